@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cadrillo {
+
+// A moment in time; the library stores it as ISO 8601 UTC to whole seconds.
+using Date = std::chrono::system_clock::time_point;
+
+namespace ISO8601 {
+
+// "2024-05-01T12:00:00Z"; fractions of a second are dropped.
+std::string format(Date date);
+
+// Reads the internet date-time form: date, "T", time to whole seconds, then "Z" or
+// a "+hh:mm"/"-hh:mm" offset. Anything else is none.
+std::optional<Date> parse(std::string_view text);
+
+}  // namespace ISO8601
+
+}  // namespace cadrillo

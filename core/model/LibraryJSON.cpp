@@ -1,0 +1,54 @@
+#include "core/model/LibraryJSON.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+namespace cadrillo {
+
+namespace {
+
+nlohmann::json toNlohmann(const JSONValue& v) {
+    switch (v.kind()) {
+        case JSONValue::Kind::null:
+            return nullptr;
+        case JSONValue::Kind::boolean:
+            return *v.asBool();
+        case JSONValue::Kind::number: {
+            double d = *v.asNumber();
+            // Whole numbers are written without a fraction: 7, never 7.0.
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
+                return static_cast<std::int64_t>(d);
+            return d;
+        }
+        case JSONValue::Kind::string:
+            return *v.asString();
+        case JSONValue::Kind::array: {
+            auto a = nlohmann::json::array();
+            for (const auto& e : *v.asArray()) a.push_back(toNlohmann(e));
+            return a;
+        }
+        case JSONValue::Kind::object: {
+            auto o = nlohmann::json::object();
+            for (const auto& [k, e] : *v.asObject()) o[k] = toNlohmann(e);
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
+    // nlohmann keeps object keys in a std::map, so they come out sorted by their bytes.
+    return toNlohmann(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+LibraryJSONEncoder makeLibraryJSONEncoder() { return {}; }
+
+JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const { return JSONValue::parse(bytes); }
+
+LibraryJSONDecoder makeLibraryJSONDecoder() { return {}; }
+
+}  // namespace cadrillo

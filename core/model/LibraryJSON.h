@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/model/JSONValue.h"
+
+namespace cadrillo {
+
+// The library's one JSON writer: pretty-printed, keys sorted, slashes plain, whole
+// numbers without a fraction. Dates and UUIDs arrive as their text forms (see
+// RecordCoding.h), so the writer itself only prints values.
+class LibraryJSONEncoder {
+public:
+    std::string encode(const JSONValue& value) const;
+};
+
+// Each write makes its own writer.
+LibraryJSONEncoder makeLibraryJSONEncoder();
+
+// The library's reader: strict JSON text into a value; dates are read from their
+// ISO 8601 text by the record readers. Throws DecodingError on malformed text.
+class LibraryJSONDecoder {
+public:
+    JSONValue decode(std::string_view bytes) const;
+};
+
+LibraryJSONDecoder makeLibraryJSONDecoder();
+
+}  // namespace cadrillo

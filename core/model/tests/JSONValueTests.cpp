@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+#include "core/model/JSONValue.h"
+#include "core/model/LibraryJSON.h"
+#include "core/model/UserError.h"
+
+using namespace cadrillo;
+
+TEST(JSONValue, ReadsEachKindAsItself) {
+    struct Case {
+        const char* text;
+        JSONValue::Kind kind;
+    };
+    const Case cases[] = {
+        {"true", JSONValue::Kind::boolean}, {"1", JSONValue::Kind::number}, {"\"1\"", JSONValue::Kind::string},
+        {"[]", JSONValue::Kind::array},     {"{}", JSONValue::Kind::object}, {"null", JSONValue::Kind::null},
+        {"-0.5e3", JSONValue::Kind::number},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JSONValue::parse(c.text).kind(), c.kind) << c.text;
+}
+
+TEST(JSONValue, EqualityAndHashFollowValuesNotSpelling) {
+    EXPECT_EQ(JSONValue::parse("1"), JSONValue::parse("1.0"));
+    EXPECT_EQ(JSONValue::parse("0"), JSONValue::parse("-0"));
+    EXPECT_EQ(JSONValue::parse("0").hash(), JSONValue::parse("-0").hash());
+    EXPECT_EQ(JSONValue::parse(R"({"a":1,"b":[true,null]})"), JSONValue::parse(R"({"b":[true,null],"a":1})"));
+    EXPECT_NE(JSONValue::parse("true"), JSONValue::parse("1"));
+    EXPECT_NE(JSONValue::parse("[1,2]"), JSONValue::parse("[2,1]"));
+    std::unordered_set<JSONValue> set{JSONValue::parse("{\"x\":1}"), JSONValue::parse("{\"x\":1.0}")};
+    EXPECT_EQ(set.size(), 1u);
+}
+
+TEST(JSONValue, MalformedTextFailsCleanly) {
+    for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "tru", "\"\xff\"", "1e999", "{\"a\":}"})
+        EXPECT_THROW(JSONValue::parse(text), DecodingError) << text;
+}
+
+TEST(JSONValue, DeepNestingIsRefusedNotACrash) {
+    std::string deep(100000, '[');
+    EXPECT_THROW(JSONValue::parse(deep + std::string(100000, ']')), DecodingError);
+    std::string ok(200, '[');
+    EXPECT_NO_THROW(JSONValue::parse(ok + std::string(200, ']')));
+}
+
+TEST(LibraryJSONEncoder, WritesSortedKeysPlainSlashesAndWholeNumbers) {
+    JSONObject o;
+    o["zeta"] = JSONValue(7);
+    o["alpha"] = JSONValue("a/b");
+    o["mid"] = JSONValue(2.5);
+    o["big"] = JSONValue(1e20);
+    o["neg"] = JSONValue(-3.0);
+    std::string out = makeLibraryJSONEncoder().encode(JSONValue(o));
+    EXPECT_NE(out.find("\"a/b\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("\\/"), std::string::npos);
+    EXPECT_NE(out.find(": 7"), std::string::npos) << out;
+    EXPECT_EQ(out.find("7.0"), std::string::npos) << out;
+    EXPECT_NE(out.find(": -3,"), std::string::npos) << out;
+    EXPECT_NE(out.find("2.5"), std::string::npos);
+    EXPECT_LT(out.find("alpha"), out.find("big"));
+    EXPECT_LT(out.find("mid"), out.find("neg"));
+    EXPECT_LT(out.find("neg"), out.find("zeta"));
+    EXPECT_NE(out.find('\n'), std::string::npos) << "pretty-printed";
+    EXPECT_EQ(JSONValue::parse(out), JSONValue(o));
+}
+
+TEST(LibraryJSONEncoder, KeepsNonASCIITextAsIs) {
+    JSONValue v(JSONObject{{"title", JSONValue("Café “Lied”")}});
+    std::string out = makeLibraryJSONEncoder().encode(v);
+    EXPECT_NE(out.find("Café “Lied”"), std::string::npos) << out;
+    EXPECT_EQ(makeLibraryJSONDecoder().decode(out), v);
+}
