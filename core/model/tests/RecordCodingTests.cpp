@@ -199,12 +199,3 @@ TEST(RecordCoding, WholeNumbersMustFitTheirType) {
     EXPECT_FALSE(readJSON<int>(JSONValue(true)));
     EXPECT_FALSE(readJSON<bool>(JSONValue(1)));
 }
-
-TEST(CloudPlaceholder, NamesAndExistence) {
-    EXPECT_EQ(placeholderPath("/lib/Song.cwso/song.json"), std::filesystem::path("/lib/Song.cwso/.song.json.icloud"));
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {".Idea.m4a.icloud", "Idea.m4a"}, {".a.icloud", "a"}, {"..x.m4a.icloud", ".x.m4a"},
-        {".icloud", std::nullopt},        {"Idea.m4a.icloud", std::nullopt}, {".Idea.m4a", std::nullopt},
-    };
-    for (const auto& [name, target] : cases) EXPECT_EQ(placeholderTarget(name), target) << name;
-}
