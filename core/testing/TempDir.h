@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace cadrillo::testing {
+namespace cadrillo::testsupport {
 
 class TempDir {
 public:
@@ -47,4 +47,4 @@ inline std::string readFile(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace cadrillo::testing
+}  // namespace cadrillo::testsupport

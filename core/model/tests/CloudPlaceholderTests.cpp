@@ -15,11 +15,11 @@ TEST(CloudPlaceholder, NamesAndExistence) {
 }
 
 TEST(CloudPlaceholder, ExistenceCountsThePlaceholder) {
-    testing::TempDir dir;
+    testsupport::TempDir dir;
     EXPECT_FALSE(fileOrPlaceholderExists(dir / "song.json"));
-    testing::writeFile(dir / ".song.json.icloud", "");
+    testsupport::writeFile(dir / ".song.json.icloud", "");
     EXPECT_TRUE(fileOrPlaceholderExists(dir / "song.json"));
-    testing::writeFile(dir / "notes.md", "x");
+    testsupport::writeFile(dir / "notes.md", "x");
     EXPECT_TRUE(fileOrPlaceholderExists(dir / "notes.md"));
     std::filesystem::create_directory(dir / "takes");
     EXPECT_TRUE(fileOrPlaceholderExists(dir / "takes"));
