@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code errorCode(int error) { return {error, std::system_category()}; }
+std::error_code errorCode(int error) {
+    return {error, std::system_category()};
+}
 
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, errorCode(error));
@@ -39,7 +41,7 @@ std::error_code errorCode(int error) { return {error, std::system_category()}; }
 
 // An open file descriptor, closed when it goes.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(FileDescriptor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
@@ -64,7 +66,7 @@ public:
         return result == 0 ? 0 : errno;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -92,7 +94,8 @@ int lockWhole(int fd, short type) {
 }
 
 bool sameFile(int fd, const fs::path& path) {
-    struct stat byFd {}, byPath {};
+    struct stat byFd {
+    }, byPath{};
     if (::fstat(fd, &byFd) != 0 || ::stat(path.c_str(), &byPath) != 0) return false;
     return byFd.st_dev == byPath.st_dev && byFd.st_ino == byPath.st_ino;
 }
@@ -114,7 +117,8 @@ FileDescriptor openForReading(const fs::path& file) {
 std::string readAll(int fd, const fs::path& file) {
     std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -156,7 +160,8 @@ FileDescriptor lockForReplacing(const fs::path& file) {
 void syncFolder(const fs::path& folder) {
     FileDescriptor fd(openRetrying(folder, O_RDONLY | O_DIRECTORY));
     if (!fd) fail("cannot sync folder", folder, errno);
-    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) fail("cannot sync folder", folder, errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS)
+        fail("cannot sync folder", folder, errno);
 }
 
 fs::path folderOf(const fs::path& file) {
@@ -188,7 +193,7 @@ struct ReadJob {
 // outlives its deadline keeps its worker until its open or lock returns; the number
 // of such reads is bounded by the pool's size.
 class ReadPool {
-public:
+  public:
     static ReadPool& shared() {
         // Never destroyed: workers may still be blocked in a read when the process ends.
         static ReadPool* pool = new ReadPool();
@@ -212,7 +217,7 @@ public:
         if (it != queue_.end()) queue_.erase(it);
     }
 
-private:
+  private:
     void run() {
         pthread_setname_np(pthread_self(), "CoordFile.read");
         for (;;) {
@@ -307,7 +312,8 @@ void copyItem(const fs::path& source, const fs::path& destination, bool sync, bo
     if (::lstat(source.c_str(), &st) != 0) fail("cannot copy", source, destination, errno);
     if (S_ISREG(st.st_mode)) {
         FileDescriptor from = openForReading(source);
-        FileDescriptor to(openRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
+        FileDescriptor to(
+            openRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
         if (!to) fail("cannot copy", source, destination, errno);
         created = true;
         copyFileContents(from.get(), to.get(), source, destination);
@@ -363,7 +369,8 @@ std::string read(const fs::path& file, std::optional<Timeout> timeout) {
 void write(std::string_view bytes, const fs::path& file) {
     const fs::path folder = folderOf(file);
     const FileDescriptor lock = lockForReplacing(file);
-    const fs::path temp = folder / ("." + file.filename().string() + "." + UUID::random().text() + ".tmp");
+    const fs::path temp =
+        folder / ("." + file.filename().string() + "." + UUID::random().text() + ".tmp");
 
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -371,7 +378,8 @@ void write(std::string_view bytes, const fs::path& file) {
     if (!fd) fail("cannot write file", file, errno);
     try {
         // The replacement keeps the permissions of the file it replaces.
-        if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0) fail("cannot write file", file, errno);
+        if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+            fail("cannot write file", file, errno);
         writeAll(fd.get(), bytes, file);
         if (::fsync(fd.get()) != 0) fail("cannot write file", file, errno);
         if (const int error = fd.close()) fail("cannot write file", file, error);
@@ -385,20 +393,23 @@ void write(std::string_view bytes, const fs::path& file) {
 }
 
 void move(const fs::path& source, const fs::path& destination) {
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+        return;
     const int error = errno;
     if (error == EEXIST) fail("destination already exists", source, destination, EEXIST);
     if (error == EINVAL || error == ENOSYS) {
         // A file system that cannot refuse a replacing rename by itself: look first.
         struct stat st {};
-        if (::lstat(destination.c_str(), &st) == 0) fail("destination already exists", source, destination, EEXIST);
+        if (::lstat(destination.c_str(), &st) == 0)
+            fail("destination already exists", source, destination, EEXIST);
         if (::rename(source.c_str(), destination.c_str()) == 0) return;
         fail("cannot move", source, destination, errno);
     }
     if (error != EXDEV) fail("cannot move", source, destination, error);
     // Another file system: copy, make it durable, and only then remove the source.
     struct stat st {};
-    if (::lstat(destination.c_str(), &st) == 0) fail("destination already exists", source, destination, EEXIST);
+    if (::lstat(destination.c_str(), &st) == 0)
+        fail("destination already exists", source, destination, EEXIST);
     copyWhole(source, destination, true);
     syncFolder(folderOf(destination));
     std::error_code ec;
@@ -408,7 +419,8 @@ void move(const fs::path& source, const fs::path& destination) {
 
 void copy(const fs::path& source, const fs::path& destination) {
     struct stat st {};
-    if (::lstat(destination.c_str(), &st) == 0) fail("destination already exists", source, destination, EEXIST);
+    if (::lstat(destination.c_str(), &st) == 0)
+        fail("destination already exists", source, destination, EEXIST);
     copyWhole(source, destination, false);
 }
 

@@ -22,8 +22,10 @@ using Timeout = std::chrono::nanoseconds;
 
 // A read whose deadline passed before it was given access to the file.
 class TimedOut : public std::exception {
-public:
-    const char* what() const noexcept override { return "The operation couldn't be completed. (CoordinatedFile.TimedOut)"; }
+  public:
+    const char* what() const noexcept override {
+        return "The operation couldn't be completed. (CoordinatedFile.TimedOut)";
+    }
 };
 
 // The whole file. With a timeout, the read runs on a worker; when it has not been

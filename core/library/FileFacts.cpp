@@ -50,12 +50,14 @@ std::int64_t millisecondsSince1970(Date date) {
 std::string readFileDirectly(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     auto fail = [&](int error) {
-        return fs::filesystem_error("cannot read file", file, std::error_code(error, std::system_category()));
+        return fs::filesystem_error("cannot read file", file,
+                                    std::error_code(error, std::system_category()));
     };
     if (fd < 0) throw fail(errno);
     std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -21,7 +21,8 @@ std::string standardized(const fs::path& path) {
     fs::path absolute = fs::absolute(path, ec);
     if (ec) absolute = path;
     std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     return text;
 }
 
@@ -113,7 +114,8 @@ std::optional<std::string> readCopy(const std::optional<fs::path>& copy) {
 
 }  // namespace
 
-Library::Library(const fs::path& root, std::shared_ptr<OfflineCopies> offline, std::chrono::nanoseconds readTimeout)
+Library::Library(const fs::path& root, std::shared_ptr<OfflineCopies> offline,
+                 std::chrono::nanoseconds readTimeout)
     : offline_(std::move(offline)), readTimeout_(readTimeout) {
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(fs::absolute(root), ec);
@@ -124,7 +126,8 @@ std::optional<std::string> Library::relativePath(const fs::path& url) const {
     const std::string rootText = root_.string();
     const std::string prefix = rootText == "/" ? rootText : rootText + "/";
     auto below = [&](const std::string& path) -> std::optional<std::string> {
-        if (path.size() > prefix.size() && path.starts_with(prefix)) return path.substr(prefix.size());
+        if (path.size() > prefix.size() && path.starts_with(prefix))
+            return path.substr(prefix.size());
         return std::nullopt;
     };
     if (auto path = below(standardized(url))) return path;
@@ -166,7 +169,8 @@ std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& 
             return std::move(*bytes);
         }
         const auto values = cloudResourceValues(file);
-        if (values && values->isCloudItem && values->downloadingStatus == DownloadingStatus::notDownloaded) {
+        if (values && values->isCloudItem &&
+            values->downloadingStatus == DownloadingStatus::notDownloaded) {
             startDownloading(file);
             throw CoordinatedFile::TimedOut();
         }
@@ -196,7 +200,8 @@ std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& 
 
     // Copy only what did not change while it was read.
     const auto after = fileSizeAndDate(file);
-    if (before && after && *before == *after && static_cast<std::int64_t>(bytes.size()) == after->size) {
+    if (before && after && *before == *after &&
+        static_cast<std::int64_t>(bytes.size()) == after->size) {
         offline.store(bytes, *path, after->size, after->modified);
         offline.saveManifestIfDue(offline.now());
     }
@@ -234,11 +239,13 @@ std::optional<std::string> Library::readText(std::string_view name, const fs::pa
     return text;
 }
 
-void Library::writeText(std::string_view text, std::string_view name, const fs::path& folder, bool force) const {
+void Library::writeText(std::string_view text, std::string_view name, const fs::path& folder,
+                        bool force) const {
     writeData(text, folder / fs::path(std::string(name)), force);
 }
 
-SectionLoad Library::loadSection(std::string_view name, const fs::path& folder, bool arriving) const {
+SectionLoad Library::loadSection(std::string_view name, const fs::path& folder,
+                                 bool arriving) const {
     try {
         if (auto text = readText(name, folder)) return SectionLoad::loaded(std::move(*text));
         return arriving ? SectionLoad::arriving() : SectionLoad::loaded({});

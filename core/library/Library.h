@@ -17,7 +17,7 @@
 namespace cadrillo {
 
 class Library {
-public:
+  public:
     // The root is made absolute with symbolic links resolved. The offline copies, when
     // given, are shared by every copy of this value.
     Library(const std::filesystem::path& root, std::shared_ptr<OfflineCopies> offline,
@@ -34,7 +34,8 @@ public:
 
     // Replaces the file's contents. Without `force`, a file whose offline copy was
     // served in place of it is refused with LibraryError outOfDate and left as it is.
-    void writeData(std::string_view bytes, const std::filesystem::path& file, bool force = false) const;
+    void writeData(std::string_view bytes, const std::filesystem::path& file,
+                   bool force = false) const;
 
     // The path below the root, "/" between components; none for the root itself and
     // for anything outside it.
@@ -44,18 +45,21 @@ public:
     // placeholder exists. UTF-16 with a byte-order mark (either order) is read as
     // such, anything else as UTF-8; bytes that do not decode throw LibraryError
     // unreadableText.
-    std::optional<std::string> readText(std::string_view name, const std::filesystem::path& folder) const;
+    std::optional<std::string> readText(std::string_view name,
+                                        const std::filesystem::path& folder) const;
 
     // Writes the text as UTF-8 without a byte-order mark through writeData.
-    void writeText(std::string_view text, std::string_view name, const std::filesystem::path& folder,
-                   bool force = false) const;
+    void writeText(std::string_view text, std::string_view name,
+                   const std::filesystem::path& folder, bool force = false) const;
 
     // The state of a song page card for a section file; `arriving` when the cloud sync
     // says the file is still on its way.
-    SectionLoad loadSection(std::string_view name, const std::filesystem::path& folder, bool arriving) const;
+    SectionLoad loadSection(std::string_view name, const std::filesystem::path& folder,
+                            bool arriving) const;
 
-private:
-    std::string readWithOfflineCopies(const std::filesystem::path& file, OfflineCopies& offline) const;
+  private:
+    std::string readWithOfflineCopies(const std::filesystem::path& file,
+                                      OfflineCopies& offline) const;
 
     std::filesystem::path root_;
     std::shared_ptr<OfflineCopies> offline_;

@@ -8,7 +8,8 @@ namespace {
 
 constexpr std::string_view open = "\u201C";
 
-std::string message(LibraryError::Kind kind, const std::string& value, const std::string& location) {
+std::string message(LibraryError::Kind kind, const std::string& value,
+                    const std::string& location) {
     using K = LibraryError::Kind;
     std::string m(open);
     m += value;
@@ -17,7 +18,8 @@ std::string message(LibraryError::Kind kind, const std::string& value, const std
             return m + "\u201D used to live in \u201C" + location +
                    "\u201D, which isn't there anymore. Restore \u201C" + location + "\u201D first.";
         case K::outsideLibrary:
-            return m + "\u201D isn't inside your library, so it can't be moved to Recently Deleted.";
+            return m +
+                   "\u201D isn't inside your library, so it can't be moved to Recently Deleted.";
         case K::unreadableText:
             return m + "\u201D couldn't be read as text, so it was left untouched.";
         case K::notAnImage:
@@ -58,16 +60,24 @@ LibraryError LibraryError::outsideLibrary(std::string title) {
 LibraryError LibraryError::unreadableText(std::string file) {
     return {Kind::unreadableText, std::move(file)};
 }
-LibraryError LibraryError::notAnImage(std::string file) { return {Kind::notAnImage, std::move(file)}; }
-LibraryError LibraryError::notAudio(std::string file) { return {Kind::notAudio, std::move(file)}; }
-LibraryError LibraryError::takeGone(std::string title) { return {Kind::takeGone, std::move(title)}; }
+LibraryError LibraryError::notAnImage(std::string file) {
+    return {Kind::notAnImage, std::move(file)};
+}
+LibraryError LibraryError::notAudio(std::string file) {
+    return {Kind::notAudio, std::move(file)};
+}
+LibraryError LibraryError::takeGone(std::string title) {
+    return {Kind::takeGone, std::move(title)};
+}
 LibraryError LibraryError::inboxItemGone(std::string title) {
     return {Kind::inboxItemGone, std::move(title)};
 }
 LibraryError LibraryError::takeFileMissing(std::string file) {
     return {Kind::takeFileMissing, std::move(file)};
 }
-LibraryError LibraryError::outOfDate(std::string file) { return {Kind::outOfDate, std::move(file)}; }
+LibraryError LibraryError::outOfDate(std::string file) {
+    return {Kind::outOfDate, std::move(file)};
+}
 LibraryError LibraryError::notADrumPart(std::string title) {
     return {Kind::notADrumPart, std::move(title)};
 }

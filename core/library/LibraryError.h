@@ -11,7 +11,7 @@ namespace cadrillo {
 // Failures of the file system, of coordinated reads and of JSON coding are never
 // wrapped in it.
 class LibraryError : public UserError {
-public:
+  public:
     enum class Kind {
         originalLocationMissing,  // title, location
         outsideLibrary,           // title
@@ -49,7 +49,7 @@ public:
         return a.kind_ == b.kind_ && a.value_ == b.value_ && a.location_ == b.location_;
     }
 
-private:
+  private:
     LibraryError(Kind kind, std::string value, std::string location = {});
 
     Kind kind_;

@@ -19,11 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> audioExtensions = {"m4a", "wav", "aif", "aiff", "mp3", "caf", "aac"};
+constexpr std::array<std::string_view, 7> audioExtensions = {"m4a", "wav", "aif", "aiff",
+                                                             "mp3", "caf", "aac"};
 
 std::string lowercased(std::string_view text) {
     std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -47,7 +49,8 @@ bool isPlainLibraryPath(std::string_view path) {
 std::optional<std::int64_t> wholeNumber(const JSONValue* value) {
     if (!value) return std::nullopt;
     const double* number = value->asNumber();
-    if (!number || *number != std::trunc(*number) || std::fabs(*number) > 9.0e15) return std::nullopt;
+    if (!number || *number != std::trunc(*number) || std::fabs(*number) > 9.0e15)
+        return std::nullopt;
     return static_cast<std::int64_t>(*number);
 }
 
@@ -61,7 +64,8 @@ std::map<std::string, OfflineCopies::Entry> loadManifest(const fs::path& file) {
             const auto size = wholeNumber(value.find("size"));
             const auto modified = wholeNumber(value.find("modified"));
             if (!size || !modified) return {};
-            if (isPlainLibraryPath(path)) entries.emplace(path, OfflineCopies::Entry{*size, *modified});
+            if (isPlainLibraryPath(path))
+                entries.emplace(path, OfflineCopies::Entry{*size, *modified});
         }
     } catch (...) {
         return {};
@@ -74,12 +78,16 @@ bool fileExists(const fs::path& file) {
     return fs::exists(file, ec);
 }
 
-Date systemNow() { return std::chrono::system_clock::now(); }
+Date systemNow() {
+    return std::chrono::system_clock::now();
+}
 
 }  // namespace
 
 OfflineCopies::OfflineCopies(fs::path folder, std::chrono::nanoseconds readTimeout, Clock clock)
-    : folder_(std::move(folder)), readTimeout_(readTimeout), clock_(clock ? std::move(clock) : Clock(systemNow)) {
+    : folder_(std::move(folder)),
+      readTimeout_(readTimeout),
+      clock_(clock ? std::move(clock) : Clock(systemNow)) {
     state_.entries = loadManifest(folder_ / "manifest.json");
 }
 
@@ -94,7 +102,8 @@ bool OfflineCopies::isAudio(std::string_view path) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return false;
     const std::string extension = lowercased(std::string_view(name).substr(dot + 1));
-    return std::find(audioExtensions.begin(), audioExtensions.end(), extension) != audioExtensions.end();
+    return std::find(audioExtensions.begin(), audioExtensions.end(), extension) !=
+           audioExtensions.end();
 }
 
 std::optional<fs::path> OfflineCopies::copyURL(const std::string& path) const {
@@ -112,7 +121,8 @@ std::optional<fs::path> OfflineCopies::currentCopyURL(const std::string& path, s
     {
         std::lock_guard lock(mutex_);
         auto it = state_.entries.find(path);
-        if (it == state_.entries.end() || it->second != Entry{size, millisecondsSince1970(modified)})
+        if (it == state_.entries.end() ||
+            it->second != Entry{size, millisecondsSince1970(modified)})
             return std::nullopt;
     }
     fs::path url = fileURL(path);
@@ -126,7 +136,8 @@ void OfflineCopies::store(std::string_view data, const std::string& path, std::i
         {
             std::lock_guard lock(mutex_);
             auto it = state_.entries.find(path);
-            if (it != state_.entries.end() && it->second.modified > millisecondsSince1970(modified)) return;
+            if (it != state_.entries.end() && it->second.modified > millisecondsSince1970(modified))
+                return;
         }
         const fs::path url = fileURL(path);
         try {
@@ -217,8 +228,9 @@ void OfflineCopies::saveManifest() const {
     // This computer has no per-folder backup exclusion to set here.
     JSONObject members;
     for (const auto& [path, entry] : entries)
-        members.emplace(path, JSONObject{{"modified", JSONValue(static_cast<long long>(entry.modified))},
-                                         {"size", JSONValue(static_cast<long long>(entry.size))}});
+        members.emplace(path,
+                        JSONObject{{"modified", JSONValue(static_cast<long long>(entry.modified))},
+                                   {"size", JSONValue(static_cast<long long>(entry.size))}});
     CoordinatedFile::write(makeLibraryJSONEncoder().encode(JSONValue(std::move(members))),
                            folder_ / "manifest.json");
 }
@@ -235,7 +247,8 @@ void OfflineCopies::saveManifestIfDue(Date now) noexcept {
     }
 }
 
-std::vector<OfflineSyncAction> OfflineCopies::plan(const std::vector<OfflineFileState>& files) const {
+std::vector<OfflineSyncAction> OfflineCopies::plan(
+    const std::vector<OfflineFileState>& files) const {
     std::map<std::string, Entry> entries;
     {
         std::lock_guard lock(mutex_);
@@ -246,7 +259,9 @@ std::vector<OfflineSyncAction> OfflineCopies::plan(const std::vector<OfflineFile
     for (const auto& file : files) {
         seen.insert(file.path);
         auto it = entries.find(file.path);
-        if (it != entries.end() && it->second == Entry{file.size, millisecondsSince1970(file.modified)}) continue;
+        if (it != entries.end() &&
+            it->second == Entry{file.size, millisecondsSince1970(file.modified)})
+            continue;
         using K = OfflineSyncAction::Kind;
         const K kind = !file.isDownloaded ? K::download : isAudio(file.path) ? K::encode : K::copy;
         actions.push_back({kind, file.path});
@@ -262,7 +277,8 @@ std::string OfflineCopies::rootKey(const fs::path& folder) {
     fs::path absolute = fs::absolute(folder, ec);
     if (ec) absolute = folder;
     std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     std::uint64_t hash = 14695981039346656037ULL;
     for (unsigned char byte : text) {
         hash ^= byte;
@@ -290,7 +306,8 @@ void OfflineCopies::refresh(const Library& library, const std::string& path) noe
             return;
         }
         const auto after = fileSizeAndDate(url);
-        if (before && after && *before == *after && static_cast<std::int64_t>(bytes.size()) == after->size)
+        if (before && after && *before == *after &&
+            static_cast<std::int64_t>(bytes.size()) == after->size)
             offline->store(bytes, path, after->size, after->modified);
     } catch (...) {
     }

@@ -30,7 +30,7 @@ namespace cadrillo {
 class Library;
 
 class OfflineCopies {
-public:
+  public:
     // What a copy was taken from.
     struct Entry {
         std::int64_t size = 0;
@@ -54,7 +54,8 @@ public:
     static constexpr std::chrono::seconds manifestSaveInterval{5};
 
     // Loads "manifest.json" from the folder; anything wrong with it leaves no entries.
-    OfflineCopies(std::filesystem::path folder, std::chrono::nanoseconds readTimeout, Clock clock = {});
+    OfflineCopies(std::filesystem::path folder, std::chrono::nanoseconds readTimeout,
+                  Clock clock = {});
 
     const std::filesystem::path& folder() const { return folder_; }
     std::chrono::nanoseconds readTimeout() const { return readTimeout_; }
@@ -73,7 +74,8 @@ public:
                                                         Date modified) const;
 
     // Writes the copy and records it, unless a newer one is recorded. Never throws.
-    void store(std::string_view data, const std::string& path, std::int64_t size, Date modified) noexcept;
+    void store(std::string_view data, const std::string& path, std::int64_t size,
+               Date modified) noexcept;
     void recordEntry(const std::string& path, std::int64_t size, Date modified);
     // Forgets the path and everything under it, and saves the manifest. Never throws.
     void removeCopy(const std::string& path) noexcept;
@@ -109,7 +111,7 @@ public:
     // A copy of the whole state, for inspection.
     State state() const;
 
-private:
+  private:
     std::filesystem::path folder_;
     std::chrono::nanoseconds readTimeout_;
     Clock clock_;

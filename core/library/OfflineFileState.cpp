@@ -36,13 +36,15 @@ std::optional<Properties> propertiesOf(const fs::path& item) {
     p.isRegularFile = S_ISREG(st.st_mode);
     p.isDirectory = S_ISDIR(st.st_mode);
     p.size = static_cast<std::int64_t>(st.st_size);
-    p.modified = Date(duration_cast<Date::duration>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
+    p.modified = Date(duration_cast<Date::duration>(seconds(st.st_mtim.tv_sec) +
+                                                    nanoseconds(st.st_mtim.tv_nsec)));
     return p;
 }
 
 bool notOnThisComputer(const fs::path& item) {
     const auto values = cloudResourceValues(item);
-    return values && values->isCloudItem && values->downloadingStatus == DownloadingStatus::notDownloaded;
+    return values && values->isCloudItem &&
+           values->downloadingStatus == DownloadingStatus::notDownloaded;
 }
 
 void scan(const fs::path& folder, const std::string& prefix, std::vector<OfflineFileState>& out) {
@@ -66,7 +68,8 @@ void scan(const fs::path& folder, const std::string& prefix, std::vector<Offline
         }
         if (!properties) continue;
         if (properties->isRegularFile) {
-            out.push_back({prefix + name, properties->size, properties->modified, !notOnThisComputer(item)});
+            out.push_back(
+                {prefix + name, properties->size, properties->modified, !notOnThisComputer(item)});
         } else if (properties->isDirectory) {
             scan(item, prefix + name + "/", out);
         }

@@ -22,6 +22,8 @@ struct OfflineFileState {
 };
 
 // The earliest time a Date holds; stands for an unknown date.
-constexpr Date distantPast() { return Date::min(); }
+constexpr Date distantPast() {
+    return Date::min();
+}
 
 }  // namespace cadrillo

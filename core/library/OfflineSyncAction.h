@@ -2,7 +2,6 @@
 
 #include <string>
 
-
 namespace cadrillo {
 
 // One step of an offline pass, for one library path.

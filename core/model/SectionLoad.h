@@ -8,11 +8,13 @@ namespace cadrillo {
 // What a song page card holds for the file it shows: its text, the failure to show,
 // or word that the file is still on its way from the cloud sync.
 class SectionLoad {
-public:
+  public:
     enum class Kind { loaded, failed, arriving };
 
     // The file's text; empty when the file does not exist.
-    static SectionLoad loaded(std::string text) { return SectionLoad(Kind::loaded, std::move(text)); }
+    static SectionLoad loaded(std::string text) {
+        return SectionLoad(Kind::loaded, std::move(text));
+    }
     // Reading failed; the text is the message shown.
     static SectionLoad failed(std::string message) {
         return SectionLoad(Kind::failed, std::move(message));
@@ -26,7 +28,7 @@ public:
 
     friend bool operator==(const SectionLoad&, const SectionLoad&) = default;
 
-private:
+  private:
     SectionLoad(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
 
     Kind kind_;

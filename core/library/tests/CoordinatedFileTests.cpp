@@ -27,7 +27,8 @@ namespace {
 
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -64,8 +65,10 @@ TEST(CoordinatedFile, ReadsWithAndWithoutDeadline) {
     writeFile(dir / "empty", "");
     EXPECT_EQ(CoordinatedFile::read(dir / "empty", 10s), "");
     // A failure before the deadline is the file system's own error.
-    EXPECT_EQ(errorOf([&] { CoordinatedFile::read(dir / "missing", 10s); }), std::errc::no_such_file_or_directory);
-    EXPECT_EQ(errorOf([&] { CoordinatedFile::read(dir / "missing"); }), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::read(dir / "missing", 10s); }),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::read(dir / "missing"); }),
+              std::errc::no_such_file_or_directory);
 }
 
 TEST(CoordinatedFile, ReadTimesOutWhileAnotherProcessHoldsTheWriteLock) {
@@ -142,7 +145,9 @@ TEST(CoordinatedFile, WriteThatRunsOutOfSpaceHalfWayLeavesTheOldFileByteForByte)
     if (child == 0) {
         // A file size limit stands in for a full disk: the write stops part-way.
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {4096, 4096};
+        struct rlimit limit {
+            4096, 4096
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 1;
         try {
@@ -173,7 +178,8 @@ TEST(CoordinatedFile, ReadersNeverSeeAHalfWrittenFile) {
     for (int r = 0; r < 4; ++r) {
         readers.emplace_back([&, r] {
             while (writing) {
-                const std::string got = r % 2 ? CoordinatedFile::read(file, 30s) : CoordinatedFile::read(file);
+                const std::string got =
+                    r % 2 ? CoordinatedFile::read(file, 30s) : CoordinatedFile::read(file);
                 if (got != a && got != b) ++bad;
                 ++reads;
             }
@@ -182,11 +188,14 @@ TEST(CoordinatedFile, ReadersNeverSeeAHalfWrittenFile) {
     std::vector<std::thread> writers;
     for (int w = 0; w < 2; ++w)
         writers.emplace_back([&, w] {
-            for (int i = 0; i < 60; ++i) CoordinatedFile::write((i + w) % 2 ? b : a, file);
+            for (int i = 0; i < 60; ++i)
+                CoordinatedFile::write((i + w) % 2 ? b : a, file);
         });
-    for (auto& t : writers) t.join();
+    for (auto& t : writers)
+        t.join();
     writing = false;
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(bad, 0);
     EXPECT_GT(reads, 0);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"lyrics.md"});
@@ -208,9 +217,11 @@ TEST(CoordinatedFile, MoveAndCopyNeverReplace) {
         {dir / "A.cwpr", dir / "b.md"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { CoordinatedFile::move(c.source, c.destination); }), std::errc::file_exists)
+        EXPECT_EQ(errorOf([&] { CoordinatedFile::move(c.source, c.destination); }),
+                  std::errc::file_exists)
             << c.source << " -> " << c.destination;
-        EXPECT_EQ(errorOf([&] { CoordinatedFile::copy(c.source, c.destination); }), std::errc::file_exists)
+        EXPECT_EQ(errorOf([&] { CoordinatedFile::copy(c.source, c.destination); }),
+                  std::errc::file_exists)
             << c.source << " -> " << c.destination;
     }
     EXPECT_EQ(readFile(dir / "a.md"), "source");
@@ -244,7 +255,8 @@ TEST(CoordinatedFile, MovesAndCopiesFilesAndFolders) {
 
 TEST(CoordinatedFile, MovesAcrossFileSystemsByCopyingThenRemoving) {
     TempDir dir;
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (::stat("/dev/shm", &there) != 0 || ::access("/dev/shm", W_OK) != 0 ||
         ::stat(dir.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system to move to";
@@ -255,7 +267,8 @@ TEST(CoordinatedFile, MovesAcrossFileSystemsByCopyingThenRemoving) {
     writeFile(dir / "S.cwso" / "takes" / "Take 1.m4a", "audio");
     writeFile(other / "Taken.cwso" / "song.json", "keep");
 
-    EXPECT_EQ(errorOf([&] { CoordinatedFile::move(dir / "S.cwso", other / "Taken.cwso"); }), std::errc::file_exists);
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::move(dir / "S.cwso", other / "Taken.cwso"); }),
+              std::errc::file_exists);
     EXPECT_EQ(readFile(other / "Taken.cwso" / "song.json"), "keep");
     CoordinatedFile::move(dir / "S.cwso", other / "S.cwso");
     EXPECT_FALSE(fs::exists(dir / "S.cwso"));
@@ -268,7 +281,8 @@ TEST(CoordinatedFile, RemoveTakesFoldersWholeAndFailsForAMissingItem) {
     writeFile(dir / "A.cwpr" / "B.cwso" / "song.json", "{}");
     CoordinatedFile::remove(dir / "A.cwpr");
     EXPECT_FALSE(fs::exists(dir / "A.cwpr"));
-    EXPECT_EQ(errorOf([&] { CoordinatedFile::remove(dir / "A.cwpr"); }), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::remove(dir / "A.cwpr"); }),
+              std::errc::no_such_file_or_directory);
     writeFile(dir / "x.md", "x");
     CoordinatedFile::remove(dir / "x.md");
     EXPECT_FALSE(fs::exists(dir / "x.md"));

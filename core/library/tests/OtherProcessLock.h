@@ -13,7 +13,7 @@
 namespace cadrillo::testsupport {
 
 class OtherProcessLock {
-public:
+  public:
     OtherProcessLock(const std::filesystem::path& file, short type) {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe failed");
@@ -56,7 +56,7 @@ public:
         ::waitpid(pid_, &status, 0);
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int release_ = -1;
 };
