@@ -369,8 +369,13 @@ std::string read(const fs::path& file, std::optional<Timeout> timeout) {
 void write(std::string_view bytes, const fs::path& file) {
     const fs::path folder = folderOf(file);
     const FileDescriptor lock = lockForReplacing(file);
-    const fs::path temp =
-        folder / ("." + file.filename().string() + "." + UUID::random().text() + ".tmp");
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a chained "+".
+    std::string tempName = ".";
+    tempName += file.filename().string();
+    tempName += ".";
+    tempName += UUID::random().text();
+    tempName += ".tmp";
+    const fs::path temp = folder / tempName;
 
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
