@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -90,6 +91,22 @@ TEST(CoordinatedFile, ReadTimesOutOnAFifoWithNoWriter) {
     // Let the abandoned worker's open return so it goes back to the pool.
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) ::close(fd);
+}
+
+TEST(CoordinatedFile, AReadGrantedBeforeItsDeadlineCompletes) {
+    TempDir dir;
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reading =
+        std::async(std::launch::async, [&] { return CoordinatedFile::read(fifo, 500ms); });
+    // Opening the writing end lets the worker's open through, so the read is granted
+    // well before its deadline; its data only arrives after the deadline.
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(::write(fd, "late", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(reading.get(), "late");
 }
 
 TEST(CoordinatedFile, TimedOutReadsAreBoundedAndStillOnTimeWhenThePoolIsFull) {
