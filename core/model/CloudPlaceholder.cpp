@@ -5,7 +5,11 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 fs::path placeholderPath(const fs::path& item) {
-    return item.parent_path() / ("." + item.filename().string() + ".icloud");
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on the chained "+".
+    std::string name = ".";
+    name += item.filename().string();
+    name += ".icloud";
+    return item.parent_path() / name;
 }
 
 std::optional<std::string> placeholderTarget(std::string_view name) {

@@ -1,0 +1,440 @@
+#include "core/library/CoordinatedFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/model/UUID.h"
+
+namespace cadrillo::CoordinatedFile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code errorCode(int error) {
+    return {error, std::system_category()};
+}
+
+[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, errorCode(error));
+}
+
+[[noreturn]] void fail(const char* what, const fs::path& a, const fs::path& b, int error) {
+    throw fs::filesystem_error(what, a, b, errorCode(error));
+}
+
+// An open file descriptor, closed when it goes.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    // Closes and reports the error of the close (a delayed write error shows there).
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+int openRetrying(const fs::path& path, int flags, mode_t mode = 0) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+// Locks the whole file through the open file description, so threads of this process
+// exclude each other as other processes do, and closing another descriptor of the same
+// file does not drop the lock. Returns 0 or the error; file systems without locks
+// count as locked.
+int lockWhole(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+        return errno;
+    }
+}
+
+bool sameFile(int fd, const fs::path& path) {
+    struct stat byFd {
+    }, byPath{};
+    if (::fstat(fd, &byFd) != 0 || ::stat(path.c_str(), &byPath) != 0) return false;
+    return byFd.st_dev == byPath.st_dev && byFd.st_ino == byPath.st_ino;
+}
+
+// Opens the file and waits for a shared lock on it. A writer replaces the file by
+// renaming, so once the lock is held the descriptor may name a file that is no longer
+// at the path; then the path is opened again, so a reader sees the newest contents.
+FileDescriptor openForReading(const fs::path& file) {
+    for (int attempt = 0;; ++attempt) {
+        FileDescriptor fd(openRetrying(file, O_RDONLY));
+        if (!fd) fail("cannot read file", file, errno);
+        if (const int error = lockWhole(fd.get(), F_RDLCK)) fail("cannot lock file", file, error);
+        // The file that was locked is complete in any case; after a few replacements
+        // in a row it is read as it is.
+        if (attempt >= 8 || sameFile(fd.get(), file)) return fd;
+    }
+}
+
+std::string readAll(int fd, const fs::path& file) {
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return bytes;
+        } else if (errno != EINTR) {
+            fail("cannot read file", file, errno);
+        }
+    }
+}
+
+void writeAll(int fd, std::string_view bytes, const fs::path& file) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write file", file, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// An exclusive lock on the file at the path while it is replaced, when there is one
+// that this process may open for writing. A new file, or one this process may not
+// open, is replaced without it: the rename alone keeps readers from a partial file.
+FileDescriptor lockForReplacing(const fs::path& file) {
+    for (int attempt = 0;; ++attempt) {
+        FileDescriptor fd(openRetrying(file, O_WRONLY | O_NONBLOCK));
+        if (!fd) return {};
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+        if (const int error = lockWhole(fd.get(), F_WRLCK)) fail("cannot lock file", file, error);
+        if (attempt >= 8 || sameFile(fd.get(), file)) return fd;
+    }
+}
+
+void syncFolder(const fs::path& folder) {
+    FileDescriptor fd(openRetrying(folder, O_RDONLY | O_DIRECTORY));
+    if (!fd) fail("cannot sync folder", folder, errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS)
+        fail("cannot sync folder", folder, errno);
+}
+
+fs::path folderOf(const fs::path& file) {
+    const fs::path parent = file.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+// ---- Reads with a deadline ----
+
+// One read handed to a worker. Its phase moves forward only: queued, waiting (for the
+// file to open and the lock to be granted), granted (reading), done. The caller sets
+// timedOut at its deadline only while the phase is before granted; the worker checks
+// it under the same mutex before reading, so the two outcomes exclude each other.
+struct ReadJob {
+    enum class Phase { queued, waiting, granted, done };
+
+    explicit ReadJob(fs::path f) : file(std::move(f)) {}
+
+    const fs::path file;
+    std::mutex mutex;
+    std::condition_variable changed;
+    Phase phase = Phase::queued;
+    bool timedOut = false;
+    std::string bytes;
+    std::exception_ptr error;
+};
+
+// A fixed number of worker threads that live as long as the process. A read that
+// outlives its deadline keeps its worker until its open or lock returns; the number
+// of such reads is bounded by the pool's size.
+class ReadPool {
+  public:
+    static ReadPool& shared() {
+        // Never destroyed: workers may still be blocked in a read when the process ends.
+        static ReadPool* pool = new ReadPool();
+        return *pool;
+    }
+
+    void submit(std::shared_ptr<ReadJob> job) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        if (static_cast<int>(queue_.size()) > idle_ && workers_ < maxReadWorkers) {
+            ++workers_;
+            std::thread([this] { run(); }).detach();
+        }
+        ready_.notify_one();
+    }
+
+    // Takes a job out of the queue when no worker has picked it up yet.
+    void withdraw(const std::shared_ptr<ReadJob>& job) {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(queue_.begin(), queue_.end(), job);
+        if (it != queue_.end()) queue_.erase(it);
+    }
+
+  private:
+    void run() {
+        pthread_setname_np(pthread_self(), "CoordFile.read");
+        for (;;) {
+            std::shared_ptr<ReadJob> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                ready_.wait(lock, [this] { return !queue_.empty(); });
+                --idle_;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            perform(*job);
+        }
+    }
+
+    static void perform(ReadJob& job) {
+        {
+            std::lock_guard lock(job.mutex);
+            if (job.timedOut) return;
+            job.phase = ReadJob::Phase::waiting;
+        }
+        std::string bytes;
+        std::exception_ptr error;
+        try {
+            FileDescriptor fd = openForReading(job.file);
+            {
+                std::lock_guard lock(job.mutex);
+                if (job.timedOut) return;  // abandoned: the caller has gone on
+                job.phase = ReadJob::Phase::granted;
+            }
+            bytes = readAll(fd.get(), job.file);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(job.mutex);
+        if (job.timedOut) return;
+        job.bytes = std::move(bytes);
+        job.error = error;
+        job.phase = ReadJob::Phase::done;
+        job.changed.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::shared_ptr<ReadJob>> queue_;
+    int workers_ = 0;
+    int idle_ = 0;
+};
+
+std::string readWithDeadline(const fs::path& file, Timeout timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto job = std::make_shared<ReadJob>(file);
+    ReadPool::shared().submit(job);
+    std::unique_lock lock(job->mutex);
+    const bool done =
+        job->changed.wait_until(lock, deadline, [&] { return job->phase == ReadJob::Phase::done; });
+    if (!done) {
+        if (job->phase == ReadJob::Phase::granted) {
+            // Access came in time; only the reading itself is left.
+            job->changed.wait(lock, [&] { return job->phase == ReadJob::Phase::done; });
+        } else {
+            job->timedOut = true;
+            lock.unlock();
+            ReadPool::shared().withdraw(job);
+            throw TimedOut();
+        }
+    }
+    if (job->error) std::rethrow_exception(job->error);
+    return std::move(job->bytes);
+}
+
+// ---- Copies ----
+
+void copyFileContents(int from, int to, const fs::path& source, const fs::path& destination) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n == 0) return;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot copy", source, destination, errno);
+        }
+        writeAll(to, std::string_view(buffer, static_cast<std::size_t>(n)), destination);
+    }
+}
+
+// Copies one item, creating the destination exclusively; `created` is set as soon as
+// the destination exists, so a failure can take away what was made.
+void copyItem(const fs::path& source, const fs::path& destination, bool sync, bool& created) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) fail("cannot copy", source, destination, errno);
+    if (S_ISREG(st.st_mode)) {
+        FileDescriptor from = openForReading(source);
+        FileDescriptor to(
+            openRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
+        if (!to) fail("cannot copy", source, destination, errno);
+        created = true;
+        copyFileContents(from.get(), to.get(), source, destination);
+        if (sync && ::fsync(to.get()) != 0) fail("cannot copy", source, destination, errno);
+        if (const int error = to.close()) fail("cannot copy", source, destination, error);
+    } else if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(destination.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0)
+            fail("cannot copy", source, destination, errno);
+        created = true;
+        std::error_code ec;
+        std::vector<fs::path> names;
+        for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(it->path().filename());
+        if (ec) fail("cannot copy", source, destination, ec.value());
+        for (const auto& name : names) {
+            bool inner = false;
+            copyItem(source / name, destination / name, sync, inner);
+        }
+        ::chmod(destination.c_str(), st.st_mode & 07777);
+    } else if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(source, ec);
+        if (ec) fail("cannot copy", source, destination, ec.value());
+        if (::symlink(target.c_str(), destination.c_str()) != 0)
+            fail("cannot copy", source, destination, errno);
+        created = true;
+    } else {
+        fail("cannot copy", source, destination, ENOTSUP);
+    }
+}
+
+void copyWhole(const fs::path& source, const fs::path& destination, bool sync) {
+    bool created = false;
+    try {
+        copyItem(source, destination, sync, created);
+    } catch (...) {
+        if (created) {
+            std::error_code ec;
+            fs::remove_all(destination, ec);
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+std::string read(const fs::path& file, std::optional<Timeout> timeout) {
+    if (timeout) return readWithDeadline(file, *timeout);
+    FileDescriptor fd = openForReading(file);
+    return readAll(fd.get(), file);
+}
+
+void write(std::string_view bytes, const fs::path& file) {
+    const fs::path folder = folderOf(file);
+    const FileDescriptor lock = lockForReplacing(file);
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a chained "+".
+    std::string tempName = ".";
+    tempName += file.filename().string();
+    tempName += ".";
+    tempName += UUID::random().text();
+    tempName += ".tmp";
+    const fs::path temp = folder / tempName;
+
+    struct stat old {};
+    const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    FileDescriptor fd(openRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666));
+    if (!fd) fail("cannot write file", file, errno);
+    try {
+        // The replacement keeps the permissions of the file it replaces.
+        if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+            fail("cannot write file", file, errno);
+        writeAll(fd.get(), bytes, file);
+        if (::fsync(fd.get()) != 0) fail("cannot write file", file, errno);
+        if (const int error = fd.close()) fail("cannot write file", file, error);
+        if (::rename(temp.c_str(), file.c_str()) != 0) fail("cannot write file", file, errno);
+    } catch (...) {
+        fd.reset();
+        ::unlink(temp.c_str());
+        throw;
+    }
+    syncFolder(folder);
+}
+
+void move(const fs::path& source, const fs::path& destination) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST) fail("destination already exists", source, destination, EEXIST);
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system that cannot refuse a replacing rename by itself: look first.
+        struct stat st {};
+        if (::lstat(destination.c_str(), &st) == 0)
+            fail("destination already exists", source, destination, EEXIST);
+        if (::rename(source.c_str(), destination.c_str()) == 0) return;
+        fail("cannot move", source, destination, errno);
+    }
+    if (error != EXDEV) fail("cannot move", source, destination, error);
+    // Another file system: copy, make it durable, and only then remove the source.
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) == 0)
+        fail("destination already exists", source, destination, EEXIST);
+    copyWhole(source, destination, true);
+    syncFolder(folderOf(destination));
+    std::error_code ec;
+    fs::remove_all(source, ec);
+    if (ec) fail("moved, but cannot remove the original", source, destination, ec.value());
+}
+
+void copy(const fs::path& source, const fs::path& destination) {
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) == 0)
+        fail("destination already exists", source, destination, EEXIST);
+    copyWhole(source, destination, false);
+}
+
+void remove(const fs::path& item) {
+    struct stat st {};
+    if (::lstat(item.c_str(), &st) != 0) fail("cannot remove", item, errno);
+    std::error_code ec;
+    fs::remove_all(item, ec);
+    if (ec) fail("cannot remove", item, ec.value());
+}
+
+}  // namespace cadrillo::CoordinatedFile

@@ -1,0 +1,78 @@
+#include "core/library/FileFacts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Date dateOf(const struct timespec& ts) {
+    using namespace std::chrono;
+    return Date(duration_cast<Date::duration>(seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec)));
+}
+
+}  // namespace
+
+std::optional<FileStamp> fileSizeAndDate(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::int64_t>(st.st_size), dateOf(st.st_mtim)};
+}
+
+bool isDirectory(const fs::path& item) {
+    struct stat st {};
+    return ::lstat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const fs::path& item) {
+    struct stat st {};
+    return ::lstat(item.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::int64_t millisecondsSince1970(Date date) {
+    using namespace std::chrono;
+    const std::int64_t ns = duration_cast<nanoseconds>(date.time_since_epoch()).count();
+    std::int64_t ms = ns / 1'000'000;
+    const std::int64_t rest = ns % 1'000'000;
+    if (rest >= 500'000) ++ms;
+    if (rest <= -500'000) --ms;
+    return ms;
+}
+
+std::string readFileDirectly(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    auto fail = [&](int error) {
+        return fs::filesystem_error("cannot read file", file,
+                                    std::error_code(error, std::system_category()));
+    };
+    if (fd < 0) throw fail(errno);
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            throw fail(error);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace cadrillo

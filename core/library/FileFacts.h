@@ -1,0 +1,39 @@
+#pragma once
+
+// Small questions asked of files all over the library store, and the plain read used
+// where a file is read without coordination.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/model/Date.h"
+
+namespace cadrillo {
+
+// A file's size and content modification time, read together: the mark by which a
+// copy or a cache tells that the file changed.
+struct FileStamp {
+    std::int64_t size = 0;
+    Date modified{};
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// None when the item is missing or its size or date cannot be read.
+std::optional<FileStamp> fileSizeAndDate(const std::filesystem::path& file);
+
+// False when the item is something else, missing or unreadable. Symbolic links are
+// not followed.
+bool isDirectory(const std::filesystem::path& item);
+bool isRegularFile(const std::filesystem::path& item);
+
+// A time as whole milliseconds since 1970, halves rounded away from zero.
+std::int64_t millisecondsSince1970(Date date);
+
+// The whole file, read directly, with no lock and no deadline. Throws
+// std::filesystem::filesystem_error.
+std::string readFileDirectly(const std::filesystem::path& file);
+
+}  // namespace cadrillo

@@ -1,0 +1,257 @@
+#include "core/library/Library.h"
+
+#include <cstdint>
+#include <system_error>
+#include <utility>
+
+#include "core/library/CloudItem.h"
+#include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
+#include "core/library/LibraryError.h"
+#include "core/model/CloudPlaceholder.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string standardized(const fs::path& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) absolute = path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+void appendUTF8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 after its byte-order mark; none when a unit is cut off or a surrogate is
+// unpaired.
+std::optional<std::string> decodeUTF16(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    auto unit = [&](std::size_t i) -> char16_t {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return std::nullopt;
+            const char16_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            appendUTF8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return std::nullopt;
+        } else {
+            appendUTF8(out, u);
+        }
+    }
+    return out;
+}
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUTF8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t length;
+        char32_t min, value;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, value = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, value = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, value = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::optional<std::string> readCopy(const std::optional<fs::path>& copy) {
+    if (!copy) return std::nullopt;
+    try {
+        return readFileDirectly(*copy);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Library::Library(const fs::path& root, std::shared_ptr<OfflineCopies> offline,
+                 std::chrono::nanoseconds readTimeout)
+    : offline_(std::move(offline)), readTimeout_(readTimeout) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(root), ec);
+    root_ = fs::path(standardized(ec ? root : resolved));
+}
+
+std::optional<std::string> Library::relativePath(const fs::path& url) const {
+    const std::string rootText = root_.string();
+    const std::string prefix = rootText == "/" ? rootText : rootText + "/";
+    auto below = [&](const std::string& path) -> std::optional<std::string> {
+        if (path.size() > prefix.size() && path.starts_with(prefix))
+            return path.substr(prefix.size());
+        return std::nullopt;
+    };
+    if (auto path = below(standardized(url))) return path;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(url), ec);
+    if (ec) return std::nullopt;
+    return below(standardized(resolved));
+}
+
+std::string Library::readData(const fs::path& file) const {
+    if (offline_) return readWithOfflineCopies(file, *offline_);
+    try {
+        return CoordinatedFile::read(file, readTimeout_);
+    } catch (const CoordinatedFile::TimedOut&) {
+        // Present in its current version: only the lock is in the way, and a writer
+        // never leaves a partial file, so read it as it stands.
+        if (isDownloaded(file)) return readFileDirectly(file);
+        return CoordinatedFile::read(file);
+    }
+}
+
+std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& offline) const {
+    const auto path = relativePath(file);
+    // Files outside the library and audio files are neither copied nor bounded.
+    if (!path || OfflineCopies::isAudio(*path)) return CoordinatedFile::read(file);
+
+    // A copy taken from the file as it is now.
+    if (const auto stamp = fileSizeAndDate(file)) {
+        if (auto bytes = readCopy(offline.currentCopyURL(*path, stamp->size, stamp->modified))) {
+            offline.clearStale(*path);
+            return std::move(*bytes);
+        }
+    }
+
+    // While reads are slow, any copy is better than waiting.
+    if (offline.isSlow(offline.now())) {
+        if (auto bytes = readCopy(offline.copyURL(*path))) {
+            offline.markStale(*path);
+            return std::move(*bytes);
+        }
+        const auto values = cloudResourceValues(file);
+        if (values && values->isCloudItem &&
+            values->downloadingStatus == DownloadingStatus::notDownloaded) {
+            startDownloading(file);
+            throw CoordinatedFile::TimedOut();
+        }
+    }
+
+    const auto before = fileSizeAndDate(file);
+    std::string bytes;
+    try {
+        bytes = CoordinatedFile::read(file, readTimeout_);
+    } catch (const CoordinatedFile::TimedOut&) {
+        offline.markSlow(offline.now());
+        if (auto copy = readCopy(offline.copyURL(*path))) {
+            offline.markStale(*path);
+            return std::move(*copy);
+        }
+        throw;
+    } catch (...) {
+        // A file that is gone is never served from its copy.
+        if (fileOrPlaceholderExists(file)) {
+            if (auto copy = readCopy(offline.copyURL(*path))) {
+                offline.markStale(*path);
+                return std::move(*copy);
+            }
+        }
+        throw;
+    }
+
+    // Copy only what did not change while it was read.
+    const auto after = fileSizeAndDate(file);
+    if (before && after && *before == *after &&
+        static_cast<std::int64_t>(bytes.size()) == after->size) {
+        offline.store(bytes, *path, after->size, after->modified);
+        offline.saveManifestIfDue(offline.now());
+    }
+    return bytes;
+}
+
+void Library::writeData(std::string_view bytes, const fs::path& file, bool force) const {
+    const auto path = offline_ ? relativePath(file) : std::nullopt;
+    if (!force && path && offline_->stalePaths().contains(*path))
+        throw LibraryError::outOfDate(file.filename().string());
+    CoordinatedFile::write(bytes, file);
+    if (path && !OfflineCopies::isAudio(*path)) {
+        if (const auto stamp = fileSizeAndDate(file)) {
+            offline_->store(bytes, *path, stamp->size, stamp->modified);
+            offline_->saveManifestIfDue(offline_->now());
+        }
+    }
+}
+
+std::optional<std::string> Library::readText(std::string_view name, const fs::path& folder) const {
+    const fs::path file = folder / fs::path(std::string(name));
+    if (!fileOrPlaceholderExists(file)) return std::nullopt;
+    const std::string bytes = readData(file);
+    std::optional<std::string> text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        text = decodeUTF16(std::string_view(bytes).substr(2), false);
+    } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+               static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        text = decodeUTF16(std::string_view(bytes).substr(2), true);
+    } else if (isValidUTF8(bytes)) {
+        text = bytes;
+    }
+    if (!text) throw LibraryError::unreadableText(std::string(name));
+    return text;
+}
+
+void Library::writeText(std::string_view text, std::string_view name, const fs::path& folder,
+                        bool force) const {
+    writeData(text, folder / fs::path(std::string(name)), force);
+}
+
+SectionLoad Library::loadSection(std::string_view name, const fs::path& folder,
+                                 bool arriving) const {
+    try {
+        if (auto text = readText(name, folder)) return SectionLoad::loaded(std::move(*text));
+        return arriving ? SectionLoad::arriving() : SectionLoad::loaded({});
+    } catch (const std::exception& error) {
+        return arriving ? SectionLoad::arriving() : SectionLoad::failed(error.what());
+    }
+}
+
+}  // namespace cadrillo

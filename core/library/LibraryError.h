@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/model/UserError.h"
+
+namespace cadrillo {
+
+// The library store's own refusals, each with the one sentence the user is shown.
+// Failures of the file system, of coordinated reads and of JSON coding are never
+// wrapped in it.
+class LibraryError : public UserError {
+  public:
+    enum class Kind {
+        originalLocationMissing,  // title, location
+        outsideLibrary,           // title
+        unreadableText,           // file
+        notAnImage,               // file
+        notAudio,                 // file
+        takeGone,                 // title
+        inboxItemGone,            // title
+        takeFileMissing,          // file
+        outOfDate,                // file
+        notADrumPart,             // title
+    };
+
+    static LibraryError originalLocationMissing(std::string title, std::string location);
+    static LibraryError outsideLibrary(std::string title);
+    static LibraryError unreadableText(std::string file);
+    static LibraryError notAnImage(std::string file);
+    static LibraryError notAudio(std::string file);
+    static LibraryError takeGone(std::string title);
+    static LibraryError inboxItemGone(std::string title);
+    static LibraryError takeFileMissing(std::string file);
+    static LibraryError outOfDate(std::string file);
+    static LibraryError notADrumPart(std::string title);
+
+    Kind kind() const { return kind_; }
+    // The case's first value: the title or file name it carries.
+    const std::string& value() const { return value_; }
+    // The folder name of `originalLocationMissing`; empty for every other case.
+    const std::string& location() const { return location_; }
+    // The message shown to the user (the same text as what()).
+    std::string errorDescription() const { return what(); }
+
+    // Same case and the same values.
+    friend bool operator==(const LibraryError& a, const LibraryError& b) {
+        return a.kind_ == b.kind_ && a.value_ == b.value_ && a.location_ == b.location_;
+    }
+
+  private:
+    LibraryError(Kind kind, std::string value, std::string location = {});
+
+    Kind kind_;
+    std::string value_;
+    std::string location_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,306 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/library/CoordinatedFile.h"
+#include "core/library/tests/OtherProcessLock.h"
+#include "core/testing/TempDir.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs the call and gives the error code of the filesystem_error it throws.
+template <class F>
+std::error_code errorOf(F&& call) {
+    try {
+        call();
+    } catch (const fs::filesystem_error& e) {
+        return e.code();
+    }
+    return {};
+}
+
+// The deadline must be kept: the call returns after its timeout, and well before the
+// blocked read could ever finish (it never does while the lock is held).
+template <class F>
+void expectTimedOutOnTime(F&& read, std::chrono::milliseconds timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(read(), CoordinatedFile::TimedOut);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, timeout);
+    EXPECT_LT(elapsed, timeout + 5s);
+}
+
+}  // namespace
+
+TEST(CoordinatedFile, ReadsWithAndWithoutDeadline) {
+    TempDir dir;
+    writeFile(dir / "a.md", "hello");
+    EXPECT_EQ(CoordinatedFile::read(dir / "a.md"), "hello");
+    EXPECT_EQ(CoordinatedFile::read(dir / "a.md", 10s), "hello");
+    writeFile(dir / "empty", "");
+    EXPECT_EQ(CoordinatedFile::read(dir / "empty", 10s), "");
+    // A failure before the deadline is the file system's own error.
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::read(dir / "missing", 10s); }),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::read(dir / "missing"); }),
+              std::errc::no_such_file_or_directory);
+}
+
+TEST(CoordinatedFile, ReadTimesOutWhileAnotherProcessHoldsTheWriteLock) {
+    TempDir dir;
+    writeFile(dir / "song.json", "{}");
+    testsupport::OtherProcessLock lock(dir / "song.json", F_WRLCK);
+    expectTimedOutOnTime([&] { CoordinatedFile::read(dir / "song.json", 100ms); }, 100ms);
+    // A reader's shared lock held elsewhere does not keep another reader out.
+    lock.releaseLock();
+    testsupport::OtherProcessLock shared(dir / "song.json", F_RDLCK);
+    EXPECT_EQ(CoordinatedFile::read(dir / "song.json", 10s), "{}");
+}
+
+TEST(CoordinatedFile, ReadTimesOutOnAFifoWithNoWriter) {
+    TempDir dir;
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    expectTimedOutOnTime([&] { CoordinatedFile::read(fifo, 50ms); }, 50ms);
+    // Let the abandoned worker's open return so it goes back to the pool.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+}
+
+TEST(CoordinatedFile, AReadGrantedBeforeItsDeadlineCompletes) {
+    TempDir dir;
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reading =
+        std::async(std::launch::async, [&] { return CoordinatedFile::read(fifo, 500ms); });
+    // Opening the writing end lets the worker's open through, so the read is granted
+    // well before its deadline; its data only arrives after the deadline.
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(::write(fd, "late", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(reading.get(), "late");
+}
+
+TEST(CoordinatedFile, TimedOutReadsAreBoundedAndStillOnTimeWhenThePoolIsFull) {
+    TempDir dir;
+    writeFile(dir / "locked", "x");
+    writeFile(dir / "free", "free");
+    testsupport::OtherProcessLock lock(dir / "locked", F_WRLCK);
+    // More abandoned reads than there are workers: the later ones wait in the queue and
+    // still time out at their deadline.
+    for (int i = 0; i < CoordinatedFile::maxReadWorkers + 3; ++i)
+        expectTimedOutOnTime([&] { CoordinatedFile::read(dir / "locked", 30ms); }, 30ms);
+    // With every worker held, even a free file cannot be read in time...
+    expectTimedOutOnTime([&] { CoordinatedFile::read(dir / "free", 30ms); }, 30ms);
+    // ...and once the lock goes, the workers come back.
+    lock.releaseLock();
+    EXPECT_EQ(CoordinatedFile::read(dir / "free", 30s), "free");
+    EXPECT_EQ(CoordinatedFile::read(dir / "locked", 30s), "x");
+}
+
+TEST(CoordinatedFile, WriteReplacesWholeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    CoordinatedFile::write("first", dir / "notes.md");
+    EXPECT_EQ(readFile(dir / "notes.md"), "first");
+    ::chmod((dir / "notes.md").c_str(), 0640);
+    CoordinatedFile::write("second, longer", dir / "notes.md");
+    EXPECT_EQ(readFile(dir / "notes.md"), "second, longer");
+    EXPECT_EQ(fs::status(dir / "notes.md").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"notes.md"});
+}
+
+TEST(CoordinatedFile, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
+    TempDir dir;
+    // Into a folder that does not exist.
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::write("x", dir / "nowhere" / "a.md"); }),
+              std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+    // The rename cannot put a file over a folder that holds something.
+    writeFile(dir / "takes" / "Take 1.m4a", "audio");
+    EXPECT_NE(errorOf([&] { CoordinatedFile::write("x", dir / "takes"); }), std::error_code());
+    EXPECT_EQ(readFile(dir / "takes" / "Take 1.m4a"), "audio");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"takes"});
+}
+
+TEST(CoordinatedFile, WriteThatRunsOutOfSpaceHalfWayLeavesTheOldFileByteForByte) {
+    TempDir dir;
+    const fs::path file = dir / "song.json";
+    const std::string old = "{\"title\": \"Old\"}\n";
+    writeFile(file, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit stands in for a full disk: the write stops part-way.
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            4096, 4096
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 1;
+        try {
+            CoordinatedFile::write(std::string(1 << 20, 'n'), file);
+        } catch (const fs::filesystem_error& e) {
+            code = e.code() == std::errc::file_too_large ? 0 : 2;
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"song.json"});
+}
+
+TEST(CoordinatedFile, ReadersNeverSeeAHalfWrittenFile) {
+    TempDir dir;
+    const fs::path file = dir / "lyrics.md";
+    const std::string a(70000, 'a'), b(30000, 'b');
+    CoordinatedFile::write(a, file);
+    std::atomic<bool> writing{true};
+    std::atomic<int> bad{0}, reads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&, r] {
+            while (writing) {
+                const std::string got =
+                    r % 2 ? CoordinatedFile::read(file, 30s) : CoordinatedFile::read(file);
+                if (got != a && got != b) ++bad;
+                ++reads;
+            }
+        });
+    }
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 60; ++i)
+                CoordinatedFile::write((i + w) % 2 ? b : a, file);
+        });
+    for (auto& t : writers)
+        t.join();
+    writing = false;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"lyrics.md"});
+}
+
+TEST(CoordinatedFile, MoveAndCopyNeverReplace) {
+    TempDir dir;
+    writeFile(dir / "a.md", "source");
+    writeFile(dir / "b.md", "destination");
+    writeFile(dir / "A.cwpr" / "project.json", "{}");
+    writeFile(dir / "B.cwpr" / "project.json", "{\"b\":1}");
+    struct Case {
+        fs::path source, destination;
+    };
+    const Case cases[] = {
+        {dir / "a.md", dir / "b.md"},
+        {dir / "A.cwpr", dir / "B.cwpr"},
+        {dir / "a.md", dir / "B.cwpr"},
+        {dir / "A.cwpr", dir / "b.md"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { CoordinatedFile::move(c.source, c.destination); }),
+                  std::errc::file_exists)
+            << c.source << " -> " << c.destination;
+        EXPECT_EQ(errorOf([&] { CoordinatedFile::copy(c.source, c.destination); }),
+                  std::errc::file_exists)
+            << c.source << " -> " << c.destination;
+    }
+    EXPECT_EQ(readFile(dir / "a.md"), "source");
+    EXPECT_EQ(readFile(dir / "b.md"), "destination");
+    EXPECT_EQ(readFile(dir / "A.cwpr" / "project.json"), "{}");
+    EXPECT_EQ(readFile(dir / "B.cwpr" / "project.json"), "{\"b\":1}");
+    EXPECT_EQ(namesIn(dir / "B.cwpr"), std::vector<std::string>{"project.json"});
+}
+
+TEST(CoordinatedFile, MovesAndCopiesFilesAndFolders) {
+    TempDir dir;
+    writeFile(dir / "S.cwso" / "song.json", "{}");
+    writeFile(dir / "S.cwso" / "takes" / "Take 1.m4a", "audio");
+    CoordinatedFile::copy(dir / "S.cwso", dir / "Copy.cwso");
+    EXPECT_EQ(readFile(dir / "Copy.cwso" / "takes" / "Take 1.m4a"), "audio");
+    EXPECT_EQ(readFile(dir / "S.cwso" / "song.json"), "{}");
+
+    CoordinatedFile::move(dir / "S.cwso", dir / "Moved.cwso");
+    EXPECT_FALSE(fs::exists(dir / "S.cwso"));
+    EXPECT_EQ(readFile(dir / "Moved.cwso" / "song.json"), "{}");
+
+    CoordinatedFile::move(dir / "Moved.cwso" / "song.json", dir / "song.json");
+    EXPECT_EQ(readFile(dir / "song.json"), "{}");
+    // Neither operation makes folders.
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::copy(dir / "song.json", dir / "none" / "x"); }),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::move(dir / "song.json", dir / "none" / "x"); }),
+              std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(fs::exists(dir / "song.json"));
+}
+
+TEST(CoordinatedFile, MovesAcrossFileSystemsByCopyingThenRemoving) {
+    TempDir dir;
+    struct stat here {
+    }, there{};
+    if (::stat("/dev/shm", &there) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+        ::stat(dir.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to move to";
+    char pattern[] = "/dev/shm/cadrillo-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path other = pattern;
+    writeFile(dir / "S.cwso" / "song.json", "{}");
+    writeFile(dir / "S.cwso" / "takes" / "Take 1.m4a", "audio");
+    writeFile(other / "Taken.cwso" / "song.json", "keep");
+
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::move(dir / "S.cwso", other / "Taken.cwso"); }),
+              std::errc::file_exists);
+    EXPECT_EQ(readFile(other / "Taken.cwso" / "song.json"), "keep");
+    CoordinatedFile::move(dir / "S.cwso", other / "S.cwso");
+    EXPECT_FALSE(fs::exists(dir / "S.cwso"));
+    EXPECT_EQ(readFile(other / "S.cwso" / "takes" / "Take 1.m4a"), "audio");
+    fs::remove_all(other);
+}
+
+TEST(CoordinatedFile, RemoveTakesFoldersWholeAndFailsForAMissingItem) {
+    TempDir dir;
+    writeFile(dir / "A.cwpr" / "B.cwso" / "song.json", "{}");
+    CoordinatedFile::remove(dir / "A.cwpr");
+    EXPECT_FALSE(fs::exists(dir / "A.cwpr"));
+    EXPECT_EQ(errorOf([&] { CoordinatedFile::remove(dir / "A.cwpr"); }),
+              std::errc::no_such_file_or_directory);
+    writeFile(dir / "x.md", "x");
+    CoordinatedFile::remove(dir / "x.md");
+    EXPECT_FALSE(fs::exists(dir / "x.md"));
+}
