@@ -60,6 +60,14 @@ TEST(ChordSheet, ChordLinesAndLyricLines) {
         EXPECT_EQ(chordsOf(c.line), c.chords) << c.line;
 }
 
+TEST(ChordSheet, MalformedBytesAreWordsLikeAnyOther) {
+    const ChordSheet sheet("\xff\xfe Am G\nC\xc3\n\xe2\x99");
+    EXPECT_EQ(chordsOf(sheet), (std::vector<Seen>{{"Am", 0, 3, 2}, {"G", 0, 6, 1}}));
+    EXPECT_EQ(sheet.lines.size(), 3u);
+    EXPECT_FALSE(ChordSymbol::parse("C\xff"));
+    EXPECT_FALSE(PitchClass::parse("\xe2\x99"));
+}
+
 TEST(ChordSheet, LinesKeepTheirPlaces) {
     const ChordSheet sheet("Am F\r\n\r\n  \t\nC\rG\nlast\n");
     EXPECT_EQ(sheet.lines, (std::vector<std::string>{"Am F", "", "  \t", "C\rG", "last", ""}));
