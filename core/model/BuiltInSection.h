@@ -36,7 +36,7 @@ constexpr std::string_view sectionID(BuiltInSection section) {
 }
 
 // The title shown for the section.
-constexpr std::string_view title(BuiltInSection section) {
+constexpr std::string_view builtInTitle(BuiltInSection section) {
     switch (section) {
         case BuiltInSection::lyrics:
             return "Lyrics";
@@ -60,7 +60,7 @@ constexpr std::string_view title(BuiltInSection section) {
 
 // The section's text file directly in the song folder; takes, parts and tabs show
 // the contents of their own folders and have none.
-constexpr std::optional<std::string_view> fileName(BuiltInSection section) {
+constexpr std::optional<std::string_view> builtInFileName(BuiltInSection section) {
     switch (section) {
         case BuiltInSection::lyrics:
             return "lyrics.md";

@@ -30,8 +30,8 @@ TEST(BuiltInSection, IdsTitlesAndFiles) {
         EXPECT_EQ(all[i], c.section);
         EXPECT_EQ(sectionID(c.section), c.id);
         EXPECT_EQ(builtInSection(c.id), c.section);
-        EXPECT_EQ(title(c.section), c.title);
-        EXPECT_EQ(fileName(c.section), c.file);
+        EXPECT_EQ(builtInTitle(c.section), c.title);
+        EXPECT_EQ(builtInFileName(c.section), c.file);
     }
     for (const char* other : {"chord-shapes", "ChordShapes", "Lyrics", "custom-1a2b3c4d", ""})
         EXPECT_EQ(builtInSection(other), std::nullopt) << other;
