@@ -23,7 +23,7 @@ struct Properties {
     bool isRegularFile = false;
     bool isDirectory = false;
     std::int64_t size = 0;
-    Date modified = distantPast();
+    Date modified = distantPast;
 };
 
 // Symbolic links are looked at, not followed: a link is neither a file nor a folder

@@ -13,17 +13,12 @@ struct OfflineFileState {
     std::string path;
     // Bytes; 0 when unknown, -1 for a cloud placeholder.
     std::int64_t size = 0;
-    // Content modification time; distantPast() when unknown.
+    // Content modification time; distantPast when unknown.
     Date modified{};
     // False for a cloud placeholder (and for a cloud item not on this computer).
     bool isDownloaded = true;
 
     friend bool operator==(const OfflineFileState&, const OfflineFileState&) = default;
 };
-
-// The earliest time a Date holds; stands for an unknown date.
-constexpr Date distantPast() {
-    return Date::min();
-}
 
 }  // namespace cadrillo
