@@ -1,0 +1,465 @@
+#include "core/library/PackageArchive.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
+
+namespace cadrillo::PackageArchive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view localSignature{"PK\x03\x04", 4};
+constexpr std::string_view centralSignature{"PK\x01\x02", 4};
+constexpr std::string_view endSignature{"PK\x05\x06", 4};
+constexpr std::size_t endRecordSize = 22;
+constexpr std::size_t centralHeaderSize = 46;
+constexpr std::size_t localHeaderSize = 30;
+constexpr std::size_t chunkSize = 64 * 1024;
+
+const std::string notAZip = "It isn't a zip.";
+const std::string noDirectory = "The zip is damaged (no directory).";
+const std::string damaged = "The zip is damaged.";
+const std::string tooLarge = "The zip is too large to open.";
+const std::string unknownMethod = "The zip uses a compression this app can't read.";
+const std::string didNotUnpack = "The zip is damaged (a file didn't unpack).";
+const std::string noSpace = "There isn't enough space on the disk to open the zip.";
+
+std::string outsideItsFolder(const std::string& name) {
+    return "The zip has a file outside its folder (" + name + ").";
+}
+
+[[noreturn]] void failWithErrno(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now; the error of close, or 0.
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+// The whole zip file, mapped read-only.
+class MappedFile {
+  public:
+    explicit MappedFile(const fs::path& file) {
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd) failWithErrno("cannot read the zip", file, errno);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) failWithErrno("cannot read the zip", file, errno);
+        if (!S_ISREG(st.st_mode)) failWithErrno("cannot read the zip", file, EISDIR);
+        size_ = static_cast<std::size_t>(st.st_size);
+        if (size_ == 0) return;
+        void* address = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+        if (address == MAP_FAILED) failWithErrno("cannot read the zip", file, errno);
+        data_ = static_cast<const char*>(address);
+    }
+    ~MappedFile() {
+        if (data_) ::munmap(const_cast<char*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::string_view bytes() const { return {data_ ? data_ : "", size_}; }
+
+  private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+std::uint32_t read16(std::string_view bytes, std::uint64_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
+}
+
+std::uint32_t read32(std::string_view bytes, std::uint64_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+// Whether `length` bytes from `at` lie inside the bytes; no overflow for any input.
+bool inside(std::string_view bytes, std::uint64_t at, std::uint64_t length) {
+    return at <= bytes.size() && length <= bytes.size() - at;
+}
+
+// UTF-8 with every ill-formed sequence replaced by U+FFFD.
+std::string decodeName(std::string_view raw) {
+    std::string name;
+    name.reserve(raw.size());
+    const auto* s = reinterpret_cast<const std::uint8_t*>(raw.data());
+    const auto length = static_cast<std::int32_t>(raw.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            name += "\xEF\xBF\xBD";
+        else
+            name.append(
+                raw.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return name;
+}
+
+std::uint32_t updateCRC(std::uint32_t crc, const char* data, std::size_t length) {
+    return static_cast<std::uint32_t>(
+        ::crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<z_size_t>(length)));
+}
+
+using Sink = std::function<void(const char*, std::size_t)>;
+
+// Decodes raw deflate data piece by piece. The stream must end and produce exactly
+// `expected` bytes; more is stopped as soon as it shows, before it reaches the sink.
+// Returns the CRC-32 of what was produced.
+std::uint32_t inflateInto(std::string_view data, std::uint64_t expected, const Sink& sink) {
+    if (data.size() > std::numeric_limits<uInt>::max()) throw ArchiveError(didNotUnpack);
+    z_stream stream{};
+    if (::inflateInit2(&stream, -15) != Z_OK) throw std::bad_alloc();
+    struct End {
+        z_stream* stream;
+        ~End() { ::inflateEnd(stream); }
+    } end{&stream};
+
+    std::vector<char> buffer(chunkSize);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    std::uint64_t produced = 0;
+    std::uint32_t crc = 0;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        const int result = ::inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) throw ArchiveError(didNotUnpack);
+        const std::size_t piece = buffer.size() - stream.avail_out;
+        produced += piece;
+        if (produced > expected) throw ArchiveError(didNotUnpack);
+        if (piece > 0) {
+            crc = updateCRC(crc, buffer.data(), piece);
+            sink(buffer.data(), piece);
+        }
+        if (result == Z_STREAM_END) break;
+    }
+    if (produced != expected) throw ArchiveError(didNotUnpack);
+    return crc;
+}
+
+// Makes the folders of the path below the destination one by one. A component that is
+// a symbolic link is never followed: the entry would land outside the destination.
+fs::path makeFolders(const fs::path& destination, const std::vector<std::string>& components,
+                     std::size_t count, const std::string& entryName) {
+    fs::path folder = destination;
+    for (std::size_t i = 0; i < count; ++i) {
+        folder /= components[i];
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) throw ArchiveError(outsideItsFolder(entryName));
+            if (!S_ISDIR(st.st_mode)) failWithErrno("cannot create folder", folder, ENOTDIR);
+            continue;
+        }
+        if (errno != ENOENT) failWithErrno("cannot create folder", folder, errno);
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            failWithErrno("cannot create folder", folder, errno);
+    }
+    return folder;
+}
+
+void writeAll(int fd, const char* data, std::size_t length, const fs::path& file) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            failWithErrno("cannot write file", file, errno);
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+struct Entry {
+    std::string name;
+    std::uint32_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
+    std::uint64_t localHeaderOffset = 0;
+};
+
+void writeEntry(std::string_view zip, const Entry& entry, const fs::path& target) {
+    const std::uint64_t at = entry.localHeaderOffset;
+    if (!inside(zip, at, localHeaderSize) || zip.substr(at, 4) != localSignature)
+        throw ArchiveError(damaged);
+    const std::uint64_t dataStart =
+        at + localHeaderSize + read16(zip, at + 26) + read16(zip, at + 28);
+    if (!inside(zip, dataStart, entry.compressedSize)) throw ArchiveError(damaged);
+    const std::string_view data = zip.substr(dataStart, entry.compressedSize);
+    if (entry.method != 0 && entry.method != 8) throw ArchiveError(unknownMethod);
+
+    // Never through a link, and a later entry of the same name replaces an earlier one.
+    FileDescriptor fd(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) {
+        if (errno == ELOOP) throw ArchiveError(outsideItsFolder(entry.name));
+        failWithErrno("cannot write file", target, errno);
+    }
+    try {
+        const Sink sink = [&](const char* bytes, std::size_t length) {
+            writeAll(fd.get(), bytes, length, target);
+        };
+        std::uint32_t crc = 0;
+        if (entry.method == 0) {
+            if (data.size() != entry.uncompressedSize) throw ArchiveError(didNotUnpack);
+            for (std::size_t offset = 0; offset < data.size(); offset += chunkSize) {
+                const std::size_t piece = std::min(chunkSize, data.size() - offset);
+                crc = updateCRC(crc, data.data() + offset, piece);
+                sink(data.data() + offset, piece);
+            }
+        } else if (entry.uncompressedSize > 0) {
+            crc = inflateInto(data, entry.uncompressedSize, sink);
+        }
+        if (crc != entry.crc) throw ArchiveError(didNotUnpack);
+        if (const int error = fd.close()) failWithErrno("cannot write file", target, error);
+    } catch (...) {
+        // A half-written entry is no file of the archive.
+        ::unlink(target.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
+std::uint64_t freeSpace(const fs::path& folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) failWithErrno("cannot read free space", folder, errno);
+    return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+}
+
+bool isZip(std::string_view bytes) {
+    return bytes.size() >= 4 && bytes.substr(0, 4) == localSignature;
+}
+
+bool isZip(const fs::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    char head[4];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd.get(), head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return isZip(std::string_view(head, sizeof head));
+}
+
+void unzip(const fs::path& zip, const fs::path& destination, const Limits& limits) {
+    const MappedFile file(zip);
+    const std::string_view bytes = file.bytes();
+    if (!isZip(bytes)) throw ArchiveError(notAZip);
+
+    if (bytes.size() < endRecordSize) throw ArchiveError(noDirectory);
+    std::optional<std::uint64_t> endRecord;
+    for (std::uint64_t at = bytes.size() - endRecordSize + 1; at-- > 0;) {
+        if (bytes.substr(at, 4) == endSignature) {
+            endRecord = at;
+            break;
+        }
+    }
+    if (!endRecord) throw ArchiveError(noDirectory);
+    const std::uint32_t entryCount = read16(bytes, *endRecord + 10);
+    std::uint64_t position = read32(bytes, *endRecord + 16);
+
+    std::uint64_t total = 0;
+    for (std::uint32_t index = 0; index < entryCount; ++index) {
+        if (!inside(bytes, position, centralHeaderSize) ||
+            bytes.substr(position, 4) != centralSignature)
+            throw ArchiveError(damaged);
+        Entry entry;
+        entry.method = read16(bytes, position + 10);
+        entry.crc = read32(bytes, position + 16);
+        entry.compressedSize = read32(bytes, position + 20);
+        entry.uncompressedSize = read32(bytes, position + 24);
+        const std::uint32_t nameLength = read16(bytes, position + 28);
+        const std::uint32_t extraLength = read16(bytes, position + 30);
+        const std::uint32_t commentLength = read16(bytes, position + 32);
+        entry.localHeaderOffset = read32(bytes, position + 42);
+        if (!inside(bytes, position + centralHeaderSize, nameLength)) throw ArchiveError(damaged);
+        entry.name = decodeName(bytes.substr(position + centralHeaderSize, nameLength));
+        position += centralHeaderSize + nameLength + extraLength + commentLength;
+
+        if (entry.name.starts_with("__MACOSX/")) continue;
+
+        std::vector<std::string> components;
+        for (std::size_t start = 0; start <= entry.name.size();) {
+            const std::size_t slash = std::min(entry.name.find('/', start), entry.name.size());
+            const std::string component = entry.name.substr(start, slash - start);
+            if (component == ".." || component.find('\0') != std::string::npos)
+                throw ArchiveError(outsideItsFolder(entry.name));
+            if (!component.empty() && component != ".") components.push_back(component);
+            start = slash + 1;
+        }
+        if (entry.name.starts_with('/')) throw ArchiveError(outsideItsFolder(entry.name));
+
+        if (entry.name.ends_with('/')) {
+            fs::create_directories(destination);
+            makeFolders(destination, components, components.size(), entry.name);
+            continue;
+        }
+
+        total += entry.uncompressedSize;
+        if (total > limits.maxTotalSize) throw ArchiveError(tooLarge);
+        if (components.empty()) throw ArchiveError(damaged);
+
+        fs::create_directories(destination);
+        const fs::path folder =
+            makeFolders(destination, components, components.size() - 1, entry.name);
+        if (entry.uncompressedSize > limits.freeSpace(folder)) throw ArchiveError(noSpace);
+        writeEntry(bytes, entry, folder / components.back());
+    }
+}
+
+std::string inflate(std::string_view data, std::uint64_t uncompressedSize) {
+    std::string content;
+    if (uncompressedSize == 0) return content;
+    inflateInto(data, uncompressedSize,
+                [&](const char* bytes, std::size_t length) { content.append(bytes, length); });
+    return content;
+}
+
+namespace {
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    bool isFolder = false;
+};
+
+void collectEntries(const fs::path& folder, const std::string& prefix,
+                    std::vector<ZipEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        std::string name = item.path().filename().string();
+        if (!name.starts_with('.')) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const fs::path item = folder / name;
+        if (isDirectory(item)) {
+            entries.push_back({prefix + name + "/", {}, true});
+            collectEntries(item, prefix + name + "/", entries);
+        } else {
+            entries.push_back({prefix + name, CoordinatedFile::read(item), false});
+        }
+    }
+}
+
+void put16(std::string& out, std::uint64_t value) {
+    if (value > 0xFFFF) throw std::length_error("the folder is too large for a zip");
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8 & 0xFF);
+}
+
+void put32(std::string& out, std::uint64_t value) {
+    if (value > 0xFFFFFFFF) throw std::length_error("the folder is too large for a zip");
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>(value >> shift & 0xFF);
+}
+
+}  // namespace
+
+std::string zipFolder(const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    const std::string top = normal.filename().string();
+    std::vector<ZipEntry> entries{{top + "/", {}, true}};
+    collectEntries(folder, top + "/", entries);
+
+    constexpr std::uint32_t utf8Names = 0x0800;
+    constexpr std::uint32_t date1980 = 0x0021;
+    std::string out;
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint32_t> crcs;
+    for (const auto& entry : entries) {
+        offsets.push_back(out.size());
+        crcs.push_back(entry.data.empty() ? 0 : updateCRC(0, entry.data.data(), entry.data.size()));
+        out += localSignature;
+        put16(out, 20);
+        put16(out, utf8Names);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, date1980);
+        put32(out, crcs.back());
+        put32(out, entry.data.size());
+        put32(out, entry.data.size());
+        put16(out, entry.name.size());
+        put16(out, 0);
+        out += entry.name;
+        out += entry.data;
+    }
+    const std::uint64_t directoryStart = out.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        out += centralSignature;
+        put16(out, 20);
+        put16(out, 20);
+        put16(out, utf8Names);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, date1980);
+        put32(out, crcs[i]);
+        put32(out, entry.data.size());
+        put32(out, entry.data.size());
+        put16(out, entry.name.size());
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, entry.isFolder ? 16 : 0);
+        put32(out, offsets[i]);
+        out += entry.name;
+    }
+    const std::uint64_t directorySize = out.size() - directoryStart;
+    out += endSignature;
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, entries.size());
+    put16(out, entries.size());
+    put32(out, directorySize);
+    put32(out, directoryStart);
+    put16(out, 0);
+    return out;
+}
+
+}  // namespace cadrillo::PackageArchive
