@@ -1,0 +1,418 @@
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/library/PackageArchive.h"
+#include "core/library/tests/ZipTools.h"
+#include "core/testing/TempDir.h"
+
+using namespace cadrillo;
+using testsupport::readFile;
+using testsupport::runPython;
+using testsupport::runShell;
+using testsupport::TempDir;
+using testsupport::treeOf;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+namespace PA = PackageArchive;
+
+namespace {
+
+const std::string damaged = "The zip is damaged.";
+const std::string noDirectory = "The zip is damaged (no directory).";
+const std::string didNotUnpack = "The zip is damaged (a file didn't unpack).";
+const std::string tooLarge = "The zip is too large to open.";
+const std::string noSpace = "There isn't enough space on the disk to open the zip.";
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+struct ZipItem {
+    std::string name;
+    std::string data;
+    bool deflated = true;
+    std::uint32_t unixMode = 0;   // 0: left as zipfile sets it
+    std::string pythonData = {};  // a Python expression for the data, in place of `data`
+};
+
+// A zip written by Python's zipfile with the entries in this order.
+void makeZip(const fs::path& zip, const std::vector<ZipItem>& items,
+             const std::string& comment = {}) {
+    std::string script =
+        "import zipfile\nz = zipfile.ZipFile('" + zip.filename().string() + "', 'w')\n";
+    for (const auto& item : items) {
+        script += "i = zipfile.ZipInfo(bytes.fromhex('" + hex(item.name) +
+                  "').decode('utf-8'), (2024, 5, 1, 12, 0, 0))\n";
+        script += std::string("i.compress_type = zipfile.") +
+                  (item.deflated ? "ZIP_DEFLATED" : "ZIP_STORED") + "\n";
+        if (item.unixMode)
+            script += "i.external_attr = " + std::to_string(item.unixMode) + " << 16\n";
+        const std::string data =
+            item.pythonData.empty() ? "bytes.fromhex('" + hex(item.data) + "')" : item.pythonData;
+        script += "z.writestr(i, " + data + ")\n";
+    }
+    if (!comment.empty()) script += "z.comment = bytes.fromhex('" + hex(comment) + "')\n";
+    script += "z.close()\n";
+    runPython(zip.parent_path(), script);
+}
+
+std::uint32_t get32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::uint32_t get16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+void put32(std::string& b, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// Where the central header of the entry with this index starts.
+std::size_t centralHeader(const std::string& zip, int index) {
+    const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    std::size_t at = get32(zip, end + 16);
+    for (int i = 0; i < index; ++i)
+        at += 46 + get16(zip, at + 28) + get16(zip, at + 30) + get16(zip, at + 32);
+    return at;
+}
+
+// Where the data of the entry with this index starts.
+std::size_t entryData(const std::string& zip, int index) {
+    const std::size_t local = get32(zip, centralHeader(zip, index) + 42);
+    return local + 30 + get16(zip, local + 26) + get16(zip, local + 28);
+}
+
+// A library-sized folder tree as files and their contents.
+const std::map<std::string, std::string> songFiles{
+    {"Song.cwso/song.json", R"({"title":"Blue Hour","formatVersion":1})"},
+    {"Song.cwso/lyrics.md", "Verse one\nand a chorus\n"},
+    {"Song.cwso/takes/Caf\u00e9 Demo.m4a", std::string(70000, 'A') + "tail"},
+    {"Song.cwso/takes/\u00dcber 2.wav", "RIFF"},
+};
+
+class PackageArchiveTest : public ::testing::Test {
+  protected:
+    // The zip and its sources live in `work`; the destination is `out/dest`, so anything
+    // written outside the destination shows in `out` or `dir`.
+    fs::path work() const { return dir / "work"; }
+    fs::path dest() const { return dir / "out" / "dest"; }
+
+    void SetUp() override {
+        fs::create_directories(work());
+        fs::create_directories(dir / "out");
+    }
+
+    // Nothing exists outside the destination but what the test made.
+    void expectNothingOutside() const {
+        std::set<std::string> outside;
+        for (const auto& path : treeOf(dir.path()))
+            if (!path.starts_with("work") && !path.starts_with("out/dest")) outside.insert(path);
+        EXPECT_EQ(outside, (std::set<std::string>{"out"}));
+    }
+
+    std::string unzipError(const fs::path& zip, const PA::Limits& limits = {}) {
+        try {
+            PA::unzip(zip, dest(), limits);
+        } catch (const PA::ArchiveError& error) {
+            return error.detail();
+        }
+        return "no error";
+    }
+
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(PackageArchiveTest, PythonArchivesUnpack) {
+    const fs::path zip = work() / "py.zip";
+    makeZip(zip,
+            {
+                {"Song.cwso/", "", false},
+                {"Song.cwso/song.json", songFiles.at("Song.cwso/song.json"), false},
+                {"Song.cwso/lyrics.md", songFiles.at("Song.cwso/lyrics.md"), true},
+                {"Song.cwso/takes/Caf\u00e9 Demo.m4a",
+                 songFiles.at("Song.cwso/takes/Caf\u00e9 Demo.m4a"), true},
+                {"Song.cwso/takes/\u00dcber 2.wav", "RIFF", false},
+                {"Song.cwso/empty.txt", "", true},
+                {"Song.cwso/docs/", "", false},
+                {"Song.cwso/a//b.txt", "double slash", true},
+                {"__MACOSX/Song.cwso/._song.json", "resource fork", true},
+            },
+            "an archive comment");
+    PA::unzip(zip, dest());
+
+    EXPECT_EQ(treeOf(dest()),
+              (std::set<std::string>{"Song.cwso", "Song.cwso/song.json", "Song.cwso/lyrics.md",
+                                     "Song.cwso/takes", "Song.cwso/takes/Caf\u00e9 Demo.m4a",
+                                     "Song.cwso/takes/\u00dcber 2.wav", "Song.cwso/empty.txt",
+                                     "Song.cwso/docs", "Song.cwso/a", "Song.cwso/a/b.txt"}));
+    for (const auto& [path, content] : songFiles)
+        EXPECT_EQ(readFile(dest() / path), content) << path;
+    EXPECT_EQ(readFile(dest() / "Song.cwso/empty.txt"), "");
+    EXPECT_EQ(readFile(dest() / "Song.cwso/a/b.txt"), "double slash");
+    EXPECT_TRUE(fs::is_directory(dest() / "Song.cwso/docs"));
+}
+
+TEST_F(PackageArchiveTest, ZipToolArchivesUnpack) {
+    const fs::path source = work() / "src";
+    for (const auto& [path, content] : songFiles)
+        writeFile(source / path, content);
+    fs::create_directories(source / "Song.cwso" / "empty folder");
+    const std::string cd = "cd " + testsupport::quoted(source.string()) + " && ";
+    runShell(cd + "zip -qr ../deflated.zip Song.cwso");
+    runShell(cd + "zip -qr0 ../stored.zip Song.cwso");
+    // Written to a pipe, so the sizes follow each entry's data.
+    runShell(cd + "zip -qr - Song.cwso > ../streamed.zip");
+
+    for (const char* name : {"deflated.zip", "stored.zip", "streamed.zip"}) {
+        fs::remove_all(dest());
+        ASSERT_TRUE(PA::isZip(work() / name));
+        PA::unzip(work() / name, dest());
+        EXPECT_EQ(treeOf(dest()), treeOf(source)) << name;
+        for (const auto& [path, content] : songFiles)
+            EXPECT_EQ(readFile(dest() / path), content) << name << " " << path;
+    }
+}
+
+TEST_F(PackageArchiveTest, NamesLeadingOutsideAreRefused) {
+    for (const std::string name :
+         {"../x", "a/../b", "/tmp/cadrillo-zip-test-x", "ok/../../x", "..", "a/b/.."}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dest());
+        const fs::path zip = work() / "outside.zip";
+        makeZip(zip, {{"first.txt", "inside", true}, {name, "escaped", true}});
+        EXPECT_EQ(unzipError(zip), "The zip has a file outside its folder (" + name + ").");
+        expectNothingOutside();
+        EXPECT_FALSE(fs::exists("/tmp/cadrillo-zip-test-x"));
+        // Entries before the refused one were written, none after.
+        EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"first.txt"}));
+    }
+}
+
+TEST_F(PackageArchiveTest, BackslashesArePartOfTheName) {
+    const fs::path zip = work() / "backslash.zip";
+    makeZip(zip, {{"..\\x", "one", true}, {"a\\..\\..\\y", "two", false}});
+    PA::unzip(zip, dest());
+    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"..\\x", "a\\..\\..\\y"}));
+    EXPECT_EQ(readFile(dest() / "..\\x"), "one");
+    expectNothingOutside();
+}
+
+TEST_F(PackageArchiveTest, LinkEntriesBecomePlainFiles) {
+    // One link entry made by Python, and the links the zip tool stores with -y.
+    const fs::path zip = work() / "links.zip";
+    makeZip(zip, {{"Song.cwso/take.m4a", "../../../outside.m4a", false, 0120777}});
+
+    const fs::path source = work() / "src";
+    writeFile(source / "Song.cwso" / "song.json", "{}");
+    fs::create_symlink("../../secret", source / "Song.cwso" / "up");
+    fs::create_symlink("/etc", source / "Song.cwso" / "etc");
+    runShell("cd " + testsupport::quoted(source.string()) +
+             " && zip -qry ../tool-links.zip Song.cwso");
+
+    PA::unzip(zip, dest());
+    PA::unzip(work() / "tool-links.zip", dest());
+    for (const char* link : {"Song.cwso/take.m4a", "Song.cwso/up", "Song.cwso/etc"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest() / link))) << link;
+    }
+    EXPECT_EQ(readFile(dest() / "Song.cwso/up"), "../../secret");
+    expectNothingOutside();
+}
+
+TEST_F(PackageArchiveTest, LinksAlreadyInTheDestinationAreNotFollowed) {
+    const fs::path outside = dir / "out" / "elsewhere";
+    fs::create_directories(outside);
+    writeFile(outside / "file.txt", "keep me");
+    fs::create_directories(dest());
+    fs::create_directory_symlink(outside, dest() / "folder");
+    fs::create_symlink(outside / "file.txt", dest() / "file.txt");
+
+    for (const std::string name : {"folder/new.txt", "folder/", "file.txt"}) {
+        SCOPED_TRACE(name);
+        const fs::path zip = work() / "through-link.zip";
+        makeZip(zip, {{name, "overwritten", true}});
+        EXPECT_EQ(unzipError(zip), "The zip has a file outside its folder (" + name + ").");
+        EXPECT_EQ(treeOf(outside), (std::set<std::string>{"file.txt"}));
+        EXPECT_EQ(readFile(outside / "file.txt"), "keep me");
+    }
+}
+
+TEST_F(PackageArchiveTest, DamagedArchivesGiveClearErrors) {
+    const fs::path good = work() / "good.zip";
+    makeZip(good, {{"a.txt", "stored text", false},
+                   {"b.txt", std::string(5000, 'b') + "end", true},
+                   {"c.txt", "last", false}});
+    const std::string original = readFile(good);
+
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> change;
+        std::string message;
+    } cases[] = {
+        {"three bytes", [](std::string& z) { z.resize(3); }, "It isn't a zip."},
+        {"header only", [](std::string& z) { z.resize(21); }, noDirectory},
+        {"cut in the middle", [](std::string& z) { z.resize(z.size() / 2); }, noDirectory},
+        {"cut before the end", [](std::string& z) { z.resize(z.size() - 1); }, noDirectory},
+        {"end record alone",
+         [](std::string& z) { z = z.substr(z.rfind(std::string("PK\x05\x06", 4))); },
+         "It isn't a zip."},
+        {"directory outside the file",
+         [](std::string& z) { put32(z, z.size() - 22 + 16, static_cast<std::uint32_t>(z.size())); },
+         damaged},
+        {"data outside the file",
+         [](std::string& z) { put32(z, centralHeader(z, 1) + 20, 0x7FFFFFFF); }, damaged},
+        {"local header elsewhere", [](std::string& z) { put32(z, centralHeader(z, 2) + 42, 5); },
+         damaged},
+        {"wrong checksum", [](std::string& z) { put32(z, centralHeader(z, 0) + 16, 0x12345678); },
+         didNotUnpack},
+        {"stored byte changed", [](std::string& z) { z[entryData(z, 0)] ^= 0x20; }, didNotUnpack},
+        {"deflated data broken",
+         [](std::string& z) {
+             for (std::size_t i = 0; i < 8; ++i)
+                 z[entryData(z, 1) + i] = '\xFF';
+         },
+         didNotUnpack},
+        {"stored size differs", [](std::string& z) { put32(z, centralHeader(z, 0) + 24, 5); },
+         didNotUnpack},
+        {"unknown method", [](std::string& z) { z[centralHeader(z, 1) + 10] = 12; },
+         "The zip uses a compression this app can't read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dest());
+        std::string bytes = original;
+        c.change(bytes);
+        const fs::path zip = work() / "damaged.zip";
+        writeFile(zip, bytes);
+        EXPECT_EQ(unzipError(zip), c.message);
+        expectNothingOutside();
+        // An entry that failed leaves no file of its own.
+        for (const auto& path : treeOf(dest())) {
+            const std::string content = readFile(dest() / path);
+            EXPECT_TRUE(content == "stored text" || content.ends_with("end")) << path;
+        }
+    }
+}
+
+TEST_F(PackageArchiveTest, ArchiveWithoutEntriesUnpacksNothing) {
+    // A local header signature up front, then an end record that lists no entries.
+    std::string bytes("PK\x03\x04", 4);
+    bytes += std::string(26, '\0');
+    bytes += std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    put32(bytes, bytes.size() - 22 + 16, 0);
+    writeFile(work() / "empty.zip", bytes);
+    PA::unzip(work() / "empty.zip", dest());
+    EXPECT_TRUE(treeOf(dest()).empty());
+}
+
+TEST_F(PackageArchiveTest, BombsAreStoppedBeforeTheyFillTheDisk) {
+    // 8 MiB of zeros deflate to a few KB.
+    const fs::path bomb = work() / "bomb.zip";
+    makeZip(bomb, {{"small.txt", "fine", true}, {"zeros.bin", "", true, 0, "bytes(8 << 20)"}});
+    ASSERT_LT(fs::file_size(bomb), 64u * 1024);
+
+    PA::Limits limits;
+    limits.maxTotalSize = 1 << 20;
+    EXPECT_EQ(unzipError(bomb, limits), tooLarge);
+    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"small.txt"}));
+
+    // The same entry claiming to be small is stopped once it inflates past its claim.
+    std::string lying = readFile(bomb);
+    put32(lying, centralHeader(lying, 1) + 24, 1000);
+    writeFile(work() / "lying.zip", lying);
+    fs::remove_all(dest());
+    EXPECT_EQ(unzipError(work() / "lying.zip", limits), didNotUnpack);
+    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"small.txt"}));
+
+    // More than the disk holds.
+    limits = {};
+    limits.freeSpace = [](const fs::path&) { return std::uint64_t{1} << 20; };
+    fs::remove_all(dest());
+    EXPECT_EQ(unzipError(bomb, limits), noSpace);
+    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"small.txt"}));
+    expectNothingOutside();
+}
+
+TEST_F(PackageArchiveTest, TotalLimitCountsFilesOnly) {
+    const fs::path zip = work() / "sizes.zip";
+    makeZip(zip, {{"dir/", "", false},
+                  {"dir/a", std::string(600, 'a'), true},
+                  {"dir/b", std::string(400, 'b'), false}});
+    PA::Limits limits;
+    limits.maxTotalSize = 1000;
+    PA::unzip(zip, dest(), limits);
+    EXPECT_EQ(fs::file_size(dest() / "dir/b"), 400u);
+
+    fs::remove_all(dest());
+    limits.maxTotalSize = 999;
+    EXPECT_EQ(unzipError(zip, limits), tooLarge);
+    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"dir", "dir/a"}));
+}
+
+TEST_F(PackageArchiveTest, ZippedFolderReadsBackAndPassesOtherReaders) {
+    const fs::path source = work() / "src";
+    for (const auto& [path, content] : songFiles)
+        writeFile(source / path, content);
+    writeFile(source / "Song.cwso" / ".hidden", "left out");
+    fs::create_directories(source / "Song.cwso" / "empty");
+
+    const std::string bytes = PA::zipFolder(source / "Song.cwso");
+    writeFile(work() / "ours.zip", bytes);
+    PA::unzip(work() / "ours.zip", dest());
+    std::set<std::string> expected = treeOf(source);
+    expected.erase("Song.cwso/.hidden");
+    EXPECT_EQ(treeOf(dest()), expected);
+    for (const auto& [path, content] : songFiles)
+        EXPECT_EQ(readFile(dest() / path), content);
+
+    runShell("unzip -tqq " + testsupport::quoted((work() / "ours.zip").string()));
+    runPython(work(),
+              "import zipfile\n"
+              "z = zipfile.ZipFile('ours.zip')\n"
+              "assert z.testzip() is None\n"
+              "names = z.namelist()\n"
+              "assert names[0] == 'Song.cwso/', names\n"
+              "assert 'Song.cwso/takes/Caf\\u00e9 Demo.m4a' in names, names\n"
+              "assert z.getinfo('Song.cwso/empty/').is_dir()\n");
+}
+
+TEST(PackageArchive, InflateAndZipTests) {
+    EXPECT_EQ(PA::inflate("", 0), "");
+    EXPECT_EQ(PA::inflate("not deflate at all", 0), "");
+    EXPECT_THROW(PA::inflate("", 10), PA::ArchiveError);
+
+    EXPECT_TRUE(PA::isZip(std::string_view("PK\x03\x04", 4)));
+    EXPECT_FALSE(PA::isZip(std::string_view("PK\x03", 3)));
+    EXPECT_FALSE(PA::isZip(std::string_view("PK\x05\x06", 4)));
+    TempDir dir;
+    writeFile(dir / "short", "PK\x03");
+    writeFile(dir / "zip", std::string("PK\x03\x04rest", 8));
+    EXPECT_FALSE(PA::isZip(dir / "short"));
+    EXPECT_FALSE(PA::isZip(dir / "missing"));
+    EXPECT_FALSE(PA::isZip(dir.path()));
+    EXPECT_TRUE(PA::isZip(dir / "zip"));
+
+    EXPECT_EQ(PA::ArchiveError("x"), PA::ArchiveError("x"));
+    EXPECT_STREQ(PA::ArchiveError("It isn't a zip.").what(), "It isn't a zip.");
+}
