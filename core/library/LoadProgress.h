@@ -1,20 +1,23 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cadrillo {
 
-// One report of a library load: the package whose file was just read, that file, and
-// how many reports this load has made so far (from 1).
+// One report of a library load, made just before the file is read.
 struct LoadProgress {
+    // The title of the package being read.
     std::string item;
+    // "project.json", "album.json", "song.json" or "checklist.md".
     std::string file;
-    int count = 0;
-
-    // The item, " — " and the file.
-    std::string label() const { return item + " \u2014 " + file; }
+    // The reports of this load so far, from 1.
+    std::int64_t count = 0;
 
     friend bool operator==(const LoadProgress&, const LoadProgress&) = default;
 };
+
+using LoadProgressCallback = std::function<void(const LoadProgress&)>;
 
 }  // namespace cadrillo

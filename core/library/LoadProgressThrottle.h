@@ -7,10 +7,16 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/library/LoadProgress.h"
 
 namespace cadrillo {
+
+// The start-up status line's text of a report: the item, " — " and the file.
+inline std::string loadProgressLabel(const LoadProgress& progress) {
+    return progress.item + " \u2014 " + progress.file;
+}
 
 class LoadProgressThrottle {
   public:

@@ -13,7 +13,7 @@ TEST(LoadProgress, EqualityAndLabel) {
     const LoadProgress a{"Blue Hour", "song.json", 3};
     EXPECT_EQ(a, (LoadProgress{"Blue Hour", "song.json", 3}));
     EXPECT_NE(a, (LoadProgress{"Blue Hour", "song.json", 4}));
-    EXPECT_EQ(a.label(), "Blue Hour \u2014 song.json");
+    EXPECT_EQ(loadProgressLabel(a), "Blue Hour \u2014 song.json");
 }
 
 TEST(LoadProgressThrottle, PassesAtMostOncePerInterval) {
@@ -35,7 +35,7 @@ TEST(LoadProgressThrottle, PassesAtMostOncePerInterval) {
         std::vector<int> passed;
         LoadProgressThrottle throttle(
             Seconds(c.interval), [&] { return Seconds(c.times[tick]); },
-            [&](const LoadProgress& p) { passed.push_back(p.count); });
+            [&](const LoadProgress& p) { passed.push_back(static_cast<int>(p.count)); });
         for (tick = 0; tick < c.times.size(); ++tick)
             throttle.report({"Item", "song.json", static_cast<int>(tick)});
         EXPECT_EQ(passed, c.passed) << "interval " << c.interval;
