@@ -193,3 +193,23 @@ TEST(TakeListNextTitle, CountsTakeNumbers) {
         EXPECT_EQ(TakeList::nextTitle(records, c.listing), c.next) << c.next;
     }
 }
+
+TEST(TakeList, RepeatedIdsNeverPlaceATakeTwice) {
+    Take a = record("a.m4a");
+    Take twin = record("twin.m4a");
+    twin.id = a.id;
+    Take s = stem(a, StemPart::bass, "s.wav");
+    std::vector<Take> takes{a, twin, s};
+    EXPECT_EQ(files(TakeList::reconcile(takes, {"a.m4a", "twin.m4a", "s.wav"})),
+              (std::vector<std::string>{"a.m4a", "s.wav", "twin.m4a"}));
+    EXPECT_EQ(TakeList::rowOrder(takes).size(), 3u);
+}
+
+TEST(Date, DistantPastIsWrittenAsYearOneAndEarlierDatesReadAsIt) {
+    EXPECT_EQ(ISO8601::format(distantPast), "0001-01-01T00:00:00Z");
+    for (const char* early :
+         {"0001-01-01T00:00:00Z", "0000-01-01T00:00:00Z", "1500-06-01T12:00:00+02:00"})
+        EXPECT_EQ(ISO8601::parse(early), distantPast) << early;
+    EXPECT_FALSE(ISO8601::parse("2300-01-01T00:00:00Z"));
+    EXPECT_LT(distantPast, *ISO8601::parse("1970-01-01T00:00:00Z"));
+}
