@@ -35,6 +35,16 @@ bool validUTF8(std::string_view s) {
     return true;
 }
 
+// Full Unicode lower case, as titles are compared.
+std::string lowerCase(std::string_view s) {
+    if (!validUTF8(s)) return lowerASCII(s);
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
 // Names are the same file when they agree ignoring letter case and Unicode
 // normalisation: other homes of a library fold case, and some store names decomposed.
 std::string foldCase(std::string_view s) {
@@ -119,7 +129,7 @@ std::optional<std::int64_t> takeNumber(std::string_view title) {
         pieces.push_back(title.substr(i, end - i));
         i = end;
     }
-    if (pieces.size() != 2 || lowerASCII(pieces[0]) != "take") return std::nullopt;
+    if (pieces.size() != 2 || lowerCase(pieces[0]) != "take") return std::nullopt;
     return wholeNumber(pieces[1]);
 }
 

@@ -183,6 +183,7 @@ TEST(TakeListNextTitle, CountsTakeNumbers) {
         {{"Take +3"}, {}, "Take 4"},
         {{"Take"}, {"Take 12.wav", "Take 13"}, "Take 14"},
         {{"Take\t4"}, {}, "Take 1"},
+        {{"TA\u212AE 4"}, {}, "Take 5"},
         {{"Take 99999999999999999999"}, {}, "Take 1"},
         {{}, {}, "Take 1"},
     };
