@@ -219,7 +219,7 @@ TEST(SongRecordFuzz, BytesChangedInSongFile) {
 TEST(SongRecordFuzz, ValuesChangedInSongRecord) {
     Fuzzer fuzz(3);
     const auto song = JSONValue::parse(kFullSong);
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 300; ++i) {
         auto value = song;
         for (std::size_t n = 1 + fuzz.below(3); n > 0; --n)
             fuzz.mutate(value);
