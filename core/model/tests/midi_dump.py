@@ -19,7 +19,8 @@ def dump(path):
             tick += msg.time
             if msg.is_meta:
                 if msg.type == 'track_name' and name is None:
-                    name = msg.name
+                    # mido decodes meta texts as Latin-1; names are written as UTF-8.
+                    name = msg.name.encode('latin-1').decode('utf-8', 'replace')
                 elif msg.type == 'set_tempo':
                     out['tempos'].append([tick, msg.tempo])
                 elif msg.type == 'time_signature':
