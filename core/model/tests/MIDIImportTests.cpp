@@ -41,14 +41,29 @@ TEST(MIDIImport, PresetTable) {
         P expected;
     };
     const Case cases[] = {
-        {std::nullopt, 0, P::grandPiano}, {40, 9, P::standardKit}, {3, 0, P::grandPiano},
-        {4, 0, P::electricPiano},         {7, 0, P::grandPiano},   {8, 0, P::celesta},
-        {15, 0, P::tubularBells},         {23, 0, P::organ},       {31, 0, P::cleanGuitar},
-        {39, 0, P::bass},                 {43, 0, P::bass},        {44, 0, P::strings},
-        {51, 0, P::strings},              {55, 0, P::brassSection}, {59, 0, P::trumpet},
-        {63, 0, P::brassSection},         {69, 0, P::oboe},        {79, 0, P::flute},
-        {87, 0, P::synthLead},            {103, 0, P::synthPad},   {111, 0, P::cleanGuitar},
-        {119, 0, P::marimba},             {127, 0, P::synthPad},
+        {std::nullopt, 0, P::grandPiano},
+        {40, 9, P::standardKit},
+        {3, 0, P::grandPiano},
+        {4, 0, P::electricPiano},
+        {7, 0, P::grandPiano},
+        {8, 0, P::celesta},
+        {15, 0, P::tubularBells},
+        {23, 0, P::organ},
+        {31, 0, P::cleanGuitar},
+        {39, 0, P::bass},
+        {43, 0, P::bass},
+        {44, 0, P::strings},
+        {51, 0, P::strings},
+        {55, 0, P::brassSection},
+        {59, 0, P::trumpet},
+        {63, 0, P::brassSection},
+        {69, 0, P::oboe},
+        {79, 0, P::flute},
+        {87, 0, P::synthLead},
+        {103, 0, P::synthPad},
+        {111, 0, P::cleanGuitar},
+        {119, 0, P::marimba},
+        {127, 0, P::synthPad},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MIDIImport::preset(c.program, c.channel), c.expected)
@@ -61,7 +76,8 @@ TEST(MIDIImport, SkipsTracksWithoutNotes) {
     EXPECT_TRUE(MIDIImport::parts(fileOf({controllersOnly}), 4, 4, {}).empty());
     EXPECT_TRUE(MIDIImport::parts(fileOf({}), 4, 4, {}).empty());
     // Notes only at or after bar 1000.
-    EXPECT_TRUE(MIDIImport::parts(fileOf({track("Late", 0, 0, {note(60, 3996, 1)})}), 4, 4, {}).empty());
+    EXPECT_TRUE(
+        MIDIImport::parts(fileOf({track("Late", 0, 0, {note(60, 3996, 1)})}), 4, 4, {}).empty());
 }
 
 TEST(MIDIImport, TitlesAndPresets) {
@@ -123,7 +139,8 @@ TEST(MIDIImport, ImportsAFileMadeByMido) {
     auto bytes = testsupport::readFile(std::filesystem::path(CADRILLO_SOURCE_DIR) /
                                        "testdata/midi/format1_band.mid");
     auto file = MIDIFile::parse(bytes);
-    auto parts = MIDIImport::parts(file, file.timeSignature->beats, file.timeSignature->unit, {"Bass"});
+    auto parts =
+        MIDIImport::parts(file, file.timeSignature->beats, file.timeSignature->unit, {"Bass"});
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].title, "Bass 2");
     EXPECT_EQ(parts[0].preset, InstrumentPreset::bass);
