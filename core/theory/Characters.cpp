@@ -1,0 +1,110 @@
+#include "core/theory/Characters.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace cadrillo::characters {
+
+namespace {
+
+// The code point at byte offset i, or U_SENTINEL for malformed bytes; advances i.
+UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
+    UChar32 c = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    auto offset = static_cast<int32_t>(i);
+    U8_NEXT(text.data(), offset, length, c);
+    i = static_cast<std::size_t>(offset);
+    return c;
+}
+
+bool isSpaceOrTab(UChar32 c) {
+    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+}  // namespace
+
+std::vector<std::string_view> graphemes(std::string_view text) {
+    std::vector<std::string_view> out;
+    if (text.empty()) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    // Making an iterator is costly next to the short texts segmented here; each thread
+    // keeps one.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator;
+    if (!iterator && U_SUCCESS(status))
+        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    icu::BreakIterator* it = iterator.get();
+    if (U_FAILURE(status) || !it) {
+        // Without ICU's data, fall back to one character per code point.
+        if (ut) utext_close(ut);
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const std::size_t start = i;
+            nextCodePoint(text, i);
+            out.push_back(text.substr(start, i - start));
+        }
+        return out;
+    }
+    it->setText(ut, status);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        out.push_back(
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    utext_close(ut);
+    return out;
+}
+
+std::size_t count(std::string_view text) {
+    return graphemes(text).size();
+}
+
+std::string_view trimSpaces(std::string_view text) {
+    // Forward to the first code point that is not a space or tab.
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!isSpaceOrTab(nextCodePoint(text, next))) break;
+        begin = next;
+    }
+    // Backward: walk code points from the start to find the last one that stays.
+    std::size_t end = begin;
+    std::size_t i = begin;
+    while (i < text.size()) {
+        const UChar32 c = nextCodePoint(text, i);
+        if (!isSpaceOrTab(c)) end = i;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool isWhitespace(std::string_view cluster) {
+    if (cluster.empty()) return false;
+    std::size_t i = 0;
+    const UChar32 c = nextCodePoint(cluster, i);
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+}
+
+bool isNumeric(std::string_view cluster) {
+    if (cluster.empty()) return false;
+    std::size_t i = 0;
+    while (i < cluster.size()) {
+        const UChar32 c = nextCodePoint(cluster, i);
+        if (c < 0 || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_NONE) return false;
+    }
+    return true;
+}
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    s.toLower(icu::Locale::getRoot());
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+}  // namespace cadrillo::characters
