@@ -11,11 +11,13 @@ namespace {
 
 constexpr std::string_view emDashSeparator = " \xE2\x80\x94 ";  // space, U+2014, space
 
+// Carriage returns too: one left before a line feed belongs to the line break (files saved
+// with Windows line endings), and a stray one at a line's end is no text of the line.
 bool isTrimmed(UChar32 c) {
-    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+    return c == '\t' || c == '\r' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
-// Spaces, tabs and other space separators at both ends; line breaks stay.
+// Spaces, tabs, other space separators and carriage returns at both ends.
 std::string_view trim(std::string_view s) {
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     int32_t length = static_cast<int32_t>(s.size());
@@ -115,9 +117,6 @@ SetList SetList::parse(std::string_view text) {
     bool headerOpen = true;
     bool entriesOnly = false;  // a blank line after the title ended the header
     for (std::string_view raw : lines) {
-        // A carriage return before the line feed belongs to the line break, so files saved
-        // with Windows line endings read like any other.
-        if (raw.ends_with('\r')) raw.remove_suffix(1);
         std::string_view line = trim(raw);
         if (entriesOnly) {
             if (!line.empty()) list.entries.push_back(readEntry(line));

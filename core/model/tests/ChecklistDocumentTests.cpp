@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/model/ChecklistDocument.h"
 
 using namespace cadrillo;
@@ -142,4 +144,20 @@ TEST(ChecklistDocument, ItemsGetFreshIdsAtEveryReading) {
     auto b = ChecklistDocument::parse("- [ ] a\n");
     EXPECT_NE(a.items()[0].id, a.items()[1].id);
     EXPECT_NE(a.items()[0].id, b.items()[0].id);
+}
+
+TEST(ChecklistDocument, AnyTextRoundTrips) {
+    // Texts made of the characters that matter to the grammar, and arbitrary bytes.
+    const std::string alphabet = "-*+ [xX]\r\n\ta1.\xC3\xA9\xFF";
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(rng() % 40, ' ');
+        for (auto& c : text)
+            c = alphabet[rng() % alphabet.size()];
+        auto doc = ChecklistDocument::parse(text);
+        ASSERT_EQ(doc.text(), text);
+        doc.uncheckAll();
+        auto again = ChecklistDocument::parse(doc.text());
+        EXPECT_EQ(again.progress().done, 0);
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/model/SetList.h"
 
 using namespace cadrillo;
@@ -126,4 +128,19 @@ TEST(SetList, EqualityAndHashIgnoreLineBreaks) {
     EXPECT_EQ(std::hash<SetList::Entry>{}(a.entries[0]), std::hash<SetList::Entry>{}(b.entries[0]));
     EXPECT_NE(std::hash<SetList::Entry>{}(SetList::Other{"x"}),
               std::hash<SetList::Entry>{}(SetList::Divider{"x"}));
+}
+
+TEST(SetList, ArbitraryTextReadsAndSettlesAfterOneSave) {
+    const std::string alphabet =
+        "#-.:1 []\r\n\t\xE2\x80\x94\xC2\xA0\xFF"
+        "ab";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(rng() % 60, ' ');
+        for (auto& c : text)
+            c = alphabet[rng() % alphabet.size()];
+        auto once = SetList::parse(text).text();
+        auto twice = SetList::parse(once).text();
+        ASSERT_EQ(SetList::parse(twice).text(), twice) << text;
+    }
 }

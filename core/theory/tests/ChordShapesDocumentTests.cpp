@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/theory/ChordShapesDocument.h"
 
 using namespace cadrillo;
@@ -166,4 +168,15 @@ TEST(ChordShapesDocument, CaptionsAndCapoShapeNames) {
     EXPECT_EQ(capoShapeName("C", 2), "Bb");
     EXPECT_EQ(capoShapeName("C", 0), std::nullopt);
     EXPECT_EQ(capoShapeName("Riff", 2), std::nullopt);
+}
+
+TEST(ChordShapesDocument, AnyTextRoundTrips) {
+    const std::string alphabet = "-*+ :x0123[]\r\n\tTuningCapo EADGB#b\xFF";
+    std::mt19937 rng(5);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(rng() % 60, ' ');
+        for (auto& c : text)
+            c = alphabet[rng() % alphabet.size()];
+        ASSERT_EQ(ChordShapesDocument::parse(text).text(), text);
+    }
 }
