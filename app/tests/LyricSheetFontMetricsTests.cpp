@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QString>
 
 #include "core/theory/LyricSheetLayout.h"
@@ -13,16 +14,25 @@ using namespace cadrillo;
 
 namespace {
 
-// The measurer the sheet renderer gives the layout: Qt's metrics of the faces it draws with.
+// The measurer the sheet renderer gives the layout: Qt's metrics of the faces it draws with,
+// taken on a device of 72 dots per inch so that widths come out in points, as on the PDF page.
 class QtMeasurer : public TextMeasurer {
-public:
-    explicit QtMeasurer(const QFont& fixed) : chords_(fixed), words_(fixed) {}
+  public:
+    explicit QtMeasurer(const QFont& fixed)
+        : device_(pointDevice()), chords_(fixed, &device_), words_(fixed, &device_) {}
     double width(std::string_view text, LyricSheetFont font) const override {
         const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         return (font == LyricSheetFont::chords ? chords_ : words_).horizontalAdvance(s);
     }
 
-private:
+  private:
+    static QImage pointDevice() {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(2835);  // 72 per inch
+        image.setDotsPerMeterY(2835);
+        return image;
+    }
+    QImage device_;
     QFontMetricsF chords_;
     QFontMetricsF words_;
 };
@@ -36,7 +46,7 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
     QGuiApplication app(argc, argv);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(11);
+    font.setPointSizeF(10.5);
     if (!QFontInfo(font).fixedPitch()) GTEST_SKIP() << "no fixed-pitch face on this system";
     const QtMeasurer measurer(font);
     const LyricSheetLayout::Metrics metrics;
@@ -47,9 +57,11 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
     std::vector<L> lines;
     for (int verse = 0; verse < 20; ++verse) {
         lines.push_back(L::section("Verse"));
-        lines.push_back(L::chords("G                 Em              C                  D           Am7     Cmaj7"));
-        lines.push_back(L::words("The harbour lights are burning low and every boat is home again tonight, "
-                                 "and still I wait"));
+        lines.push_back(L::chords(
+            "G                 Em              C                  D           Am7     Cmaj7"));
+        lines.push_back(
+            L::words("The harbour lights are burning low and every boat is home again tonight, "
+                     "and still I wait"));
         lines.push_back(L::blank());
     }
     song.lines = lines;
@@ -62,7 +74,8 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
     for (const auto& page : pages) {
         for (std::size_t i = 0; i < page.items.size(); ++i) {
             const auto& item = page.items[i];
-            if (item.kind.tag != LyricSheetLayout::Kind::Tag::chords || i + 1 >= page.items.size()) continue;
+            if (item.kind.tag != LyricSheetLayout::Kind::Tag::chords || i + 1 >= page.items.size())
+                continue;
             const auto& words = page.items[i + 1].kind;
             if (words.tag != LyricSheetLayout::Kind::Tag::words) continue;
             ++pairs;

@@ -43,12 +43,24 @@ RGBColor toRGB(const HSV& hsv) {
     const double m = hsv.value - c;
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(h)) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
     return {r + m, g + m, b + m};
 }
@@ -71,8 +83,8 @@ std::optional<RGBColor> accentColor(const std::vector<RGBColor>& pixels, const R
         bin.green += w * p.green;
         bin.blue += w * p.blue;
     }
-    const auto strongest = std::max_element(bins.begin(), bins.end(),
-                                            [](const Bin& a, const Bin& b) { return a.weight < b.weight; });
+    const auto strongest = std::max_element(
+        bins.begin(), bins.end(), [](const Bin& a, const Bin& b) { return a.weight < b.weight; });
     if (strongest->weight <= 0 || strongest->weight < 0.02 * static_cast<double>(pixels.size()))
         return std::nullopt;
     RGBColor color{strongest->red / strongest->weight, strongest->green / strongest->weight,

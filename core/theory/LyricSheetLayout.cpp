@@ -11,11 +11,14 @@ namespace {
 
 using Characters = std::vector<std::string_view>;
 
-bool isBlankChar(std::string_view c) { return c == " "; }
+bool isBlankChar(std::string_view c) {
+    return c == " ";
+}
 
 std::string join(const Characters& chars, std::size_t from, std::size_t to) {
     std::string out;
-    for (std::size_t i = from; i < std::min(to, chars.size()); ++i) out += chars[i];
+    for (std::size_t i = from; i < std::min(to, chars.size()); ++i)
+        out += chars[i];
     return out;
 }
 
@@ -23,12 +26,16 @@ std::string join(const Characters& chars, std::size_t from, std::size_t to) {
 std::string trimWhite(std::string_view text) {
     const auto chars = characters::graphemes(text);
     std::size_t from = 0, to = chars.size();
-    while (from < to && characters::isWhitespace(chars[from])) ++from;
-    while (to > from && characters::isWhitespace(chars[to - 1])) --to;
+    while (from < to && characters::isWhitespace(chars[from]))
+        ++from;
+    while (to > from && characters::isWhitespace(chars[to - 1]))
+        --to;
     return join(chars, from, to);
 }
 
-int length(const ChordToken& token) { return static_cast<int>(characters::count(token.text)); }
+int length(const ChordToken& token) {
+    return static_cast<int>(characters::count(token.text));
+}
 
 }  // namespace
 
@@ -71,7 +78,8 @@ std::optional<std::string> chordLine(const std::vector<ChordToken>& tokens) {
     return text;
 }
 
-std::vector<Pair> wrap(const std::optional<std::string>& chords, const std::string& words, int columns) {
+std::vector<Pair> wrap(const std::optional<std::string>& chords, const std::string& words,
+                       int columns) {
     std::vector<ChordToken> tokens = chords ? chordTokens(*chords) : std::vector<ChordToken>{};
     Characters chars = characters::graphemes(words);
     const int n = columns;
@@ -123,7 +131,8 @@ std::vector<Pair> wrap(const std::optional<std::string>& chords, const std::stri
             }
         }
         std::size_t end = static_cast<std::size_t>(std::min(g, count));
-        while (end > 0 && isBlankChar(chars[end - 1])) --end;
+        while (end > 0 && isBlankChar(chars[end - 1]))
+            --end;
         result.push_back({chordLine(here), join(chars, 0, end)});
         if (s >= count)
             chars.clear();
@@ -136,14 +145,16 @@ std::vector<Pair> wrap(const std::optional<std::string>& chords, const std::stri
 std::vector<Block> blocks(const std::vector<LyricSheetLine>& lines, const Metrics& metrics) {
     using LK = LyricSheetLine::Kind;
     std::vector<Block> out;
-    const auto wordsBlocks = [&](const std::optional<std::string>& chords, const std::string& words) {
+    const auto wordsBlocks = [&](const std::optional<std::string>& chords,
+                                 const std::string& words) {
         for (auto& pair : wrap(chords, words, metrics.columns)) {
             Block block;
             if (pair.chords) {
                 if (pair.words.empty()) {
                     block.lines.push_back({Kind::chords(std::move(*pair.chords)), metrics.line});
                 } else {
-                    block.lines.push_back({Kind::chords(std::move(*pair.chords)), metrics.chordsOverWords});
+                    block.lines.push_back(
+                        {Kind::chords(std::move(*pair.chords)), metrics.chordsOverWords});
                     block.lines.push_back({Kind::words(std::move(pair.words)), metrics.line});
                 }
             } else {
@@ -165,7 +176,8 @@ std::vector<Block> blocks(const std::vector<LyricSheetLine>& lines, const Metric
                 } else {
                     // A chords line on its own wraps like words, each part shown as chords.
                     for (auto& pair : wrap(std::nullopt, trimWhite(line.text), metrics.columns))
-                        out.push_back({{{Kind::chords(std::move(pair.words)), metrics.line}}, 0, false});
+                        out.push_back(
+                            {{{Kind::chords(std::move(pair.words)), metrics.line}}, 0, false});
                 }
                 break;
             case LK::words:
@@ -179,12 +191,14 @@ std::vector<Block> blocks(const std::vector<LyricSheetLine>& lines, const Metric
     for (auto& block : out)
         if (!block.isBlank) {
             block.keep = 0;
-            for (const auto& l : block.lines) block.keep += l.height;
+            for (const auto& l : block.lines)
+                block.keep += l.height;
         }
     // A heading keeps with the blank lines under it and the first block after them.
     for (std::size_t i = out.size(); i-- > 0;) {
         auto& block = out[i];
-        if (block.lines.empty() || block.lines.front().kind.tag != Kind::Tag::section || i + 1 >= out.size())
+        if (block.lines.empty() || block.lines.front().kind.tag != Kind::Tag::section ||
+            i + 1 >= out.size())
             continue;
         std::size_t j = i + 1;
         block.keep += out[j].keep;
@@ -230,7 +244,8 @@ std::vector<Page> paginate(const std::vector<LyricSheetSong>& songs, const Metri
             if (block.isBlank) {
                 // A continuation page never opens with blank space.
                 if (!endsWithContinued())
-                    for (const auto& l : block.lines) y -= l.height;
+                    for (const auto& l : block.lines)
+                        y -= l.height;
                 continue;
             }
             for (const auto& l : block.lines) {

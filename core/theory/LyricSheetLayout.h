@@ -43,10 +43,10 @@ struct Kind {
     enum class Tag { header, diagrams, section, chords, words, continued, rule };
 
     Tag tag = Tag::rule;
-    int song = 0;          // header: index of the song in the laid-out list
-    int firstShape = 0;    // diagrams: half-open range into the song's shapes
+    int song = 0;        // header: index of the song in the laid-out list
+    int firstShape = 0;  // diagrams: half-open range into the song's shapes
     int endShape = 0;
-    std::string text;      // section heading, chords line, words line, or the song title
+    std::string text;  // section heading, chords line, words line, or the song title
 
     static Kind header(int song) { return {Tag::header, song, 0, 0, {}}; }
     static Kind diagrams(int first, int end) { return {Tag::diagrams, 0, first, end, {}}; }
@@ -101,7 +101,8 @@ struct Block {
 
 std::vector<Page> paginate(const std::vector<LyricSheetSong>& songs, const Metrics& metrics = {});
 
-std::vector<Pair> wrap(const std::optional<std::string>& chords, const std::string& words, int columns);
+std::vector<Pair> wrap(const std::optional<std::string>& chords, const std::string& words,
+                       int columns);
 
 std::vector<Block> blocks(const std::vector<LyricSheetLine>& lines, const Metrics& metrics = {});
 

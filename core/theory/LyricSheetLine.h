@@ -13,7 +13,9 @@ struct LyricSheetLine {
     // or a line of words; empty for a blank line.
     std::string text;
 
-    static LyricSheetLine section(std::string heading) { return {Kind::section, std::move(heading)}; }
+    static LyricSheetLine section(std::string heading) {
+        return {Kind::section, std::move(heading)};
+    }
     static LyricSheetLine chords(std::string line) { return {Kind::chords, std::move(line)}; }
     static LyricSheetLine words(std::string line) { return {Kind::words, std::move(line)}; }
     static LyricSheetLine blank() { return {Kind::blank, {}}; }

@@ -10,8 +10,8 @@ const RGBColor& paper() {
 }
 
 const RGBColor& accent() {
-    static const RGBColor color =
-        ArtPalette::accentColor({RGBColor::themeAccent()}, paper(), 4.5).value_or(RGBColor::themeAccent());
+    static const RGBColor color = ArtPalette::accentColor({RGBColor::themeAccent()}, paper(), 4.5)
+                                      .value_or(RGBColor::themeAccent());
     return color;
 }
 

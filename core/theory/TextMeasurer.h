@@ -8,10 +8,19 @@
 namespace cadrillo {
 
 // The faces a printable lyric sheet draws its texts in.
-enum class LyricSheetFont { title, byline, details, section, chords, words, continued, diagramName };
+enum class LyricSheetFont {
+    title,
+    byline,
+    details,
+    section,
+    chords,
+    words,
+    continued,
+    diagramName
+};
 
 class TextMeasurer {
-public:
+  public:
     virtual ~TextMeasurer() = default;
     // The advance width, in points, of a UTF-8 text set in the face.
     virtual double width(std::string_view text, LyricSheetFont font) const = 0;

@@ -14,7 +14,8 @@ LyricSheetSong song(std::string title, std::vector<LyricSheetLine> lines, int sh
     LyricSheetSong s;
     s.title = std::move(title);
     s.lines = std::move(lines);
-    for (int i = 0; i < shapes; ++i) s.shapes.push_back({"C", ChordShape{{std::nullopt, 3, 2, 0, 1, 0}}});
+    for (int i = 0; i < shapes; ++i)
+        s.shapes.push_back({"C", ChordShape{{std::nullopt, 3, 2, 0, 1, 0}}});
     return s;
 }
 
@@ -78,7 +79,8 @@ TEST(LyricSheetLayout, WrapKeepsChordsOverTheirWords) {
 
     // 100 characters: words of four letters and a blank, so the last blank at or before 76 is 74.
     std::string words;
-    while (words.size() < 100) words += "abcd ";
+    while (words.size() < 100)
+        words += "abcd ";
     words.resize(100);
     std::string chords(80, ' ');
     chords += "Am";
@@ -123,14 +125,15 @@ TEST(LyricSheetLayout, WrapMovesAChordCrossingTheEdge) {
 TEST(LyricSheetLayout, BlocksAndTheirHeights) {
     const Metrics m;
     using L = LyricSheetLine;
-    const auto b = blocks({L::section("Verse"), L::blank(), L::blank(), L::chords("G   C"), L::words("la la la"),
-                           L::chords("  D  "), L::words("alone"), L::blank()},
+    const auto b = blocks({L::section("Verse"), L::blank(), L::blank(), L::chords("G   C"),
+                           L::words("la la la"), L::chords("  D  "), L::words("alone"), L::blank()},
                           m);
     ASSERT_EQ(b.size(), 6u);
     EXPECT_EQ(b[0].lines, (std::vector<BlockLine>{{Kind::section("Verse"), 26}}));
     EXPECT_TRUE(b[1].isBlank);
     EXPECT_EQ(b[1].keep, 10);
-    EXPECT_EQ(b[3].lines, (std::vector<BlockLine>{{Kind::chords("G   C"), 13}, {Kind::words("la la la"), 14.5}}));
+    EXPECT_EQ(b[3].lines, (std::vector<BlockLine>{{Kind::chords("G   C"), 13},
+                                                  {Kind::words("la la la"), 14.5}}));
     EXPECT_EQ(b[3].keep, 27.5);
     // The heading keeps with both blanks and the first chords-and-words block.
     EXPECT_EQ(b[0].keep, 26 + 10 + 10 + 27.5);
@@ -138,7 +141,8 @@ TEST(LyricSheetLayout, BlocksAndTheirHeights) {
     EXPECT_EQ(b[4].lines.front(), (BlockLine{Kind::chords("  D"), 13}));
 
     // Chords over nothing, and chords without a words line, stand alone at line height.
-    const auto alone = blocks({L::chords("G C"), L::words(""), L::chords("  Am   F  "), L::section("Chorus")}, m);
+    const auto alone =
+        blocks({L::chords("G C"), L::words(""), L::chords("  Am   F  "), L::section("Chorus")}, m);
     ASSERT_EQ(alone.size(), 3u);
     EXPECT_EQ(alone[0].lines, (std::vector<BlockLine>{{Kind::chords("G C"), 14.5}}));
     EXPECT_EQ(alone[1].lines, (std::vector<BlockLine>{{Kind::chords("Am   F"), 14.5}}));
@@ -157,7 +161,8 @@ TEST(LyricSheetLayout, HeaderRuleAndDiagrams) {
     EXPECT_TRUE(paginate({}).empty());
     auto pages = paginate({song("Empty", {})});
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].items, (std::vector<Item>{{Kind::header(0), 738, 640}, {Kind::rule(), 630, 628.5}}));
+    EXPECT_EQ(pages[0].items,
+              (std::vector<Item>{{Kind::header(0), 738, 640}, {Kind::rule(), 630, 628.5}}));
 
     pages = paginate({song("Nine", {LyricSheetLine::words("x")}, 9)});
     ASSERT_EQ(pages.size(), 1u);
@@ -215,7 +220,8 @@ TEST(LyricSheetLayout, HeadingNearTheBottomMovesWithWhatFollows) {
     using L = LyricSheetLine;
     // Fill the first page to 74, 20 points above the margin.
     std::vector<L> lines;
-    for (int i = 0; i < 37; ++i) lines.push_back(L::words("filler"));
+    for (int i = 0; i < 37; ++i)
+        lines.push_back(L::words("filler"));
     lines.push_back(L::section("Chorus"));
     lines.push_back(L::blank());
     lines.push_back(L::chords("Am"));
@@ -232,13 +238,15 @@ TEST(LyricSheetLayout, HeadingNearTheBottomMovesWithWhatFollows) {
 TEST(LyricSheetLayout, BlanksAtTheTopOfAContinuationTakeNoSpace) {
     using L = LyricSheetLine;
     std::vector<L> lines;
-    for (int i = 0; i < 38; ++i) lines.push_back(L::words("filler"));
+    for (int i = 0; i < 38; ++i)
+        lines.push_back(L::words("filler"));
     lines.push_back(L::blank());
     lines.push_back(L::blank());
     lines.push_back(L::words("after"));
     const auto pages = paginate({song("S", lines)});
     ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(pages[1].items, (std::vector<Item>{{Kind::continued("S"), 738, 716}, {Kind::words("after"), 716, 701.5}}));
+    EXPECT_EQ(pages[1].items, (std::vector<Item>{{Kind::continued("S"), 738, 716},
+                                                 {Kind::words("after"), 716, 701.5}}));
 }
 
 TEST(LyricSheetLayout, BlockTallerThanAPageRunsBelowTheMargin) {
@@ -250,16 +258,18 @@ TEST(LyricSheetLayout, BlockTallerThanAPageRunsBelowTheMargin) {
     // Placed whole on a continuation page of its own; what follows goes on the next one.
     ASSERT_EQ(pages[1].items.size(), 2u);
     EXPECT_EQ(pages[1].items[1], (Item{Kind::section("huge"), 716, -84}));
-    EXPECT_EQ(pages[2].items, (std::vector<Item>{{Kind::continued("S"), 738, 716}, {Kind::words("b"), 716, 701.5}}));
+    EXPECT_EQ(pages[2].items, (std::vector<Item>{{Kind::continued("S"), 738, 716},
+                                                 {Kind::words("b"), 716, 701.5}}));
 }
 
 namespace {
 // Every character is 6 points wide except "W", which is 10.
 class FixedMeasurer : public TextMeasurer {
-public:
+  public:
     double width(std::string_view text, LyricSheetFont) const override {
         double w = 0;
-        for (char c : text) w += c == 'W' ? 10 : 6;
+        for (char c : text)
+            w += c == 'W' ? 10 : 6;
         return w;
     }
 };
