@@ -26,7 +26,9 @@ class PitchClass {
     std::string_view minorName() const;
     std::string description() const { return std::string(name()); }
 
-    constexpr PitchClass transposed(int halfSteps) const { return PitchClass(value_ + halfSteps); }
+    constexpr PitchClass transposed(int halfSteps) const {
+        return PitchClass(value_ + halfSteps % 12);
+    }
     // Half steps going up from `other` to this one, 0 to 11.
     constexpr int interval(PitchClass from) const {
         return PitchClass(value_ - from.value_).value_;
