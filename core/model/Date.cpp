@@ -21,6 +21,7 @@ bool digits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
 
 std::string format(Date date) {
     using namespace std::chrono;
+    if (date <= distantPast) return "0001-01-01T00:00:00Z";
     auto secs = floor<seconds>(date);
     auto days = floor<std::chrono::days>(secs);
     year_month_day ymd{days};
@@ -55,6 +56,11 @@ std::optional<Date> parse(std::string_view s) {
         return std::nullopt;
     }
     sys_seconds t = sys_days{ymd} + hours{h} + minutes{mi} + seconds{se} - minutes{offsetMinutes};
+    // Date counts nanoseconds, so years far from now would overflow it.
+    constexpr sys_seconds earliest = time_point_cast<seconds>(distantPast);
+    constexpr sys_seconds latest = floor<seconds>(Date::max());
+    if (t <= earliest) return distantPast;
+    if (t > latest) return std::nullopt;
     return time_point_cast<Date::duration>(t);
 }
 

@@ -1,0 +1,31 @@
+#include "core/model/ChordSpan.h"
+
+#include "core/model/RecordCoding.h"
+#include "core/model/UserError.h"
+
+namespace cadrillo {
+
+ChordSpan ChordSpan::fromJSON(const JSONValue& value) {
+    RecordReader r(value);
+    ChordSpan span;
+    span.start = r.require<double>("start");
+    span.end = r.require<double>("end");
+    span.chord = r.require<std::string>("chord");
+    span.shape = r.optional<std::string>("shape");
+    span.fixed = r.get("fixed", false);
+    if (!(span.start >= 0 && span.start < span.end) || span.chord.empty())
+        throw DecodingError("not a chord span");
+    return span;
+}
+
+JSONValue ChordSpan::toJSON() const {
+    RecordWriter w;
+    w.set("start", start);
+    w.set("end", end);
+    w.set("chord", chord);
+    w.set("shape", shape);
+    if (fixed) w.set("fixed", true);
+    return std::move(w).finish();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/model/JSONValue.h"
+#include "core/model/TimeUnits.h"
+
+namespace cadrillo {
+
+// A chord followed on a take, in seconds on the take's own audio timeline.
+// A stored span has start >= 0, start < end and a chord name.
+struct ChordSpan {
+    Seconds start = 0;
+    Seconds end = 0;
+    std::string chord;
+    std::optional<std::string> shape;
+    bool fixed = false;  // placed by hand; later follows keep it
+
+    // Throws DecodingError for a missing or mistyped "start", "end" or "chord" and
+    // "not a chord span" when the values break the invariant.
+    static ChordSpan fromJSON(const JSONValue& value);
+    JSONValue toJSON() const;
+
+    friend bool operator==(const ChordSpan&, const ChordSpan&) = default;
+};
+
+}  // namespace cadrillo

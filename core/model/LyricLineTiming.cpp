@@ -1,0 +1,61 @@
+#include "core/model/LyricLineTiming.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "core/model/RecordCoding.h"
+#include "core/model/UserError.h"
+
+namespace cadrillo {
+
+namespace {
+
+// Words are split at characters with the Unicode white-space property, as the lyric
+// aligner splits them; a line has a word when anything else is in it.
+bool hasWord(const std::string& line) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+    auto length = static_cast<std::int32_t>(line.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LyricLineTiming LyricLineTiming::fromJSON(const JSONValue& value) {
+    RecordReader r(value);
+    LyricLineTiming timing;
+    timing.line = r.require<std::string>("line");
+    timing.start = r.require<double>("start");
+    timing.end = r.require<double>("end");
+    timing.words = r.require<std::vector<double>>("words");
+    if (auto heard = r.optional<std::vector<bool>>("heard"))
+        timing.heard = std::move(*heard);
+    else
+        timing.heard.assign(timing.words.size(), false);
+    timing.fixed = r.get("fixed", false);
+    bool valid = timing.start >= 0 && timing.start <= timing.end && !timing.words.empty() &&
+                 timing.heard.size() == timing.words.size() && hasWord(timing.line);
+    if (!valid) throw DecodingError("not a lyric timing");
+    return timing;
+}
+
+JSONValue LyricLineTiming::toJSON() const {
+    RecordWriter w;
+    w.set("line", line);
+    w.set("start", start);
+    w.set("end", end);
+    w.set("words", words);
+    JSONArray flags;
+    flags.reserve(heard.size());
+    for (bool h : heard)
+        flags.emplace_back(h);
+    w.set("heard", JSONValue(std::move(flags)));
+    if (fixed) w.set("fixed", true);
+    return std::move(w).finish();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,74 @@
+#include "core/model/PartNote.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/model/RecordCoding.h"
+#include "core/model/UserError.h"
+
+namespace cadrillo {
+
+namespace {
+
+constexpr double T = noteTicksPerQuarter;
+
+// Whole ticks, halves away from zero. Kept in double: a note far beyond the range of
+// a MIDI file still rounds without overflowing.
+double ticks(QuarterNotes q) {
+    return std::round(q * T);
+}
+
+}  // namespace
+
+PartNote PartNote::roundedToTicks() const {
+    PartNote out = *this;
+    double startTick = std::max(ticks(start), 0.0);
+    double endTick = ticks(start + length);
+    double lengthTicks = std::max(endTick - startTick, 1.0);
+    out.start = startTick / T;
+    out.length = lengthTicks / T;
+    if (quantizeOffset) {
+        double playedTick = ticks(start + *quantizeOffset);
+        out.quantizeOffset = playedTick == startTick
+                                 ? std::nullopt
+                                 : std::optional<QuarterNotes>((playedTick - startTick) / T);
+    }
+    if (gateOffset) {
+        double playedTicks = std::max(ticks(length + *gateOffset), 1.0);
+        out.gateOffset = playedTicks == lengthTicks
+                             ? std::nullopt
+                             : std::optional<QuarterNotes>((playedTicks - lengthTicks) / T);
+    }
+    return out;
+}
+
+PartNote PartNote::fromJSON(const JSONValue& value) {
+    RecordReader r(value);
+    PartNote note;
+    note.pitch = r.require<std::uint8_t>("pitch");
+    note.start = r.require<double>("start");
+    note.length = r.require<double>("length");
+    if (r.value("velocity")) note.velocity = r.require<std::uint8_t>("velocity");
+    if (r.value("muted")) note.muted = r.require<bool>("muted");
+    note.quantizeOffset = r.optional<double>("quantizeOffset");
+    note.gateOffset = r.optional<double>("gateOffset");
+    note.velocityOffset = r.optional<std::int64_t>("velocityOffset");
+    note.pitchOffset = r.optional<std::int64_t>("pitchOffset");
+    return note;
+}
+
+JSONValue PartNote::toJSON() const {
+    RecordWriter w;
+    w.set("pitch", pitch);
+    w.set("start", start);
+    w.set("length", length);
+    w.set("velocity", velocity);
+    if (muted) w.set("muted", true);
+    w.set("quantizeOffset", quantizeOffset);
+    w.set("gateOffset", gateOffset);
+    w.set("velocityOffset", velocityOffset);
+    w.set("pitchOffset", pitchOffset);
+    return std::move(w).finish();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,232 @@
+#include "core/model/TakeList.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace cadrillo {
+
+namespace {
+
+// ASCII folding is enough for extensions; names are folded with full case folding.
+std::string lowerASCII(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool validUTF8(std::string_view s) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    auto length = static_cast<std::int32_t>(s.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+// Names are the same file when they agree ignoring letter case and Unicode
+// normalisation: other homes of a library fold case, and some store names decomposed.
+std::string foldCase(std::string_view s) {
+    // A name that is not UTF-8 only ever matches itself.
+    if (!validUTF8(s)) return std::string(s);
+    auto text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) text = nfc->normalize(text, status);
+    text.foldCase();
+    if (U_SUCCESS(status)) text = nfc->normalize(text, status);
+    std::string out;
+    if (U_FAILURE(status)) return lowerASCII(s);
+    text.toUTF8String(out);
+    return out;
+}
+
+// The file manager's order: letter case ignored, runs of digits by value; names that
+// still compare equal are ordered by their bytes.
+class NaturalOrder {
+  public:
+    NaturalOrder() {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale locale = icu::Locale::getDefault();
+        // The POSIX locale's tailoring orders upper case apart from lower case.
+        if (std::string_view(locale.getName()) == "en_US_POSIX" || locale.getLanguage()[0] == 0)
+            locale = icu::Locale::getRoot();
+        collator_.reset(icu::Collator::createInstance(locale, status));
+        if (U_FAILURE(status)) {
+            collator_.reset();
+            return;
+        }
+        collator_->setStrength(icu::Collator::SECONDARY);
+        collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+
+    bool operator()(const std::string& a, const std::string& b) const {
+        if (collator_) {
+            UErrorCode status = U_ZERO_ERROR;
+            auto order = collator_->compareUTF8(
+                icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
+                icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+            if (U_SUCCESS(status) && order != UCOL_EQUAL) return order == UCOL_LESS;
+        }
+        return a < b;
+    }
+
+  private:
+    std::unique_ptr<icu::Collator> collator_;
+};
+
+// Digits with an optional leading sign and nothing else.
+std::optional<std::int64_t> wholeNumber(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9') return std::nullopt;
+    // Read with the sign so that the most negative value fits.
+    std::string text = (negative ? "-" : "") + std::string(s);
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The number of a title "Take <n>" (any letter case, any spacing), or none.
+std::optional<std::int64_t> takeNumber(std::string_view title) {
+    std::vector<std::string_view> pieces;
+    std::size_t i = 0;
+    while (i < title.size()) {
+        if (title[i] == ' ') {
+            ++i;
+            continue;
+        }
+        auto end = title.find(' ', i);
+        if (end == std::string_view::npos) end = title.size();
+        pieces.push_back(title.substr(i, end - i));
+        i = end;
+    }
+    if (pieces.size() != 2 || lowerASCII(pieces[0]) != "take") return std::nullopt;
+    return wholeNumber(pieces[1]);
+}
+
+std::size_t displayRank(const std::optional<StemPart>& part) {
+    if (!part) return stemPartDisplayOrder.size();
+    auto it = std::find(stemPartDisplayOrder.begin(), stemPartDisplayOrder.end(), *part);
+    return static_cast<std::size_t>(it - stemPartDisplayOrder.begin());
+}
+
+}  // namespace
+
+bool isAudioFileName(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    auto extension = lowerASCII(name.substr(dot + 1));
+    return std::find(audioFileExtensions.begin(), audioFileExtensions.end(), extension) !=
+           audioFileExtensions.end();
+}
+
+namespace TakeList {
+
+std::vector<Take> reconcile(const std::vector<Take>& records,
+                            const std::vector<std::string>& listing) {
+    std::unordered_set<std::string> present;
+    for (const auto& name : listing)
+        present.insert(foldCase(name));
+
+    std::vector<Take> takes;
+    std::unordered_set<std::string> claimed;
+    for (const auto& record : records) {
+        auto folded = foldCase(record.file);
+        if (present.contains(folded) && claimed.insert(folded).second) takes.push_back(record);
+    }
+
+    std::vector<std::string> extra;
+    for (const auto& name : listing)
+        if (isAudioFileName(name) && !claimed.contains(foldCase(name))) extra.push_back(name);
+    NaturalOrder natural;
+    std::stable_sort(extra.begin(), extra.end(), std::cref(natural));
+    for (const auto& name : extra) {
+        Take take(Take::defaultID(name), name, fileNameWithoutExtension(name), distantPast);
+        take.imported = true;
+        takes.push_back(std::move(take));
+    }
+
+    std::unordered_set<UUID> roots;
+    for (const auto& take : takes)
+        if (!take.stemOf) roots.insert(take.id);
+    std::vector<Take> out;
+    out.reserve(takes.size());
+    for (const auto& take : takes) {
+        if (take.stemOf && roots.contains(*take.stemOf)) continue;
+        out.push_back(take);
+        if (take.stemOf) continue;
+        std::vector<const Take*> stems;
+        for (const auto& other : takes)
+            if (other.stemOf == take.id) stems.push_back(&other);
+        std::stable_sort(stems.begin(), stems.end(), [](const Take* a, const Take* b) {
+            return displayRank(a->stemPart) < displayRank(b->stemPart);
+        });
+        for (const auto* stem : stems)
+            out.push_back(*stem);
+    }
+    return out;
+}
+
+std::vector<Take> rowOrder(const std::vector<Take>& takes) {
+    std::unordered_set<UUID> ids;
+    for (const auto& take : takes)
+        ids.insert(take.id);
+    auto isStem = [&](const Take& take) {
+        return take.stemOf && *take.stemOf != take.id && ids.contains(*take.stemOf);
+    };
+    std::vector<std::size_t> top;
+    for (std::size_t i = 0; i < takes.size(); ++i)
+        if (!isStem(takes[i])) top.push_back(i);
+    // Newest first; of equal dates the later in the list first.
+    std::sort(top.begin(), top.end(), [&](std::size_t a, std::size_t b) {
+        if (takes[a].createdAt != takes[b].createdAt)
+            return takes[a].createdAt > takes[b].createdAt;
+        return a > b;
+    });
+    std::vector<Take> out;
+    out.reserve(takes.size());
+    for (auto i : top) {
+        out.push_back(takes[i]);
+        for (const auto& other : takes)
+            if (other.stemOf == takes[i].id && other.id != takes[i].id) out.push_back(other);
+    }
+    return out;
+}
+
+std::string nextTitle(const std::vector<Take>& records, const std::vector<std::string>& listing) {
+    std::optional<std::int64_t> largest;
+    auto count = [&](std::string_view candidate) {
+        if (auto n = takeNumber(candidate); n && (!largest || *n > *largest)) largest = n;
+    };
+    for (const auto& record : records)
+        count(record.title);
+    for (const auto& name : listing)
+        count(fileNameWithoutExtension(name));
+    std::int64_t next = 1;
+    // Past the largest whole number there is no next one; it stays at the largest.
+    if (largest) next = *largest == INT64_MAX ? INT64_MAX : *largest + 1;
+    return "Take " + std::to_string(next);
+}
+
+}  // namespace TakeList
+
+}  // namespace cadrillo
