@@ -51,11 +51,8 @@ class Search {
     void setEnergies(const std::vector<float>& energies) {
         energies_ = &energies;
         double squares = 0;
-        nonNegative_ = true;
-        for (float e : energies) {
+        for (float e : energies)
             squares += static_cast<double>(e) * e;
-            if (!(e >= 0)) nonNegative_ = false;
-        }
         norm_ = std::sqrt(squares);
     }
 
@@ -108,11 +105,12 @@ class Search {
                suffixCostMin_[static_cast<std::size_t>(depth)];
     }
 
-    // No completion scores more than this; +infinity when energies may be negative.
+    // No completion scores more than this. A completion adding q notes of positive energy has
+    // at most the energy so far plus the q largest per-string maxima over at least as many
+    // notes; a completion with a negative sum scores below 0.
     double scoreBound(const State& s, int depth) const {
-        if (!nonNegative_) return std::numeric_limits<double>::infinity();
         const auto& top = topEnergy_[static_cast<std::size_t>(depth)];
-        double best = -std::numeric_limits<double>::infinity();
+        double best = 0;
         for (std::size_t k = 0; k < top.size(); ++k)
             best = std::max(best,
                             (s.energy + top[k]) /
@@ -251,7 +249,6 @@ class Search {
 
     const std::vector<float>* energies_ = nullptr;
     double norm_ = 1;
-    bool nonNegative_ = true;
 
     int m_ = 0;
     std::vector<std::vector<Choice>> choices_;
