@@ -67,9 +67,15 @@ std::string LyricSheetSong::normalizedLine(std::string_view line) {
                 built.emplace_back(" ");
             continue;
         }
-        std::string character(c);
-        for (std::size_t at; (at = character.find(noBreakSpace)) != std::string::npos;)
-            character.replace(at, noBreakSpace.size(), " ");
+        std::string character;
+        for (std::size_t i = 0; i < c.size();) {
+            if (c.substr(i).starts_with(noBreakSpace)) {
+                character += ' ';
+                i += noBreakSpace.size();
+            } else {
+                character += c[i++];
+            }
+        }
         built.push_back(std::move(character));
     }
     while (!built.empty() && characters::isWhitespace(built.back()))

@@ -171,6 +171,13 @@ TEST(ShapeGuesser, GuessWithoutHeardNotes) {
             cheapest = std::min(cheapest, ShapeGuesser::cost(s));
         EXPECT_NEAR(ShapeGuesser::cost(*guessed), cheapest, 1e-12) << name;
     }
+    // With the chord's tones only, an A5 sounds nothing but A and E.
+    const auto a5 = ShapeGuesser::candidates(chord("A5"), standard, 0, true);
+    EXPECT_FALSE(a5.empty());
+    for (const auto& s : a5)
+        for (int note : s.pitches(standard, 0))
+            EXPECT_TRUE(note % 12 == 9 || note % 12 == 4) << s.text();
+
     // On drop D the library is never asked: the bass note of D is the low open D.
     EXPECT_EQ(ShapeGuesser::guess("D", dropD, 0)->frets.front(), 0);
 }
