@@ -33,8 +33,12 @@ std::vector<std::string_view> graphemes(std::string_view text) {
     if (text.empty()) return out;
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // Making an iterator is costly next to the short texts segmented here; each thread
+    // keeps one.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator;
+    if (!iterator && U_SUCCESS(status))
+        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    icu::BreakIterator* it = iterator.get();
     if (U_FAILURE(status) || !it) {
         // Without ICU's data, fall back to one character per code point.
         if (ut) utext_close(ut);

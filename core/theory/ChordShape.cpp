@@ -240,10 +240,11 @@ std::optional<ChordShape> shape(std::string_view chordName, const Tuning& tuning
     if (tuning != Tuning::standard()) return std::nullopt;
     auto symbol = ChordSymbol::parse(chordName);
     if (!symbol) return std::nullopt;
-    const int c = capo.value_or(0);
+    // Reduced first so that no capo value can overflow when negated.
+    const int down = -(capo.value_or(0) % 12);
     std::optional<PitchClass> bass;
-    if (symbol->bass()) bass = symbol->bass()->transposed(-c);
-    return shape(ChordSymbol(symbol->root().transposed(-c), symbol->quality(), bass));
+    if (symbol->bass()) bass = symbol->bass()->transposed(down);
+    return shape(ChordSymbol(symbol->root().transposed(down), symbol->quality(), bass));
 }
 
 }  // namespace ChordShapeLibrary

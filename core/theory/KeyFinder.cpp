@@ -81,11 +81,13 @@ std::vector<std::size_t> keyPath(const ChordSheet& sheet,
         cost[k] = stay(k, 0) + (k == home ? 0.0 : 2.0);
         from[0][k] = k;
     }
+    std::vector<bool> sectionStarts(n, false);
+    for (const auto& s : sheet.sections)
+        if (s.firstChord >= 0 && static_cast<std::size_t>(s.firstChord) < n)
+            sectionStarts[static_cast<std::size_t>(s.firstChord)] = true;
     for (std::size_t j = 1; j < n; ++j) {
-        const bool sectionStart =
-            std::any_of(sheet.sections.begin(), sheet.sections.end(),
-                        [&](const auto& s) { return s.firstChord == static_cast<int>(j); });
-        const double penalty = sectionStart ? 1.0 : 2.0;
+        // A key change costs less where a new section begins.
+        const double penalty = sectionStarts[j] ? 1.0 : 2.0;
         const std::size_t d = cheapest(cost);
         ScoreRow next{};
         for (std::size_t k = 0; k < keyCount; ++k) {
