@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo::PackageArchive {
 
@@ -356,6 +358,45 @@ std::string inflate(std::string_view data, std::uint64_t uncompressedSize) {
     inflateInto(data, uncompressedSize,
                 [&](const char* bytes, std::size_t length) { content.append(bytes, length); });
     return content;
+}
+
+void withImportFolder(const fs::path& item, const std::function<void(const fs::path&)>& body,
+                      const Limits& limits) {
+    const fs::path temporary =
+        fs::temp_directory_path() / ("cadrillo-import-" + UUID::random().text());
+    if (::mkdir(temporary.c_str(), 0700) != 0)
+        failWithErrno("cannot create the import folder", temporary, errno);
+    struct RemoveTemporary {
+        const fs::path& folder;
+        ~RemoveTemporary() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeTemporary{temporary};
+
+    fs::path named = item.lexically_normal();
+    if (!named.has_filename()) named = named.parent_path();
+    const std::string name = named.filename().string();
+
+    if (isDirectory(item)) {
+        std::string extension = named.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool isPackage = std::find(packageExtensions.begin(), packageExtensions.end(),
+                                         extension) != packageExtensions.end();
+        if (!isPackage) {
+            body(item);
+            return;
+        }
+        CoordinatedFile::copy(item, temporary / name);
+    } else if (isZip(item)) {
+        unzip(item, temporary, limits);
+    } else {
+        throw ArchiveError("\u201C" + name +
+                           "\u201D isn't a Cadrillo project, album, song or backup.");
+    }
+    body(temporary);
 }
 
 namespace {

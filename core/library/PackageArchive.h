@@ -68,6 +68,17 @@ void unzip(const std::filesystem::path& zip, const std::filesystem::path& destin
 // anything else throws ArchiveError "The zip is damaged (a file didn't unpack)."
 std::string inflate(std::string_view data, std::uint64_t uncompressedSize);
 
+// Brings a chosen item into a form the library import reads and hands that folder to
+// `body`: a package folder (extension in packageExtensions, any case) is copied into a
+// new temporary folder "cadrillo-import-" + UUID and that folder is given; any other
+// folder is given itself; a zip is unpacked into the temporary folder. Anything else
+// throws ArchiveError "“name” isn't a Cadrillo project, album, song or backup." The
+// temporary folder is removed afterwards, whatever happened; failures reach the caller
+// unchanged. Nothing is ever written outside the temporary folder before `body` runs.
+void withImportFolder(const std::filesystem::path& item,
+                      const std::function<void(const std::filesystem::path&)>& body,
+                      const Limits& limits = {});
+
 // The folder as a stored zip: the folder itself, then its contents depth first, hidden
 // items left out, each folder's entries sorted by name.
 std::string zipFolder(const std::filesystem::path& folder);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -415,4 +416,109 @@ TEST(PackageArchive, InflateAndZipTests) {
 
     EXPECT_EQ(PA::ArchiveError("x"), PA::ArchiveError("x"));
     EXPECT_STREQ(PA::ArchiveError("It isn't a zip.").what(), "It isn't a zip.");
+}
+
+namespace {
+
+// The temporary folder of the process points into the test's own folder, so what an
+// import leaves behind can be seen.
+class ImportFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(dir / "tmp");
+        if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldTemporary_)
+            ::setenv("TMPDIR", oldTemporary_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+    // What the body was given and what that folder held.
+    struct Seen {
+        fs::path folder;
+        std::set<std::string> tree;
+    };
+    Seen open(const fs::path& item, const PA::Limits& limits = {}) {
+        Seen seen;
+        PA::withImportFolder(
+            item,
+            [&](const fs::path& folder) {
+                seen.folder = folder;
+                seen.tree = treeOf(folder);
+            },
+            limits);
+        return seen;
+    }
+
+    TempDir dir;
+
+  private:
+    std::optional<std::string> oldTemporary_;
+};
+
+}  // namespace
+
+TEST_F(ImportFolderTest, PackagesAreCopiedBackupsReadInPlaceZipsUnpacked) {
+    writeFile(dir / "in" / "Song.CWSO" / "song.json", "{}");
+    writeFile(dir / "in" / "Backup" / "A.cwpr" / "project.json", "{}");
+    makeZip(dir / "in" / "song.zip", {{"Song.cwso/song.json", "{}", true}});
+
+    const Seen package = open(dir / "in" / "Song.CWSO");
+    EXPECT_EQ(package.folder.parent_path(), dir / "tmp");
+    EXPECT_TRUE(package.folder.filename().string().starts_with("cadrillo-import-"));
+    EXPECT_EQ(package.tree, (std::set<std::string>{"Song.CWSO", "Song.CWSO/song.json"}));
+
+    const Seen backup = open(dir / "in" / "Backup");
+    EXPECT_EQ(backup.folder, dir / "in" / "Backup");
+
+    const Seen zip = open(dir / "in" / "song.zip");
+    EXPECT_EQ(zip.tree, (std::set<std::string>{"Song.cwso", "Song.cwso/song.json"}));
+
+    EXPECT_TRUE(treeOf(dir / "tmp").empty());
+    EXPECT_TRUE(fs::exists(dir / "in" / "Song.CWSO" / "song.json"));
+}
+
+TEST_F(ImportFolderTest, FailuresLeaveNoTemporaryFolder) {
+    writeFile(dir / "in" / "notes.txt", "just text");
+    makeZip(dir / "in" / "evil.zip", {{"Song.cwso/song.json", "{}", true}, {"../x", "out", true}});
+    makeZip(dir / "in" / "bomb.zip", {{"zeros.bin", "", true, 0, "bytes(4 << 20)"}});
+    writeFile(dir / "in" / "Song.cwso" / "song.json", "{}");
+    PA::Limits limits;
+    limits.maxTotalSize = 1 << 20;
+
+    const struct {
+        fs::path item;
+        std::string message;
+    } cases[] = {
+        {dir / "in" / "notes.txt",
+         "\u201Cnotes.txt\u201D isn't a Cadrillo project, album, song or backup."},
+        {dir / "in" / "missing.zip",
+         "\u201Cmissing.zip\u201D isn't a Cadrillo project, album, song or backup."},
+        {dir / "in" / "evil.zip", "The zip has a file outside its folder (../x)."},
+        {dir / "in" / "bomb.zip", tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.filename().string());
+        bool called = false;
+        try {
+            PA::withImportFolder(
+                c.item, [&](const fs::path&) { called = true; }, limits);
+            ADD_FAILURE() << "no error";
+        } catch (const PA::ArchiveError& error) {
+            EXPECT_EQ(error.detail(), c.message);
+        }
+        EXPECT_FALSE(called);
+        EXPECT_TRUE(treeOf(dir / "tmp").empty());
+        EXPECT_FALSE(fs::exists(dir / "x"));
+        EXPECT_FALSE(fs::exists(dir / "in" / "x"));
+    }
+
+    // A failure of the import itself reaches the caller unchanged.
+    EXPECT_THROW(PA::withImportFolder(dir / "in" / "Song.cwso",
+                                      [](const fs::path&) { throw std::logic_error("import"); }),
+                 std::logic_error);
+    EXPECT_TRUE(treeOf(dir / "tmp").empty());
 }
