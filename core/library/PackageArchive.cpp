@@ -399,6 +399,19 @@ void withImportFolder(const fs::path& item, const std::function<void(const fs::p
     body(temporary);
 }
 
+LibraryImport::ImportResult importArchive(const fs::path& item, const Library& library,
+                                          const LibraryImport::InboxCopy& copyToInbox,
+                                          const Limits& limits) {
+    LibraryImport::ImportResult result;
+    withImportFolder(
+        item,
+        [&](const fs::path& folder) {
+            result = LibraryImport::importItems(library, folder, copyToInbox);
+        },
+        limits);
+    return result;
+}
+
 namespace {
 
 struct ZipEntry {

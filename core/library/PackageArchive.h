@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/library/Library.h"
+#include "core/library/LibraryImport.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo::PackageArchive {
@@ -78,6 +80,12 @@ std::string inflate(std::string_view data, std::uint64_t uncompressedSize);
 void withImportFolder(const std::filesystem::path& item,
                       const std::function<void(const std::filesystem::path&)>& body,
                       const Limits& limits = {});
+
+// Imports a dropped or downloaded item (a package folder, a backup folder or a zip of
+// either) into the library through the folder withImportFolder gives.
+LibraryImport::ImportResult importArchive(const std::filesystem::path& item, const Library& library,
+                                          const LibraryImport::InboxCopy& copyToInbox,
+                                          const Limits& limits = {});
 
 // The folder as a stored zip: the folder itself, then its contents depth first, hidden
 // items left out, each folder's entries sorted by name.

@@ -1,0 +1,176 @@
+#include "core/library/LibraryImport.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <system_error>
+
+#include "core/library/CoordinatedFile.h"
+#include "core/model/CloudPlaceholder.h"
+#include "core/model/FileNaming.h"
+#include "core/model/TakeList.h"
+
+namespace cadrillo::LibraryImport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class PackageKind { project, album, song };
+
+std::optional<PackageKind> packageKind(const std::string& lowerExtension) {
+    if (lowerExtension == "cwpr") return PackageKind::project;
+    if (lowerExtension == "cwal") return PackageKind::album;
+    if (lowerExtension == "cwso") return PackageKind::song;
+    return std::nullopt;
+}
+
+std::string lowerExtension(const std::string& name) {
+    std::string extension = fs::path(name).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
+    });
+    return extension;
+}
+
+// The names of the folder's entries, hidden ones left out, in code-point order of their
+// NFC forms. Throws std::filesystem::filesystem_error when it cannot be listed.
+std::vector<std::string> sortedNames(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with('.')) continue;
+        names.emplace_back(FileNaming::nfc(name), std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> result;
+    for (auto& [key, name] : names)
+        result.push_back(std::move(name));
+    return result;
+}
+
+// The item with its symbolic links resolved, when it lies directly in the folder (a
+// link leading elsewhere does not) and is a directory.
+std::optional<fs::path> plainFolderIn(const fs::path& item, const fs::path& folder) {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(item, error);
+    if (error || resolved.parent_path() != folder) return std::nullopt;
+    if (!fs::is_directory(fs::symlink_status(resolved, error))) return std::nullopt;
+    return resolved;
+}
+
+}  // namespace
+
+bool holdsSymbolicLink(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return true;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) return true;
+        const fs::file_status status = fs::symlink_status(it->path(), error);
+        if (error) continue;
+        if (fs::is_symlink(status)) return true;
+        if (fs::is_directory(status) && holdsSymbolicLink(it->path())) return true;
+    }
+    return bool(error);
+}
+
+void importRecordings(const fs::path& inboxEntry, const fs::path& importedFolder,
+                      const InboxCopy& copyToInbox, ImportResult& result) {
+    const auto inbox = plainFolderIn(inboxEntry, importedFolder);
+    std::vector<std::string> names;
+    if (inbox) {
+        try {
+            names = sortedNames(*inbox);
+        } catch (const std::exception&) {
+            result.skipped.push_back("Inbox isn't a plain folder");
+            return;
+        }
+    } else {
+        result.skipped.push_back("Inbox isn't a plain folder");
+        return;
+    }
+    for (const auto& name : names) {
+        const fs::path entry = *inbox / name;
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(entry, error);
+        const std::string extension = lowerExtension(name);
+        const bool isAudio = std::find(audioFileExtensions.begin(), audioFileExtensions.end(),
+                                       extension) != audioFileExtensions.end();
+        if (!error && fs::is_regular_file(status) && isAudio) {
+            try {
+                copyToInbox(entry, fs::path(name).stem().string());
+                result.inboxed.push_back(name);
+            } catch (const std::exception&) {
+                result.skipped.push_back("Inbox/" + name + " couldn't be copied");
+            }
+        } else if (!error && fs::is_symlink(status)) {
+            result.skipped.push_back("Inbox/" + name + " is a link");
+        } else {
+            result.skipped.push_back("Inbox/" + name + " isn't a recording");
+        }
+    }
+}
+
+ImportResult importItems(const Library& library, const fs::path& folder,
+                         const InboxCopy& copyToInbox) {
+    const fs::path imported = fs::canonical(folder);
+    const std::vector<std::string> names = sortedNames(imported);
+
+    ImportResult result;
+    std::optional<fs::path> receivingProject;
+    const auto receiver = [&]() -> const fs::path& {
+        if (!receivingProject) {
+            const fs::path existing = library.root() / importedProjectFolder;
+            receivingProject = fileOrPlaceholderExists(existing / "project.json")
+                                   ? existing
+                                   : library.createProject(std::string(importedProjectTitle));
+        }
+        return *receivingProject;
+    };
+
+    for (const auto& name : names) {
+        if (name.starts_with('.') || name == "__MACOSX" || name == "Cadrillo comments") continue;
+        if (name == Library::inboxFolderName) {
+            importRecordings(imported / name, imported, copyToInbox, result);
+            continue;
+        }
+        const std::string extension = lowerExtension(name);
+        const auto kind = packageKind(extension);
+        if (!kind) {
+            result.skipped.push_back(name == "Recently Deleted"
+                                         ? "Recently Deleted (deleted items aren't imported)"
+                                         : name + " isn't a project, album, song or recording");
+            continue;
+        }
+        const auto package = plainFolderIn(imported / name, imported);
+        if (!package) continue;
+        if (holdsSymbolicLink(*package)) {
+            result.skipped.push_back(name + " contains a link to a file outside it");
+            continue;
+        }
+
+        const fs::path destination = *kind == PackageKind::project ? library.root() : receiver();
+        const std::string base = FileNaming::nfc(fs::path(name).stem().string());
+        const fs::path target = FileNaming::uniqueFileURL(destination, base, extension);
+        CoordinatedFile::copy(*package, target);
+
+        if (*kind == PackageKind::album) {
+            std::optional<LoadedMeta<AlbumMeta>> album;
+            try {
+                album = library.readAlbumMeta(target);
+            } catch (const std::exception&) {
+            }
+            if (album && !album->isDamaged) {
+                ProjectMeta project = library.readProjectMeta(receiver()).meta;
+                project.albumOrder.push_back(album->meta.id);
+                library.writeProjectMeta(project, receiver());
+            }
+        }
+        result.created.push_back(target);
+    }
+    return result;
+}
+
+}  // namespace cadrillo::LibraryImport
