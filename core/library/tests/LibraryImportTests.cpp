@@ -1,0 +1,221 @@
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/library/Library.h"
+#include "core/library/LibraryImport.h"
+#include "core/library/PackageArchive.h"
+#include "core/library/tests/ZipTools.h"
+#include "core/testing/TempDir.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::treeOf;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+using LibraryImport::ImportResult;
+
+namespace {
+
+class LibraryImportTest : public ::testing::Test {
+  protected:
+    LibraryImportTest() : library_(makeRoot(dir / "lib"), nullptr, 2s) {}
+
+    static fs::path makeRoot(const fs::path& root) {
+        fs::create_directories(root);
+        return root;
+    }
+
+    void SetUp() override {
+        library_.createStandardFolders();
+        fs::create_directories(source());
+        fs::create_directories(dir / "tmp");
+        if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldTemporary_)
+            ::setenv("TMPDIR", oldTemporary_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+    fs::path source() const { return dir / "src"; }
+    fs::path root() const { return library_.root(); }
+
+    void makeSong(const fs::path& folder, const std::string& title) {
+        fs::create_directories(folder);
+        SongMeta meta;
+        meta.id = UUID::random();
+        meta.title = title;
+        library_.writeSongMeta(meta, folder);
+    }
+    UUID makeAlbum(const fs::path& folder, const std::string& title) {
+        fs::create_directories(folder);
+        const AlbumMeta meta(UUID::random(), title);
+        library_.writeAlbumMeta(meta, folder);
+        return meta.id;
+    }
+
+    // The Inbox copy the tests give: the file under its title in the library's Inbox;
+    // a title of "fail" fails.
+    LibraryImport::InboxCopy inboxCopy() const {
+        return [this](const fs::path& from, std::string_view title) {
+            if (title == "fail") throw std::runtime_error("copy failed");
+            fs::copy_file(from,
+                          root() / "Inbox" / (std::string(title) + from.extension().string()));
+        };
+    }
+
+    ImportResult import(const fs::path& folder) {
+        return LibraryImport::importItems(library_, folder, inboxCopy());
+    }
+
+    TempDir dir;
+    Library library_;
+
+  private:
+    std::optional<std::string> oldTemporary_;
+};
+
+}  // namespace
+
+TEST_F(LibraryImportTest, LooseSongsGoIntoTheImportedProjectInNameOrder) {
+    makeSong(source() / "B.cwso", "Bee");
+    makeSong(source() / "a.cwso", "Ay");
+    writeFile(source() / "Cover.jpg", "jpeg");
+    fs::create_directories(source() / "__MACOSX");
+    writeFile(source() / ".DS_Store", "x");
+    writeFile(source() / "Cadrillo comments" / "c.json", "{}");
+
+    const ImportResult result = import(source());
+    const fs::path imported = root() / "Imported.cwpr";
+    EXPECT_EQ(result.created, (std::vector<fs::path>{imported / "B.cwso", imported / "a.cwso"}));
+    EXPECT_EQ(result.skipped,
+              (std::vector<std::string>{"Cover.jpg isn't a project, album, song or recording"}));
+    EXPECT_TRUE(result.inboxed.empty());
+    EXPECT_EQ(library_.readProjectMeta(imported).meta.title, "Imported");
+    EXPECT_EQ(library_.readSongMeta(imported / "B.cwso").meta.title, "Bee");
+    // The source is left as it was.
+    EXPECT_TRUE(fs::exists(source() / "B.cwso" / "song.json"));
+
+    // A second import numbers the copies and reuses the project.
+    const ImportResult again = import(source());
+    EXPECT_EQ(again.created, (std::vector<fs::path>{imported / "B 2.cwso", imported / "a 2.cwso"}));
+}
+
+TEST_F(LibraryImportTest, ProjectsGoToTheRootAndAlbumsJoinTheOrder) {
+    fs::create_directories(source() / "Band.CWPR");
+    ProjectMeta project;
+    project.id = UUID::random();
+    project.title = "Band";
+    library_.writeProjectMeta(project, source() / "Band.CWPR");
+    const UUID albumId = makeAlbum(source() / "Live.cwal", "Live");
+    fs::create_directories(source() / "Broken.cwal");
+    writeFile(source() / "Broken.cwal" / "album.json", "{ not json");
+    fs::create_directories(source() / "Recently Deleted");
+
+    const ImportResult first = import(source());
+    const fs::path imported = root() / "Imported.cwpr";
+    EXPECT_EQ(first.created, (std::vector<fs::path>{root() / "Band.cwpr", imported / "Broken.cwal",
+                                                    imported / "Live.cwal"}));
+    EXPECT_EQ(first.skipped,
+              (std::vector<std::string>{"Recently Deleted (deleted items aren't imported)"}));
+    EXPECT_EQ(library_.readProjectMeta(imported).meta.albumOrder, (std::vector<UUID>{albumId}));
+
+    const ImportResult second = import(source());
+    EXPECT_EQ(second.created.front(), root() / "Band 2.cwpr");
+    EXPECT_EQ(library_.readProjectMeta(imported).meta.albumOrder,
+              (std::vector<UUID>{albumId, albumId}));
+}
+
+TEST_F(LibraryImportTest, ImportedFolderWithoutRecordGetsANewProject) {
+    fs::create_directories(root() / "Imported.cwpr");
+    makeSong(source() / "Song.cwso", "Song");
+    const ImportResult result = import(source());
+    EXPECT_EQ(result.created, (std::vector<fs::path>{root() / "Imported 2.cwpr" / "Song.cwso"}));
+}
+
+TEST_F(LibraryImportTest, PackagesWithLinksAreNotImported) {
+    const fs::path outside = dir / "outside";
+    makeSong(outside / "Elsewhere.cwso", "Elsewhere");
+    makeSong(source() / "Inner.cwso", "Inner");
+    fs::create_symlink("song.json", source() / "Inner.cwso" / "copy.json");
+    makeSong(source() / "Deep.cwso", "Deep");
+    fs::create_directories(source() / "Deep.cwso" / "takes");
+    fs::create_symlink("/etc/passwd", source() / "Deep.cwso" / "takes" / "x.m4a");
+    fs::create_directory_symlink(outside / "Elsewhere.cwso", source() / "Link.cwso");
+    writeFile(source() / "File.cwso", "not a folder");
+
+    const ImportResult result = import(source());
+    EXPECT_TRUE(result.created.empty());
+    EXPECT_EQ(result.skipped,
+              (std::vector<std::string>{"Deep.cwso contains a link to a file outside it",
+                                        "Inner.cwso contains a link to a file outside it"}));
+}
+
+TEST_F(LibraryImportTest, InboxRecordings) {
+    writeFile(source() / "Inbox" / "idea.M4A", "audio");
+    writeFile(source() / "Inbox" / "notes.txt", "text");
+    writeFile(source() / "Inbox" / "fail.wav", "audio");
+    fs::create_directories(source() / "Inbox" / "old");
+    fs::create_symlink(source() / "Inbox" / "idea.M4A", source() / "Inbox" / "x.wav");
+
+    const ImportResult result = import(source());
+    EXPECT_EQ(result.inboxed, (std::vector<std::string>{"idea.M4A"}));
+    EXPECT_EQ(result.skipped,
+              (std::vector<std::string>{"Inbox/fail.wav couldn't be copied",
+                                        "Inbox/notes.txt isn't a recording",
+                                        "Inbox/old isn't a recording", "Inbox/x.wav is a link"}));
+    EXPECT_EQ(readFile(root() / "Inbox" / "idea.M4A"), "audio");
+
+    TempDir other;
+    writeFile(other / "Inbox", "a file");
+    EXPECT_EQ(import(other.path()).skipped,
+              (std::vector<std::string>{"Inbox isn't a plain folder"}));
+    TempDir empty;
+    EXPECT_EQ(import(empty.path()), ImportResult{});
+    EXPECT_THROW(import(dir / "missing"), fs::filesystem_error);
+}
+
+TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) {
+    makeSong(source() / "Song.cwso", "From zip");
+    writeFile(source() / "Song.cwso" / "takes" / "Take 1.m4a", std::string(30000, 'x'));
+    testsupport::runShell("cd " + testsupport::quoted(source().string()) +
+                          " && zip -qr ../song.zip Song.cwso");
+    const ImportResult result =
+        PackageArchive::importArchive(dir / "song.zip", library_, inboxCopy());
+    const fs::path song = root() / "Imported.cwpr" / "Song.cwso";
+    EXPECT_EQ(result.created, (std::vector<fs::path>{song}));
+    EXPECT_EQ(library_.readSongMeta(song).meta.title, "From zip");
+    EXPECT_EQ(readFile(song / "takes" / "Take 1.m4a"), std::string(30000, 'x'));
+
+    // A zip with a song and an entry leading out, and one whose data was cut short.
+    fs::create_directories(dir / "work");
+    testsupport::runPython(dir / "work",
+                           "import zipfile\n"
+                           "z = zipfile.ZipFile('evil.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+                           "z.writestr('Evil.cwso/song.json', '{}')\n"
+                           "z.writestr('../../lib/Planted.cwpr/project.json', '{}')\n"
+                           "z.close()\n");
+    std::string cut = readFile(dir / "song.zip");
+    cut.resize(cut.size() - 30);
+    writeFile(dir / "cut.zip", cut);
+
+    const std::set<std::string> before = treeOf(root());
+    for (const char* name : {"work/evil.zip", "cut.zip"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(PackageArchive::importArchive(dir / name, library_, inboxCopy()),
+                     PackageArchive::ArchiveError);
+        EXPECT_EQ(treeOf(root()), before);
+        EXPECT_TRUE(treeOf(dir / "tmp").empty());
+    }
+}
