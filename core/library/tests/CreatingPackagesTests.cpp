@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29);
+const std::string png =
+    std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29);
 const std::string jpeg = "\xFF\xD8\xFF\xE0\0\x10JFIF\0";
 
 ino_t inode(const fs::path& file) {
@@ -85,7 +86,7 @@ TEST_F(CreatingPackages, FoldersTakeSafeFreeNames) {
     } cases[] = {
         {"Demo", "Demo.cwso"},
         {"Demo", "Demo 2.cwso"},
-        {"demo", "demo 3.cwso"},  // taken names are compared ignoring case
+        {"demo", "demo 3.cwso"},    // taken names are compared ignoring case
         {"Fresh", "Fresh 2.cwso"},  // a placeholder of a folder still in the cloud
         {"...", "Untitled.cwso"},
         {"  . ", "Untitled 2.cwso"},
@@ -166,8 +167,14 @@ TEST(ImageFile, TellsImagesByTheirHeaders) {
         {jpeg, true},
         {std::string("GIF89a\1\0\1\0\0\0\0", 13), true},
         {std::string("RIFF\0\0\0\0WEBPVP8 ", 16), true},
-        {std::string("\0\0\0\x18" "ftypheic\0\0\0\0", 16), true},
-        {std::string("\0\0\0\x18" "ftypM4A \0\0\0\0", 16), false},
+        {std::string("\0\0\0\x18"
+                     "ftypheic\0\0\0\0",
+                     16),
+         true},
+        {std::string("\0\0\0\x18"
+                     "ftypM4A \0\0\0\0",
+                     16),
+         false},
         {"\x89PNG\r\n\x1A\n", false},  // a signature alone holds no image
         {"plain text, not a picture", false},
         {"", false},
@@ -231,8 +238,7 @@ TEST_F(CreatingPackages, RemovingArtThatIsNotThereWritesNothing) {
 TEST_F(CreatingPackages, ArtNamesFromRecordsNeverReachOutsideThePackage) {
     // Stored names that must never be removed: nothing outside the package, no
     // folder, not the record itself.
-    for (const std::string stored : {"..", "../x", "", "a/b", ".", "song.json", "takes",
-                                     "a\\b"}) {
+    for (const std::string stored : {"..", "../x", "", "a/b", ".", "song.json", "takes", "a\\b"}) {
         for (const bool replacing : {false, true}) {
             TempDir root;
             const Library lib(root.path(), nullptr, 2s);

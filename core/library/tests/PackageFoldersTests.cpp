@@ -16,7 +16,8 @@ namespace {
 
 std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        out.push_back(entry.path().filename());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -44,12 +45,12 @@ TEST_F(PackageFolders, RenamingNamesTheFolderAfterTheTitle) {
         std::string title;
         std::string folder;
     } cases[] = {
-        {"Demo", "Demo.cwso"},        // its own name: the folder stays
-        {"demo", "demo.cwso"},        // only the letter case changes
-        {"Other", "Other 2.cwso"},    // taken by another folder
-        {"OTHER", "OTHER 2.cwso"},    // taken ignoring case, and its own numbered name kept
-        {"Taken", "Taken 2.cwso"},    // taken by a cloud placeholder
-        {"...", "Untitled.cwso"},     // nothing usable in the title
+        {"Demo", "Demo.cwso"},      // its own name: the folder stays
+        {"demo", "demo.cwso"},      // only the letter case changes
+        {"Other", "Other 2.cwso"},  // taken by another folder
+        {"OTHER", "OTHER 2.cwso"},  // taken ignoring case, and its own numbered name kept
+        {"Taken", "Taken 2.cwso"},  // taken by a cloud placeholder
+        {"...", "Untitled.cwso"},   // nothing usable in the title
         {"A/B: C", "A-B- C.cwso"},
     };
     fs::path song = library.createSong("Demo", project, albumA);
@@ -63,9 +64,9 @@ TEST_F(PackageFolders, RenamingNamesTheFolderAfterTheTitle) {
         EXPECT_EQ(meta.id, songID);
     }
     // No temporary folder is left behind, and nothing else was touched.
-    EXPECT_EQ(names(albumA), (std::vector<std::string>{".Taken.cwso.icloud", "A-B- C.cwso",
-                                                       "Other.cwso", "album.json",
-                                                       "checklist.md"}));
+    EXPECT_EQ(names(albumA),
+              (std::vector<std::string>{".Taken.cwso.icloud", "A-B- C.cwso", "Other.cwso",
+                                        "album.json", "checklist.md"}));
 }
 
 TEST_F(PackageFolders, RenamingProjectsAndAlbums) {
@@ -93,8 +94,8 @@ TEST_F(PackageFolders, MovesNeverReplace) {
     EXPECT_THROW(library.moveFolder(upper, lower), fs::filesystem_error);
     EXPECT_EQ(library.readSongMeta(upper).meta.title, "Demo");
     EXPECT_EQ(readFile(lower / "keep.txt"), "kept");
-    EXPECT_EQ(names(albumB), (std::vector<std::string>{"Demo.cwso", "album.json",
-                                                       "checklist.md", "demo.cwso"}));
+    EXPECT_EQ(names(albumB),
+              (std::vector<std::string>{"Demo.cwso", "album.json", "checklist.md", "demo.cwso"}));
 
     // The same through a rename: the record takes the title, the folder stays.
     EXPECT_THROW(library.renamePackage<SongMeta>(upper, "demo"), fs::filesystem_error);
@@ -168,7 +169,8 @@ TEST_F(PackageFolders, UnlistedSongsAreShownByTitleInNumberOrder) {
     const fs::path s10 = library.createSong("Song 10", project, std::nullopt);
     const fs::path s9 = library.createSong("song 9", project, std::nullopt);
     const fs::path s1 = library.createSong("Song 1", project, std::nullopt);
-    for (const auto& s : {s10, s9, s1}) fs::rename(s, albumA / s.filename());
+    for (const auto& s : {s10, s9, s1})
+        fs::rename(s, albumA / s.filename());
     EXPECT_EQ(library.albumTrackOrder(albumA),
               (std::vector<UUID>{id(albumA / "Song 1.cwso"), id(albumA / "song 9.cwso"),
                                  id(albumA / "Song 10.cwso")}));
