@@ -5,6 +5,7 @@
 // through readData and writeData.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +40,17 @@ namespace cadrillo {
 
 class Library {
   public:
+    // Fixed names of the library's folders and files.
+    static constexpr std::string_view inboxFolderName = "Inbox";
+    static constexpr std::string_view recentlyDeletedFolderName = "Recently Deleted";
+    // Reserved at the root; nothing here creates it.
+    static constexpr std::string_view commentsFolderName = "Cadrillo comments";
+    static constexpr std::string_view takesFolderName = "takes";
+    static constexpr std::string_view lyricsFileName = "lyrics.md";
+    static constexpr std::string_view checklistFileName = "checklist.md";
+    // The starting checklist of a project's new songs, in the project folder.
+    static constexpr std::string_view songChecklistTemplateFileName = "song-checklist-template.md";
+
     // The root is made absolute with symbolic links resolved. The offline copies, when
     // given, are shared by every copy of this value.
     Library(const std::filesystem::path& root, std::shared_ptr<OfflineCopies> offline,
@@ -108,6 +120,62 @@ class Library {
     // back; returns the record as written. No lock is held between read and write.
     template <PackageMeta T>
     T updateMeta(const std::filesystem::path& folder, const std::function<void(T&)>& change) const;
+
+    // ---- Creating packages ----
+
+    // Makes the root, "Inbox" and "Recently Deleted" with any missing enclosing folders.
+    void createStandardFolders() const;
+
+    // Makes a folder for the record in the parent, named by the safe form of its title
+    // and the extension (numbered when taken, ignoring case and counting cloud
+    // placeholders), and writes the record into it. The parent must exist. A failed
+    // record write leaves the empty folder.
+    template <PackageMeta T>
+    std::filesystem::path createPackage(const T& meta, const std::filesystem::path& parent) const;
+
+    // Each returns the new folder. A failure after the folder was made is thrown and
+    // leaves what was made.
+    std::filesystem::path createProject(const std::string& title) const;
+    std::filesystem::path createAlbum(const std::string& title,
+                                      const std::filesystem::path& project) const;
+    // In the album when one is given (its track order gets the song), else directly in
+    // the project.
+    std::filesystem::path createSong(const std::string& title, const std::filesystem::path& project,
+                                     const std::optional<std::filesystem::path>& album) const;
+
+    // Makes the image the package's cover art "art." + its extension in lower case
+    // ("art.jpg" without one) and removes the previous art file. Throws LibraryError
+    // notAnImage for a file that holds no image, before anything is read or written.
+    template <PackageMeta T>
+    void setArt(const std::filesystem::path& image, const std::filesystem::path& folder) const;
+    // Clears the record's art and removes its file; nothing happens without art.
+    template <PackageMeta T>
+    void removeArt(const std::filesystem::path& folder) const;
+
+    // ---- Package folder operations ----
+
+    // Sets the record's title as given and names the folder after it (the safe name
+    // and the kind's extension, numbered when taken). Returns the folder's new place.
+    template <PackageMeta T>
+    std::filesystem::path renamePackage(const std::filesystem::path& folder,
+                                        const std::string& title) const;
+    // Moves a folder, never over an existing item; a change of letter case only goes
+    // through a temporary name. Returns the folder's final place.
+    std::filesystem::path moveFolder(const std::filesystem::path& from,
+                                     const std::filesystem::path& to) const;
+    // Moves the song folder into the album (or, without one, directly into the
+    // project), keeping its name (numbered when taken), takes it out of its old album's
+    // track order and puts it into the new album's at the position (clamped; last
+    // without one). Returns the song folder's new place.
+    std::filesystem::path moveSong(const std::filesystem::path& song,
+                                   const std::filesystem::path& project,
+                                   const std::optional<std::filesystem::path>& album,
+                                   std::optional<std::int64_t> position = std::nullopt) const;
+    // The ids of the album's songs in the order they are shown: those in the track
+    // order first, in its order, then the others by title and path.
+    std::vector<UUID> albumTrackOrder(const std::filesystem::path& album) const;
+    void setTrackOrder(const std::filesystem::path& album, const std::vector<UUID>& ids) const;
+    void setAlbumOrder(const std::filesystem::path& project, const std::vector<UUID>& ids) const;
 
     // --- Song parts (SongParts.cpp). The song is given by its folder; "song.json" is
     // read afresh before every change. A part whose stored file name is no single plain
@@ -189,7 +257,6 @@ class Library {
 
     // --- Inbox (Inbox.cpp).
 
-    static constexpr std::string_view inboxFolderName = "Inbox";
     std::filesystem::path inboxFolder() const;
     // Newest first. Never fails.
     std::vector<InboxItem> inbox() const;
@@ -245,5 +312,27 @@ extern template AlbumMeta Library::updateMeta<AlbumMeta>(
     const std::filesystem::path&, const std::function<void(AlbumMeta&)>&) const;
 extern template SongMeta Library::updateMeta<SongMeta>(const std::filesystem::path&,
                                                        const std::function<void(SongMeta&)>&) const;
+
+extern template std::filesystem::path Library::createPackage<ProjectMeta>(
+    const ProjectMeta&, const std::filesystem::path&) const;
+extern template void Library::setArt<ProjectMeta>(const std::filesystem::path&,
+                                                  const std::filesystem::path&) const;
+extern template void Library::removeArt<ProjectMeta>(const std::filesystem::path&) const;
+extern template std::filesystem::path Library::renamePackage<ProjectMeta>(
+    const std::filesystem::path&, const std::string&) const;
+extern template std::filesystem::path Library::createPackage<AlbumMeta>(
+    const AlbumMeta&, const std::filesystem::path&) const;
+extern template void Library::setArt<AlbumMeta>(const std::filesystem::path&,
+                                                const std::filesystem::path&) const;
+extern template void Library::removeArt<AlbumMeta>(const std::filesystem::path&) const;
+extern template std::filesystem::path Library::renamePackage<AlbumMeta>(
+    const std::filesystem::path&, const std::string&) const;
+extern template std::filesystem::path Library::createPackage<SongMeta>(
+    const SongMeta&, const std::filesystem::path&) const;
+extern template void Library::setArt<SongMeta>(const std::filesystem::path&,
+                                               const std::filesystem::path&) const;
+extern template void Library::removeArt<SongMeta>(const std::filesystem::path&) const;
+extern template std::filesystem::path Library::renamePackage<SongMeta>(const std::filesystem::path&,
+                                                                       const std::string&) const;
 
 }  // namespace cadrillo
