@@ -91,6 +91,10 @@ class Library {
     void pruneHistory(const std::filesystem::path& folder, Date now) const;
     void pruneItemHistory(std::string_view fileName, const std::filesystem::path& folder,
                           Date now) const;
+    // Removes the custom section from "song.json", then its text file and its history
+    // (failures of those two removals are ignored; a stored file name that is no plain
+    // component is never touched). Throws only the record's read and write errors.
+    void removeCustomSection(std::string_view id, const std::filesystem::path& songFolder) const;
 
     // Saves an editor's text. When the stored text was changed elsewhere since the
     // editor's `baseText`, the stored text is first kept as a concurrent version (a

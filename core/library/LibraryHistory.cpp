@@ -140,6 +140,30 @@ void Library::pruneItemHistory(std::string_view fileName, const fs::path& folder
     if (const auto item = HistoryVersion::itemFolder(fileName, folder)) pruneItemFolder(*item, now);
 }
 
+void Library::removeCustomSection(std::string_view id, const fs::path& songFolder) const {
+    const SongMeta stored = readSongMeta(songFolder).meta;
+    const auto section = std::find_if(stored.customSections.begin(), stored.customSections.end(),
+                                      [&](const CustomSection& s) { return s.id == id; });
+    if (section == stored.customSections.end()) return;
+    const std::string file = section->file;
+
+    SongMeta meta = readSongMeta(songFolder).meta;
+    std::erase_if(meta.customSections, [&](const CustomSection& s) { return s.id == id; });
+    std::erase(meta.sectionOrder, id);
+    writeSongMeta(meta, songFolder);
+
+    auto removeQuietly = [](const std::optional<fs::path>& item) {
+        if (!item) return;
+        try {
+            CoordinatedFile::remove(*item);
+        } catch (...) {
+            // Already gone, or left for a later clean-up; the record no longer names it.
+        }
+    };
+    removeQuietly(FileNaming::resolveStoredName(songFolder, file));
+    removeQuietly(HistoryVersion::itemFolder(file, songFolder));
+}
+
 SaveOutcome Library::saveText(std::string_view text, std::string_view fileName,
                               const fs::path& folder, const std::optional<std::string>& baseText,
                               std::string_view device, Date date) const {

@@ -7,6 +7,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
 #include "core/library/tests/HistoryTestSupport.h"
+#include "core/model/SongMeta.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
@@ -289,4 +290,45 @@ TEST_F(HistoryFixture, ThinningAFolderCoversEveryTextButNeverFollowsALink) {
                   std::vector<std::string>{"2026-03-01T11-00-00.000Z__A.md"});
     EXPECT_EQ(namesIn(dir / "outside").size(), 2u);
     EXPECT_NO_THROW(library.pruneHistory(dir / "missing", now));
+}
+
+TEST_F(HistoryFixture, RemovingACustomSectionTakesItsTextAndHistory) {
+    SongMeta meta(UUID::random(), "S");
+    meta.customSections = {{"bridge", "Bridge", "Bridge.md"},
+                           {"coda", "Coda", "Coda.md"},
+                           {"sneaky", "Sneaky", "../lyrics.md"}};
+    meta.sectionOrder = {"lyrics", "bridge", "coda", "sneaky", "bridge"};
+    library.writeSongMeta(meta, song);
+    for (const char* name : {"Bridge.md", "Coda.md"}) {
+        writeFile(song / name, name);
+        library.saveVersion("v", name, song, "Mac", false, studioTime);
+    }
+    writeFile(dir / "P.cwpr" / "lyrics.md", "beside the song");
+
+    // An id the record does not hold changes nothing.
+    const std::string before = readFile(song / "song.json");
+    library.removeCustomSection("verse", song);
+    EXPECT_EQ(readFile(song / "song.json"), before);
+
+    library.removeCustomSection("bridge", song);
+    SongMeta expected = meta;
+    expected.customSections.erase(expected.customSections.begin());
+    expected.sectionOrder = {"lyrics", "coda", "sneaky"};
+    EXPECT_EQ(library.readSongMeta(song).meta, expected);
+    EXPECT_EQ(namesIn(song), (std::vector<std::string>{".history", "Coda.md", "song.json"}));
+    EXPECT_EQ(namesIn(song / ".history"), std::vector<std::string>{"Coda"});
+
+    // A text that is already gone: the record and the history still go.
+    fs::remove(song / "Coda.md");
+    library.removeCustomSection("coda", song);
+    EXPECT_TRUE(namesIn(song / ".history").empty());
+
+    // A stored name leading out of the song folder is never followed.
+    library.removeCustomSection("sneaky", song);
+    EXPECT_TRUE(library.readSongMeta(song).meta.customSections.empty());
+    EXPECT_EQ(readFile(dir / "P.cwpr" / "lyrics.md"), "beside the song");
+
+    // Without a record the error is reported.
+    fs::remove(song / "song.json");
+    EXPECT_THROW(library.removeCustomSection("coda", song), fs::filesystem_error);
 }
