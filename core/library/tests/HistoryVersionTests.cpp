@@ -197,14 +197,22 @@ TEST_F(HistoryFixture, ListsNewestFirstAndSkipsWhatIsNoVersion) {
 }
 
 TEST_F(HistoryFixture, AVersionThatIsNotUTF8IsUnreadableAndLeftAlone) {
-    const fs::path file = putVersion("2026-03-07T10-00-00.000Z__A.md", studioTime, "\xFF\xFE\x41");
-    try {
-        library.readVersion(file);
-        FAIL() << "read";
-    } catch (const LibraryError& e) {
-        EXPECT_EQ(e, LibraryError::unreadableText("2026-03-07T10-00-00.000Z__A.md"));
+    // Versions are UTF-8 only: a UTF-16 mark, overlong forms, encoded surrogates and cut
+    // sequences do not read.
+    for (const std::string bytes :
+         {"\xFF\xFE\x41\x00", "\xC0\xAF", "\xED\xA0\x80", "ok \xE2\x82", "\xF4\x90\x80\x80"}) {
+        const fs::path file = putVersion("2026-03-07T10-00-00.000Z__A.md", studioTime, bytes);
+        try {
+            library.readVersion(file);
+            ADD_FAILURE() << "read " << bytes;
+        } catch (const LibraryError& e) {
+            EXPECT_EQ(e, LibraryError::unreadableText("2026-03-07T10-00-00.000Z__A.md"));
+        }
+        EXPECT_EQ(readFile(file), bytes);
     }
-    EXPECT_EQ(readFile(file), "\xFF\xFE\x41");
+    const std::string text("caf\xC3\xA9 \xF0\x9F\x8E\xB8 \0 end", 16);
+    EXPECT_EQ(library.readVersion(putVersion("2026-03-07T10-00-00.000Z__B.md", studioTime, text)),
+              text);
     EXPECT_THROW(library.readVersion(lyricsHistory / "gone__A.md"), fs::filesystem_error);
 }
 
