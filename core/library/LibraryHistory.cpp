@@ -1,0 +1,239 @@
+// Saved versions of library texts and the guarded save that records them.
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+#include <unicode/ustring.h>
+
+#include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
+#include "core/library/Library.h"
+#include "core/library/LibraryError.h"
+#include "core/model/CloudPlaceholder.h"
+#include "core/model/FileNaming.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+bool isUTF8(std::string_view bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
+}
+
+// Texts (and device names) are the same when they are canonically equivalent.
+bool sameText(std::string_view a, std::string_view b) {
+    return a == b || FileNaming::nfc(a) == FileNaming::nfc(b);
+}
+
+fs::path itemFolderOrRefuse(std::string_view fileName, const fs::path& folder) {
+    auto item = HistoryVersion::itemFolder(fileName, folder);
+    if (!item) throw LibraryError::unreadableText(std::string(fileName));
+    return *item;
+}
+
+std::vector<HistoryVersion> versionsIn(const fs::path& itemFolder) {
+    std::vector<HistoryVersion> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(itemFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (auto version = HistoryVersion::parse(it->path().filename().string(), itemFolder))
+            out.push_back(std::move(*version));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.savedAt > b.savedAt; });
+    return out;
+}
+
+// The date that lies `span` before `date`, held at the earliest date there is.
+Date before(Date date, Date::duration span) {
+    return date < Date::min() + span ? Date::min() : date - span;
+}
+
+void pruneItemFolder(const fs::path& itemFolder, Date now) {
+    // Only real folders: a link could lead the removals out of the library.
+    if (!isDirectory(itemFolder) || !isDirectory(itemFolder.parent_path())) return;
+    const Date dayAgo = before(now, HistoryVersion::keepAllBand);
+    const Date weekAgo = before(now, HistoryVersion::hourlyBand);
+    // (0, UTC hour) or (1, UTC day): the newest version of each slot stays.
+    std::set<std::pair<int, std::int64_t>> kept;
+    for (const auto& version : versionsIn(itemFolder)) {
+        std::pair<int, std::int64_t> slot;
+        if (version.savedAt > dayAgo) continue;
+        if (version.savedAt > weekAgo) {
+            if (version.concurrent) continue;
+            slot = {0, floor<hours>(version.savedAt).time_since_epoch().count()};
+        } else {
+            slot = {1, floor<days>(version.savedAt).time_since_epoch().count()};
+        }
+        if (!kept.insert(slot).second) CoordinatedFile::remove(version.url);
+    }
+}
+
+// The name counts as taken by an entry of any letter case, or by its cloud placeholder,
+// as on the case-insensitive drives that share libraries.
+fs::path freeVersionURL(const fs::path& itemFolder, const std::string& base,
+                        const std::string& extension) {
+    std::set<std::string> taken;
+    std::error_code ec;
+    for (fs::directory_iterator it(itemFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        taken.insert(FileNaming::caseFoldKey(placeholderTarget(name).value_or(name)));
+    }
+    for (int counter = 1;; ++counter) {
+        const std::string name = counter == 1 ? fmt::format("{}.{}", base, extension)
+                                              : fmt::format("{}__{}.{}", base, counter, extension);
+        const fs::path candidate = itemFolder / name;
+        if (!taken.contains(FileNaming::caseFoldKey(name)) && !fileOrPlaceholderExists(candidate))
+            return candidate;
+    }
+}
+
+}  // namespace
+
+std::vector<HistoryVersion> Library::versions(std::string_view fileName,
+                                              const fs::path& folder) const {
+    const auto item = HistoryVersion::itemFolder(fileName, folder);
+    if (!item) return {};
+    return versionsIn(*item);
+}
+
+std::string Library::readVersion(const fs::path& url) const {
+    std::string bytes = readData(url);
+    if (!isUTF8(bytes)) throw LibraryError::unreadableText(url.filename().string());
+    return bytes;
+}
+
+void Library::saveVersion(std::string_view text, std::string_view fileName, const fs::path& folder,
+                          std::string_view device, bool concurrent, Date date) const {
+    const fs::path item = itemFolderOrRefuse(fileName, folder);
+    fs::create_directories(item);
+    std::string base =
+        HistoryVersion::dateFormat(date) + "__" + HistoryVersion::deviceFileForm(device);
+    if (concurrent) base += "__concurrent";
+    writeData(text, freeVersionURL(item, base, HistoryVersion::versionExtension(fileName)));
+}
+
+void Library::keepConcurrentVersion(std::string_view text, std::string_view fileName,
+                                    const fs::path& folder, Date date) const {
+    saveVersion(text, fileName, folder, HistoryVersion::anotherDevice, true, date);
+}
+
+void Library::pruneHistory(const fs::path& folder, Date now) const {
+    const fs::path history = folder / HistoryVersion::folderName;
+    std::vector<fs::path> items;
+    std::error_code ec;
+    for (fs::directory_iterator it(history, ec), end; !ec && it != end; it.increment(ec))
+        items.push_back(it->path());
+    std::sort(items.begin(), items.end());
+    for (const auto& item : items)
+        pruneItemFolder(item, now);
+}
+
+void Library::pruneItemHistory(std::string_view fileName, const fs::path& folder, Date now) const {
+    if (const auto item = HistoryVersion::itemFolder(fileName, folder)) pruneItemFolder(*item, now);
+}
+
+void Library::removeCustomSection(std::string_view id, const fs::path& songFolder) const {
+    const SongMeta stored = readSongMeta(songFolder).meta;
+    const auto section = std::find_if(stored.customSections.begin(), stored.customSections.end(),
+                                      [&](const CustomSection& s) { return s.id == id; });
+    if (section == stored.customSections.end()) return;
+    const std::string file = section->file;
+
+    SongMeta meta = readSongMeta(songFolder).meta;
+    std::erase_if(meta.customSections, [&](const CustomSection& s) { return s.id == id; });
+    std::erase(meta.sectionOrder, id);
+    writeSongMeta(meta, songFolder);
+
+    auto removeQuietly = [](const std::optional<fs::path>& item) {
+        if (!item) return;
+        try {
+            CoordinatedFile::remove(*item);
+        } catch (...) {
+            // Already gone, or left for a later clean-up; the record no longer names it.
+        }
+    };
+    removeQuietly(FileNaming::resolveStoredName(songFolder, file));
+    removeQuietly(HistoryVersion::itemFolder(file, songFolder));
+}
+
+SaveOutcome Library::saveText(std::string_view text, std::string_view fileName,
+                              const fs::path& folder, const std::optional<std::string>& baseText,
+                              std::string_view device, Date date) const {
+    itemFolderOrRefuse(fileName, folder);
+    const fs::path file = folder / std::string(fileName);
+    std::optional<std::string> stored = readText(fileName, folder);
+
+    // A file whose offline copy was served in place of it: this save is meant to win,
+    // but first look at what the file holds now, so an edit made elsewhere is kept.
+    bool force = false;
+    if (offline_) {
+        const auto path = relativePath(file);
+        if (path && offline_->stalePaths().contains(*path)) {
+            force = true;
+            try {
+                std::string bytes = CoordinatedFile::read(file, offline_->readTimeout());
+                if (isUTF8(bytes)) stored = std::move(bytes);
+            } catch (...) {
+                // The stored text read before stands.
+            }
+        }
+    }
+
+    const bool concurrentEdit =
+        baseText && stored && !sameText(*stored, *baseText) && !sameText(*stored, text);
+    std::string concurrentDevice;
+    if (concurrentEdit) {
+        concurrentDevice = HistoryVersion::anotherDevice;
+        for (const auto& version : versions(fileName, folder)) {
+            try {
+                if (sameText(readVersion(version.url), *stored)) {
+                    concurrentDevice = version.device;
+                    break;
+                }
+            } catch (...) {
+                // An unreadable version cannot tell whose edit this was.
+            }
+        }
+        // The stored text is kept before it is replaced; when keeping fails, it stays.
+        saveVersion(*stored, fileName, folder, concurrentDevice, true, date);
+    }
+
+    writeText(text, fileName, folder, force);
+    recordSavedVersion(text, fileName, folder, device, concurrentEdit, date);
+    return concurrentEdit ? SaveOutcome::keptConcurrentEdit(std::move(concurrentDevice))
+                          : SaveOutcome::saved();
+}
+
+void Library::recordSavedVersion(std::string_view text, std::string_view fileName,
+                                 const fs::path& folder, std::string_view device,
+                                 bool keptConcurrentVersion, Date date) const {
+    if (!keptConcurrentVersion) {
+        const std::string ownForm =
+            HistoryVersion::deviceFromFileForm(HistoryVersion::deviceFileForm(device));
+        const auto all = versions(fileName, folder);
+        const auto own = std::find_if(all.begin(), all.end(), [&](const HistoryVersion& v) {
+            return !v.concurrent && sameText(v.device, ownForm);
+        });
+        if (own != all.end()) {
+            const std::string name = own->url.filename().string();
+            const auto nameTime = HistoryVersion::parseDate(name.substr(0, name.find('_')));
+            // Measured from the time in the name, so steady editing still adds one
+            // version per window.
+            if (nameTime && *nameTime > before(date, HistoryVersion::rewriteWindow)) {
+                writeData(text, own->url);
+                return;
+            }
+        }
+    }
+    saveVersion(text, fileName, folder, device, false, date);
+}
+
+}  // namespace cadrillo
