@@ -1,0 +1,106 @@
+#include "core/model/MIDIImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace cadrillo {
+
+namespace {
+
+constexpr std::int64_t maxBars = 999;
+
+// White space and line breaks at both ends.
+std::string trimmed(const std::string& s) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    int32_t length = static_cast<int32_t>(s.size());
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(p, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t prev = end;
+        UChar32 c;
+        U8_PREV(p, begin, prev, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = prev;
+    }
+    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+}  // namespace
+
+InstrumentPreset MIDIImport::preset(std::optional<std::uint8_t> program, std::uint8_t channel) {
+    using P = InstrumentPreset;
+    if (channel == 9) return P::standardKit;
+    if (!program) return P::grandPiano;
+    static constexpr std::pair<int, P> table[] = {
+        // first program of each run, in ascending order
+        {0, P::grandPiano},    {4, P::electricPiano}, {6, P::grandPiano},    {8, P::celesta},
+        {9, P::glockenspiel},  {10, P::vibraphone},   {12, P::marimba},      {13, P::xylophone},
+        {14, P::tubularBells}, {16, P::organ},        {24, P::cleanGuitar},  {32, P::bass},
+        {40, P::violin},       {41, P::viola},        {42, P::cello},        {43, P::bass},
+        {44, P::strings},      {45, P::pizzicato},    {46, P::harp},         {47, P::timpani},
+        {48, P::strings},      {52, P::choir},        {55, P::brassSection}, {56, P::trumpet},
+        {57, P::trombone},     {58, P::tuba},         {59, P::trumpet},      {60, P::frenchHorn},
+        {61, P::brassSection}, {64, P::altoSax},      {66, P::tenorSax},     {67, P::baritoneSax},
+        {68, P::oboe},         {70, P::bassoon},      {71, P::clarinet},     {72, P::piccolo},
+        {73, P::flute},        {80, P::synthLead},    {88, P::synthPad},     {104, P::cleanGuitar},
+        {112, P::marimba},     {120, P::synthPad},
+    };
+    const int p = *program & 0x7F;
+    P result = P::grandPiano;
+    for (const auto& [first, preset] : table)
+        if (p >= first) result = preset;
+    return result;
+}
+
+std::vector<ImportedPart> MIDIImport::parts(const MIDIFile& file, std::int64_t beatsPerBar,
+                                            std::int64_t beatUnit,
+                                            const std::vector<std::string>& titlesInUse) {
+    const double quartersPerBar = static_cast<double>(std::max<std::int64_t>(beatsPerBar, 1)) *
+                                  4.0 / static_cast<double>(std::max<std::int64_t>(beatUnit, 1));
+    const double limit = quartersPerBar * maxBars;
+    std::set<std::string> inUse(titlesInUse.begin(), titlesInUse.end());
+    std::vector<ImportedPart> out;
+    for (const auto& track : file.tracks) {
+        if (track.notes.empty()) continue;
+        ImportedPart part;
+        double lastEnd = 0;
+        bool first = true;
+        for (const auto& n : track.notes) {
+            double end = n.start + n.length;
+            if (first || end > lastEnd) lastEnd = end;
+            first = false;
+            if (n.start < limit) part.notes.push_back(n);
+        }
+        if (part.notes.empty()) continue;
+        // A last note that ends on a bar line does not add an empty bar.
+        double bars = std::ceil(lastEnd / quartersPerBar - 0.000000001);
+        part.bars = !(bars > 1) ? 1 : bars >= maxBars ? maxBars : static_cast<std::int64_t>(bars);
+        part.preset = preset(track.program, track.channel);
+        std::string title = track.name ? trimmed(*track.name) : std::string();
+        if (title.empty())
+            title =
+                track.channel == 9 ? std::string("Drums") : std::string(displayName(part.preset));
+        part.title = title;
+        for (int n = 2; inUse.count(part.title); ++n)
+            part.title = title + " " + std::to_string(n);
+        inUse.insert(part.title);
+        for (const auto& c : track.controllers)
+            if (c.position < limit) part.controllers.push_back(c);
+        out.push_back(std::move(part));
+    }
+    return out;
+}
+
+}  // namespace cadrillo

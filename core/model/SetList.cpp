@@ -1,0 +1,197 @@
+#include "core/model/SetList.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace cadrillo {
+
+namespace {
+
+constexpr std::string_view emDashSeparator = " \xE2\x80\x94 ";  // space, U+2014, space
+
+// Carriage returns too: one left before a line feed belongs to the line break (files saved
+// with Windows line endings), and a stray one at a line's end is no text of the line.
+bool isTrimmed(UChar32 c) {
+    return c == '\t' || c == '\r' || u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+// Spaces, tabs, other space separators and carriage returns at both ends.
+std::string_view trim(std::string_view s) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    int32_t length = static_cast<int32_t>(s.size());
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(p, next, length, c);
+        if (c < 0 || !isTrimmed(c)) break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t prev = end;
+        UChar32 c;
+        U8_PREV(p, begin, prev, c);
+        if (c < 0 || !isTrimmed(c)) break;
+        end = prev;
+    }
+    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+// Text before the first "." is non-empty and wholly numeric characters, and a space
+// follows the ".".
+bool isNumbered(std::string_view line) {
+    auto dot = line.find('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    if (dot + 1 >= line.size() || line[dot + 1] != ' ') return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(line.data());
+    int32_t i = 0, n = static_cast<int32_t>(dot);
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0 || u_getNumericValue(c) == U_NO_NUMERIC_VALUE) return false;
+    }
+    return true;
+}
+
+std::string lowered(std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+SetList::Entry readEntry(std::string_view line) {
+    if (line.size() >= 4 && line.starts_with("--") && line.ends_with("--"))
+        return SetList::Divider{std::string(trim(line.substr(2, line.size() - 4)))};
+    if (isNumbered(line)) {
+        std::string_view rest = trim(line.substr(line.find('.') + 1));
+        SetListSong song;
+        std::string_view titlePart = rest;
+        if (auto sep = rest.find(emDashSeparator); sep != std::string_view::npos) {
+            song.note = std::string(trim(rest.substr(sep + emDashSeparator.size())));
+            titlePart = rest.substr(0, sep);
+        }
+        if (titlePart.ends_with(']')) {
+            if (auto open = titlePart.rfind('['); open != std::string_view::npos) {
+                auto inner = titlePart.substr(open + 1, titlePart.size() - open - 2);
+                if (auto id = UUID::parse(inner)) {
+                    song.id = *id;
+                    titlePart = titlePart.substr(0, open);
+                }
+            }
+        }
+        song.title = std::string(trim(titlePart));
+        return song;
+    }
+    return SetList::Other{std::string(line)};
+}
+
+std::string replaced(std::string s, std::string_view from, std::string_view to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+}  // namespace
+
+SetList SetList::parse(std::string_view text) {
+    SetList list;
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0;;) {
+        auto lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, lf - start));
+        start = lf + 1;
+    }
+    list.layout.endsWithNewline = text.empty() || text.back() == '\n';
+    list.layout.carriageReturns = lines.size() > 1 && lines.front().ends_with('\r');
+
+    bool titleTaken = false;  // a "#" line was read, possibly with an empty title
+    bool headerOpen = true;
+    bool entriesOnly = false;  // a blank line after the title ended the header
+    for (std::string_view raw : lines) {
+        std::string_view line = trim(raw);
+        if (entriesOnly) {
+            if (!line.empty()) list.entries.push_back(readEntry(line));
+            continue;
+        }
+        // The writer gives an empty title as "# ", which trims to "#": that is the title line
+        // too, or the date and place after it would turn into entries after one save.
+        if (!titleTaken && list.entries.empty() && (line.starts_with("# ") || line == "#")) {
+            list.title = line == "#" ? std::string() : std::string(trim(line.substr(2)));
+            titleTaken = true;
+            continue;
+        }
+        if (line.empty()) {
+            if (titleTaken) {
+                entriesOnly = true;
+                headerOpen = false;
+            }
+            continue;
+        }
+        if (headerOpen && line.find(':') != std::string_view::npos && !isNumbered(line)) {
+            auto colon = line.find(':');
+            std::string key = lowered(trim(line.substr(0, colon)));
+            std::string value(trim(line.substr(colon + 1)));
+            if (key == "date")
+                list.date = value;
+            else if (key == "place")
+                list.place = value;
+            else
+                list.extraHeader.emplace_back(line);
+            continue;
+        }
+        list.entries.push_back(readEntry(line));
+        headerOpen = false;
+        entriesOnly = true;
+    }
+    return list;
+}
+
+std::string SetList::text() const {
+    std::vector<std::string> lines;
+    lines.push_back("# " + title);
+    if (!date.empty()) lines.push_back("Date: " + date);
+    if (!place.empty()) lines.push_back("Place: " + place);
+    for (const auto& h : extraHeader)
+        lines.push_back(h);
+    lines.emplace_back();
+    int number = 0;
+    for (const auto& entry : entries) {
+        if (auto* song = std::get_if<SetListSong>(&entry)) {
+            std::string t = replaced(replaced(song->title, "[", "("), "]", ")");
+            t = replaced(std::move(t), emDashSeparator, " - ");
+            std::string line = std::to_string(++number) + ". " + t;
+            if (song->id) line += " [" + song->id->text() + "]";
+            if (!song->note.empty()) line += std::string(emDashSeparator) + song->note;
+            lines.push_back(std::move(line));
+        } else if (auto* divider = std::get_if<Divider>(&entry)) {
+            lines.push_back("-- " + divider->label + " --");
+        } else {
+            lines.push_back(std::get<Other>(entry).text);
+        }
+    }
+    const std::string_view lineBreak = layout.carriageReturns ? "\r\n" : "\n";
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || layout.endsWithNewline) out += lineBreak;
+    }
+    return out;
+}
+
+std::vector<SetListSong> SetList::songs() const {
+    std::vector<SetListSong> out;
+    for (const auto& entry : entries)
+        if (auto* song = std::get_if<SetListSong>(&entry)) out.push_back(*song);
+    return out;
+}
+
+}  // namespace cadrillo
