@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,10 +72,37 @@ class Library {
     SectionLoad loadSection(std::string_view name, const std::filesystem::path& folder,
                             bool arriving) const;
 
-    // Folder records as read; damaged ones hold the folder's defaults.
+    // ---- Package records ("project.json", "album.json", "song.json") ----
+
+    // The folder's path below the root; the whole standardized path for the root itself
+    // and for anything outside it. Symbolic links are not resolved. The default ids of
+    // damaged records are made from it.
+    std::string identityPath(const std::filesystem::path& url) const;
+
+    // The folder's record. Read failures (a missing file included) are thrown; bytes
+    // that do not decode give the folder's default record marked damaged, with the
+    // stable id of its identity path and the folder's name without its extension as
+    // title. Nothing is written.
+    template <PackageMeta T>
+    LoadedMeta<T> readMeta(const std::filesystem::path& folder) const;
     LoadedMeta<ProjectMeta> readProjectMeta(const std::filesystem::path& folder) const;
     LoadedMeta<AlbumMeta> readAlbumMeta(const std::filesystem::path& folder) const;
     LoadedMeta<SongMeta> readSongMeta(const std::filesystem::path& folder) const;
+
+    // Writes the record into the folder. Stored bytes that do not decode are first kept
+    // beside it as "<record>.damaged" (or the first free "<record>.damaged N"); when
+    // the stored file cannot be read, or keeping its bytes fails, nothing is written.
+    template <PackageMeta T>
+    void writeMeta(const T& meta, const std::filesystem::path& folder) const;
+    void writeProjectMeta(const ProjectMeta& meta, const std::filesystem::path& folder) const;
+    void writeAlbumMeta(const AlbumMeta& meta, const std::filesystem::path& folder) const;
+    void writeSongMeta(const SongMeta& meta, const std::filesystem::path& folder) const;
+
+    // Reads the record afresh (defaults when damaged), applies the change and writes it
+    // back; returns the record as written. No lock is held between read and write.
+    template <PackageMeta T>
+    T updateMeta(const std::filesystem::path& folder, const std::function<void(T&)>& change) const;
+
     std::vector<std::string> partFileNames(const std::filesystem::path& songFolder) const;
     std::vector<InboxItem> inbox() const;
     std::vector<std::pair<std::filesystem::path, SetList>> setLists() const;
@@ -108,5 +136,24 @@ class Library {
     std::shared_ptr<OfflineCopies> offline_;
     std::chrono::nanoseconds readTimeout_;
 };
+
+extern template LoadedMeta<ProjectMeta> Library::readMeta<ProjectMeta>(
+    const std::filesystem::path&) const;
+extern template LoadedMeta<AlbumMeta> Library::readMeta<AlbumMeta>(
+    const std::filesystem::path&) const;
+extern template LoadedMeta<SongMeta> Library::readMeta<SongMeta>(
+    const std::filesystem::path&) const;
+extern template void Library::writeMeta<ProjectMeta>(const ProjectMeta&,
+                                                     const std::filesystem::path&) const;
+extern template void Library::writeMeta<AlbumMeta>(const AlbumMeta&,
+                                                   const std::filesystem::path&) const;
+extern template void Library::writeMeta<SongMeta>(const SongMeta&,
+                                                  const std::filesystem::path&) const;
+extern template ProjectMeta Library::updateMeta<ProjectMeta>(
+    const std::filesystem::path&, const std::function<void(ProjectMeta&)>&) const;
+extern template AlbumMeta Library::updateMeta<AlbumMeta>(
+    const std::filesystem::path&, const std::function<void(AlbumMeta&)>&) const;
+extern template SongMeta Library::updateMeta<SongMeta>(const std::filesystem::path&,
+                                                       const std::function<void(SongMeta&)>&) const;
 
 }  // namespace cadrillo

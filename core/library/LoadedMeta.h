@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/model/PackageMeta.h"
+
 namespace cadrillo {
 
-// A folder record as read: the record, and whether the stored file failed to decode so
-// that `meta` holds the folder's defaults.
-template <class T>
+// A package's record as read from its folder. A record whose stored bytes do not
+// decode is stood for by the folder's default record, marked damaged, so that a broken
+// file never hides its package.
+template <PackageMeta T>
 struct LoadedMeta {
     T meta;
+    // The stored record did not decode; `meta` is the default record of the folder.
     bool isDamaged = false;
 
     friend bool operator==(const LoadedMeta&, const LoadedMeta&) = default;

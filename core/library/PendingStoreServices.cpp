@@ -1,4 +1,4 @@
-// Interim forms of record reading, part listing, the Inbox listing and the set lists
+// Interim forms of part listing, the Inbox listing and the set lists
 // listing, enough for the library load until their full versions arrive.
 
 #include <algorithm>
@@ -9,39 +9,11 @@
 #include "core/library/Library.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
-#include "core/model/LibraryJSON.h"
 #include "core/model/TakeList.h"
-#include "core/model/UserError.h"
 
 namespace fs = std::filesystem;
 
 namespace cadrillo {
-
-namespace {
-
-template <class T>
-LoadedMeta<T> readMeta(const Library& library, const fs::path& folder) {
-    const std::string bytes = library.readData(folder / T::fileName);
-    try {
-        return {T::fromJSON(makeLibraryJSONDecoder().decode(bytes)), false};
-    } catch (const DecodingError&) {
-        const auto relative = library.relativePath(folder);
-        T meta(stableUUID(relative ? *relative : folder.string()), folder.stem().string());
-        return {std::move(meta), true};
-    }
-}
-
-}  // namespace
-
-LoadedMeta<ProjectMeta> Library::readProjectMeta(const fs::path& folder) const {
-    return readMeta<ProjectMeta>(*this, folder);
-}
-LoadedMeta<AlbumMeta> Library::readAlbumMeta(const fs::path& folder) const {
-    return readMeta<AlbumMeta>(*this, folder);
-}
-LoadedMeta<SongMeta> Library::readSongMeta(const fs::path& folder) const {
-    return readMeta<SongMeta>(*this, folder);
-}
 
 std::vector<std::string> Library::partFileNames(const fs::path& songFolder) const {
     std::vector<std::string> names;

@@ -23,6 +23,11 @@ struct PartNote {
     std::optional<std::int64_t> velocityOffset;
     std::optional<std::int64_t> pitchOffset;
 
+    PartNote() = default;
+    // Not muted, no offsets.
+    PartNote(std::uint8_t pitch, QuarterNotes start, QuarterNotes length, std::uint8_t velocity)
+        : pitch(pitch), start(start), length(length), velocity(velocity) {}
+
     QuarterNotes playedStart() const { return start + quantizeOffset.value_or(0); }
     QuarterNotes playedLength() const { return length + gateOffset.value_or(0); }
     std::int64_t playedVelocity() const { return velocity + velocityOffset.value_or(0); }

@@ -1,25 +1,16 @@
 #include "core/model/TabPartRef.h"
 
 #include "core/model/RecordCoding.h"
+#include "core/model/Take.h"
 
 namespace cadrillo {
-
-namespace {
-
-// Everything before the last ".", or the whole name when it has none.
-std::string withoutExtension(const std::string& file) {
-    auto dot = file.rfind('.');
-    return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
-}  // namespace
 
 TabPartRef TabPartRef::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     TabPartRef tab;
     tab.file = r.require<std::string>("file");
     tab.id = r.optional<UUID>("id").value_or(stableUUID("tab:" + tab.file));
-    tab.title = r.optional<std::string>("title").value_or(withoutExtension(tab.file));
+    tab.title = r.optional<std::string>("title").value_or(fileNameWithoutExtension(tab.file));
     tab.unknownFields = r.unknownFields(ownKeys);
     return tab;
 }

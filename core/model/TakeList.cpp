@@ -35,6 +35,16 @@ bool validUTF8(std::string_view s) {
     return true;
 }
 
+// Full Unicode lower case, as titles are compared.
+std::string lowerCase(std::string_view s) {
+    if (!validUTF8(s)) return lowerASCII(s);
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
 // Names are the same file when they agree ignoring letter case and Unicode
 // normalisation: other homes of a library fold case, and some store names decomposed.
 std::string foldCase(std::string_view s) {
@@ -119,7 +129,7 @@ std::optional<std::int64_t> takeNumber(std::string_view title) {
         pieces.push_back(title.substr(i, end - i));
         i = end;
     }
-    if (pieces.size() != 2 || lowerASCII(pieces[0]) != "take") return std::nullopt;
+    if (pieces.size() != 2 || lowerCase(pieces[0]) != "take") return std::nullopt;
     return wholeNumber(pieces[1]);
 }
 
@@ -168,20 +178,26 @@ std::vector<Take> reconcile(const std::vector<Take>& records,
     std::unordered_set<UUID> roots;
     for (const auto& take : takes)
         if (!take.stemOf) roots.insert(take.id);
+    // Each take is placed once, even when a damaged record repeats a source's id.
+    std::vector<bool> placed(takes.size(), false);
     std::vector<Take> out;
     out.reserve(takes.size());
-    for (const auto& take : takes) {
-        if (take.stemOf && roots.contains(*take.stemOf)) continue;
+    for (std::size_t i = 0; i < takes.size(); ++i) {
+        const Take& take = takes[i];
+        if (placed[i] || (take.stemOf && roots.contains(*take.stemOf))) continue;
         out.push_back(take);
+        placed[i] = true;
         if (take.stemOf) continue;
-        std::vector<const Take*> stems;
-        for (const auto& other : takes)
-            if (other.stemOf == take.id) stems.push_back(&other);
-        std::stable_sort(stems.begin(), stems.end(), [](const Take* a, const Take* b) {
-            return displayRank(a->stemPart) < displayRank(b->stemPart);
+        std::vector<std::size_t> stems;
+        for (std::size_t j = 0; j < takes.size(); ++j)
+            if (!placed[j] && takes[j].stemOf == take.id) stems.push_back(j);
+        std::stable_sort(stems.begin(), stems.end(), [&](std::size_t a, std::size_t b) {
+            return displayRank(takes[a].stemPart) < displayRank(takes[b].stemPart);
         });
-        for (const auto* stem : stems)
-            out.push_back(*stem);
+        for (auto j : stems) {
+            out.push_back(takes[j]);
+            placed[j] = true;
+        }
     }
     return out;
 }
@@ -202,12 +218,17 @@ std::vector<Take> rowOrder(const std::vector<Take>& takes) {
             return takes[a].createdAt > takes[b].createdAt;
         return a > b;
     });
+    // Each stem is placed once, even when a damaged record repeats a take's id.
+    std::vector<bool> placed(takes.size(), false);
     std::vector<Take> out;
     out.reserve(takes.size());
     for (auto i : top) {
         out.push_back(takes[i]);
-        for (const auto& other : takes)
-            if (other.stemOf == takes[i].id && other.id != takes[i].id) out.push_back(other);
+        for (std::size_t j = 0; j < takes.size(); ++j) {
+            if (placed[j] || takes[j].stemOf != takes[i].id || takes[j].id == takes[i].id) continue;
+            out.push_back(takes[j]);
+            placed[j] = true;
+        }
     }
     return out;
 }

@@ -6,12 +6,15 @@
 using namespace cadrillo;
 
 TEST(CloudPlaceholder, NamesAndExistence) {
-    EXPECT_EQ(placeholderPath("/lib/Song.cwso/song.json"), std::filesystem::path("/lib/Song.cwso/.song.json.icloud"));
+    EXPECT_EQ(placeholderPath("/lib/Song.cwso/song.json"),
+              std::filesystem::path("/lib/Song.cwso/.song.json.icloud"));
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {".Idea.m4a.icloud", "Idea.m4a"}, {".a.icloud", "a"}, {"..x.m4a.icloud", ".x.m4a"},
-        {".icloud", std::nullopt},        {"Idea.m4a.icloud", std::nullopt}, {".Idea.m4a", std::nullopt},
+        {".Idea.m4a.icloud", "Idea.m4a"},  {".a.icloud", "a"},
+        {"..x.m4a.icloud", ".x.m4a"},      {".icloud", std::nullopt},
+        {"Idea.m4a.icloud", std::nullopt}, {".Idea.m4a", std::nullopt},
     };
-    for (const auto& [name, target] : cases) EXPECT_EQ(placeholderTarget(name), target) << name;
+    for (const auto& [name, target] : cases)
+        EXPECT_EQ(placeholderTarget(name), target) << name;
 }
 
 TEST(CloudPlaceholder, ExistenceCountsThePlaceholder) {

@@ -14,21 +14,25 @@ TEST(JSONValue, ReadsEachKindAsItself) {
         JSONValue::Kind kind;
     };
     const Case cases[] = {
-        {"true", JSONValue::Kind::boolean}, {"1", JSONValue::Kind::number}, {"\"1\"", JSONValue::Kind::string},
-        {"[]", JSONValue::Kind::array},     {"{}", JSONValue::Kind::object}, {"null", JSONValue::Kind::null},
+        {"true", JSONValue::Kind::boolean},  {"1", JSONValue::Kind::number},
+        {"\"1\"", JSONValue::Kind::string},  {"[]", JSONValue::Kind::array},
+        {"{}", JSONValue::Kind::object},     {"null", JSONValue::Kind::null},
         {"-0.5e3", JSONValue::Kind::number},
     };
-    for (const auto& c : cases) EXPECT_EQ(JSONValue::parse(c.text).kind(), c.kind) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(JSONValue::parse(c.text).kind(), c.kind) << c.text;
 }
 
 TEST(JSONValue, EqualityAndHashFollowValuesNotSpelling) {
     EXPECT_EQ(JSONValue::parse("1"), JSONValue::parse("1.0"));
     EXPECT_EQ(JSONValue::parse("0"), JSONValue::parse("-0"));
     EXPECT_EQ(JSONValue::parse("0").hash(), JSONValue::parse("-0").hash());
-    EXPECT_EQ(JSONValue::parse(R"({"a":1,"b":[true,null]})"), JSONValue::parse(R"({"b":[true,null],"a":1})"));
+    EXPECT_EQ(JSONValue::parse(R"({"a":1,"b":[true,null]})"),
+              JSONValue::parse(R"({"b":[true,null],"a":1})"));
     EXPECT_NE(JSONValue::parse("true"), JSONValue::parse("1"));
     EXPECT_NE(JSONValue::parse("[1,2]"), JSONValue::parse("[2,1]"));
-    std::unordered_set<JSONValue> set{JSONValue::parse("{\"x\":1}"), JSONValue::parse("{\"x\":1.0}")};
+    std::unordered_set<JSONValue> set{JSONValue::parse("{\"x\":1}"),
+                                      JSONValue::parse("{\"x\":1.0}")};
     EXPECT_EQ(set.size(), 1u);
 }
 

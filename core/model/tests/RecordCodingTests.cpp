@@ -37,7 +37,8 @@ struct Sample {
     std::vector<Entry> entries;
     JSONObject unknownFields;
 
-    static constexpr std::array<std::string_view, 6> ownKeys{"id", "title", "status", "bpm", "createdAt", "entries"};
+    static constexpr std::array<std::string_view, 6> ownKeys{"id",  "title",     "status",
+                                                             "bpm", "createdAt", "entries"};
 
     static Sample fromJSON(const JSONValue& v) {
         RecordReader r(v);
@@ -87,8 +88,9 @@ TEST(UUIDText, ParsesEitherCaseAndWritesUpperCase) {
     auto u = UUID::parse("ba7816bf-8f01-5fea-8141-40de5dae2223");
     ASSERT_TRUE(u);
     EXPECT_EQ(u->text(), "BA7816BF-8F01-5FEA-8141-40DE5DAE2223");
-    for (const char* bad : {"", "BA7816BF8F015FEA814140DE5DAE2223", "BA7816BF-8F01-5FEA-8141-40DE5DAE222G",
-                            "BA7816BF-8F01-5FEA-8141-40DE5DAE22230", "{BA7816BF-8F01-5FEA-8141-40DE5DAE2223}"})
+    for (const char* bad :
+         {"", "BA7816BF8F015FEA814140DE5DAE2223", "BA7816BF-8F01-5FEA-8141-40DE5DAE222G",
+          "BA7816BF-8F01-5FEA-8141-40DE5DAE22230", "{BA7816BF-8F01-5FEA-8141-40DE5DAE2223}"})
         EXPECT_FALSE(UUID::parse(bad)) << bad;
     auto r = UUID::random();
     EXPECT_NE(r, UUID::random());
@@ -98,16 +100,20 @@ TEST(UUIDText, ParsesEitherCaseAndWritesUpperCase) {
 TEST(ISO8601Dates, WriteUTCWholeSecondsAndReadOffsets) {
     Date d = sys_days{year{2024} / 5 / 1} + hours{12} + milliseconds{999};
     EXPECT_EQ(ISO8601::format(d), "2024-05-01T12:00:00Z");
-    EXPECT_EQ(ISO8601::parse("2024-05-01T12:00:00Z"), Date(sys_days{year{2024} / 5 / 1} + hours{12}));
-    EXPECT_EQ(ISO8601::parse("2024-05-01T14:30:00+02:30"), Date(sys_days{year{2024} / 5 / 1} + hours{12}));
-    for (const char* bad : {"2024-05-01", "2024-05-01 12:00:00Z", "2024-02-30T00:00:00Z", "2024-05-01T24:00:00Z",
-                            "2024-05-01T12:00:00", "2024-05-01T12:00:00.5Z", "garbage"})
+    EXPECT_EQ(ISO8601::parse("2024-05-01T12:00:00Z"),
+              Date(sys_days{year{2024} / 5 / 1} + hours{12}));
+    EXPECT_EQ(ISO8601::parse("2024-05-01T14:30:00+02:30"),
+              Date(sys_days{year{2024} / 5 / 1} + hours{12}));
+    for (const char* bad :
+         {"2024-05-01", "2024-05-01 12:00:00Z", "2024-02-30T00:00:00Z", "2024-05-01T24:00:00Z",
+          "2024-05-01T12:00:00", "2024-05-01T12:00:00.5Z", "garbage"})
         EXPECT_FALSE(ISO8601::parse(bad)) << bad;
 }
 
 TEST(RecordCoding, UnknownKeysSurviveWholeAndNumbersStayWhole) {
-    auto in = JSONValue::parse(std::string(R"({"id":")") + kID +
-                               R"(","extra":{"z":[1,{"deep":"x/y"}],"a":null},"seven":7,"title":"Song"})");
+    auto in = JSONValue::parse(
+        std::string(R"({"id":")") + kID +
+        R"(","extra":{"z":[1,{"deep":"x/y"}],"a":null},"seven":7,"title":"Song"})");
     auto out = roundTrip(in);
     EXPECT_EQ(*out.find("extra"), *in.find("extra"));
     EXPECT_EQ(*out.find("seven"), JSONValue(7));
@@ -142,7 +148,8 @@ TEST(RecordCoding, LenientFieldsTakeTheirDefaults) {
         {R"("status":true,"bpm":[1])", "Untitled", SongStatus::idea, 120},
     };
     for (const auto& c : cases) {
-        auto s = Sample::fromJSON(JSONValue::parse(std::string(R"({"id":")") + kID + "\"," + c.fields + "}"));
+        auto s = Sample::fromJSON(
+            JSONValue::parse(std::string(R"({"id":")") + kID + "\"," + c.fields + "}"));
         EXPECT_EQ(s.title, c.title) << c.fields;
         EXPECT_EQ(s.status, c.status) << c.fields;
         EXPECT_EQ(s.bpm, c.bpm) << c.fields;
@@ -151,28 +158,34 @@ TEST(RecordCoding, LenientFieldsTakeTheirDefaults) {
 }
 
 TEST(RecordCoding, RequiredIdAndObjectTopLevel) {
-    for (const char* text : {R"([])", R"({"title":"x"})", R"({"id":null})", R"({"id":"not-a-uuid"})", R"({"id":42})",
-                             R"("text")"})
+    for (const char* text : {R"([])", R"({"title":"x"})", R"({"id":null})",
+                             R"({"id":"not-a-uuid"})", R"({"id":42})", R"("text")"})
         EXPECT_THROW(Sample::fromJSON(JSONValue::parse(text)), DecodingError) << text;
     auto lower = std::string(kID);
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(Sample::fromJSON(JSONValue::parse("{\"id\":\"" + lower + "\"}")).id.text(), kID);
 }
 
 TEST(RecordCoding, LenientListSkipsElementsThatDoNotRead) {
-    auto s = Sample::fromJSON(JSONValue::parse(std::string(R"({"id":")") + kID +
-                                               R"(","entries":[{"file":"a"},"oops",{"count":2},{"file":"c","count":"x"}]})"));
+    auto s = Sample::fromJSON(JSONValue::parse(
+        std::string(R"({"id":")") + kID +
+        R"(","entries":[{"file":"a"},"oops",{"count":2},{"file":"c","count":"x"}]})"));
     ASSERT_EQ(s.entries.size(), 2u);
     EXPECT_EQ(s.entries[0].file, "a");
     EXPECT_EQ(s.entries[1].file, "c");
     EXPECT_EQ(s.entries[1].count, 1);
-    auto notList = Sample::fromJSON(JSONValue::parse(std::string(R"({"id":")") + kID + R"(","entries":{"file":"a"}})"));
+    auto notList = Sample::fromJSON(
+        JSONValue::parse(std::string(R"({"id":")") + kID + R"(","entries":{"file":"a"}})"));
     EXPECT_TRUE(notList.entries.empty());
 }
 
 TEST(RecordCoding, WholeListFailsOnOneBadElement) {
-    EXPECT_FALSE(readJSON<std::vector<UUID>>(JSONValue::parse(std::string("[\"") + kID + "\", \"bad\"]")));
-    EXPECT_EQ(readJSON<std::vector<UUID>>(JSONValue::parse(std::string("[\"") + kID + "\"]"))->size(), 1u);
+    EXPECT_FALSE(
+        readJSON<std::vector<UUID>>(JSONValue::parse(std::string("[\"") + kID + "\", \"bad\"]")));
+    EXPECT_EQ(
+        readJSON<std::vector<UUID>>(JSONValue::parse(std::string("[\"") + kID + "\"]"))->size(),
+        1u);
 }
 
 TEST(RecordCoding, EmptyOptionalsAreLeftOutAndDatesWrittenAsText) {

@@ -21,6 +21,8 @@ TEST(TabPartRef, DerivesMissingFields) {
         {std::string(R"({"file":"a.b.tab","title":"","id":")") + kID + "\"}", "",
          *UUID::parse(kID)},
         {R"({"file":"NoDot"})", "NoDot", stableUUID("tab:NoDot")},
+        // As for takes and parts, a leading dot alone starts no extension.
+        {R"({"file":".tab"})", ".tab", stableUUID("tab:.tab")},
     };
     for (const auto& c : cases) {
         auto tab = TabPartRef::fromJSON(JSONValue::parse(c.json));

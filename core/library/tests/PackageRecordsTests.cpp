@@ -1,0 +1,216 @@
+#include <fcntl.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "core/library/Library.h"
+#include "core/library/LibraryError.h"
+#include "core/library/OfflineCopies.h"
+#include "core/library/tests/OtherProcessLock.h"
+#include "core/model/LibraryJSON.h"
+#include "core/testing/TempDir.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string encoded(const auto& meta) {
+    return makeLibraryJSONEncoder().encode(meta.toJSON());
+}
+
+class PackageRecords : public ::testing::Test {
+  protected:
+    TempDir dir;
+    Library library{dir.path(), nullptr, 2s};
+    fs::path song = dir / "Band.cwpr" / "First Album.cwal" / "Demo Song.cwso";
+
+    void SetUp() override { fs::create_directories(song); }
+};
+
+}  // namespace
+
+TEST_F(PackageRecords, UndecodableRecordsReadAsDamagedDefaultsWithStableIDs) {
+    const std::string relative = "Band.cwpr/First Album.cwal/Demo Song.cwso";
+    for (const std::string bytes :
+         {"{}", "", "not json", "[1,2]", R"({"id":"nope"})", R"({"title":"Kept?"})"}) {
+        writeFile(song / "song.json", bytes);
+        const auto loaded = library.readSongMeta(song);
+        EXPECT_TRUE(loaded.isDamaged) << bytes;
+        SongMeta expected(stableUUID(relative), "Demo Song");
+        EXPECT_EQ(loaded.meta, expected) << bytes;
+        // Reading changes nothing.
+        EXPECT_EQ(readFile(song / "song.json"), bytes);
+        EXPECT_FALSE(fs::exists(song / "song.json.damaged"));
+    }
+    // The same id again, and a different one once the folder has another name.
+    EXPECT_EQ(library.readSongMeta(song / "").meta.id, stableUUID(relative));
+    const fs::path renamed = song.parent_path() / "Other.cwso";
+    fs::rename(song, renamed);
+    EXPECT_EQ(library.readSongMeta(renamed).meta.id,
+              stableUUID("Band.cwpr/First Album.cwal/Other.cwso"));
+    EXPECT_EQ(library.readSongMeta(renamed).meta.title, "Other");
+}
+
+TEST_F(PackageRecords, DamagedProjectsAndAlbumsGetTheirDefaults) {
+    const fs::path project = dir / "Band.cwpr";
+    const fs::path album = project / "First Album.cwal";
+    writeFile(project / "project.json", R"({"albumOrder":[], "title":"x"})");
+    writeFile(album / "album.json", "{");
+    const auto p = library.readProjectMeta(project);
+    const auto a = library.readAlbumMeta(album);
+    EXPECT_TRUE(p.isDamaged);
+    EXPECT_TRUE(a.isDamaged);
+    EXPECT_EQ(p.meta, ProjectMeta(stableUUID("Band.cwpr"), "Band"));
+    EXPECT_EQ(a.meta, AlbumMeta(stableUUID("Band.cwpr/First Album.cwal"), "First Album"));
+}
+
+TEST_F(PackageRecords, SoundRecordsReadAsStored) {
+    SongMeta meta(UUID::random(), "Sound");
+    meta.bpm = 96;
+    writeFile(song / "song.json", encoded(meta));
+    const auto loaded = library.readSongMeta(song);
+    EXPECT_FALSE(loaded.isDamaged);
+    EXPECT_EQ(loaded.meta, meta);
+}
+
+TEST_F(PackageRecords, AMissingRecordIsAnErrorNotADefault) {
+    EXPECT_THROW(library.readSongMeta(song), fs::filesystem_error);
+    EXPECT_THROW(library.updateMeta<SongMeta>(song, [](SongMeta&) {}), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(song / "song.json"));
+}
+
+TEST_F(PackageRecords, SavingOverADamagedRecordKeepsItsBytesFirst) {
+    const std::string broken = "{\"id\": \"broken\", \"title\": \"\xC3\xA9t\xC3\xA9\"\r\n";
+    writeFile(song / "song.json", broken);
+    const SongMeta meta(UUID::random(), "Saved");
+    library.writeSongMeta(meta, song);
+    EXPECT_EQ(readFile(song / "song.json.damaged"), broken);
+    EXPECT_EQ(readFile(song / "song.json"), encoded(meta));
+
+    // The record now decodes: a second save keeps no second copy.
+    library.writeSongMeta(meta, song);
+    EXPECT_FALSE(fs::exists(song / "song.json.damaged 2"));
+    EXPECT_EQ(readFile(song / "song.json.damaged"), broken);
+}
+
+TEST_F(PackageRecords, DamagedCopiesTakeTheFirstFreeName) {
+    const struct {
+        std::vector<std::string> present;
+        std::string copy;
+    } cases[] = {
+        {{}, "song.json.damaged"},
+        {{"song.json.damaged"}, "song.json.damaged 2"},
+        {{"song.json.damaged", "song.json.damaged 2"}, "song.json.damaged 3"},
+        // A cloud placeholder counts as taken, and so does a name differing in case.
+        {{".song.json.damaged.icloud"}, "song.json.damaged 2"},
+        {{"Song.JSON.damaged"}, "song.json.damaged 2"},
+    };
+    for (const auto& c : cases) {
+        TempDir folder;
+        for (const auto& name : c.present)
+            writeFile(folder / name, "earlier");
+        writeFile(folder / "song.json", "damaged bytes");
+        library.writeSongMeta(SongMeta(UUID::random(), "S"), folder.path());
+        EXPECT_EQ(readFile(folder / c.copy), "damaged bytes") << c.copy;
+        for (const auto& name : c.present)
+            EXPECT_EQ(readFile(folder / name), "earlier");
+    }
+}
+
+TEST_F(PackageRecords, WritingWithoutARecordReadsNothing) {
+    // A placeholder alone is not read (it could not be) and not kept.
+    writeFile(song / ".song.json.icloud", "placeholder");
+    const SongMeta meta(UUID::random(), "New");
+    library.writeSongMeta(meta, song);
+    EXPECT_EQ(library.readSongMeta(song).meta, meta);
+    EXPECT_FALSE(fs::exists(song / "song.json.damaged"));
+}
+
+TEST_F(PackageRecords, AnUnreadableRecordIsNeitherKeptNorReplaced) {
+    fs::create_directory(song / "song.json");  // exists, but cannot be read as a file
+    EXPECT_ANY_THROW(library.writeSongMeta(SongMeta(UUID::random(), "S"), song));
+    EXPECT_TRUE(fs::is_directory(song / "song.json"));
+    EXPECT_FALSE(fs::exists(song / "song.json.damaged"));
+}
+
+TEST_F(PackageRecords, AFailedCopyLeavesTheDamagedRecordInPlace) {
+    TempDir copies;
+    auto offline = std::make_shared<OfflineCopies>(copies.path(), 2s);
+    const Library withCopies(dir.path(), offline, 2s);
+    writeFile(song / "song.json", "damaged");
+    // Keeping the copy is refused, so the record must not be written either.
+    offline->markStale("Band.cwpr/First Album.cwal/Demo Song.cwso/song.json.damaged");
+    EXPECT_THROW(withCopies.writeSongMeta(SongMeta(UUID::random(), "S"), song), LibraryError);
+    EXPECT_EQ(readFile(song / "song.json"), "damaged");
+    EXPECT_FALSE(fs::exists(song / "song.json.damaged"));
+}
+
+TEST_F(PackageRecords, UpdatesApplyToTheRecordAsStoredNow) {
+    SongMeta meta(UUID::random(), "Start");
+    writeFile(song / "song.json", encoded(meta));
+    // Two library values on one folder: what one writes between two operations of the
+    // other is kept, because every change reads the record afresh.
+    const Library first(dir.path(), nullptr, 2s);
+    const Library second(dir.path(), nullptr, 2s);
+    first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 100; });
+    second.updateMeta<SongMeta>(song, [](SongMeta& m) { m.key = "E minor"; });
+    const auto written = first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.title = "End"; });
+    const auto stored = library.readSongMeta(song).meta;
+    EXPECT_EQ(stored, written);
+    EXPECT_EQ(stored.bpm, 100);
+    EXPECT_EQ(stored.key, "E minor");
+    EXPECT_EQ(stored.title, "End");
+    EXPECT_EQ(stored.id, meta.id);
+}
+
+TEST_F(PackageRecords, UpdatingADamagedRecordStoresTheChangedDefaults) {
+    writeFile(song / "song.json", "garbage");
+    library.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 120; });
+    EXPECT_EQ(readFile(song / "song.json.damaged"), "garbage");
+    const auto loaded = library.readSongMeta(song);
+    EXPECT_FALSE(loaded.isDamaged);
+    EXPECT_EQ(loaded.meta.id, stableUUID("Band.cwpr/First Album.cwal/Demo Song.cwso"));
+    EXPECT_EQ(loaded.meta.bpm, 120);
+}
+
+TEST_F(PackageRecords, IdentityPaths) {
+    const struct {
+        fs::path url;
+        std::string path;
+    } cases[] = {
+        {dir / "A.cwpr", "A.cwpr"},
+        {dir / "A.cwpr" / "", "A.cwpr"},
+        {dir / "A.cwpr" / "B.cwal" / ".." / "C.cwal", "A.cwpr/C.cwal"},
+        {dir.path(), library.root().string()},
+        {"/elsewhere/X.cwpr", "/elsewhere/X.cwpr"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(library.identityPath(c.url), c.path) << c.url;
+}
+
+TEST_F(PackageRecords, StaleOfflineCopiesRefuseRecordWrites) {
+    TempDir copies;
+    auto offline = std::make_shared<OfflineCopies>(copies.path(), 2s);
+    const Library withCopies(dir.path(), offline, 50ms);
+    const SongMeta mine(UUID::random(), "Mine");
+    withCopies.writeSongMeta(mine, song);
+    // A newer record arrives from another device but stays locked, so the read is
+    // served from the older copy and the record is marked stale.
+    const SongMeta theirs(mine.id, "Theirs");
+    writeFile(song / "song.json", encoded(theirs));
+    testsupport::OtherProcessLock lock(song / "song.json", F_WRLCK);
+    try {
+        withCopies.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 90; });
+        ADD_FAILURE() << "written over a stale copy";
+    } catch (const LibraryError& error) {
+        EXPECT_EQ(error, LibraryError::outOfDate("song.json"));
+    }
+    lock.releaseLock();
+    EXPECT_EQ(readFile(song / "song.json"), encoded(theirs));
+}

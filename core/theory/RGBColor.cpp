@@ -1,0 +1,25 @@
+#include "core/theory/RGBColor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadrillo {
+
+const RGBColor& RGBColor::themeAccent() {
+    static const RGBColor accent{57.0 / 255, 255.0 / 255, 20.0 / 255};
+    return accent;
+}
+
+double RGBColor::luminance() const {
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+}
+
+double RGBColor::contrastRatio(const RGBColor& a, const RGBColor& b) {
+    const double la = a.luminance(), lb = b.luminance();
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace cadrillo
