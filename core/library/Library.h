@@ -18,13 +18,24 @@
 #include "core/library/LoadProgress.h"
 #include "core/library/LoadedMeta.h"
 #include "core/library/OfflineCopies.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/ChecklistDocument.h"
+#include "core/model/ControllerEvent.h"
+#include "core/model/Date.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/InstrumentPreset.h"
 #include "core/model/PackageMeta.h"
+#include "core/model/PartExtras.h"
+#include "core/model/PartNote.h"
+#include "core/model/PartTimingRecord.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SectionLoad.h"
 #include "core/model/SetList.h"
 #include "core/model/SongMeta.h"
+#include "core/model/TabPartRef.h"
+#include "core/model/Take.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo {
 
@@ -103,9 +114,116 @@ class Library {
     template <PackageMeta T>
     T updateMeta(const std::filesystem::path& folder, const std::function<void(T&)>& change) const;
 
-    std::vector<std::string> partFileNames(const std::filesystem::path& songFolder) const;
+    // --- Song parts (SongParts.cpp). The song is given by its folder; "song.json" is
+    // read afresh before every change. A part whose stored file name is no single plain
+    // name has no files: reading finds none, writing refuses with unsafeFileName.
+
+    // The names in the song's "parts" folder, hidden ones left out, in the file
+    // system's order; empty when the folder cannot be listed.
+    static std::vector<std::string> partFileNames(const std::filesystem::path& songFolder);
+
+    // A new part with an empty MIDI file under a free name made from the title (the
+    // next "Part n" when none is given), added to "song.json".
+    InstrumentPart createPart(std::optional<std::string> title, InstrumentPreset preset,
+                              const std::filesystem::path& songFolder) const;
+
+    // Rewrites the part's MIDI file with the sounding notes and the controller events
+    // (none given: the stored file's events are kept), and its sidecar when the muted
+    // notes or timing records changed.
+    void savePartNotes(const std::vector<PartNote>& notes,
+                       const std::optional<std::vector<ControllerEvent>>& controllers,
+                       const InstrumentPart& part, const std::filesystem::path& songFolder) const;
+
+    // Sounding notes with their offsets and muted notes, by start, then pitch.
+    std::vector<PartNote> readPartNotes(const InstrumentPart& part,
+                                        const std::filesystem::path& songFolder) const;
+    // The controller events of the part's MIDI file, by position.
+    std::vector<ControllerEvent> readPartMIDI(const InstrumentPart& part,
+                                              const std::filesystem::path& songFolder) const;
+
+    // Changes the first part record with the id; writes "song.json" even when none has it.
+    void updatePart(const UUID& id, const std::filesystem::path& songFolder,
+                    const std::function<void(InstrumentPart&)>& change) const;
+
+    // Moves the part's files into one Recently Deleted wrapper and removes its record.
+    void deletePart(const InstrumentPart& part, const std::filesystem::path& songFolder) const;
+
+    // --- Part sidecars (PartSidecar.cpp).
+
+    // The stored sidecar, or an empty one when there is none or it does not decode.
+    // Throws when it exists and cannot be read.
+    PartExtras loadPartExtras(const InstrumentPart& part,
+                              const std::filesystem::path& songFolder) const;
+    // The same, with every failure giving an empty one.
+    PartExtras readPartExtras(const InstrumentPart& part,
+                              const std::filesystem::path& songFolder) const noexcept;
+    // Reads, changes and stores the sidecar; removes it when nothing is left in it. A
+    // sidecar that does not decode is kept beside it as ".damaged" first.
+    void updatePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,
+                          const std::function<void(PartExtras&)>& change) const;
+    void writePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,
+                         std::vector<PartNote> mutedNotes,
+                         std::vector<PartTimingRecord> timing) const;
+
+    // --- Recently Deleted (RecentlyDeleted.cpp).
+
+    // Makes a new wrapper in "Recently Deleted" with the item's "deleted.json" and moves
+    // the item into it under its own name; returns its new location.
+    std::filesystem::path moveToRecentlyDeleted(const std::filesystem::path& item,
+                                                const std::string& title, Date deletedAt,
+                                                const std::optional<InstrumentPart>& part = {},
+                                                const std::optional<TabPartRef>& tab = {}) const;
+    // The folder's path below the root ("" for the root); symbolic links are not
+    // followed. Throws LibraryError outsideLibrary with the title.
+    std::string originalParentPath(const std::filesystem::path& folder,
+                                   const std::string& title) const;
+    // The ids of the album and project records above the item. Never fails.
+    ContainerIDs containerIDs(const std::filesystem::path& item) const;
+
+    // --- Takes in song folders (SongTakes.cpp).
+
+    // A free name in the song's "takes" folder (made when missing) for the title and the
+    // extension in lower case.
+    std::string freeTakeFileName(std::string_view title, std::string_view extension,
+                                 const std::filesystem::path& songFolder) const;
+    // Records a take whose file lies in the song's "takes" folder: replaces a record of
+    // the same file (or keeps it when not replacing) or appends. Returns the take as
+    // recorded.
+    Take recordTake(const Take& take, const std::filesystem::path& songFolder,
+                    bool replacing) const;
+
+    // --- Inbox (Inbox.cpp).
+
+    static constexpr std::string_view inboxFolderName = "Inbox";
+    std::filesystem::path inboxFolder() const;
+    // Newest first. Never fails.
     std::vector<InboxItem> inbox() const;
+    std::filesystem::path inboxURL(const InboxItem& item) const;
+    bool inboxItemExists(const InboxItem& item) const;
+    // Put a file into the Inbox under a free name made from the title.
+    InboxItem moveToInbox(const std::filesystem::path& source, std::string_view title) const;
+    InboxItem copyToInbox(const std::filesystem::path& source, std::string_view title) const;
+    // Moves the recording into the song's "takes" folder and records it as a new take.
+    // When recording the take fails, the file goes back to the Inbox.
+    Take fileInboxItem(const InboxItem& item, const std::filesystem::path& songFolder,
+                       Date date) const;
+    void deleteInboxItem(const InboxItem& item, Date date) const;
+
+    // --- Set lists (SetLists.cpp).
+
+    static constexpr std::string_view setListsFolderName = "Set Lists";
+    static constexpr std::string_view setListExtension = "setlist";
+    std::filesystem::path setListsFolder() const;
+    std::filesystem::path setListURL(std::string_view name) const;
+    // By title, as a file browser orders them. Throws only when the folder exists but
+    // cannot be listed; files that cannot be read are left out.
     std::vector<std::pair<std::filesystem::path, SetList>> setLists() const;
+    SetList readSetList(const std::filesystem::path& file) const;
+    // A new set list file with the title under a free name; returns its location.
+    std::filesystem::path createSetList(std::string_view title) const;
+    void saveSetList(const SetList& list, const std::filesystem::path& file) const;
+
+    // ---- Loading (LibraryLoad.cpp) ----
 
     // Reads the whole library folder into a snapshot, calling `progress` once before each
     // record and each song's checklist is read. Only reads: a damaged record or a copied

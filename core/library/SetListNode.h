@@ -6,10 +6,10 @@
 
 namespace cadrillo {
 
-// One set list file: its name in "Set Lists" and the set list it holds.
+// One set list of the library as the load shows it.
 struct SetListNode {
-    std::string name;
-    SetList list;
+    std::string name;  // the file's name inside "Set Lists", extension included
+    SetList list;      // titled after the file when the file gives no title
 
     friend bool operator==(const SetListNode&, const SetListNode&) = default;
 };
