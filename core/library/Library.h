@@ -18,11 +18,13 @@
 
 #include "core/library/HistoryVersion.h"
 #include "core/library/InboxItem.h"
+#include "core/library/LoadProgress.h"
 #include "core/library/LoadedMeta.h"
 #include "core/library/OfflineCopies.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SaveOutcome.h"
 #include "core/model/AlbumMeta.h"
+#include "core/model/ChecklistDocument.h"
 #include "core/model/ControllerEvent.h"
 #include "core/model/Date.h"
 #include "core/model/InstrumentPart.h"
@@ -40,6 +42,9 @@
 #include "core/model/UUID.h"
 
 namespace cadrillo {
+
+struct LibrarySnapshot;
+struct LoadContext;
 
 class Library {
   public:
@@ -338,6 +343,29 @@ class Library {
     // A new set list file with the title under a free name; returns its location.
     std::filesystem::path createSetList(std::string_view title) const;
     void saveSetList(const SetList& list, const std::filesystem::path& file) const;
+
+    // ---- Loading (LibraryLoad.cpp) ----
+
+    // Reads the whole library folder into a snapshot, calling `progress` once before each
+    // record and each song's checklist is read. Only reads: a damaged record or a copied
+    // package is shown as found and its files are left as they are. Throws only when the
+    // root folder itself cannot be listed; every other problem becomes a warning.
+    LibrarySnapshot load(const LoadProgressCallback& progress = {}) const;
+
+    // The packages of kind T directly in the folder, in listing order (shorter names
+    // first), each with its folder and its record as read. Adds the context's warnings,
+    // ids and progress reports; throws only when the folder is the root and cannot be
+    // listed.
+    template <PackageMeta T>
+    std::vector<std::pair<std::filesystem::path, LoadedMeta<T>>> readPackages(
+        const std::filesystem::path& folder, LoadContext& context) const;
+
+    // The progress of the folder's "checklist.md"; 0 of 0 when it is missing or unreadable.
+    ChecklistProgress checklistProgress(const std::filesystem::path& folder) const;
+
+    // The names in the song folder's "takes" folder that do not begin with ".", in
+    // listing order; empty when the folder cannot be listed.
+    std::vector<std::string> takeFileNames(const std::filesystem::path& songFolder) const;
 
   private:
     std::string readWithOfflineCopies(const std::filesystem::path& file,
