@@ -12,15 +12,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/library/DeletedItem.h"
+#include "core/library/InboxItem.h"
 #include "core/library/LoadedMeta.h"
 #include "core/library/OfflineCopies.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/model/AlbumMeta.h"
+#include "core/model/ControllerEvent.h"
+#include "core/model/Date.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/InstrumentPreset.h"
 #include "core/model/PackageMeta.h"
+#include "core/model/PartExtras.h"
+#include "core/model/PartNote.h"
+#include "core/model/PartTimingRecord.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SectionLoad.h"
+#include "core/model/SetList.h"
 #include "core/model/SongMeta.h"
+#include "core/model/StemPart.h"
+#include "core/model/TabPartRef.h"
+#include "core/model/Take.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo {
 
@@ -163,9 +179,185 @@ class Library {
     void setTrackOrder(const std::filesystem::path& album, const std::vector<UUID>& ids) const;
     void setAlbumOrder(const std::filesystem::path& project, const std::vector<UUID>& ids) const;
 
+    // --- Song parts (SongParts.cpp). The song is given by its folder; "song.json" is
+    // read afresh before every change. A part whose stored file name is no single plain
+    // name has no files: reading finds none, writing refuses with unsafeFileName.
+
+    // The names in the song's "parts" folder, hidden ones left out, in the file
+    // system's order; empty when the folder cannot be listed.
+    static std::vector<std::string> partFileNames(const std::filesystem::path& songFolder);
+
+    // A new part with an empty MIDI file under a free name made from the title (the
+    // next "Part n" when none is given), added to "song.json".
+    InstrumentPart createPart(std::optional<std::string> title, InstrumentPreset preset,
+                              const std::filesystem::path& songFolder) const;
+
+    // Rewrites the part's MIDI file with the sounding notes and the controller events
+    // (none given: the stored file's events are kept), and its sidecar when the muted
+    // notes or timing records changed.
+    void savePartNotes(const std::vector<PartNote>& notes,
+                       const std::optional<std::vector<ControllerEvent>>& controllers,
+                       const InstrumentPart& part, const std::filesystem::path& songFolder) const;
+
+    // Sounding notes with their offsets and muted notes, by start, then pitch.
+    std::vector<PartNote> readPartNotes(const InstrumentPart& part,
+                                        const std::filesystem::path& songFolder) const;
+    // The controller events of the part's MIDI file, by position.
+    std::vector<ControllerEvent> readPartMIDI(const InstrumentPart& part,
+                                              const std::filesystem::path& songFolder) const;
+
+    // Changes the first part record with the id; writes "song.json" even when none has it.
+    void updatePart(const UUID& id, const std::filesystem::path& songFolder,
+                    const std::function<void(InstrumentPart&)>& change) const;
+
+    // Moves the part's files into one Recently Deleted wrapper and removes its record.
+    void deletePart(const InstrumentPart& part, const std::filesystem::path& songFolder) const;
+
+    // --- Part sidecars (PartSidecar.cpp).
+
+    // The stored sidecar, or an empty one when there is none or it does not decode.
+    // Throws when it exists and cannot be read.
+    PartExtras loadPartExtras(const InstrumentPart& part,
+                              const std::filesystem::path& songFolder) const;
+    // The same, with every failure giving an empty one.
+    PartExtras readPartExtras(const InstrumentPart& part,
+                              const std::filesystem::path& songFolder) const noexcept;
+    // Reads, changes and stores the sidecar; removes it when nothing is left in it. A
+    // sidecar that does not decode is kept beside it as ".damaged" first.
+    void updatePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,
+                          const std::function<void(PartExtras&)>& change) const;
+    void writePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,
+                         std::vector<PartNote> mutedNotes,
+                         std::vector<PartTimingRecord> timing) const;
+
+    // --- Recently Deleted (RecentlyDeleted.cpp).
+
+    // Makes a new wrapper in "Recently Deleted" with the item's "deleted.json" and moves
+    // the item into it under its own name; returns its new location.
+    std::filesystem::path moveToRecentlyDeleted(const std::filesystem::path& item,
+                                                const std::string& title, Date deletedAt,
+                                                const std::optional<InstrumentPart>& part = {},
+                                                const std::optional<TabPartRef>& tab = {}) const;
+    // The folder's path below the root ("" for the root); symbolic links are not
+    // followed. Throws LibraryError outsideLibrary with the title.
+    std::string originalParentPath(const std::filesystem::path& folder,
+                                   const std::string& title) const;
+    // The ids of the album and project records above the item. Never fails.
+    ContainerIDs containerIDs(const std::filesystem::path& item) const;
+
+    // --- Recently Deleted items (RecentlyDeletedItems.cpp). Each call reads the folder
+    // afresh.
+
+    // The items whose wrapper holds a readable record and an item, newest first (equal
+    // times in listing order). Throws the listing's error.
+    std::vector<DeletedItem> recentlyDeleted() const;
+    // Moves the item back where it came from, or into its album or project found by id
+    // when that folder moved, under a free name; a part or tab is recorded in its song
+    // again. Returns where it now lies. Throws LibraryError originalLocationMissing,
+    // before anything moves, when no place is found. A stored original place that lies
+    // outside the library counts as gone.
+    std::filesystem::path restore(const DeletedItem& item) const;
+    // The folder an item is restored into.
+    std::filesystem::path restoreDestination(const DeletedItem& item) const;
+    // Moves a restored part's side files next to it and records the part or tab in its
+    // song.
+    void restorePartOrTab(const DeletedItem& item, const std::filesystem::path& restored) const;
+    // Whether an album with the id lies in Recently Deleted.
+    bool isAlbumInRecentlyDeleted(const UUID& albumID) const;
+    // Remove for good: one item, every listed item, or every item deleted more than the
+    // days before now. The first failing removal is thrown; the rest stay.
+    void purgeDeleted(const DeletedItem& item) const;
+    void emptyRecentlyDeleted() const;
+    void purgeRecentlyDeleted(std::int64_t days, Date now) const;
+
+    // --- Takes in song folders (SongTakes.cpp). Every operation reads "song.json"
+    // afresh; none undoes an earlier step when a later one fails.
+
+    // The names in the song's "takes" folder, hidden ones (and cloud placeholders) left
+    // out, in the file system's order; empty when the folder cannot be listed.
+    static std::vector<std::string> takeFileNames(const std::filesystem::path& songFolder);
+    // The song's records matched with its take files, plus a generated record for each
+    // file without one.
+    std::vector<Take> takes(const std::filesystem::path& songFolder) const;
+    // "Take " and one more than the highest number in use.
+    std::string nextTakeTitle(const std::filesystem::path& songFolder) const;
+    // Makes the song's "takes" folder (an existing one is fine) and returns it.
+    std::filesystem::path makeTakesFolder(const std::filesystem::path& songFolder) const;
+    // A free name in the song's "takes" folder (made when missing) for the title and the
+    // extension in lower case.
+    std::string freeTakeFileName(std::string_view title, std::string_view extension,
+                                 const std::filesystem::path& songFolder) const;
+    // Records a take whose file lies in the song's "takes" folder: it replaces the record
+    // of the same file in its place, or is appended. Throws LibraryError takeFileMissing
+    // for a name that is no plain name or whose file is not there.
+    Take recordTake(const Take& take, const std::filesystem::path& songFolder) const;
+    // Moves a finished recording into the song under a free name made from the take's
+    // title and records it. When recording fails the file stays in "takes".
+    Take addTake(Take take, const std::filesystem::path& recordedFile,
+                 const std::filesystem::path& songFolder) const;
+    // Copies an audio file into the song as a new imported take created at the date.
+    // Throws LibraryError notAudio for any other file.
+    Take importAudio(const std::filesystem::path& audioFile,
+                     const std::filesystem::path& songFolder, Date date) const;
+    // Changes the take with the id (a file without a record gets its generated record
+    // stored) and writes "song.json" in every case.
+    void updateTake(const UUID& takeID, const std::filesystem::path& songFolder,
+                    const std::function<void(Take&)>& change) const;
+    // Moves the take's file to Recently Deleted; its record stays, so the take comes back
+    // whole when the file is restored.
+    void deleteTake(const Take& take, const std::filesystem::path& songFolder,
+                    Date deletedAt = std::chrono::system_clock::now()) const;
+
+    // --- Stems (SongStems.cpp).
+
+    // One separated audio file and the stem it holds.
+    struct StemFile {
+        StemPart part = StemPart::other;
+        std::filesystem::path file;
+    };
+    // Files the stems into "takes" as new takes linked to the source take, in the given
+    // order; the source's earlier stems leave "song.json" and their files go to Recently
+    // Deleted, and parts made from them follow the new stem of the same kind. When a step
+    // after the first move fails, every moved file is moved back before the failure is
+    // thrown. Throws LibraryError takeGone when the source is no longer in the song.
+    std::vector<Take> saveStems(const Take& source, const std::filesystem::path& songFolder,
+                                const std::vector<StemFile>& stems, Date date) const;
+
+    // --- Inbox (Inbox.cpp).
+
+    std::filesystem::path inboxFolder() const;
+    // Newest first. Never fails.
+    std::vector<InboxItem> inbox() const;
+    std::filesystem::path inboxURL(const InboxItem& item) const;
+    bool inboxItemExists(const InboxItem& item) const;
+    // Put a file into the Inbox under a free name made from the title.
+    InboxItem moveToInbox(const std::filesystem::path& source, std::string_view title) const;
+    InboxItem copyToInbox(const std::filesystem::path& source, std::string_view title) const;
+    // Moves the recording into the song's "takes" folder and records it as a new take.
+    // When recording the take fails, the file goes back to the Inbox.
+    Take fileInboxItem(const InboxItem& item, const std::filesystem::path& songFolder,
+                       Date date) const;
+    void deleteInboxItem(const InboxItem& item, Date date) const;
+
+    // --- Set lists (SetLists.cpp).
+
+    static constexpr std::string_view setListsFolderName = "Set Lists";
+    static constexpr std::string_view setListExtension = "setlist";
+    std::filesystem::path setListsFolder() const;
+    std::filesystem::path setListURL(std::string_view name) const;
+    // By title, as a file browser orders them. Throws only when the folder exists but
+    // cannot be listed; files that cannot be read are left out.
+    std::vector<std::pair<std::filesystem::path, SetList>> setLists() const;
+    SetList readSetList(const std::filesystem::path& file) const;
+    // A new set list file with the title under a free name; returns its location.
+    std::filesystem::path createSetList(std::string_view title) const;
+    void saveSetList(const SetList& list, const std::filesystem::path& file) const;
+
   private:
     std::string readWithOfflineCopies(const std::filesystem::path& file,
                                       OfflineCopies& offline) const;
+    // The first project (album) folder whose record has the id, folders in name order.
+    std::optional<std::filesystem::path> findPackageFolder(const UUID& id, bool album) const;
 
     std::filesystem::path root_;
     std::shared_ptr<OfflineCopies> offline_;

@@ -39,6 +39,8 @@ std::string message(LibraryError::Kind kind, const std::string& value,
                    "change wasn't saved over it. Try again once iCloud catches up.";
         case K::notADrumPart:
             return m + "\u201D has no drum grid, so there's nothing to convert.";
+        case K::unsafeFileName:
+            return m + "\u201D isn't a plain file name inside its folder, so it was left alone.";
     }
     return m;
 }
@@ -80,6 +82,9 @@ LibraryError LibraryError::outOfDate(std::string file) {
 }
 LibraryError LibraryError::notADrumPart(std::string title) {
     return {Kind::notADrumPart, std::move(title)};
+}
+LibraryError LibraryError::unsafeFileName(std::string file) {
+    return {Kind::unsafeFileName, std::move(file)};
 }
 
 }  // namespace cadrillo

@@ -23,6 +23,7 @@ class LibraryError : public UserError {
         takeFileMissing,          // file
         outOfDate,                // file
         notADrumPart,             // title
+        unsafeFileName,           // file
     };
 
     static LibraryError originalLocationMissing(std::string title, std::string location);
@@ -35,6 +36,8 @@ class LibraryError : public UserError {
     static LibraryError takeFileMissing(std::string file);
     static LibraryError outOfDate(std::string file);
     static LibraryError notADrumPart(std::string title);
+    // A file name read from a record that is no single plain name inside its folder.
+    static LibraryError unsafeFileName(std::string file);
 
     Kind kind() const { return kind_; }
     // The case's first value: the title or file name it carries.

@@ -1,0 +1,17 @@
+#include "core/library/ScoreFile.h"
+
+#include <string>
+
+#include "core/library/SongParts.h"
+#include "core/model/FileNaming.h"
+
+namespace cadrillo {
+
+std::optional<std::filesystem::path> ScoreFile::url(const InstrumentPart& part,
+                                                    const std::filesystem::path& songFolder) {
+    if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
+    return FileNaming::joinStoredName(songFolder / SongParts::folderName,
+                                      partFileBaseName(part.file) + "." + std::string(extension));
+}
+
+}  // namespace cadrillo

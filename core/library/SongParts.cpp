@@ -1,0 +1,273 @@
+#include "core/library/SongParts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+#include "core/library/CoordinatedFile.h"
+#include "core/library/Library.h"
+#include "core/library/LibraryError.h"
+#include "core/library/ScoreFile.h"
+#include "core/model/CloudPlaceholder.h"
+#include "core/model/FileNaming.h"
+#include "core/model/MIDIFile.h"
+#include "core/model/SongMeta.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+std::string partFileBaseName(std::string_view file) {
+    const auto dot = file.rfind('.');
+    return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
+}
+
+namespace {
+
+// An optional sign, then digits only, fitting in 64 bits.
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // from_chars takes no "+"; a "-" is read with the digits so the lowest value fits.
+    if (text[0] == '+') text.remove_prefix(1);
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> pieces(std::string_view title) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < title.size()) {
+        const auto end = std::min(title.find(' ', i), title.size());
+        if (end > i) out.push_back(title.substr(i, end - i));
+        i = end + 1;
+    }
+    return out;
+}
+
+fs::path partsFolder(const fs::path& songFolder) {
+    return songFolder / SongParts::folderName;
+}
+
+// Where the part's MIDI file lies: the stored name, or its differently normalised twin
+// when only that is there. None for a name that is no single plain name.
+std::optional<fs::path> midiFileURL(const InstrumentPart& part, const fs::path& songFolder) {
+    const fs::path folder = partsFolder(songFolder);
+    if (auto found = FileNaming::resolveStoredName(folder, part.file)) return found;
+    return FileNaming::joinStoredName(folder, part.file);
+}
+
+std::optional<fs::path> drumFileURL(const InstrumentPart& part, const fs::path& songFolder) {
+    if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
+    return FileNaming::joinStoredName(
+        partsFolder(songFolder),
+        partFileBaseName(part.file) + "." + std::string(SongParts::drumExtension));
+}
+
+[[noreturn]] void throwMissing(const fs::path& file) {
+    throw fs::filesystem_error("cannot read", file,
+                               std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+// An existing file or folder; a cloud placeholder does not count.
+bool itemExists(const fs::path& item) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(item, ec));
+}
+
+MIDIFile partMIDIFile(const SongMeta& song, const InstrumentPart& part, std::vector<PartNote> notes,
+                      std::vector<ControllerEvent> controllers) {
+    std::optional<double> quarterBPM;
+    if (song.bpm && song.timeSignature.unit > 0)
+        quarterBPM =
+            static_cast<double>(*song.bpm) * 4.0 / static_cast<double>(song.timeSignature.unit);
+    std::vector<MIDIFile::Track> tracks;
+    if (!notes.empty() || !controllers.empty()) {
+        MIDIFile::Track track;
+        track.name = part.title;
+        const bool kit = isDrumKit(part.preset());
+        track.channel = kit ? 9 : 0;
+        if (!kit) track.program = program(part.preset());
+        track.notes = std::move(notes);
+        track.controllers = std::move(controllers);
+        tracks.push_back(std::move(track));
+    }
+    MIDIFile file(noteTicksPerQuarter, quarterBPM, song.timeSignature, std::move(tracks));
+    file.changesTempo = false;
+    return file;
+}
+
+std::string bytesOf(const MIDIFile& file) {
+    const auto encoded = file.encoded();
+    return std::string(encoded.begin(), encoded.end());
+}
+
+}  // namespace
+
+std::string nextPartTitle(const std::vector<InstrumentPart>& parts) {
+    std::optional<std::int64_t> largest;
+    for (const auto& part : parts) {
+        const auto p = pieces(part.title);
+        if (p.size() != 2 || p[0] != "Part") continue;
+        if (auto n = wholeNumber(p[1]); n && (!largest || *n > *largest)) largest = n;
+    }
+    if (!largest) return "Part 1";
+    if (*largest < std::numeric_limits<std::int64_t>::max())
+        return "Part " + std::to_string(*largest + 1);
+    // No larger number fits: count on past it until no part has the title.
+    for (auto n = static_cast<std::uint64_t>(*largest) + 1;; ++n) {
+        std::string title = "Part " + std::to_string(n);
+        if (std::none_of(parts.begin(), parts.end(),
+                         [&](const InstrumentPart& part) { return part.title == title; }))
+            return title;
+    }
+}
+
+std::vector<std::string> Library::partFileNames(const fs::path& songFolder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(partsFolder(songFolder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!name.starts_with('.')) names.push_back(std::move(name));
+    }
+    if (ec) return {};
+    return names;
+}
+
+InstrumentPart Library::createPart(std::optional<std::string> title, InstrumentPreset preset,
+                                   const fs::path& songFolder) const {
+    const SongMeta song = readSongMeta(songFolder).meta;
+    const std::string partTitle = title ? *title : nextPartTitle(song.parts);
+    const fs::path folder = partsFolder(songFolder);
+    fs::create_directories(folder);
+    const fs::path file = FileNaming::uniqueFileURL(folder, FileNaming::safeName(partTitle),
+                                                    SongParts::midiExtension);
+
+    InstrumentPart part(UUID::random(), partTitle, file.filename().string());
+    part.setPreset(preset);
+    writeData(bytesOf(partMIDIFile(song, part, {}, {})), file);
+
+    SongMeta current = readSongMeta(songFolder).meta;
+    current.parts.push_back(part);
+    writeSongMeta(current, songFolder);
+    return part;
+}
+
+void Library::savePartNotes(const std::vector<PartNote>& notes,
+                            const std::optional<std::vector<ControllerEvent>>& controllers,
+                            const InstrumentPart& given, const fs::path& songFolder) const {
+    const SongMeta song = readSongMeta(songFolder).meta;
+    const auto stored = std::find_if(song.parts.begin(), song.parts.end(),
+                                     [&](const InstrumentPart& p) { return p.id == given.id; });
+    const InstrumentPart& part = stored != song.parts.end() ? *stored : given;
+
+    const auto file = midiFileURL(part, songFolder);
+    if (!file) throw LibraryError::unsafeFileName(part.file);
+
+    PartExtras::SplitNotes split = PartExtras::split(notes);
+    std::vector<ControllerEvent> events;
+    if (controllers) {
+        events = *controllers;
+    } else if (fileOrPlaceholderExists(*file)) {
+        events = readPartMIDI(part, songFolder);
+    }
+
+    writeData(bytesOf(partMIDIFile(song, part, split.sounding, std::move(events))), *file);
+
+    const PartExtras extras = loadPartExtras(part, songFolder);
+    if (extras.mutedNotes == split.muted && extras.timing == split.timing) return;
+    writePartExtras(part, songFolder, std::move(split.muted), std::move(split.timing));
+}
+
+std::vector<PartNote> Library::readPartNotes(const InstrumentPart& part,
+                                             const fs::path& songFolder) const {
+    const PartExtras extras = loadPartExtras(part, songFolder);
+    const auto file = midiFileURL(part, songFolder);
+    if (!file) throwMissing(partsFolder(songFolder));
+    const MIDIFile midi = MIDIFile::parse(readData(*file));
+
+    std::vector<PartNote> midiNotes;
+    for (const auto& track : midi.tracks)
+        midiNotes.insert(midiNotes.end(), track.notes.begin(), track.notes.end());
+    std::vector<PartNote> notes = extras.merged(std::move(midiNotes));
+    std::stable_sort(notes.begin(), notes.end(), [](const PartNote& a, const PartNote& b) {
+        if (a.start != b.start) return a.start < b.start;
+        return a.pitch < b.pitch;
+    });
+    return notes;
+}
+
+std::vector<ControllerEvent> Library::readPartMIDI(const InstrumentPart& part,
+                                                   const fs::path& songFolder) const {
+    const auto file = midiFileURL(part, songFolder);
+    if (!file) throwMissing(partsFolder(songFolder));
+    const MIDIFile midi = MIDIFile::parse(readData(*file));
+    std::vector<ControllerEvent> events;
+    for (const auto& track : midi.tracks)
+        events.insert(events.end(), track.controllers.begin(), track.controllers.end());
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
+    return events;
+}
+
+void Library::updatePart(const UUID& id, const fs::path& songFolder,
+                         const std::function<void(InstrumentPart&)>& change) const {
+    SongMeta song = readSongMeta(songFolder).meta;
+    const auto it = std::find_if(song.parts.begin(), song.parts.end(),
+                                 [&](const InstrumentPart& p) { return p.id == id; });
+    if (it != song.parts.end()) change(*it);
+    writeSongMeta(song, songFolder);
+}
+
+void Library::deletePart(const InstrumentPart& part, const fs::path& songFolder) const {
+    const auto midi = midiFileURL(part, songFolder);
+    const auto drum = drumFileURL(part, songFolder);
+    if (midi && itemExists(*midi)) {
+        const fs::path moved =
+            moveToRecentlyDeleted(*midi, part.title, std::chrono::system_clock::now(), part);
+        const fs::path wrapper = moved.parent_path();
+        // What moved, so that a failure part-way can put it all back.
+        std::vector<std::pair<fs::path, fs::path>> done{{*midi, moved}};
+        for (const auto& companion :
+             {PartExtras::fileURL(part.file, songFolder), drum, ScoreFile::url(part, songFolder)}) {
+            if (!companion || !itemExists(*companion)) continue;
+            const fs::path destination = wrapper / companion->filename();
+            try {
+                CoordinatedFile::move(*companion, destination);
+            } catch (...) {
+                // The record still lists the part, so its files go back where they were.
+                bool allBack = true;
+                for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                    try {
+                        CoordinatedFile::move(it->second, it->first);
+                    } catch (...) {
+                        allBack = false;
+                    }
+                }
+                if (allBack) {
+                    std::error_code ignored;
+                    fs::remove_all(wrapper, ignored);
+                }
+                throw;
+            }
+            done.emplace_back(*companion, destination);
+        }
+    } else if (drum && itemExists(*drum)) {
+        moveToRecentlyDeleted(*drum, part.title, std::chrono::system_clock::now());
+    }
+
+    SongMeta song = readSongMeta(songFolder).meta;
+    std::erase_if(song.parts, [&](const InstrumentPart& p) { return p.id == part.id; });
+    writeSongMeta(song, songFolder);
+}
+
+}  // namespace cadrillo
