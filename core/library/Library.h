@@ -275,7 +275,7 @@ class Library {
 
     // The names in the song's "takes" folder, hidden ones (and cloud placeholders) left
     // out, in the file system's order; empty when the folder cannot be listed.
-    static std::vector<std::string> takeFileNames(const std::filesystem::path& songFolder);
+    std::vector<std::string> takeFileNames(const std::filesystem::path& songFolder) const;
     // The song's records matched with its take files, plus a generated record for each
     // file without one.
     std::vector<Take> takes(const std::filesystem::path& songFolder) const;

@@ -33,7 +33,7 @@ std::string extensionOf(const fs::path& file) {
 
 }  // namespace
 
-std::vector<std::string> Library::takeFileNames(const fs::path& songFolder) {
+std::vector<std::string> Library::takeFileNames(const fs::path& songFolder) const {
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(songFolder / takesFolderName, ec);
