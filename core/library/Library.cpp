@@ -9,6 +9,7 @@
 #include "core/library/FileFacts.h"
 #include "core/library/LibraryError.h"
 #include "core/model/CloudPlaceholder.h"
+#include "core/model/FileNaming.h"
 
 namespace cadrillo {
 
@@ -222,9 +223,11 @@ void Library::writeData(std::string_view bytes, const fs::path& file, bool force
 }
 
 std::optional<std::string> Library::readText(std::string_view name, const fs::path& folder) const {
-    const fs::path file = folder / fs::path(std::string(name));
-    if (!fileOrPlaceholderExists(file)) return std::nullopt;
-    const std::string bytes = readData(file);
+    // Names of section files come from records: a name that is no plain file name, or
+    // that names nothing here, is a text that does not exist.
+    const auto file = FileNaming::resolveStoredName(folder, name);
+    if (!file) return std::nullopt;
+    const std::string bytes = readData(*file);
     std::optional<std::string> text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -241,7 +244,10 @@ std::optional<std::string> Library::readText(std::string_view name, const fs::pa
 
 void Library::writeText(std::string_view text, std::string_view name, const fs::path& folder,
                         bool force) const {
-    writeData(text, folder / fs::path(std::string(name)), force);
+    if (!FileNaming::isPlainComponent(name)) throw LibraryError::unsafeFileName(std::string(name));
+    // The file already there under another normalisation of the name is the one meant.
+    const auto existing = FileNaming::resolveStoredName(folder, name);
+    writeData(text, existing ? *existing : folder / fs::path(std::string(name)), force);
 }
 
 SectionLoad Library::loadSection(std::string_view name, const fs::path& folder,

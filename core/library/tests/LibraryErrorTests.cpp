@@ -39,6 +39,9 @@ TEST(LibraryError, MessagesAsTheUserReadsThem) {
          "wasn't saved over it. Try again once iCloud catches up."},
         {LibraryError::notADrumPart("Bass"), K::notADrumPart,
          "\u201CBass\u201D has no drum grid, so there's nothing to convert."},
+        {LibraryError::unsafeFileName("../x.mid"), K::unsafeFileName,
+         "\u201C../x.mid\u201D isn't a plain file name inside its folder, so it was left "
+         "alone."},
         // Values go in as they are: empty, or holding quotation marks and line breaks.
         {LibraryError::outsideLibrary(""), K::outsideLibrary,
          "\u201C\u201D isn't inside your library, so it can't be moved to Recently Deleted."},

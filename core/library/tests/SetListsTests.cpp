@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "core/library/SetListNode.h"
+#include "core/library/tests/LibraryFixtures.h"
+
+using namespace cadrillo;
+using testsupport::readFile;
+using testsupport::SongLibrary;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> namesAndTitles(const Library& library) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [url, list] : library.setLists())
+        out.emplace_back(url.filename().string(), list.title);
+    return out;
+}
+
+}  // namespace
+
+TEST(SetLists, CreatingMakesTheFolderAndFreeNames) {
+    SongLibrary s;
+    EXPECT_TRUE(s.library.setLists().empty());
+
+    const fs::path first = s.library.createSetList("Friday");
+    const fs::path second = s.library.createSetList("Friday");
+    EXPECT_EQ(first, s.library.setListURL("Friday.setlist"));
+    EXPECT_EQ(second.filename(), "Friday 2.setlist");
+    EXPECT_EQ(readFile(first), "# Friday\n\n");
+    EXPECT_EQ(s.library.readSetList(second).title, "Friday");
+
+    const fs::path odd = s.library.createSetList("Late: a/b");
+    EXPECT_EQ(odd.filename(), "Late- a-b.setlist");
+    EXPECT_EQ(s.library.readSetList(odd).title, "Late: a/b");
+
+    SetList changed = s.library.readSetList(first);
+    changed.place = "The Hall";
+    s.library.saveSetList(changed, first);
+    EXPECT_EQ(s.library.readSetList(first), changed);
+    EXPECT_THROW(s.library.readSetList(s.library.setListURL("None.setlist")), fs::filesystem_error);
+}
+
+TEST(SetLists, APlaceholderTakesTheName) {
+    SongLibrary s;
+    writeFile(s.library.setListsFolder() / ".Friday.setlist.icloud", "");
+    EXPECT_EQ(s.library.createSetList("Friday").filename(), "Friday 2.setlist");
+    // A set list that is only a placeholder is not listed until it is here.
+    EXPECT_EQ(namesAndTitles(s.library),
+              (std::vector<std::pair<std::string, std::string>>{{"Friday 2.setlist", "Friday"}}));
+}
+
+TEST(SetLists, ListsReadableSetListFilesByTitle) {
+    SongLibrary s;
+    const fs::path folder = s.library.setListsFolder();
+    writeFile(folder / "Gig.setlist", "1. Song\n");
+    writeFile(folder / "b.setlist", "# Set 10\n");
+    writeFile(folder / "c.setlist", "# set 2\n");
+    writeFile(folder / "d.setlist", "# Set 1\n");
+    writeFile(folder / "wide.setlist", std::string("\xFF\xFE#\0 \0W\0\n\0", 10));
+    writeFile(folder / "bad.setlist", "# \xC3\x28\n");
+    for (const auto* skipped :
+         {"Notes.txt", ".Gig.setlist", "Gig.SETLIST", ".Other.setlist.icloud"})
+        writeFile(folder / skipped, "# Skipped\n");
+
+    EXPECT_EQ(namesAndTitles(s.library), (std::vector<std::pair<std::string, std::string>>{
+                                             {"Gig.setlist", "Gig"},
+                                             {"d.setlist", "Set 1"},
+                                             {"c.setlist", "set 2"},
+                                             {"b.setlist", "Set 10"},
+                                             {"wide.setlist", "W"},
+                                         }));
+}
