@@ -159,7 +159,7 @@ Take Library::fileInboxItem(const InboxItem& item, const fs::path& songFolder, D
 
     take.file = name;
     try {
-        return recordTake(take, songFolder, true);
+        return recordTake(take, songFolder);
     } catch (...) {
         // Unrecorded, the recording goes back to where the user last saw it.
         try {

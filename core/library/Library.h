@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/library/DeletedItem.h"
 #include "core/library/HistoryVersion.h"
 #include "core/library/InboxItem.h"
 #include "core/library/LoadProgress.h"
@@ -37,6 +38,7 @@
 #include "core/model/SectionLoad.h"
 #include "core/model/SetList.h"
 #include "core/model/SongMeta.h"
+#include "core/model/StemPart.h"
 #include "core/model/TabPartRef.h"
 #include "core/model/Take.h"
 #include "core/model/UUID.h"
@@ -302,17 +304,83 @@ class Library {
     // The ids of the album and project records above the item. Never fails.
     ContainerIDs containerIDs(const std::filesystem::path& item) const;
 
-    // --- Takes in song folders (SongTakes.cpp).
+    // --- Recently Deleted items (RecentlyDeletedItems.cpp). Each call reads the folder
+    // afresh.
 
+    // The items whose wrapper holds a readable record and an item, newest first (equal
+    // times in listing order). Throws the listing's error.
+    std::vector<DeletedItem> recentlyDeleted() const;
+    // Moves the item back where it came from, or into its album or project found by id
+    // when that folder moved, under a free name; a part or tab is recorded in its song
+    // again. Returns where it now lies. Throws LibraryError originalLocationMissing,
+    // before anything moves, when no place is found. A stored original place that lies
+    // outside the library counts as gone.
+    std::filesystem::path restore(const DeletedItem& item) const;
+    // The folder an item is restored into.
+    std::filesystem::path restoreDestination(const DeletedItem& item) const;
+    // Moves a restored part's side files next to it and records the part or tab in its
+    // song.
+    void restorePartOrTab(const DeletedItem& item, const std::filesystem::path& restored) const;
+    // Whether an album with the id lies in Recently Deleted.
+    bool isAlbumInRecentlyDeleted(const UUID& albumID) const;
+    // Remove for good: one item, every listed item, or every item deleted more than the
+    // days before now. The first failing removal is thrown; the rest stay.
+    void purgeDeleted(const DeletedItem& item) const;
+    void emptyRecentlyDeleted() const;
+    void purgeRecentlyDeleted(std::int64_t days, Date now) const;
+
+    // --- Takes in song folders (SongTakes.cpp). Every operation reads "song.json"
+    // afresh; none undoes an earlier step when a later one fails.
+
+    // The names in the song's "takes" folder, hidden ones (and cloud placeholders) left
+    // out, in the file system's order; empty when the folder cannot be listed.
+    std::vector<std::string> takeFileNames(const std::filesystem::path& songFolder) const;
+    // The song's records matched with its take files, plus a generated record for each
+    // file without one.
+    std::vector<Take> takes(const std::filesystem::path& songFolder) const;
+    // "Take " and one more than the highest number in use.
+    std::string nextTakeTitle(const std::filesystem::path& songFolder) const;
+    // Makes the song's "takes" folder (an existing one is fine) and returns it.
+    std::filesystem::path makeTakesFolder(const std::filesystem::path& songFolder) const;
     // A free name in the song's "takes" folder (made when missing) for the title and the
     // extension in lower case.
     std::string freeTakeFileName(std::string_view title, std::string_view extension,
                                  const std::filesystem::path& songFolder) const;
-    // Records a take whose file lies in the song's "takes" folder: replaces a record of
-    // the same file (or keeps it when not replacing) or appends. Returns the take as
-    // recorded.
-    Take recordTake(const Take& take, const std::filesystem::path& songFolder,
-                    bool replacing) const;
+    // Records a take whose file lies in the song's "takes" folder: it replaces the record
+    // of the same file in its place, or is appended. Throws LibraryError takeFileMissing
+    // for a name that is no plain name or whose file is not there.
+    Take recordTake(const Take& take, const std::filesystem::path& songFolder) const;
+    // Moves a finished recording into the song under a free name made from the take's
+    // title and records it. When recording fails the file stays in "takes".
+    Take addTake(Take take, const std::filesystem::path& recordedFile,
+                 const std::filesystem::path& songFolder) const;
+    // Copies an audio file into the song as a new imported take created at the date.
+    // Throws LibraryError notAudio for any other file.
+    Take importAudio(const std::filesystem::path& audioFile,
+                     const std::filesystem::path& songFolder, Date date) const;
+    // Changes the take with the id (a file without a record gets its generated record
+    // stored) and writes "song.json" in every case.
+    void updateTake(const UUID& takeID, const std::filesystem::path& songFolder,
+                    const std::function<void(Take&)>& change) const;
+    // Moves the take's file to Recently Deleted; its record stays, so the take comes back
+    // whole when the file is restored.
+    void deleteTake(const Take& take, const std::filesystem::path& songFolder,
+                    Date deletedAt = std::chrono::system_clock::now()) const;
+
+    // --- Stems (SongStems.cpp).
+
+    // One separated audio file and the stem it holds.
+    struct StemFile {
+        StemPart part = StemPart::other;
+        std::filesystem::path file;
+    };
+    // Files the stems into "takes" as new takes linked to the source take, in the given
+    // order; the source's earlier stems leave "song.json" and their files go to Recently
+    // Deleted, and parts made from them follow the new stem of the same kind. When a step
+    // after the first move fails, every moved file is moved back before the failure is
+    // thrown. Throws LibraryError takeGone when the source is no longer in the song.
+    std::vector<Take> saveStems(const Take& source, const std::filesystem::path& songFolder,
+                                const std::vector<StemFile>& stems, Date date) const;
 
     // --- Inbox (Inbox.cpp).
 
@@ -363,13 +431,11 @@ class Library {
     // The progress of the folder's "checklist.md"; 0 of 0 when it is missing or unreadable.
     ChecklistProgress checklistProgress(const std::filesystem::path& folder) const;
 
-    // The names in the song folder's "takes" folder that do not begin with ".", in
-    // listing order; empty when the folder cannot be listed.
-    std::vector<std::string> takeFileNames(const std::filesystem::path& songFolder) const;
-
   private:
     std::string readWithOfflineCopies(const std::filesystem::path& file,
                                       OfflineCopies& offline) const;
+    // The first project (album) folder whose record has the id, folders in name order.
+    std::optional<std::filesystem::path> findPackageFolder(const UUID& id, bool album) const;
 
     std::filesystem::path root_;
     std::shared_ptr<OfflineCopies> offline_;

@@ -39,21 +39,6 @@ bool isHiddenName(const std::string& name) {
     return !name.empty() && name.front() == '.';
 }
 
-// The names of a folder's entries that do not begin with ".", in listing order; empty
-// when the folder cannot be listed.
-std::vector<std::string> visibleNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return {};
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!isHiddenName(name)) names.push_back(std::move(name));
-    }
-    if (ec) return {};
-    return names;
-}
-
 // Shorter names first, so an original folder is read before its numbered copies
 // ("Song" before "Song 2" and "Song copy") and keeps its id.
 void sortInListingOrder(std::vector<fs::path>& entries) {
@@ -171,10 +156,6 @@ ChecklistProgress Library::checklistProgress(const fs::path& folder) const {
     } catch (const std::exception&) {
         return {};
     }
-}
-
-std::vector<std::string> Library::takeFileNames(const fs::path& songFolder) const {
-    return visibleNames(songFolder / "takes");
 }
 
 namespace {

@@ -143,7 +143,7 @@ TEST(SongTakes, RecordsOnlyFilesInTheTakesFolder) {
     writeFile(s.library.root() / "Band.cwpr" / "x.m4a", "x");
     for (const std::string file : {"", ".", "..", "../../x.m4a", "b.m4a"}) {
         try {
-            s.library.recordTake(Take(UUID::random(), file, "T", when), s.song, true);
+            s.library.recordTake(Take(UUID::random(), file, "T", when), s.song);
             ADD_FAILURE() << file;
         } catch (const LibraryError& e) {
             EXPECT_EQ(e, LibraryError::takeFileMissing(file));
@@ -151,10 +151,9 @@ TEST(SongTakes, RecordsOnlyFilesInTheTakesFolder) {
     }
     const Take first(UUID::random(), "a.m4a", "First", when);
     const Take second(UUID::random(), "a.m4a", "Second", when);
-    EXPECT_EQ(s.library.recordTake(first, s.song, true), first);
-    EXPECT_EQ(s.library.recordTake(second, s.song, false), first);
+    EXPECT_EQ(s.library.recordTake(first, s.song), first);
     EXPECT_EQ(s.meta().takes, (std::vector<Take>{first}));
-    EXPECT_EQ(s.library.recordTake(second, s.song, true), second);
+    EXPECT_EQ(s.library.recordTake(second, s.song), second);
     EXPECT_EQ(s.meta().takes, (std::vector<Take>{second}));
 }
 

@@ -18,7 +18,7 @@ using namespace cadrillo;
 using namespace std::chrono_literals;
 using testsupport::readFile;
 using testsupport::TempDir;
-using testsupport::treeOf;
+using testsupport::pathsBelow;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 using LibraryImport::ImportResult;
@@ -210,12 +210,12 @@ TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) 
     cut.resize(cut.size() - 30);
     writeFile(dir / "cut.zip", cut);
 
-    const std::set<std::string> before = treeOf(root());
+    const std::set<std::string> before = pathsBelow(root());
     for (const char* name : {"work/evil.zip", "cut.zip"}) {
         SCOPED_TRACE(name);
         EXPECT_THROW(PackageArchive::importArchive(dir / name, library_, inboxCopy()),
                      PackageArchive::ArchiveError);
-        EXPECT_EQ(treeOf(root()), before);
-        EXPECT_TRUE(treeOf(dir / "tmp").empty());
+        EXPECT_EQ(pathsBelow(root()), before);
+        EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
     }
 }

@@ -19,7 +19,7 @@ using testsupport::readFile;
 using testsupport::runPython;
 using testsupport::runShell;
 using testsupport::TempDir;
-using testsupport::treeOf;
+using testsupport::pathsBelow;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 namespace PA = PackageArchive;
@@ -126,7 +126,7 @@ class PackageArchiveTest : public ::testing::Test {
     // Nothing exists outside the destination but what the test made.
     void expectNothingOutside() const {
         std::set<std::string> outside;
-        for (const auto& path : treeOf(dir.path()))
+        for (const auto& path : pathsBelow(dir.path()))
             if (!path.starts_with("work") && !path.starts_with("out/dest")) outside.insert(path);
         EXPECT_EQ(outside, (std::set<std::string>{"out"}));
     }
@@ -163,7 +163,7 @@ TEST_F(PackageArchiveTest, PythonArchivesUnpack) {
             "an archive comment");
     PA::unzip(zip, dest());
 
-    EXPECT_EQ(treeOf(dest()),
+    EXPECT_EQ(pathsBelow(dest()),
               (std::set<std::string>{"Song.cwso", "Song.cwso/song.json", "Song.cwso/lyrics.md",
                                      "Song.cwso/takes", "Song.cwso/takes/Caf\u00e9 Demo.m4a",
                                      "Song.cwso/takes/\u00dcber 2.wav", "Song.cwso/empty.txt",
@@ -190,7 +190,7 @@ TEST_F(PackageArchiveTest, ZipToolArchivesUnpack) {
         fs::remove_all(dest());
         ASSERT_TRUE(PA::isZip(work() / name));
         PA::unzip(work() / name, dest());
-        EXPECT_EQ(treeOf(dest()), treeOf(source)) << name;
+        EXPECT_EQ(pathsBelow(dest()), pathsBelow(source)) << name;
         for (const auto& [path, content] : songFiles)
             EXPECT_EQ(readFile(dest() / path), content) << name << " " << path;
     }
@@ -207,7 +207,7 @@ TEST_F(PackageArchiveTest, NamesLeadingOutsideAreRefused) {
         expectNothingOutside();
         EXPECT_FALSE(fs::exists("/tmp/cadrillo-zip-test-x"));
         // Entries before the refused one were written, none after.
-        EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"first.txt"}));
+        EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"first.txt"}));
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(PackageArchiveTest, BackslashesArePartOfTheName) {
     const fs::path zip = work() / "backslash.zip";
     makeZip(zip, {{"..\\x", "one", true}, {"a\\..\\..\\y", "two", false}});
     PA::unzip(zip, dest());
-    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"..\\x", "a\\..\\..\\y"}));
+    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"..\\x", "a\\..\\..\\y"}));
     EXPECT_EQ(readFile(dest() / "..\\x"), "one");
     expectNothingOutside();
 }
@@ -254,7 +254,7 @@ TEST_F(PackageArchiveTest, LinksAlreadyInTheDestinationAreNotFollowed) {
         const fs::path zip = work() / "through-link.zip";
         makeZip(zip, {{name, "overwritten", true}});
         EXPECT_EQ(unzipError(zip), "The zip has a file outside its folder (" + name + ").");
-        EXPECT_EQ(treeOf(outside), (std::set<std::string>{"file.txt"}));
+        EXPECT_EQ(pathsBelow(outside), (std::set<std::string>{"file.txt"}));
         EXPECT_EQ(readFile(outside / "file.txt"), "keep me");
     }
 }
@@ -309,7 +309,7 @@ TEST_F(PackageArchiveTest, DamagedArchivesGiveClearErrors) {
         EXPECT_EQ(unzipError(zip), c.message);
         expectNothingOutside();
         // An entry that failed leaves no file of its own.
-        for (const auto& path : treeOf(dest())) {
+        for (const auto& path : pathsBelow(dest())) {
             const std::string content = readFile(dest() / path);
             EXPECT_TRUE(content == "stored text" || content.ends_with("end")) << path;
         }
@@ -324,7 +324,7 @@ TEST_F(PackageArchiveTest, ArchiveWithoutEntriesUnpacksNothing) {
     put32(bytes, bytes.size() - 22 + 16, 0);
     writeFile(work() / "empty.zip", bytes);
     PA::unzip(work() / "empty.zip", dest());
-    EXPECT_TRUE(treeOf(dest()).empty());
+    EXPECT_TRUE(pathsBelow(dest()).empty());
 }
 
 TEST_F(PackageArchiveTest, BombsAreStoppedBeforeTheyFillTheDisk) {
@@ -336,7 +336,7 @@ TEST_F(PackageArchiveTest, BombsAreStoppedBeforeTheyFillTheDisk) {
     PA::Limits limits;
     limits.maxTotalSize = 1 << 20;
     EXPECT_EQ(unzipError(bomb, limits), tooLarge);
-    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"small.txt"}));
+    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"small.txt"}));
 
     // The same entry claiming to be small is stopped once it inflates past its claim.
     std::string lying = readFile(bomb);
@@ -344,14 +344,14 @@ TEST_F(PackageArchiveTest, BombsAreStoppedBeforeTheyFillTheDisk) {
     writeFile(work() / "lying.zip", lying);
     fs::remove_all(dest());
     EXPECT_EQ(unzipError(work() / "lying.zip", limits), didNotUnpack);
-    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"small.txt"}));
+    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"small.txt"}));
 
     // More than the disk holds.
     limits = {};
     limits.freeSpace = [](const fs::path&) { return std::uint64_t{1} << 20; };
     fs::remove_all(dest());
     EXPECT_EQ(unzipError(bomb, limits), noSpace);
-    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"small.txt"}));
+    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"small.txt"}));
     expectNothingOutside();
 }
 
@@ -368,7 +368,7 @@ TEST_F(PackageArchiveTest, TotalLimitCountsFilesOnly) {
     fs::remove_all(dest());
     limits.maxTotalSize = 999;
     EXPECT_EQ(unzipError(zip, limits), tooLarge);
-    EXPECT_EQ(treeOf(dest()), (std::set<std::string>{"dir", "dir/a"}));
+    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"dir", "dir/a"}));
 }
 
 TEST_F(PackageArchiveTest, ZippedFolderReadsBackAndPassesOtherReaders) {
@@ -381,9 +381,9 @@ TEST_F(PackageArchiveTest, ZippedFolderReadsBackAndPassesOtherReaders) {
     const std::string bytes = PA::zipFolder(source / "Song.cwso");
     writeFile(work() / "ours.zip", bytes);
     PA::unzip(work() / "ours.zip", dest());
-    std::set<std::string> expected = treeOf(source);
+    std::set<std::string> expected = pathsBelow(source);
     expected.erase("Song.cwso/.hidden");
-    EXPECT_EQ(treeOf(dest()), expected);
+    EXPECT_EQ(pathsBelow(dest()), expected);
     for (const auto& [path, content] : songFiles)
         EXPECT_EQ(readFile(dest() / path), content);
 
@@ -447,7 +447,7 @@ class ImportFolderTest : public ::testing::Test {
             item,
             [&](const fs::path& folder) {
                 seen.folder = folder;
-                seen.tree = treeOf(folder);
+                seen.tree = pathsBelow(folder);
             },
             limits);
         return seen;
@@ -477,7 +477,7 @@ TEST_F(ImportFolderTest, PackagesAreCopiedBackupsReadInPlaceZipsUnpacked) {
     const Seen zip = open(dir / "in" / "song.zip");
     EXPECT_EQ(zip.tree, (std::set<std::string>{"Song.cwso", "Song.cwso/song.json"}));
 
-    EXPECT_TRUE(treeOf(dir / "tmp").empty());
+    EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
     EXPECT_TRUE(fs::exists(dir / "in" / "Song.CWSO" / "song.json"));
 }
 
@@ -511,7 +511,7 @@ TEST_F(ImportFolderTest, FailuresLeaveNoTemporaryFolder) {
             EXPECT_EQ(error.detail(), c.message);
         }
         EXPECT_FALSE(called);
-        EXPECT_TRUE(treeOf(dir / "tmp").empty());
+        EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
         EXPECT_FALSE(fs::exists(dir / "x"));
         EXPECT_FALSE(fs::exists(dir / "in" / "x"));
     }
@@ -520,5 +520,5 @@ TEST_F(ImportFolderTest, FailuresLeaveNoTemporaryFolder) {
     EXPECT_THROW(PA::withImportFolder(dir / "in" / "Song.cwso",
                                       [](const fs::path&) { throw std::logic_error("import"); }),
                  std::logic_error);
-    EXPECT_TRUE(treeOf(dir / "tmp").empty());
+    EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
 }

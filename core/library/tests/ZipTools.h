@@ -50,7 +50,7 @@ inline void runShell(const std::string& command) {
 
 // Every path below the folder, relative to it, "/" between components; links are
 // listed, not followed.
-inline std::set<std::string> treeOf(const std::filesystem::path& folder) {
+inline std::set<std::string> pathsBelow(const std::filesystem::path& folder) {
     std::set<std::string> paths;
     if (!std::filesystem::exists(std::filesystem::symlink_status(folder))) return paths;
     for (auto it = std::filesystem::recursive_directory_iterator(folder);

@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/library/CoordinatedFile.h"
+#include "core/library/Library.h"
+#include "core/library/LibraryError.h"
+#include "core/model/FileNaming.h"
+#include "core/model/TakeList.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An item moved by a split, so that a failure can put it back.
+struct Moved {
+    fs::path from;
+    fs::path to;
+};
+
+std::string lowerExtension(const fs::path& file) {
+    std::string ext = file.filename().extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+}  // namespace
+
+std::vector<Take> Library::saveStems(const Take& sourceTake, const fs::path& songFolder,
+                                     const std::vector<StemFile>& stems, Date date) const {
+    const fs::path takesFolder = makeTakesFolder(songFolder);
+
+    const SongMeta first = readSongMeta(songFolder).meta;
+    const std::vector<Take> effective = TakeList::reconcile(first.takes, takeFileNames(songFolder));
+    const auto found = std::find_if(effective.begin(), effective.end(),
+                                    [&](const Take& t) { return t.id == sourceTake.id; });
+    if (found == effective.end()) throw LibraryError::takeGone(sourceTake.title);
+    const Take source = *found;
+
+    std::vector<Take> oldStems;
+    for (const Take& take : readSongMeta(songFolder).meta.takes)
+        if (take.stemOf == source.id) oldStems.push_back(take);
+
+    std::vector<Moved> movedOld;
+    std::vector<Moved> movedNew;
+    try {
+        for (const Take& old : oldStems) {
+            // A stored name that is no plain name counts as a missing file.
+            const auto file = FileNaming::resolveStoredName(takesFolder, old.file);
+            std::error_code ec;
+            if (!file || !fs::exists(fs::symlink_status(*file, ec))) continue;
+            const fs::path wrapped = moveToRecentlyDeleted(*file, old.title, date);
+            movedOld.push_back({*file, wrapped});
+        }
+
+        std::vector<Take> made;
+        for (const StemFile& stem : stems) {
+            const std::string title =
+                source.title + " \u2013 " + std::string(displayName(stem.part));
+            const std::string name = freeTakeFileName(title, lowerExtension(stem.file), songFolder);
+            const fs::path destination = takesFolder / name;
+            CoordinatedFile::move(stem.file, destination);
+            movedNew.push_back({stem.file, destination});
+
+            Take take(UUID::random(), name, title, date);
+            take.bpm = source.bpm;
+            take.timeSignature = source.timeSignature;
+            take.downbeatOffset = source.downbeatOffset;
+            take.latencyOffset = source.latencyOffset;
+            take.stemOf = source.id;
+            take.stemPart = stem.part;
+            made.push_back(std::move(take));
+        }
+
+        // Parts made from an old stem follow the new stem of the same kind.
+        std::map<UUID, UUID> successor;
+        for (const Take& old : oldStems) {
+            if (!old.stemPart) continue;
+            const auto match = std::find_if(made.begin(), made.end(), [&](const Take& t) {
+                return t.stemPart == old.stemPart;
+            });
+            if (match != made.end()) successor.emplace(old.id, match->id);
+        }
+
+        SongMeta meta = readSongMeta(songFolder).meta;
+        std::erase_if(meta.takes, [&](const Take& t) {
+            return std::any_of(oldStems.begin(), oldStems.end(),
+                               [&](const Take& old) { return old.id == t.id; });
+        });
+        meta.takes.insert(meta.takes.end(), made.begin(), made.end());
+        for (InstrumentPart& part : meta.parts) {
+            if (!part.madeFrom()) continue;
+            const auto next = successor.find(part.madeFrom()->take);
+            if (next == successor.end()) continue;
+            PartSource changed = *part.madeFrom();
+            changed.take = next->second;
+            part.setMadeFrom(changed);
+        }
+        writeSongMeta(meta, songFolder);
+        return made;
+    } catch (...) {
+        // Put every file back where it was; what cannot go back stays where it is now,
+        // so nothing is lost, and the first failure is the one reported.
+        for (auto it = movedNew.rbegin(); it != movedNew.rend(); ++it) {
+            try {
+                CoordinatedFile::move(it->to, it->from);
+            } catch (...) {
+            }
+        }
+        for (auto it = movedOld.rbegin(); it != movedOld.rend(); ++it) {
+            try {
+                CoordinatedFile::move(it->to, it->from);
+            } catch (...) {
+                continue;
+            }
+            try {
+                CoordinatedFile::remove(it->to.parent_path());
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+}  // namespace cadrillo
