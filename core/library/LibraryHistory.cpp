@@ -160,7 +160,13 @@ void Library::removeCustomSection(std::string_view id, const fs::path& songFolde
             // Already gone, or left for a later clean-up; the record no longer names it.
         }
     };
-    removeQuietly(FileNaming::resolveStoredName(songFolder, file));
+    // A hand-edited record can name the song's own record or one of its folders
+    // ("takes", "parts"): only a section's text, a plain file, is ever removed.
+    auto text = FileNaming::resolveStoredName(songFolder, file);
+    std::error_code ec;
+    if (text && text->filename() != SongMeta::fileName &&
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(*text, ec)))
+        removeQuietly(text);
     removeQuietly(HistoryVersion::itemFolder(file, songFolder));
 }
 

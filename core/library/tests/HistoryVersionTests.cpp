@@ -336,6 +336,16 @@ TEST_F(HistoryFixture, RemovingACustomSectionTakesItsTextAndHistory) {
     EXPECT_TRUE(library.readSongMeta(song).meta.customSections.empty());
     EXPECT_EQ(readFile(dir / "P.cwpr" / "lyrics.md"), "beside the song");
 
+    // A section that names the song's record or one of its folders removes neither.
+    meta = library.readSongMeta(song).meta;
+    meta.customSections = {{"rec", "Rec", "song.json"}, {"folder", "Folder", "takes"}};
+    library.writeSongMeta(meta, song);
+    writeFile(song / "takes" / "Take 1.m4a", "audio");
+    library.removeCustomSection("rec", song);
+    library.removeCustomSection("folder", song);
+    EXPECT_TRUE(library.readSongMeta(song).meta.customSections.empty());
+    EXPECT_EQ(readFile(song / "takes" / "Take 1.m4a"), "audio");
+
     // Without a record the error is reported.
     fs::remove(song / "song.json");
     EXPECT_THROW(library.removeCustomSection("coda", song), fs::filesystem_error);
