@@ -10,11 +10,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/library/InboxItem.h"
+#include "core/library/LoadProgress.h"
+#include "core/library/LoadedMeta.h"
 #include "core/library/OfflineCopies.h"
+#include "core/model/AlbumMeta.h"
+#include "core/model/ChecklistDocument.h"
+#include "core/model/PackageMeta.h"
+#include "core/model/ProjectMeta.h"
 #include "core/model/SectionLoad.h"
+#include "core/model/SetList.h"
+#include "core/model/SongMeta.h"
 
 namespace cadrillo {
+
+struct LibrarySnapshot;
+struct LoadContext;
 
 class Library {
   public:
@@ -56,6 +70,35 @@ class Library {
     // says the file is still on its way.
     SectionLoad loadSection(std::string_view name, const std::filesystem::path& folder,
                             bool arriving) const;
+
+    // Folder records as read; damaged ones hold the folder's defaults.
+    LoadedMeta<ProjectMeta> readProjectMeta(const std::filesystem::path& folder) const;
+    LoadedMeta<AlbumMeta> readAlbumMeta(const std::filesystem::path& folder) const;
+    LoadedMeta<SongMeta> readSongMeta(const std::filesystem::path& folder) const;
+    std::vector<std::string> partFileNames(const std::filesystem::path& songFolder) const;
+    std::vector<InboxItem> inbox() const;
+    std::vector<std::pair<std::filesystem::path, SetList>> setLists() const;
+
+    // Reads the whole library folder into a snapshot, calling `progress` once before each
+    // record and each song's checklist is read. Only reads: a damaged record or a copied
+    // package is shown as found and its files are left as they are. Throws only when the
+    // root folder itself cannot be listed; every other problem becomes a warning.
+    LibrarySnapshot load(const LoadProgressCallback& progress = {}) const;
+
+    // The packages of kind T directly in the folder, in listing order (shorter names
+    // first), each with its folder and its record as read. Adds the context's warnings,
+    // ids and progress reports; throws only when the folder is the root and cannot be
+    // listed.
+    template <PackageMeta T>
+    std::vector<std::pair<std::filesystem::path, LoadedMeta<T>>> readPackages(
+        const std::filesystem::path& folder, LoadContext& context) const;
+
+    // The progress of the folder's "checklist.md"; 0 of 0 when it is missing or unreadable.
+    ChecklistProgress checklistProgress(const std::filesystem::path& folder) const;
+
+    // The names in the song folder's "takes" folder that do not begin with ".", in
+    // listing order; empty when the folder cannot be listed.
+    std::vector<std::string> takeFileNames(const std::filesystem::path& songFolder) const;
 
   private:
     std::string readWithOfflineCopies(const std::filesystem::path& file,
