@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include "core/library/Library.h"
+#include "core/library/LibrarySnapshot.h"
 #include "core/model/FileNaming.h"
 
 namespace cadrillo {
@@ -283,6 +284,21 @@ SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta
     for (const CustomSection& section : meta.customSections)
         add(Field::other, section.file);
     return entry;
+}
+
+SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
+    std::vector<Entry> entries;
+    for (const ProjectNode& project : snapshot.projects) {
+        const std::string unsorted = project.meta.title + " · Unsorted";
+        for (const SongNode& song : project.unsorted)
+            entries.push_back(readEntry(library, song.meta, song.url, unsorted));
+        for (const AlbumNode& album : project.albums) {
+            const std::string context = project.meta.title + " · " + album.meta.title;
+            for (const SongNode& song : album.songs)
+                entries.push_back(readEntry(library, song.meta, song.url, context));
+        }
+    }
+    return SearchIndex(std::move(entries));
 }
 
 std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const {

@@ -20,6 +20,7 @@
 namespace cadrillo {
 
 class Library;
+struct LibrarySnapshot;
 
 class SearchIndex {
   public:
@@ -76,12 +77,12 @@ class SearchIndex {
     SearchIndex() = default;
     explicit SearchIndex(std::vector<Entry> entries);
 
-    // One song's entry: its title, the context given, and the texts of "lyrics.md",
-    // "chords.md", "notes.md" and its custom sections' files, in that order, read from
-    // the song folder. A file that is missing, cannot be read or decoded, or is empty is
-    // left out; nothing is reported.
-    static Entry readEntry(const Library& library, const SongMeta& meta,
-                           const std::filesystem::path& songFolder, std::string context);
+    // Every song of the snapshot, per project its unsorted songs and then its albums in
+    // album order, with its title, where it sits, and the texts of "lyrics.md",
+    // "chords.md", "notes.md" and its custom sections' files in that order, read on the
+    // calling thread. A file that is missing, cannot be read or decoded, or is empty is
+    // left out; nothing is reported and nothing fails.
+    static SearchIndex build(const Library& library, const LibrarySnapshot& snapshot);
 
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -99,6 +100,9 @@ class SearchIndex {
     static std::string snippet(TextRange match, std::string_view text);
 
   private:
+    static Entry readEntry(const Library& library, const SongMeta& meta,
+                           const std::filesystem::path& songFolder, std::string context);
+
     // The folded forms the scan compares, made once with the index.
     struct FoldedEntry {
         std::string title;

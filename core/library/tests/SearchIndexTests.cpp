@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/library/Library.h"
+#include "core/library/LibrarySnapshot.h"
 #include "core/library/SearchIndex.h"
+#include "core/model/AlbumMeta.h"
+#include "core/model/LibraryJSON.h"
+#include "core/model/ProjectMeta.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
@@ -235,73 +239,140 @@ TEST(SearchIndexField, NamesAreTheCaseNames) {
     EXPECT_EQ(enumFromName<Field>("checklist"), std::nullopt);
 }
 
-// ---- Reading a song's texts --------------------------------------------------------------
+// ---- Building from a snapshot ------------------------------------------------------------
 
-class SearchIndexRead : public ::testing::Test {
+namespace {
+
+SongNode songNode(const fs::path& folder, const char* id, std::string title) {
+    SongNode node;
+    node.url = folder;
+    node.meta = SongMeta(*UUID::parse(id), std::move(title));
+    return node;
+}
+
+std::vector<std::pair<std::string, std::string>> titlesAndContexts(const SearchIndex& index) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : index.entries())
+        out.emplace_back(e.songTitle, e.context);
+    return out;
+}
+
+}  // namespace
+
+class SearchIndexBuild : public ::testing::Test {
   protected:
     TempDir dir;
     Library library{dir.path(), nullptr, std::chrono::seconds(5)};
-    fs::path song = dir / "P.cwpr" / "Song.cwso";
-    SongMeta meta{*UUID::parse("00000000-0000-0000-0000-000000000001"), "Song"};
+    fs::path songFolder = dir / "P.cwpr" / "Song.cwso";
+    SongNode song = songNode(songFolder, "00000000-0000-0000-0000-000000000001", "Song");
 
-    SearchIndex::Entry read() {
-        return SearchIndex::readEntry(library, meta, song, "P · Unsorted");
+    // The one song, directly in project "P".
+    SearchIndex::Entry entry() {
+        LibrarySnapshot snapshot;
+        ProjectNode project;
+        project.meta.title = "P";
+        project.unsorted = {song};
+        snapshot.projects = {project};
+        const SearchIndex index = SearchIndex::build(library, snapshot);
+        EXPECT_EQ(index.entries().size(), 1u);
+        return index.entries().at(0);
     }
 };
 
-TEST_F(SearchIndexRead, ReadsTheSongTextsInTheirOrder) {
-    writeFile(song / "notes.md", "some notes");
-    writeFile(song / "lyrics.md", "words");
-    writeFile(song / "checklist.md", "- [ ] not indexed");
-    writeFile(song / "chord-shapes.md", "Tuning: E A D G B E");
-    writeFile(song / "Outro.md", "outro text");
-    writeFile(song / "Intro.md", "intro text");
-    meta.customSections = {{"s1", "Outro", "Outro.md"}, {"s2", "Intro", "Intro.md"}};
+TEST_F(SearchIndexBuild, WalksProjectsUnsortedSongsFirstThenAlbumsInOrder) {
+    LibrarySnapshot snapshot;
+    ProjectNode first;
+    first.meta.title = "First";
+    AlbumNode one, two;
+    one.meta.title = "One";
+    one.songs = {songNode(dir / "a", "00000000-0000-0000-0000-000000000001", "a1"),
+                 songNode(dir / "b", "00000000-0000-0000-0000-000000000002", "a2")};
+    two.meta.title = "Two";
+    two.songs = {songNode(dir / "c", "00000000-0000-0000-0000-000000000003", "b1")};
+    first.albums = {one, two};
+    first.unsorted = {songNode(dir / "d", "00000000-0000-0000-0000-000000000004", "loose")};
+    ProjectNode second;
+    second.meta.title = "Second";
+    second.unsorted = {songNode(dir / "e", "00000000-0000-0000-0000-000000000005", "other")};
+    snapshot.projects = {first, second};
 
-    const auto entry = read();
-    EXPECT_EQ(entry.songID, meta.id);
-    EXPECT_EQ(entry.songTitle, "Song");
-    EXPECT_EQ(entry.context, "P · Unsorted");
-    EXPECT_THAT(entry.texts,
+    using P = std::pair<std::string, std::string>;
+    EXPECT_THAT(titlesAndContexts(SearchIndex::build(library, snapshot)),
+                ::testing::ElementsAre(P{"loose", "First · Unsorted"}, P{"a1", "First · One"},
+                                       P{"a2", "First · One"}, P{"b1", "First · Two"},
+                                       P{"other", "Second · Unsorted"}));
+    EXPECT_TRUE(SearchIndex::build(library, LibrarySnapshot::empty()).entries().empty());
+}
+
+TEST_F(SearchIndexBuild, ReadsTheSongTextsInTheirOrder) {
+    writeFile(songFolder / "notes.md", "some notes");
+    writeFile(songFolder / "lyrics.md", "words");
+    writeFile(songFolder / "checklist.md", "- [ ] not indexed");
+    writeFile(songFolder / "chord-shapes.md", "Tuning: E A D G B E");
+    writeFile(songFolder / "Outro.md", "outro text");
+    writeFile(songFolder / "Intro.md", "intro text");
+    song.meta.customSections = {{"s1", "Outro", "Outro.md"}, {"s2", "Intro", "Intro.md"}};
+
+    const auto e = entry();
+    EXPECT_EQ(e.songID, song.meta.id);
+    EXPECT_EQ(e.songTitle, "Song");
+    EXPECT_EQ(e.context, "P · Unsorted");
+    EXPECT_THAT(e.texts,
                 ::testing::ElementsAre(SearchIndex::Text{Field::lyrics, "lyrics.md", "words"},
                                        SearchIndex::Text{Field::notes, "notes.md", "some notes"},
                                        SearchIndex::Text{Field::other, "Outro.md", "outro text"},
                                        SearchIndex::Text{Field::other, "Intro.md", "intro text"}));
 }
 
-TEST_F(SearchIndexRead, DecodesUTF16AndLeavesOutWhatCannotBeRead) {
+TEST_F(SearchIndexBuild, DecodesUTF16AndLeavesOutWhatCannotBeRead) {
     // "Ünï" in UTF-16 little-endian with its byte-order mark.
-    writeFile(song / "lyrics.md", std::string("\xFF\xFE\xDC\x00n\x00\xEF\x00", 8));
-    writeFile(song / "chords.md", "\xC3\x28 not UTF-8");
-    writeFile(song / "notes.md", "");
+    writeFile(songFolder / "lyrics.md", std::string("\xFF\xFE\xDC\x00n\x00\xEF\x00", 8));
+    writeFile(songFolder / "chords.md", "\xC3\x28 not UTF-8");
+    writeFile(songFolder / "notes.md", "");
     // Only a cloud placeholder: the read is tried and fails here, so it is left out.
-    writeFile(song / ".Cloud.md.icloud", "placeholder");
+    writeFile(songFolder / ".Cloud.md.icloud", "placeholder");
     // Names that would leave the song folder are never read.
     writeFile(dir / "P.cwpr" / "secret.md", "outside the song");
-    meta.customSections = {{"a", "Cloud", "Cloud.md"},
-                           {"b", "Escape", "../secret.md"},
-                           {"c", "Missing", "Missing.md"},
-                           {"d", "Empty name", ""}};
+    song.meta.customSections = {{"a", "Cloud", "Cloud.md"},
+                                {"b", "Escape", "../secret.md"},
+                                {"c", "Missing", "Missing.md"},
+                                {"d", "Empty name", ""}};
 
-    const auto entry = read();
-    EXPECT_THAT(entry.texts,
+    EXPECT_THAT(entry().texts,
                 ::testing::ElementsAre(SearchIndex::Text{Field::lyrics, "lyrics.md", "Ünï"}));
 }
 
-TEST_F(SearchIndexRead, ASongWithoutTextsKeepsItsEntrySoItsTitleIsFound) {
-    meta.title = "Ångström";
-    const SearchIndex index({read()});
-    ASSERT_EQ(index.entries().size(), 1u);
-    EXPECT_TRUE(index.entries()[0].texts.empty());
-    const auto hits = index.search("angstrom");
-    ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].snippet, "Ångström");
+TEST_F(SearchIndexBuild, ASectionNameInAnotherNormalisationFindsItsFile) {
+    writeFile(songFolder / "Cafe\u0301.md", "decomposed name");
+    song.meta.customSections = {{"a", "Café", "Café.md"}};
+    EXPECT_THAT(entry().texts, ::testing::ElementsAre(
+                                   SearchIndex::Text{Field::other, "Café.md", "decomposed name"}));
 }
 
-TEST_F(SearchIndexRead, ASectionNameInAnotherNormalisationFindsItsFile) {
-    writeFile(song / "Cafe\u0301.md", "decomposed name");
-    meta.customSections = {{"a", "Café", "Café.md"}};
-    const auto entry = read();
-    EXPECT_THAT(entry.texts, ::testing::ElementsAre(
-                                 SearchIndex::Text{Field::other, "Café.md", "decomposed name"}));
+TEST_F(SearchIndexBuild, FindsLoadedSongsByTitleAndTextWithCRLFLines) {
+    auto writeRecord = [](const fs::path& folder, const auto& meta) {
+        writeFile(folder / std::decay_t<decltype(meta)>::fileName,
+                  makeLibraryJSONEncoder().encode(meta.toJSON()));
+    };
+    const UUID projectID = *UUID::parse("10000000-0000-4000-8000-000000000001");
+    const UUID albumID = *UUID::parse("20000000-0000-4000-8000-000000000002");
+    const UUID withText = *UUID::parse("30000000-0000-4000-8000-000000000003");
+    const UUID withoutText = *UUID::parse("40000000-0000-4000-8000-000000000004");
+    const fs::path project = dir / "Road.cwpr";
+    const fs::path album = project / "Éte.cwal";
+    writeRecord(project, ProjectMeta(projectID, "Road"));
+    writeRecord(album, AlbumMeta(albumID, "Été"));
+    writeRecord(album / "Night.cwso", SongMeta(withText, "Night Drive"));
+    writeFile(album / "Night.cwso" / "lyrics.md", "Verse\r\n  We DRIVE all night  \r\nEnd\r\n");
+    writeRecord(project / "Drive.cwso", SongMeta(withoutText, "Drive Slow"));
+
+    const SearchIndex index = SearchIndex::build(library, library.load());
+    const auto hits = index.search("drive");
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0], (SearchIndex::Hit{withoutText, "Drive Slow", "Road · Unsorted", Field::title,
+                                         "Drive Slow", std::nullopt}));
+    EXPECT_EQ(hits[1], (SearchIndex::Hit{withText, "Night Drive", "Road · Été", Field::title,
+                                         "Night Drive", std::nullopt}));
+    EXPECT_EQ(hits[2], (SearchIndex::Hit{withText, "Night Drive", "Road · Été", Field::lyrics,
+                                         "We DRIVE all night", "lyrics.md"}));
 }
