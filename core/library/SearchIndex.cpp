@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -97,19 +98,27 @@ std::string folded(std::string_view text) {
     return out;
 }
 
-// The folded text with, for each of its bytes, the offset of the code point of `text`
-// that byte came from. Only as much as `foldedLength` needs is made.
-std::vector<std::size_t> foldedOrigins(std::string_view text, std::size_t foldedLength) {
-    std::vector<std::size_t> origins;
-    origins.reserve(foldedLength);
+// The offsets in `text` of the code points that gave the folded bytes at `first` and
+// `last`, walking only as far as `last` needs.
+std::pair<std::size_t, std::size_t> foldedOrigins(std::string_view text, std::size_t first,
+                                                  std::size_t last) {
+    std::size_t folded = 0;
+    std::size_t firstOrigin = 0;
     std::string piece;
-    for (std::size_t i = 0; i < text.size() && origins.size() < foldedLength;) {
+    for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        piece.clear();
-        appendFolded(nextCodePoint(text, i), piece);
-        origins.insert(origins.end(), piece.size(), start);
+        const UChar32 c = nextCodePoint(text, i);
+        std::size_t length = 1;
+        if (c < 0 || c >= 0x80) {
+            piece.clear();
+            appendFolded(c, piece);
+            length = piece.size();
+        }
+        if (folded <= first && first < folded + length) firstOrigin = start;
+        if (folded <= last && last < folded + length) return {firstOrigin, start};
+        folded += length;
     }
-    return origins;
+    return {firstOrigin, text.size()};
 }
 
 // ---- Characters as the user sees them -----------------------------------------------
@@ -147,18 +156,45 @@ CharacterBreaks& characterBreaks() {
     return breaks;
 }
 
-// Byte offsets of the character boundaries of `text`, 0 and its size included.
-std::vector<std::size_t> characterBoundaries(std::string_view text) {
-    std::vector<std::size_t> out{0};
-    if (text.empty()) return out;
-    icu::BreakIterator& it = characterBreaks().over(text);
-    for (int32_t b = it.next(); b != icu::BreakIterator::DONE; b = it.next())
-        out.push_back(static_cast<std::size_t>(b));
-    return out;
-}
+// The user-perceived characters of a text: their count and where each begins. Plain
+// ASCII without CR LF needs no break iterator, one byte being one character.
+class Characters {
+  public:
+    explicit Characters(std::string_view text) : size_(text.size()) {
+        const bool plain =
+            std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+            text.find("\r\n") == std::string_view::npos;
+        if (plain || text.empty()) return;
+        boundaries_.push_back(0);
+        icu::BreakIterator& it = characterBreaks().over(text);
+        for (int32_t b = it.next(); b != icu::BreakIterator::DONE; b = it.next())
+            boundaries_.push_back(static_cast<std::size_t>(b));
+    }
+
+    std::size_t count() const { return boundaries_.empty() ? size_ : boundaries_.size() - 1; }
+    // The byte offset where character `index` begins; the text's size for `count()`.
+    std::size_t offset(std::size_t index) const {
+        return boundaries_.empty() ? index : boundaries_[index];
+    }
+
+  private:
+    std::size_t size_;
+    std::vector<std::size_t> boundaries_;
+};
 
 std::size_t characterCount(std::string_view text) {
-    return characterBoundaries(text).size() - 1;
+    return Characters(text).count();
+}
+
+bool isASCII(std::string_view text, std::size_t i) {
+    return i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80;
+}
+
+// Between two ASCII characters there is always a character boundary, except inside CR LF.
+bool isPlainBoundary(std::string_view text, std::size_t i) {
+    if (i == 0 || i >= text.size()) return true;
+    return isASCII(text, i - 1) && isASCII(text, i) && !(text[i - 1] == '\r' && text[i] == '\n');
 }
 
 // ---- White space and line breaks ------------------------------------------------------
@@ -207,16 +243,21 @@ bool lineBreakEndsAt(std::string_view text, std::size_t i) {
 
 // ---- Matching -------------------------------------------------------------------------
 
-std::optional<SearchIndex::TextRange> matchFolded(std::string_view foldedQuery,
-                                                  std::string_view text,
-                                                  std::string_view foldedText) {
-    if (foldedQuery.empty()) return std::nullopt;
-    const std::size_t at = foldedText.find(foldedQuery);
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::vector<std::size_t> origins = foldedOrigins(text, at + foldedQuery.size());
-    std::size_t begin = origins[at];
-    std::size_t end = origins[at + foldedQuery.size() - 1];
+// glibc's memmem (two-way search) keeps its speed on long texts and common letters.
+std::size_t find(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return std::string_view::npos;
+    const void* found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data())
+                 : std::string_view::npos;
+}
+
+// The range in `text` of the folded bytes [at, at + length) of its folded form.
+SearchIndex::TextRange rangeOfFoldedMatch(std::string_view text, std::size_t at,
+                                          std::size_t length) {
+    auto [begin, end] = foldedOrigins(text, at, at + length - 1);
     nextCodePoint(text, end);
+    if (isPlainBoundary(text, begin) && isPlainBoundary(text, end))
+        return SearchIndex::TextRange{begin, end};
     // A match that takes part of a character (a letter without the mark written after it)
     // takes the whole character.
     icu::BreakIterator& it = characterBreaks().over(text);
@@ -262,14 +303,17 @@ std::string SearchIndex::Hit::id() const {
 }
 
 SearchIndex::SearchIndex(std::vector<Entry> entries) : entries_(std::move(entries)) {
-    folded_.reserve(entries_.size());
-    for (const Entry& entry : entries_) {
-        FoldedEntry f{folded(entry.songTitle), {}};
-        f.texts.reserve(entry.texts.size());
-        for (const Text& text : entry.texts)
-            f.texts.push_back(folded(text.text));
-        folded_.push_back(std::move(f));
+    slots_.clear();
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        const Entry& entry = entries_[e];
+        for (std::size_t t = 0; t <= entry.texts.size(); ++t) {
+            slots_.push_back(Slot{corpus_.size(), e, t});
+            corpus_ += folded(t == 0 ? std::string_view(entry.songTitle)
+                                     : std::string_view(entry.texts[t - 1].text));
+            corpus_.push_back('\0');
+        }
     }
+    slots_.push_back(Slot{corpus_.size(), entries_.size(), 0});
 }
 
 SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta& meta,
@@ -306,18 +350,39 @@ std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const 
     if (q.empty()) return {};
     std::vector<Hit> titleHits;
     std::vector<Hit> textHits;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        const Entry& entry = entries_[e];
-        const FoldedEntry& f = folded_[e];
-        if (f.title.find(q) != std::string::npos)
+    auto hit = [&](const Slot& slot, std::size_t at) {
+        const Entry& entry = entries_[slot.entry];
+        if (slot.text == 0) {
             titleHits.push_back(Hit{
                 entry.songID, entry.songTitle, entry.context, Field::title, entry.songTitle, {}});
-        for (std::size_t t = 0; t < entry.texts.size(); ++t) {
-            const Text& text = entry.texts[t];
-            if (auto range = matchFolded(q, text.text, f.texts[t]))
-                textHits.push_back(Hit{entry.songID, entry.songTitle, entry.context, text.field,
-                                       snippet(*range, text.text), text.file});
+            return;
         }
+        const Text& text = entry.texts[slot.text - 1];
+        textHits.push_back(Hit{entry.songID, entry.songTitle, entry.context, text.field,
+                               snippet(rangeOfFoldedMatch(text.text, at, q.size()), text.text),
+                               text.file});
+    };
+    // One pass over all folded texts, which lie one after the other with a NUL after each;
+    // after a match the scan goes on with the next text, as only the first match of each
+    // counts. A query holding NUL could reach over into the next text, so it is looked for
+    // in one text at a time.
+    const bool crossesTexts = q.find('\0') != std::string::npos;
+    const std::string_view corpus(corpus_);
+    std::size_t slot = 0;
+    std::size_t from = 0;
+    while (slot + 1 < slots_.size()) {
+        const std::size_t end = crossesTexts ? slots_[slot + 1].start - 1 : corpus.size();
+        const std::size_t found = find(corpus.substr(from, end - from), q);
+        if (found == std::string_view::npos) {
+            if (!crossesTexts) break;
+            from = slots_[++slot].start;
+            continue;
+        }
+        const std::size_t at = from + found;
+        while (slots_[slot + 1].start <= at)
+            ++slot;
+        hit(slots_[slot], at - slots_[slot].start);
+        from = slots_[++slot].start;
     }
     titleHits.insert(titleHits.end(), std::make_move_iterator(textHits.begin()),
                      std::make_move_iterator(textHits.end()));
@@ -327,8 +392,9 @@ std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const 
 std::optional<SearchIndex::TextRange> SearchIndex::matchRange(std::string_view query,
                                                               std::string_view text) {
     const std::string q = foldedQuery(query);
-    if (q.empty()) return std::nullopt;
-    return matchFolded(q, text, folded(text));
+    const std::size_t at = find(folded(text), q);
+    if (at == std::string_view::npos) return std::nullopt;
+    return rangeOfFoldedMatch(text, at, q.size());
 }
 
 std::string SearchIndex::snippet(TextRange match, std::string_view text) {
@@ -344,8 +410,8 @@ std::string SearchIndex::snippet(TextRange match, std::string_view text) {
     const std::string_view line = text.substr(lineBegin, lineEnd - lineBegin);
 
     const std::string_view trimmedLine = trimmed(line);
-    const std::vector<std::size_t> boundaries = characterBoundaries(trimmedLine);
-    const std::size_t length = boundaries.size() - 1;
+    const Characters characters(trimmedLine);
+    const std::size_t length = characters.count();
     if (length <= snippetWindow) return std::string(trimmedLine);
 
     const std::size_t leading =
@@ -361,8 +427,8 @@ std::string SearchIndex::snippet(TextRange match, std::string_view text) {
 
     std::string out;
     if (windowBegin > 0) out += "…";
-    out += trimmedLine.substr(boundaries[windowBegin],
-                              boundaries[windowEnd] - boundaries[windowBegin]);
+    out += trimmedLine.substr(characters.offset(windowBegin),
+                              characters.offset(windowEnd) - characters.offset(windowBegin));
     if (windowEnd < length) out += "…";
     return out;
 }

@@ -103,14 +103,19 @@ class SearchIndex {
     static Entry readEntry(const Library& library, const SongMeta& meta,
                            const std::filesystem::path& songFolder, std::string context);
 
-    // The folded forms the scan compares, made once with the index.
-    struct FoldedEntry {
-        std::string title;
-        std::vector<std::string> texts;
+    // Where one folded title or text begins in the corpus; text 0 is the title, text n
+    // the entry's text n - 1. A last slot marks the corpus's end.
+    struct Slot {
+        std::size_t start = 0;
+        std::size_t entry = 0;
+        std::size_t text = 0;
     };
 
     std::vector<Entry> entries_;
-    std::vector<FoldedEntry> folded_;
+    // Every title and text folded for comparison, in entry and text order, each followed
+    // by a NUL, so one query is one scan.
+    std::string corpus_;
+    std::vector<Slot> slots_{Slot{}};
 };
 
 template <>

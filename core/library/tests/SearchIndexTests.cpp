@@ -224,6 +224,24 @@ TEST_F(SearchIndexSearch, BlankQueriesFindNothingAndSpacesAroundAWordChangeNothi
     EXPECT_TRUE(SearchIndex{}.search("rain").empty());
 }
 
+TEST(SearchIndexSearchTexts, AMatchNeverReachesFromOneTextIntoTheNext) {
+    const UUID id = *UUID::parse("00000000-0000-0000-0000-0000000000D4");
+    const SearchIndex index{{
+        {id, "", "P · Unsorted", {{Field::lyrics, "lyrics.md", "the end"}}},
+        {id,
+         "Start",
+         "P · Unsorted",
+         {{Field::notes, "notes.md", std::string("nul\0in text", 11)}}},
+    }};
+    EXPECT_TRUE(index.search("endstart").empty());
+    EXPECT_TRUE(index.search(std::string("end\0start", 9)).empty());
+    EXPECT_TRUE(index.search(std::string("end\0", 4)).empty());
+    const auto hits = index.search(std::string("NUL\0IN", 6));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].field, Field::notes);
+    EXPECT_EQ(index.search("t").size(), 3u);  // "Start", "the end", "in text"
+}
+
 TEST(SearchIndexHit, IdentityNamesSongFieldAndFile) {
     const UUID id = *UUID::parse("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
     SearchIndex::Hit lyrics{id, "T", "C", Field::lyrics, "s", "lyrics.md"};
