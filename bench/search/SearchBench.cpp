@@ -189,9 +189,13 @@ void buildIndex(benchmark::State& state) {
         const SearchIndex built = SearchIndex::build(library(), s);
         results.buildSeconds = secondsSince(start);
         results.songs = built.entries().size();
-        results.texts = 0;
-        for (const auto& e : built.entries())
+        results.texts = results.bytes = 0;
+        for (const auto& e : built.entries()) {
             results.texts += e.texts.size();
+            results.bytes += e.songTitle.size();
+            for (const auto& t : e.texts)
+                results.bytes += t.text.size();
+        }
     }
     state.counters["songs"] = static_cast<double>(results.songs);
     state.counters["texts"] = static_cast<double>(results.texts);
