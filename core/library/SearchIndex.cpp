@@ -1,0 +1,436 @@
+#include "core/library/SearchIndex.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include "core/library/Library.h"
+#include "core/library/LibrarySnapshot.h"
+#include "core/model/FileNaming.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Folding ----------------------------------------------------------------------
+//
+// Letter case and diacritics are ignored by comparing folded forms: each code point is
+// decomposed canonically, its non-spacing marks are dropped and the rest is case-folded
+// (full folding, no locale). Folding one code point at a time keeps a way back from a
+// position in the folded text to the code point it came from.
+
+const icu::Normalizer2& nfd() {
+    static const icu::Normalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+        if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation data is missing");
+        return n;
+    }();
+    return *instance;
+}
+
+icu::UnicodeString withoutMarks(const icu::UnicodeString& s) {
+    icu::UnicodeString out;
+    for (int32_t i = 0; i < s.length();) {
+        const UChar32 c = s.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) out.append(c);
+        i += U16_LENGTH(c);
+    }
+    return out;
+}
+
+std::string foldedCodePoint(UChar32 c) {
+    icu::UnicodeString decomposed;
+    if (!nfd().getDecomposition(c, decomposed)) decomposed = icu::UnicodeString(c);
+    icu::UnicodeString s = withoutMarks(decomposed);
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    // Folding can give back characters that decompose (a capital with its accent folds to
+    // a small letter with it), so the marks are dropped once more.
+    UErrorCode status = U_ZERO_ERROR;
+    s = withoutMarks(nfd().normalize(s, status));
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// Appends the folded form of one code point; ill-formed bytes count as U+FFFD.
+void appendFolded(UChar32 c, std::string& out) {
+    if (c >= 0 && c < 0x80) {
+        out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        return;
+    }
+    if (c < 0) c = 0xFFFD;
+    // Texts use few distinct characters; the bound keeps a text of every script from
+    // growing the cache without end.
+    thread_local std::unordered_map<UChar32, std::string> cache;
+    if (cache.size() > 4096) cache.clear();
+    auto found = cache.find(c);
+    if (found == cache.end()) found = cache.emplace(c, foldedCodePoint(c)).first;
+    out += found->second;
+}
+
+UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
+    UChar32 c = 0;
+    int32_t pos = static_cast<int32_t>(i);
+    U8_NEXT(text.data(), pos, static_cast<int32_t>(text.size()), c);
+    i = static_cast<std::size_t>(pos);
+    return c;
+}
+
+std::string folded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+        appendFolded(nextCodePoint(text, i), out);
+    return out;
+}
+
+// The offsets in `text` of the code points that gave the folded bytes at `first` and
+// `last`, walking only as far as `last` needs.
+std::pair<std::size_t, std::size_t> foldedOrigins(std::string_view text, std::size_t first,
+                                                  std::size_t last) {
+    std::size_t folded = 0;
+    std::size_t firstOrigin = 0;
+    std::string piece;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const UChar32 c = nextCodePoint(text, i);
+        std::size_t length = 1;
+        if (c < 0 || c >= 0x80) {
+            piece.clear();
+            appendFolded(c, piece);
+            length = piece.size();
+        }
+        if (folded <= first && first < folded + length) firstOrigin = start;
+        if (folded <= last && last < folded + length) return {firstOrigin, start};
+        folded += length;
+    }
+    return {firstOrigin, text.size()};
+}
+
+// ---- Characters as the user sees them -----------------------------------------------
+
+class CharacterBreaks {
+  public:
+    CharacterBreaks() {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator_.reset(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !iterator_)
+            throw std::runtime_error("Unicode character break data is missing");
+    }
+
+    // Iterates `text`, which must outlive the use of the iterator.
+    icu::BreakIterator& over(std::string_view text) {
+        UErrorCode status = U_ZERO_ERROR;
+        utext_ = utext_openUTF8(utext_, text.data(), static_cast<int64_t>(text.size()), &status);
+        iterator_->setText(utext_, status);
+        if (U_FAILURE(status)) throw std::runtime_error("Text cannot be cut into characters");
+        return *iterator_;
+    }
+
+    ~CharacterBreaks() { utext_close(utext_); }
+    CharacterBreaks(const CharacterBreaks&) = delete;
+    CharacterBreaks& operator=(const CharacterBreaks&) = delete;
+
+  private:
+    std::unique_ptr<icu::BreakIterator> iterator_;
+    UText* utext_ = nullptr;
+};
+
+CharacterBreaks& characterBreaks() {
+    thread_local CharacterBreaks breaks;
+    return breaks;
+}
+
+// The user-perceived characters of a text: their count and where each begins. Plain
+// ASCII without CR LF needs no break iterator, one byte being one character.
+class Characters {
+  public:
+    explicit Characters(std::string_view text) : size_(text.size()) {
+        const bool plain =
+            std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+            text.find("\r\n") == std::string_view::npos;
+        if (plain || text.empty()) return;
+        boundaries_.push_back(0);
+        icu::BreakIterator& it = characterBreaks().over(text);
+        for (int32_t b = it.next(); b != icu::BreakIterator::DONE; b = it.next())
+            boundaries_.push_back(static_cast<std::size_t>(b));
+    }
+
+    std::size_t count() const { return boundaries_.empty() ? size_ : boundaries_.size() - 1; }
+    // The byte offset where character `index` begins; the text's size for `count()`.
+    std::size_t offset(std::size_t index) const {
+        return boundaries_.empty() ? index : boundaries_[index];
+    }
+
+  private:
+    std::size_t size_;
+    std::vector<std::size_t> boundaries_;
+};
+
+std::size_t characterCount(std::string_view text) {
+    return Characters(text).count();
+}
+
+bool isASCII(std::string_view text, std::size_t i) {
+    return i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80;
+}
+
+// Between two ASCII characters there is always a character boundary, except inside CR LF.
+bool isPlainBoundary(std::string_view text, std::size_t i) {
+    if (i == 0 || i >= text.size()) return true;
+    return isASCII(text, i - 1) && isASCII(text, i) && !(text[i - 1] == '\r' && text[i] == '\n');
+}
+
+// ---- White space and line breaks ------------------------------------------------------
+
+bool isWhiteSpaceOrLineBreak(UChar32 c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
+    const auto type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!isWhiteSpaceOrLineBreak(nextCodePoint(text, next))) break;
+        begin = next;
+    }
+    auto end = static_cast<int32_t>(text.size());
+    while (end > static_cast<int32_t>(begin)) {
+        int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(text.data(), 0, previous, c);
+        if (!isWhiteSpaceOrLineBreak(c)) break;
+        end = previous;
+    }
+    return text.substr(begin, static_cast<std::size_t>(end) - begin);
+}
+
+// Length in bytes of the line break that begins at `i`, or 0: LF, CR, CR LF, U+0085,
+// U+2028, U+2029.
+std::size_t lineBreakAt(std::string_view text, std::size_t i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("\r\n")) return 2;
+    if (rest.starts_with('\n') || rest.starts_with('\r')) return 1;
+    if (rest.starts_with("\xC2\x85")) return 2;
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) return 3;
+    return 0;
+}
+
+// Whether a line break ends just before `i`.
+bool lineBreakEndsAt(std::string_view text, std::size_t i) {
+    const std::string_view before = text.substr(0, i);
+    return before.ends_with('\n') || before.ends_with('\r') || before.ends_with("\xC2\x85") ||
+           before.ends_with("\xE2\x80\xA8") || before.ends_with("\xE2\x80\xA9");
+}
+
+// ---- Matching -------------------------------------------------------------------------
+
+// glibc's memmem (two-way search) keeps its speed on long texts and common letters.
+std::size_t find(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return std::string_view::npos;
+    const void* found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data())
+                 : std::string_view::npos;
+}
+
+// The range in `text` of the folded bytes [at, at + length) of its folded form.
+SearchIndex::TextRange rangeOfFoldedMatch(std::string_view text, std::size_t at,
+                                          std::size_t length) {
+    auto [begin, end] = foldedOrigins(text, at, at + length - 1);
+    nextCodePoint(text, end);
+    if (isPlainBoundary(text, begin) && isPlainBoundary(text, end))
+        return SearchIndex::TextRange{begin, end};
+    // A match that takes part of a character (a letter without the mark written after it)
+    // takes the whole character.
+    icu::BreakIterator& it = characterBreaks().over(text);
+    if (!it.isBoundary(static_cast<int32_t>(begin)))
+        begin = static_cast<std::size_t>(it.preceding(static_cast<int32_t>(begin)));
+    if (!it.isBoundary(static_cast<int32_t>(end)))
+        end = static_cast<std::size_t>(it.following(static_cast<int32_t>(end)));
+    return SearchIndex::TextRange{begin, end};
+}
+
+std::string foldedQuery(std::string_view query) {
+    return folded(trimmed(query));
+}
+
+const std::array<std::pair<SearchIndex::Field, std::string_view>, 3> builtInTexts{{
+    {SearchIndex::Field::lyrics, "lyrics.md"},
+    {SearchIndex::Field::chords, "chords.md"},
+    {SearchIndex::Field::notes, "notes.md"},
+}};
+
+// The text of a file in the song folder, or none when it is missing, unreadable or empty.
+std::optional<std::string> readIndexedText(const Library& library, std::string_view file,
+                                           const fs::path& songFolder) {
+    // Names come from the song record: only a plain name is joined to the folder, and a
+    // name stored in another normalisation finds its file.
+    if (!FileNaming::isPlainComponent(file)) return std::nullopt;
+    std::string name(file);
+    if (auto resolved = FileNaming::resolveStoredName(songFolder, file))
+        name = resolved->filename().string();
+    try {
+        std::optional<std::string> text = library.readText(name, songFolder);
+        if (!text || text->empty()) return std::nullopt;
+        return text;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string SearchIndex::Hit::id() const {
+    return songID.text() + "-" + std::string(enumName(field)) + "-" + (file ? *file : "title");
+}
+
+SearchIndex::SearchIndex(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    slots_.clear();
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        const Entry& entry = entries_[e];
+        for (std::size_t t = 0; t <= entry.texts.size(); ++t) {
+            slots_.push_back(Slot{corpus_.size(), e, t});
+            corpus_ += folded(t == 0 ? std::string_view(entry.songTitle)
+                                     : std::string_view(entry.texts[t - 1].text));
+            corpus_.push_back('\0');
+        }
+    }
+    slots_.push_back(Slot{corpus_.size(), entries_.size(), 0});
+}
+
+SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta& meta,
+                                          const fs::path& songFolder, std::string context) {
+    Entry entry{meta.id, meta.title, std::move(context), {}};
+    auto add = [&](Field field, std::string_view file) {
+        if (auto text = readIndexedText(library, file, songFolder))
+            entry.texts.push_back(Text{field, std::string(file), std::move(*text)});
+    };
+    for (const auto& [field, file] : builtInTexts)
+        add(field, file);
+    for (const CustomSection& section : meta.customSections)
+        add(Field::other, section.file);
+    return entry;
+}
+
+SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
+    std::vector<Entry> entries;
+    for (const ProjectNode& project : snapshot.projects) {
+        const std::string unsorted = project.meta.title + " · Unsorted";
+        for (const SongNode& song : project.unsorted)
+            entries.push_back(readEntry(library, song.meta, song.url, unsorted));
+        for (const AlbumNode& album : project.albums) {
+            const std::string context = project.meta.title + " · " + album.meta.title;
+            for (const SongNode& song : album.songs)
+                entries.push_back(readEntry(library, song.meta, song.url, context));
+        }
+    }
+    return SearchIndex(std::move(entries));
+}
+
+std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const {
+    const std::string q = foldedQuery(query);
+    if (q.empty()) return {};
+    std::vector<Hit> titleHits;
+    std::vector<Hit> textHits;
+    auto hit = [&](const Slot& slot, std::size_t at) {
+        const Entry& entry = entries_[slot.entry];
+        if (slot.text == 0) {
+            titleHits.push_back(Hit{
+                entry.songID, entry.songTitle, entry.context, Field::title, entry.songTitle, {}});
+            return;
+        }
+        const Text& text = entry.texts[slot.text - 1];
+        textHits.push_back(Hit{entry.songID, entry.songTitle, entry.context, text.field,
+                               snippet(rangeOfFoldedMatch(text.text, at, q.size()), text.text),
+                               text.file});
+    };
+    // One pass over all folded texts, which lie one after the other with a NUL after each;
+    // after a match the scan goes on with the next text, as only the first match of each
+    // counts. A query holding NUL could reach over into the next text, so it is looked for
+    // in one text at a time.
+    const bool crossesTexts = q.find('\0') != std::string::npos;
+    const std::string_view corpus(corpus_);
+    std::size_t slot = 0;
+    std::size_t from = 0;
+    while (slot + 1 < slots_.size()) {
+        const std::size_t end = crossesTexts ? slots_[slot + 1].start - 1 : corpus.size();
+        const std::size_t found = find(corpus.substr(from, end - from), q);
+        if (found == std::string_view::npos) {
+            if (!crossesTexts) break;
+            from = slots_[++slot].start;
+            continue;
+        }
+        const std::size_t at = from + found;
+        while (slots_[slot + 1].start <= at)
+            ++slot;
+        hit(slots_[slot], at - slots_[slot].start);
+        from = slots_[++slot].start;
+    }
+    titleHits.insert(titleHits.end(), std::make_move_iterator(textHits.begin()),
+                     std::make_move_iterator(textHits.end()));
+    return titleHits;
+}
+
+std::optional<SearchIndex::TextRange> SearchIndex::matchRange(std::string_view query,
+                                                              std::string_view text) {
+    const std::string q = foldedQuery(query);
+    const std::size_t at = find(folded(text), q);
+    if (at == std::string_view::npos) return std::nullopt;
+    return rangeOfFoldedMatch(text, at, q.size());
+}
+
+std::string SearchIndex::snippet(TextRange match, std::string_view text) {
+    const std::size_t matchEnd = std::min(match.end, text.size());
+    const std::size_t matchBegin = std::min(match.begin, matchEnd);
+
+    std::size_t lineBegin = matchBegin;
+    while (lineBegin > 0 && !lineBreakEndsAt(text, lineBegin))
+        --lineBegin;
+    std::size_t lineEnd = matchEnd;
+    while (lineEnd < text.size() && lineBreakAt(text, lineEnd) == 0)
+        ++lineEnd;
+    const std::string_view line = text.substr(lineBegin, lineEnd - lineBegin);
+
+    const std::string_view trimmedLine = trimmed(line);
+    const Characters characters(trimmedLine);
+    const std::size_t length = characters.count();
+    if (length <= snippetWindow) return std::string(trimmedLine);
+
+    const std::size_t leading =
+        characterCount(line.substr(0, static_cast<std::size_t>(trimmedLine.data() - line.data())));
+    const std::size_t distance = characterCount(line.substr(0, matchBegin - lineBegin));
+    const std::size_t start = std::min(distance > leading ? distance - leading : 0, length);
+    const std::size_t centre =
+        start + characterCount(text.substr(matchBegin, matchEnd - matchBegin)) / 2;
+
+    const std::size_t windowEnd =
+        std::min(std::max(centre + snippetWindow / 2, snippetWindow), length);
+    const std::size_t windowBegin = windowEnd - snippetWindow;
+
+    std::string out;
+    if (windowBegin > 0) out += "…";
+    out += trimmedLine.substr(characters.offset(windowBegin),
+                              characters.offset(windowEnd) - characters.offset(windowBegin));
+    if (windowEnd < length) out += "…";
+    return out;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,132 @@
+#pragma once
+
+// The library's full-text search: every song's title and the whole text of its text
+// files, read once, then scanned in memory for each query. There is no word index:
+// a query matches anywhere, inside words too, ignoring letter case and diacritics.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/model/EnumCoding.h"
+#include "core/model/SongMeta.h"
+#include "core/model/UUID.h"
+
+namespace cadrillo {
+
+class Library;
+struct LibrarySnapshot;
+
+class SearchIndex {
+  public:
+    // Where a match is; the stored names equal the case names.
+    enum class Field { title, lyrics, chords, notes, other };
+
+    // One indexed text of a song: its field, the file name inside the song folder and
+    // the whole decoded text.
+    struct Text {
+        Field field = Field::lyrics;
+        std::string file;
+        std::string text;
+
+        friend bool operator==(const Text&, const Text&) = default;
+    };
+
+    struct Entry {
+        UUID songID;
+        std::string songTitle;
+        // "Project · Album", or "Project · Unsorted" for a song directly in its project.
+        std::string context;
+        std::vector<Text> texts;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    struct Hit {
+        UUID songID;
+        std::string songTitle;
+        std::string context;
+        Field field = Field::title;
+        std::string snippet;
+        // None for a title hit.
+        std::optional<std::string> file;
+
+        // Song id text, "-", the field's name, "-", the file name or "title".
+        std::string id() const;
+
+        friend bool operator==(const Hit&, const Hit&) = default;
+    };
+
+    // A part of a UTF-8 text as byte offsets, end excluded; both lie on boundaries of
+    // user-perceived characters.
+    struct TextRange {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+
+        friend bool operator==(const TextRange&, const TextRange&) = default;
+    };
+
+    // Snippets longer than this many user-perceived characters are cut to a window of it.
+    static constexpr std::size_t snippetWindow = 80;
+
+    SearchIndex() = default;
+    explicit SearchIndex(std::vector<Entry> entries);
+
+    // Every song of the snapshot, per project its unsorted songs and then its albums in
+    // album order, with its title, where it sits, and the texts of "lyrics.md",
+    // "chords.md", "notes.md" and its custom sections' files in that order, read on the
+    // calling thread. A file that is missing, cannot be read or decoded, or is empty is
+    // left out; nothing is reported and nothing fails.
+    static SearchIndex build(const Library& library, const LibrarySnapshot& snapshot);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+
+    // Title hits of all entries first, then text hits, each in entry order and, within an
+    // entry, in text order; at most one hit per title and per text. A query that is
+    // blank after trimming gives none.
+    std::vector<Hit> search(std::string_view query) const;
+
+    // The first match of the trimmed query in the text, ignoring letter case and
+    // diacritics; none for a blank query or no match.
+    static std::optional<TextRange> matchRange(std::string_view query, std::string_view text);
+
+    // The line or lines the match touches, trimmed, cut to a window around the match when
+    // longer than the window, with "…" where the window cuts the line.
+    static std::string snippet(TextRange match, std::string_view text);
+
+  private:
+    static Entry readEntry(const Library& library, const SongMeta& meta,
+                           const std::filesystem::path& songFolder, std::string context);
+
+    // Where one folded title or text begins in the corpus; text 0 is the title, text n
+    // the entry's text n - 1. A last slot marks the corpus's end.
+    struct Slot {
+        std::size_t start = 0;
+        std::size_t entry = 0;
+        std::size_t text = 0;
+    };
+
+    std::vector<Entry> entries_;
+    // Every title and text folded for comparison, in entry and text order, each followed
+    // by a NUL, so one query is one scan.
+    std::string corpus_;
+    std::vector<Slot> slots_{Slot{}};
+};
+
+template <>
+struct EnumNames<SearchIndex::Field> {
+    static constexpr std::array<std::pair<SearchIndex::Field, std::string_view>, 5> cases{{
+        {SearchIndex::Field::title, "title"},
+        {SearchIndex::Field::lyrics, "lyrics"},
+        {SearchIndex::Field::chords, "chords"},
+        {SearchIndex::Field::notes, "notes"},
+        {SearchIndex::Field::other, "other"},
+    }};
+};
+
+}  // namespace cadrillo

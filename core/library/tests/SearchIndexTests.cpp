@@ -1,0 +1,396 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/library/Library.h"
+#include "core/library/LibrarySnapshot.h"
+#include "core/library/SearchIndex.h"
+#include "core/model/AlbumMeta.h"
+#include "core/model/LibraryJSON.h"
+#include "core/model/ProjectMeta.h"
+#include "core/testing/TempDir.h"
+
+using namespace cadrillo;
+using testsupport::TempDir;
+using testsupport::writeFile;
+using Field = SearchIndex::Field;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> matched(std::string_view query, std::string_view text) {
+    auto range = SearchIndex::matchRange(query, text);
+    if (!range) return std::nullopt;
+    return std::string(text.substr(range->begin, range->end - range->begin));
+}
+
+std::string snippetFor(std::string_view query, std::string_view text) {
+    auto range = SearchIndex::matchRange(query, text);
+    if (!range) return "<no match>";
+    return SearchIndex::snippet(*range, text);
+}
+
+// A line of `length` letters "a" with "WXYZ" starting at character `at`.
+std::string lineWithMarkAt(std::size_t length, std::size_t at) {
+    std::string line(length, 'a');
+    line.replace(at, 4, "WXYZ");
+    return line;
+}
+
+}  // namespace
+
+// ---- Matching ----------------------------------------------------------------------------
+
+struct MatchCase {
+    const char* name;
+    std::string query;
+    std::string text;
+    std::optional<std::string> expected;
+};
+
+class MatchRangeTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchRangeTest, FindsTheFirstMatchIgnoringCaseAndDiacritics) {
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(matched(c.query, c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchRangeTest,
+    ::testing::Values(MatchCase{"upperCaseText", "love", "I LOVE you", "LOVE"},
+                      MatchCase{"upperCaseQuery", "LoVe", "all you need is love", "love"},
+                      MatchCase{"accentInText", "cafe", "un Café noir", "Café"},
+                      MatchCase{"accentInQuery", "CAFÉ", "un cafe noir", "cafe"},
+                      MatchCase{"decomposedAccentTakesItsMark", "cafe", "un Cafe\u0301 noir",
+                                "Cafe\u0301"},
+                      MatchCase{"severalMarks", "o", "\u1EDD", "\u1EDD"},
+                      MatchCase{"insideAWord", "ove", "Gloves", "ove"},
+                      MatchCase{"firstOfTwo", "la", "la La", "la"},
+                      MatchCase{"fullCaseFolding", "strasse", "die Straße", "Straße"},
+                      MatchCase{"sharpSInQuery", "STRAßE", "strasse", "strasse"},
+                      MatchCase{"greekFinalSigma", "ΟΔΟΣ", "ο δρόμος, η οδός", "οδός"},
+                      MatchCase{"ligatureIsWhole", "fi", "the \uFB01re", "\uFB01"},
+                      MatchCase{"noTurkishLocale", "istanbul", "İSTANBUL", "İSTANBUL"},
+                      MatchCase{"queryTrimmed", " \t love \r\n", "my love", "love"},
+                      MatchCase{"queryWithInnerSpace", "my  love", "my  love", "my  love"},
+                      MatchCase{"noOtherFolding", "o", "Søren", std::nullopt},
+                      MatchCase{"widthIsKept", "a", "\uFF21", std::nullopt},
+                      MatchCase{"noMatch", "hello", "goodbye", std::nullopt},
+                      MatchCase{"blankQuery", " \n\t\u2028 ", "anything at all", std::nullopt},
+                      MatchCase{"emptyQuery", "", "anything", std::nullopt},
+                      MatchCase{"emptyText", "a", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchIndexMatch, RangeIsInBytesOfTheText) {
+    const std::string text = "Zoë sings: ZOE";
+    auto range = SearchIndex::matchRange("zoe", text);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(*range, (SearchIndex::TextRange{0, 4}));  // "ë" is two bytes
+}
+
+TEST(SearchIndexMatch, IllFormedTextDoesNotBreakMatching) {
+    const std::string text = "bad \xFF\xFE bytes then love";
+    EXPECT_EQ(matched("love", text), "love");
+}
+
+// ---- Snippets ----------------------------------------------------------------------------
+
+struct SnippetCase {
+    const char* name;
+    std::string query;
+    std::string text;
+    std::string expected;
+};
+
+class SnippetTest : public ::testing::TestWithParam<SnippetCase> {};
+
+TEST_P(SnippetTest, IsTheTrimmedLineOrAWindowOfIt) {
+    const SnippetCase& c = GetParam();
+    EXPECT_EQ(snippetFor(c.query, c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnippetTest,
+    ::testing::Values(
+        SnippetCase{"lineFeed", "love", "verse one\n  I love you so  \nend", "I love you so"},
+        SnippetCase{"crlf", "love", "first\r\nsecond love line\r\nthird", "second love line"},
+        SnippetCase{"crlfLastLine", "third", "first\r\nsecond\r\n third \r\n", "third"},
+        SnippetCase{"carriageReturn", "love", "first\rlove here\rthird", "love here"},
+        SnippetCase{"nextLine", "love", "first\u0085love here\u0085third", "love here"},
+        SnippetCase{"lineSeparator", "love", "first\u2028love here\u2028third", "love here"},
+        SnippetCase{"paragraphSeparator", "love", "first\u2029love here\u2029third", "love here"},
+        SnippetCase{"tabsAndNoBreakSpaces", "love", "\t\u00A0love here\u3000\n", "love here"},
+        SnippetCase{"matchOverTwoLines", "one\ntwo", "zero\n a one\ntwo b \nthree", "a one\ntwo b"},
+        SnippetCase{"eightyCharacters", "WXYZ", lineWithMarkAt(80, 70), lineWithMarkAt(80, 70)},
+        SnippetCase{"eightyOneCharacters", "WXYZ", lineWithMarkAt(81, 0),
+                    lineWithMarkAt(81, 0).substr(0, 80) + "…"},
+        SnippetCase{"middleOf200", "WXYZ", lineWithMarkAt(200, 100),
+                    "…" + lineWithMarkAt(200, 100).substr(62, 80) + "…"},
+        SnippetCase{"nearStartOf200", "WXYZ", lineWithMarkAt(200, 10),
+                    lineWithMarkAt(200, 10).substr(0, 80) + "…"},
+        SnippetCase{"endOf200", "WXYZ", lineWithMarkAt(200, 196),
+                    "…" + lineWithMarkAt(200, 196).substr(120, 80)},
+        // White space at the line's start is not counted in the match's distance.
+        SnippetCase{"indentedMiddleOf200", "WXYZ", "x\n \t  " + lineWithMarkAt(200, 100) + "  \ny",
+                    "…" + lineWithMarkAt(200, 100).substr(62, 80) + "…"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchIndexSnippet, CountsCharactersAsTheUserSeesThem) {
+    // 150 characters of three bytes each ("e" + combining acute), a one-character match at
+    // 100: the window is characters 60 to 139.
+    std::string line;
+    for (int i = 0; i < 150; ++i)
+        line += i == 100 ? "X" : "e\u0301";
+    const std::string s = snippetFor("x", line);
+    std::string window;
+    for (int i = 60; i < 140; ++i)
+        window += i == 100 ? "X" : "e\u0301";
+    EXPECT_EQ(s, "…" + window + "…");
+}
+
+TEST(SearchIndexSnippet, VeryLongTextsAndLines) {
+    // Many lines before the match and a very long line holding it.
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "filler line number " + std::to_string(i) + "\r\n";
+    std::string longLine(500000, 'b');
+    longLine.replace(250000, 6, "needle");
+    text += longLine + "\r\nafter";
+    auto range = SearchIndex::matchRange("NEEDLE", text);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(text.substr(range->begin, 6), "needle");
+    EXPECT_EQ(SearchIndex::snippet(*range, text),
+              "…" + std::string(37, 'b') + "needle" + std::string(37, 'b') + "…");
+}
+
+TEST(SearchIndexSnippet, RangeOutsideTheTextIsHeldToIt) {
+    EXPECT_EQ(SearchIndex::snippet({50, 90}, "short text"), "short text");
+}
+
+// ---- Searching the index -----------------------------------------------------------------
+
+class SearchIndexSearch : public ::testing::Test {
+  protected:
+    const UUID first = *UUID::parse("00000000-0000-0000-0000-0000000000A1");
+    const UUID second = *UUID::parse("00000000-0000-0000-0000-0000000000B2");
+    const UUID third = *UUID::parse("00000000-0000-0000-0000-0000000000C3");
+
+    SearchIndex index{{
+        {first,
+         "Rain Song",
+         "Project · Unsorted",
+         {{Field::lyrics, "lyrics.md", "The rain falls\nrain again"},
+          {Field::chords, "chords.md", "Am G F"},
+          {Field::other, "Bridge.md", "a bridge in the RAIN"}}},
+        {second, "Crème brûlée", "Project · Album", {{Field::notes, "notes.md", "sweet"}}},
+        {third, "Dry Tune", "Other · Album", {{Field::lyrics, "lyrics.md", "no rain here"}}},
+    }};
+};
+
+TEST_F(SearchIndexSearch, TitleHitsComeFirstThenTextHitsInEntryAndTextOrder) {
+    const auto hits = index.search("rain");
+    std::vector<std::string> ids;
+    for (const auto& hit : hits)
+        ids.push_back(hit.id());
+    EXPECT_THAT(ids, ::testing::ElementsAre(
+                         first.text() + "-title-title", first.text() + "-lyrics-lyrics.md",
+                         first.text() + "-other-Bridge.md", third.text() + "-lyrics-lyrics.md"));
+    EXPECT_EQ(hits[0], (SearchIndex::Hit{first, "Rain Song", "Project · Unsorted", Field::title,
+                                         "Rain Song", std::nullopt}));
+    // One hit per text, for its first occurrence.
+    EXPECT_EQ(hits[1], (SearchIndex::Hit{first, "Rain Song", "Project · Unsorted", Field::lyrics,
+                                         "The rain falls", "lyrics.md"}));
+    EXPECT_EQ(hits[2].snippet, "a bridge in the RAIN");
+    EXPECT_EQ(hits[3].context, "Other · Album");
+}
+
+TEST_F(SearchIndexSearch, PlainLettersFindATitleWithDiacritics) {
+    const auto hits = index.search("creme BRULEE");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].field, Field::title);
+    EXPECT_EQ(hits[0].snippet, "Crème brûlée");
+    EXPECT_EQ(hits[0].file, std::nullopt);
+}
+
+TEST_F(SearchIndexSearch, BlankQueriesFindNothingAndSpacesAroundAWordChangeNothing) {
+    EXPECT_TRUE(index.search("").empty());
+    EXPECT_TRUE(index.search("  \n\t\r\n ").empty());
+    EXPECT_EQ(index.search("  sweet \n"), index.search("sweet"));
+    EXPECT_EQ(index.search("sweet").size(), 1u);
+    EXPECT_TRUE(index.search("nothing like this").empty());
+    EXPECT_TRUE(SearchIndex{}.search("rain").empty());
+}
+
+TEST(SearchIndexSearchTexts, AMatchNeverReachesFromOneTextIntoTheNext) {
+    const UUID id = *UUID::parse("00000000-0000-0000-0000-0000000000D4");
+    const SearchIndex index{{
+        {id, "", "P · Unsorted", {{Field::lyrics, "lyrics.md", "the end"}}},
+        {id,
+         "Start",
+         "P · Unsorted",
+         {{Field::notes, "notes.md", std::string("nul\0in text", 11)}}},
+    }};
+    EXPECT_TRUE(index.search("endstart").empty());
+    EXPECT_TRUE(index.search(std::string("end\0start", 9)).empty());
+    EXPECT_TRUE(index.search(std::string("end\0", 4)).empty());
+    const auto hits = index.search(std::string("NUL\0IN", 6));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].field, Field::notes);
+    EXPECT_EQ(index.search("t").size(), 3u);  // "Start", "the end", "in text"
+}
+
+TEST(SearchIndexHit, IdentityNamesSongFieldAndFile) {
+    const UUID id = *UUID::parse("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
+    SearchIndex::Hit lyrics{id, "T", "C", Field::lyrics, "s", "lyrics.md"};
+    SearchIndex::Hit title{id, "T", "C", Field::title, "T", std::nullopt};
+    EXPECT_EQ(lyrics.id(), "1B4E28BA-2FA1-11D2-883F-0016D3CCA427-lyrics-lyrics.md");
+    EXPECT_EQ(title.id(), "1B4E28BA-2FA1-11D2-883F-0016D3CCA427-title-title");
+}
+
+TEST(SearchIndexField, NamesAreTheCaseNames) {
+    EXPECT_EQ(enumName(Field::other), "other");
+    EXPECT_EQ(enumFromName<Field>("chords"), Field::chords);
+    EXPECT_EQ(enumFromName<Field>("Lyrics"), std::nullopt);
+    EXPECT_EQ(enumFromName<Field>("checklist"), std::nullopt);
+}
+
+// ---- Building from a snapshot ------------------------------------------------------------
+
+namespace {
+
+SongNode songNode(const fs::path& folder, const char* id, std::string title) {
+    SongNode node;
+    node.url = folder;
+    node.meta = SongMeta(*UUID::parse(id), std::move(title));
+    return node;
+}
+
+std::vector<std::pair<std::string, std::string>> titlesAndContexts(const SearchIndex& index) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : index.entries())
+        out.emplace_back(e.songTitle, e.context);
+    return out;
+}
+
+}  // namespace
+
+class SearchIndexBuild : public ::testing::Test {
+  protected:
+    TempDir dir;
+    Library library{dir.path(), nullptr, std::chrono::seconds(5)};
+    fs::path songFolder = dir / "P.cwpr" / "Song.cwso";
+    SongNode song = songNode(songFolder, "00000000-0000-0000-0000-000000000001", "Song");
+
+    // The one song, directly in project "P".
+    SearchIndex::Entry entry() {
+        LibrarySnapshot snapshot;
+        ProjectNode project;
+        project.meta.title = "P";
+        project.unsorted = {song};
+        snapshot.projects = {project};
+        const SearchIndex index = SearchIndex::build(library, snapshot);
+        EXPECT_EQ(index.entries().size(), 1u);
+        return index.entries().at(0);
+    }
+};
+
+TEST_F(SearchIndexBuild, WalksProjectsUnsortedSongsFirstThenAlbumsInOrder) {
+    LibrarySnapshot snapshot;
+    ProjectNode first;
+    first.meta.title = "First";
+    AlbumNode one, two;
+    one.meta.title = "One";
+    one.songs = {songNode(dir / "a", "00000000-0000-0000-0000-000000000001", "a1"),
+                 songNode(dir / "b", "00000000-0000-0000-0000-000000000002", "a2")};
+    two.meta.title = "Two";
+    two.songs = {songNode(dir / "c", "00000000-0000-0000-0000-000000000003", "b1")};
+    first.albums = {one, two};
+    first.unsorted = {songNode(dir / "d", "00000000-0000-0000-0000-000000000004", "loose")};
+    ProjectNode second;
+    second.meta.title = "Second";
+    second.unsorted = {songNode(dir / "e", "00000000-0000-0000-0000-000000000005", "other")};
+    snapshot.projects = {first, second};
+
+    using P = std::pair<std::string, std::string>;
+    EXPECT_THAT(titlesAndContexts(SearchIndex::build(library, snapshot)),
+                ::testing::ElementsAre(P{"loose", "First · Unsorted"}, P{"a1", "First · One"},
+                                       P{"a2", "First · One"}, P{"b1", "First · Two"},
+                                       P{"other", "Second · Unsorted"}));
+    EXPECT_TRUE(SearchIndex::build(library, LibrarySnapshot::empty()).entries().empty());
+}
+
+TEST_F(SearchIndexBuild, ReadsTheSongTextsInTheirOrder) {
+    writeFile(songFolder / "notes.md", "some notes");
+    writeFile(songFolder / "lyrics.md", "words");
+    writeFile(songFolder / "checklist.md", "- [ ] not indexed");
+    writeFile(songFolder / "chord-shapes.md", "Tuning: E A D G B E");
+    writeFile(songFolder / "Outro.md", "outro text");
+    writeFile(songFolder / "Intro.md", "intro text");
+    song.meta.customSections = {{"s1", "Outro", "Outro.md"}, {"s2", "Intro", "Intro.md"}};
+
+    const auto e = entry();
+    EXPECT_EQ(e.songID, song.meta.id);
+    EXPECT_EQ(e.songTitle, "Song");
+    EXPECT_EQ(e.context, "P · Unsorted");
+    EXPECT_THAT(e.texts,
+                ::testing::ElementsAre(SearchIndex::Text{Field::lyrics, "lyrics.md", "words"},
+                                       SearchIndex::Text{Field::notes, "notes.md", "some notes"},
+                                       SearchIndex::Text{Field::other, "Outro.md", "outro text"},
+                                       SearchIndex::Text{Field::other, "Intro.md", "intro text"}));
+}
+
+TEST_F(SearchIndexBuild, DecodesUTF16AndLeavesOutWhatCannotBeRead) {
+    // "Ünï" in UTF-16 little-endian with its byte-order mark.
+    writeFile(songFolder / "lyrics.md", std::string("\xFF\xFE\xDC\x00n\x00\xEF\x00", 8));
+    writeFile(songFolder / "chords.md", "\xC3\x28 not UTF-8");
+    writeFile(songFolder / "notes.md", "");
+    // Only a cloud placeholder: the read is tried and fails here, so it is left out.
+    writeFile(songFolder / ".Cloud.md.icloud", "placeholder");
+    // Names that would leave the song folder are never read.
+    writeFile(dir / "P.cwpr" / "secret.md", "outside the song");
+    song.meta.customSections = {{"a", "Cloud", "Cloud.md"},
+                                {"b", "Escape", "../secret.md"},
+                                {"c", "Missing", "Missing.md"},
+                                {"d", "Empty name", ""}};
+
+    EXPECT_THAT(entry().texts,
+                ::testing::ElementsAre(SearchIndex::Text{Field::lyrics, "lyrics.md", "Ünï"}));
+}
+
+TEST_F(SearchIndexBuild, ASectionNameInAnotherNormalisationFindsItsFile) {
+    writeFile(songFolder / "Cafe\u0301.md", "decomposed name");
+    song.meta.customSections = {{"a", "Café", "Café.md"}};
+    EXPECT_THAT(entry().texts, ::testing::ElementsAre(
+                                   SearchIndex::Text{Field::other, "Café.md", "decomposed name"}));
+}
+
+TEST_F(SearchIndexBuild, FindsLoadedSongsByTitleAndTextWithCRLFLines) {
+    auto writeRecord = [](const fs::path& folder, const auto& meta) {
+        writeFile(folder / std::decay_t<decltype(meta)>::fileName,
+                  makeLibraryJSONEncoder().encode(meta.toJSON()));
+    };
+    const UUID projectID = *UUID::parse("10000000-0000-4000-8000-000000000001");
+    const UUID albumID = *UUID::parse("20000000-0000-4000-8000-000000000002");
+    const UUID withText = *UUID::parse("30000000-0000-4000-8000-000000000003");
+    const UUID withoutText = *UUID::parse("40000000-0000-4000-8000-000000000004");
+    const fs::path project = dir / "Road.cwpr";
+    const fs::path album = project / "Éte.cwal";
+    writeRecord(project, ProjectMeta(projectID, "Road"));
+    writeRecord(album, AlbumMeta(albumID, "Été"));
+    writeRecord(album / "Night.cwso", SongMeta(withText, "Night Drive"));
+    writeFile(album / "Night.cwso" / "lyrics.md", "Verse\r\n  We DRIVE all night  \r\nEnd\r\n");
+    writeRecord(project / "Drive.cwso", SongMeta(withoutText, "Drive Slow"));
+
+    const SearchIndex index = SearchIndex::build(library, library.load());
+    const auto hits = index.search("drive");
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0], (SearchIndex::Hit{withoutText, "Drive Slow", "Road · Unsorted", Field::title,
+                                         "Drive Slow", std::nullopt}));
+    EXPECT_EQ(hits[1], (SearchIndex::Hit{withText, "Night Drive", "Road · Été", Field::title,
+                                         "Night Drive", std::nullopt}));
+    EXPECT_EQ(hits[2], (SearchIndex::Hit{withText, "Night Drive", "Road · Été", Field::lyrics,
+                                         "We DRIVE all night", "lyrics.md"}));
+}
