@@ -38,14 +38,7 @@ class LibraryImportTest : public ::testing::Test {
         library_.createStandardFolders();
         fs::create_directories(source());
         fs::create_directories(dir / "tmp");
-        if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldTemporary_)
-            ::setenv("TMPDIR", oldTemporary_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        temporaryFolder_.emplace(dir / "tmp");
     }
 
     fs::path source() const { return dir / "src"; }
@@ -73,7 +66,7 @@ class LibraryImportTest : public ::testing::Test {
     Library library_;
 
   private:
-    std::optional<std::string> oldTemporary_;
+    std::optional<testsupport::TemporaryFolderOverride> temporaryFolder_;
 };
 
 }  // namespace

@@ -462,14 +462,7 @@ class ImportFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(dir / "tmp");
-        if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldTemporary_)
-            ::setenv("TMPDIR", oldTemporary_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        temporaryFolder_.emplace(dir / "tmp");
     }
 
     // What the body was given and what that folder held.
@@ -492,7 +485,7 @@ class ImportFolderTest : public ::testing::Test {
     TempDir dir;
 
   private:
-    std::optional<std::string> oldTemporary_;
+    std::optional<testsupport::TemporaryFolderOverride> temporaryFolder_;
 };
 
 }  // namespace
