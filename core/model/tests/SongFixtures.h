@@ -57,12 +57,14 @@ inline const std::string kFullSong =
 
 namespace cadrillo::testsupport {
 
-// A note of the pitch, starting and lasting the given quarter notes, otherwise default.
-inline PartNote makePartNote(int pitch, double start, double length) {
+// A note of the pitch and velocity, starting and lasting the given quarter notes,
+// otherwise default.
+inline PartNote makePartNote(int pitch, double start, double length, int velocity = 100) {
     PartNote n;
     n.pitch = static_cast<std::uint8_t>(pitch);
     n.start = start;
     n.length = length;
+    n.velocity = static_cast<std::uint8_t>(velocity);
     return n;
 }
 
