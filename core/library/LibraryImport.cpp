@@ -76,8 +76,8 @@ bool holdsSymbolicLink(const fs::path& folder) {
     return bool(error);
 }
 
-void importRecordings(const fs::path& inboxEntry, const fs::path& importedFolder,
-                      const InboxCopy& copyToInbox, ImportResult& result) {
+void importRecordings(const Library& library, const fs::path& inboxEntry,
+                      const fs::path& importedFolder, ImportResult& result) {
     const auto inbox = plainFolderIn(inboxEntry, importedFolder);
     std::vector<std::string> names;
     if (inbox) {
@@ -100,7 +100,7 @@ void importRecordings(const fs::path& inboxEntry, const fs::path& importedFolder
                                        extension) != audioFileExtensions.end();
         if (!error && fs::is_regular_file(status) && isAudio) {
             try {
-                copyToInbox(entry, fs::path(name).stem().string());
+                library.copyToInbox(entry, fs::path(name).stem().string());
                 result.inboxed.push_back(name);
             } catch (const std::exception&) {
                 result.skipped.push_back("Inbox/" + name + " couldn't be copied");
@@ -113,8 +113,7 @@ void importRecordings(const fs::path& inboxEntry, const fs::path& importedFolder
     }
 }
 
-ImportResult importItems(const Library& library, const fs::path& folder,
-                         const InboxCopy& copyToInbox) {
+ImportResult importItems(const Library& library, const fs::path& folder) {
     const fs::path imported = fs::canonical(folder);
     const std::vector<std::string> names = sortedNames(imported);
 
@@ -133,7 +132,7 @@ ImportResult importItems(const Library& library, const fs::path& folder,
     for (const auto& name : names) {
         if (name.starts_with('.') || name == "__MACOSX" || name == "Cadrillo comments") continue;
         if (name == Library::inboxFolderName) {
-            importRecordings(imported / name, imported, copyToInbox, result);
+            importRecordings(library, imported / name, imported, result);
             continue;
         }
         const std::string extension = lowerExtension(name);

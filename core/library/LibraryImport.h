@@ -8,7 +8,6 @@
 // holding a symbolic link anywhere inside is never brought in.
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +28,6 @@ struct ImportResult {
     friend bool operator==(const ImportResult&, const ImportResult&) = default;
 };
 
-// Copies a recording into the library's Inbox under a free name made from the title;
-// throws on failure. The application gives the library's own Inbox copy.
-using InboxCopy = std::function<void(const std::filesystem::path& source, std::string_view title)>;
-
 // The title of the project that receives loose albums and songs, and its folder name.
 inline constexpr std::string_view importedProjectTitle = "Imported";
 inline constexpr std::string_view importedProjectFolder = "Imported.cwpr";
@@ -40,14 +35,13 @@ inline constexpr std::string_view importedProjectFolder = "Imported.cwpr";
 // Imports the folder's entries. Throws when the folder cannot be listed, and when
 // making the "Imported" project, copying a package, or reading or writing the
 // receiving project's record fails; packages copied before the failure stay.
-ImportResult importItems(const Library& library, const std::filesystem::path& folder,
-                         const InboxCopy& copyToInbox);
+ImportResult importItems(const Library& library, const std::filesystem::path& folder);
 
 // Copies the recordings of the "Inbox" entry of the imported folder into the library's
-// Inbox, adding to the result's skipped and inboxed lists. Never throws.
-void importRecordings(const std::filesystem::path& inboxEntry,
-                      const std::filesystem::path& importedFolder, const InboxCopy& copyToInbox,
-                      ImportResult& result);
+// Inbox under free names made from their titles, adding to the result's skipped and
+// inboxed lists. Never throws.
+void importRecordings(const Library& library, const std::filesystem::path& inboxEntry,
+                      const std::filesystem::path& importedFolder, ImportResult& result);
 
 // Whether the folder holds a symbolic link anywhere inside it, wherever it points; a
 // folder that cannot be listed counts as holding one.

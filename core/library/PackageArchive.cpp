@@ -1,7 +1,6 @@
 #include "core/library/PackageArchive.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unicode/utf8.h>
@@ -72,32 +71,57 @@ class FileDescriptor {
     int fd_;
 };
 
-// The whole zip file, mapped read-only.
-class MappedFile {
+// The zip file, read piece by piece at given offsets. Its size is taken once when it is
+// opened; a file cut short by another program while it is read shows as damaged.
+class ZipFile {
   public:
-    explicit MappedFile(const fs::path& file) {
-        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd) failWithErrno("cannot read the zip", file, errno);
+    explicit ZipFile(const fs::path& file)
+        : path_(file), fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (!fd_) failWithErrno("cannot read the zip", file, errno);
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) failWithErrno("cannot read the zip", file, errno);
+        if (::fstat(fd_.get(), &st) != 0) failWithErrno("cannot read the zip", file, errno);
         if (!S_ISREG(st.st_mode)) failWithErrno("cannot read the zip", file, EISDIR);
-        size_ = static_cast<std::size_t>(st.st_size);
-        if (size_ == 0) return;
-        void* address = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-        if (address == MAP_FAILED) failWithErrno("cannot read the zip", file, errno);
-        data_ = static_cast<const char*>(address);
+        size_ = static_cast<std::uint64_t>(st.st_size);
     }
-    ~MappedFile() {
-        if (data_) ::munmap(const_cast<char*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
 
-    std::string_view bytes() const { return {data_ ? data_ : "", size_}; }
+    std::uint64_t size() const { return size_; }
+
+    // Whether `length` bytes from `at` lie inside the file; no overflow for any input.
+    bool inside(std::uint64_t at, std::uint64_t length) const {
+        return at <= size_ && length <= size_ - at;
+    }
+
+    // Fills the buffer from `at`; returns how many bytes there were before the end.
+    std::size_t readSome(std::uint64_t at, char* buffer, std::size_t length) const {
+        std::size_t got = 0;
+        while (got < length) {
+            const ssize_t n =
+                ::pread(fd_.get(), buffer + got, length - got, static_cast<off_t>(at + got));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                failWithErrno("cannot read the zip", path_, errno);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+
+    // Exactly `length` bytes from `at`; the file ending sooner means it is damaged.
+    void read(std::uint64_t at, char* buffer, std::size_t length) const {
+        if (readSome(at, buffer, length) != length) throw ArchiveError(damaged);
+    }
+
+    std::string read(std::uint64_t at, std::size_t length) const {
+        std::string bytes(length, '\0');
+        read(at, bytes.data(), length);
+        return bytes;
+    }
 
   private:
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
+    fs::path path_;
+    FileDescriptor fd_;
+    std::uint64_t size_ = 0;
 };
 
 std::uint32_t read16(std::string_view bytes, std::uint64_t at) {
@@ -109,11 +133,6 @@ std::uint32_t read32(std::string_view bytes, std::uint64_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
            std::uint32_t{p[3]} << 24;
-}
-
-// Whether `length` bytes from `at` lie inside the bytes; no overflow for any input.
-bool inside(std::string_view bytes, std::uint64_t at, std::uint64_t length) {
-    return at <= bytes.size() && length <= bytes.size() - at;
 }
 
 // UTF-8 with every ill-formed sequence replaced by U+FFFD.
@@ -142,12 +161,13 @@ std::uint32_t updateCRC(std::uint32_t crc, const char* data, std::size_t length)
 }
 
 using Sink = std::function<void(const char*, std::size_t)>;
+// Fills the buffer with the next compressed bytes; returns how many, 0 once all are given.
+using Source = std::function<std::size_t(char*, std::size_t)>;
 
-// Decodes raw deflate data piece by piece. The stream must end and produce exactly
-// `expected` bytes; more is stopped as soon as it shows, before it reaches the sink.
-// Returns the CRC-32 of what was produced.
-std::uint32_t inflateInto(std::string_view data, std::uint64_t expected, const Sink& sink) {
-    if (data.size() > std::numeric_limits<uInt>::max()) throw ArchiveError(didNotUnpack);
+// Decodes raw deflate data piece by piece as the source gives it. The stream must end
+// and produce exactly `expected` bytes; more is stopped as soon as it shows, before it
+// reaches the sink. Returns the CRC-32 of what was produced.
+std::uint32_t inflateInto(const Source& source, std::uint64_t expected, const Sink& sink) {
     z_stream stream{};
     if (::inflateInit2(&stream, -15) != Z_OK) throw std::bad_alloc();
     struct End {
@@ -155,12 +175,15 @@ std::uint32_t inflateInto(std::string_view data, std::uint64_t expected, const S
         ~End() { ::inflateEnd(stream); }
     } end{&stream};
 
+    std::vector<char> input(chunkSize);
     std::vector<char> buffer(chunkSize);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
     std::uint64_t produced = 0;
     std::uint32_t crc = 0;
     for (;;) {
+        if (stream.avail_in == 0) {
+            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.avail_in = static_cast<uInt>(source(input.data(), input.size()));
+        }
         stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
         stream.avail_out = static_cast<uInt>(buffer.size());
         const int result = ::inflate(&stream, Z_NO_FLUSH);
@@ -219,15 +242,24 @@ struct Entry {
     std::uint64_t localHeaderOffset = 0;
 };
 
-void writeEntry(std::string_view zip, const Entry& entry, const fs::path& target) {
+void writeEntry(const ZipFile& zip, const Entry& entry, const fs::path& target) {
     const std::uint64_t at = entry.localHeaderOffset;
-    if (!inside(zip, at, localHeaderSize) || zip.substr(at, 4) != localSignature)
-        throw ArchiveError(damaged);
-    const std::uint64_t dataStart =
-        at + localHeaderSize + read16(zip, at + 26) + read16(zip, at + 28);
-    if (!inside(zip, dataStart, entry.compressedSize)) throw ArchiveError(damaged);
-    const std::string_view data = zip.substr(dataStart, entry.compressedSize);
+    if (!zip.inside(at, localHeaderSize)) throw ArchiveError(damaged);
+    const std::string header = zip.read(at, localHeaderSize);
+    if (std::string_view(header).substr(0, 4) != localSignature) throw ArchiveError(damaged);
+    const std::uint64_t dataStart = at + localHeaderSize + read16(header, 26) + read16(header, 28);
+    if (!zip.inside(dataStart, entry.compressedSize)) throw ArchiveError(damaged);
     if (entry.method != 0 && entry.method != 8) throw ArchiveError(unknownMethod);
+
+    // The entry's data, a bounded piece at a time.
+    std::uint64_t offset = 0;
+    const Source source = [&](char* buffer, std::size_t capacity) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(capacity, entry.compressedSize - offset));
+        zip.read(dataStart + offset, buffer, piece);
+        offset += piece;
+        return piece;
+    };
 
     // Never through a link, and a later entry of the same name replaces an earlier one.
     FileDescriptor fd(
@@ -242,14 +274,14 @@ void writeEntry(std::string_view zip, const Entry& entry, const fs::path& target
         };
         std::uint32_t crc = 0;
         if (entry.method == 0) {
-            if (data.size() != entry.uncompressedSize) throw ArchiveError(didNotUnpack);
-            for (std::size_t offset = 0; offset < data.size(); offset += chunkSize) {
-                const std::size_t piece = std::min(chunkSize, data.size() - offset);
-                crc = updateCRC(crc, data.data() + offset, piece);
-                sink(data.data() + offset, piece);
+            if (entry.compressedSize != entry.uncompressedSize) throw ArchiveError(didNotUnpack);
+            std::vector<char> buffer(chunkSize);
+            while (const std::size_t piece = source(buffer.data(), buffer.size())) {
+                crc = updateCRC(crc, buffer.data(), piece);
+                sink(buffer.data(), piece);
             }
         } else if (entry.uncompressedSize > 0) {
-            crc = inflateInto(data, entry.uncompressedSize, sink);
+            crc = inflateInto(source, entry.uncompressedSize, sink);
         }
         if (crc != entry.crc) throw ArchiveError(didNotUnpack);
         if (const int error = fd.close()) failWithErrno("cannot write file", target, error);
@@ -286,39 +318,56 @@ bool isZip(const fs::path& file) {
     return isZip(std::string_view(head, sizeof head));
 }
 
-void unzip(const fs::path& zip, const fs::path& destination, const Limits& limits) {
-    const MappedFile file(zip);
-    const std::string_view bytes = file.bytes();
-    if (!isZip(bytes)) throw ArchiveError(notAZip);
+namespace {
 
-    if (bytes.size() < endRecordSize) throw ArchiveError(noDirectory);
-    std::optional<std::uint64_t> endRecord;
-    for (std::uint64_t at = bytes.size() - endRecordSize + 1; at-- > 0;) {
-        if (bytes.substr(at, 4) == endSignature) {
-            endRecord = at;
-            break;
-        }
+// Where the end record starts: the last end signature that leaves room for the record.
+std::optional<std::uint64_t> findEndRecord(const ZipFile& zip) {
+    if (zip.size() < endRecordSize) return std::nullopt;
+    // Signatures may start below `limit`; each piece read overlaps the one above it by
+    // the three bytes a signature may run on.
+    std::uint64_t limit = zip.size() - endRecordSize + 1;
+    std::string piece;
+    while (limit > 0) {
+        const std::uint64_t low = limit > chunkSize ? limit - chunkSize : 0;
+        piece = zip.read(low, static_cast<std::size_t>(limit - low + 3));
+        for (std::uint64_t at = limit; at-- > low;)
+            if (std::string_view(piece).substr(at - low, 4) == endSignature) return at;
+        limit = low;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void unzip(const fs::path& zip, const fs::path& destination, const Limits& limits) {
+    const ZipFile file(zip);
+    char head[4];
+    if (file.readSome(0, head, sizeof head) != sizeof head ||
+        !isZip(std::string_view(head, sizeof head)))
+        throw ArchiveError(notAZip);
+
+    const std::optional<std::uint64_t> endRecord = findEndRecord(file);
     if (!endRecord) throw ArchiveError(noDirectory);
-    const std::uint32_t entryCount = read16(bytes, *endRecord + 10);
-    std::uint64_t position = read32(bytes, *endRecord + 16);
+    const std::string end = file.read(*endRecord, endRecordSize);
+    const std::uint32_t entryCount = read16(end, 10);
+    std::uint64_t position = read32(end, 16);
 
     std::uint64_t total = 0;
     for (std::uint32_t index = 0; index < entryCount; ++index) {
-        if (!inside(bytes, position, centralHeaderSize) ||
-            bytes.substr(position, 4) != centralSignature)
-            throw ArchiveError(damaged);
+        if (!file.inside(position, centralHeaderSize)) throw ArchiveError(damaged);
+        const std::string header = file.read(position, centralHeaderSize);
+        if (std::string_view(header).substr(0, 4) != centralSignature) throw ArchiveError(damaged);
         Entry entry;
-        entry.method = read16(bytes, position + 10);
-        entry.crc = read32(bytes, position + 16);
-        entry.compressedSize = read32(bytes, position + 20);
-        entry.uncompressedSize = read32(bytes, position + 24);
-        const std::uint32_t nameLength = read16(bytes, position + 28);
-        const std::uint32_t extraLength = read16(bytes, position + 30);
-        const std::uint32_t commentLength = read16(bytes, position + 32);
-        entry.localHeaderOffset = read32(bytes, position + 42);
-        if (!inside(bytes, position + centralHeaderSize, nameLength)) throw ArchiveError(damaged);
-        entry.name = decodeName(bytes.substr(position + centralHeaderSize, nameLength));
+        entry.method = read16(header, 10);
+        entry.crc = read32(header, 16);
+        entry.compressedSize = read32(header, 20);
+        entry.uncompressedSize = read32(header, 24);
+        const std::uint32_t nameLength = read16(header, 28);
+        const std::uint32_t extraLength = read16(header, 30);
+        const std::uint32_t commentLength = read16(header, 32);
+        entry.localHeaderOffset = read32(header, 42);
+        if (!file.inside(position + centralHeaderSize, nameLength)) throw ArchiveError(damaged);
+        entry.name = decodeName(file.read(position + centralHeaderSize, nameLength));
         position += centralHeaderSize + nameLength + extraLength + commentLength;
 
         if (entry.name.starts_with("__MACOSX/")) continue;
@@ -348,14 +397,21 @@ void unzip(const fs::path& zip, const fs::path& destination, const Limits& limit
         const fs::path folder =
             makeFolders(destination, components, components.size() - 1, entry.name);
         if (entry.uncompressedSize > limits.freeSpace(folder)) throw ArchiveError(noSpace);
-        writeEntry(bytes, entry, folder / components.back());
+        writeEntry(file, entry, folder / components.back());
     }
 }
 
 std::string inflate(std::string_view data, std::uint64_t uncompressedSize) {
     std::string content;
     if (uncompressedSize == 0) return content;
-    inflateInto(data, uncompressedSize,
+    std::size_t offset = 0;
+    const Source source = [&](char* buffer, std::size_t capacity) {
+        const std::size_t piece = std::min(capacity, data.size() - offset);
+        std::copy_n(data.data() + offset, piece, buffer);
+        offset += piece;
+        return piece;
+    };
+    inflateInto(source, uncompressedSize,
                 [&](const char* bytes, std::size_t length) { content.append(bytes, length); });
     return content;
 }
@@ -400,14 +456,10 @@ void withImportFolder(const fs::path& item, const std::function<void(const fs::p
 }
 
 LibraryImport::ImportResult importArchive(const fs::path& item, const Library& library,
-                                          const LibraryImport::InboxCopy& copyToInbox,
                                           const Limits& limits) {
     LibraryImport::ImportResult result;
     withImportFolder(
-        item,
-        [&](const fs::path& folder) {
-            result = LibraryImport::importItems(library, folder, copyToInbox);
-        },
+        item, [&](const fs::path& folder) { result = LibraryImport::importItems(library, folder); },
         limits);
     return result;
 }

@@ -84,7 +84,6 @@ void withImportFolder(const std::filesystem::path& item,
 // Imports a dropped or downloaded item (a package folder, a backup folder or a zip of
 // either) into the library through the folder withImportFolder gives.
 LibraryImport::ImportResult importArchive(const std::filesystem::path& item, const Library& library,
-                                          const LibraryImport::InboxCopy& copyToInbox,
                                           const Limits& limits = {});
 
 // The folder as a stored zip: the folder itself, then its contents depth first, hidden

@@ -9,6 +9,7 @@
 #include "core/library/LibraryError.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/tests/HistoryTestSupport.h"
+#include "core/library/tests/LibraryFixtures.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/TempDir.h"
@@ -26,9 +27,7 @@ namespace {
 
 const Date t0 = utc(2026, 3, 7, 14, 5, 9, 42);
 
-struct CloudConflicts : ::testing::Test {
-    TempDir dir;
-    Library library{dir.path(), nullptr, 2s};
+struct CloudConflicts : ::testing::Test, testsupport::TempLibrary {
     fs::path project = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr");
     fs::path song = project / "S.cwso";
     fs::path recentlyDeleted = library.root() / RecentlyDeleted::folderName;

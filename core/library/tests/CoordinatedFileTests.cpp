@@ -19,20 +19,13 @@
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
+using testsupport::folderEntryNames;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs the call and gives the error code of the filesystem_error it throws.
 template <class F>
@@ -135,7 +128,7 @@ TEST(CoordinatedFile, WriteReplacesWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(readFile(dir / "notes.md"), "second, longer");
     EXPECT_EQ(fs::status(dir / "notes.md").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"notes.md"});
+    EXPECT_EQ(folderEntryNames(dir.path()), std::vector<std::string>{"notes.md"});
 }
 
 TEST(CoordinatedFile, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
@@ -149,7 +142,7 @@ TEST(CoordinatedFile, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
     writeFile(dir / "takes" / "Take 1.m4a", "audio");
     EXPECT_NE(errorOf([&] { CoordinatedFile::write("x", dir / "takes"); }), std::error_code());
     EXPECT_EQ(readFile(dir / "takes" / "Take 1.m4a"), "audio");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"takes"});
+    EXPECT_EQ(folderEntryNames(dir.path()), std::vector<std::string>{"takes"});
 }
 
 TEST(CoordinatedFile, WriteThatRunsOutOfSpaceHalfWayLeavesTheOldFileByteForByte) {
@@ -181,7 +174,7 @@ TEST(CoordinatedFile, WriteThatRunsOutOfSpaceHalfWayLeavesTheOldFileByteForByte)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(file), old);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"song.json"});
+    EXPECT_EQ(folderEntryNames(dir.path()), std::vector<std::string>{"song.json"});
 }
 
 TEST(CoordinatedFile, ReadersNeverSeeAHalfWrittenFile) {
@@ -215,7 +208,7 @@ TEST(CoordinatedFile, ReadersNeverSeeAHalfWrittenFile) {
         t.join();
     EXPECT_EQ(bad, 0);
     EXPECT_GT(reads, 0);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"lyrics.md"});
+    EXPECT_EQ(folderEntryNames(dir.path()), std::vector<std::string>{"lyrics.md"});
 }
 
 TEST(CoordinatedFile, MoveAndCopyNeverReplace) {
@@ -245,7 +238,7 @@ TEST(CoordinatedFile, MoveAndCopyNeverReplace) {
     EXPECT_EQ(readFile(dir / "b.md"), "destination");
     EXPECT_EQ(readFile(dir / "A.cwpr" / "project.json"), "{}");
     EXPECT_EQ(readFile(dir / "B.cwpr" / "project.json"), "{\"b\":1}");
-    EXPECT_EQ(namesIn(dir / "B.cwpr"), std::vector<std::string>{"project.json"});
+    EXPECT_EQ(folderEntryNames(dir / "B.cwpr"), std::vector<std::string>{"project.json"});
 }
 
 TEST(CoordinatedFile, MovesAndCopiesFilesAndFolders) {

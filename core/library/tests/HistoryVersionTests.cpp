@@ -7,6 +7,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
 #include "core/library/tests/HistoryTestSupport.h"
+#include "core/library/tests/LibraryFixtures.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/TempDir.h"
 
@@ -24,9 +25,7 @@ namespace {
 
 const Date studioTime = utc(2026, 3, 7, 14, 5, 9, 42);
 
-struct HistoryFixture : ::testing::Test {
-    TempDir dir;
-    Library library{dir.path(), nullptr, 2s};
+struct HistoryFixture : ::testing::Test, testsupport::TempLibrary {
     fs::path song = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr" / "S.cwso");
     fs::path lyricsHistory = song / ".history" / "lyrics";
 

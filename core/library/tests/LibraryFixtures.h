@@ -1,6 +1,6 @@
 #pragma once
 
-// A library in a temporary folder with one song in a project, and a way to make a file
+// A library in a temporary folder, one with a song in a project, and a way to make a file
 // that not even root may move (set immutable), for failures part-way.
 
 #include <fcntl.h>
@@ -17,9 +17,13 @@
 
 namespace cadrillo::testsupport {
 
-struct SongLibrary {
+// A library rooted in a fresh temporary folder, nothing in it yet.
+struct TempLibrary {
     TempDir dir;
     Library library{dir.path(), nullptr, std::chrono::seconds(2)};
+};
+
+struct SongLibrary : TempLibrary {
     std::filesystem::path song = library.root() / "Band.cwpr" / "Demo.cwso";
 
     SongLibrary() {

@@ -16,9 +16,9 @@
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
+using testsupport::pathsBelow;
 using testsupport::readFile;
 using testsupport::TempDir;
-using testsupport::pathsBelow;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 using LibraryImport::ImportResult;
@@ -38,14 +38,7 @@ class LibraryImportTest : public ::testing::Test {
         library_.createStandardFolders();
         fs::create_directories(source());
         fs::create_directories(dir / "tmp");
-        if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldTemporary_)
-            ::setenv("TMPDIR", oldTemporary_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        temporaryFolder_.emplace(dir / "tmp");
     }
 
     fs::path source() const { return dir / "src"; }
@@ -65,25 +58,15 @@ class LibraryImportTest : public ::testing::Test {
         return meta.id;
     }
 
-    // The Inbox copy the tests give: the file under its title in the library's Inbox;
-    // a title of "fail" fails.
-    LibraryImport::InboxCopy inboxCopy() const {
-        return [this](const fs::path& from, std::string_view title) {
-            if (title == "fail") throw std::runtime_error("copy failed");
-            fs::copy_file(from,
-                          root() / "Inbox" / (std::string(title) + from.extension().string()));
-        };
-    }
-
     ImportResult import(const fs::path& folder) {
-        return LibraryImport::importItems(library_, folder, inboxCopy());
+        return LibraryImport::importItems(library_, folder);
     }
 
     TempDir dir;
     Library library_;
 
   private:
-    std::optional<std::string> oldTemporary_;
+    std::optional<testsupport::TemporaryFolderOverride> temporaryFolder_;
 };
 
 }  // namespace
@@ -165,17 +148,31 @@ TEST_F(LibraryImportTest, PackagesWithLinksAreNotImported) {
 TEST_F(LibraryImportTest, InboxRecordings) {
     writeFile(source() / "Inbox" / "idea.M4A", "audio");
     writeFile(source() / "Inbox" / "notes.txt", "text");
-    writeFile(source() / "Inbox" / "fail.wav", "audio");
+    writeFile(source() / "Inbox" / "take.wav", "wave");
+    writeFile(root() / "Inbox" / "take.wav", "already there");
     fs::create_directories(source() / "Inbox" / "old");
     fs::create_symlink(source() / "Inbox" / "idea.M4A", source() / "Inbox" / "x.wav");
 
     const ImportResult result = import(source());
-    EXPECT_EQ(result.inboxed, (std::vector<std::string>{"idea.M4A"}));
+    EXPECT_EQ(result.inboxed, (std::vector<std::string>{"idea.M4A", "take.wav"}));
     EXPECT_EQ(result.skipped,
-              (std::vector<std::string>{"Inbox/fail.wav couldn't be copied",
-                                        "Inbox/notes.txt isn't a recording",
+              (std::vector<std::string>{"Inbox/notes.txt isn't a recording",
                                         "Inbox/old isn't a recording", "Inbox/x.wav is a link"}));
     EXPECT_EQ(readFile(root() / "Inbox" / "idea.M4A"), "audio");
+    // A name already taken in the Inbox gets a free one.
+    EXPECT_EQ(readFile(root() / "Inbox" / "take.wav"), "already there");
+    EXPECT_EQ(readFile(root() / "Inbox" / "take 2.wav"), "wave");
+
+    // A recording that cannot be copied is skipped; the import goes on.
+    fs::remove_all(root() / "Inbox");
+    writeFile(root() / "Inbox", "a file where the Inbox should be");
+    TempDir failing;
+    writeFile(failing / "Inbox" / "fail.wav", "audio");
+    makeSong(failing / "Song.cwso", "Song");
+    const ImportResult failed = import(failing.path());
+    EXPECT_EQ(failed.skipped, (std::vector<std::string>{"Inbox/fail.wav couldn't be copied"}));
+    EXPECT_TRUE(failed.inboxed.empty());
+    EXPECT_EQ(failed.created.size(), 1u);
 
     TempDir other;
     writeFile(other / "Inbox", "a file");
@@ -191,8 +188,7 @@ TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) 
     writeFile(source() / "Song.cwso" / "takes" / "Take 1.m4a", std::string(30000, 'x'));
     testsupport::runShell("cd " + testsupport::quoted(source().string()) +
                           " && zip -qr ../song.zip Song.cwso");
-    const ImportResult result =
-        PackageArchive::importArchive(dir / "song.zip", library_, inboxCopy());
+    const ImportResult result = PackageArchive::importArchive(dir / "song.zip", library_);
     const fs::path song = root() / "Imported.cwpr" / "Song.cwso";
     EXPECT_EQ(result.created, (std::vector<fs::path>{song}));
     EXPECT_EQ(library_.readSongMeta(song).meta.title, "From zip");
@@ -213,7 +209,7 @@ TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) 
     const std::set<std::string> before = pathsBelow(root());
     for (const char* name : {"work/evil.zip", "cut.zip"}) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(PackageArchive::importArchive(dir / name, library_, inboxCopy()),
+        EXPECT_THROW(PackageArchive::importArchive(dir / name, library_),
                      PackageArchive::ArchiveError);
         EXPECT_EQ(pathsBelow(root()), before);
         EXPECT_TRUE(pathsBelow(dir / "tmp").empty());

@@ -15,11 +15,11 @@
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
+using testsupport::pathsBelow;
 using testsupport::readFile;
 using testsupport::runPython;
 using testsupport::runShell;
 using testsupport::TempDir;
-using testsupport::pathsBelow;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 namespace PA = PackageArchive;
@@ -316,6 +316,42 @@ TEST_F(PackageArchiveTest, DamagedArchivesGiveClearErrors) {
     }
 }
 
+TEST_F(PackageArchiveTest, ArchiveCutShortWhileReadIsDamaged) {
+    // Another program cuts the zip short after its directory was read: the free-space
+    // look-up before each entry is the moment between the two.
+    const fs::path zip = work() / "cut.zip";
+    makeZip(zip, {{"big.bin", std::string(300000, 'x'), false},
+                  {"deflated.txt", std::string(300000, 'y'), true}});
+    const std::string original = readFile(zip);
+
+    const struct {
+        const char* what;
+        int entry;            // the entry before whose writing the file is cut
+        std::ptrdiff_t keep;  // bytes kept, counted from that entry's data
+        std::set<std::string> left;
+    } cases[] = {
+        {"inside a local header", 0, -10, {}},
+        {"inside stored data", 0, 100000, {}},
+        {"inside deflated data", 1, 20, {"big.bin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dest());
+        writeFile(zip, original);
+        const auto cutAt = static_cast<std::uintmax_t>(
+            static_cast<std::ptrdiff_t>(entryData(original, c.entry)) + c.keep);
+        int calls = 0;
+        PA::Limits limits;
+        limits.freeSpace = [&](const fs::path&) {
+            if (calls++ == c.entry) fs::resize_file(zip, cutAt);
+            return std::uint64_t{1} << 40;
+        };
+        EXPECT_EQ(unzipError(zip, limits), damaged);
+        EXPECT_EQ(pathsBelow(dest()), c.left);
+        expectNothingOutside();
+    }
+}
+
 TEST_F(PackageArchiveTest, ArchiveWithoutEntriesUnpacksNothing) {
     // A local header signature up front, then an end record that lists no entries.
     std::string bytes("PK\x03\x04", 4);
@@ -426,14 +462,7 @@ class ImportFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(dir / "tmp");
-        if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldTemporary_)
-            ::setenv("TMPDIR", oldTemporary_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        temporaryFolder_.emplace(dir / "tmp");
     }
 
     // What the body was given and what that folder held.
@@ -456,7 +485,7 @@ class ImportFolderTest : public ::testing::Test {
     TempDir dir;
 
   private:
-    std::optional<std::string> oldTemporary_;
+    std::optional<testsupport::TemporaryFolderOverride> temporaryFolder_;
 };
 
 }  // namespace

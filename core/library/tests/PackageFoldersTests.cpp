@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/library/Library.h"
+#include "core/library/tests/LibraryFixtures.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
+using testsupport::folderEntryNames;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -14,18 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> names(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(folder))
-        out.push_back(entry.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-class PackageFolders : public ::testing::Test {
+class PackageFolders : public ::testing::Test, public testsupport::TempLibrary {
   protected:
-    TempDir dir;
-    Library library{dir.path(), nullptr, 2s};
     fs::path project = library.createProject("Band");
     fs::path albumA = library.createAlbum("A", project);
     fs::path albumB = library.createAlbum("B", project);
@@ -64,7 +56,7 @@ TEST_F(PackageFolders, RenamingNamesTheFolderAfterTheTitle) {
         EXPECT_EQ(meta.id, songID);
     }
     // No temporary folder is left behind, and nothing else was touched.
-    EXPECT_EQ(names(albumA),
+    EXPECT_EQ(folderEntryNames(albumA),
               (std::vector<std::string>{".Taken.cwso.icloud", "A-B- C.cwso", "Other.cwso",
                                         "album.json", "checklist.md"}));
 }
@@ -94,7 +86,7 @@ TEST_F(PackageFolders, MovesNeverReplace) {
     EXPECT_THROW(library.moveFolder(upper, lower), fs::filesystem_error);
     EXPECT_EQ(library.readSongMeta(upper).meta.title, "Demo");
     EXPECT_EQ(readFile(lower / "keep.txt"), "kept");
-    EXPECT_EQ(names(albumB),
+    EXPECT_EQ(folderEntryNames(albumB),
               (std::vector<std::string>{"Demo.cwso", "album.json", "checklist.md", "demo.cwso"}));
 
     // The same through a rename: the record takes the title, the folder stays.
@@ -158,10 +150,10 @@ TEST_F(PackageFolders, ReorderingWithinTheOwnAlbumListsEverySong) {
     EXPECT_EQ(library.albumTrackOrder(albumA),
               (std::vector<UUID>{id(first), id(second), id(strayInA)}));
 
-    const std::vector<std::string> before = names(albumA);
+    const std::vector<std::string> before = folderEntryNames(albumA);
     const fs::path result = library.moveSong(second, project, albumA, 0);
     EXPECT_EQ(result, second);
-    EXPECT_EQ(names(albumA), before);
+    EXPECT_EQ(folderEntryNames(albumA), before);
     EXPECT_EQ(trackOrder(albumA), (std::vector<UUID>{id(second), id(first), id(strayInA)}));
 }
 

@@ -7,6 +7,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
 #include "core/library/OfflineCopies.h"
+#include "core/library/tests/LibraryFixtures.h"
 #include "core/library/tests/OtherProcessLock.h"
 #include "core/model/LibraryJSON.h"
 #include "core/testing/TempDir.h"
@@ -24,10 +25,8 @@ std::string encoded(const auto& meta) {
     return makeLibraryJSONEncoder().encode(meta.toJSON());
 }
 
-class PackageRecords : public ::testing::Test {
+class PackageRecords : public ::testing::Test, public testsupport::TempLibrary {
   protected:
-    TempDir dir;
-    Library library{dir.path(), nullptr, 2s};
     fs::path song = dir / "Band.cwpr" / "First Album.cwal" / "Demo Song.cwso";
 
     void SetUp() override { fs::create_directories(song); }

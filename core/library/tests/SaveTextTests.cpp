@@ -7,6 +7,7 @@
 #include "core/library/LibraryError.h"
 #include "core/library/OfflineCopies.h"
 #include "core/library/tests/HistoryTestSupport.h"
+#include "core/library/tests/LibraryFixtures.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
@@ -22,9 +23,7 @@ namespace {
 
 const Date t0 = utc(2026, 3, 7, 14, 5, 9, 42);
 
-struct SaveTextFixture : ::testing::Test {
-    TempDir dir;
-    Library library{dir.path(), nullptr, 2s};
+struct SaveTextFixture : ::testing::Test, testsupport::TempLibrary {
     fs::path song = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr" / "S.cwso");
     fs::path lyrics = song / "lyrics.md";
     fs::path lyricsHistory = song / ".history" / "lyrics";

@@ -5,21 +5,14 @@
 
 #include "core/model/JSONValue.h"
 #include "core/model/MIDIFile.h"
+#include "core/model/tests/SongFixtures.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
+using testsupport::makePartNote;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-PartNote note(int pitch, double start, double length, int velocity = 100) {
-    PartNote n;
-    n.pitch = static_cast<std::uint8_t>(pitch);
-    n.start = start;
-    n.length = length;
-    n.velocity = static_cast<std::uint8_t>(velocity);
-    return n;
-}
 
 Bytes header(unsigned chunks, unsigned division = 96, unsigned format = 1) {
     return {'M',
@@ -74,7 +67,7 @@ TEST(MIDIFile, WritesTheExpectedBytes) {
     track.name = "Bass";
     track.channel = 17;  // written as channel 1
     track.program = 33;
-    track.notes = {note(40, 0, 1, 0), note(40, 1, 0.5)};
+    track.notes = {makePartNote(40, 0, 1, 0), makePartNote(40, 1, 0.5)};
     track.controllers = {{ControllerKind::pitchBend(), 1, 8192 + 300},
                          {ControllerKind::cc(7), -2, 300},
                          {ControllerKind::channelPressure(), 0.5, 50}};
@@ -108,7 +101,8 @@ TEST(MIDIFile, WriterLimits) {
     EXPECT_NEAR(*slow.quarterBPM, 60000000.0 / 0xFFFFFF, 1e-9);
     // Absurd positions neither crash nor wrap.
     MIDIFile::Track t;
-    t.notes = {note(60, std::nan(""), 1), note(61, 1e300, 1e300), note(62, -5, 1)};
+    t.notes = {makePartNote(60, std::nan(""), 1), makePartNote(61, 1e300, 1e300),
+               makePartNote(62, -5, 1)};
     t.controllers = {{ControllerKind::cc(1), std::numeric_limits<double>::infinity(), 1}};
     auto read = parse(MIDIFile(960, 0.0, std::nullopt, {t}).encoded());
     EXPECT_FALSE(read.quarterBPM);
@@ -124,12 +118,13 @@ TEST(MIDIFile, RoundTripsWhatItWrites) {
     keys.channel = 0;
     keys.program = 4;
     // Touching notes of one pitch, a zero-length note, velocity 0, an off-grid start.
-    keys.notes = {note(60, 0, 1), note(60, 1, 1), note(64, 2, 0, 0), note(67, 0.3333, 0.25)};
+    keys.notes = {makePartNote(60, 0, 1), makePartNote(60, 1, 1), makePartNote(64, 2, 0, 0),
+                  makePartNote(67, 0.3333, 0.25)};
     keys.controllers = {{ControllerKind::cc(64), 0, 127}, {ControllerKind::pitchBend(), 2, 16383}};
     MIDIFile::Track drums;
     drums.name = "Drums";
     drums.channel = 9;
-    drums.notes = {note(36, 0, 0.25, 127)};
+    drums.notes = {makePartNote(36, 0, 0.25, 127)};
     MIDIFile midi(960, 97.5, TimeSignature{7, 8}, {keys, drums});
     auto read = parse(midi.encoded());
     EXPECT_EQ(read.ticksPerQuarter, 960);
@@ -140,8 +135,9 @@ TEST(MIDIFile, RoundTripsWhatItWrites) {
     const auto& k = read.tracks[0];
     EXPECT_EQ(k.name, "");
     EXPECT_EQ(k.program, 4);
-    std::vector<PartNote> expected = {note(60, 0, 1), note(67, 320.0 / 960, 240.0 / 960),
-                                      note(60, 1, 1), note(64, 2, 1.0 / 960, 1)};
+    std::vector<PartNote> expected = {makePartNote(60, 0, 1),
+                                      makePartNote(67, 320.0 / 960, 240.0 / 960),
+                                      makePartNote(60, 1, 1), makePartNote(64, 2, 1.0 / 960, 1)};
     EXPECT_EQ(k.notes, expected);
     EXPECT_EQ(k.controllers, keys.controllers);
     EXPECT_EQ(read.tracks[1].channel, 9);
@@ -167,17 +163,17 @@ TEST(MIDIFile, ReadsEventsAsItShould) {
     const auto& t = read.tracks[0];
     EXPECT_EQ(t.name, "K\xEF\xBF\xBD");
     EXPECT_EQ(t.program, 5);
-    std::vector<PartNote> expected = {note(60, 0, 20.0 / 96, 80),
-                                      note(60, 10.0 / 96, 40.0 / 96, 90),
-                                      note(62, 20.0 / 96, 30.0 / 96, 70)};
+    std::vector<PartNote> expected = {makePartNote(60, 0, 20.0 / 96, 80),
+                                      makePartNote(60, 10.0 / 96, 40.0 / 96, 90),
+                                      makePartNote(62, 20.0 / 96, 30.0 / 96, 70)};
     EXPECT_EQ(t.notes, expected);
 }
 
 TEST(MIDIFile, NestedNotesPairFirstInFirstOut) {
     Bytes events = {0x00, 0x90, 60, 100, 10, 0x90, 60, 90, 10, 0x80, 60, 0, 10, 0x80, 60, 0};
     auto notes = parse(file({chunk(events)})).tracks.at(0).notes;
-    std::vector<PartNote> expected = {note(60, 0, 20.0 / 96, 100),
-                                      note(60, 10.0 / 96, 20.0 / 96, 90)};
+    std::vector<PartNote> expected = {makePartNote(60, 0, 20.0 / 96, 100),
+                                      makePartNote(60, 10.0 / 96, 20.0 / 96, 90)};
     EXPECT_EQ(notes, expected);
 }
 
@@ -320,7 +316,7 @@ TEST(MIDIFile, FuzzedBytesNeverCrash) {
     t.name = "Fuzz";
     t.program = 1;
     for (int i = 0; i < 20; ++i)
-        t.notes.push_back(note(40 + i, i * 0.5, 0.75, 10 + i));
+        t.notes.push_back(makePartNote(40 + i, i * 0.5, 0.75, 10 + i));
     t.controllers = {{ControllerKind::cc(1), 0, 5},
                      {ControllerKind::pitchBend(), 1, 9000},
                      {ControllerKind::channelPressure(), 2, 3}};

@@ -1,21 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "core/model/tests/SongFixtures.h"
+
 #include <cmath>
 
 #include "core/model/MIDIImport.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
+using testsupport::makePartNote;
 
 namespace {
-
-PartNote note(int pitch, double start, double length) {
-    PartNote n;
-    n.pitch = static_cast<std::uint8_t>(pitch);
-    n.start = start;
-    n.length = length;
-    return n;
-}
 
 MIDIFile::Track track(std::optional<std::string> name, int channel, std::optional<int> program,
                       std::vector<PartNote> notes) {
@@ -77,16 +72,18 @@ TEST(MIDIImport, SkipsTracksWithoutNotes) {
     EXPECT_TRUE(MIDIImport::parts(fileOf({}), 4, 4, {}).empty());
     // Notes only at or after bar 1000.
     EXPECT_TRUE(
-        MIDIImport::parts(fileOf({track("Late", 0, 0, {note(60, 3996, 1)})}), 4, 4, {}).empty());
+        MIDIImport::parts(fileOf({track("Late", 0, 0, {makePartNote(60, 3996, 1)})}), 4, 4, {})
+            .empty());
 }
 
 TEST(MIDIImport, TitlesAndPresets) {
-    auto parts = MIDIImport::parts(fileOf({track(std::nullopt, 9, 30, {note(36, 0, 1)}),
-                                           track("Kick", 9, std::nullopt, {note(36, 0, 1)}),
-                                           track(std::nullopt, 0, std::nullopt, {note(60, 0, 1)}),
-                                           track("  Bass \n", 1, 33, {note(40, 0, 1)}),
-                                           track("   ", 2, 56, {note(70, 0, 1)})}),
-                                   4, 4, {});
+    auto parts =
+        MIDIImport::parts(fileOf({track(std::nullopt, 9, 30, {makePartNote(36, 0, 1)}),
+                                  track("Kick", 9, std::nullopt, {makePartNote(36, 0, 1)}),
+                                  track(std::nullopt, 0, std::nullopt, {makePartNote(60, 0, 1)}),
+                                  track("  Bass \n", 1, 33, {makePartNote(40, 0, 1)}),
+                                  track("   ", 2, 56, {makePartNote(70, 0, 1)})}),
+                          4, 4, {});
     ASSERT_EQ(parts.size(), 5u);
     EXPECT_EQ(parts[0].title, "Drums");
     EXPECT_EQ(parts[0].preset, InstrumentPreset::standardKit);
@@ -98,7 +95,7 @@ TEST(MIDIImport, TitlesAndPresets) {
 }
 
 TEST(MIDIImport, TitlesAreMadeUnique) {
-    auto lead = [] { return track("Lead", 0, std::nullopt, {note(60, 0, 1)}); };
+    auto lead = [] { return track("Lead", 0, std::nullopt, {makePartNote(60, 0, 1)}); };
     auto twice = MIDIImport::parts(fileOf({lead(), lead()}), 4, 4, {"Lead", "lead"});
     EXPECT_EQ(twice.at(0).title, "Lead 2");
     EXPECT_EQ(twice.at(1).title, "Lead 3");
@@ -116,13 +113,13 @@ TEST(MIDIImport, BarsAndTheBarThousandLimit) {
         std::size_t kept;
     };
     const Case cases[] = {
-        {4, 4, {note(60, 12, 4)}, 4, 1},
-        {4, 4, {note(60, 12, 4.25)}, 5, 1},
-        {4, 4, {note(60, 0, 0.25)}, 1, 1},
-        {3, 4, {note(60, 0, 1), note(60, 2997, 1)}, 999, 1},
-        {3, 4, {note(60, 2996.9, 0.05)}, 999, 1},
-        {0, 0, {note(60, 4, 4)}, 2, 1},  // 0/0 counts as 1/1: four quarters a bar
-        {4, 4, {note(60, 0, std::nan(""))}, 1, 1},
+        {4, 4, {makePartNote(60, 12, 4)}, 4, 1},
+        {4, 4, {makePartNote(60, 12, 4.25)}, 5, 1},
+        {4, 4, {makePartNote(60, 0, 0.25)}, 1, 1},
+        {3, 4, {makePartNote(60, 0, 1), makePartNote(60, 2997, 1)}, 999, 1},
+        {3, 4, {makePartNote(60, 2996.9, 0.05)}, 999, 1},
+        {0, 0, {makePartNote(60, 4, 4)}, 2, 1},  // 0/0 counts as 1/1: four quarters a bar
+        {4, 4, {makePartNote(60, 0, std::nan(""))}, 1, 1},
     };
     for (const auto& c : cases) {
         auto t = track("T", 0, std::nullopt, c.notes);

@@ -10,9 +10,11 @@
 
 #include "core/model/JSONValue.h"
 #include "core/model/MIDIFile.h"
+#include "core/model/tests/SongFixtures.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
+using testsupport::makePartNote;
 
 namespace {
 
@@ -46,15 +48,6 @@ const JSONValue& at(const JSONValue& v, std::string_view key) {
     return v.asObject()->find(key)->second;
 }
 
-PartNote note(int pitch, double start, double length, int velocity) {
-    PartNote n;
-    n.pitch = static_cast<std::uint8_t>(pitch);
-    n.start = start;
-    n.length = length;
-    n.velocity = static_cast<std::uint8_t>(velocity);
-    return n;
-}
-
 MIDIFile readFixture(const char* name) {
     return MIDIFile::parse(testsupport::readFile(sourceDir / "testdata/midi" / name));
 }
@@ -66,13 +59,14 @@ TEST(MIDIInterop, MidoReadsWhatWeWrite) {
     bass.name = "Bass \xC3\xA9";
     bass.channel = 1;
     bass.program = 33;
-    bass.notes = {note(40, 0, 1, 96), note(40, 1, 0.5, 0), note(43, 1.5, 2.25, 70)};
+    bass.notes = {makePartNote(40, 0, 1, 96), makePartNote(40, 1, 0.5, 0),
+                  makePartNote(43, 1.5, 2.25, 70)};
     bass.controllers = {{ControllerKind::cc(7), 0, 100},
                         {ControllerKind::pitchBend(), 0.5, 12288},
                         {ControllerKind::channelPressure(), 1, 55}};
     MIDIFile::Track drums;
     drums.channel = 9;
-    drums.notes = {note(36, 0, 0.25, 127), note(42, 0, 0.25, 60)};
+    drums.notes = {makePartNote(36, 0, 0.25, 127), makePartNote(42, 0, 0.25, 60)};
     MIDIFile midi(960, 92.0, TimeSignature{6, 8}, {bass, drums});
 
     testsupport::TempDir dir;
@@ -134,10 +128,11 @@ TEST(MIDIInterop, ReadsFormatZeroWithRunningStatus) {
     EXPECT_EQ(f.tracks[0].channel, 9);  // finished a note first
     EXPECT_EQ(f.tracks[0].name, "Keys");
     EXPECT_FALSE(f.tracks[0].program);
-    EXPECT_EQ(f.tracks[0].notes, (std::vector<PartNote>{note(36, 0, 0.5, 100)}));
+    EXPECT_EQ(f.tracks[0].notes, (std::vector<PartNote>{makePartNote(36, 0, 0.5, 100)}));
     EXPECT_EQ(f.tracks[1].channel, 0);
     EXPECT_EQ(f.tracks[1].program, 4);
-    EXPECT_EQ(f.tracks[1].notes, (std::vector<PartNote>{note(60, 0, 1, 90), note(64, 0, 1, 80)}));
+    EXPECT_EQ(f.tracks[1].notes,
+              (std::vector<PartNote>{makePartNote(60, 0, 1, 90), makePartNote(64, 0, 1, 80)}));
 }
 
 TEST(MIDIInterop, ReadsFormatOneWithTempoChangeAndControllers) {
@@ -151,7 +146,8 @@ TEST(MIDIInterop, ReadsFormatOneWithTempoChangeAndControllers) {
     EXPECT_EQ(bass.name, "Bass");
     EXPECT_EQ(bass.channel, 1);
     EXPECT_EQ(bass.program, 33);
-    EXPECT_EQ(bass.notes, (std::vector<PartNote>{note(40, 0, 1, 96), note(43, 2, 2, 70)}));
+    EXPECT_EQ(bass.notes,
+              (std::vector<PartNote>{makePartNote(40, 0, 1, 96), makePartNote(43, 2, 2, 70)}));
     EXPECT_EQ(bass.controllers,
               (std::vector<ControllerEvent>{{ControllerKind::cc(7), 0, 100},
                                             {ControllerKind::pitchBend(), 0.5, 12288},
@@ -160,7 +156,7 @@ TEST(MIDIInterop, ReadsFormatOneWithTempoChangeAndControllers) {
     EXPECT_FALSE(drums.name);
     EXPECT_EQ(drums.channel, 9);
     ASSERT_EQ(drums.notes.size(), 4u);
-    EXPECT_EQ(drums.notes[3], note(42, 3, 0.25, 63));
+    EXPECT_EQ(drums.notes[3], makePartNote(42, 3, 0.25, 63));
 }
 
 TEST(MIDIInterop, ReadsSysexAndClosesOpenNotes) {
@@ -170,5 +166,5 @@ TEST(MIDIInterop, ReadsSysexAndClosesOpenNotes) {
     EXPECT_EQ(f.timeSignature, (TimeSignature{5, 4}));
     ASSERT_EQ(f.tracks.size(), 1u);
     EXPECT_EQ(f.tracks[0].channel, 2);
-    EXPECT_EQ(f.tracks[0].notes, (std::vector<PartNote>{note(72, 0.5, 2, 50)}));
+    EXPECT_EQ(f.tracks[0].notes, (std::vector<PartNote>{makePartNote(72, 0.5, 2, 50)}));
 }

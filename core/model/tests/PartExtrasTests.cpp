@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/model/tests/SongFixtures.h"
+
 #include "core/model/PartExtras.h"
 
 using namespace cadrillo;
+using testsupport::makePartNote;
 
 namespace {
-
-PartNote note(int pitch, double start, double length) {
-    PartNote n;
-    n.pitch = static_cast<std::uint8_t>(pitch);
-    n.start = start;
-    n.length = length;
-    return n;
-}
 
 PartExtras decoded(std::string_view json) {
     auto x = PartExtras::decode(json);
@@ -73,11 +68,11 @@ TEST(PartExtras, EmptyAndRoundTrip) {
     EXPECT_EQ(decoded(empty.encoded()), empty);
 
     PartExtras x;
-    auto muted = note(60, 1, 0.5);
+    auto muted = makePartNote(60, 1, 0.5);
     muted.muted = true;
     muted.velocityOffset = -3;
     x.mutedNotes = {muted};
-    x.defaultNote = note(64, 0, 0.25);
+    x.defaultNote = makePartNote(64, 0, 0.25);
     x.timing = {{62, 2.5, 0.125, std::nullopt, 4, std::nullopt}};
     x.quantize = QuantizeSettings{};
     x.gate = GateTime::percent(80);
@@ -122,12 +117,12 @@ TEST(PartExtras, LenientDecoding) {
 }
 
 TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
-    auto a = note(60, 0, 1);
+    auto a = makePartNote(60, 0, 1);
     a.quantizeOffset = 0.25;
-    auto b = note(60, 0, 0.5);
+    auto b = makePartNote(60, 0, 0.5);
     b.velocityOffset = 7;
-    auto plain = note(62, 1.0001, 1);
-    auto muted = note(65, 2, 1);
+    auto plain = makePartNote(62, 1.0001, 1);
+    auto muted = makePartNote(65, 2, 1);
     muted.muted = true;
     auto split = PartExtras::split({a, b, plain, muted});
     ASSERT_EQ(split.sounding.size(), 3u);
@@ -138,7 +133,8 @@ TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
     PartExtras x;
     x.setNotes(split.muted, split.timing);
     // As read back from the MIDI file: no offsets, the same order.
-    std::vector<PartNote> read = {note(60, 0, 1), note(60, 0, 0.5), note(62, 1, 1)};
+    std::vector<PartNote> read = {makePartNote(60, 0, 1), makePartNote(60, 0, 0.5),
+                                  makePartNote(62, 1, 1)};
     auto notes = x.merged(read);
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[0].quantizeOffset, 0.25);
@@ -150,6 +146,6 @@ TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
 
     // A muted note that also sounds is not added twice.
     PartExtras same;
-    same.mutedNotes = {note(62, 1, 1)};
+    same.mutedNotes = {makePartNote(62, 1, 1)};
     EXPECT_EQ(same.merged(read).size(), 3u);
 }

@@ -2,7 +2,10 @@
 
 // Record texts that several model tests share.
 
+#include <cstdint>
 #include <string>
+
+#include "core/model/PartNote.h"
 
 namespace cadrillo::testfixtures {
 
@@ -51,3 +54,18 @@ inline const std::string kFullSong =
 })";
 
 }  // namespace cadrillo::testfixtures
+
+namespace cadrillo::testsupport {
+
+// A note of the pitch and velocity, starting and lasting the given quarter notes,
+// otherwise default.
+inline PartNote makePartNote(int pitch, double start, double length, int velocity = 100) {
+    PartNote n;
+    n.pitch = static_cast<std::uint8_t>(pitch);
+    n.start = start;
+    n.length = length;
+    n.velocity = static_cast<std::uint8_t>(velocity);
+    return n;
+}
+
+}  // namespace cadrillo::testsupport
