@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "core/model/TextLines.h"
+
 namespace cadrillo {
 
 namespace {
@@ -100,16 +102,9 @@ std::string replaced(std::string s, std::string_view from, std::string_view to) 
 
 SetList SetList::parse(std::string_view text) {
     SetList list;
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0;;) {
-        auto lf = text.find('\n', start);
-        if (lf == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, lf - start));
-        start = lf + 1;
-    }
+    // Every piece, the empty one after a final line feed too: a line break is what
+    // tells the line endings.
+    const std::vector<std::string_view> lines = TextLines::split(text);
     list.layout.endsWithNewline = text.empty() || text.back() == '\n';
     list.layout.carriageReturns = lines.size() > 1 && lines.front().ends_with('\r');
 
@@ -178,13 +173,7 @@ std::string SetList::text() const {
             lines.push_back(std::get<Other>(entry).text);
         }
     }
-    const std::string_view lineBreak = layout.carriageReturns ? "\r\n" : "\n";
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (i + 1 < lines.size() || layout.endsWithNewline) out += lineBreak;
-    }
-    return out;
+    return TextLines::join(lines, layout.endsWithNewline, layout.carriageReturns ? "\r\n" : "\n");
 }
 
 std::vector<SetListSong> SetList::songs() const {
