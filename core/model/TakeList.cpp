@@ -1,7 +1,6 @@
 #include "core/model/TakeList.h"
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_set>
 
 #include <unicode/locid.h>
@@ -10,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include "core/model/FinderOrder.h"
+#include "core/model/WholeNumber.h"
 
 namespace cadrillo {
 
@@ -62,24 +62,6 @@ std::string foldCase(std::string_view s) {
     return out;
 }
 
-// Digits with an optional leading sign and nothing else.
-std::optional<std::int64_t> wholeNumber(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    for (char c : s)
-        if (c < '0' || c > '9') return std::nullopt;
-    // Read with the sign so that the most negative value fits.
-    std::string text = (negative ? "-" : "") + std::string(s);
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The number of a title "Take <n>" (any letter case, any spacing), or none.
 std::optional<std::int64_t> takeNumber(std::string_view title) {
     std::vector<std::string_view> pieces;
@@ -95,7 +77,7 @@ std::optional<std::int64_t> takeNumber(std::string_view title) {
         i = end;
     }
     if (pieces.size() != 2 || lowerCase(pieces[0]) != "take") return std::nullopt;
-    return wholeNumber(pieces[1]);
+    return parseWholeNumber(pieces[1]);
 }
 
 std::size_t displayRank(const std::optional<StemPart>& part) {
