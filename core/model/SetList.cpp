@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include "core/model/TextLines.h"
+#include "core/model/TrimCodePoints.h"
 
 namespace cadrillo {
 
@@ -15,31 +16,13 @@ constexpr std::string_view emDashSeparator = " \xE2\x80\x94 ";  // space, U+2014
 
 // Carriage returns too: one left before a line feed belongs to the line break (files saved
 // with Windows line endings), and a stray one at a line's end is no text of the line.
-bool isTrimmed(UChar32 c) {
+bool isTrimmed(std::int32_t c) {
     return c == '\t' || c == '\r' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
 // Spaces, tabs, other space separators and carriage returns at both ends.
 std::string_view trim(std::string_view s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    int32_t length = static_cast<int32_t>(s.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(p, next, length, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t prev = end;
-        UChar32 c;
-        U8_PREV(p, begin, prev, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        end = prev;
-    }
-    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return trimCodePoints(s, isTrimmed);
 }
 
 // Text before the first "." is non-empty and wholly numeric characters, and a space
