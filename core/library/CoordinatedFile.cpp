@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/library/FileFacts.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo::CoordinatedFile {
@@ -111,24 +112,6 @@ FileDescriptor openForReading(const fs::path& file) {
         // The file that was locked is complete in any case; after a few replacements
         // in a row it is read as it is.
         if (attempt >= 8 || sameFile(fd.get(), file)) return fd;
-    }
-}
-
-std::string readAll(int fd, const fs::path& file) {
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            return bytes;
-        } else if (errno != EINTR) {
-            fail("cannot read file", file, errno);
-        }
     }
 }
 

@@ -47,13 +47,7 @@ std::int64_t millisecondsSince1970(Date date) {
     return ms;
 }
 
-std::string readFileDirectly(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    auto fail = [&](int error) {
-        return fs::filesystem_error("cannot read file", file,
-                                    std::error_code(error, std::system_category()));
-    };
-    if (fd < 0) throw fail(errno);
+std::string readAll(int fd, const fs::path& file) {
     std::string bytes;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
@@ -64,15 +58,29 @@ std::string readFileDirectly(const fs::path& file) {
         if (n > 0) {
             bytes.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            throw fail(error);
+            return bytes;
+        } else if (const int error = errno; error != EINTR) {
+            throw fs::filesystem_error("cannot read file", file,
+                                       std::error_code(error, std::system_category()));
         }
     }
-    ::close(fd);
-    return bytes;
+}
+
+std::string readFileDirectly(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw fs::filesystem_error("cannot read file", file,
+                                   std::error_code(error, std::system_category()));
+    }
+    try {
+        std::string bytes = readAll(fd, file);
+        ::close(fd);
+        return bytes;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
 }
 
 }  // namespace cadrillo

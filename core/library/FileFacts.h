@@ -32,6 +32,10 @@ bool isRegularFile(const std::filesystem::path& item);
 // A time as whole milliseconds since 1970, halves rounded away from zero.
 std::int64_t millisecondsSince1970(Date date);
 
+// Everything left to read from an open file. Throws std::filesystem::filesystem_error
+// naming `file`.
+std::string readAll(int fd, const std::filesystem::path& file);
+
 // The whole file, read directly, with no lock and no deadline. Throws
 // std::filesystem::filesystem_error.
 std::string readFileDirectly(const std::filesystem::path& file);

@@ -8,6 +8,7 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/LibraryError.h"
+#include "core/library/LibraryPaths.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 
@@ -16,16 +17,6 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string standardized(const fs::path& path) {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
-    if (ec) absolute = path;
-    std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
 
 void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -120,7 +111,7 @@ Library::Library(const fs::path& root, std::shared_ptr<OfflineCopies> offline,
     : offline_(std::move(offline)), readTimeout_(readTimeout) {
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(fs::absolute(root), ec);
-    root_ = fs::path(standardized(ec ? root : resolved));
+    root_ = fs::path(standardizedPathText(ec ? root : resolved));
 }
 
 std::optional<std::string> Library::relativePath(const fs::path& url) const {
@@ -131,11 +122,11 @@ std::optional<std::string> Library::relativePath(const fs::path& url) const {
             return path.substr(prefix.size());
         return std::nullopt;
     };
-    if (auto path = below(standardized(url))) return path;
+    if (auto path = below(standardizedPathText(url))) return path;
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(fs::absolute(url), ec);
     if (ec) return std::nullopt;
-    return below(standardized(resolved));
+    return below(standardizedPathText(resolved));
 }
 
 std::string Library::readData(const fs::path& file) const {

@@ -52,7 +52,6 @@ class Library {
   public:
     // Fixed names of the library's folders and files.
     static constexpr std::string_view inboxFolderName = "Inbox";
-    static constexpr std::string_view recentlyDeletedFolderName = "Recently Deleted";
     // Reserved at the root; nothing here creates it.
     static constexpr std::string_view commentsFolderName = "Cadrillo comments";
     static constexpr std::string_view takesFolderName = "takes";

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/library/FileFacts.h"
-#include "core/library/FinderOrder.h"
+#include "core/model/FinderOrder.h"
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/LoadContext.h"

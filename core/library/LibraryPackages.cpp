@@ -60,7 +60,7 @@ void removeStoredArt(const fs::path& folder, const std::string& stored,
 void Library::createStandardFolders() const {
     fs::create_directories(root_);
     fs::create_directories(root_ / std::string(inboxFolderName));
-    fs::create_directories(root_ / std::string(recentlyDeletedFolderName));
+    fs::create_directories(root_ / RecentlyDeleted::folderName);
 }
 
 template <PackageMeta T>

@@ -12,22 +12,13 @@
 #include "core/library/Library.h"
 #include "core/model/JSONValue.h"
 #include "core/model/LibraryJSON.h"
+#include "core/model/TakeList.h"
 
 namespace cadrillo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::array<std::string_view, 7> audioExtensions = {"m4a", "wav", "aif", "aiff",
-                                                             "mp3", "caf", "aac"};
-
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // A manifest key names a file inside the copies' "files" folder only when it is a
 // relative path of plain components; any other key counts as missing, so a hostile
@@ -98,12 +89,7 @@ fs::path OfflineCopies::fileURL(std::string_view path) const {
 }
 
 bool OfflineCopies::isAudio(std::string_view path) {
-    const std::string name = fs::path(std::string(path)).filename().string();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string extension = lowercased(std::string_view(name).substr(dot + 1));
-    return std::find(audioExtensions.begin(), audioExtensions.end(), extension) !=
-           audioExtensions.end();
+    return isAudioFileName(fs::path(std::string(path)).filename().string());
 }
 
 std::optional<fs::path> OfflineCopies::copyURL(const std::string& path) const {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/library/FinderOrder.h"
+#include "core/model/FinderOrder.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo::OrderedNode {

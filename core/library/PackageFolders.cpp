@@ -1,17 +1,14 @@
 // Renaming and moving package folders, and the stored orders of albums and songs.
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <system_error>
-
-#include <unicode/coll.h>
-#include <unicode/locid.h>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryPaths.h"
+#include "core/library/LoadContext.h"
+#include "core/library/OrderedNode.h"
 #include "core/model/FileNaming.h"
 
 namespace cadrillo {
@@ -20,40 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A song as the album shows it, for the stored order to place.
 struct ShownSong {
     fs::path url;
-    UUID id;
-    std::string title;
-};
+    UUID songID;
+    std::string songTitle;
 
-// Titles in the order a file manager shows names: numbers by value, letter case
-// ignored; ties by path.
-class TitleOrder {
-  public:
-    TitleOrder() {
-        UErrorCode status = U_ZERO_ERROR;
-        collator_.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) {
-            collator_.reset();
-            return;
-        }
-        collator_->setStrength(icu::Collator::SECONDARY);
-        collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    }
-
-    bool operator()(const ShownSong& a, const ShownSong& b) const {
-        if (collator_) {
-            UErrorCode status = U_ZERO_ERROR;
-            const auto order = collator_->compareUTF8(a.title, b.title, status);
-            if (U_SUCCESS(status) && order != UCOL_EQUAL) return order == UCOL_LESS;
-        } else if (a.title != b.title) {
-            return a.title < b.title;
-        }
-        return a.url.native() < b.url.native();
-    }
-
-  private:
-    std::unique_ptr<icu::Collator> collator_;
+    const UUID& id() const { return songID; }
+    const std::string& title() const { return songTitle; }
 };
 
 }  // namespace
@@ -123,39 +94,16 @@ fs::path Library::moveSong(const fs::path& song, const fs::path& project,
 }
 
 std::vector<UUID> Library::albumTrackOrder(const fs::path& album) const {
+    // The songs exactly as the load lists them, so a copied song has the id it is
+    // shown with and the order agrees with the library's view.
+    LoadContext context;
     std::vector<ShownSong> songs;
-    std::error_code ec;
-    for (fs::directory_iterator it(album, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path url = it->path();
-        if (url.filename().native().starts_with('.') || !isDirectory(url)) continue;
-        if (!fs::exists(url / std::string(SongMeta::fileName))) continue;
-        try {
-            auto loaded = readSongMeta(url);
-            songs.push_back({url, loaded.meta.id, loaded.meta.title});
-        } catch (const std::exception&) {
-            // A song whose record cannot be read is not shown, so it has no place.
-        }
-    }
-    const auto trackOrder = readAlbumMeta(album).meta.trackOrder;
-
+    for (auto& [url, loaded] : readPackages<SongMeta>(album, context))
+        songs.push_back({std::move(url), loaded.meta.id, std::move(loaded.meta.title)});
     std::vector<UUID> ids;
-    std::vector<bool> placed(songs.size(), false);
-    for (const auto& id : trackOrder) {
-        for (std::size_t i = 0; i < songs.size(); ++i) {
-            if (!placed[i] && songs[i].id == id) {
-                placed[i] = true;
-                ids.push_back(id);
-                break;
-            }
-        }
-    }
-    std::vector<ShownSong> rest;
-    for (std::size_t i = 0; i < songs.size(); ++i)
-        if (!placed[i]) rest.push_back(songs[i]);
-    const TitleOrder byTitle;
-    std::sort(rest.begin(), rest.end(), std::cref(byTitle));
-    for (const auto& s : rest)
-        ids.push_back(s.id);
+    for (const ShownSong& song :
+         OrderedNode::ordered(std::move(songs), readAlbumMeta(album).meta.trackOrder))
+        ids.push_back(song.id());
     return ids;
 }
 

@@ -4,6 +4,7 @@
 #include "core/library/DeletionRecord.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/LibraryPaths.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/ProjectMeta.h"
 
@@ -13,17 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Absolute, "." and ".." removed, no trailing "/"; symbolic links are left as they are.
-std::string standardized(const fs::path& path) {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
-    if (ec) absolute = path;
-    std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
 bool itemExists(const fs::path& item) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(item, ec));
@@ -32,8 +22,8 @@ bool itemExists(const fs::path& item) {
 }  // namespace
 
 std::string Library::originalParentPath(const fs::path& folder, const std::string& title) const {
-    const std::string rootPath = standardized(root_);
-    const std::string folderPath = standardized(folder);
+    const std::string rootPath = standardizedPathText(root_);
+    const std::string folderPath = standardizedPathText(folder);
     if (folderPath == rootPath) return {};
     const std::string prefix = rootPath == "/" ? rootPath : rootPath + "/";
     if (!folderPath.starts_with(prefix)) throw LibraryError::outsideLibrary(title);
@@ -42,7 +32,7 @@ std::string Library::originalParentPath(const fs::path& folder, const std::strin
 
 ContainerIDs Library::containerIDs(const fs::path& item) const {
     ContainerIDs ids;
-    const fs::path parent = fs::path(standardized(item)).parent_path();
+    const fs::path parent = fs::path(standardizedPathText(item)).parent_path();
     auto projectOf = [&](const fs::path& folder) -> std::optional<UUID> {
         if (!itemExists(folder / ProjectMeta::fileName)) return std::nullopt;
         try {
@@ -66,7 +56,7 @@ ContainerIDs Library::containerIDs(const fs::path& item) const {
 fs::path Library::moveToRecentlyDeleted(const fs::path& item, const std::string& title,
                                         Date deletedAt, const std::optional<InstrumentPart>& part,
                                         const std::optional<TabPartRef>& tab) const {
-    const fs::path standardItem(standardized(item));
+    const fs::path standardItem(standardizedPathText(item));
     const std::string originalParent = originalParentPath(standardItem.parent_path(), title);
 
     const fs::path wrapper = root_ / RecentlyDeleted::folderName / UUID::random().text();

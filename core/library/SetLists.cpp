@@ -4,53 +4,16 @@
 #include <memory>
 #include <system_error>
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-
 #include "core/library/Library.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
+#include "core/model/FinderOrder.h"
 
 namespace cadrillo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The order a file browser shows: letter case ignored, runs of digits by their value;
-// ties by the plain text.
-class BrowserOrder {
-  public:
-    BrowserOrder() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale locale = icu::Locale::getDefault();
-        // The POSIX locale's tailoring orders upper case apart from lower case.
-        if (std::string_view(locale.getName()) == "en_US_POSIX" || locale.getLanguage()[0] == 0)
-            locale = icu::Locale::getRoot();
-        collator_.reset(icu::Collator::createInstance(locale, status));
-        if (U_FAILURE(status)) {
-            collator_.reset();
-            return;
-        }
-        collator_->setStrength(icu::Collator::SECONDARY);
-        collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    }
-
-    // Negative, zero or positive.
-    int compare(const std::string& a, const std::string& b) const {
-        if (collator_) {
-            UErrorCode status = U_ZERO_ERROR;
-            const auto order = collator_->compareUTF8(
-                icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
-                icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
-            if (U_SUCCESS(status) && order != UCOL_EQUAL) return order == UCOL_LESS ? -1 : 1;
-        }
-        return a.compare(b);
-    }
-
-  private:
-    std::unique_ptr<icu::Collator> collator_;
-};
 
 SetList parsed(std::string text, const fs::path& file) {
     SetList list = SetList::parse(text);
@@ -86,9 +49,8 @@ std::vector<std::pair<fs::path, SetList>> Library::setLists() const {
         }
     }
 
-    BrowserOrder order;
-    std::stable_sort(lists.begin(), lists.end(), [&](const auto& a, const auto& b) {
-        const int byTitle = order.compare(a.second.title, b.second.title);
+    std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) {
+        const int byTitle = FinderOrder::compare(a.second.title, b.second.title);
         if (byTitle != 0) return byTitle < 0;
         return a.first.string() < b.first.string();
     });

@@ -1,7 +1,6 @@
 #include "core/library/SongParts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include "core/model/FileNaming.h"
 #include "core/model/MIDIFile.h"
 #include "core/model/SongMeta.h"
+#include "core/model/WholeNumber.h"
 
 namespace cadrillo {
 
@@ -25,21 +25,6 @@ std::string partFileBaseName(std::string_view file) {
 }
 
 namespace {
-
-// An optional sign, then digits only, fitting in 64 bits.
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    // from_chars takes no "+"; a "-" is read with the digits so the lowest value fits.
-    if (text[0] == '+') text.remove_prefix(1);
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 std::vector<std::string_view> pieces(std::string_view title) {
     std::vector<std::string_view> out;
@@ -116,7 +101,7 @@ std::string nextPartTitle(const std::vector<InstrumentPart>& parts) {
     for (const auto& part : parts) {
         const auto p = pieces(part.title);
         if (p.size() != 2 || p[0] != "Part") continue;
-        if (auto n = wholeNumber(p[1]); n && (!largest || *n > *largest)) largest = n;
+        if (auto n = parseWholeNumber(p[1]); n && (!largest || *n > *largest)) largest = n;
     }
     if (!largest) return "Part 1";
     if (*largest < std::numeric_limits<std::int64_t>::max())

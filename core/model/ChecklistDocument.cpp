@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/model/TextLines.h"
+
 namespace cadrillo {
 
 namespace {
@@ -80,19 +82,8 @@ ChecklistDocument::Item* findItem(std::vector<ChecklistDocument::Line>& lines, c
 ChecklistDocument ChecklistDocument::parse(std::string_view text) {
     ChecklistDocument doc;
     doc.lines.clear();
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            break;
-        }
-        pieces.push_back(text.substr(start, lf - start));
-        start = lf + 1;
-    }
-    doc.endsWithNewline = pieces.back().empty();
-    if (doc.endsWithNewline) pieces.pop_back();
+    auto [pieces, endsWithNewline] = TextLines::read(text);
+    doc.endsWithNewline = endsWithNewline;
     for (auto piece : pieces) {
         if (auto item = parseItem(piece))
             doc.lines.emplace_back(std::move(*item));
@@ -103,17 +94,15 @@ ChecklistDocument ChecklistDocument::parse(std::string_view text) {
 }
 
 std::string ChecklistDocument::text() const {
-    if (lines.empty()) return {};
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out += '\n';
-        if (auto* item = std::get_if<Item>(&lines[i]))
-            out += itemLine(*item);
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const auto& line : lines) {
+        if (auto* item = std::get_if<Item>(&line))
+            out.push_back(itemLine(*item));
         else
-            out += std::get<Other>(lines[i]).text;
+            out.push_back(std::get<Other>(line).text);
     }
-    if (endsWithNewline) out += '\n';
-    return out;
+    return TextLines::join(out, endsWithNewline);
 }
 
 std::vector<ChecklistDocument::Item> ChecklistDocument::items() const {

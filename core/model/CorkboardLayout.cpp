@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "core/model/FinderOrder.h"
 
 namespace cadrillo {
 
@@ -28,38 +25,6 @@ double largestBottom(const CardFrames& frames) {
 double snapped(double v) {
     return std::round(v / grid) * grid;
 }
-
-// The order a file browser shows names in: letter case ignored, digit runs by value.
-class TitleOrder {
-  public:
-    TitleOrder() {
-        UErrorCode status = U_ZERO_ERROR;
-        // The POSIX locale's tailoring orders capitals before small letters; a file browser
-        // ignores letter case, so the root collation stands in for it.
-        icu::Locale locale = icu::Locale::getDefault();
-        if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
-        collator_.reset(icu::Collator::createInstance(locale, status));
-        if (U_FAILURE(status)) {
-            collator_.reset();
-            return;
-        }
-        collator_->setStrength(icu::Collator::SECONDARY);
-        collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    }
-
-    // -1, 0 or 1.
-    int compare(const std::string& a, const std::string& b) const {
-        if (collator_) {
-            UErrorCode status = U_ZERO_ERROR;
-            auto r = collator_->compareUTF8(a, b, status);
-            if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
-        }
-        return 0;
-    }
-
-  private:
-    std::unique_ptr<icu::Collator> collator_;
-};
 
 }  // namespace
 
@@ -170,13 +135,11 @@ CardFrames arranged(const CardFrames& frames, SortOrder order,
     };
     switch (order) {
         case SortOrder::name: {
-            TitleOrder collation;
-            std::stable_sort(
-                ids.begin(), ids.end(), [&](const std::string& a, const std::string& b) {
-                    auto ta = titleOf(a), tb = titleOf(b);
-                    if (int c = collation.compare(ta, tb)) return c < 0;
-                    return ta < tb;  // equal under the collation: plain text, then the smaller id
-                });
+            // Titles the same to the last byte keep the ascending id order.
+            std::stable_sort(ids.begin(), ids.end(),
+                             [&](const std::string& a, const std::string& b) {
+                                 return FinderOrder::less(titleOf(a), titleOf(b));
+                             });
             break;
         }
         case SortOrder::size:

@@ -6,7 +6,8 @@
 #include <utility>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "core/model/TrimCodePoints.h"
 
 namespace cadrillo {
 
@@ -14,27 +15,13 @@ namespace {
 
 constexpr std::int64_t maxBars = 999;
 
+bool isWhiteSpace(std::int32_t c) {
+    return u_isUWhiteSpace(c);
+}
+
 // White space and line breaks at both ends.
 std::string trimmed(const std::string& s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    int32_t length = static_cast<int32_t>(s.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(p, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t prev = end;
-        UChar32 c;
-        U8_PREV(p, begin, prev, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = prev;
-    }
-    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return std::string(trimCodePoints(s, isWhiteSpace));
 }
 
 }  // namespace

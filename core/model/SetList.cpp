@@ -5,6 +5,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "core/model/TextLines.h"
+#include "core/model/TrimCodePoints.h"
+
 namespace cadrillo {
 
 namespace {
@@ -13,31 +16,13 @@ constexpr std::string_view emDashSeparator = " \xE2\x80\x94 ";  // space, U+2014
 
 // Carriage returns too: one left before a line feed belongs to the line break (files saved
 // with Windows line endings), and a stray one at a line's end is no text of the line.
-bool isTrimmed(UChar32 c) {
+bool isTrimmed(std::int32_t c) {
     return c == '\t' || c == '\r' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
 // Spaces, tabs, other space separators and carriage returns at both ends.
 std::string_view trim(std::string_view s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    int32_t length = static_cast<int32_t>(s.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(p, next, length, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t prev = end;
-        UChar32 c;
-        U8_PREV(p, begin, prev, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        end = prev;
-    }
-    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return trimCodePoints(s, isTrimmed);
 }
 
 // Text before the first "." is non-empty and wholly numeric characters, and a space
@@ -100,16 +85,9 @@ std::string replaced(std::string s, std::string_view from, std::string_view to) 
 
 SetList SetList::parse(std::string_view text) {
     SetList list;
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0;;) {
-        auto lf = text.find('\n', start);
-        if (lf == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, lf - start));
-        start = lf + 1;
-    }
+    // Every piece, the empty one after a final line feed too: a line break is what
+    // tells the line endings.
+    const std::vector<std::string_view> lines = TextLines::split(text);
     list.layout.endsWithNewline = text.empty() || text.back() == '\n';
     list.layout.carriageReturns = lines.size() > 1 && lines.front().ends_with('\r');
 
@@ -178,13 +156,7 @@ std::string SetList::text() const {
             lines.push_back(std::get<Other>(entry).text);
         }
     }
-    const std::string_view lineBreak = layout.carriageReturns ? "\r\n" : "\n";
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (i + 1 < lines.size() || layout.endsWithNewline) out += lineBreak;
-    }
-    return out;
+    return TextLines::join(lines, layout.endsWithNewline, layout.carriageReturns ? "\r\n" : "\n");
 }
 
 std::vector<SetListSong> SetList::songs() const {

@@ -1,16 +1,15 @@
 #include "core/model/TakeList.h"
 
 #include <algorithm>
-#include <charconv>
-#include <functional>
-#include <memory>
 #include <unordered_set>
 
-#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+
+#include "core/model/FinderOrder.h"
+#include "core/model/WholeNumber.h"
 
 namespace cadrillo {
 
@@ -63,58 +62,6 @@ std::string foldCase(std::string_view s) {
     return out;
 }
 
-// The file manager's order: letter case ignored, runs of digits by value; names that
-// still compare equal are ordered by their bytes.
-class NaturalOrder {
-  public:
-    NaturalOrder() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale locale = icu::Locale::getDefault();
-        // The POSIX locale's tailoring orders upper case apart from lower case.
-        if (std::string_view(locale.getName()) == "en_US_POSIX" || locale.getLanguage()[0] == 0)
-            locale = icu::Locale::getRoot();
-        collator_.reset(icu::Collator::createInstance(locale, status));
-        if (U_FAILURE(status)) {
-            collator_.reset();
-            return;
-        }
-        collator_->setStrength(icu::Collator::SECONDARY);
-        collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    }
-
-    bool operator()(const std::string& a, const std::string& b) const {
-        if (collator_) {
-            UErrorCode status = U_ZERO_ERROR;
-            auto order = collator_->compareUTF8(
-                icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
-                icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
-            if (U_SUCCESS(status) && order != UCOL_EQUAL) return order == UCOL_LESS;
-        }
-        return a < b;
-    }
-
-  private:
-    std::unique_ptr<icu::Collator> collator_;
-};
-
-// Digits with an optional leading sign and nothing else.
-std::optional<std::int64_t> wholeNumber(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    for (char c : s)
-        if (c < '0' || c > '9') return std::nullopt;
-    // Read with the sign so that the most negative value fits.
-    std::string text = (negative ? "-" : "") + std::string(s);
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The number of a title "Take <n>" (any letter case, any spacing), or none.
 std::optional<std::int64_t> takeNumber(std::string_view title) {
     std::vector<std::string_view> pieces;
@@ -130,7 +77,7 @@ std::optional<std::int64_t> takeNumber(std::string_view title) {
         i = end;
     }
     if (pieces.size() != 2 || lowerCase(pieces[0]) != "take") return std::nullopt;
-    return wholeNumber(pieces[1]);
+    return parseWholeNumber(pieces[1]);
 }
 
 std::size_t displayRank(const std::optional<StemPart>& part) {
@@ -167,8 +114,9 @@ std::vector<Take> reconcile(const std::vector<Take>& records,
     std::vector<std::string> extra;
     for (const auto& name : listing)
         if (isAudioFileName(name) && !claimed.contains(foldCase(name))) extra.push_back(name);
-    NaturalOrder natural;
-    std::stable_sort(extra.begin(), extra.end(), std::cref(natural));
+    std::stable_sort(extra.begin(), extra.end(), [](const std::string& a, const std::string& b) {
+        return FinderOrder::less(a, b);
+    });
     for (const auto& name : extra) {
         Take take(Take::defaultID(name), name, fileNameWithoutExtension(name), distantPast);
         take.imported = true;

@@ -81,6 +81,20 @@ std::string_view trimSpaces(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::string_view trimWhite(std::string_view text) {
+    const auto chars = graphemes(text);
+    std::size_t from = 0, to = chars.size();
+    while (from < to && isWhitespace(chars[from]))
+        ++from;
+    while (to > from && isWhitespace(chars[to - 1]))
+        --to;
+    if (from == to) return {};
+    const auto begin = static_cast<std::size_t>(chars[from].data() - text.data());
+    const auto end =
+        static_cast<std::size_t>(chars[to - 1].data() + chars[to - 1].size() - text.data());
+    return text.substr(begin, end - begin);
+}
+
 bool isWhitespace(std::string_view cluster) {
     if (cluster.empty()) return false;
     std::size_t i = 0;

@@ -13,6 +13,8 @@ std::size_t count(std::string_view text);
 
 // Leading and trailing spaces and tabs removed (space separators and tab; no line breaks).
 std::string_view trimSpaces(std::string_view text);
+// Leading and trailing white-space clusters (line breaks included) removed.
+std::string_view trimWhite(std::string_view text);
 // The cluster counts as white space (its first code point has the White_Space property,
 // line breaks included).
 bool isWhitespace(std::string_view cluster);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/model/TextLines.h"
 #include "core/theory/ChordSymbol.h"
 
 namespace cadrillo {
@@ -154,18 +155,8 @@ std::ptrdiff_t entryIndex(const std::vector<ChordShapesDocument::Line>& lines, c
 
 ChordShapesDocument ChordShapesDocument::parse(std::string_view text) {
     ChordShapesDocument doc;
-    std::vector<std::string_view> pieces;
-    for (std::size_t start = 0;;) {
-        auto lf = text.find('\n', start);
-        if (lf == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            break;
-        }
-        pieces.push_back(text.substr(start, lf - start));
-        start = lf + 1;
-    }
-    doc.endsWithNewline = pieces.back().empty();
-    if (doc.endsWithNewline) pieces.pop_back();
+    auto [pieces, endsWithNewline] = TextLines::read(text);
+    doc.endsWithNewline = endsWithNewline;
     bool haveTuning = false, haveCapo = false;
     for (auto piece : pieces) {
         auto body = bodyOf(piece);
@@ -194,21 +185,18 @@ ChordShapesDocument ChordShapesDocument::parse(std::string_view text) {
 }
 
 std::string ChordShapesDocument::text() const {
-    if (lines.empty()) return {};
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out += '\n';
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const auto& line : lines)
         std::visit(
             [&](const auto& l) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(l)>, Entry>)
-                    out += entryText(l);
+                    out.push_back(entryText(l));
                 else
-                    out += l.text;
+                    out.push_back(l.text);
             },
-            lines[i]);
-    }
-    if (endsWithNewline) out += '\n';
-    return out;
+            line);
+    return TextLines::join(out, endsWithNewline);
 }
 
 ChordShapesDocument ChordShapesDocument::templateDocument() {

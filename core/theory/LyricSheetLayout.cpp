@@ -22,17 +22,6 @@ std::string join(const Characters& chars, std::size_t from, std::size_t to) {
     return out;
 }
 
-// Blanks and every other white space, line breaks included, gone from both ends.
-std::string trimWhite(std::string_view text) {
-    const auto chars = characters::graphemes(text);
-    std::size_t from = 0, to = chars.size();
-    while (from < to && characters::isWhitespace(chars[from]))
-        ++from;
-    while (to > from && characters::isWhitespace(chars[to - 1]))
-        --to;
-    return join(chars, from, to);
-}
-
 int length(const ChordToken& token) {
     return static_cast<int>(characters::count(token.text));
 }
@@ -175,7 +164,9 @@ std::vector<Block> blocks(const std::vector<LyricSheetLine>& lines, const Metric
                     ++i;
                 } else {
                     // A chords line on its own wraps like words, each part shown as chords.
-                    for (auto& pair : wrap(std::nullopt, trimWhite(line.text), metrics.columns))
+                    for (auto& pair :
+                         wrap(std::nullopt, std::string(characters::trimWhite(line.text)),
+                              metrics.columns))
                         out.push_back(
                             {{{Kind::chords(std::move(pair.words)), metrics.line}}, 0, false});
                 }

@@ -36,23 +36,8 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
-// White space (line breaks included) removed from both ends.
-std::string_view trimWhite(std::string_view text) {
-    const auto chars = characters::graphemes(text);
-    std::size_t from = 0, to = chars.size();
-    while (from < to && characters::isWhitespace(chars[from]))
-        ++from;
-    while (to > from && characters::isWhitespace(chars[to - 1]))
-        --to;
-    if (from == to) return {};
-    const auto begin = static_cast<std::size_t>(chars[from].data() - text.data());
-    const auto end =
-        static_cast<std::size_t>(chars[to - 1].data() + chars[to - 1].size() - text.data());
-    return text.substr(begin, end - begin);
-}
-
 bool isBlankLine(std::string_view line) {
-    return trimWhite(line).empty();
+    return characters::trimWhite(line).empty();
 }
 
 }  // namespace
@@ -140,7 +125,7 @@ std::vector<LyricSheetLine> LyricSheetSong::linesFromChordSheet(std::string_view
                 // Chords after a heading's colon stand alone: a blank keeps them from pairing
                 // with the words line below.
                 lines.push_back(LyricSheetLine::chords(
-                    std::string(trimWhite(std::string_view(text).substr(colon + 1)))));
+                    std::string(characters::trimWhite(std::string_view(text).substr(colon + 1)))));
                 lines.push_back(LyricSheetLine::blank());
             }
         } else if (isBlankLine(text)) {
@@ -179,7 +164,7 @@ LyricSheetSong LyricSheetSong::make(const SongMeta& song, const Source& source) 
             }
     }
 
-    out.lines = source.withChords && !trimWhite(source.chordSheet).empty()
+    out.lines = source.withChords && !characters::trimWhite(source.chordSheet).empty()
                     ? linesFromChordSheet(source.chordSheet)
                     : linesFromLyrics(source.lyrics);
     return out;

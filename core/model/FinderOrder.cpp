@@ -1,4 +1,4 @@
-#include "core/library/FinderOrder.h"
+#include "core/model/FinderOrder.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,6 +61,11 @@ int compare(std::string_view a, std::string_view b) {
         if (U_SUCCESS(status)) return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
     }
     return a < b ? -1 : b < a ? 1 : 0;
+}
+
+bool less(std::string_view a, std::string_view b) {
+    if (const int order = compare(a, b); order != 0) return order < 0;
+    return a < b;
 }
 
 bool plainLess(std::string_view a, std::string_view b) {

@@ -12,6 +12,10 @@ namespace cadrillo::FinderOrder {
 // in the user's locale. Names it finds the same give zero.
 int compare(std::string_view a, std::string_view b);
 
+// The file manager's order with its ties broken by the bytes of the names, so that
+// different names never sort as the same.
+bool less(std::string_view a, std::string_view b);
+
 // Plain text order: Unicode scalar values of the NFC forms.
 bool plainLess(std::string_view a, std::string_view b);
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace cadrillo {
+
+// The text without the code points at either end for which `trimmed` holds. Bytes
+// that are not UTF-8 stop the trimming.
+std::string_view trimCodePoints(std::string_view text, bool (*trimmed)(std::int32_t codePoint));
+
+}  // namespace cadrillo
