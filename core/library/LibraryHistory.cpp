@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <unicode/ustring.h>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
@@ -13,6 +12,7 @@
 #include "core/library/LibraryError.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
+#include "core/model/UTF8.h"
 
 namespace cadrillo {
 
@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 
 namespace {
-
-bool isUTF8(std::string_view bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
-}
 
 // Texts (and device names) are the same when they are canonically equivalent.
 bool sameText(std::string_view a, std::string_view b) {
@@ -106,7 +99,7 @@ std::vector<HistoryVersion> Library::versions(std::string_view fileName,
 
 std::string Library::readVersion(const fs::path& url) const {
     std::string bytes = readData(url);
-    if (!isUTF8(bytes)) throw LibraryError::unreadableText(url.filename().string());
+    if (!isValidUTF8(bytes)) throw LibraryError::unreadableText(url.filename().string());
     return bytes;
 }
 
@@ -141,13 +134,12 @@ void Library::pruneItemHistory(std::string_view fileName, const fs::path& folder
 }
 
 void Library::removeCustomSection(std::string_view id, const fs::path& songFolder) const {
-    const SongMeta stored = readSongMeta(songFolder).meta;
-    const auto section = std::find_if(stored.customSections.begin(), stored.customSections.end(),
+    SongMeta meta = readSongMeta(songFolder).meta;
+    const auto section = std::find_if(meta.customSections.begin(), meta.customSections.end(),
                                       [&](const CustomSection& s) { return s.id == id; });
-    if (section == stored.customSections.end()) return;
+    if (section == meta.customSections.end()) return;
     const std::string file = section->file;
 
-    SongMeta meta = readSongMeta(songFolder).meta;
     std::erase_if(meta.customSections, [&](const CustomSection& s) { return s.id == id; });
     std::erase(meta.sectionOrder, id);
     writeSongMeta(meta, songFolder);
@@ -186,7 +178,7 @@ SaveOutcome Library::saveText(std::string_view text, std::string_view fileName,
             force = true;
             try {
                 std::string bytes = CoordinatedFile::read(file, offline_->readTimeout());
-                if (isUTF8(bytes)) stored = std::move(bytes);
+                if (isValidUTF8(bytes)) stored = std::move(bytes);
             } catch (...) {
                 // The stored text read before stands.
             }

@@ -47,7 +47,7 @@ std::vector<Take> Library::saveStems(const Take& sourceTake, const fs::path& son
     const Take source = *found;
 
     std::vector<Take> oldStems;
-    for (const Take& take : readSongMeta(songFolder).meta.takes)
+    for (const Take& take : first.takes)
         if (take.stemOf == source.id) oldStems.push_back(take);
 
     std::vector<Moved> movedOld;

@@ -6,9 +6,9 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include "core/model/FinderOrder.h"
+#include "core/model/UTF8.h"
 #include "core/model/WholeNumber.h"
 
 namespace cadrillo {
@@ -23,20 +23,9 @@ std::string lowerASCII(std::string_view s) {
     return out;
 }
 
-bool validUTF8(std::string_view s) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
-    auto length = static_cast<std::int32_t>(s.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 // Full Unicode lower case, as titles are compared.
 std::string lowerCase(std::string_view s) {
-    if (!validUTF8(s)) return lowerASCII(s);
+    if (!isValidUTF8(s)) return lowerASCII(s);
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
         .toLower(icu::Locale::getRoot())
@@ -48,7 +37,7 @@ std::string lowerCase(std::string_view s) {
 // normalisation: other homes of a library fold case, and some store names decomposed.
 std::string foldCase(std::string_view s) {
     // A name that is not UTF-8 only ever matches itself.
-    if (!validUTF8(s)) return std::string(s);
+    if (!isValidUTF8(s)) return std::string(s);
     auto text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
     UErrorCode status = U_ZERO_ERROR;
