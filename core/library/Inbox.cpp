@@ -17,6 +17,7 @@
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/TakeList.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -85,7 +86,7 @@ std::vector<InboxItem> Library::inbox() const {
     std::vector<std::pair<std::string, InboxItem>> keyed;
     keyed.reserve(items.size());
     for (auto& item : items)
-        keyed.emplace_back(FileNaming::nfc(item.file), std::move(item));
+        keyed.emplace_back(text::nfc(item.file), std::move(item));
     // UTF-8 byte order is code-point order.
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (a.second.modified != b.second.modified) return a.second.modified > b.second.modified;

@@ -11,7 +11,7 @@
 #include "core/library/LibraryPaths.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
-#include "core/model/UTF8.h"
+#include "core/text/UTF8.h"
 
 namespace cadrillo {
 
@@ -196,7 +196,7 @@ std::optional<std::string> Library::readText(std::string_view name, const fs::pa
     } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
                static_cast<unsigned char>(bytes[1]) == 0xFF) {
         text = decodeUTF16(std::string_view(bytes).substr(2), true);
-    } else if (isValidUTF8(bytes)) {
+    } else if (text::isValidUTF8(bytes)) {
         text = bytes;
     }
     if (!text) throw LibraryError::unreadableText(std::string(name));

@@ -6,6 +6,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
 #include "core/model/FileNaming.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -23,14 +24,14 @@ bool Library::resolveCloudConflicts(std::string_view fileName, const fs::path& f
 
     std::set<std::string> reserved;
     for (const auto& name : reservedNames)
-        reserved.insert(FileNaming::caseFoldKey(name));
+        reserved.insert(text::caseFolded(name));
     const fs::path name{std::string(fileName)};
     const std::string stem = name.stem().string();
     const std::string extension = name.extension().string();  // with its "."
 
     for (int number = 2; number <= 9; ++number) {
         const std::string copyName = fmt::format("{} {}{}", stem, number, extension);
-        if (reserved.contains(FileNaming::caseFoldKey(copyName))) continue;
+        if (reserved.contains(text::caseFolded(copyName))) continue;
         const fs::path copy = folder / copyName;
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(copy, ec))) continue;

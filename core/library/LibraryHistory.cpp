@@ -12,7 +12,8 @@
 #include "core/library/LibraryError.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
-#include "core/model/UTF8.h"
+#include "core/text/UTF8.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -23,7 +24,7 @@ namespace {
 
 // Texts (and device names) are the same when they are canonically equivalent.
 bool sameText(std::string_view a, std::string_view b) {
-    return a == b || FileNaming::nfc(a) == FileNaming::nfc(b);
+    return a == b || text::nfc(a) == text::nfc(b);
 }
 
 fs::path itemFolderOrRefuse(std::string_view fileName, const fs::path& folder) {
@@ -77,13 +78,13 @@ fs::path freeVersionURL(const fs::path& itemFolder, const std::string& base,
     std::error_code ec;
     for (fs::directory_iterator it(itemFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        taken.insert(FileNaming::caseFoldKey(placeholderTarget(name).value_or(name)));
+        taken.insert(text::caseFolded(placeholderTarget(name).value_or(name)));
     }
     for (int counter = 1;; ++counter) {
         const std::string name = counter == 1 ? fmt::format("{}.{}", base, extension)
                                               : fmt::format("{}__{}.{}", base, counter, extension);
         const fs::path candidate = itemFolder / name;
-        if (!taken.contains(FileNaming::caseFoldKey(name)) && !fileOrPlaceholderExists(candidate))
+        if (!taken.contains(text::caseFolded(name)) && !fileOrPlaceholderExists(candidate))
             return candidate;
     }
 }
@@ -99,7 +100,7 @@ std::vector<HistoryVersion> Library::versions(std::string_view fileName,
 
 std::string Library::readVersion(const fs::path& url) const {
     std::string bytes = readData(url);
-    if (!isValidUTF8(bytes)) throw LibraryError::unreadableText(url.filename().string());
+    if (!text::isValidUTF8(bytes)) throw LibraryError::unreadableText(url.filename().string());
     return bytes;
 }
 
@@ -178,7 +179,7 @@ SaveOutcome Library::saveText(std::string_view text, std::string_view fileName,
             force = true;
             try {
                 std::string bytes = CoordinatedFile::read(file, offline_->readTimeout());
-                if (isValidUTF8(bytes)) stored = std::move(bytes);
+                if (text::isValidUTF8(bytes)) stored = std::move(bytes);
             } catch (...) {
                 // The stored text read before stands.
             }

@@ -9,6 +9,7 @@
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/TakeList.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo::LibraryImport {
 
@@ -41,7 +42,7 @@ std::vector<std::string> sortedNames(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
         if (name.starts_with('.')) continue;
-        names.emplace_back(FileNaming::nfc(name), std::move(name));
+        names.emplace_back(text::nfc(name), std::move(name));
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> result;
@@ -151,7 +152,7 @@ ImportResult importItems(const Library& library, const fs::path& folder) {
         }
 
         const fs::path destination = *kind == PackageKind::project ? library.root() : receiver();
-        const std::string base = FileNaming::nfc(fs::path(name).stem().string());
+        const std::string base = text::nfc(fs::path(name).stem().string());
         const fs::path target = FileNaming::uniqueFileURL(destination, base, extension);
         CoordinatedFile::copy(*package, target);
 

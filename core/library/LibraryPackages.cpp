@@ -14,6 +14,7 @@
 #include "core/library/LibraryError.h"
 #include "core/model/ChecklistDocument.h"
 #include "core/model/FileNaming.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -34,7 +35,7 @@ std::string artFileName(const fs::path& image) {
     std::string extension = image.filename().extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     extension = extension.empty() ? "jpg" : lowerCased(extension);
-    return FileNaming::nfc("art." + extension);
+    return text::nfc("art." + extension);
 }
 
 // Removes an art file named by a record, for good. The name comes from a record that
@@ -43,7 +44,7 @@ std::string artFileName(const fs::path& image) {
 template <PackageMeta T>
 void removeStoredArt(const fs::path& folder, const std::string& stored,
                      const std::optional<fs::path>& keep) {
-    if (FileNaming::caseFoldKey(stored) == FileNaming::caseFoldKey(T::fileName)) return;
+    if (text::caseFolded(stored) == text::caseFolded(T::fileName)) return;
     const auto file = FileNaming::resolveStoredName(folder, stored);
     if (!file || !isRegularFile(*file)) return;
     std::error_code ec;

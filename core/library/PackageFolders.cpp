@@ -10,6 +10,7 @@
 #include "core/library/LoadContext.h"
 #include "core/library/OrderedNode.h"
 #include "core/model/FileNaming.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -42,7 +43,7 @@ fs::path Library::moveFolder(const fs::path& from, const fs::path& to) const {
     const std::string source = standardizedPathText(from);
     const std::string destination = standardizedPathText(to);
     if (source == destination) return from;
-    if (FileNaming::caseFoldKey(source) != FileNaming::caseFoldKey(destination)) {
+    if (text::caseFolded(source) != text::caseFolded(destination)) {
         CoordinatedFile::move(from, to);
         return to;
     }

@@ -7,6 +7,7 @@
 
 #include "core/model/FileNaming.h"
 #include "core/model/TakeList.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -15,7 +16,7 @@ namespace {
 // The full Unicode lower-case mapping, independent of the user's locale, of the NFC
 // form, so a name stored decomposed still finds its file.
 std::string lowerCased(std::string_view name) {
-    const std::string composed = FileNaming::nfc(name);
+    const std::string composed = text::nfc(name);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(composed);
     text.toLower(icu::Locale::getRoot());
     std::string out;

@@ -13,7 +13,7 @@
 #include "core/model/FileNaming.h"
 #include "core/model/MIDIFile.h"
 #include "core/model/SongMeta.h"
-#include "core/model/WholeNumber.h"
+#include "core/text/WholeNumber.h"
 
 namespace cadrillo {
 
@@ -101,7 +101,7 @@ std::string nextPartTitle(const std::vector<InstrumentPart>& parts) {
     for (const auto& part : parts) {
         const auto p = pieces(part.title);
         if (p.size() != 2 || p[0] != "Part") continue;
-        if (auto n = parseWholeNumber(p[1]); n && (!largest || *n > *largest)) largest = n;
+        if (auto n = text::parseWholeNumber(p[1]); n && (!largest || *n > *largest)) largest = n;
     }
     if (!largest) return "Part 1";
     if (*largest < std::numeric_limits<std::int64_t>::max())

@@ -12,7 +12,7 @@ std::optional<BeatMap> BeatMap::make(std::vector<Seconds> times, std::int64_t ba
                                      bool movedByHand) {
     if (times.size() < 2) return std::nullopt;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        if (!std::isfinite(times[i])) return std::nullopt;
+        if (!std::isfinite(times[i].value())) return std::nullopt;
         // Written as a negated "greater than" so that a NaN fails too.
         if (i > 0 && !(times[i] > times[i - 1])) return std::nullopt;
     }
@@ -27,7 +27,7 @@ std::optional<BeatMap> BeatMap::make(std::vector<Seconds> times, std::int64_t ba
 
 BeatMap BeatMap::fromJSON(const JSONValue& value) {
     RecordReader r(value);
-    auto times = r.require<std::vector<double>>("times");
+    auto times = r.require<std::vector<Seconds>>("times");
     auto barOne = r.require<std::int64_t>("barOne");
     auto origin = r.get("from", Origin::take);
     auto moved = r.get("movedByHand", false);
@@ -55,7 +55,7 @@ JSONValue BeatMap::toJSON() const {
     std::int64_t writtenBarOne = barOne;
     double previous = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        double t = roundedToMilliseconds(times[i]);
+        double t = roundedToMilliseconds(times[i].value());
         if (i > 0 && t <= previous) {
             // Two beats closer than a millisecond: keep the first, and keep bar one on
             // the beat it named.

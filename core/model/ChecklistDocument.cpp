@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/model/TextLines.h"
+#include "core/text/TextLines.h"
 
 namespace cadrillo {
 

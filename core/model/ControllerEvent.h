@@ -39,7 +39,7 @@ template <>
 struct std::hash<cadrillo::ControllerEvent> {
     std::size_t operator()(const cadrillo::ControllerEvent& e) const noexcept {
         std::size_t h = static_cast<std::size_t>(e.kind.kind) * 257 + e.kind.controller;
-        h = h * 31 + std::hash<double>{}(e.position);
+        h = h * 31 + std::hash<cadrillo::QuarterNotes>{}(e.position);
         return h * 31 + std::hash<std::int64_t>{}(e.value);
     }
 };

@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "core/model/CloudPlaceholder.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo::FileNaming {
 
@@ -97,16 +98,6 @@ fs::path standardised(const fs::path& p) {
 
 }  // namespace
 
-std::string nfc(std::string_view text) {
-    return toUTF8(normalizedNFC(fromUTF8(text)));
-}
-
-std::string caseFoldKey(std::string_view name) {
-    icu::UnicodeString s = normalizedNFC(fromUTF8(name));
-    s.foldCase(U_FOLD_CASE_DEFAULT);
-    return toUTF8(normalizedNFC(s));
-}
-
 std::string safeName(std::string_view title) {
     icu::UnicodeString source = fromUTF8(title);
     icu::UnicodeString replaced;
@@ -147,19 +138,20 @@ fs::path uniqueFileURL(const fs::path& folder, std::string_view base,
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (auto target = placeholderTarget(name)) taken.insert(caseFoldKey(*target));
-        taken.insert(caseFoldKey(name));
+        if (auto target = placeholderTarget(name)) taken.insert(text::caseFolded(*target));
+        taken.insert(text::caseFolded(name));
     }
     std::optional<std::string> ownKey;
-    if (ownLocation) ownKey = caseFoldKey(standardised(*ownLocation).string());
+    if (ownLocation) ownKey = text::caseFolded(standardised(*ownLocation).string());
 
-    const std::string nfcBase = nfc(base);
-    const std::string suffix = extension ? "." + nfc(*extension) : std::string();
+    const std::string nfcBase = text::nfc(base);
+    const std::string suffix = extension ? "." + text::nfc(*extension) : std::string();
     for (unsigned long long n = 1;; ++n) {
         std::string name = n == 1 ? nfcBase + suffix : nfcBase + " " + std::to_string(n) + suffix;
         fs::path candidate = folder / name;
-        if (ownKey && caseFoldKey(standardised(candidate).string()) == *ownKey) return candidate;
-        if (!taken.contains(caseFoldKey(name)) && !fileOrPlaceholderExists(candidate))
+        if (ownKey && text::caseFolded(standardised(candidate).string()) == *ownKey)
+            return candidate;
+        if (!taken.contains(text::caseFolded(name)) && !fileOrPlaceholderExists(candidate))
             return candidate;
     }
 }
@@ -190,13 +182,13 @@ std::optional<fs::path> resolveStoredName(const fs::path& folder, std::string_vi
 
     // Several entries can share one NFC form only when the folder holds differently
     // normalised copies; the smallest name wins so that the choice is stable.
-    const std::string key = nfc(name);
+    const std::string key = text::nfc(name);
     std::optional<std::string> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
         std::string target = placeholderTarget(entry).value_or(entry);
-        if (nfc(target) == key && isPlainComponent(target) && (!found || target < *found))
+        if (text::nfc(target) == key && isPlainComponent(target) && (!found || target < *found))
             found = target;
     }
     if (!found) return std::nullopt;

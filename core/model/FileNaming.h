@@ -50,11 +50,4 @@ std::optional<std::filesystem::path> joinStoredName(const std::filesystem::path&
 std::optional<std::filesystem::path> resolveStoredName(const std::filesystem::path& folder,
                                                        std::string_view name);
 
-// The text in Unicode normalisation form C. Ill-formed UTF-8 becomes U+FFFD.
-std::string nfc(std::string_view text);
-
-// A key under which names that differ only in letter case or normalisation are equal
-// (full case folding of the NFC form).
-std::string caseFoldKey(std::string_view name);
-
 }  // namespace cadrillo::FileNaming

@@ -11,6 +11,7 @@
 #include <unicode/utext.h>
 
 #include "core/model/FileNaming.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo::FinderOrder {
 
@@ -70,7 +71,7 @@ bool less(std::string_view a, std::string_view b) {
 
 bool plainLess(std::string_view a, std::string_view b) {
     // UTF-8 byte order is the order of the scalar values.
-    return FileNaming::nfc(a) < FileNaming::nfc(b);
+    return text::nfc(a) < text::nfc(b);
 }
 
 std::size_t characterCount(std::string_view text) {

@@ -29,9 +29,9 @@ LyricLineTiming LyricLineTiming::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     LyricLineTiming timing;
     timing.line = r.require<std::string>("line");
-    timing.start = r.require<double>("start");
-    timing.end = r.require<double>("end");
-    timing.words = r.require<std::vector<double>>("words");
+    timing.start = r.require<Seconds>("start");
+    timing.end = r.require<Seconds>("end");
+    timing.words = r.require<std::vector<Seconds>>("words");
     if (auto heard = r.optional<std::vector<bool>>("heard"))
         timing.heard = std::move(*heard);
     else

@@ -28,7 +28,8 @@ const char* failureText(MIDIFile::Failure f) {
 }
 
 // round(position x ticksPerQuarter), halves away from zero, kept within 0...maxTick.
-std::int64_t toTick(double position, int ticksPerQuarter) {
+std::int64_t toTick(QuarterNotes quarters, int ticksPerQuarter) {
+    const double position = quarters.value();
     double t = std::round(position * ticksPerQuarter);
     if (!(t > 0)) return 0;  // also NaN
     if (t >= static_cast<double>(maxTick)) return maxTick;

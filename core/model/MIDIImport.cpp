@@ -7,7 +7,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/model/TrimCodePoints.h"
+#include "core/text/TrimCodePoints.h"
 
 namespace cadrillo {
 
@@ -21,7 +21,7 @@ bool isWhiteSpace(std::int32_t c) {
 
 // White space and line breaks at both ends.
 std::string trimmed(const std::string& s) {
-    return std::string(trimCodePoints(s, isWhiteSpace));
+    return std::string(text::trimCodePoints(s, isWhiteSpace));
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ std::vector<ImportedPart> MIDIImport::parts(const MIDIFile& file, std::int64_t b
         double lastEnd = 0;
         bool first = true;
         for (const auto& n : track.notes) {
-            double end = n.start + n.length;
+            double end = (n.start + n.length).value();
             if (first || end > lastEnd) lastEnd = end;
             first = false;
             if (n.start < limit) part.notes.push_back(n);

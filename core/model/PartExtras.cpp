@@ -96,7 +96,8 @@ std::vector<PartNote> PartExtras::merged(std::vector<PartNote> midiNotes) const 
     for (auto& n : midiNotes) {
         for (std::size_t i = 0; i < timing.size(); ++i) {
             const auto& t = timing[i];
-            if (used[i] || t.pitch != n.pitch || !(std::abs(t.start - n.start) < halfTick))
+            if (used[i] || t.pitch != n.pitch ||
+                !(std::abs((t.start - n.start).value()) < halfTick))
                 continue;
             used[i] = true;
             n.quantizeOffset = t.quantizeOffset;

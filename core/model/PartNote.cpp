@@ -15,7 +15,7 @@ constexpr double T = noteTicksPerQuarter;
 // Whole ticks, halves away from zero. Kept in double: a note far beyond the range of
 // a MIDI file still rounds without overflowing.
 double ticks(QuarterNotes q) {
-    return std::round(q * T);
+    return std::round(q.value() * T);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/model/Date.h"
 #include "core/model/EnumCoding.h"
 #include "core/model/JSONValue.h"
+#include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "core/model/UserError.h"
 
@@ -58,16 +59,28 @@ struct JSONCodec<double> {
     static JSONValue write(double d) { return JSONValue(d); }
 };
 
+// A time in its unit is stored as the plain number.
+template <class Tag, class Rep>
+struct JSONCodec<TimeUnit<Tag, Rep>> {
+    static std::optional<TimeUnit<Tag, Rep>> read(const JSONValue& v) {
+        if (auto n = JSONCodec<Rep>::read(v)) return TimeUnit<Tag, Rep>(*n);
+        return std::nullopt;
+    }
+    static JSONValue write(TimeUnit<Tag, Rep> t) { return JSONCodec<Rep>::write(t.value()); }
+};
+
 // Whole numbers: a JSON number holding a whole value that fits the type.
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct JSONCodec<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct JSONCodec<T> {
     static std::optional<T> read(const JSONValue& v) {
         auto d = v.asNumber();
         if (!d || *d != std::trunc(*d)) return std::nullopt;
         // Compare in double against bounds that are exactly representable.
         constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
-        constexpr double hi = std::is_signed_v<T> ? -lo : 2.0 * (static_cast<double>(std::numeric_limits<T>::max() / 2) + 1.0);
+        constexpr double hi =
+            std::is_signed_v<T>
+                ? -lo
+                : 2.0 * (static_cast<double>(std::numeric_limits<T>::max() / 2) + 1.0);
         if (*d < lo || *d >= hi) return std::nullopt;
         return static_cast<T>(*d);
     }
@@ -140,7 +153,8 @@ struct JSONCodec<std::vector<T>> {
     static JSONValue write(const std::vector<T>& list) {
         JSONArray a;
         a.reserve(list.size());
-        for (const auto& e : list) a.push_back(JSONCodec<T>::write(e));
+        for (const auto& e : list)
+            a.push_back(JSONCodec<T>::write(e));
         return JSONValue(std::move(a));
     }
 };
@@ -157,7 +171,7 @@ JSONValue writeJSON(const T& v) {
 
 // Reads the fields of one record object.
 class RecordReader {
-public:
+  public:
     // The top level of a record must be an object.
     explicit RecordReader(const JSONValue& value) : object_(value.asObject()) {
         if (!object_) throw DecodingError("record is not a JSON object");
@@ -177,7 +191,8 @@ public:
     T require(std::string_view key) const {
         if (auto v = value(key))
             if (auto x = JSONCodec<T>::read(*v)) return std::move(*x);
-        throw DecodingError("required key \"" + std::string(key) + "\" is missing or does not read");
+        throw DecodingError("required key \"" + std::string(key) +
+                            "\" is missing or does not read");
     }
 
     // A lenient optional field: none when missing, null or not readable.
@@ -220,19 +235,20 @@ public:
         JSONObject out;
         for (const auto& [k, v] : *object_) {
             bool own = false;
-            for (auto o : ownKeys) own = own || o == k;
+            for (auto o : ownKeys)
+                own = own || o == k;
             if (!own) out.emplace(k, v);
         }
         return out;
     }
 
-private:
+  private:
     const JSONObject* object_;
 };
 
 // Builds one record object. Empty optionals are left out.
 class RecordWriter {
-public:
+  public:
     template <class T>
     void set(std::string_view key, const T& v) {
         object_.insert_or_assign(std::string(key), JSONCodec<T>::write(v));
@@ -243,20 +259,23 @@ public:
         if (v) set(key, *v);
     }
 
-    void set(std::string_view key, const char* s) { object_.insert_or_assign(std::string(key), JSONValue(s)); }
+    void set(std::string_view key, const char* s) {
+        object_.insert_or_assign(std::string(key), JSONValue(s));
+    }
 
     // Written last: an unknown key never replaces one of the record's own.
     void setUnknown(const JSONObject& unknown, std::span<const std::string_view> ownKeys) {
         for (const auto& [k, v] : unknown) {
             bool own = false;
-            for (auto o : ownKeys) own = own || o == k;
+            for (auto o : ownKeys)
+                own = own || o == k;
             if (!own) object_.emplace(k, v);
         }
     }
 
     JSONValue finish() && { return JSONValue(std::move(object_)); }
 
-private:
+  private:
     JSONObject object_;
 };
 

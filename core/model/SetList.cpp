@@ -5,8 +5,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include "core/model/TextLines.h"
-#include "core/model/TrimCodePoints.h"
+#include "core/text/TextLines.h"
+#include "core/text/TrimCodePoints.h"
 
 namespace cadrillo {
 
@@ -22,7 +22,7 @@ bool isTrimmed(std::int32_t c) {
 
 // Spaces, tabs, other space separators and carriage returns at both ends.
 std::string_view trim(std::string_view s) {
-    return trimCodePoints(s, isTrimmed);
+    return text::trimCodePoints(s, isTrimmed);
 }
 
 // Text before the first "." is non-empty and wholly numeric characters, and a space

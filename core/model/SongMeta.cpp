@@ -8,6 +8,7 @@
 #include "core/model/FileNaming.h"
 #include "core/model/PackageMeta.h"
 #include "core/model/RecordCoding.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -171,13 +172,13 @@ void SongMeta::moveSection(std::string_view id, std::int64_t offset) {
 CustomSection SongMeta::addCustomSection(const std::string& sectionTitle) {
     std::set<std::string, std::less<>> taken;
     for (auto section : allCases<BuiltInSection>())
-        if (auto file = builtInFileName(section)) taken.insert(FileNaming::caseFoldKey(*file));
+        if (auto file = builtInFileName(section)) taken.insert(text::caseFolded(*file));
     for (const auto& custom : customSections)
-        taken.insert(FileNaming::caseFoldKey(custom.file));
+        taken.insert(text::caseFolded(custom.file));
 
     const std::string base = FileNaming::safeName(sectionTitle);
     std::string file = base + ".md";
-    for (unsigned long long n = 2; taken.contains(FileNaming::caseFoldKey(file)); ++n)
+    for (unsigned long long n = 2; taken.contains(text::caseFolded(file)); ++n)
         file = base + " " + std::to_string(n) + ".md";
 
     std::string idText = UUID::random().text().substr(0, 8);

@@ -8,8 +8,8 @@
 #include <unicode/unistr.h>
 
 #include "core/model/FinderOrder.h"
-#include "core/model/UTF8.h"
-#include "core/model/WholeNumber.h"
+#include "core/text/UTF8.h"
+#include "core/text/WholeNumber.h"
 
 namespace cadrillo {
 
@@ -25,7 +25,7 @@ std::string lowerASCII(std::string_view s) {
 
 // Full Unicode lower case, as titles are compared.
 std::string lowerCase(std::string_view s) {
-    if (!isValidUTF8(s)) return lowerASCII(s);
+    if (!text::isValidUTF8(s)) return lowerASCII(s);
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
         .toLower(icu::Locale::getRoot())
@@ -37,7 +37,7 @@ std::string lowerCase(std::string_view s) {
 // normalisation: other homes of a library fold case, and some store names decomposed.
 std::string foldCase(std::string_view s) {
     // A name that is not UTF-8 only ever matches itself.
-    if (!isValidUTF8(s)) return std::string(s);
+    if (!text::isValidUTF8(s)) return std::string(s);
     auto text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
     UErrorCode status = U_ZERO_ERROR;
@@ -66,7 +66,7 @@ std::optional<std::int64_t> takeNumber(std::string_view title) {
         i = end;
     }
     if (pieces.size() != 2 || lowerCase(pieces[0]) != "take") return std::nullopt;
-    return parseWholeNumber(pieces[1]);
+    return text::parseWholeNumber(pieces[1]);
 }
 
 std::size_t displayRank(const std::optional<StemPart>& part) {

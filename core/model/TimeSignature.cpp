@@ -1,7 +1,7 @@
 #include "core/model/TimeSignature.h"
 
 #include "core/model/RecordCoding.h"
-#include "core/model/WholeNumber.h"
+#include "core/text/WholeNumber.h"
 
 namespace cadrillo {
 
@@ -10,13 +10,16 @@ bool TimeSignature::isValid() const {
     return beats >= 1 && beats <= 32 && unitOK;
 }
 
-std::string TimeSignature::description() const { return std::to_string(beats) + "/" + std::to_string(unit); }
+std::string TimeSignature::description() const {
+    return std::to_string(beats) + "/" + std::to_string(unit);
+}
 
 std::optional<TimeSignature> TimeSignature::parse(std::string_view text) {
     auto slash = text.find('/');
-    if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos) return std::nullopt;
-    auto b = parseWholeNumber(text.substr(0, slash));
-    auto u = parseWholeNumber(text.substr(slash + 1));
+    if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos)
+        return std::nullopt;
+    auto b = text::parseWholeNumber(text.substr(0, slash));
+    auto u = text::parseWholeNumber(text.substr(slash + 1));
     if (!b || !u) return std::nullopt;
     TimeSignature t{*b, *u};
     if (!t.isValid()) return std::nullopt;

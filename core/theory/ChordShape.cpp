@@ -4,7 +4,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 #include "core/theory/ChordSymbol.h"
 
 namespace cadrillo {
@@ -35,7 +35,7 @@ std::optional<int> readFret(std::string_view token) {
 }  // namespace
 
 std::optional<ChordShape> ChordShape::parse(std::string_view text) {
-    const auto trimmed = characters::trimSpaces(text);
+    const auto trimmed = text::trimSpaces(text);
     std::vector<std::string_view> tokens;
     if (trimmed.find(' ') != std::string_view::npos) {
         std::size_t start = 0;
@@ -46,7 +46,7 @@ std::optional<ChordShape> ChordShape::parse(std::string_view text) {
             start = end + 1;
         }
     } else {
-        tokens = characters::graphemes(trimmed);
+        tokens = text::graphemes(trimmed);
     }
     if (tokens.size() < 4 || tokens.size() > 10) return std::nullopt;
     ChordShape out;

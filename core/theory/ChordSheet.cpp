@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -18,16 +18,16 @@ bool isSeparatorCharacter(std::string_view c) {
 
 // "x2", "X4", "×3".
 bool isRepeatMark(std::string_view token) {
-    const auto chars = characters::graphemes(token);
+    const auto chars = text::graphemes(token);
     if (chars.size() < 2) return false;
     if (chars[0] != "x" && chars[0] != "X" && chars[0] != "\u00D7") return false;
-    return std::all_of(chars.begin() + 1, chars.end(), characters::isNumeric);
+    return std::all_of(chars.begin() + 1, chars.end(), text::isNumeric);
 }
 
 bool isSeparatorToken(std::string_view token) {
     if (token == "N.C." || token == "N.C" || token == "NC") return true;
     if (isRepeatMark(token)) return true;
-    const auto chars = characters::graphemes(token);
+    const auto chars = text::graphemes(token);
     return !chars.empty() && std::all_of(chars.begin(), chars.end(), isSeparatorCharacter);
 }
 
@@ -53,17 +53,17 @@ std::string joinClusters(Clusters::const_iterator begin, Clusters::const_iterato
 
 // The chords of a chord line, or nothing when the line reads as lyrics.
 std::vector<ChordSheet::Chord> readChordLine(std::string_view text, int line, int offset) {
-    const auto chars = characters::graphemes(text);
+    const auto chars = text::graphemes(text);
     std::vector<ChordSheet::Chord> chords;
     int words = 0;
     std::size_t i = 0;
     while (i < chars.size()) {
-        if (characters::isWhitespace(chars[i])) {
+        if (text::isWhitespace(chars[i])) {
             ++i;
             continue;
         }
         std::size_t begin = i;
-        while (i < chars.size() && !characters::isWhitespace(chars[i]))
+        while (i < chars.size() && !text::isWhitespace(chars[i]))
             ++i;
         std::size_t end = i;
         if (isSeparatorToken(joinClusters(chars.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -102,12 +102,12 @@ const std::vector<std::string>& ChordSheet::sectionWords() {
 }
 
 bool ChordSheet::isSectionHeading(std::string_view text) {
-    const std::string lower = characters::lowercased(text);
+    const std::string lower = text::lowercased(text);
     auto words = splitAtSpaces(lower);
     if (!words.empty() && isRepeatMark(words.back())) words.pop_back();
     if (!words.empty()) {
-        const auto chars = characters::graphemes(words.back());
-        if (std::all_of(chars.begin(), chars.end(), characters::isNumeric)) words.pop_back();
+        const auto chars = text::graphemes(words.back());
+        if (std::all_of(chars.begin(), chars.end(), text::isNumeric)) words.pop_back();
     }
     std::string joined;
     for (auto w : words) {
@@ -141,15 +141,15 @@ ChordSheet::ChordSheet(std::string_view text) {
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const int L = static_cast<int>(index);
         const std::string_view line = lines[index];
-        const auto T = characters::trimSpaces(line);
+        const auto T = text::trimSpaces(line);
         if (T.empty()) continue;
 
-        const auto tChars = characters::graphemes(T);
+        const auto tChars = text::graphemes(T);
         if (tChars.size() > 2 && tChars.front() == "[" && tChars.back() == "]") {
             const auto inner = T.substr(1, T.size() - 2);
             if (inner.find('[') == std::string_view::npos &&
                 inner.find(']') == std::string_view::npos && !ChordSymbol::parse(inner)) {
-                addSection(characters::trimSpaces(inner), L);
+                addSection(text::trimSpaces(inner), L);
                 continue;
             }
         }
@@ -159,16 +159,16 @@ ChordSheet::ChordSheet(std::string_view text) {
             continue;
         }
 
-        const auto lineChars = characters::graphemes(line);
+        const auto lineChars = text::graphemes(line);
         const auto colon = std::find(lineChars.begin(), lineChars.end(), ":");
         if (colon != lineChars.end()) {
             const auto colonIndex = static_cast<std::size_t>(colon - lineChars.begin());
             std::size_t colonByte = 0;
             for (std::size_t i = 0; i < colonIndex; ++i)
                 colonByte += lineChars[i].size();
-            const auto label = characters::trimSpaces(line.substr(0, colonByte));
+            const auto label = text::trimSpaces(line.substr(0, colonByte));
             const auto after = line.substr(colonByte + 1);
-            const auto rest = characters::trimSpaces(after);
+            const auto rest = text::trimSpaces(after);
             if (isSectionHeading(label)) {
                 addSection(label, L);
                 addChords(readChordLine(after, L, static_cast<int>(colonIndex) + 1));
@@ -182,7 +182,7 @@ ChordSheet::ChordSheet(std::string_view text) {
                 });
                 const bool namesSection = std::any_of(words.begin(), words.end(), [](auto w) {
                     const auto& known = sectionWords();
-                    return std::find(known.begin(), known.end(), characters::lowercased(w)) !=
+                    return std::find(known.begin(), known.end(), text::lowercased(w)) !=
                            known.end();
                 });
                 if (fewWords && noChord && namesSection) {
@@ -201,7 +201,7 @@ ChordSheet ChordSheet::fromSymbols(const std::vector<ChordSymbol>& symbols) {
     sheet.isOrdered = false;
     for (std::size_t i = 0; i < symbols.size(); ++i)
         sheet.chords.push_back({symbols[i], static_cast<int>(i), 0,
-                                static_cast<int>(characters::count(symbols[i].description()))});
+                                static_cast<int>(text::graphemeCount(symbols[i].description()))});
     return sheet;
 }
 

@@ -1,6 +1,6 @@
 #include "core/theory/ChordSymbol.h"
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -14,7 +14,7 @@ ChordSymbol::ChordSymbol(PitchClass root, ChordQuality quality, std::optional<Pi
 }
 
 std::optional<ChordSymbol> ChordSymbol::parse(std::string_view text) {
-    const auto trimmed = characters::trimSpaces(text);
+    const auto trimmed = text::trimSpaces(text);
     const auto prefix = PitchClass::parsePrefix(trimmed);
     if (!prefix) return std::nullopt;
     const auto rest = trimmed.substr(prefix->bytes);

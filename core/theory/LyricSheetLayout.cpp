@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo::LyricSheetLayout {
 
@@ -23,7 +23,7 @@ std::string join(const Characters& chars, std::size_t from, std::size_t to) {
 }
 
 int length(const ChordToken& token) {
-    return static_cast<int>(characters::count(token.text));
+    return static_cast<int>(text::graphemeCount(token.text));
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::vector<ChordToken> chordTokens(const std::string& chordsLine) {
     std::vector<ChordToken> tokens;
     bool inToken = false;
     int column = 0;
-    for (const auto& c : characters::graphemes(chordsLine)) {
+    for (const auto& c : text::graphemes(chordsLine)) {
         if (isBlankChar(c)) {
             inToken = false;
         } else if (inToken) {
@@ -62,7 +62,7 @@ std::optional<std::string> chordLine(const std::vector<ChordToken>& tokens) {
         blanks = std::max(blanks, 0);
         text.append(static_cast<std::size_t>(blanks), ' ');
         text += token.text;
-        length += blanks + static_cast<int>(characters::count(token.text));
+        length += blanks + static_cast<int>(text::graphemeCount(token.text));
     }
     return text;
 }
@@ -70,7 +70,7 @@ std::optional<std::string> chordLine(const std::vector<ChordToken>& tokens) {
 std::vector<Pair> wrap(const std::optional<std::string>& chords, const std::string& words,
                        int columns) {
     std::vector<ChordToken> tokens = chords ? chordTokens(*chords) : std::vector<ChordToken>{};
-    Characters chars = characters::graphemes(words);
+    Characters chars = text::graphemes(words);
     const int n = columns;
     std::vector<Pair> result;
     for (;;) {
@@ -164,9 +164,8 @@ std::vector<Block> blocks(const std::vector<LyricSheetLine>& lines, const Metric
                     ++i;
                 } else {
                     // A chords line on its own wraps like words, each part shown as chords.
-                    for (auto& pair :
-                         wrap(std::nullopt, std::string(characters::trimWhite(line.text)),
-                              metrics.columns))
+                    for (auto& pair : wrap(std::nullopt, std::string(text::trimWhite(line.text)),
+                                           metrics.columns))
                         out.push_back(
                             {{{Kind::chords(std::move(pair.words)), metrics.line}}, 0, false});
                 }
@@ -251,7 +250,7 @@ std::vector<Page> paginate(const std::vector<LyricSheetSong>& songs, const Metri
 
 std::vector<PlacedChord> placeChords(const std::string& chordsLine, const std::string& wordsLine,
                                      const TextMeasurer& measurer) {
-    const auto chars = characters::graphemes(wordsLine);
+    const auto chars = text::graphemes(wordsLine);
     std::vector<PlacedChord> placed;
     for (auto& token : chordTokens(chordsLine)) {
         const auto column = static_cast<std::size_t>(token.column);

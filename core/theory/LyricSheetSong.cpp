@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 #include "core/theory/ChordSheet.h"
 
 namespace cadrillo {
@@ -37,7 +37,7 @@ std::string join(const std::vector<std::string>& parts) {
 }
 
 bool isBlankLine(std::string_view line) {
-    return characters::trimWhite(line).empty();
+    return text::trimWhite(line).empty();
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ bool isBlankLine(std::string_view line) {
 std::string LyricSheetSong::normalizedLine(std::string_view line) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     std::vector<std::string> built;  // characters so far
-    for (auto c : characters::graphemes(line)) {
+    for (auto c : text::graphemes(line)) {
         if (c == "\t") {
             const std::size_t blanks = 4 - built.size() % 4;
             for (std::size_t i = 0; i < blanks; ++i)
@@ -63,7 +63,7 @@ std::string LyricSheetSong::normalizedLine(std::string_view line) {
         }
         built.push_back(std::move(character));
     }
-    while (!built.empty() && characters::isWhitespace(built.back()))
+    while (!built.empty() && text::isWhitespace(built.back()))
         built.pop_back();
     std::string out;
     for (const auto& c : built)
@@ -125,7 +125,7 @@ std::vector<LyricSheetLine> LyricSheetSong::linesFromChordSheet(std::string_view
                 // Chords after a heading's colon stand alone: a blank keeps them from pairing
                 // with the words line below.
                 lines.push_back(LyricSheetLine::chords(
-                    std::string(characters::trimWhite(std::string_view(text).substr(colon + 1)))));
+                    std::string(text::trimWhite(std::string_view(text).substr(colon + 1)))));
                 lines.push_back(LyricSheetLine::blank());
             }
         } else if (isBlankLine(text)) {
@@ -164,7 +164,7 @@ LyricSheetSong LyricSheetSong::make(const SongMeta& song, const Source& source) 
             }
     }
 
-    out.lines = source.withChords && !characters::trimWhite(source.chordSheet).empty()
+    out.lines = source.withChords && !text::trimWhite(source.chordSheet).empty()
                     ? linesFromChordSheet(source.chordSheet)
                     : linesFromLyrics(source.lyrics);
     return out;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 #include "core/theory/ChordSymbol.h"
 
 namespace cadrillo {
@@ -30,16 +30,16 @@ std::string MusicalKey::name() const {
 }
 
 std::optional<MusicalKey> MusicalKey::parse(std::string_view text) {
-    const auto trimmed = characters::trimSpaces(text);
+    const auto trimmed = text::trimSpaces(text);
     if (trimmed.empty()) return std::nullopt;
     std::string upper(trimmed);
     // Only the note letters matter at the front, and they are ASCII.
     upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
     const auto prefix = PitchClass::parsePrefix(upper);
     if (!prefix) return std::nullopt;
-    const auto word = characters::trimSpaces(std::string_view(upper).substr(prefix->bytes));
+    const auto word = text::trimSpaces(std::string_view(upper).substr(prefix->bytes));
     Mode mode;
-    const std::string lower = characters::lowercased(word);
+    const std::string lower = text::lowercased(word);
     if (word.empty() || word == "M" || lower == "major" || lower == "maj")
         mode = Mode::major;
     else if (lower == "minor" || lower == "min" || lower == "m" || lower == "-")

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -59,8 +59,7 @@ std::optional<PitchClass::Prefix> PitchClass::parsePrefix(std::string_view text)
     if (text.empty()) return std::nullopt;
     // Only the first three characters can matter; cut them off a short head of the text
     // so long texts are not segmented in full.
-    const auto chars =
-        characters::graphemes(text.substr(0, std::min<std::size_t>(text.size(), 64)));
+    const auto chars = text::graphemes(text.substr(0, std::min<std::size_t>(text.size(), 64)));
     if (chars.empty()) return std::nullopt;
     auto letter = letterValue(chars[0]);
     if (!letter) return std::nullopt;
@@ -80,7 +79,7 @@ std::optional<PitchClass::Prefix> PitchClass::parsePrefix(std::string_view text)
 }
 
 std::optional<PitchClass> PitchClass::parse(std::string_view text) {
-    const auto trimmed = characters::trimSpaces(text);
+    const auto trimmed = text::trimSpaces(text);
     const auto prefix = parsePrefix(trimmed);
     if (!prefix || prefix->bytes != trimmed.size()) return std::nullopt;
     return prefix->pitchClass;

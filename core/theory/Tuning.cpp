@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 #include "core/theory/PitchClass.h"
 
 namespace cadrillo {
@@ -46,8 +46,8 @@ std::optional<Piece> readPiece(std::string_view piece) {
 std::vector<std::string_view> splitAtWhitespace(std::string_view text) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0, offset = 0;
-    for (auto cluster : characters::graphemes(text)) {
-        if (characters::isWhitespace(cluster)) {
+    for (auto cluster : text::graphemes(text)) {
+        if (text::isWhitespace(cluster)) {
             if (offset > start) pieces.push_back(text.substr(start, offset - start));
             start = offset + cluster.size();
         }

@@ -20,7 +20,7 @@ JSONValue json(std::string_view text) {
 TEST(BeatMap, MakeRefusesBrokenGridsAndClampsBarOne) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
-    for (const auto& times : std::vector<std::vector<double>>{
+    for (const auto& times : std::vector<std::vector<Seconds>>{
              {}, {1}, {1, 1}, {2, 1}, {1, nan}, {nan, 1}, {1, inf}, {-inf, 1}})
         EXPECT_FALSE(BeatMap::make(times, 0)) << times.size();
     EXPECT_EQ(BeatMap::make({1, 2}, 5)->barOne, 1);
@@ -65,7 +65,7 @@ TEST(BeatMap, JSONForm) {
 
 TEST(BeatMap, BeatsThatRoundTogetherAreWrittenOnceAndBarOneStaysOnItsBeat) {
     struct Case {
-        std::vector<double> times;
+        std::vector<Seconds> times;
         std::int64_t barOne;
         const char* times_written;
         std::int64_t barOneWritten;

@@ -167,10 +167,3 @@ TEST(StoredNames, JoinAndResolve) {
         EXPECT_EQ(FileNaming::resolveStoredName(dir.path(), c.stored), expected) << c.stored;
     }
 }
-
-TEST(CaseFoldKey, IgnoresCaseAndNormalisation) {
-    EXPECT_EQ(FileNaming::caseFoldKey("TAKE.WAV"), FileNaming::caseFoldKey("take.wav"));
-    EXPECT_EQ(FileNaming::caseFoldKey("Stra\u00DFe"), FileNaming::caseFoldKey("STRASSE"));
-    EXPECT_EQ(FileNaming::caseFoldKey("CAFE\u0301"), FileNaming::caseFoldKey("caf\u00E9"));
-    EXPECT_NE(FileNaming::caseFoldKey("take"), FileNaming::caseFoldKey("take "));
-}

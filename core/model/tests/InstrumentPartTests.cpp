@@ -77,22 +77,23 @@ TEST(PartNote, RoundsToTicks) {
     };
     for (const auto& c : cases) {
         auto r = c.note.roundedToTicks();
-        EXPECT_DOUBLE_EQ(r.start, c.rounded.start) << c.what;
-        EXPECT_DOUBLE_EQ(r.length, c.rounded.length) << c.what;
+        EXPECT_DOUBLE_EQ(r.start.value(), c.rounded.start.value()) << c.what;
+        EXPECT_DOUBLE_EQ(r.length.value(), c.rounded.length.value()) << c.what;
         EXPECT_EQ(r.quantizeOffset.has_value(), c.rounded.quantizeOffset.has_value()) << c.what;
         if (r.quantizeOffset && c.rounded.quantizeOffset) {
-            EXPECT_DOUBLE_EQ(*r.quantizeOffset, *c.rounded.quantizeOffset) << c.what;
+            EXPECT_DOUBLE_EQ(r.quantizeOffset->value(), c.rounded.quantizeOffset->value())
+                << c.what;
         }
         EXPECT_EQ(r.gateOffset.has_value(), c.rounded.gateOffset.has_value()) << c.what;
         if (r.gateOffset && c.rounded.gateOffset) {
-            EXPECT_DOUBLE_EQ(*r.gateOffset, *c.rounded.gateOffset) << c.what;
+            EXPECT_DOUBLE_EQ(r.gateOffset->value(), c.rounded.gateOffset->value()) << c.what;
         }
         EXPECT_GE(r.length, tick) << c.what;
         EXPECT_EQ(r.roundedToTicks(), r) << c.what << ": rounding twice changes nothing";
     }
     // Quantize: the played start lands where it was played, on the grid.
     auto r = note(1.0001, 1, 0.2).roundedToTicks();
-    EXPECT_DOUBLE_EQ(r.playedStart(), std::round(1.2001 * 960) / 960);
+    EXPECT_DOUBLE_EQ(r.playedStart().value(), std::round(1.2001 * 960) / 960);
 }
 
 TEST(PartNote, JSONForm) {

@@ -1,10 +1,10 @@
-#include "core/model/UTF8.h"
+#include "core/text/UTF8.h"
 
 #include <cstdint>
 
 #include <unicode/utf8.h>
 
-namespace cadrillo {
+namespace cadrillo::text {
 
 bool isValidUTF8(std::string_view bytes) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -29,4 +29,4 @@ bool isValidUTF8(std::string_view bytes) {
     return true;
 }
 
-}  // namespace cadrillo
+}  // namespace cadrillo::text

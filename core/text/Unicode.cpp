@@ -1,14 +1,18 @@
-#include "core/theory/Characters.h"
+#include "core/text/Unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <memory>
+#include <stdexcept>
 
-namespace cadrillo::characters {
+#include "core/text/UTF8.h"
+
+namespace cadrillo::text {
 
 namespace {
 
@@ -20,6 +24,25 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
     U8_NEXT(text.data(), offset, length, c);
     i = static_cast<std::size_t>(offset);
     return c;
+}
+
+icu::UnicodeString fromUTF8(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string toUTF8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString normalizedNFC(const icu::UnicodeString& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfcForm = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation data is missing");
+    icu::UnicodeString out = nfcForm->normalize(s, status);
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
+    return out;
 }
 
 bool isSpaceOrTab(UChar32 c) {
@@ -59,7 +82,7 @@ std::vector<std::string_view> graphemes(std::string_view text) {
     return out;
 }
 
-std::size_t count(std::string_view text) {
+std::size_t graphemeCount(std::string_view text) {
     return graphemes(text).size();
 }
 
@@ -113,12 +136,28 @@ bool isNumeric(std::string_view cluster) {
 }
 
 std::string lowercased(std::string_view text) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (!isValidUTF8(text)) return asciiLowercased(text);
+    icu::UnicodeString s = fromUTF8(text);
     s.toLower(icu::Locale::getRoot());
-    std::string out;
-    s.toUTF8String(out);
+    return toUTF8(s);
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
-}  // namespace cadrillo::characters
+std::string nfc(std::string_view text) {
+    return toUTF8(normalizedNFC(fromUTF8(text)));
+}
+
+std::string caseFolded(std::string_view text) {
+    if (!isValidUTF8(text)) return std::string(text);
+    icu::UnicodeString s = normalizedNFC(fromUTF8(text));
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    return toUTF8(normalizedNFC(s));
+}
+
+}  // namespace cadrillo::text

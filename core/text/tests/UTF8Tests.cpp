@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/model/UTF8.h"
+#include "core/text/UTF8.h"
 
 using namespace cadrillo;
 
@@ -17,5 +17,6 @@ TEST(UTF8, AcceptsOnlyWellFormedText) {
         {"\x80", false},              // a lone continuation byte
         {"ok\xFFok", false},
     };
-    for (const auto& [text, valid] : cases) EXPECT_EQ(isValidUTF8(text), valid) << text;
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(text::isValidUTF8(text), valid) << text;
 }

@@ -1,9 +1,9 @@
-#include "core/model/WholeNumber.h"
+#include "core/text/WholeNumber.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace cadrillo {
+namespace cadrillo::text {
 
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
     std::string_view digits = text;
@@ -19,4 +19,4 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace cadrillo
+}  // namespace cadrillo::text

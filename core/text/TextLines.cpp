@@ -1,4 +1,4 @@
-#include "core/model/TextLines.h"
+#include "core/text/TextLines.h"
 
 namespace cadrillo::TextLines {
 

@@ -1,8 +1,8 @@
-#include "core/model/TrimCodePoints.h"
+#include "core/text/TrimCodePoints.h"
 
 #include <unicode/utf8.h>
 
-namespace cadrillo {
+namespace cadrillo::text {
 
 std::string_view trimCodePoints(std::string_view text, bool (*trimmed)(std::int32_t codePoint)) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -26,4 +26,4 @@ std::string_view trimCodePoints(std::string_view text, bool (*trimmed)(std::int3
     return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
-}  // namespace cadrillo
+}  // namespace cadrillo::text
