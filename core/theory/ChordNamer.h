@@ -1,7 +1,7 @@
 #pragma once
 
 // Names a set of sounding notes: every played pitch class is tried as a root against every
-// chord quality, and the matches are ranked by a fixed score.
+// chord quality, and the matches are ranked by a fixed score, whole chords first.
 
 #include <string>
 #include <vector>
@@ -19,7 +19,9 @@ struct Candidate {
 };
 
 // At most `limit` chord names for the MIDI notes (any order, repeats allowed), best first;
-// none for fewer than two different pitch classes.
+// none for fewer than two different pitch classes. A chord with a third whose every tone
+// sounds comes before the others whatever their scores; notes no chord explains whole, but a
+// triad over another bass does, are also named as that slash chord, last.
 std::vector<Candidate> candidates(const std::vector<int>& midiNotes, int limit);
 
 }  // namespace cadrillo::ChordNamer

@@ -53,10 +53,21 @@ const std::vector<std::pair<std::string, std::string>>& ChordQuality::aliases() 
 }
 
 std::optional<ChordQuality> ChordQuality::parse(std::string_view suffix) {
+    // The music signs stand for the plain letters wherever those are read, as in note names.
+    static constexpr std::string_view flatSign = "\u266D", sharpSign = "\u266F";
+    static_assert(flatSign.size() == sharpSign.size());
     std::string text;
     text.reserve(suffix.size());
-    for (char c : suffix)
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const auto rest = suffix.substr(i);
+        if (rest.starts_with(flatSign) || rest.starts_with(sharpSign)) {
+            text += rest.starts_with(flatSign) ? 'b' : '#';
+            i += flatSign.size() - 1;
+            continue;
+        }
+        const char c = suffix[i];
         if (c != '(' && c != ')' && c != ' ') text += c;
+    }
     for (const auto& [alias, canonical] : aliases())
         if (alias == text) {
             text = canonical;

@@ -30,7 +30,8 @@ struct ChordQuality {
     static const std::vector<ChordQuality>& all();
     // Other ways of writing a suffix, each with the canonical suffix it stands for.
     static const std::vector<std::pair<std::string, std::string>>& aliases();
-    // The quality of a written suffix; "(", ")" and spaces inside it are ignored.
+    // The quality of a written suffix; "(", ")" and spaces inside it are ignored, and "♭"
+    // and "♯" read as "b" and "#".
     static std::optional<ChordQuality> parse(std::string_view suffix);
 
     friend bool operator==(const ChordQuality&, const ChordQuality&) = default;

@@ -22,13 +22,72 @@ double quantised(double value) {
 
 using ScoreRow = std::array<double, keyCount>;
 
-double chordScore(const ChordSymbol& chord, const MusicalKey& key) {
+// The position of a key in MusicalKey::all.
+std::size_t keyIndex(const MusicalKey& key) {
+    return static_cast<std::size_t>(2 * key.tonic.value() +
+                                    (key.mode == MusicalKey::Mode::minor ? 1 : 0));
+}
+
+// Per key: whether the chords make a blues in it.
+using BluesKeys = std::array<bool, keyCount>;
+
+bool isDominantSeventh(const ChordSymbol& chord) {
+    return chord.quality().hasMajorThird() && chord.quality().hasInterval(10);
+}
+
+bool isOnTonicOrSubdominant(const ChordSymbol& chord, const MusicalKey& key) {
+    const int degree = chord.root().interval(key.tonic);
+    return degree == 0 || degree == 5;
+}
+
+// A blues in a major key: dominant sevenths on its tonic and its subdominant, a chord on its
+// dominant, and the tonic seventh the chord it keeps coming back to (no root sounds more often).
+// Its sevenths are blue notes; scored as foreign notes they made every blues look like the key
+// a fourth up, where its tonic seventh is the dominant. A chain of secondary dominants
+// (E7 A7 D7 G7 C) holds I7 IV7 V of several keys but is no blues: its home is elsewhere.
+BluesKeys bluesKeys(const std::vector<ChordSheet::Chord>& chords) {
+    std::array<int, 12> onRoot{}, seventhsOnRoot{};
+    for (const auto& c : chords) {
+        const auto root = static_cast<std::size_t>(c.symbol.root().value());
+        ++onRoot[root];
+        if (isDominantSeventh(c.symbol)) ++seventhsOnRoot[root];
+    }
+    const int mostOnOneRoot = *std::max_element(onRoot.begin(), onRoot.end());
+    BluesKeys out{};
+    const auto& keys = MusicalKey::all();
+    for (std::size_t k = 0; k < keyCount; ++k) {
+        if (keys[k].mode != MusicalKey::Mode::major) continue;
+        const auto degree = [&](int halfSteps) {
+            return static_cast<std::size_t>(keys[k].tonic.transposed(halfSteps).value());
+        };
+        out[k] = seventhsOnRoot[degree(0)] >= mostOnOneRoot && seventhsOnRoot[degree(5)] > 0 &&
+                 onRoot[degree(7)] > 0;
+    }
+    return out;
+}
+
+bool noteFits(const ChordSymbol& chord, const MusicalKey& key, bool blues, int pc) {
+    if (key.containsDegree(pc - key.tonic.value())) return true;
+    return blues && isDominantSeventh(chord) && isOnTonicOrSubdominant(chord, key) &&
+           PitchClass(pc).interval(chord.root()) == 10;
+}
+
+// Every note of the chord lies in the key, blue sevenths counted in a blues.
+bool belongs(const ChordSymbol& chord, const MusicalKey& key, bool blues) {
+    if (key.isDiatonic(chord)) return true;
+    if (!blues) return false;
+    const auto notes = chord.pitchClasses();
+    return std::all_of(notes.begin(), notes.end(),
+                       [&](int pc) { return noteFits(chord, key, blues, pc); });
+}
+
+double chordScore(const ChordSymbol& chord, const MusicalKey& key, bool blues) {
     const auto notes = chord.pitchClasses();
     const int total = static_cast<int>(notes.size());
     if (total == 0) return 0;
     int inKey = 0;
     for (int pc : notes)
-        if (key.containsDegree(pc - key.tonic.value())) ++inKey;
+        if (noteFits(chord, key, blues, pc)) ++inKey;
     double score = static_cast<double>(2 * inKey - total) / total;
     if (inKey == total)
         score += KeyFinder::degreeWeight(key.mode, chord.root().interval(key.tonic));
@@ -37,6 +96,7 @@ double chordScore(const ChordSymbol& chord, const MusicalKey& key) {
 
 // Scores of every chord for every key, computed once per distinct chord.
 std::vector<const ScoreRow*> scoreRows(const std::vector<ChordSheet::Chord>& chords,
+                                       const BluesKeys& blues,
                                        std::unordered_map<std::string, ScoreRow>& cache) {
     std::vector<const ScoreRow*> rows;
     rows.reserve(chords.size());
@@ -45,7 +105,7 @@ std::vector<const ScoreRow*> scoreRows(const std::vector<ChordSheet::Chord>& cho
         auto [it, inserted] = cache.try_emplace(c.symbol.libraryKey());
         if (inserted)
             for (std::size_t k = 0; k < keyCount; ++k)
-                it->second[k] = chordScore(c.symbol, keys[k]);
+                it->second[k] = chordScore(c.symbol, keys[k], blues[k]);
         rows.push_back(&it->second);
     }
     return rows;
@@ -56,10 +116,6 @@ double cadenceBonus(const ChordSymbol& first, const ChordSymbol& second, const M
     if (first.quality().hasMajorThird()) return 1.0;
     if (first.quality().isMinor()) return 0;
     return 0.5;
-}
-
-bool hasNoteOutside(const ChordSymbol& chord, const MusicalKey& key) {
-    return !key.isDiatonic(chord);
 }
 
 // Decodes the chords into one key per chord, changing keys only where it pays.
@@ -142,8 +198,9 @@ std::optional<KeyAnalysis> KeyFinder::analyze(const ChordSheet& sheet) {
     const auto& chords = sheet.chords;
     if (chords.empty()) return std::nullopt;
     const auto& keys = MusicalKey::all();
+    const auto blues = bluesKeys(chords);
     std::unordered_map<std::string, ScoreRow> cache;
-    const auto scores = scoreRows(chords, cache);
+    const auto scores = scoreRows(chords, blues, cache);
 
     std::array<std::pair<std::size_t, double>, keyCount> totals{};
     for (std::size_t k = 0; k < keyCount; ++k) {
@@ -181,7 +238,7 @@ std::optional<KeyAnalysis> KeyFinder::analyze(const ChordSheet& sheet) {
                 ++end;
             int outside = 0;
             for (std::size_t j = start; j < end; ++j)
-                if (hasNoteOutside(chords[j].symbol, out.key)) ++outside;
+                if (!belongs(chords[j].symbol, out.key, blues[home])) ++outside;
             if (path[start] != home && end - start >= 2 && outside >= 2) {
                 KeySpan span{keys[path[start]], static_cast<int>(start), static_cast<int>(end), {}};
                 if (auto section = sheet.section(static_cast<int>(start)))
@@ -201,7 +258,7 @@ std::optional<KeyAnalysis> KeyFinder::analyze(const ChordSheet& sheet) {
                 break;
             }
         const auto& chord = chords[j].symbol;
-        if (key.isDiatonic(chord)) continue;
+        if (belongs(chord, key, blues[keyIndex(key)])) continue;
         const ChordSymbol* next =
             sheet.isOrdered && j + 1 < chords.size() ? &chords[j + 1].symbol : nullptr;
         out.outsideChords.push_back({index, key, key.numeral(chord), reasonFor(chord, next, key)});

@@ -72,7 +72,8 @@ double degreeWeight(MusicalKey::Mode mode, int rootAboveTonic);
 // Bonus for a first or last chord on the tonic of the key.
 double tonicWeight(const ChordSymbol& chord, const MusicalKey& key);
 
-// None when the sheet has no chords.
+// None when the sheet has no chords. In a blues on dominant sevenths the tonic and
+// subdominant sevenths belong to the key of the tonic.
 std::optional<KeyAnalysis> analyze(const ChordSheet& sheet);
 // The chord chart text when it holds chords, otherwise the chord names of the song's
 // chord-shapes entries (already read from its document), unordered.

@@ -75,7 +75,8 @@ class Search {
         int opens = 0;
         int inner = 0;
         int gap = 0;
-        int high = 0;  // fretted strings above the group's lowest fret
+        int fingers = 0;       // a string above the group's lowest fret, or a barre at it, each
+        bool inBarre = false;  // a string at the lowest fret can join the barre before it
         int maxFret = 0;
         int lowest = INT_MAX;
         unsigned pcs = 0;
@@ -219,9 +220,17 @@ class Search {
                 ++next.sounding;
                 if (*c.fret == 0) {
                     ++next.opens;
+                    next.inBarre = false;
                 } else {
-                    if (*c.fret > m_ && ++next.high > 3) continue;
+                    if (*c.fret > m_) {
+                        ++next.fingers;
+                    } else if (!next.inBarre) {
+                        ++next.fingers;
+                        next.inBarre = true;
+                    }
                     if (*c.fret == m_) next.hasLowestFret = true;
+                    // Every shape of the group holds a barre at its lowest fret.
+                    if (next.fingers + (next.hasLowestFret ? 0 : 1) > 4) continue;
                     next.maxFret = std::max(next.maxFret, *c.fret);
                 }
                 next.lowest = std::min(next.lowest, c.note);
@@ -335,10 +344,23 @@ bool isPlayable(const ChordShape& shape, const Tuning& tuning, int capo, PitchCl
         }
     if (low != INT_MAX) {
         if (high - low > 3) return false;
-        int above = 0;
-        for (const auto& fret : shape.frets)
-            if (fret && *fret > low) ++above;
-        if (above > 3) return false;
+        // One finger per string above the lowest fret and one per barre at the lowest fret. A
+        // barre would stop an open string it crossed, so an open string between strings at the
+        // lowest fret parts them into barres of their own.
+        int fingers = 0;
+        bool inBarre = false;
+        for (const auto& fret : shape.frets) {
+            if (!fret) continue;
+            if (*fret == 0) {
+                inBarre = false;
+            } else if (*fret > low) {
+                ++fingers;
+            } else if (*fret == low && !inBarre) {
+                ++fingers;
+                inBarre = true;
+            }
+        }
+        if (fingers > 4) return false;
     }
     return innerMutedCount(shape) < 2;
 }

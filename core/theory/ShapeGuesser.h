@@ -36,6 +36,9 @@ std::set<int> requiredTones(const ChordSymbol& chord);
 // The bass, or the root when there is none.
 PitchClass lowestTone(const ChordSymbol& chord);
 
+// Three strings or more, the lowest tone in the bass, every required tone, frets within four,
+// at most one muted string inside, and at most four fingers: one per string above the lowest
+// fret and one per barre at it (an open string between strings at that fret parts the barre).
 bool isPlayable(const ChordShape& shape, const Tuning& tuning, int capo, PitchClass lowestTone,
                 const std::set<int>& requiredTones);
 

@@ -22,6 +22,26 @@ std::vector<Named> named(const std::vector<int>& notes, int limit = 100) {
     return out;
 }
 
+// The first names for the notes (lowest first) are the expected ones with their scores; with
+// `only`, there are no others.
+void expectNames(const std::vector<int>& notes, const std::vector<Named>& expected, bool only) {
+    const auto got = named(notes);
+    const auto label = expected.front().name;
+    ASSERT_GE(got.size(), expected.size()) << label;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(got[i].name, expected[i].name) << label;
+        EXPECT_NEAR(got[i].score, expected[i].score, 1e-9) << expected[i].name;
+    }
+    if (only) {
+        EXPECT_EQ(got.size(), expected.size()) << label;
+    }
+}
+
+struct NamingCase {
+    std::vector<int> notes;  // lowest first
+    std::vector<Named> expected;
+};
+
 ChordBuilder builder(std::string_view shape, int capo = 0) {
     return ChordBuilder(Tuning::standard(), capo, ChordShape::parse(shape)->frets);
 }
@@ -30,11 +50,7 @@ ChordBuilder builder(std::string_view shape, int capo = 0) {
 
 TEST(ChordNamer, RanksMatchesByScore) {
     // C4 = 60; notes lowest first.
-    struct Case {
-        std::vector<int> notes;
-        std::vector<Named> expected;
-    };
-    const Case cases[] = {
+    const NamingCase cases[] = {
         {{60, 64, 67}, {{"C", 12.7}}},
         {{57, 60, 64, 67}, {{"Am7", 12.589}, {"C6/A", 9.593}}},
         {{60, 67}, {{"C5", 12.798}}},
@@ -47,17 +63,62 @@ TEST(ChordNamer, RanksMatchesByScore) {
         {{56, 59, 63}, {{"G#m", 12.699}, {"B6/Ab", 7.093}}},
         {{56, 60, 63}, {{"Ab", 12.7}}},
     };
-    for (const auto& c : cases) {
-        const auto got = named(c.notes);
-        ASSERT_GE(got.size(), c.expected.size()) << c.expected.front().name;
-        for (std::size_t i = 0; i < c.expected.size(); ++i) {
-            EXPECT_EQ(got[i].name, c.expected[i].name);
-            EXPECT_NEAR(got[i].score, c.expected[i].score, 1e-9) << c.expected[i].name;
-        }
-        if (c.expected.size() == 1) {
-            EXPECT_EQ(got.size(), 1u) << c.expected.front().name;
-        }
-    }
+    for (const auto& c : cases)
+        expectNames(c.notes, c.expected, c.expected.size() == 1);
+}
+
+TEST(ChordNamer, WholeInversionsBeatChordsMissingTheirFifth) {
+    // Three notes that are a whole minor or diminished triad over its third, and also a sixth
+    // chord without its fifth over its root: the inversion comes first, the sixth chord keeps
+    // its score behind it. Chords without a third stay in score order.
+    const NamingCase cases[] = {
+        {{48, 52, 57}, {{"Am/C", 9.699}, {"C6", 10.093}}},     // C E A
+        {{55, 59, 64}, {{"Em/G", 9.699}, {"G6", 10.093}}},     // G B E
+        {{53, 57, 62}, {{"Dm/F", 9.699}, {"F6", 10.093}}},     // F A D
+        {{50, 53, 59}, {{"Bdim/D", 9.695}, {"Dm6", 10.092}}},  // D F B
+        {{51, 55, 60}, {{"Cm/Eb", 9.699}, {"Eb6", 10.093}}},   // Eb G C
+        {{57, 60, 66}, {{"F#dim/A", 9.695}, {"Am6", 10.092}}},
+        {{56, 60, 65}, {{"Fm/Ab", 9.699}, {"Ab6", 10.093}}},
+        // Spread over two octaves, doubled: still the inversion.
+        {{40, 52, 55, 59, 64, 67}, {{"Em", 12.699}}},
+        {{43, 52, 59, 64, 71}, {{"Em/G", 9.699}, {"G6", 10.093}}},
+        // Suspended and power chords are ambiguous among themselves: plain score order.
+        {{50, 55, 60}, {{"D7sus4", 10.085}, {"Csus2/D", 9.697}, {"Gsus4/D", 9.696}}},
+        {{48, 53, 58}, {{"C7sus4", 10.085}, {"Bbsus2/C", 9.697}}},
+    };
+    for (const auto& c : cases)
+        expectNames(c.notes, c.expected, false);
+    // The chord builder names a fingered inversion the same way, and spells its notes for it:
+    // G# F B with G# lowest is F diminished over A flat, no longer a G sharp minor sixth.
+    EXPECT_EQ(builder("x32210").candidates(false).front().description(), "Am/C");
+    EXPECT_EQ(builder("4x34xx").candidates(false).front().description(), "Fdim/Ab");
+    EXPECT_EQ(builder("4x34xx").noteNames(), (std::vector<std::string>{"Ab", "F", "B"}));
+}
+
+TEST(ChordNamer, TriadOverAForeignBassIsASlashChord) {
+    const NamingCase cases[] = {
+        {{44, 60, 64, 67}, {{"C/Ab", 9.7}}},  // Ab under C E G
+        {{42, 60, 64, 67}, {{"C/F#", 9.7}}},
+        {{51, 60, 64, 67}, {{"C/Eb", 9.7}}},
+        {{47, 53, 57, 60}, {{"F/B", 9.7}}},
+        {{47, 56, 60, 63}, {{"Ab/B", 9.7}}},
+        {{50, 60, 64, 68}, {{"Caug/D", 9.694}, {"Eaug/D", 9.694}, {"Abaug/D", 9.694}}},
+        // A chord that explains every note keeps its name first; the slash chord follows.
+        {{48, 49, 52, 58}, {{"C7b9", 10.478}, {"Bbdim/C", 9.695}}},
+        {{49, 60, 63, 67}, {{"Eb13/C#", 10.0 * 4 / 6 - 0.6 - 0.026}, {"Cm/C#", 9.699}}},
+    };
+    for (const auto& c : cases)
+        expectNames(c.notes, c.expected, true);
+    // A bass the whole chord takes in is no foreign bass: C E G over Bb is C7/Bb, never C/Bb;
+    // C E G over A is Am7 in root position.
+    for (const auto& notes : {std::vector<int>{46, 60, 64, 67}, std::vector<int>{45, 60, 64, 67}})
+        for (const auto& c : named(notes))
+            EXPECT_NE(c.name.substr(0, 2), "C/") << c.name;
+    EXPECT_EQ(named({46, 60, 64, 67}).front().name, "C7/Bb");
+    // Only a whole triad goes over a foreign bass, never a power chord.
+    for (const auto& c : named({44, 60, 67}))
+        EXPECT_NE(c.name, "C5/Ab");
+    EXPECT_TRUE(named({49, 60, 67}).empty());
 }
 
 TEST(ChordNamer, NothingToName) {

@@ -2,6 +2,7 @@
 
 #include "core/theory/ChordShape.h"
 #include "core/theory/ChordSymbol.h"
+#include "core/theory/tests/FretHand.h"
 
 using namespace cadrillo;
 
@@ -102,7 +103,8 @@ TEST(ChordShapeLibrary, FindsBuiltInShapes) {
 
 TEST(ChordShapeLibrary, EveryRowIsTheChordItNames) {
     // Each shape, played in standard tuning, sounds only the chord's notes, every note its
-    // quality requires, and its bass (or root) lowest. A mistyped row shows up here.
+    // quality requires, and its bass (or root) lowest, and one hand holds it: at most four
+    // fingers, no barre across an open string. A mistyped row shows up here.
     const char* names[] = {
         "C",     "C#",    "D",      "Eb",    "E",     "F",      "F#",     "G",      "Ab",
         "A",     "Bb",    "B",      "Cm",    "C#m",   "Dm",     "Ebm",    "Em",     "Fm",
@@ -132,5 +134,23 @@ TEST(ChordShapeLibrary, EveryRowIsTheChordItNames) {
             EXPECT_TRUE(classes.contains(symbol.root().transposed(interval).value())) << name;
         const int lowest = *std::min_element(notes.begin(), notes.end());
         EXPECT_EQ(lowest % 12, symbol.bass().value_or(symbol.root()).value()) << name;
+        EXPECT_LE(testsupport::fretHand(*s).size(), 4u) << name;
     }
+}
+
+TEST(ChordShapeLibrary, FretHand) {
+    struct Case {
+        const char* shape;
+        std::size_t fingers;
+    };
+    const Case cases[] = {
+        {"x32010", 3}, {"133211", 3},  // the barre at 1 reaches over the strings at 3 and 2
+        {"x32333", 3},                 // a barre at 3 above the finger at 2: C9
+        {"320203", 4},                 // the open G parts the strings at fret 2: Gadd9
+        {"431013", 5},                 // Abmaj7 with an open G: needs a fifth finger
+        {"431113", 4}, {"1x3211", 3},  // a muted string does not part a barre
+        {"xxxxxx", 0}, {"000000", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testsupport::fretHand(*ChordShape::parse(c.shape)).size(), c.fingers) << c.shape;
 }

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/theory/ChordQuality.h"
+#include "core/theory/ChordSheet.h"
 #include "core/theory/ChordSymbol.h"
 
 using namespace cadrillo;
@@ -126,6 +127,46 @@ TEST(ChordSymbol, NamesParseAndPrintBack) {
         EXPECT_EQ(symbol->bassName().has_value(), symbol->bass().has_value()) << c.text;
         EXPECT_EQ(ChordSymbol::parse(symbol->description()), symbol) << c.text;
     }
+}
+
+TEST(ChordSymbol, MusicSignsReadLikeLetters) {
+    // "♭" and "♯" stand for "b" and "#" in the suffix as they do in note names; the suffix is
+    // printed in its canonical form, the root and the bass as written.
+    struct Case {
+        const char* text;
+        const char* printed;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"C7\u266D9", "C7b9", "7b9"},
+        {"C7\u266F9", "C7#9", "7#9"},
+        {"F\u266Fm7\u266D5", "F\u266Fm7b5", "m7b5"},
+        {"Cmaj7\u266F11", "Cmaj7#11", "maj7#11"},
+        {"C7(\u266F9)", "C7#9", "7#9"},
+        {"C7 (\u266D9)", "C7b9", "7b9"},
+        {"Am7(\u266D5)", "Am7b5", "m7b5"},
+        {"C\u266F5", "C\u266F5", "5"},  // the root reader takes the sign first, as in C#5
+        {"C(\u266F5)", "Caug", "aug"},
+        {"Cm7-5", "Cm7b5", "m7b5"},
+        {"C-7\u266D5", "Cm7b5", "m7b5"},
+        {"CM7\u266F11", "Cmaj7#11", "maj7#11"},
+        {"B\u266D7\u266D9/A\u266D", "B\u266D7b9/A\u266D", "7b9"},
+    };
+    for (const auto& c : cases) {
+        const auto symbol = ChordSymbol::parse(c.text);
+        ASSERT_TRUE(symbol) << c.text;
+        EXPECT_EQ(symbol->description(), c.printed) << c.text;
+        EXPECT_EQ(symbol->quality().suffix, c.suffix) << c.text;
+        EXPECT_EQ(ChordSymbol::parse(c.printed), symbol) << c.text;
+    }
+    for (const char* bad : {"C7\u266D5", "C\u266D\u266D\u266D", "Cm\u266D", "C\u266E7"})
+        EXPECT_FALSE(ChordSymbol::parse(bad)) << bad;
+    EXPECT_EQ(ChordQuality::parse("7\u266F9"), ChordQuality::parse("7#9"));
+    EXPECT_EQ(ChordQuality::parse("\u266F5"), ChordQuality::parse("aug"));
+    // A chord line written with the signs is a chord line.
+    const ChordSheet sheet("C7\u266D9   F\u266Fm7\u266D5   B7\u266F9\nla la la\n");
+    ASSERT_EQ(sheet.chords.size(), 3u);
+    EXPECT_EQ(sheet.chords[1].symbol.description(), "F\u266Fm7b5");
 }
 
 TEST(ChordSymbol, RejectsBadNames) {

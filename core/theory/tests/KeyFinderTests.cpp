@@ -84,6 +84,30 @@ TEST(KeyFinder, RankingAndConfidence) {
         {ordered("Db Ab Bbm Gb Db"), "Db", "Bbm", Confidence::clear},
         // A minor blues.
         {ordered("Am7 Am7 Am7 Am7 Dm7 Dm7 Am7 Am7 E7 Dm7 Am7 E7"), "Am", "Dm", Confidence::clear},
+        // Twelve-bar blues on dominant sevenths: in the key of the tonic seventh, not of the
+        // key a fourth up where it would be the dominant.
+        {ordered("C7 F7 C7 C7 F7 F7 C7 C7 G7 F7 C7 G7"), "C", "F", Confidence::clear},
+        {ordered("A7 D7 A7 A7 D7 D7 A7 A7 E7 D7 A7 E7"), "A", "D", Confidence::clear},
+        {ordered("D7 G7 D7 D7 G7 G7 D7 D7 A7 G7 D7 A7"), "D", "G", Confidence::clear},
+        {ordered("E7 A7 E7 E7 A7 A7 E7 E7 B7 A7 E7 B7"), "E", "A", Confidence::clear},
+        {ordered("G7 C7 G7 G7 C7 C7 G7 G7 D7 C7 G7 D7"), "G", "C", Confidence::clear},
+        {ordered("Bb7 Eb7 Bb7 Bb7 Eb7 Eb7 Bb7 Bb7 F7 Eb7 Bb7 F7"), "Bb", "Eb", Confidence::clear},
+        {ordered("A7 A7 A7 A7 D7 D7 A7 A7 E7 D7 A7 E7"), "A", "D", Confidence::clear},
+        {ordered("E9 A9 E9 E9 A9 A9 E9 E9 B9 A9 E9 B9"), "E", "A", Confidence::clear},
+        {ordered("F7 Bb7 F7 Cm7 F7 Bb7 Bdim7 F7 D7 Gm7 C7 F7 C7"), "F", "Gm", Confidence::clear},
+        {ordered("C7 G7 F7 C7"), "C", "F", Confidence::clear},
+        {ordered("E7 A7 B7"), "E", "A", Confidence::clear},
+        {unordered("C7 F7 C7 C7 F7 F7 C7 C7 G7 F7 C7 G7"), "C", "F", Confidence::clear},
+        {unordered("G7 C7 D7"), "G", "C", Confidence::clear},
+        // Dominant sevenths that are no blues keep the key they lead to.
+        {ordered("C E7 A7 D7 G7 C"), "C", "Am", Confidence::clear},
+        {ordered("G E7 A7 D7 G"), "G", "D", Confidence::clear},
+        {ordered("F D7 G7 C7 F"), "F", "C", Confidence::clear},
+        {ordered("F F7 Bb C7 F"), "F", "Bb", Confidence::clear},
+        {ordered("Bb Bb7 Eb F7 Bb"), "Bb", "Eb", Confidence::clear},
+        {ordered("D D7 G E7 A7 D"), "D", "G", Confidence::clear},
+        {ordered("A E7 A A7 D E7 A"), "A", "D", Confidence::clear},
+        {ordered("F7 C7 F7 C7"), "F", "Fm", Confidence::clear},
     };
     for (const auto& c : cases) {
         const auto result = analyze(c.sheet);
@@ -137,6 +161,43 @@ TEST(KeyFinder, OutsideChords) {
     }
     EXPECT_EQ(analyze(ordered("C A7 Dm G7 C")).outsideChords.front().text(),
               "VI in C major, secondary dominant (V of ii)");
+}
+
+TEST(KeyFinder, TheSeventhsOfABluesBelongToIt) {
+    // The tonic and subdominant sevenths of a blues are no outside chords and make no passage
+    // in another key; what really leaves the key still does.
+    for (const char* blues :
+         {"C7 F7 C7 C7 F7 F7 C7 C7 G7 F7 C7 G7", "Bb7 Eb7 Bb7 Bb7 Eb7 Eb7 Bb7 Bb7 F7 Eb7 Bb7 F7",
+          "E9 A9 E9 E9 A9 A9 E9 E9 B9 A9 E9 B9", "C7 G7 F7 C7"}) {
+        const auto result = analyze(ordered(blues));
+        EXPECT_TRUE(result.outsideChords.empty()) << blues;
+        EXPECT_TRUE(result.spans.empty()) << blues;
+        EXPECT_EQ(result.changesText(), result.key.name()) << blues;
+    }
+    const auto jazz = analyze(ordered("F7 Bb7 F7 Cm7 F7 Bb7 Bdim7 F7 D7 Gm7 C7 F7 C7"));
+    std::vector<std::string> texts;
+    for (const auto& outside : jazz.outsideChords)
+        texts.push_back(std::to_string(outside.chordIndex) + " " + outside.text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"3 v in F major, borrowed from F minor",
+                                               "6 bv\u00B0 in F major, outside the key",
+                                               "8 VI in F major, secondary dominant (V of ii)"}));
+    // A seventh the blues does not make its own is still outside: the D7 of a blues in C.
+    const auto turnaround = analyze(ordered("C7 F7 C7 C7 F7 F7 C7 A7 D7 G7 C7 G7"));
+    EXPECT_EQ(turnaround.key, key("C"));
+    ASSERT_EQ(turnaround.outsideChords.size(), 2u);
+    EXPECT_EQ(turnaround.outsideChords[0].text(), "VI in C major, outside the key");
+    EXPECT_EQ(turnaround.outsideChords[1].text(), "II in C major, secondary dominant (V of V)");
+    // Without the blues its sevenths are outside the key as before: C7 leading back to C.
+    EXPECT_EQ(analyze(ordered("C F C7 C G C")).outsideChords.size(), 1u);
+    // A chain of secondary dominants holds I7 IV7 V of several keys but is no blues.
+    const auto chain = analyze(ordered("C E7 A7 D7 G7 C"));
+    std::vector<std::string> chainTexts;
+    for (const auto& outside : chain.outsideChords)
+        chainTexts.push_back(outside.text());
+    EXPECT_EQ(chainTexts, (std::vector<std::string>{"III in C major, outside the key",
+                                                    "VI in C major, outside the key",
+                                                    "II in C major, secondary dominant (V of V)"}));
+    EXPECT_TRUE(chain.spans.empty());
 }
 
 TEST(KeyFinder, ExactTotalsDecideTies) {

@@ -7,6 +7,7 @@
 
 #include "core/theory/ChordNamer.h"
 #include "core/theory/ShapeGuesser.h"
+#include "core/theory/tests/FretHand.h"
 
 using namespace cadrillo;
 
@@ -79,6 +80,56 @@ double referenceScore(const ChordShape& s, const Tuning& tuning, int capo,
            0.01 * ShapeGuesser::cost(s);
 }
 
+// What every shape proposed without heard notes must be: one per string, within the twelve
+// frets searched, held by one hand (at most four fingers, no barre across an open string),
+// sounding only the chord's tones, its required tones, and its bass lowest.
+void expectSoundShape(const ChordSymbol& c, const Tuning& tuning, int capo,
+                      const ChordShape& guessed, const std::string& where) {
+    ASSERT_EQ(guessed.frets.size(), tuning.notes.size()) << where;
+    for (const auto& fret : guessed.frets)
+        EXPECT_LE(fret.value_or(0), 12) << where;
+    const auto hand = testsupport::fretHand(guessed);
+    EXPECT_LE(hand.size(), 4u) << where;
+    for (const auto& finger : hand)
+        for (int s = finger.firstString; s <= finger.lastString; ++s)
+            EXPECT_NE(guessed.frets[static_cast<std::size_t>(s)], 0) << where;
+    const auto notes = guessed.pitches(tuning, capo);
+    ASSERT_GE(notes.size(), 3u) << where;
+    const auto tones = c.pitchClasses();
+    std::set<int> sounding;
+    for (int note : notes) {
+        EXPECT_TRUE(tones.count(PitchClass(note).value())) << where << ": " << note;
+        sounding.insert(PitchClass(note).value());
+    }
+    for (int tone : ShapeGuesser::requiredTones(c))
+        EXPECT_TRUE(sounding.count(tone)) << where << ": no " << tone;
+    EXPECT_EQ(PitchClass(*std::min_element(notes.begin(), notes.end())),
+              ShapeGuesser::lowestTone(c))
+        << where;
+}
+
+struct Setup {
+    const char* name;
+    Tuning tuning;
+};
+const Setup setups[] = {{"standard", Tuning::standard()}, {"drop D", dropD}, {"bass", bass}};
+
+// The guess without heard notes, checked to be sound; none only where no shape exists, which
+// happens only when a bass's four strings cannot hold the tones required.
+std::optional<ChordShape> checkedGuess(const ChordSymbol& c, const Setup& setup, int capo) {
+    const auto name = c.description();
+    const auto guessed = ShapeGuesser::guess(name, setup.tuning, capo);
+    const auto where = std::string(setup.name) + " capo " + std::to_string(capo) + " " + name +
+                       " " + (guessed ? guessed->text() : "none");
+    if (!guessed) {
+        EXPECT_EQ(std::string(setup.name), "bass") << where;
+        EXPECT_TRUE(referenceCandidates(c, setup.tuning, capo, true).empty()) << where;
+        return std::nullopt;
+    }
+    expectSoundShape(c, setup.tuning, capo, *guessed, where);
+    return guessed;
+}
+
 }  // namespace
 
 TEST(ShapeGuesser, CostAndInnerMutes) {
@@ -113,6 +164,33 @@ TEST(ShapeGuesser, Playability) {
                                           ShapeGuesser::requiredTones(f)));
     EXPECT_TRUE(ShapeGuesser::isPlayable(shape("133211"), standard, 0, ShapeGuesser::lowestTone(f),
                                          ShapeGuesser::requiredTones(f)));
+    // No barre across an open string: strings at the lowest fret with an open string between
+    // them take a finger each, and with the strings above more than four fingers do not fit.
+    struct BarreCase {
+        const char* chord;
+        const char* shape;
+        bool playable;
+    };
+    const BarreCase barres[] = {
+        {"Abmaj7", "4 3 1 0 1 3", false},  // five fingers: 4, 3, 1, 1, 3
+        {"Abmaj7", "4 3 1 1 1 3", true},   // the barre at 1 over D G B
+        {"F#sus4", "2 4 4 4 0 2", false},
+        {"F#sus4", "2 2 4 4 2 2", true},
+        {"Faug", "1 0 3 2 2 1", false},
+        {"Faug", "1 0 3 2 2 x", true},
+        {"Gadd9", "320203", true},  // two fingers at fret 2 and two at 3: four
+        {"Em7", "0 2 2 0 3 0", true},
+        {"F", "1 x 3 2 1 1", true},  // a muted string does not part the barre
+        {"Am7", "x 0 2 0 1 0", true},
+    };
+    for (const auto& b : barres) {
+        const auto symbol = chord(b.chord);
+        EXPECT_EQ(
+            ShapeGuesser::isPlayable(shape(b.shape), standard, 0, ShapeGuesser::lowestTone(symbol),
+                                     ShapeGuesser::requiredTones(symbol)),
+            b.playable)
+            << b.chord << " " << b.shape;
+    }
     // D/F# needs F# lowest.
     const auto d = chord("D/F#");
     EXPECT_EQ(ShapeGuesser::requiredTones(d), (std::set<int>{2, 6}));
@@ -135,6 +213,8 @@ TEST(ShapeGuesser, PrunedSearchFindsExactlyTheFullSearch) {
         {"A5", bass, 0},
         {"G13", bass, 3},
         {"Ebdim7", Tuning{{40, 45, 50, 55, 59}}, 1},
+        {"Abmaj7", Tuning::standard(), 0},
+        {"F#sus4", Tuning{{40, 45, 50, 55, 59}}, 0},
     };
     for (const auto& c : cases)
         for (bool tonesOnly : {true, false}) {
@@ -180,6 +260,15 @@ TEST(ShapeGuesser, GuessWithoutHeardNotes) {
 
     // On drop D the library is never asked: the bass note of D is the low open D.
     EXPECT_EQ(ShapeGuesser::guess("D", dropD, 0)->frets.front(), 0);
+
+    // Shapes that once barred across an open string, now each held by four fingers at most.
+    for (const auto& [name, tuning, capo, expected] :
+         {std::tuple{"Abmaj7", standard, 0, "4 3 1 1 1 3"},
+          {"F#sus4", standard, 0, "2 2 4 4 2 2"},
+          {"Faug", standard, 0, "1 0 3 2 2 x"},
+          {"Bmaj7", standard, 3, "4 3 1 1 1 3"},
+          {"Fdim", dropD, 0, "3 2 3 1 0 x"}})
+        EXPECT_EQ(ShapeGuesser::guess(name, tuning, capo), shape(expected)) << name;
 }
 
 TEST(ShapeGuesser, GuessMatchesHeardNotes) {
@@ -209,33 +298,39 @@ TEST(ShapeGuesser, GuessMatchesHeardNotes) {
         bestMixed = std::max(bestMixed, referenceScore(s, Tuning{{40, 45, 50, 55, 59}}, 0, mixed));
     EXPECT_NEAR(referenceScore(*withNegative, Tuning{{40, 45, 50, 55, 59}}, 0, mixed), bestMixed,
                 1e-9);
+
+    // Shapes matched to what was heard may sound other notes, but one hand holds them and the
+    // bass stays: each chord heard as its tones over a low floor, in three octaves.
+    for (const char* suffix : {"", "m", "7", "maj7", "m7b5"})
+        for (int root = 0; root < 12; ++root) {
+            const ChordSymbol c(PitchClass(root), *ChordQuality::parse(suffix));
+            const auto tones = c.pitchClasses();
+            std::vector<float> heardTones(88, 0.01f);
+            for (int note = 40; note <= 76; ++note)
+                if (tones.count(note % 12)) heardTones[static_cast<std::size_t>(note - 21)] = 0.6f;
+            const auto guessedShape = ShapeGuesser::guess(c.description(), standard, 0, heardTones);
+            ASSERT_TRUE(guessedShape) << c.description();
+            const auto where = c.description() + " " + guessedShape->text();
+            EXPECT_LE(testsupport::fretHand(*guessedShape).size(), 4u) << where;
+            EXPECT_TRUE(ShapeGuesser::isPlayable(*guessedShape, standard, 0, c.root(),
+                                                 ShapeGuesser::requiredTones(c)))
+                << where;
+        }
 }
 
 TEST(ShapeGuesser, EveryQualityHasAPlayableShapeThatNamesBack) {
-    struct Setup {
-        const char* name;
-        Tuning tuning;
-    };
-    const Setup setups[] = {{"standard", Tuning::standard()}, {"drop D", dropD}, {"bass", bass}};
     for (const auto& setup : setups)
         for (int capo : {0, 3})
             for (const auto& quality : ChordQuality::all())
                 for (int root = 0; root < 12; ++root) {
                     const ChordSymbol c(PitchClass(root), quality);
+                    const auto guessed = checkedGuess(c, setup, capo);
+                    if (!guessed) continue;
                     const auto name = c.description();
-                    const auto guessed = ShapeGuesser::guess(name, setup.tuning, capo);
-                    if (!guessed) {
-                        // Only a bass's four strings can fail to hold the four required tones.
-                        EXPECT_EQ(std::string(setup.name), "bass") << name << " capo " << capo;
-                        EXPECT_TRUE(referenceCandidates(c, setup.tuning, capo, true).empty())
-                            << name;
-                        continue;
-                    }
                     const auto where = std::string(setup.name) + " capo " + std::to_string(capo) +
                                        " " + name + " " + guessed->text();
-                    ASSERT_EQ(guessed->frets.size(), setup.tuning.notes.size()) << where;
-                    // Built-in shapes are taken as they are (the C9 barre holds four strings above
-                    // it).
+                    // Built-in shapes are taken as they are (the C9 barre at the third fret holds
+                    // the shape, not one at its lowest fret).
                     const bool fromLibrary =
                         setup.tuning == Tuning::standard() &&
                         ChordShapeLibrary::shape(name, setup.tuning, capo) == guessed;
@@ -244,13 +339,28 @@ TEST(ShapeGuesser, EveryQualityHasAPlayableShapeThatNamesBack) {
                                                              ShapeGuesser::requiredTones(c)))
                             << where;
                     }
-                    for (const auto& fret : guessed->frets)
-                        EXPECT_LE(fret.value_or(0), 12) << where;
                     const auto names =
                         ChordNamer::candidates(guessed->pitches(setup.tuning, capo), 1000);
                     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const auto& n) {
                         return n.symbol.libraryKey() == c.libraryKey();
                     })) << where;
+                }
+}
+
+TEST(ShapeGuesser, SlashChordsKeepTheirBass) {
+    // Inversions over each of their tones but the root, and a bass outside the chord.
+    for (const auto& setup : setups)
+        for (int capo : {0, 3})
+            for (const char* suffix : {"", "m", "7", "maj7", "m7"})
+                for (int root = 0; root < 12; ++root) {
+                    const auto quality = *ChordQuality::parse(suffix);
+                    std::vector<int> basses;
+                    for (int interval : quality.intervals)
+                        if (interval != 0) basses.push_back(root + interval);
+                    basses.push_back(root + 2);
+                    for (int bassNote : basses)
+                        checkedGuess(ChordSymbol(PitchClass(root), quality, PitchClass(bassNote)),
+                                     setup, capo);
                 }
 }
 
