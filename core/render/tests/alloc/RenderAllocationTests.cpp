@@ -1,0 +1,254 @@
+// Counts every global operator new and delete made while a render-path call runs, so a
+// render path that allocates or frees fails here. This binary replaces the global
+// operators, which is why it runs apart from the other tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "core/render/ChannelEQ.h"
+#include "core/render/ChannelStripProcessor.h"
+#include "core/render/ClickRenderer.h"
+#include "core/render/DrumPunch.h"
+#include "core/render/MasterLimiter.h"
+#include "core/render/PartLoop.h"
+#include "core/render/PendingSlot.h"
+#include "core/render/SampleBank.h"
+#include "core/render/SoundSampler.h"
+
+namespace {
+
+thread_local bool counting = false;
+thread_local long allocations = 0;
+thread_local long frees = 0;
+
+void* allocate(std::size_t size, std::size_t alignment = 0) {
+    if (counting) ++allocations;
+    void* p = alignment
+                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                  : std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void release(void* p) {
+    if (!p) return;
+    if (counting) ++frees;
+    std::free(p);
+}
+
+// Runs a render-path step and counts what it allocated and freed.
+template <class Step>
+void renderPath(Step&& step) {
+    counting = true;
+    step();
+    counting = false;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return allocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return allocate(size, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size, static_cast<std::size_t>(a));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t& tag) noexcept {
+    return operator new(size, a, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
+
+using namespace cadrillo;
+
+class RenderPathAllocation : public ::testing::Test {
+  protected:
+    void SetUp() override { allocations = frees = 0; }
+    void TearDown() override {
+        EXPECT_EQ(allocations, 0) << "allocations on the render path";
+        EXPECT_EQ(frees, 0) << "frees on the render path";
+    }
+};
+
+TEST(RenderPathAllocationCounter, CountsWhatItShould) {
+    allocations = frees = 0;
+    renderPath([] { std::vector<int> v(10); });
+    EXPECT_EQ(allocations, 1);
+    EXPECT_EQ(frees, 1);
+}
+
+TEST_F(RenderPathAllocation, ClickWhileSettingsSoundsAndAccentsChange) {
+    ClickRenderer click(std::make_shared<BeatSignal>(), 48000);
+    std::vector<float> left(256), right(256);
+    float* buffers[] = {left.data(), right.data()};
+    click.setPlaying(true);
+    const ClickSound sounds[] = {ClickSound::wood, ClickSound::wood, ClickSound::beep,
+                                 ClickSound::click};
+    for (int buffer = 0; buffer < 400; ++buffer) {
+        if (buffer % 10 == 0) {
+            MetronomeSettings s;
+            s.bpm = 60 + buffer;
+            s.sound = sounds[(buffer / 10) % 4];
+            s.accents.assign(static_cast<std::size_t>(1 + buffer % 7), BeatAccent::normal);
+            s.subdivision = static_cast<Subdivision>((buffer / 10) % 4);
+            click.setSettings(s);
+            if (buffer % 30 == 0) click.setSettings(s.cyclingAccent(1));
+        }
+        if (buffer % 37 == 0) click.requestRestart(buffer * 0.1);
+        if (buffer % 53 == 0) click.arm(1, 0.25);
+        if (buffer % 100 == 99) click.releaseHandedBack();
+        click.setQuietAfterDownbeat(buffer > 300);
+        renderPath([&] { click.render(256, buffers, 1'000'000 + buffer); });
+    }
+    EXPECT_GT(click.signal().serial.load(), 5);
+}
+
+TEST_F(RenderPathAllocation, SamplerWhileNotesComeAndGo) {
+    SoundMeta meta;
+    std::vector<std::vector<std::vector<float>>> channels{
+        {std::vector<float>(9600, 0.1f), std::vector<float>(9600, -0.1f)},
+        {std::vector<float>(4800, 0.2f)}};
+    meta.samples = {{0, 9600, 48000}, {0, 4800, 44100}};
+    SoundZone looped(0, 59, 0, 127, 0, 48);
+    looped.loop = true;
+    looped.loopStart = 100;
+    looped.loopEnd = 9000;
+    looped.attack = 0.01;
+    looped.decay = 0.1;
+    looped.sustain = 0.5;
+    looped.release = 0.2;
+    SoundZone hit(60, 127, 0, 127, 1, 60, true, 1);
+    SoundZone rr(40, 80, 0, 127, 1, 62, false, std::nullopt, "rr");
+    meta.zones = {looped, hit, rr, rr};
+    const auto bank =
+        std::make_shared<SampleBank>(meta, channels, std::vector<double>{48000, 44100});
+    SoundSampler sampler(bank, 48000);
+    std::vector<float> left(256), right(256);
+    std::size_t most = 0;
+    for (int buffer = 0; buffer < 150; ++buffer) {
+        renderPath([&] {
+            for (int n = 0; n < 6; ++n)
+                sampler.noteOn(static_cast<std::uint8_t>(30 + (buffer * 7 + n * 13) % 80),
+                               static_cast<std::uint8_t>(20 + buffer % 100), n * 50,
+                               2000 + buffer * 10, 0.9, buffer % 4 == 0 ? 0.7 : 0.0,
+                               (buffer % 9 - 4) * 0.25);
+            most = std::max(most, sampler.voices().size());
+            if (buffer % 97 == 0) sampler.fadeAll();
+            if (buffer % 41 == 0) sampler.dropScheduled(100);
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            sampler.render(left.data(), right.data(), 256);
+        });
+    }
+    EXPECT_EQ(most, 96u);  // stealing and the limit of 96 were exercised
+}
+
+TEST_F(RenderPathAllocation, StripAndLimiterWhileSettingsChange) {
+    PendingSlot<StripSettings> waiting;
+    ChannelStripProcessor strip(48000);
+    MasterLimiter limiter(48000);
+    std::vector<float> left(256, 0.5f), right(256, -0.7f);
+    bool first = true;
+    for (int buffer = 0; buffer < 200; ++buffer) {
+        if (buffer % 5 == 0) {
+            ChannelEQ eq;
+            eq.lowCut = {buffer % 10 == 0, 90};
+            eq.mid = {500.0 + buffer, 4, 1};
+            eq.highCut = {buffer % 15 == 0, 9000};
+            waiting.put(StripSettings{0.2 + buffer * 0.01, eq.stages(), (buffer % 7 - 3) * 0.3});
+        }
+        renderPath([&] {
+            waiting.tryTake([&](StripSettings& s) {
+                strip.update(s, !first);
+                first = false;
+            });
+            strip.process(left.data(), right.data(), 256);
+            limiter.process(left.data(), right.data(), 256);
+        });
+        std::fill(left.begin(), left.end(), 4.0f);
+    }
+    EXPECT_GT(limiter.reductionDB(), 0);
+}
+
+TEST_F(RenderPathAllocation, DrumPunchAndLoopQueries) {
+    DrumPunchState punch;
+    const PartLoop loop({{60, 0, 1, 100}, {64, 0.5, 1, 90}, {67, 1.75, 3, 80}, {60, 2, 0.5, 70}}, 4,
+                        {{ControllerKind::cc(7), 1, 100}, {ControllerKind::pitchBend(), 3, 9000}});
+    const QuarterNotes window = 256.0 / 24000;
+    std::vector<PartEvent> notes;
+    notes.reserve(loop.noteEventCapacity(window));
+    std::vector<PartControlEvent> controls;
+    controls.reserve(loop.controlEventCapacity(window));
+    std::vector<float> left(256, 0.3f), right(256, 0.3f);
+    std::size_t found = 0;
+    for (int buffer = 0; buffer < 2000; ++buffer) {
+        renderPath([&] {
+            const QuarterNotes from = window * static_cast<double>(buffer);
+            found += loop.noteEvents(from, from + window, notes);
+            found += loop.controlEvents(from, from + window, controls);
+            for (const auto& e : notes)
+                punch.noteIntensity(e.velocity % 101,
+                                    static_cast<std::int64_t>((e.quarter - from).value() * 24000));
+            punch.process(left.data(), right.data(), 256);
+        });
+    }
+    EXPECT_GT(found, 40u);
+}
