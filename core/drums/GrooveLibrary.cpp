@@ -25,7 +25,7 @@ std::optional<std::int64_t> parseInteger(std::string_view text, int base) {
     return negative ? -value : value;
 }
 
-// The characters of a text as Swift-like user-perceived characters; a plain ASCII text
+// The user-perceived characters (grapheme clusters) of a text; a plain ASCII text
 // without carriage returns (every stored text) is taken byte by byte.
 std::vector<std::string_view> characters(std::string_view text) {
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) {

@@ -172,22 +172,22 @@ TIGHT = Feel(spread=1)
 # ---------------------------------------------------------------------------------------
 # Straight grooves (16 steps).
 
-def render_straight(rng, spec):
+def render_straight(rng, plan):
     """Builds a phrase from per-bar pattern strings.
 
-    spec: lead, tempo, level (intensity 0-1), feel, hand letter, and per bar (lists of
+    plan: lead, tempo, level (intensity 0-1), feel, hand letter, and per bar (lists of
     four strings): kick ("X", "x", "g"), snare ("X" backbeat, "x", "g" ghost, "d" drag,
     "S" side stick), hand ("X", "x", "y" soft, "o" open hat, "b" bell, "c" crash),
     pedal ("x"), toms (letters at steps, "X"/"x" by case of the mark list), and
     crash (bar indexes whose step 0 crashes).
     """
-    p = Phrase(spec["lead"], spec["tempo"])
-    level, feel, hand = spec["level"], spec.get("feel", TIGHT), spec["hand"]
+    p = Phrase(plan["lead"], plan["tempo"])
+    level, feel, hand = plan["level"], plan.get("feel", TIGHT), plan["hand"]
     for b in range(4):
-        for s, m in enumerate(spec["kick"][b]):
+        for s, m in enumerate(plan["kick"][b]):
             if m != "-":
                 p.add(b, "k", s, velocity(rng, "kick", m, level), feel.offset(rng, "kick", s))
-        for s, m in enumerate(spec["snare"][b]):
+        for s, m in enumerate(plan["snare"][b]):
             if m == "S":
                 p.add(b, "S", s, velocity(rng, "snare", "X", level) - 8,
                       feel.offset(rng, "snare", s))
@@ -196,10 +196,10 @@ def render_straight(rng, spec):
                 p.add(b, "s", s, velocity(rng, "snare", "X", level), feel.offset(rng, "snare", s))
             elif m != "-":
                 p.add(b, "s", s, velocity(rng, "snare", m, level), feel.offset(rng, "snare", s))
-        for s, m in enumerate(spec["handp"][b]):
+        for s, m in enumerate(plan["handp"][b]):
             if m == "-":
                 continue
-            if b in spec.get("crash", ()) and s == 0:
+            if b in plan.get("crash", ()) and s == 0:
                 p.add(b, "c", 0, velocity(rng, "crash", "x", level), feel.offset(rng, "hand", 0))
                 continue
             letter = {"o": "o", "b": "b", "c": "c"}.get(m, hand)
@@ -207,10 +207,10 @@ def render_straight(rng, spec):
                 letter = hand
             mark = "x" if (m in "ob" and letter == hand) else m
             p.add(b, letter, s, velocity(rng, "hand", mark, level), feel.offset(rng, "hand", s))
-        for s, m in enumerate(spec.get("pedal", ["-" * 16] * 4)[b]):
+        for s, m in enumerate(plan.get("pedal", ["-" * 16] * 4)[b]):
             if m != "-":
                 p.add(b, "P", s, velocity(rng, "pedal", "x", level), feel.offset(rng, "pedal", s))
-        for letter, s, m in spec.get("toms", [[]] * 4)[b]:
+        for letter, s, m in plan.get("toms", [[]] * 4)[b]:
             p.add(b, letter, s, velocity(rng, "tom", m, level), feel.offset(rng, "kick", s))
     close_open_hats(rng, p, level)
     return p
@@ -279,9 +279,9 @@ def straight_style(rng, count, leads, tempos, kicks, snares, hands_h, hands_c, g
     """Composes `count` phrases: leads is the number of hi-hat-led phrases (the rest ride),
     tempos (lo, hi), kicks/snares lists of bar patterns, hands_h/hands_c lists of hand
     kinds, ghost_spots the steps where ghost notes may fall, levels (lo, hi) intensities,
-    bar4 a function (rng, spec, i) that varies the fourth bar, extras (rng, spec, i) the
+    bar4 a function (rng, plan, i) that varies the fourth bar, extras (rng, plan, i) the
     style's own touches."""
-    specs = []
+    plans = []
     lo, hi = tempos
     for i in range(count):
         lead = "h" if (i * leads) // count != ((i + 1) * leads) // count else "c"
@@ -292,7 +292,7 @@ def straight_style(rng, count, leads, tempos, kicks, snares, hands_h, hands_c, g
         level = levels[0] + (levels[1] - levels[0]) * ((i * 11 + rng.randint(0, 4)) % 17) / 16.0
         line = hand_line(hand_kind)
         letter = "h" if lead == "h" else "r"
-        spec = {
+        plan = {
             "lead": lead,
             "tempo": rng.randint(lo, hi),
             "level": level,
@@ -307,16 +307,16 @@ def straight_style(rng, count, leads, tempos, kicks, snares, hands_h, hands_c, g
             "crash": (0,) if level > 0.7 and rng.chance(0.5) else (),
         }
         if lead == "c":
-            spec["pedal"] = repeat("----x-------x---")
+            plan["pedal"] = repeat("----x-------x---")
         if "uarters" in hand_kind:
-            spec["pedal"] = repeat("--x---x---x---x-")
-        if hand_kind.startswith("16") and spec["tempo"] > (lo + hi) // 2:
-            spec["tempo"] = rng.randint(lo, (lo + hi) // 2)
+            plan["pedal"] = repeat("--x---x---x---x-")
+        if hand_kind.startswith("16") and plan["tempo"] > (lo + hi) // 2:
+            plan["tempo"] = rng.randint(lo, (lo + hi) // 2)
         if extras:
-            extras(rng, spec, i)
-        bar4(rng, spec, i)
-        specs.append(spec)
-    phrases = [render_straight(rng, s) for s in specs]
+            extras(rng, plan, i)
+        bar4(rng, plan, i)
+        plans.append(plan)
+    phrases = [render_straight(rng, s) for s in plans]
     fit_tempos(phrases, lo, hi)
     return phrases
 
@@ -329,21 +329,21 @@ def fit_tempos(phrases, lo, hi):
     phrases[fastest].tempo = hi
 
 
-def rock_bar4(rng, spec, i):
-    k, s, h = spec["kick"][3], spec["snare"][3], spec["handp"][3]
+def rock_bar4(rng, plan, i):
+    k, s, h = plan["kick"][3], plan["snare"][3], plan["handp"][3]
     choice = i % 5
     if choice == 0:
         k = put(k, 14, "x")
     elif choice == 1:
         s = put(put(s, 14, "x"), 15, "x")
-    elif choice == 2 and spec["lead"] == "h":
+    elif choice == 2 and plan["lead"] == "h":
         h = open_at(h, [14])
     elif choice == 3:
         k = put(put(k, 10, "x"), 11, "x")
         s = put(s, 15, "g")
     else:
         s = put(put(put(s, 13, "g"), 14, "x"), 15, "x")
-    spec["kick"][3], spec["snare"][3], spec["handp"][3] = k, s, h
+    plan["kick"][3], plan["snare"][3], plan["handp"][3] = k, s, h
 
 
 # ---------------------------------------------------------------------------------------
@@ -357,11 +357,11 @@ ROCK_KICKS = [
 BACKBEAT = "----X-------X---"
 
 
-def rock_extras(rng, spec, i):
-    if spec["lead"] == "h" and i % 4 == 1:
-        spec["handp"] = [open_at(b, [6]) if n % 2 else b for n, b in enumerate(spec["handp"])]
+def rock_extras(rng, plan, i):
+    if plan["lead"] == "h" and i % 4 == 1:
+        plan["handp"] = [open_at(b, [6]) if n % 2 else b for n, b in enumerate(plan["handp"])]
     if i % 6 == 5:
-        spec["kick"][1] = put(spec["kick"][1], 3, "g")
+        plan["kick"][1] = put(plan["kick"][1], 3, "g")
 
 
 def rock(rng):
@@ -405,19 +405,19 @@ INDIE_KICKS = [
 ]
 
 
-def indie_extras(rng, spec, i):
+def indie_extras(rng, plan, i):
     kind = i % 6
-    if kind == 0 and spec["lead"] == "h":
+    if kind == 0 and plan["lead"] == "h":
         # Dance-punk: four on the floor, open hats on the offbeats.
-        spec["kick"] = repeat("x---x---x---x---")
-        spec["handp"] = repeat(hand_line("offOpen16") if spec["level"] > 0.6
+        plan["kick"] = repeat("x---x---x---x---")
+        plan["handp"] = repeat(hand_line("offOpen16") if plan["level"] > 0.6
                                else "x-o-x-o-x-o-x-o-")
     elif kind == 3:
         # Tribal: floor tom under the groove.
-        spec["toms"] = [[("f", s, "X" if s % 8 == 0 else "x") for s in (0, 6, 8, 14)]
+        plan["toms"] = [[("f", s, "X" if s % 8 == 0 else "x") for s in (0, 6, 8, 14)]
                         for _ in range(4)]
-    elif kind == 4 and spec["lead"] == "h":
-        spec["handp"] = repeat("X-x-x-xxX-x-x-xx")
+    elif kind == 4 and plan["lead"] == "h":
+        plan["handp"] = repeat("X-x-x-xxX-x-x-xx")
 
 
 def indie(rng):
@@ -435,22 +435,22 @@ POP_KICKS = [
 ]
 
 
-def pop_extras(rng, spec, i):
+def pop_extras(rng, plan, i):
     kind = i % 7
     if kind == 2:
         # Ballad: side stick on the backbeat, soft quarters.
-        spec["snare"] = [b.replace("X", "S") for b in spec["snare"]]
-        spec["level"] = min(spec["level"], 0.35)
-        spec["tempo"] = rng.randint(50, 76)
-        spec["crash"] = ()
+        plan["snare"] = [b.replace("X", "S") for b in plan["snare"]]
+        plan["level"] = min(plan["level"], 0.35)
+        plan["tempo"] = rng.randint(50, 76)
+        plan["crash"] = ()
     elif kind == 5:
-        spec["kick"] = repeat("x---x---x---x---")
-        if spec["lead"] == "h":
-            spec["handp"] = repeat(hand_line("16ths"))
+        plan["kick"] = repeat("x---x---x---x---")
+        if plan["lead"] == "h":
+            plan["handp"] = repeat(hand_line("16ths"))
     elif kind == 6:
         # Half-time chorus: the backbeat on 3.
-        spec["snare"] = [put(put(put(b, 4, "-"), 12, "-"), 8, "X") for b in spec["snare"]]
-        spec["kick"] = repeat("x-----x---x---x-")
+        plan["snare"] = [put(put(put(b, 4, "-"), 12, "-"), 8, "X") for b in plan["snare"]]
+        plan["kick"] = repeat("x-----x---x---x-")
 
 
 def pop(rng):
@@ -462,23 +462,23 @@ def pop(rng):
         [7, 11, 14, 15], (0.15, 1.0), Feel(spread=1), rock_bar4, pop_extras)
 
 
-def dance_bar4(rng, spec, i):
-    s = spec["snare"][3]
+def dance_bar4(rng, plan, i):
+    s = plan["snare"][3]
     if i % 3 == 0:
         s = s[:12] + "xxxx"
     elif i % 3 == 1:
         s = s[:8] + "x-x-xxxx"
     else:
-        spec["kick"][3] = "x---x---x-------"
-    spec["snare"][3] = s
+        plan["kick"][3] = "x---x---x-------"
+    plan["snare"][3] = s
 
 
-def dance_extras(rng, spec, i):
-    spec["kick"] = repeat("x---x---x---x---")
-    spec["handp"] = repeat([hand_line("offOpen16"), "--o---o---o---o-", "x-o-x-o-x-o-x-o-",
+def dance_extras(rng, plan, i):
+    plan["kick"] = repeat("x---x---x---x---")
+    plan["handp"] = repeat([hand_line("offOpen16"), "--o---o---o---o-", "x-o-x-o-x-o-x-o-",
                             "xyoyxyoyxyoyxyoy", "x-oxx-oxx-oxx-ox"][i % 5])
     if i % 4 == 3:
-        spec["kick"] = repeat("x---x---x---x--x")
+        plan["kick"] = repeat("x---x---x---x--x")
 
 
 def dance(rng):
@@ -496,25 +496,25 @@ FUNK_KICKS = [
 ]
 
 
-def funk_bar4(rng, spec, i):
-    s, h = spec["snare"][3], spec["handp"][3]
+def funk_bar4(rng, plan, i):
+    s, h = plan["snare"][3], plan["handp"][3]
     if i % 4 == 0:
         s = put(put(s, 14, "x"), 15, "g")
-    elif i % 4 == 1 and spec["lead"] == "h":
+    elif i % 4 == 1 and plan["lead"] == "h":
         h = open_at(h, [14])
     elif i % 4 == 2:
         s = put(s, 7, "x")
     else:
-        spec["kick"][3] = put(spec["kick"][3], 14, "x")
-    spec["snare"][3], spec["handp"][3] = s, h
+        plan["kick"][3] = put(plan["kick"][3], 14, "x")
+    plan["snare"][3], plan["handp"][3] = s, h
 
 
-def funk_extras(rng, spec, i):
-    if spec["lead"] == "h" and i % 3 == 0:
-        spec["handp"] = [open_at(b, [6]) if n % 2 == 1 else open_at(b, [10])
-                         for n, b in enumerate(spec["handp"])]
+def funk_extras(rng, plan, i):
+    if plan["lead"] == "h" and i % 3 == 0:
+        plan["handp"] = [open_at(b, [6]) if n % 2 == 1 else open_at(b, [10])
+                         for n, b in enumerate(plan["handp"])]
     if i % 5 == 2:
-        spec["snare"] = [put(b, 7, "x") if n == 1 else b for n, b in enumerate(spec["snare"])]
+        plan["snare"] = [put(b, 7, "x") if n == 1 else b for n, b in enumerate(plan["snare"])]
 
 
 def funk(rng):
@@ -533,15 +533,15 @@ RNB_KICKS = [
 ]
 
 
-def rnb_extras(rng, spec, i):
+def rnb_extras(rng, plan, i):
     if i % 5 == 1:
-        spec["snare"] = [b.replace("X", "S") for b in spec["snare"]]
-        spec["level"] = min(spec["level"], 0.5)
+        plan["snare"] = [b.replace("X", "S") for b in plan["snare"]]
+        plan["level"] = min(plan["level"], 0.5)
     if i % 6 == 4:
         # Half-time neo-soul: the backbeat on 3, at a quick tempo.
-        spec["snare"] = [put(put(put(b, 4, "-"), 12, "-"), 8, "X") for b in spec["snare"]]
-        spec["tempo"] = rng.randint(128, 148)
-        spec["handp"] = repeat(hand_line("8ths") if spec["lead"] == "h" else spec["handp"][0])
+        plan["snare"] = [put(put(put(b, 4, "-"), 12, "-"), 8, "X") for b in plan["snare"]]
+        plan["tempo"] = rng.randint(128, 148)
+        plan["handp"] = repeat(hand_line("8ths") if plan["lead"] == "h" else plan["handp"][0])
 
 
 def rnb(rng):
@@ -560,13 +560,13 @@ HIPHOP_KICKS = [
 ]
 
 
-def hiphop_bar4(rng, spec, i):
+def hiphop_bar4(rng, plan, i):
     if i % 3 == 0:
-        spec["kick"][3] = put(spec["kick"][3], 14, "g")
+        plan["kick"][3] = put(plan["kick"][3], 14, "g")
     elif i % 3 == 1:
-        spec["snare"][3] = put(spec["snare"][3], 15, "g")
+        plan["snare"][3] = put(plan["snare"][3], 15, "g")
     else:
-        spec["kick"][3] = spec["kick"][3][:10] + "x-x---"
+        plan["kick"][3] = plan["kick"][3][:10] + "x-x---"
 
 
 def hiphop(rng):
@@ -585,26 +585,26 @@ PUNK_KICKS = [
 ]
 
 
-def punk_extras(rng, spec, i):
+def punk_extras(rng, plan, i):
     kind = i % 5
     if kind == 1:
         # Skank: kick on the quarters, snare on every offbeat eighth.
-        spec["kick"] = repeat("x---x---x---x---")
-        spec["snare"] = repeat("--X---X---X---X-")
+        plan["kick"] = repeat("x---x---x---x---")
+        plan["snare"] = repeat("--X---X---X---X-")
     elif kind == 3:
-        spec["kick"] = repeat("x-x-x-x-x-x-x-x-")
-    if spec["lead"] == "c" and i % 3 == 0:
-        spec["hand"] = "c"
-        spec["handp"] = repeat("X---X---X---X---")
-        spec["pedal"] = repeat("--x---x---x---x-")
+        plan["kick"] = repeat("x-x-x-x-x-x-x-x-")
+    if plan["lead"] == "c" and i % 3 == 0:
+        plan["hand"] = "c"
+        plan["handp"] = repeat("X---X---X---X---")
+        plan["pedal"] = repeat("--x---x---x---x-")
 
 
-def punk_bar4(rng, spec, i):
+def punk_bar4(rng, plan, i):
     if i % 2 == 0:
-        spec["snare"][3] = spec["snare"][3][:12] + "XXXX"
+        plan["snare"][3] = plan["snare"][3][:12] + "XXXX"
     else:
-        spec["snare"][3] = put(put(spec["snare"][3], 14, "X"), 15, "X")
-        spec["kick"][3] = put(spec["kick"][3], 14, "x")
+        plan["snare"][3] = put(put(plan["snare"][3], 14, "X"), 15, "X")
+        plan["kick"][3] = put(plan["kick"][3], 14, "x")
 
 
 def punk(rng):
@@ -622,28 +622,28 @@ HEAVY_KICKS = [
 ]
 
 
-def heavy_extras(rng, spec, i):
+def heavy_extras(rng, plan, i):
     kind = i % 4
     if kind == 1:
         # Half time: the backbeat on 3, quarter notes on the ride or crash.
-        spec["snare"] = repeat("--------X-------")
-        spec["handp"] = repeat("X---X---X---X---" if spec["lead"] == "c" else "X-x-X-x-X-x-X-x-")
-    if spec["lead"] == "c" and i % 3 == 2:
-        spec["hand"] = "c"
-        spec["handp"] = repeat("X-x-X-x-X-x-X-x-")
-    if spec["lead"] == "c":
-        spec["pedal"] = repeat("x---x---x---x---" if kind == 1 else "--x---x---x---x-")
+        plan["snare"] = repeat("--------X-------")
+        plan["handp"] = repeat("X---X---X---X---" if plan["lead"] == "c" else "X-x-X-x-X-x-X-x-")
+    if plan["lead"] == "c" and i % 3 == 2:
+        plan["hand"] = "c"
+        plan["handp"] = repeat("X-x-X-x-X-x-X-x-")
+    if plan["lead"] == "c":
+        plan["pedal"] = repeat("x---x---x---x---" if kind == 1 else "--x---x---x---x-")
 
 
-def heavy_bar4(rng, spec, i):
+def heavy_bar4(rng, plan, i):
     if i % 3 == 0:
-        spec["toms"] = (spec.get("toms") or [[], [], [], []])[:3] + [
+        plan["toms"] = (plan.get("toms") or [[], [], [], []])[:3] + [
             [("t", 12, "X"), ("t", 13, "x"), ("f", 14, "X"), ("f", 15, "x")]]
-        spec["handp"][3] = spec["handp"][3][:12] + "----"
+        plan["handp"][3] = plan["handp"][3][:12] + "----"
     elif i % 3 == 1:
-        spec["snare"][3] = spec["snare"][3][:12] + "X-XX"
+        plan["snare"][3] = plan["snare"][3][:12] + "X-XX"
     else:
-        spec["kick"][3] = spec["kick"][3][:12] + "xxxx"
+        plan["kick"][3] = plan["kick"][3][:12] + "xxxx"
 
 
 def heavy(rng):

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/drums/KitMix.h"
+#include "core/model/RecordCoding.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo {
@@ -123,6 +124,27 @@ TEST(KitMix, WritesEveryEntryAsItIs) {
                                                  "hiHat": {"dampen": 0, "gainDB": 0, "pan": -10},
                                                  "kick": {"dampen": 0, "gainDB": 40}})"));
     EXPECT_EQ(KitMix::fromJSON(kit.normalised().toJSON()), kit.normalised());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+// A lane keeps its kit under "kit" and reads it leniently: a kit that fails is no kit.
+TEST(KitMix, AsAFieldOfARecord) {
+    const auto lane =
+        JSONValue::parse(R"({"kit": {"snare": {"gainDB": -2}}, "bad": {"ride": {"dampen": "x"}}})");
+    const RecordReader r(lane);
+    KitMix expected;
+    expected.pieces[KitPiece::snare] = {-2, 0, std::nullopt};
+    EXPECT_EQ(r.optional<KitMix>("kit"), expected);
+    EXPECT_EQ(r.optional<KitMix>("bad"), std::nullopt);
+    RecordWriter w;
+    w.set("kit", expected);
+    EXPECT_EQ(std::move(w).finish(),
+              JSONValue::parse(R"({"kit": {"snare": {"dampen": 0, "gainDB": -2}}})"));
 }
 
 }  // namespace
