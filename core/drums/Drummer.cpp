@@ -92,6 +92,8 @@ void followSlots(std::span<const std::int64_t> steps, DrumVoice voice, std::int6
         positions.insert(rounded(static_cast<double>(perBeat) * static_cast<double>(x) /
                                  static_cast<double>(follow.stepsPerBeat)));
     for (auto y : positions) {
+        // A position before the pattern has no bar of its own.
+        if (y < 0) continue;
         const std::int64_t bar = y / perBar, step = y % perBar;
         if (bar >= bars) continue;
         const bool taken = std::any_of(slots.begin(), slots.end(), [&](const Slot& s) {

@@ -147,8 +147,11 @@ TEST(DrummerFollowSlots, PlacedOnTheRegionGrid) {
     EXPECT_EQ(more[3].bar, 1);
     EXPECT_EQ(more[3].step, 0);
     EXPECT_EQ(more[4].step, 3);
-    // A voice that already sits there adds nothing.
+    // A voice that already sits there adds nothing, nor does a step before the pattern.
     Drummer::followSlots(tripletSteps, V::kick, 4, 16, triplets, 2, more);
+    EXPECT_EQ(more.size(), 5u);
+    const std::vector<std::int64_t> early{-3};
+    Drummer::followSlots(early, V::snare, 4, 16, triplets, 2, more);
     EXPECT_EQ(more.size(), 5u);
 }
 
