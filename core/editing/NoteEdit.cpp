@@ -43,6 +43,8 @@ PartNote settled(PartNote note) {
     if (note.quantizeOffset && !ticksFinite(note.start + *note.quantizeOffset))
         note.quantizeOffset = 0;
     if (note.gateOffset && !ticksFinite(note.length + *note.gateOffset)) note.gateOffset = 0;
+    // Read from a record a pitch may hold up to 255; every result is a MIDI note.
+    note.pitch = std::min<std::uint8_t>(note.pitch, 127);
     PartNote rounded = note.roundedToTicks();
     rounded.start = rounded.start.value() + 0.0;
     return rounded;

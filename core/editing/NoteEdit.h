@@ -23,8 +23,9 @@ struct NoteEdit {
     std::int64_t dropped = 0;     // notes left out at the part's end (paste, repeat)
 
     // Rounds every note onto the tick grid (a start or length that is not finite reads as
-    // 0), orders the notes by start, then pitch, then their place in `notes`, and selects
-    // the new places of the notes flagged in `selected` (a missing flag is unset).
+    // 0) with its pitch lowered to 127 at most, orders the notes by start, then pitch, then their
+    // place in `notes`, and selects the new places of the notes flagged in `selected` (a missing
+    // flag is unset).
     static NoteEdit make(std::vector<PartNote> notes, const std::vector<bool>& selected,
                          std::int64_t dropped = 0);
     // The caller's notes and selection exactly as given: not rounded, not sorted.
