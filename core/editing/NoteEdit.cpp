@@ -18,17 +18,27 @@ struct OrderKey {
     std::size_t index;
 };
 
-bool inNoteOrder(const OrderKey& a, const OrderKey& b) {
+constexpr auto inNoteOrder = [](const OrderKey& a, const OrderKey& b) {
     if (auto c = std::weak_order(a.start, b.start); c != 0) return c < 0;
     if (a.pitch != b.pitch) return a.pitch < b.pitch;
     return a.index < b.index;
-}
+};
 
-std::vector<OrderKey> orderOf(const std::vector<PartNote>& notes) {
+// The same order for starts known to be finite, where < is already total.
+constexpr auto inFiniteNoteOrder = [](const OrderKey& a, const OrderKey& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.pitch != b.pitch) return a.pitch < b.pitch;
+    return a.index < b.index;
+};
+
+// Most lists arrive in order already (a recording, an edit that moved nothing past another
+// note); those need no sort.
+template <typename Less>
+std::vector<OrderKey> orderOf(const std::vector<PartNote>& notes, Less less) {
     std::vector<OrderKey> keys(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i)
         keys[i] = {notes[i].start.value(), notes[i].pitch, i};
-    std::sort(keys.begin(), keys.end(), inNoteOrder);
+    if (!std::is_sorted(keys.begin(), keys.end(), less)) std::sort(keys.begin(), keys.end(), less);
     return keys;
 }
 
@@ -59,7 +69,7 @@ NoteEdit NoteEdit::make(std::vector<PartNote> notes, const std::vector<bool>& se
     NoteEdit out;
     out.notes.reserve(notes.size());
     out.dropped = dropped;
-    for (const auto& key : orderOf(notes)) {
+    for (const auto& key : orderOf(notes, inFiniteNoteOrder)) {
         if (key.index < selected.size() && selected[key.index]) {
             out.selection.insert(out.selection.end(), static_cast<std::int64_t>(out.notes.size()));
         }
@@ -110,7 +120,7 @@ SortedNotes sortNotes(std::vector<PartNote> notes, std::int64_t tracked) {
     SortedNotes out;
     out.tracked = tracked;
     out.notes.reserve(notes.size());
-    for (const auto& key : orderOf(notes)) {
+    for (const auto& key : orderOf(notes, inNoteOrder)) {
         if (editing::isIndex(tracked, notes.size()) &&
             key.index == static_cast<std::size_t>(tracked))
             out.tracked = static_cast<std::int64_t>(out.notes.size());

@@ -74,25 +74,40 @@ void spreadFlams(std::int64_t flam, const std::vector<PartNote>& notes,
                  const std::vector<std::size_t>& work, std::vector<QuarterNotes>& starts) {
     // Through a double: the magnitude of the most negative flam has no 64-bit integer.
     const QuarterNotes spacing = std::abs(static_cast<double>(flam)) / noteTicksPerQuarter;
-    std::vector<std::vector<std::size_t>> groups;
+    // Each note's group by its tick, then the groups laid out one after another in a flat
+    // list (in the order of the work list within each group).
+    constexpr std::size_t alone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> groupOf(work.size(), alone);
+    std::vector<std::size_t> sizes;
     std::unordered_map<std::int64_t, std::size_t> groupAt;
     groupAt.reserve(work.size());
     for (std::size_t k = 0; k < work.size(); ++k) {
         const auto tick = toNoteTicks(starts[k]);
         if (!tick) continue;  // no tick to share with another note
-        auto [at, added] = groupAt.try_emplace(tick->value(), groups.size());
-        if (added) groups.emplace_back();
-        groups[at->second].push_back(k);
+        auto [at, added] = groupAt.try_emplace(tick->value(), sizes.size());
+        if (added) sizes.push_back(0);
+        groupOf[k] = at->second;
+        ++sizes[at->second];
     }
-    for (auto& group : groups) {
-        if (group.size() < 2) continue;
-        std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
+    std::vector<std::size_t> begins(sizes.size() + 1, 0);
+    for (std::size_t g = 0; g < sizes.size(); ++g)
+        begins[g + 1] = begins[g] + sizes[g];
+    std::vector<std::size_t> members(begins.back());
+    std::vector<std::size_t> filled(begins.begin(), begins.end() - 1);
+    for (std::size_t k = 0; k < work.size(); ++k)
+        if (groupOf[k] != alone) members[filled[groupOf[k]]++] = k;
+
+    for (std::size_t g = 0; g < sizes.size(); ++g) {
+        if (sizes[g] < 2) continue;
+        const auto first = members.begin() + static_cast<std::ptrdiff_t>(begins[g]);
+        const auto last = members.begin() + static_cast<std::ptrdiff_t>(begins[g + 1]);
+        std::stable_sort(first, last, [&](std::size_t a, std::size_t b) {
             const auto pa = notes[work[a]].pitch;
             const auto pb = notes[work[b]].pitch;
             return flam > 0 ? pa < pb : pa > pb;
         });
-        for (std::size_t order = 1; order < group.size(); ++order)
-            starts[group[order]] += spacing * static_cast<double>(order);
+        for (auto k = first + 1; k != last; ++k)
+            starts[*k] += spacing * static_cast<double>(k - first);
     }
 }
 
