@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <compare>
-#include <numeric>
 
 #include "core/editing/EditingMath.h"
 
