@@ -72,3 +72,40 @@ JSONValue PartNote::toJSON() const {
 }
 
 }  // namespace cadrillo
+
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+std::size_t realHash(double value) {
+    // Adding zero turns -0.0 into +0.0 and leaves every other value as it is.
+    return std::hash<double>{}(value + 0.0);
+}
+
+template <typename T, typename F>
+void combineOptional(std::size_t& seed, const std::optional<T>& value, F&& hashValue) {
+    combine(seed, value.has_value());
+    if (value) combine(seed, hashValue(*value));
+}
+
+}  // namespace
+
+std::size_t std::hash<cadrillo::PartNote>::operator()(
+    const cadrillo::PartNote& note) const noexcept {
+    using cadrillo::QuarterNotes;
+    std::size_t seed = 0;
+    combine(seed, note.pitch);
+    combine(seed, realHash(note.start.value()));
+    combine(seed, realHash(note.length.value()));
+    combine(seed, note.velocity);
+    combine(seed, note.muted);
+    const auto quarters = [](QuarterNotes q) { return realHash(q.value()); };
+    const auto whole = [](std::int64_t n) { return std::hash<std::int64_t>{}(n); };
+    combineOptional(seed, note.quantizeOffset, quarters);
+    combineOptional(seed, note.gateOffset, quarters);
+    combineOptional(seed, note.velocityOffset, whole);
+    combineOptional(seed, note.pitchOffset, whole);
+    return seed;
+}

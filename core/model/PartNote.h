@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/model/JSONValue.h"
@@ -46,3 +47,9 @@ struct PartNote {
 };
 
 }  // namespace cadrillo
+
+// Over the same fields as equality; 0.0 and -0.0 compare equal, so they hash alike.
+template <>
+struct std::hash<cadrillo::PartNote> {
+    std::size_t operator()(const cadrillo::PartNote& note) const noexcept;
+};

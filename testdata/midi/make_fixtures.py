@@ -4,6 +4,7 @@
 Run from anywhere: /usr/bin/python3 testdata/midi/make_fixtures.py
 """
 import os
+import random
 
 import mido
 
@@ -76,7 +77,51 @@ def sysex_and_meta():
     save(mid, 'sysex_open_note.mid')
 
 
+def live_played():
+    # Four bars of 4/4 played by hand: eighth notes off the grid by up to 30 ticks, strummed
+    # chords on beats 1 and 3 (two of their notes struck together), velocities and lengths as
+    # played, and a last chord held past the end of bar 4.
+    rng = random.Random(16)
+    tpq = 960
+    notes = []  # (start tick, length in ticks, pitch, velocity)
+    melody = [72, 74, 76, 79, 77, 76, 74, 72]
+    for bar in range(4):
+        for eighth in range(8):
+            start = (bar * 4 * tpq) + eighth * tpq // 2 + rng.randint(-30, 30)
+            length = rng.randint(tpq // 5, tpq // 2 + 60)
+            notes.append((max(start, 0), length, melody[(eighth + bar) % 8], rng.randint(55, 110)))
+        for beat in (0, 2):
+            start = bar * 4 * tpq + beat * tpq + rng.randint(-20, 20)
+            chord = [48, 55, 60, 64] if bar % 2 == 0 else [45, 52, 57, 60]
+            for k, pitch in enumerate(chord):
+                strum = 0 if k < 2 else rng.randint(5, 25) * (k - 1)
+                length = 4 * tpq + tpq if (bar, beat) == (3, 2) else rng.randint(tpq, 2 * tpq - 120)
+                notes.append((max(start + strum, 0), length, pitch, rng.randint(40, 100)))
+
+    events = []
+    for start, length, pitch, velocity in notes:
+        events.append((start + length, 0, pitch, 0))
+        events.append((start, 1, pitch, velocity))
+    events.sort()
+
+    mid = mido.MidiFile(type=1, ticks_per_beat=tpq)
+    tempo = mido.MidiTrack()
+    tempo.append(mido.MetaMessage('set_tempo', tempo=mido.bpm2tempo(100), time=0))
+    tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
+    mid.tracks.append(tempo)
+    t = mido.MidiTrack()
+    t.append(mido.MetaMessage('track_name', name='Live Keys', time=0))
+    now = 0
+    for tick, on, pitch, velocity in events:
+        kind = 'note_on' if on else 'note_off'
+        t.append(mido.Message(kind, channel=0, note=pitch, velocity=velocity, time=tick - now))
+        now = tick
+    mid.tracks.append(t)
+    save(mid, 'live_played.mid')
+
+
 if __name__ == '__main__':
     format0_two_channels()
     format1_band()
     sysex_and_meta()
+    live_played()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "core/model/InstrumentPart.h"
 #include "core/model/LibraryJSON.h"
@@ -43,6 +44,33 @@ TEST(PartNote, PlayedValues) {
     EXPECT_EQ(n.playedLength(), 1.0);
     EXPECT_EQ(n.playedVelocity(), 80);
     EXPECT_EQ(n.playedPitch(), 62);
+}
+
+TEST(PartNote, HashesLikeItCompares) {
+    const std::hash<PartNote> hash;
+    PartNote a{60, 0.0, 1.0, 100};
+    PartNote b{60, -0.0, 1.0, 100};
+    a.quantizeOffset = 0.0;
+    b.quantizeOffset = -0.0;
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(hash(a), hash(b)) << "a zero hashes alike whatever its sign";
+
+    // Every field takes part: notes differing in one field, and an absent offset against
+    // a present zero, should not all collide.
+    std::vector<PartNote> variants(10, PartNote{60, 1.0, 0.5, 90});
+    variants[1].pitch = 61;
+    variants[2].start = 1.5;
+    variants[3].length = 0.25;
+    variants[4].velocity = 91;
+    variants[5].muted = true;
+    variants[6].quantizeOffset = 0.0;
+    variants[7].gateOffset = 0.0;
+    variants[8].velocityOffset = 0;
+    variants[9].pitchOffset = 0;
+    std::set<std::size_t> hashes;
+    for (const auto& v : variants)
+        hashes.insert(hash(v));
+    EXPECT_EQ(hashes.size(), variants.size());
 }
 
 TEST(PartNote, RoundsToTicks) {

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/editing/GridPosition.h"
+
+using namespace cadrillo;
+using namespace cadrillo::NoteEditing;
+
+namespace {
+constexpr double inf = std::numeric_limits<double>::infinity();
+}  // namespace
+
+TEST(GridPosition, ReadsPositionsAsBarBeatDivisionTick) {
+    const GridPosition fourFour(TimeSignature{4, 4}, 0.25);
+    struct Case {
+        double position;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, "1 1 1 1"}, {5.3, "2 2 2 49"}, {-3, "1 1 1 1"}, {3.999, "1 4 4 240"}, {4, "2 1 1 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fourFour.label(c.position), c.label) << c.position;
+    EXPECT_EQ(fourFour.components(5.3), (GridPosition::Components{1, 1, 1, 48}));
+    EXPECT_EQ(fourFour.lengthLabel(1), "0 1 0 0");
+}
+
+TEST(GridPosition, CountsDivisionsWithinABeat) {
+    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, 0).divisionTicks(), 1);
+    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, 2).divisionTicks(), 960);
+    const GridPosition sixEight(TimeSignature{6, 8}, 0.25);
+    EXPECT_EQ(sixEight.quartersPerBeat, 0.5);
+    EXPECT_EQ(sixEight.beatsPerBar, 6);
+    EXPECT_EQ(sixEight.label(2.75), "1 6 2 1") << "six beats of 480 ticks";
+    EXPECT_EQ(sixEight.label(3), "2 1 1 1");
+
+    const GridPosition noBeats(TimeSignature{0, 0}, 0.25);
+    EXPECT_EQ(noBeats.beatsPerBar, 1);
+    EXPECT_EQ(noBeats.quartersPerBeat, 1) << "a unit of 0 never reaches a division";
+}
+
+TEST(GridPosition, ReadsPositionsWithoutATickCountAsThePartsStart) {
+    const GridPosition grid(TimeSignature{4, 4}, 0.25);
+    for (double p : {std::nan(""), inf, -inf, 1e300, 9.7e15})
+        EXPECT_EQ(grid.label(p), "1 1 1 1") << p;
+
+    GridPosition odd;
+    odd.beatsPerBar = INT64_MAX;
+    odd.quartersPerBeat = 1e300;
+    odd.division = std::nan("");
+    EXPECT_EQ(odd.label(5), "1 1 4801 1") << "no overflow in the bar's ticks";
+    odd.quartersPerBeat = std::nan("");
+    EXPECT_EQ(odd.divisionTicks(), 1);
+    EXPECT_EQ(odd.label(5), "1 4801 1 1");
+}
+
+TEST(GridPosition, Snaps) {
+    EXPECT_EQ(snapDown(0.9999999999, 0.25), 1.0);
+    EXPECT_EQ(snapDown(0.99, 0.25), 0.75);
+    EXPECT_EQ(snapDown(0.99, 0), 0.99);
+    EXPECT_EQ(snapNearest(0.125, 0.25), 0.25) << "halves away from zero";
+    EXPECT_EQ(snapNearest(-0.125, 0.25), -0.25);
+    EXPECT_EQ(snapPosition(0.99, 5, 0.25, 1), 0.75) << "the origin is not used with a grid";
+    EXPECT_DOUBLE_EQ(snapPosition(0.2, 0.1, 0, 0).value(), 0.1 + 6.0 / 64);
+    EXPECT_DOUBLE_EQ(snapPosition(1.3, 0.1, 0, 0.5).value(), 1.1);
+}
+
+TEST(GridPosition, PositionsWithoutATickCountSnapToThemselves) {
+    for (double p : {inf, -inf, 1e300}) {
+        EXPECT_EQ(snapDown(p, 0.25), p);
+        EXPECT_EQ(snapNearest(p, 0.25), p);
+        EXPECT_EQ(snapPosition(p, 0, 0, 0.25), p);
+    }
+    EXPECT_TRUE(std::isnan(snapDown(std::nan(""), 0.25).value()));
+    EXPECT_EQ(snapDown(1.1, std::nan("")), 1.1) << "a step that is not finite is no grid";
+    EXPECT_EQ(snapDown(1e15, 1e-300), 1e15) << "a step too fine to count in";
+}
