@@ -55,12 +55,14 @@ ScorePerformance::LevelEvents ScorePerformance::levelEvents(const ScoreMarks& ma
 std::optional<double> ScorePerformance::level(ScoreTicks at, const LevelEvents& events,
                                               ScoreTicks window, double median) {
     std::optional<double> current;
-    std::optional<std::pair<ScoreTicks, ScoreTicks>> skip;
+    // Dynamics inside a finished hairpin are not applied again.
+    bool skipping = false;
+    ScoreTicks skipFrom = 0, skipTo = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& [tick, event] = events[i];
         if (tick > at) continue;
         if (const auto* dynamic = std::get_if<DynamicMark>(&event)) {
-            if (skip && skip->first <= tick && tick <= skip->second) continue;
+            if (skipping && skipFrom <= tick && tick <= skipTo) continue;
             if (auto v = velocity(dynamic->dynamic)) {
                 current = *v;
             } else if (isAccentDynamic(dynamic->dynamic)) {
@@ -100,8 +102,9 @@ std::optional<double> ScorePerformance::level(ScoreTicks at, const LevelEvents& 
                            static_cast<double>((n - f).value());
         }
         current = target;
-        skip.reset();
-        if ((n - d).value() >= 2) skip = std::pair{d + 1, n - 1};
+        skipping = (n - d).value() >= 2;
+        skipFrom = d + 1;
+        skipTo = n - 1;
     }
     return current;
 }

@@ -167,12 +167,14 @@ std::optional<std::string> ScoreTextEditing::chordName(
     };
 
     const double largest = *std::max_element(durations.begin(), durations.end());
-    std::optional<int> bassPitch;
+    bool hasBass = false;
+    int bassPitch = 0;
     for (const auto& [pitch, duration] : pieces)
-        if (durationOf(pitch) >= largest / 3 && (!bassPitch || pitch < *bassPitch))
+        if (durationOf(pitch) >= largest / 3 && (!hasBass || pitch < bassPitch)) {
+            hasBass = true;
             bassPitch = pitch;
-    const std::optional<int> bassClass =
-        bassPitch ? std::optional<int>(((*bassPitch % 12) + 12) % 12) : std::nullopt;
+        }
+    const int bassClass = ((bassPitch % 12) + 12) % 12;
 
     struct Best {
         double score;
@@ -194,10 +196,10 @@ std::optional<std::string> ScoreTextEditing::chordName(
             double score = inside - 0.6 * (sum - inside) - 0.12 * sum * std::max(n - 3, 0.0);
             if (quality.intervals.size() == 2) score -= 0.15 * sum;
             std::optional<int> bass;
-            if (bassClass && *bassClass == root) {
+            if (hasBass && bassClass == root) {
                 score += 0.15 * sum;
-            } else if (bassClass && quality.hasInterval(((*bassClass - root) % 12 + 12) % 12)) {
-                bass = *bassClass;
+            } else if (hasBass && quality.hasInterval(((bassClass - root) % 12 + 12) % 12)) {
+                bass = bassClass;
             }
             if (!best || score > best->score) best = Best{score, root, &quality, bass};
         }
