@@ -20,7 +20,8 @@ struct ReadCase {
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) {
-    *out << c.line;
+    for (const char* p = c.line; *p; ++p)
+        *out << (*p == '\t' ? std::string("\\t") : std::string(1, *p));
 }
 
 // The line stays as an unknown line.
