@@ -13,6 +13,14 @@ namespace cadrillo::TextLines {
 // a line feed, or is empty, gives an empty last piece.
 std::vector<std::string_view> split(std::string_view text);
 
+// The pieces between line breaks of any kind: LF, VT, FF, CR, U+0085, U+2028 and
+// U+2029. A CR LF pair leaves an empty piece between its two characters.
+std::vector<std::string_view> splitAtLineBreaks(std::string_view text);
+
+// The text with every line break of the kinds above turned into one space, so that it
+// fits on one line of a line-based file.
+std::string lineBreaksAsSpaces(std::string_view text);
+
 struct Lines {
     std::vector<std::string_view> lines;
     bool endsWithNewline = false;

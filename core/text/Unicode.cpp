@@ -142,6 +142,33 @@ std::string lowercased(std::string_view text) {
     return toUTF8(s);
 }
 
+std::string uppercased(std::string_view text) {
+    if (!isValidUTF8(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    }
+    icu::UnicodeString s = fromUTF8(text);
+    s.toUpper(icu::Locale::getRoot());
+    return toUTF8(s);
+}
+
+std::vector<std::string_view> whitespaceSeparated(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t pieceStart = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const UChar32 c = nextCodePoint(text, i);
+        if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) continue;
+        if (at > pieceStart) out.push_back(text.substr(pieceStart, at - pieceStart));
+        pieceStart = i;
+    }
+    if (text.size() > pieceStart) out.push_back(text.substr(pieceStart));
+    return out;
+}
+
 std::string asciiLowercased(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -26,6 +26,13 @@ bool isNumeric(std::string_view cluster);
 std::string lowercased(std::string_view text);
 // Only the letters A to Z lowered; every other byte as it is (file extensions, keys).
 std::string asciiLowercased(std::string_view text);
+// Full Unicode upper-casing, independent of the user's locale. Bytes that are not UTF-8
+// get only their ASCII letters raised.
+std::string uppercased(std::string_view text);
+
+// The pieces between code points with the White_Space property (line breaks included),
+// empty pieces dropped. Bytes that are not UTF-8 belong to the pieces.
+std::vector<std::string_view> whitespaceSeparated(std::string_view text);
 
 // The text in Unicode normalisation form C. Ill-formed UTF-8 becomes U+FFFD.
 std::string nfc(std::string_view text);

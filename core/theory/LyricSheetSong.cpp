@@ -1,8 +1,5 @@
 #include "core/theory/LyricSheetSong.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <fmt/format.h>
 
 #include <map>
@@ -17,15 +14,6 @@ namespace {
 
 constexpr std::string_view separator = " \u00B7 ";
 constexpr std::string_view noBreakSpace = "\u00A0";
-
-std::string upper(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toUpper(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 std::string join(const std::vector<std::string>& parts) {
     std::string out;
@@ -146,7 +134,7 @@ LyricSheetSong LyricSheetSong::make(const SongMeta& song, const Source& source) 
     std::vector<std::string> byline;
     if (!source.projectTitle.empty()) byline.push_back(source.projectTitle);
     if (source.albumTitle && !source.albumTitle->empty()) byline.push_back(*source.albumTitle);
-    out.byline = upper(join(byline));
+    out.byline = text::uppercased(join(byline));
 
     std::vector<std::string> details;
     if (song.bpm) details.push_back(fmt::format("{} BPM", *song.bpm));

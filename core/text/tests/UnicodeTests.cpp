@@ -14,3 +14,20 @@ TEST(CaseFolded, IgnoresCaseAndNormalisation) {
 
 }  // namespace
 }  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST(Uppercased, FullUnicodeAndASCIIForBrokenBytes) {
+    EXPECT_EQ(text::uppercased("stra\u00DFe \u00E9t\u00E9"), "STRASSE \u00C9T\u00C9");
+    EXPECT_EQ(text::uppercased("ab\xFF"), "AB\xFF");
+}
+
+TEST(WhitespaceSeparated, PiecesBetweenWhiteSpace) {
+    const auto pieces = text::whitespaceSeparated("\ta b\u00A0\u00A0c\u2029d \xFF ");
+    EXPECT_EQ(pieces, (std::vector<std::string_view>{"a", "b", "c", "d", "\xFF"}));
+    EXPECT_TRUE(text::whitespaceSeparated(" \n ").empty());
+}
+
+}  // namespace
+}  // namespace cadrillo
