@@ -111,7 +111,15 @@ Place locate(const fs::path& root, std::string_view relative, bool createFolders
         }
         Descriptor inner(
             ::openat(folder.get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (inner.get() < 0) fail("cannot open folder", place.folder / *name, errno);
+        if (inner.get() < 0) {
+            int error = errno;
+            struct stat st {};
+            if (error == ENOTDIR &&
+                ::fstatat(folder.get(), name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                error = ELOOP;
+            fail("cannot open folder", place.folder / *name, error);
+        }
         place.folder /= *name;
         folder = std::move(inner);
     }
