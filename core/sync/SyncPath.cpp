@@ -46,10 +46,16 @@ bool isSafe(std::string_view path) {
 }
 
 bool isIgnored(std::string_view path) {
-    const auto parts = components(path);
-    if (parts.empty()) return true;
-    if (isNotesFolder(parts.front())) return true;
-    const std::string_view name = parts.back();
+    // Only the first and the last component matter.
+    const std::size_t begin = path.find_first_not_of('/');
+    if (begin == std::string_view::npos) return true;
+    const std::size_t firstEnd = std::min(path.find('/', begin), path.size());
+    if (isNotesFolder(path.substr(begin, firstEnd - begin))) return true;
+    const std::size_t end = path.find_last_not_of('/') + 1;
+    const std::size_t lastSlash = path.rfind('/', end - 1);
+    const std::string_view name =
+        path.substr(lastSlash == std::string_view::npos ? 0 : lastSlash + 1,
+                    end - (lastSlash == std::string_view::npos ? 0 : lastSlash + 1));
     if (name == ".DS_Store" || name == "Icon\r" || name.starts_with("._")) return true;
     if (name.starts_with('.') && name.ends_with(".icloud") && text::graphemeCount(name) > 8)
         return true;

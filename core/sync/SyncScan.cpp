@@ -107,11 +107,11 @@ class Walk {
         if (!haveStatus && ::fstatat(folderFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         if (!S_ISREG(st.st_mode)) return;
-        file(folderFd, entry.name, path, place / entry.name, st);
+        file(folderFd, entry.name, path, place, st);
     }
 
-    void file(int folderFd, const std::string& name, const std::string& path, const fs::path& place,
-              const struct stat& st) {
+    void file(int folderFd, const std::string& name, const std::string& path,
+              const fs::path& folderPlace, const struct stat& st) {
         const auto size = static_cast<std::int64_t>(st.st_size);
         const std::int64_t modifiedMs = syncMilliseconds(st.st_mtim);
 
@@ -120,7 +120,7 @@ class Walk {
                 addEntry(path, cloud->second.size, modifiedMs, cloud->second.hash, true);
             } else {
                 out_.notPlaceholders.insert(path);
-                if (!hashStep(path, place, size, modifiedMs))
+                if (!hashStep(path, folderFd, name, folderPlace, size, modifiedMs))
                     out_.unreadable.insert_or_assign(path, std::string(cantBeReadReason));
             }
             return;
@@ -138,7 +138,7 @@ class Walk {
             out_.unreadable.insert_or_assign(path, std::string(cantBeReadReason));
             return;
         }
-        if (auto error = hashStep(path, place, size, modifiedMs); !error)
+        if (auto error = hashStep(path, folderFd, name, folderPlace, size, modifiedMs); !error)
             out_.unreadable.insert_or_assign(path, error.message);
     }
 
@@ -155,8 +155,8 @@ class Walk {
         explicit operator bool() const { return ok; }
     };
 
-    HashOutcome hashStep(const std::string& path, const fs::path& place, std::int64_t size,
-                         std::int64_t modifiedMs) {
+    HashOutcome hashStep(const std::string& path, int folderFd, const std::string& name,
+                         const fs::path& folderPlace, std::int64_t size, std::int64_t modifiedMs) {
         if (const auto stamp = hashes_.find(path); stamp != hashes_.end() &&
                                                    stamp->second.size == size &&
                                                    stamp->second.modifiedMs == modifiedMs) {
@@ -164,17 +164,65 @@ class Walk {
             addEntry(path, size, modifiedMs, stamp->second.hash, false);
             return {};
         }
-        std::string bytes;
+        const fs::path place = folderPlace / name;
+        std::int64_t length = 0;
+        std::string hash;
         try {
-            bytes = library_.readData(place);
+            if (!hashUnlocked(folderFd, name, place, length, hash)) {
+                const std::string bytes = library_.readData(place);
+                length = static_cast<std::int64_t>(bytes.size());
+                hash = syncHash(bytes);
+            }
         } catch (const std::exception& error) {
             return {false, error.what()};
         }
-        const auto length = static_cast<std::int64_t>(bytes.size());
-        std::string hash = syncHash(bytes);
         out_.hashes.insert_or_assign(path, SyncHashStamp{length, modifiedMs, hash});
         addEntry(path, length, modifiedMs, std::move(hash), false);
         return {};
+    }
+
+    // Most files are not being written while the scan passes: such a file is hashed
+    // here, from the folder the walk holds, under the shared lock every reader of the
+    // library takes. False when a writer holds the file (or the library serves offline
+    // copies): the library's read, with its deadline, then takes over. Throws the file
+    // system's error.
+    bool hashUnlocked(int folderFd, const std::string& name, const fs::path& place,
+                      std::int64_t& length, std::string& hash) const {
+        if (library_.offline()) return false;
+        auto fail = [&](int error) {
+            throw fs::filesystem_error("cannot read file", place,
+                                       std::error_code(error, std::system_category()));
+        };
+        const int fd =
+            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) fail(errno);
+        struct FileCloser {
+            int fd;
+            ~FileCloser() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) fail(errno);
+        if (!S_ISREG(st.st_mode)) fail(EINVAL);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES))
+            return false;
+        SyncHasher hasher;
+        char buffer[65536];
+        length = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail(errno);
+            }
+            hasher.add(std::string_view(buffer, static_cast<std::size_t>(n)));
+            length += n;
+        }
+        hash = hasher.finish();
+        return true;
     }
 
     void addEntry(const std::string& path, std::int64_t size, std::int64_t modifiedMs,
@@ -196,6 +244,8 @@ SyncScan SyncScan::scan(const Library& library, const SyncHashes& hashes,
                         const std::map<std::string, SyncedFile>& synced,
                         const std::map<std::string, SyncCloudOnly>& cloudOnly) {
     SyncScan result;
+    result.entries.reserve(hashes.size());
+    result.hashes.reserve(hashes.size());
     const int root = ::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
         result.unreadableFolders.insert("");
