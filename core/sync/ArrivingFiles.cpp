@@ -28,6 +28,10 @@ void ArrivingFiles::insert(std::string_view path) {
     paths_.insert(SyncPath::nfc(path));
 }
 
+void ArrivingFiles::remove(std::string_view path) {
+    paths_.erase(SyncPath::nfc(path));
+}
+
 std::size_t ArrivingFiles::count(std::string_view folder, std::size_t limit) const {
     const std::string normalized = SyncPath::nfc(folder);
     if (normalized.empty()) return std::min(limit, paths_.size());

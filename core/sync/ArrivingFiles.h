@@ -37,6 +37,8 @@ class ArrivingFiles {
 
     ArrivingFiles adding(const ArrivingFiles& other) const;
     void insert(std::string_view path);
+    // Takes a path out, once it has arrived or is no longer on its way.
+    void remove(std::string_view path);
 
     // How many arriving paths lie inside the folder ("" is the library root), counting
     // no further than the limit (at least 1).

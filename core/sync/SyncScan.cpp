@@ -125,21 +125,25 @@ class Walk {
             }
             return;
         }
-        if (size == 0 && SyncPath::kind(path) == SyncPath::audioKind) {
-            // Every file found here is on this computer: no cloud drive keeps it elsewhere.
-            if (const auto record = synced_.find(path);
-                record != synced_.end() && record->second.hash != emptySyncHash()) {
-                out_.restoredPlaceholders.insert_or_assign(path, record->second);
-                addEntry(path, 0, modifiedMs, record->second.hash, true);
-                return;
-            }
-        }
-        if (!isReadable(folderFd, name)) {
+        // No cloud drive serves this computer's folders: every file the walk finds has its
+        // content here. The cases of content kept elsewhere stay for libraries that some
+        // day live on such a drive.
+        constexpr bool downloaded = true;
+        const auto record = synced_.find(path);
+        if (size == 0 && downloaded && SyncPath::kind(path) == SyncPath::audioKind &&
+            record != synced_.end() && record->second.hash != emptySyncHash()) {
+            out_.restoredPlaceholders.insert_or_assign(path, record->second);
+            addEntry(path, 0, modifiedMs, record->second.hash, true);
+        } else if (downloaded && isReadable(folderFd, name)) {
+            if (auto error = hashStep(path, folderFd, name, folderPlace, size, modifiedMs); !error)
+                out_.unreadable.insert_or_assign(path, error.message);
+        } else if (downloaded) {
             out_.unreadable.insert_or_assign(path, std::string(cantBeReadReason));
-            return;
+        } else if (record != synced_.end()) {
+            addEntry(path, size, modifiedMs, record->second.hash, true);
+        } else {
+            out_.unreadable.insert_or_assign(path, std::string(notDownloadedReason));
         }
-        if (auto error = hashStep(path, folderFd, name, folderPlace, size, modifiedMs); !error)
-            out_.unreadable.insert_or_assign(path, error.message);
     }
 
     static bool isReadable(int folderFd, const std::string& name) {

@@ -40,6 +40,10 @@ TEST(ArrivingFiles, PathsMeetInNFC) {
     EXPECT_TRUE(arriving.contains("Cafe\xCC\x81.cwso/notes.md", ""));
     EXPECT_EQ(arriving.count(nfdFolder), 2u);
     EXPECT_FALSE(arriving.contains("chords.md", nfcFolder));
+    arriving.remove(nfdFolder + "/notes.md");
+    EXPECT_FALSE(arriving.contains("notes.md", nfcFolder));
+    arriving.remove("never/there.md");
+    EXPECT_EQ(arriving.count(""), 1u);
 }
 
 TEST(ArrivingFiles, CountsInsideAFolder) {
