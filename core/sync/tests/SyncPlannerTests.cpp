@@ -33,11 +33,11 @@ LocalFile local(std::string path, std::string hash) {
 
 }  // namespace
 
-// Every row of the decision, with the first row that applies winning.
-TEST(SyncPlanner, DecidesEachRow) {
+// Every case of the decision; the first that applies wins.
+TEST(SyncPlanner, DecidesEveryCase) {
     const std::string p = "S.cwso/lyrics.md";
     struct Case {
-        int row;
+        int number;
         std::optional<RemoteFile> r;
         std::optional<LocalFile> l;
         std::optional<SyncedFile> s;
@@ -82,7 +82,7 @@ TEST(SyncPlanner, DecidesEachRow) {
     for (const auto& c : cases) {
         const auto got = SyncPlanner::decide(p, c.l ? &*c.l : nullptr, c.s ? &*c.s : nullptr,
                                              c.r ? &*c.r : nullptr, c.caseVariant);
-        EXPECT_EQ(got, c.expected) << "row " << c.row;
+        EXPECT_EQ(got, c.expected) << "case " << c.number;
     }
 }
 
