@@ -1,8 +1,6 @@
-// Loading a library of 100 projects with 5 albums of 10 songs each (5,000 songs, every
-// one with takes, parts and texts), against reading every file of the same folder once
-// without parsing, in the same run. The ratio is what the load costs beyond touching
-// the bytes: listing, decoding records and checklists, ordering and coordination.
-// Take files are small stand-ins: real recordings would only make the plain read slower.
+// Loading the generated library of 5,000 songs against reading every file of the same
+// folder once without parsing, in the same run. The ratio is what the load costs beyond
+// touching the bytes: listing, decoding records and checklists, ordering and coordination.
 
 #include <benchmark/benchmark.h>
 
@@ -10,112 +8,22 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench/common/GeneratedLibrary.h"
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
-#include "core/model/AlbumMeta.h"
-#include "core/model/LibraryJSON.h"
-#include "core/model/ProjectMeta.h"
-#include "core/model/SongMeta.h"
-#include "core/testing/TempDir.h"
 
 using namespace cadrillo;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int projectCount = 100;
-constexpr int albumsPerProject = 5;
-constexpr int songsPerAlbum = 10;
-constexpr int songCount = projectCount * albumsPerProject * songsPerAlbum;
-
-void put(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string encoded(const JSONValue& value) {
-    return makeLibraryJSONEncoder().encode(value);
-}
-
-std::string lyrics(int n) {
-    std::string text;
-    for (int line = 0; line < 40; ++line)
-        text += "Verse line " + std::to_string(line) + " of song " + std::to_string(n) +
-                ", with the words that go here\n";
-    return text;
-}
-
-struct GeneratedLibrary {
-    testsupport::TempDir dir;
-    std::size_t fileCount = 0;
-    std::size_t byteCount = 0;
-
-    GeneratedLibrary() {
-        const std::string checklist =
-            "# Song checklist\n- [x] Lyrics\n- [x] Melody\n- [ ] Demo\n- [ ] Mix\n- [ ] Master\n";
-        const std::string takeBytes(256, '\0');
-        const std::string midiBytes = "MThd" + std::string(120, '\x01');
-        int songNumber = 0;
-        for (int p = 0; p < projectCount; ++p) {
-            const fs::path project = dir / ("Project " + std::to_string(p) + ".cwpr");
-            fs::create_directories(project);
-            ProjectMeta projectMeta(UUID::random(), "Project " + std::to_string(p));
-            for (int a = 0; a < albumsPerProject; ++a) {
-                const fs::path album = project / ("Album " + std::to_string(a) + ".cwal");
-                fs::create_directories(album);
-                AlbumMeta albumMeta(UUID::random(), "Album " + std::to_string(a));
-                for (int s = 0; s < songsPerAlbum; ++s, ++songNumber) {
-                    const std::string title = "Song " + std::to_string(songNumber);
-                    const fs::path song = album / (title + ".cwso");
-                    fs::create_directories(song / "takes");
-                    fs::create_directories(song / "parts");
-                    SongMeta meta(UUID::random(), title);
-                    meta.bpm = 90 + s;
-                    meta.key = "A minor";
-                    for (int t = 1; t <= 3; ++t) {
-                        const std::string file = "Take " + std::to_string(t) + ".m4a";
-                        meta.takes.emplace_back(UUID::random(), file, "Take " + std::to_string(t),
-                                                std::chrono::system_clock::now());
-                        put(song / "takes" / file, takeBytes);
-                    }
-                    meta.currentTakeID = meta.takes.back().id;
-                    for (const char* name : {"Bass", "Keys"}) {
-                        const std::string file = std::string(name) + ".mid";
-                        meta.parts.emplace_back(UUID::random(), name, file);
-                        put(song / "parts" / file, midiBytes);
-                        put(song / "parts" / ("." + file + ".cadrillo.json"), "{}\n");
-                    }
-                    put(song / "song.json", encoded(meta.toJSON()));
-                    put(song / "checklist.md", checklist);
-                    put(song / "lyrics.txt", lyrics(songNumber));
-                    put(song / "chords.txt", "Am F C G\nAm F C G\n");
-                    albumMeta.trackOrder.push_back(meta.id);
-                }
-                put(album / "album.json", encoded(albumMeta.toJSON()));
-                put(album / "checklist.md", checklist);
-                projectMeta.albumOrder.push_back(albumMeta.id);
-            }
-            put(project / "project.json", encoded(projectMeta.toJSON()));
-            put(project / "song-checklist-template.md", checklist);
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
-            if (entry.is_regular_file()) {
-                ++fileCount;
-                byteCount += entry.file_size();
-            }
-    }
-};
-
-GeneratedLibrary& generated() {
-    static GeneratedLibrary library;
-    return library;
-}
+using benchsupport::generatedLibrary;
+using benchsupport::songCount;
 
 void libraryLoad(benchmark::State& state) {
-    const Library library(generated().dir.path(), nullptr, std::chrono::seconds(2));
+    const Library library(generatedLibrary().dir.path(), nullptr, std::chrono::seconds(2));
     for (auto _ : state) {
         LibrarySnapshot snapshot = library.load();
         if (snapshot.allSongs().size() != songCount || !snapshot.warnings.empty())
@@ -128,7 +36,7 @@ void libraryLoad(benchmark::State& state) {
 
 void plainRead(benchmark::State& state) {
     for (auto _ : state)
-        for (const auto& entry : fs::recursive_directory_iterator(generated().dir.path())) {
+        for (const auto& entry : fs::recursive_directory_iterator(generatedLibrary().dir.path())) {
             if (!entry.is_regular_file()) continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::string bytes(std::istreambuf_iterator<char>(in), {});
@@ -137,18 +45,6 @@ void plainRead(benchmark::State& state) {
     state.counters["songs/s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * songCount), benchmark::Counter::kIsRate);
 }
-
-// Keeps each run's time per iteration so the two can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> milliseconds;
-};
 
 }  // namespace
 
@@ -165,11 +61,11 @@ BENCHMARK(plainRead)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::printf("library: %d songs, %zu files, %zu bytes\n", songCount, generated().fileCount,
-                generated().byteCount);
-    RatioReporter reporter;
+    std::printf("library: %d songs, %zu files, %zu bytes\n", songCount,
+                generatedLibrary().fileCount, generatedLibrary().byteCount);
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.milliseconds;
+    auto& t = reporter.times;
     const std::string load = "load/Library/iterations:3/real_time";
     const std::string plain = "load/plain read/iterations:3/real_time";
     if (t.contains(load) && t.contains(plain))

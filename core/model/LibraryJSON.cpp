@@ -26,12 +26,14 @@ nlohmann::json toNlohmann(const JSONValue& v) {
             return *v.asString();
         case JSONValue::Kind::array: {
             auto a = nlohmann::json::array();
-            for (const auto& e : *v.asArray()) a.push_back(toNlohmann(e));
+            for (const auto& e : *v.asArray())
+                a.push_back(toNlohmann(e));
             return a;
         }
         case JSONValue::Kind::object: {
             auto o = nlohmann::json::object();
-            for (const auto& [k, e] : *v.asObject()) o[k] = toNlohmann(e);
+            for (const auto& [k, e] : *v.asObject())
+                o[k] = toNlohmann(e);
             return o;
         }
     }
@@ -42,13 +44,29 @@ nlohmann::json toNlohmann(const JSONValue& v) {
 
 std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
     // nlohmann keeps object keys in a std::map, so they come out sorted by their bytes.
-    return toNlohmann(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = toNlohmann(value).dump(style_.pretty ? 2 : -1, ' ', false,
+                                              nlohmann::json::error_handler_t::replace);
+    if (!style_.escapeSlashes) return text;
+    // Outside strings JSON text holds no "/", so every one found is inside a string.
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
-LibraryJSONEncoder makeLibraryJSONEncoder() { return {}; }
+LibraryJSONEncoder makeLibraryJSONEncoder() {
+    return LibraryJSONEncoder();
+}
 
-JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const { return JSONValue::parse(bytes); }
+JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const {
+    return JSONValue::parse(bytes);
+}
 
-LibraryJSONDecoder makeLibraryJSONDecoder() { return {}; }
+LibraryJSONDecoder makeLibraryJSONDecoder() {
+    return {};
+}
 
 }  // namespace cadrillo

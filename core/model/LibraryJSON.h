@@ -7,12 +7,23 @@
 
 namespace cadrillo {
 
-// The library's one JSON writer: pretty-printed, keys sorted, slashes plain, whole
-// numbers without a fraction. Dates and UUIDs arrive as their text forms (see
-// RecordCoding.h), so the writer itself only prints values.
+// How the text is laid out. Records are pretty-printed with plain slashes; the sync
+// notes are compact and escape every "/" inside strings.
+struct JSONTextStyle {
+    bool pretty = true;
+    bool escapeSlashes = false;
+};
+
+// The library's one JSON writer: keys sorted, whole numbers without a fraction, and by
+// default pretty-printed with plain slashes. Dates and UUIDs arrive as their text forms
+// (see RecordCoding.h), so the writer itself only prints values.
 class LibraryJSONEncoder {
-public:
+  public:
+    explicit LibraryJSONEncoder(JSONTextStyle style = {}) : style_(style) {}
     std::string encode(const JSONValue& value) const;
+
+  private:
+    JSONTextStyle style_;
 };
 
 // Each write makes its own writer.
@@ -21,7 +32,7 @@ LibraryJSONEncoder makeLibraryJSONEncoder();
 // The library's reader: strict JSON text into a value; dates are read from their
 // ISO 8601 text by the record readers. Throws DecodingError on malformed text.
 class LibraryJSONDecoder {
-public:
+  public:
     JSONValue decode(std::string_view bytes) const;
 };
 

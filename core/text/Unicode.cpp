@@ -45,6 +45,12 @@ icu::UnicodeString normalizedNFC(const icu::UnicodeString& s) {
     return out;
 }
 
+bool isASCII(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 bool isSpaceOrTab(UChar32 c) {
     return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
 }
@@ -136,7 +142,7 @@ bool isNumeric(std::string_view cluster) {
 }
 
 std::string lowercased(std::string_view text) {
-    if (!isValidUTF8(text)) return asciiLowercased(text);
+    if (isASCII(text) || !isValidUTF8(text)) return asciiLowercased(text);
     icu::UnicodeString s = fromUTF8(text);
     s.toLower(icu::Locale::getRoot());
     return toUTF8(s);
@@ -177,10 +183,13 @@ std::string asciiLowercased(std::string_view text) {
 }
 
 std::string nfc(std::string_view text) {
+    // Paths and names are mostly plain ASCII, which every normalisation leaves alone.
+    if (isASCII(text)) return std::string(text);
     return toUTF8(normalizedNFC(fromUTF8(text)));
 }
 
 std::string caseFolded(std::string_view text) {
+    if (isASCII(text)) return asciiLowercased(text);
     if (!isValidUTF8(text)) return std::string(text);
     icu::UnicodeString s = normalizedNFC(fromUTF8(text));
     s.foldCase(U_FOLD_CASE_DEFAULT);

@@ -69,6 +69,14 @@ TEST(LibraryJSONEncoder, WritesSortedKeysPlainSlashesAndWholeNumbers) {
     EXPECT_EQ(JSONValue::parse(out), JSONValue(o));
 }
 
+TEST(LibraryJSONEncoder, CompactStyleEscapesEverySlash) {
+    JSONValue v(JSONObject{{"a/b", JSONValue(JSONObject{{"c", JSONValue("x//y")}})},
+                           {"n", JSONValue(3.0)}});
+    const std::string out = LibraryJSONEncoder({.pretty = false, .escapeSlashes = true}).encode(v);
+    EXPECT_EQ(out, R"({"a\/b":{"c":"x\/\/y"},"n":3})");
+    EXPECT_EQ(JSONValue::parse(out), v);
+}
+
 TEST(LibraryJSONEncoder, KeepsNonASCIITextAsIs) {
     JSONValue v(JSONObject{{"title", JSONValue("Café “Lied”")}});
     std::string out = makeLibraryJSONEncoder().encode(v);

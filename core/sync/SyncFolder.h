@@ -1,0 +1,70 @@
+#pragma once
+
+// The sync notes in the library's folder ".sync": the agreed state, refused uploads,
+// cloud-only files, the scan's hash cache and the base copies of mergeable files.
+// Notes are written compact with sorted keys and every "/" escaped, and read strictly.
+// Nothing here follows a symbolic link below the library root.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/sync/SyncCloudOnly.h"
+#include "core/sync/SyncHashStamp.h"
+#include "core/sync/SyncPending.h"
+#include "core/sync/SyncStoredState.h"
+
+namespace cadrillo {
+
+class SyncFolder {
+  public:
+    static constexpr std::string_view stateFileName = "state.json";
+    static constexpr std::string_view pendingFileName = "pending.json";
+    static constexpr std::string_view cloudOnlyFileName = "cloud-only.json";
+    static constexpr std::string_view hashesFileName = "hashes.json";
+    static constexpr std::string_view baseFolderName = "base";
+
+    explicit SyncFolder(std::filesystem::path libraryRoot);
+
+    const std::filesystem::path& root() const { return root_; }
+    // The library root + ".sync".
+    std::filesystem::path folder() const;
+
+    // None when there is no "state.json". Throws the read's error, or DecodingError for
+    // a file that does not decode or holds a negative lastSeq.
+    std::optional<SyncStoredState> loadState() const;
+    void saveState(const SyncStoredState& state) const;
+    // Empty when the file is missing; a damaged file throws.
+    std::map<std::string, SyncPending> loadPending() const;
+    void savePending(const std::map<std::string, SyncPending>& pending) const;
+    std::map<std::string, SyncCloudOnly> loadCloudOnly() const;
+    void saveCloudOnly(const std::map<std::string, SyncCloudOnly>& cloudOnly) const;
+    // Never throws: a missing or damaged cache is empty, and every file is hashed again.
+    SyncHashes loadHashes() const;
+    void saveHashes(const SyncHashes& hashes) const;
+
+    // Base copies, by sync path; a path SyncPath::isSafe refuses throws
+    // filesystem_error invalid_argument.
+    std::optional<std::string> readBase(std::string_view path) const;
+    void writeBase(std::string_view path, std::string_view bytes) const;
+    void removeBase(std::string_view path) const;
+    // Only when the source exists and the destination does not; otherwise nothing.
+    void moveBase(std::string_view from, std::string_view to) const;
+
+    // The note file of that name below the notes folder: none when missing.
+    std::optional<std::string> readNote(std::string_view name) const;
+    // Creates the notes folder when needed and replaces the file atomically.
+    void writeNote(std::string_view name, std::string_view bytes) const;
+
+  private:
+    // Below the root, never through a link; missing folders are made for a write.
+    std::optional<std::string> readAt(const std::string& relative) const;
+    void writeAt(const std::string& relative, std::string_view bytes) const;
+    std::string basePath(std::string_view path) const;
+
+    std::filesystem::path root_;
+};
+
+}  // namespace cadrillo

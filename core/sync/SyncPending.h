@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/model/JSONValue.h"
+
+namespace cadrillo {
+
+// An upload the service refused, kept so that it is not sent again while nothing
+// changed. "plan" and "clash" may be missing; every other key is required.
+struct SyncPending {
+    std::string reason;  // "space", "too-big", "case-clash" or "not-found"
+    std::string hash;    // of the local file when it was refused
+    std::int64_t size = 0;
+    std::string kind;
+    std::optional<std::string> plan;   // the account's plan with a "space" refusal
+    std::optional<std::string> clash;  // the path a "case-clash" refusal clashed with
+
+    static SyncPending fromJSON(const JSONValue& value);
+    JSONValue toJSON() const;
+
+    friend bool operator==(const SyncPending&, const SyncPending&) = default;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,69 @@
+#pragma once
+
+// The library's files as the sync driver and the move-in runner reach them: by sync
+// path, always below the library root. Every operation checks the path first
+// (SyncPath::isSafe) and never follows a symbolic link on the way (BeneathRoot).
+// A name stored in another Unicode normalisation is the file of its NFC path.
+//
+// Errors are std::filesystem::filesystem_error: invalid_argument for a path that may
+// not be used, file_exists for an occupied destination, and the file system's own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/library/Library.h"
+#include "core/model/Date.h"
+#include "core/sync/SyncPackage.h"
+
+namespace cadrillo {
+
+// A file's size and content modification time in whole milliseconds since 1970.
+struct SyncFileStamp {
+    std::int64_t size = 0;
+    std::int64_t modifiedMs = 0;
+
+    friend bool operator==(const SyncFileStamp&, const SyncFileStamp&) = default;
+};
+
+class SyncStore {
+  public:
+    explicit SyncStore(Library library) : library_(std::move(library)) {}
+
+    const Library& library() const { return library_; }
+
+    // None for an unsafe path or when the item's attributes cannot be read.
+    std::optional<SyncFileStamp> syncStamp(std::string_view path) const;
+    // None when neither the file nor its cloud placeholder exists.
+    std::optional<std::string> syncRead(std::string_view path) const;
+    // Creates the parent folders, writes the bytes (whatever offline copy is stale),
+    // then sets the modification date when one is given (a failure there is ignored).
+    void syncWrite(std::string_view bytes, std::string_view path,
+                   std::optional<Date> modified = std::nullopt) const;
+    // Writes only over an existing empty file; true when it wrote.
+    bool syncFillPlaceholder(std::string_view bytes, std::string_view path) const;
+    // Removes the file, then the folders it leaves empty up to the root. A folder at
+    // the path is refused: sync paths name files.
+    void syncRemove(std::string_view path) const;
+    // Refuses an occupied destination before anything is created or moved. Folders the
+    // move leaves empty stay.
+    void syncMove(std::string_view from, std::string_view to) const;
+    // False for an unsafe path; never throws.
+    bool syncHasFile(std::string_view path) const;
+
+    // Every package folder of the library with its id, each before the packages inside
+    // it, siblings by name. Hidden entries and links are passed over; a folder whose
+    // record has no readable id is not reported but is still searched. Throws when a
+    // folder cannot be listed.
+    std::vector<SyncPackage> syncPackages() const;
+
+  private:
+    Library library_;
+};
+
+// Milliseconds since 1970 of a file time, halves rounded away from zero.
+std::int64_t syncMilliseconds(const struct timespec& time);
+
+}  // namespace cadrillo

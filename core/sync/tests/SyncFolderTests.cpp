@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/model/UserError.h"
+#include "core/sync/SyncFolder.h"
+#include "core/sync/tests/SyncFixtures.h"
+
+using namespace cadrillo;
+using testsupport::readFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NotesLibrary : testsupport::SyncLibrary {
+    SyncFolder notes{library.root()};
+    void putNote(const std::string& name, std::string_view text) const {
+        testsupport::writeFile(notes.folder() / name, text);
+    }
+    std::string note(const std::string& name) const { return readFile(notes.folder() / name); }
+};
+
+}  // namespace
+
+TEST(SyncFolder, MissingNotesReadAsNothing) {
+    NotesLibrary lib;
+    EXPECT_EQ(lib.notes.folder(), lib.library.root() / ".sync");
+    EXPECT_EQ(lib.notes.loadState(), std::nullopt);
+    EXPECT_TRUE(lib.notes.loadPending().empty());
+    EXPECT_TRUE(lib.notes.loadCloudOnly().empty());
+    EXPECT_TRUE(lib.notes.loadHashes().empty());
+    EXPECT_EQ(lib.notes.readBase("a/b.md"), std::nullopt);
+    EXPECT_FALSE(fs::exists(lib.notes.folder()));
+}
+
+TEST(SyncFolder, StateWithAndWithoutAnAccount) {
+    NotesLibrary lib;
+    lib.putNote("state.json", R"({"lastSeq":0,"files":{}})");
+    const auto state = lib.notes.loadState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, SyncStoredState{});
+    lib.notes.saveState(*state);
+    EXPECT_EQ(lib.note("state.json"), R"({"files":{},"lastSeq":0})");
+
+    SyncStoredState full;
+    full.account = "acct-1";
+    full.lastSeq = 42;
+    full.files["P.cwpr/S.cwso/song.json"] = {3, "abc"};
+    lib.notes.saveState(full);
+    EXPECT_EQ(
+        lib.note("state.json"),
+        R"({"account":"acct-1","files":{"P.cwpr\/S.cwso\/song.json":{"hash":"abc","version":3}},"lastSeq":42})");
+    EXPECT_EQ(lib.notes.loadState(), full);
+
+    lib.putNote("state.json", R"({"lastSeq":-1,"files":{}})");
+    EXPECT_THROW(lib.notes.loadState(), DecodingError);
+    for (const char* broken : {R"({"files":{}})", R"({"lastSeq":1})", R"({"lastSeq":1,"files":[]})",
+                               R"({"lastSeq":1,"files":{"a":{"version":1}}})",
+                               R"({"lastSeq":1,"files":{},"account":5})", "{"}) {
+        lib.putNote("state.json", broken);
+        EXPECT_THROW(lib.notes.loadState(), DecodingError) << broken;
+    }
+}
+
+TEST(SyncFolder, PendingAndCloudOnlyNotes) {
+    NotesLibrary lib;
+    lib.putNote(
+        "pending.json",
+        R"({"a/b.m4a":{"reason":"space","hash":"h","size":9,"kind":"audio","plan":"free","x":1},)"
+        R"("c.md":{"reason":"case-clash","hash":"k","size":1,"kind":"text","clash":"C.md"}})");
+    const auto pending = lib.notes.loadPending();
+    EXPECT_EQ(pending.at("a/b.m4a"), (SyncPending{"space", "h", 9, "audio", "free", std::nullopt}));
+    EXPECT_EQ(pending.at("c.md"),
+              (SyncPending{"case-clash", "k", 1, "text", std::nullopt, "C.md"}));
+    lib.notes.savePending(pending);
+    EXPECT_EQ(
+        lib.note("pending.json"),
+        R"({"a\/b.m4a":{"hash":"h","kind":"audio","plan":"free","reason":"space","size":9},)"
+        R"("c.md":{"clash":"C.md","hash":"k","kind":"text","reason":"case-clash","size":1}})");
+
+    // One entry without its kind fails the whole file.
+    lib.putNote("pending.json", R"({"a.md":{"reason":"space","hash":"h","size":9,"kind":"text"},)"
+                                R"("b.md":{"reason":"space","hash":"h","size":9}})");
+    EXPECT_THROW(lib.notes.loadPending(), DecodingError);
+
+    const std::map<std::string, SyncCloudOnly> cloudOnly{{"t/Take 1.wav", {"h", 12}}};
+    lib.notes.saveCloudOnly(cloudOnly);
+    EXPECT_EQ(lib.note("cloud-only.json"), R"({"t\/Take 1.wav":{"hash":"h","size":12}})");
+    EXPECT_EQ(lib.notes.loadCloudOnly(), cloudOnly);
+    lib.putNote("cloud-only.json", R"({"t.wav":{"hash":"h"}})");
+    EXPECT_THROW(lib.notes.loadCloudOnly(), DecodingError);
+}
+
+TEST(SyncFolder, DamagedHashCacheReadsAsEmpty) {
+    NotesLibrary lib;
+    const SyncHashes hashes{{"a/b.md", {5, 1'700'000'000'000, "abc"}}, {"c.md", {0, -1, "e"}}};
+    lib.notes.saveHashes(hashes);
+    const std::string written = lib.note("hashes.json");
+    EXPECT_EQ(
+        written,
+        R"({"a\/b.md":{"hash":"abc","modifiedMs":1700000000000,"size":5},"c.md":{"hash":"e","modifiedMs":-1,"size":0}})");
+    EXPECT_EQ(lib.notes.loadHashes(), hashes);
+    lib.putNote("hashes.json", written.substr(0, written.size() / 2));
+    EXPECT_TRUE(lib.notes.loadHashes().empty());
+    lib.putNote("hashes.json", R"({"a":{"size":1,"hash":"x"}})");
+    EXPECT_TRUE(lib.notes.loadHashes().empty());
+}
+
+TEST(SyncFolder, BaseCopies) {
+    NotesLibrary lib;
+    lib.notes.writeBase("P.cwpr/S.cwso/lyrics.md", "base text");
+    EXPECT_EQ(readFile(lib.at(".sync/base/P.cwpr/S.cwso/lyrics.md")), "base text");
+    EXPECT_EQ(lib.notes.readBase("P.cwpr/S.cwso/lyrics.md"), "base text");
+
+    lib.notes.writeBase("b.md", "b");
+    lib.notes.moveBase("P.cwpr/S.cwso/lyrics.md", "b.md");  // destination taken: nothing
+    EXPECT_EQ(lib.notes.readBase("P.cwpr/S.cwso/lyrics.md"), "base text");
+    EXPECT_EQ(lib.notes.readBase("b.md"), "b");
+    lib.notes.moveBase("missing.md", "c.md");  // no source: nothing
+    EXPECT_EQ(lib.notes.readBase("c.md"), std::nullopt);
+    lib.notes.moveBase("P.cwpr/S.cwso/lyrics.md", "Q.cwpr/T.cwso/lyrics.md");
+    EXPECT_EQ(lib.notes.readBase("Q.cwpr/T.cwso/lyrics.md"), "base text");
+    EXPECT_EQ(lib.notes.readBase("P.cwpr/S.cwso/lyrics.md"), std::nullopt);
+
+    // A package folder moves with its base copies.
+    lib.notes.moveBase("Q.cwpr", "R.cwpr");
+    EXPECT_EQ(lib.notes.readBase("R.cwpr/T.cwso/lyrics.md"), "base text");
+
+    lib.notes.removeBase("b.md");
+    lib.notes.removeBase("b.md");
+    EXPECT_EQ(lib.notes.readBase("b.md"), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(lib.at(".sync/base/P.cwpr/S.cwso")));  // emptied folders stay
+}
