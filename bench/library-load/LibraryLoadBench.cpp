@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/library/Library.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
@@ -117,7 +118,7 @@ GeneratedLibrary& generated() {
 void libraryLoad(benchmark::State& state) {
     const Library library(generated().dir.path(), nullptr, std::chrono::seconds(2));
     for (auto _ : state) {
-        LibrarySnapshot snapshot = library.load();
+        LibrarySnapshot snapshot = LibraryLoad(library).load();
         if (snapshot.allSongs().size() != songCount || !snapshot.warnings.empty())
             state.SkipWithError("the load did not find every song");
         benchmark::DoNotOptimize(snapshot);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/library/Library.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SearchIndex.h"
 #include "core/model/AlbumMeta.h"
@@ -154,7 +155,7 @@ const Library& library() {
 }
 
 const LibrarySnapshot& snapshot() {
-    static const LibrarySnapshot s = library().load();
+    static const LibrarySnapshot s = LibraryLoad(library()).load();
     return s;
 }
 
@@ -177,7 +178,7 @@ void loadLibrary(benchmark::State& state) {
     generated();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(library().load());
+        benchmark::DoNotOptimize(LibraryLoad(library()).load());
         results.loadSeconds = secondsSince(start);
     }
 }

@@ -19,7 +19,6 @@
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
-#include "core/model/UUID.h"
 
 namespace cadrillo::PackageArchive {
 
@@ -370,7 +369,7 @@ void unzip(const fs::path& zip, const fs::path& destination, const Limits& limit
         entry.name = decodeName(file.read(position + centralHeaderSize, nameLength));
         position += centralHeaderSize + nameLength + extraLength + commentLength;
 
-        if (entry.name.starts_with("__MACOSX/")) continue;
+        if (entry.name.starts_with(std::string(macOSMetadataFolderName) + "/")) continue;
 
         std::vector<std::string> components;
         for (std::size_t start = 0; start <= entry.name.size();) {
@@ -414,54 +413,6 @@ std::string inflate(std::string_view data, std::uint64_t uncompressedSize) {
     inflateInto(source, uncompressedSize,
                 [&](const char* bytes, std::size_t length) { content.append(bytes, length); });
     return content;
-}
-
-void withImportFolder(const fs::path& item, const std::function<void(const fs::path&)>& body,
-                      const Limits& limits) {
-    const fs::path temporary =
-        fs::temp_directory_path() / ("cadrillo-import-" + UUID::random().text());
-    if (::mkdir(temporary.c_str(), 0700) != 0)
-        failWithErrno("cannot create the import folder", temporary, errno);
-    struct RemoveTemporary {
-        const fs::path& folder;
-        ~RemoveTemporary() {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removeTemporary{temporary};
-
-    fs::path named = item.lexically_normal();
-    if (!named.has_filename()) named = named.parent_path();
-    const std::string name = named.filename().string();
-
-    if (isDirectory(item)) {
-        std::string extension = named.extension().string();
-        if (!extension.empty()) extension.erase(0, 1);
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool isPackage = std::find(packageExtensions.begin(), packageExtensions.end(),
-                                         extension) != packageExtensions.end();
-        if (!isPackage) {
-            body(item);
-            return;
-        }
-        CoordinatedFile::copy(item, temporary / name);
-    } else if (isZip(item)) {
-        unzip(item, temporary, limits);
-    } else {
-        throw ArchiveError("\u201C" + name +
-                           "\u201D isn't a Cadrillo project, album, song or backup.");
-    }
-    body(temporary);
-}
-
-LibraryImport::ImportResult importArchive(const fs::path& item, const Library& library,
-                                          const Limits& limits) {
-    LibraryImport::ImportResult result;
-    withImportFolder(
-        item, [&](const fs::path& folder) { result = LibraryImport::importItems(library, folder); },
-        limits);
-    return result;
 }
 
 namespace {

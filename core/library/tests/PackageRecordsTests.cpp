@@ -141,7 +141,7 @@ TEST_F(PackageRecords, AnUnreadableRecordIsNeitherKeptNorReplaced) {
 TEST_F(PackageRecords, AFailedCopyLeavesTheDamagedRecordInPlace) {
     TempDir copies;
     auto offline = std::make_shared<OfflineCopies>(copies.path(), 2s);
-    const Library withCopies(dir.path(), offline, 2s);
+    Library withCopies(dir.path(), offline, 2s);
     writeFile(song / "song.json", "damaged");
     // Keeping the copy is refused, so the record must not be written either.
     offline->markStale("Band.cwpr/First Album.cwal/Demo Song.cwso/song.json.damaged");
@@ -155,8 +155,8 @@ TEST_F(PackageRecords, UpdatesApplyToTheRecordAsStoredNow) {
     writeFile(song / "song.json", encoded(meta));
     // Two library values on one folder: what one writes between two operations of the
     // other is kept, because every change reads the record afresh.
-    const Library first(dir.path(), nullptr, 2s);
-    const Library second(dir.path(), nullptr, 2s);
+    Library first(dir.path(), nullptr, 2s);
+    Library second(dir.path(), nullptr, 2s);
     first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 100; });
     second.updateMeta<SongMeta>(song, [](SongMeta& m) { m.key = "E minor"; });
     const auto written = first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.title = "End"; });
@@ -196,7 +196,7 @@ TEST_F(PackageRecords, IdentityPaths) {
 TEST_F(PackageRecords, StaleOfflineCopiesRefuseRecordWrites) {
     TempDir copies;
     auto offline = std::make_shared<OfflineCopies>(copies.path(), 2s);
-    const Library withCopies(dir.path(), offline, 50ms);
+    Library withCopies(dir.path(), offline, 50ms);
     const SongMeta mine(UUID::random(), "Mine");
     withCopies.writeSongMeta(mine, song);
     // A newer record arrives from another device but stays locked, so the read is

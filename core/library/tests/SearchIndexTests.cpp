@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library/Library.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SearchIndex.h"
 #include "core/model/AlbumMeta.h"
@@ -384,7 +385,7 @@ TEST_F(SearchIndexBuild, FindsLoadedSongsByTitleAndTextWithCRLFLines) {
     writeFile(album / "Night.cwso" / "lyrics.md", "Verse\r\n  We DRIVE all night  \r\nEnd\r\n");
     writeRecord(project / "Drive.cwso", SongMeta(withoutText, "Drive Slow"));
 
-    const SearchIndex index = SearchIndex::build(library, library.load());
+    const SearchIndex index = SearchIndex::build(library, LibraryLoad(library).load());
     const auto hits = index.search("drive");
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0], (SearchIndex::Hit{withoutText, "Drive Slow", "Road · Unsorted", Field::title,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/library/Library.h"
+#include "core/library/PackageFolders.h"
 #include "core/library/tests/SmallLibrary.h"
 
 namespace cadrillo {
@@ -29,7 +30,7 @@ TEST(StoredNameRemoval, ArtNamesThatAreNoPlainNameRemoveNothing) {
         lib.library.writeSongMeta(meta, lib.song);
         auto before = treeOf(lib.library.root());
 
-        lib.library.removeArt<SongMeta>(lib.song);
+        PackageFolders(lib.library).removeArt<SongMeta>(lib.song);
 
         EXPECT_FALSE(lib.readSong().artFile);
         auto after = treeOf(lib.library.root());
@@ -46,7 +47,7 @@ TEST(StoredNameRemoval, PlainArtNameIsRemoved) {
     SongMeta meta = lib.readSong();
     meta.artFile = "art.png";
     lib.library.writeSongMeta(meta, lib.song);
-    lib.library.removeArt<SongMeta>(lib.song);
+    PackageFolders(lib.library).removeArt<SongMeta>(lib.song);
     EXPECT_FALSE(fs::exists(lib.song / "art.png"));
     EXPECT_FALSE(lib.readSong().artFile);
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/library/LibraryLocation.h"
 #include "core/testing/TempDir.h"
+#include "platform/location/LibraryLocation.h"
 
 using namespace cadrillo;
 using testsupport::TempDir;
