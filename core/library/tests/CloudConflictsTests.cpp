@@ -14,24 +14,18 @@
 #include "core/model/LibraryLayout.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::namesIn;
-using testsupport::readFile;
-using testsupport::TempDir;
 using testsupport::utc;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
-const Date t0 = utc(2026, 3, 7, 14, 5, 9, 42);
+using testsupport::t0;
 
-struct CloudConflicts : ::testing::Test, testsupport::TempLibrary {
-    fs::path project = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr");
-    fs::path song = project / "S.cwso";
+struct CloudConflicts : ::testing::Test, testsupport::SongWithHistory {
+    fs::path project = song.parent_path();
     fs::path recentlyDeleted = library.root() / LibraryLayout::recentlyDeletedFolderName;
     const std::set<std::string> noReservedNames;
 

@@ -10,26 +10,18 @@
 #include "core/library/tests/HistoryTestSupport.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/SongMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::namesIn;
-using testsupport::readFile;
 using testsupport::setModified;
-using testsupport::TempDir;
 using testsupport::utc;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
-const Date studioTime = utc(2026, 3, 7, 14, 5, 9, 42);
+const Date studioTime = testsupport::t0;
 
-struct HistoryFixture : ::testing::Test, testsupport::TempLibrary {
-    fs::path song = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr" / "S.cwso");
-    fs::path lyricsHistory = song / ".history" / "lyrics";
-
+struct HistoryFixture : ::testing::Test, testsupport::SongWithHistory {
     // A version file as another device's sync would leave it, modified at its name's time.
     fs::path putVersion(const std::string& name, Date modified, const std::string& text = "x") {
         const fs::path file = lyricsHistory / name;

@@ -5,13 +5,11 @@
 #include "core/library/LibraryError.h"
 #include "core/library/SongTakes.h"
 #include "core/library/tests/LibraryFixtures.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using testsupport::entryCount;
-using testsupport::readFile;
 using testsupport::SongLibrary;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

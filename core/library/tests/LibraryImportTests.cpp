@@ -13,15 +13,10 @@
 #include "core/library/PackageArchive.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/tests/ZipTools.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::pathsBelow;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 using ImportResult = LibraryImport::ImportResult;
 
 namespace {

@@ -14,17 +14,13 @@
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/RecordFiles.h"
+#include "core/testing/TestNames.h"
 
 // A namespace of their own: the fixture's name, LibraryLoad, would clash with the load's.
 namespace cadrillo::loadtests {
 
-using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,10 +33,7 @@ const UUID idQ = *UUID::parse("88888888-0000-4000-8000-000000000008");
 const UUID idO = *UUID::parse("0000000F-0000-4000-8000-00000000000F");
 const UUID idStale = *UUID::parse("EEEEEEEE-0000-4000-8000-00000000000E");
 
-template <class Meta>
-void writeRecord(const fs::path& folder, const Meta& meta) {
-    writeFile(folder / Meta::fileName, makeLibraryJSONEncoder().encode(meta.toJSON()));
-}
+using testsupport::writeRecord;
 
 fs::path project(const fs::path& root, const std::string& folder, UUID id, std::string title,
                  std::vector<UUID> albumOrder = {}) {

@@ -10,14 +10,9 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
 #include "core/library/tests/OtherProcessLock.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

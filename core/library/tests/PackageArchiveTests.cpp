@@ -13,16 +13,12 @@
 #include "core/library/LibraryImport.h"
 #include "core/library/PackageArchive.h"
 #include "core/library/tests/ZipTools.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using testsupport::pathsBelow;
-using testsupport::readFile;
 using testsupport::runPython;
 using testsupport::runShell;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 namespace PA = PackageArchive;
 
 namespace {

@@ -5,17 +5,11 @@
 #include "core/library/Library.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/tests/LibraryFixtures.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 // A namespace of their own: the fixture's name, PackageFolders, would clash with the
 // companion's.
 namespace cadrillo::packagefolderstests {
-using namespace std::chrono_literals;
-using testsupport::folderEntryNames;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

@@ -14,15 +14,12 @@
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/tests/SmallLibrary.h"
 #include "core/model/JSONValue.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::readFile;
 using testsupport::SmallLibrary;
-using testsupport::TempDir;
-using testsupport::writeFile;
 
 const Date deletionTime = std::chrono::sys_days{std::chrono::year{2025} / 7 / 4} +
                           std::chrono::hours(9) + std::chrono::milliseconds(750);

@@ -12,16 +12,13 @@
 #include "core/library/SongParts.h"
 #include "core/library/StoredPaths.h"
 #include "core/library/tests/SmallLibrary.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::readFile;
 using testsupport::SmallLibrary;
-using testsupport::TempDir;
 using testsupport::treeOf;
-using testsupport::writeFile;
 
 const Date deletionDay = std::chrono::sys_days{std::chrono::year{2025} / 5 / 1};
 

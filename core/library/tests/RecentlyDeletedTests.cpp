@@ -11,14 +11,10 @@
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::entryCount;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

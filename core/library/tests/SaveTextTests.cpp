@@ -9,25 +9,18 @@
 #include "core/library/TextHistory.h"
 #include "core/library/tests/HistoryTestSupport.h"
 #include "core/library/tests/LibraryFixtures.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::namesIn;
-using testsupport::readFile;
-using testsupport::TempDir;
 using testsupport::utc;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
-const Date t0 = utc(2026, 3, 7, 14, 5, 9, 42);
+using testsupport::t0;
 
-struct SaveTextFixture : ::testing::Test, testsupport::TempLibrary {
-    fs::path song = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr" / "S.cwso");
+struct SaveTextFixture : ::testing::Test, testsupport::SongWithHistory {
     fs::path lyrics = song / "lyrics.md";
-    fs::path lyricsHistory = song / ".history" / "lyrics";
 
     std::vector<std::string> historyTexts() const {
         std::vector<std::string> texts;

@@ -12,13 +12,11 @@
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/RecordFiles.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using testsupport::TempDir;
-using testsupport::writeFile;
 using Field = SearchIndex::Field;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -369,10 +367,7 @@ TEST_F(SearchIndexBuild, ASectionNameInAnotherNormalisationFindsItsFile) {
 }
 
 TEST_F(SearchIndexBuild, FindsLoadedSongsByTitleAndTextWithCRLFLines) {
-    auto writeRecord = [](const fs::path& folder, const auto& meta) {
-        writeFile(folder / std::decay_t<decltype(meta)>::fileName,
-                  makeLibraryJSONEncoder().encode(meta.toJSON()));
-    };
+    using testsupport::writeRecord;
     const UUID projectID = *UUID::parse("10000000-0000-4000-8000-000000000001");
     const UUID albumID = *UUID::parse("20000000-0000-4000-8000-000000000002");
     const UUID withText = *UUID::parse("30000000-0000-4000-8000-000000000003");

@@ -3,12 +3,10 @@
 #include "core/library/SetListNode.h"
 #include "core/library/SetLists.h"
 #include "core/library/tests/LibraryFixtures.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using testsupport::readFile;
 using testsupport::SongLibrary;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

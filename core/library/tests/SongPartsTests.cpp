@@ -8,14 +8,12 @@
 #include "core/library/SongParts.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/MIDIFile.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using testsupport::entryCount;
 using testsupport::ImmutableFile;
-using testsupport::readFile;
 using testsupport::SongLibrary;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

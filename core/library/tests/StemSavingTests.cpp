@@ -13,15 +13,13 @@
 #include "core/library/SongStems.h"
 #include "core/library/SongTakes.h"
 #include "core/library/tests/SmallLibrary.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::readFile;
 using testsupport::SmallLibrary;
 using testsupport::treeOf;
-using testsupport::writeFile;
 
 const Date splitDate = std::chrono::sys_days{std::chrono::year{2025} / 6 / 1};
 constexpr std::array<StemPart, 6> sixStems{StemPart::drums,  StemPart::bass,   StemPart::other,

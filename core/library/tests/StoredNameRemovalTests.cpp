@@ -7,14 +7,13 @@
 #include "core/library/Library.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/tests/SmallLibrary.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
 using testsupport::SmallLibrary;
 using testsupport::treeOf;
-using testsupport::writeFile;
 
 // An art file name in "song.json" comes from outside (sync, hand edits): removing the
 // art may only ever remove a file of that plain name inside the song folder.

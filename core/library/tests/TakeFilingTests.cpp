@@ -12,14 +12,12 @@
 #include "core/library/tests/SmallLibrary.h"
 #include "core/model/FileNaming.h"
 #include "core/model/TakeList.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::readFile;
 using testsupport::SmallLibrary;
-using testsupport::writeFile;
 
 const Date someDate = std::chrono::sys_days{std::chrono::year{2025} / 3 / 14};
 
