@@ -26,12 +26,14 @@ nlohmann::json toNlohmann(const JSONValue& v) {
             return *v.asString();
         case JSONValue::Kind::array: {
             auto a = nlohmann::json::array();
-            for (const auto& e : *v.asArray()) a.push_back(toNlohmann(e));
+            for (const auto& e : *v.asArray())
+                a.push_back(toNlohmann(e));
             return a;
         }
         case JSONValue::Kind::object: {
             auto o = nlohmann::json::object();
-            for (const auto& [k, e] : *v.asObject()) o[k] = toNlohmann(e);
+            for (const auto& [k, e] : *v.asObject())
+                o[k] = toNlohmann(e);
             return o;
         }
     }
@@ -45,10 +47,16 @@ std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
     return toNlohmann(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-LibraryJSONEncoder makeLibraryJSONEncoder() { return {}; }
+LibraryJSONEncoder makeLibraryJSONEncoder() {
+    return {};
+}
 
-JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const { return JSONValue::parse(bytes); }
+JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const {
+    return JSONValue::parse(bytes);
+}
 
-LibraryJSONDecoder makeLibraryJSONDecoder() { return {}; }
+LibraryJSONDecoder makeLibraryJSONDecoder() {
+    return {};
+}
 
 }  // namespace cadrillo

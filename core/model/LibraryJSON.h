@@ -11,7 +11,7 @@ namespace cadrillo {
 // numbers without a fraction. Dates and UUIDs arrive as their text forms (see
 // RecordCoding.h), so the writer itself only prints values.
 class LibraryJSONEncoder {
-public:
+  public:
     std::string encode(const JSONValue& value) const;
 };
 
@@ -21,7 +21,7 @@ LibraryJSONEncoder makeLibraryJSONEncoder();
 // The library's reader: strict JSON text into a value; dates are read from their
 // ISO 8601 text by the record readers. Throws DecodingError on malformed text.
 class LibraryJSONDecoder {
-public:
+  public:
     JSONValue decode(std::string_view bytes) const;
 };
 
