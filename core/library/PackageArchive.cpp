@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -19,6 +17,7 @@
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
+#include "core/text/UTF8.h"
 
 namespace cadrillo::PackageArchive {
 
@@ -132,26 +131,6 @@ std::uint32_t read32(std::string_view bytes, std::uint64_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
            std::uint32_t{p[3]} << 24;
-}
-
-// UTF-8 with every ill-formed sequence replaced by U+FFFD.
-std::string decodeName(std::string_view raw) {
-    std::string name;
-    name.reserve(raw.size());
-    const auto* s = reinterpret_cast<const std::uint8_t*>(raw.data());
-    const auto length = static_cast<std::int32_t>(raw.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            name += "\xEF\xBF\xBD";
-        else
-            name.append(
-                raw.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
-    return name;
 }
 
 std::uint32_t updateCRC(std::uint32_t crc, const char* data, std::size_t length) {
@@ -366,7 +345,7 @@ void unzip(const fs::path& zip, const fs::path& destination, const Limits& limit
         const std::uint32_t commentLength = read16(header, 32);
         entry.localHeaderOffset = read32(header, 42);
         if (!file.inside(position + centralHeaderSize, nameLength)) throw ArchiveError(damaged);
-        entry.name = decodeName(file.read(position + centralHeaderSize, nameLength));
+        entry.name = text::wellFormedUTF8(file.read(position + centralHeaderSize, nameLength));
         position += centralHeaderSize + nameLength + extraLength + commentLength;
 
         if (entry.name.starts_with(std::string(macOSMetadataFolderName) + "/")) continue;
