@@ -92,14 +92,14 @@ PartExtras::SplitNotes PartExtras::split(const std::vector<PartNote>& notes) {
 }
 
 std::vector<PartNote> PartExtras::merged(std::vector<PartNote> midiNotes) const {
-    constexpr double halfTick = 1.0 / (2.0 * noteTicksPerQuarter);
+    constexpr QuarterNotes halfTick = toQuarterNotes(NoteTicks(1)) / 2.0;
     std::vector<bool> used(timing.size(), false);
     const std::size_t readCount = midiNotes.size();
     for (auto& n : midiNotes) {
         for (std::size_t i = 0; i < timing.size(); ++i) {
             const auto& t = timing[i];
             if (used[i] || t.pitch != n.pitch ||
-                !(std::abs((t.start - n.start).value()) < halfTick))
+                !(std::abs((t.start - n.start).value()) < halfTick.value()))
                 continue;
             used[i] = true;
             n.quantizeOffset = t.quantizeOffset;
