@@ -5,7 +5,6 @@
 // folder, never writing outside it, and packs a folder into a stored zip. It knows
 // nothing of libraries: LibraryImport brings what it unpacks into one.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
