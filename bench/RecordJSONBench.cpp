@@ -20,9 +20,12 @@ JSONValue makeBigSongRecord() {
     for (int i = 0; i < 300; ++i) {
         JSONArray chords, lyrics, beats;
         for (int c = 0; c < 24; ++c)
-            chords.push_back(JSONObject{{"chord", "Am7"}, {"start", c * 2.0}, {"end", c * 2.0 + 2}});
-        for (int l = 0; l < 12; ++l) lyrics.push_back(JSONObject{{"line", l}, {"start", l * 4.0}, {"end", l * 4.0 + 3.5}});
-        for (int b = 0; b < 200; ++b) beats.push_back(b * 0.625);
+            chords.push_back(
+                JSONObject{{"chord", "Am7"}, {"start", c * 2.0}, {"end", c * 2.0 + 2}});
+        for (int l = 0; l < 12; ++l)
+            lyrics.push_back(JSONObject{{"line", l}, {"start", l * 4.0}, {"end", l * 4.0 + 3.5}});
+        for (int b = 0; b < 200; ++b)
+            beats.push_back(b * 0.625);
         takes.push_back(JSONObject{{"id", stableUUID("take" + std::to_string(i)).text()},
                                    {"file", "Take " + std::to_string(i + 1) + ".m4a"},
                                    {"title", "Take " + std::to_string(i + 1)},
@@ -53,15 +56,18 @@ void BM_WriteSongRecord(benchmark::State& state) {
         bytes = text.size();
         benchmark::DoNotOptimize(text);
     }
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_WriteSongRecord)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSongRecord(benchmark::State& state) {
     auto text = makeLibraryJSONEncoder().encode(makeBigSongRecord());
-    for (auto _ : state) benchmark::DoNotOptimize(makeLibraryJSONDecoder().decode(text));
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makeLibraryJSONDecoder().decode(text));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadSongRecord)->Unit(benchmark::kMillisecond);
 

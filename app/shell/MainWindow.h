@@ -7,7 +7,7 @@ namespace cadrillo {
 // The library window: one window titled "Cadrillo", at least 900 × 560.
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int minimumWindowWidth = 900;
     static constexpr int minimumWindowHeight = 560;
 

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "core/model/AlbumMeta.h"
-#include "core/model/LibraryJSON.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
+#include "core/testing/RecordFiles.h"
 #include "core/testing/TempDir.h"
 
 namespace cadrillo::benchsupport {
@@ -41,18 +42,22 @@ class GeneratedLibrary {
         const std::string midiBytes = "MThd" + std::string(120, '\x01');
         int songNumber = 0;
         for (int p = 0; p < projectCount; ++p) {
-            const fs::path project = dir / ("Project " + std::to_string(p) + ".cwpr");
+            const fs::path project =
+                testsupport::packageFolder<ProjectMeta>(dir.path(), "Project " + std::to_string(p));
             fs::create_directories(project);
             ProjectMeta projectMeta(UUID::random(), "Project " + std::to_string(p));
             for (int a = 0; a < albumsPerProject; ++a) {
-                const fs::path album = project / ("Album " + std::to_string(a) + ".cwal");
+                const fs::path album =
+                    testsupport::packageFolder<AlbumMeta>(project, "Album " + std::to_string(a));
                 fs::create_directories(album);
                 AlbumMeta albumMeta(UUID::random(), "Album " + std::to_string(a));
                 for (int s = 0; s < songsPerAlbum; ++s, ++songNumber) {
                     const std::string title = "Song " + std::to_string(songNumber);
-                    const fs::path song = album / (title + ".cwso");
-                    fs::create_directories(song / "takes");
-                    fs::create_directories(song / "parts");
+                    const fs::path song = testsupport::packageFolder<SongMeta>(album, title);
+                    const fs::path takes = song / LibraryLayout::takesFolderName;
+                    const fs::path parts = song / LibraryLayout::partsFolderName;
+                    fs::create_directories(takes);
+                    fs::create_directories(parts);
                     SongMeta meta(UUID::random(), title);
                     meta.bpm = 90 + s;
                     meta.key = "A minor";
@@ -60,27 +65,28 @@ class GeneratedLibrary {
                         const std::string file = "Take " + std::to_string(t) + ".m4a";
                         meta.takes.emplace_back(UUID::random(), file, "Take " + std::to_string(t),
                                                 std::chrono::system_clock::now());
-                        put(song / "takes" / file, takeBytes);
+                        put(takes / file, takeBytes);
                     }
                     meta.currentTakeID = meta.takes.back().id;
                     for (const char* name : {"Bass", "Keys"}) {
-                        const std::string file = std::string(name) + ".mid";
+                        const std::string file =
+                            std::string(name) + "." + std::string(LibraryLayout::midiExtension);
                         meta.parts.emplace_back(UUID::random(), name, file);
-                        put(song / "parts" / file, midiBytes);
-                        put(song / "parts" / ("." + file + ".cadrillo.json"), "{}\n");
+                        put(parts / file, midiBytes);
+                        put(parts / LibraryLayout::partSidecarName(file), "{}\n");
                     }
-                    put(song / "song.json", encoded(meta.toJSON()));
-                    put(song / "checklist.md", checklist);
+                    testsupport::writeRecord(song, meta);
+                    put(song / LibraryLayout::checklistFileName, checklist);
                     put(song / "lyrics.txt", lyrics(songNumber));
                     put(song / "chords.txt", "Am F C G\nAm F C G\n");
                     albumMeta.trackOrder.push_back(meta.id);
                 }
-                put(album / "album.json", encoded(albumMeta.toJSON()));
-                put(album / "checklist.md", checklist);
+                testsupport::writeRecord(album, albumMeta);
+                put(album / LibraryLayout::checklistFileName, checklist);
                 projectMeta.albumOrder.push_back(albumMeta.id);
             }
-            put(project / "project.json", encoded(projectMeta.toJSON()));
-            put(project / "song-checklist-template.md", checklist);
+            testsupport::writeRecord(project, projectMeta);
+            put(project / LibraryLayout::songChecklistTemplateFileName, checklist);
         }
         for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
             if (entry.is_regular_file()) {
@@ -92,10 +98,6 @@ class GeneratedLibrary {
   private:
     static void put(const std::filesystem::path& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
-    }
-
-    static std::string encoded(const JSONValue& value) {
-        return makeLibraryJSONEncoder().encode(value);
     }
 
     static std::string lyrics(int n) {

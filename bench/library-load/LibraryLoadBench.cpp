@@ -12,6 +12,7 @@
 
 #include "bench/common/GeneratedLibrary.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
 
 using namespace cadrillo;
@@ -25,7 +26,7 @@ using benchsupport::songCount;
 void libraryLoad(benchmark::State& state) {
     const Library library(generatedLibrary().dir.path(), nullptr, std::chrono::seconds(2));
     for (auto _ : state) {
-        LibrarySnapshot snapshot = library.load();
+        LibrarySnapshot snapshot = LibraryLoad(library).load();
         if (snapshot.allSongs().size() != songCount || !snapshot.warnings.empty())
             state.SkipWithError("the load did not find every song");
         benchmark::DoNotOptimize(snapshot);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/library/Library.h"
+#include "core/model/SongMeta.h"
+#include "core/testing/RecordFiles.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
@@ -32,7 +34,8 @@ struct Files {
 
     Files() {
         for (int f = 0; f < fileCount / filesPerFolder; ++f) {
-            const fs::path folder = dir / ("Song " + std::to_string(f) + ".cwso");
+            const fs::path folder =
+                testsupport::packageFolder<SongMeta>(dir.path(), "Song " + std::to_string(f));
             fs::create_directories(folder);
             for (int i = 0; i < filesPerFolder; ++i)
                 paths.push_back(folder / ("part " + std::to_string(i) + ".json"));
@@ -50,8 +53,8 @@ Files& files() {
     return f;
 }
 
-const Library& library() {
-    static const Library l(files().dir.path(), nullptr, std::chrono::seconds(2));
+Library& library() {
+    static Library l(files().dir.path(), nullptr, std::chrono::seconds(2));
     return l;
 }
 

@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "core/library/Library.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SearchIndex.h"
 #include "core/model/AlbumMeta.h"
-#include "core/model/LibraryJSON.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
+#include "core/testing/RecordFiles.h"
 #include "core/testing/TempDir.h"
+#include "core/text/Unicode.h"
 
 using namespace cadrillo;
 namespace fs = std::filesystem;
@@ -34,10 +37,7 @@ constexpr int albumsPerProject = 5;
 constexpr int songsPerAlbum = 10;
 constexpr int queryCount = 1000;
 
-template <class Meta>
-void writeRecord(const fs::path& folder, const Meta& meta) {
-    testsupport::writeFile(folder / Meta::fileName, makeLibraryJSONEncoder().encode(meta.toJSON()));
-}
+using testsupport::writeRecord;
 
 // Made-up words from syllables, plus real words with diacritics and capitals.
 std::vector<std::string> vocabulary() {
@@ -79,32 +79,38 @@ struct Generated {
     Generated() {
         const std::vector<std::string> chords{"Am", "G", "C", "F", "Em", "D7", "Bb", "F#m"};
         for (int p = 0; p < projectCount; ++p) {
-            const fs::path project = dir / ("Project " + std::to_string(p) + ".cwpr");
+            const fs::path project =
+                testsupport::packageFolder<ProjectMeta>(dir.path(), "Project " + std::to_string(p));
             writeRecord(project, ProjectMeta(UUID::random(), "Project " + line(1)));
             for (int a = 0; a < albumsPerProject; ++a) {
-                const fs::path album = project / ("Album " + std::to_string(a) + ".cwal");
+                const fs::path album =
+                    testsupport::packageFolder<AlbumMeta>(project, "Album " + std::to_string(a));
                 writeRecord(album, AlbumMeta(UUID::random(), line(2)));
                 for (int s = 0; s < songsPerAlbum; ++s) {
                     const int n = (p * albumsPerProject + a) * songsPerAlbum + s;
-                    const fs::path song = album / ("Song " + std::to_string(s) + ".cwso");
+                    const fs::path song =
+                        testsupport::packageFolder<SongMeta>(album, "Song " + std::to_string(s));
                     SongMeta meta(UUID::random(), line(2 + n % 2));
                     std::string lyrics;
                     for (int l = 0; l < 24; ++l)
                         lyrics += l % 5 == 4 ? "\n" : line(5 + l % 4) + "\n";
-                    testsupport::writeFile(song / "lyrics.md", lyrics);
+                    testsupport::writeFile(song / LibraryLayout::lyricsFileName, lyrics);
                     std::string sheet;
                     for (int l = 0; l < 8; ++l) {
                         for (int c = 0; c < 4; ++c)
                             sheet += chords[random() % chords.size()] + " ";
                         sheet += "\n";
                     }
-                    testsupport::writeFile(song / "chords.md", sheet);
-                    if (n % 3 == 0) testsupport::writeFile(song / "notes.md", line(30) + "\n");
+                    testsupport::writeFile(song / LibraryLayout::chordsFileName, sheet);
+                    if (n % 3 == 0)
+                        testsupport::writeFile(song / LibraryLayout::notesFileName,
+                                               line(30) + "\n");
                     if (n % 10 == 0) {
                         meta.customSections = {{"bridge", "Bridge", "Bridge.md"}};
                         testsupport::writeFile(song / "Bridge.md", line(12) + "\n" + line(12));
                     }
-                    testsupport::writeFile(song / "checklist.md", "- [ ] Demo\n- [x] Lyrics\n");
+                    testsupport::writeFile(song / LibraryLayout::checklistFileName,
+                                           "- [ ] Demo\n- [x] Lyrics\n");
                     writeRecord(song, meta);
                 }
             }
@@ -154,7 +160,7 @@ const Library& library() {
 }
 
 const LibrarySnapshot& snapshot() {
-    static const LibrarySnapshot s = library().load();
+    static const LibrarySnapshot s = LibraryLoad(library()).load();
     return s;
 }
 
@@ -177,7 +183,7 @@ void loadLibrary(benchmark::State& state) {
     generated();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(library().load());
+        benchmark::DoNotOptimize(LibraryLoad(library()).load());
         results.loadSeconds = secondsSince(start);
     }
 }
@@ -217,14 +223,9 @@ void searchIndex(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * queryCount);
 }
 
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool isText(const fs::path& p) {
-    return p.extension() == ".md" && p.filename() != "checklist.md";
+    return p.extension() == "." + std::string(LibraryLayout::textExtension) &&
+           p.filename() != LibraryLayout::checklistFileName;
 }
 
 void linearScan(benchmark::State& state) {
@@ -233,13 +234,13 @@ void linearScan(benchmark::State& state) {
         results.scanFiles = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const auto& q : generated().queries) {
-            const std::string needle = asciiLower(q);
+            const std::string needle = text::asciiLowercased(q);
             for (const auto& e : fs::recursive_directory_iterator(root)) {
                 if (!e.is_regular_file() || !isText(e.path())) continue;
                 std::ifstream in(e.path(), std::ios::binary);
-                const std::string text = asciiLower(std::string(std::istreambuf_iterator<char>(in),
-                                                                std::istreambuf_iterator<char>()));
-                if (text.find(needle) != std::string::npos) ++results.scanFiles;
+                const std::string contents = text::asciiLowercased(std::string(
+                    std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+                if (contents.find(needle) != std::string::npos) ++results.scanFiles;
             }
         }
         results.scanSeconds = secondsSince(start);

@@ -10,13 +10,14 @@
 #include "core/model/Date.h"
 #include "core/model/InstrumentPart.h"
 #include "core/model/JSONValue.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/TabPartRef.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
 
 struct DeletionRecord {
-    static constexpr std::string_view fileName = "deleted.json";
+    static constexpr std::string_view fileName = LibraryLayout::deletionRecordFileName;
 
     std::string title;
     // The former parent folder below the library root, "/" between components; empty

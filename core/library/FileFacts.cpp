@@ -37,6 +37,28 @@ bool isRegularFile(const fs::path& item) {
     return ::lstat(item.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string fileExtension(const fs::path& item) {
+    std::string extension = item.filename().extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    return extension;
+}
+
+bool itemExists(const fs::path& item) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(item, ec));
+}
+
+std::vector<std::string> visibleNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!name.starts_with('.')) names.push_back(std::move(name));
+    }
+    if (ec) return {};
+    return names;
+}
+
 std::int64_t millisecondsSince1970(Date date) {
     using namespace std::chrono;
     const std::int64_t ns = duration_cast<nanoseconds>(date.time_since_epoch()).count();

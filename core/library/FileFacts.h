@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/model/Date.h"
 
@@ -28,6 +29,16 @@ std::optional<FileStamp> fileSizeAndDate(const std::filesystem::path& file);
 // not followed.
 bool isDirectory(const std::filesystem::path& item);
 bool isRegularFile(const std::filesystem::path& item);
+// The extension of the item's name without its dot, as the file system sees it: empty
+// for a name without one, and a dot that begins the name starts none.
+std::string fileExtension(const std::filesystem::path& item);
+
+// Something exists there, a broken link included; a cloud placeholder does not count.
+bool itemExists(const std::filesystem::path& item);
+
+// The names in the folder, hidden ones left out, in the file system's order; empty when
+// the folder cannot be listed.
+std::vector<std::string> visibleNames(const std::filesystem::path& folder);
 
 // A time as whole milliseconds since 1970, halves rounded away from zero.
 std::int64_t millisecondsSince1970(Date date);

@@ -146,7 +146,7 @@ std::optional<fs::path> HistoryVersion::itemFolder(std::string_view fileName,
 std::string HistoryVersion::versionExtension(std::string_view fileName) {
     std::string extension = fs::path(std::string(fileName)).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    return extension.empty() ? "md" : extension;
+    return extension.empty() ? std::string(LibraryLayout::textExtension) : extension;
 }
 
 }  // namespace cadrillo

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/model/Date.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -27,7 +28,7 @@ struct HistoryVersion {
     std::string device;
     bool concurrent = false;
 
-    static constexpr std::string_view folderName = ".history";
+    static constexpr std::string_view folderName = LibraryLayout::historyFolderName;
     // The device of a text whose maker is unknown.
     static constexpr std::string_view anotherDevice = "another device";
     // Saves of one device within this time of its newest version rewrite that version.

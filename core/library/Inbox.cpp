@@ -1,21 +1,18 @@
-// The library's "Inbox": recordings that belong to no song yet.
+#include "core/library/Inbox.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <system_error>
 
-#include <unicode/gregocal.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
-#include "core/library/InboxItem.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
+#include "core/library/SongTakes.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/TakeList.h"
 #include "core/text/Unicode.h"
 
@@ -23,50 +20,15 @@ namespace cadrillo {
 
 namespace fs = std::filesystem;
 
-std::string InboxItem::title() const {
-    return fileNameWithoutExtension(file);
+fs::path Inbox::inboxFolder(const Library& library) {
+    return library.root() / LibraryLayout::inboxFolderName;
 }
 
-std::string newIdeaTitle(Date date, std::string_view timeZoneID) {
-    static constexpr std::array<std::string_view, 12> months{
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    int day = 1, month = 0, hour = 0, minute = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-        icu::StringPiece(timeZoneID.data(), static_cast<std::int32_t>(timeZoneID.size()))));
-    icu::GregorianCalendar calendar(zone, status);  // takes the zone
-    if (U_SUCCESS(status)) {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch());
-        calendar.setTime(static_cast<UDate>(ms.count()), status);
-        auto field = [&](UCalendarDateFields f, int fallback) {
-            UErrorCode s = U_ZERO_ERROR;
-            const int value = calendar.get(f, s);
-            return U_SUCCESS(s) && U_SUCCESS(status) ? value : fallback;
-        };
-        day = field(UCAL_DATE, 1);
-        month = field(UCAL_MONTH, 0);
-        hour = field(UCAL_HOUR_OF_DAY, 0);
-        minute = field(UCAL_MINUTE, 0);
-    }
-    if (month < 0 || month > 11) month = 0;
-    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    std::string title = "Idea " + std::to_string(day) + " " + std::string(months[month]) + " " +
-                        std::to_string(hour12) + ".";
-    if (minute < 10) title += "0";
-    title += std::to_string(minute);
-    title += hour < 12 ? " am" : " pm";
-    return title;
-}
-
-fs::path Library::inboxFolder() const {
-    return root_ / inboxFolderName;
-}
-
-std::vector<InboxItem> Library::inbox() const {
+std::vector<InboxItem> Inbox::inbox(const Library& library) {
     std::vector<InboxItem> items;
     std::error_code ec;
-    for (fs::directory_iterator it(inboxFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(inboxFolder(library), ec), end; !ec && it != end;
+         it.increment(ec)) {
         InboxItem item;
         item.file = it->path().filename().string();
         if (auto target = placeholderTarget(item.file)) {
@@ -98,14 +60,14 @@ std::vector<InboxItem> Library::inbox() const {
     return items;
 }
 
-fs::path Library::inboxURL(const InboxItem& item) const {
+fs::path Inbox::inboxURL(const Library& library, const InboxItem& item) {
     // Items come from the listing; a name that is no plain name points nowhere useful.
-    if (auto file = FileNaming::joinStoredName(inboxFolder(), item.file)) return *file;
-    return inboxFolder() / ".";
+    if (auto file = FileNaming::joinStoredName(inboxFolder(library), item.file)) return *file;
+    return inboxFolder(library) / ".";
 }
 
-bool Library::inboxItemExists(const InboxItem& item) const {
-    const auto file = FileNaming::joinStoredName(inboxFolder(), item.file);
+bool Inbox::inboxItemExists(const Library& library, const InboxItem& item) {
+    const auto file = FileNaming::joinStoredName(inboxFolder(library), item.file);
     return file && fileOrPlaceholderExists(*file);
 }
 
@@ -115,8 +77,7 @@ template <class Transfer>
 InboxItem putIntoInbox(const fs::path& folder, const fs::path& source, std::string_view title,
                        Transfer transfer) {
     fs::create_directories(folder);
-    std::string extension = source.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
+    const std::string extension = fileExtension(source);
     const std::string base = FileNaming::safeName(title);
     const fs::path destination = extension.empty()
                                      ? FileNaming::uniqueFileURL(folder, base)
@@ -137,30 +98,30 @@ InboxItem putIntoInbox(const fs::path& folder, const fs::path& source, std::stri
 
 }  // namespace
 
-InboxItem Library::moveToInbox(const fs::path& source, std::string_view title) const {
-    return putIntoInbox(inboxFolder(), source, title, CoordinatedFile::move);
+InboxItem Inbox::moveToInbox(const fs::path& source, std::string_view title) {
+    return putIntoInbox(inboxFolder(library_), source, title, CoordinatedFile::move);
 }
 
-InboxItem Library::copyToInbox(const fs::path& source, std::string_view title) const {
-    return putIntoInbox(inboxFolder(), source, title, CoordinatedFile::copy);
+InboxItem Inbox::copyToInbox(const fs::path& source, std::string_view title) {
+    return putIntoInbox(inboxFolder(library_), source, title, CoordinatedFile::copy);
 }
 
-Take Library::fileInboxItem(const InboxItem& item, const fs::path& songFolder, Date date) const {
-    if (!inboxItemExists(item)) throw LibraryError::inboxItemGone(item.title());
+Take Inbox::fileInboxItem(const InboxItem& item, const fs::path& songFolder, Date date) {
+    if (!inboxItemExists(library_, item)) throw LibraryError::inboxItemGone(item.title());
 
     Take take(UUID::random(), item.file, item.title(), date);
     take.imported = true;
 
-    std::string extension = fs::path(item.file).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    const std::string name = freeTakeFileName(take.title, extension, songFolder);
-    const fs::path source = inboxURL(item);
-    const fs::path destination = songFolder / "takes" / name;
+    SongTakes takes(library_);
+    const std::string name =
+        takes.freeTakeFileName(take.title, fileExtension(item.file), songFolder);
+    const fs::path source = inboxURL(library_, item);
+    const fs::path destination = songFolder / LibraryLayout::takesFolderName / name;
     CoordinatedFile::move(source, destination);
 
     take.file = name;
     try {
-        return recordTake(take, songFolder);
+        return takes.recordTake(take, songFolder);
     } catch (...) {
         // Unrecorded, the recording goes back to where the user last saw it.
         try {
@@ -171,9 +132,9 @@ Take Library::fileInboxItem(const InboxItem& item, const fs::path& songFolder, D
     }
 }
 
-void Library::deleteInboxItem(const InboxItem& item, Date date) const {
-    if (!inboxItemExists(item)) throw LibraryError::inboxItemGone(item.title());
-    moveToRecentlyDeleted(inboxURL(item), item.title(), date);
+void Inbox::deleteInboxItem(const InboxItem& item, Date date) {
+    if (!inboxItemExists(library_, item)) throw LibraryError::inboxItemGone(item.title());
+    RecentlyDeleted(library_).moveToRecentlyDeleted(inboxURL(library_, item), item.title(), date);
 }
 
 }  // namespace cadrillo

@@ -9,8 +9,12 @@
 #include "core/library/FileFacts.h"
 #include "core/library/LibraryError.h"
 #include "core/library/LibraryPaths.h"
+#include "core/library/OfflineCopies.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryJSON.h"
+#include "core/model/LibraryLayout.h"
+#include "core/model/UserError.h"
 #include "core/text/UTF8.h"
 
 namespace cadrillo {
@@ -70,6 +74,15 @@ std::optional<std::string> readCopy(const std::optional<fs::path>& copy) {
     try {
         return readFileDirectly(*copy);
     } catch (...) {
+        return std::nullopt;
+    }
+}
+
+template <PackageMeta T>
+std::optional<T> decodeRecord(std::string_view bytes) {
+    try {
+        return T::fromJSON(makeLibraryJSONDecoder().decode(bytes));
+    } catch (const DecodingError&) {
         return std::nullopt;
     }
 }
@@ -170,7 +183,7 @@ std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& 
     return bytes;
 }
 
-void Library::writeData(std::string_view bytes, const fs::path& file, bool force) const {
+void Library::writeData(std::string_view bytes, const fs::path& file, bool force) {
     const auto path = offline_ ? relativePath(file) : std::nullopt;
     if (!force && path && offline_->stalePaths().contains(*path))
         throw LibraryError::outOfDate(file.filename().string());
@@ -204,7 +217,7 @@ std::optional<std::string> Library::readText(std::string_view name, const fs::pa
 }
 
 void Library::writeText(std::string_view text, std::string_view name, const fs::path& folder,
-                        bool force) const {
+                        bool force) {
     if (!FileNaming::isPlainComponent(name)) throw LibraryError::unsafeFileName(std::string(name));
     // The file already there under another normalisation of the name is the one meant.
     const auto existing = FileNaming::resolveStoredName(folder, name);
@@ -220,5 +233,58 @@ SectionLoad Library::loadSection(std::string_view name, const fs::path& folder,
         return arriving ? SectionLoad::arriving() : SectionLoad::failed(error.what());
     }
 }
+
+std::string Library::identityPath(const fs::path& url) const {
+    const std::string path = standardizedPathText(url);
+    const std::string& rootText = root_.native();
+    const std::string prefix = rootText == "/" ? rootText : rootText + "/";
+    if (path.size() > prefix.size() && path.starts_with(prefix)) return path.substr(prefix.size());
+    return path;
+}
+
+template <PackageMeta T>
+LoadedMeta<T> Library::readMeta(const fs::path& folder) const {
+    const std::string bytes = readData(folder / std::string(T::fileName));
+    if (auto meta = decodeRecord<T>(bytes)) return {std::move(*meta), false};
+    // Derived from where the folder is, so a damaged package keeps its id from one
+    // load to the next while it stays in place.
+    const fs::path name = fs::path(standardizedPathText(folder)).filename();
+    return {T(stableUUID(identityPath(folder)), name.stem().string()), true};
+}
+
+template <PackageMeta T>
+void Library::writeMeta(const T& meta, const fs::path& folder) {
+    const fs::path file = folder / std::string(T::fileName);
+    std::error_code ec;
+    // A placeholder alone holds nothing to keep.
+    if (fs::exists(file, ec)) {
+        const std::string stored = readData(file);
+        if (!decodeRecord<T>(stored)) {
+            const std::string copyBase =
+                std::string(T::fileName) + std::string(LibraryLayout::damagedSuffix);
+            writeData(stored, FileNaming::uniqueFileURL(folder, copyBase));
+        }
+    } else if (ec) {
+        throw fs::filesystem_error("cannot look for the record", file, ec);
+    }
+    writeData(makeLibraryJSONEncoder().encode(meta.toJSON()), file);
+}
+
+template <PackageMeta T>
+T Library::updateMeta(const fs::path& folder, const std::function<void(T&)>& change) {
+    T meta = readMeta<T>(folder).meta;
+    change(meta);
+    writeMeta(meta, folder);
+    return meta;
+}
+
+#define CADRILLO_LIBRARY_RECORD(T)                                      \
+    template LoadedMeta<T> Library::readMeta<T>(const fs::path&) const; \
+    template void Library::writeMeta<T>(const T&, const fs::path&);     \
+    template T Library::updateMeta<T>(const fs::path&, const std::function<void(T&)>&);
+CADRILLO_LIBRARY_RECORD(ProjectMeta)
+CADRILLO_LIBRARY_RECORD(AlbumMeta)
+CADRILLO_LIBRARY_RECORD(SongMeta)
+#undef CADRILLO_LIBRARY_RECORD
 
 }  // namespace cadrillo

@@ -1,38 +1,32 @@
 #include "core/library/LibraryImport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
+#include "core/library/Inbox.h"
+#include "core/library/Library.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/PackageKind.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/TakeList.h"
 #include "core/text/Unicode.h"
 
-namespace cadrillo::LibraryImport {
+namespace cadrillo {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-enum class PackageKind { project, album, song };
-
-std::optional<PackageKind> packageKind(const std::string& lowerExtension) {
-    if (lowerExtension == "cwpr") return PackageKind::project;
-    if (lowerExtension == "cwal") return PackageKind::album;
-    if (lowerExtension == "cwso") return PackageKind::song;
-    return std::nullopt;
-}
-
 std::string lowerExtension(const std::string& name) {
-    std::string extension = fs::path(name).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-        return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
-    });
-    return extension;
+    return text::asciiLowercased(fileExtension(name));
 }
 
 // The names of the folder's entries, hidden ones left out, in code-point order of their
@@ -63,7 +57,7 @@ std::optional<fs::path> plainFolderIn(const fs::path& item, const fs::path& fold
 
 }  // namespace
 
-bool holdsSymbolicLink(const fs::path& folder) {
+bool LibraryImport::holdsSymbolicLink(const fs::path& folder) {
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) return true;
@@ -77,8 +71,8 @@ bool holdsSymbolicLink(const fs::path& folder) {
     return bool(error);
 }
 
-void importRecordings(const Library& library, const fs::path& inboxEntry,
-                      const fs::path& importedFolder, ImportResult& result) {
+void LibraryImport::importRecordings(const fs::path& inboxEntry, const fs::path& importedFolder,
+                                     ImportResult& result) {
     const auto inbox = plainFolderIn(inboxEntry, importedFolder);
     std::vector<std::string> names;
     if (inbox) {
@@ -101,7 +95,7 @@ void importRecordings(const Library& library, const fs::path& inboxEntry,
                                        extension) != audioFileExtensions.end();
         if (!error && fs::is_regular_file(status) && isAudio) {
             try {
-                library.copyToInbox(entry, fs::path(name).stem().string());
+                Inbox(library_).copyToInbox(entry, fs::path(name).stem().string());
                 result.inboxed.push_back(name);
             } catch (const std::exception&) {
                 result.skipped.push_back("Inbox/" + name + " couldn't be copied");
@@ -114,7 +108,7 @@ void importRecordings(const Library& library, const fs::path& inboxEntry,
     }
 }
 
-ImportResult importItems(const Library& library, const fs::path& folder) {
+LibraryImport::ImportResult LibraryImport::importItems(const fs::path& folder) {
     const fs::path imported = fs::canonical(folder);
     const std::vector<std::string> names = sortedNames(imported);
 
@@ -122,24 +116,29 @@ ImportResult importItems(const Library& library, const fs::path& folder) {
     std::optional<fs::path> receivingProject;
     const auto receiver = [&]() -> const fs::path& {
         if (!receivingProject) {
-            const fs::path existing = library.root() / importedProjectFolder;
-            receivingProject = fileOrPlaceholderExists(existing / "project.json")
+            const fs::path existing =
+                library_.root() / (std::string(LibraryLayout::importedProjectTitle) + "." +
+                                   std::string(ProjectMeta::folderExtension));
+            receivingProject = fileOrPlaceholderExists(existing / ProjectMeta::fileName)
                                    ? existing
-                                   : library.createProject(std::string(importedProjectTitle));
+                                   : PackageFolders(library_).createProject(
+                                         std::string(LibraryLayout::importedProjectTitle));
         }
         return *receivingProject;
     };
 
     for (const auto& name : names) {
-        if (name.starts_with('.') || name == "__MACOSX" || name == "Cadrillo comments") continue;
-        if (name == Library::inboxFolderName) {
-            importRecordings(library, imported / name, imported, result);
+        if (name.starts_with('.') || name == PackageArchive::macOSMetadataFolderName ||
+            name == LibraryLayout::commentsFolderName)
+            continue;
+        if (name == LibraryLayout::inboxFolderName) {
+            importRecordings(imported / name, imported, result);
             continue;
         }
         const std::string extension = lowerExtension(name);
         const auto kind = packageKind(extension);
         if (!kind) {
-            result.skipped.push_back(name == "Recently Deleted"
+            result.skipped.push_back(name == LibraryLayout::recentlyDeletedFolderName
                                          ? "Recently Deleted (deleted items aren't imported)"
                                          : name + " isn't a project, album, song or recording");
             continue;
@@ -151,7 +150,7 @@ ImportResult importItems(const Library& library, const fs::path& folder) {
             continue;
         }
 
-        const fs::path destination = *kind == PackageKind::project ? library.root() : receiver();
+        const fs::path destination = *kind == PackageKind::project ? library_.root() : receiver();
         const std::string base = text::nfc(fs::path(name).stem().string());
         const fs::path target = FileNaming::uniqueFileURL(destination, base, extension);
         CoordinatedFile::copy(*package, target);
@@ -159,13 +158,13 @@ ImportResult importItems(const Library& library, const fs::path& folder) {
         if (*kind == PackageKind::album) {
             std::optional<LoadedMeta<AlbumMeta>> album;
             try {
-                album = library.readAlbumMeta(target);
+                album = library_.readAlbumMeta(target);
             } catch (const std::exception&) {
             }
             if (album && !album->isDamaged) {
-                ProjectMeta project = library.readProjectMeta(receiver()).meta;
+                ProjectMeta project = library_.readProjectMeta(receiver()).meta;
                 project.albumOrder.push_back(album->meta.id);
-                library.writeProjectMeta(project, receiver());
+                library_.writeProjectMeta(project, receiver());
             }
         }
         result.created.push_back(target);
@@ -173,4 +172,47 @@ ImportResult importItems(const Library& library, const fs::path& folder) {
     return result;
 }
 
-}  // namespace cadrillo::LibraryImport
+void LibraryImport::withImportFolder(const fs::path& item,
+                                     const std::function<void(const fs::path&)>& body,
+                                     const PackageArchive::Limits& limits) {
+    const fs::path temporary =
+        fs::temp_directory_path() / ("cadrillo-import-" + UUID::random().text());
+    if (::mkdir(temporary.c_str(), 0700) != 0)
+        throw fs::filesystem_error("cannot create the import folder", temporary,
+                                   std::error_code(errno, std::generic_category()));
+    struct RemoveTemporary {
+        const fs::path& folder;
+        ~RemoveTemporary() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeTemporary{temporary};
+
+    fs::path named = item.lexically_normal();
+    if (!named.has_filename()) named = named.parent_path();
+    const std::string name = named.filename().string();
+
+    if (isDirectory(item)) {
+        if (!packageKindOfFolder(named)) {
+            body(item);
+            return;
+        }
+        CoordinatedFile::copy(item, temporary / name);
+    } else if (PackageArchive::isZip(item)) {
+        PackageArchive::unzip(item, temporary, limits);
+    } else {
+        throw PackageArchive::ArchiveError(
+            "\u201C" + name + "\u201D isn't a Cadrillo project, album, song or backup.");
+    }
+    body(temporary);
+}
+
+LibraryImport::ImportResult LibraryImport::importArchive(const fs::path& item,
+                                                         const PackageArchive::Limits& limits) {
+    ImportResult result;
+    withImportFolder(
+        item, [&](const fs::path& folder) { result = importItems(folder); }, limits);
+    return result;
+}
+
+}  // namespace cadrillo

@@ -1,23 +1,22 @@
-// Reading a whole library folder into a snapshot. The load only reads: it never writes,
-// moves or creates anything, so it may run at any time, beside another load or beside
-// another device's sync.
+#include "core/library/LibraryLoad.h"
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "core/library/FileFacts.h"
-#include "core/model/FinderOrder.h"
+#include "core/library/Inbox.h"
 #include "core/library/Library.h"
-#include "core/library/LibrarySnapshot.h"
-#include "core/library/LoadContext.h"
-#include "core/library/LoadedMeta.h"
 #include "core/library/OrderedNode.h"
+#include "core/library/PackageKind.h"
+#include "core/library/SetLists.h"
+#include "core/library/SongParts.h"
+#include "core/library/SongTakes.h"
 #include "core/model/AlbumMeta.h"
-#include "core/model/ChecklistDocument.h"
+#include "core/model/FinderOrder.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
-#include "core/model/UUID.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +26,6 @@ namespace {
 
 std::string quoted(const std::string& name) {
     return "\u201C" + name + "\u201D";
-}
-
-std::string lowerASCII(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 bool isHiddenName(const std::string& name) {
@@ -56,22 +49,6 @@ void sortInListingOrder(std::vector<fs::path>& entries) {
         entries.push_back(std::move(entry));
 }
 
-template <class T>
-LoadedMeta<T> readRecord(const Library& library, const fs::path& folder);
-
-template <>
-LoadedMeta<ProjectMeta> readRecord(const Library& library, const fs::path& folder) {
-    return library.readProjectMeta(folder);
-}
-template <>
-LoadedMeta<AlbumMeta> readRecord(const Library& library, const fs::path& folder) {
-    return library.readAlbumMeta(folder);
-}
-template <>
-LoadedMeta<SongMeta> readRecord(const Library& library, const fs::path& folder) {
-    return library.readSongMeta(folder);
-}
-
 // A plain existence check: a cloud placeholder of the record does not count. Something
 // there that cannot be examined counts as present, so its read reports the trouble.
 bool recordPresent(const fs::path& file) {
@@ -82,9 +59,14 @@ bool recordPresent(const fs::path& file) {
 
 }  // namespace
 
+void LibraryLoad::report(const std::string& item, std::string_view file) {
+    if (!progress_) return;
+    ++reportCount_;
+    progress_(LoadProgress{item, std::string(file), reportCount_});
+}
+
 template <PackageMeta T>
-std::vector<std::pair<fs::path, LoadedMeta<T>>> Library::readPackages(const fs::path& folder,
-                                                                      LoadContext& context) const {
+std::vector<std::pair<fs::path, LoadedMeta<T>>> LibraryLoad::readPackages(const fs::path& folder) {
     const std::string recordFile(T::fileName);
     std::vector<fs::path> entries;
     try {
@@ -93,9 +75,9 @@ std::vector<std::pair<fs::path, LoadedMeta<T>>> Library::readPackages(const fs::
             entries.push_back(entry.path().lexically_normal());
         }
     } catch (const fs::filesystem_error&) {
-        if (folder.lexically_normal() == root_.lexically_normal()) throw;
-        context.warnings.push_back(quoted(folder.filename().string()) +
-                                   " couldn't be read; its contents are hidden for now.");
+        if (folder.lexically_normal() == library_.root().lexically_normal()) throw;
+        warnings_.push_back(quoted(folder.filename().string()) +
+                            " couldn't be read; its contents are hidden for now.");
         return {};
     }
     sortInListingOrder(entries);
@@ -105,52 +87,52 @@ std::vector<std::pair<fs::path, LoadedMeta<T>>> Library::readPackages(const fs::
         if (!isDirectory(entry)) continue;
         const std::string name = entry.filename().string();
         if (!recordPresent(entry / recordFile)) {
-            if (lowerASCII(entry.extension().string()) == "." + std::string(T::folderExtension)) {
-                context.warnings.push_back(quoted(name) + " is missing " + recordFile +
-                                           ". It may still be syncing.");
-                context.stillSyncing = true;
+            if (packageKindOfFolder(entry) == packageKind(T::folderExtension)) {
+                warnings_.push_back(quoted(name) + " is missing " + recordFile +
+                                    ". It may still be syncing.");
+                stillSyncing_ = true;
             }
             continue;
         }
         std::optional<LoadedMeta<T>> loaded;
         try {
-            loaded = readRecord<T>(*this, entry);
+            loaded = library_.readMeta<T>(entry);
         } catch (const std::exception&) {
-            context.warnings.push_back(quoted(name) +
-                                       " couldn't be read (it may still be downloading).");
-            context.stillSyncing = true;
+            warnings_.push_back(quoted(name) + " couldn't be read (it may still be downloading).");
+            stillSyncing_ = true;
             continue;
         }
         if (loaded->isDamaged) {
-            context.warnings.push_back(quoted(name) + ": " + recordFile +
-                                       " couldn't be read, so defaults are shown. It's backed "
-                                       "up on the next edit.");
-        } else if (context.seenIDs.contains(loaded->meta.id)) {
+            warnings_.push_back(quoted(name) + ": " + recordFile +
+                                " couldn't be read, so defaults are shown. It's backed "
+                                "up on the next edit.");
+        } else if (seenIDs_.contains(loaded->meta.id)) {
             // A copy of a package met earlier. The load never writes, so the copy is shown
             // with an id of its own derived from its path (the same on every load, so
             // orders that name it hold), and its record is left as it is.
             loaded->meta.id = stableUUID(entry.string());
-            context.warnings.push_back(quoted(name) +
-                                       " is a copy of another item but couldn't be given its "
-                                       "own identity on disk.");
+            warnings_.push_back(quoted(name) +
+                                " is a copy of another item but couldn't be given its "
+                                "own identity on disk.");
         }
-        context.seenIDs.insert(loaded->meta.id);
-        context.report(loaded->meta.title, recordFile);
+        seenIDs_.insert(loaded->meta.id);
+        report(loaded->meta.title, recordFile);
         packages.emplace_back(std::move(entry), std::move(*loaded));
     }
     return packages;
 }
 
-template std::vector<std::pair<fs::path, LoadedMeta<ProjectMeta>>> Library::readPackages(
-    const fs::path&, LoadContext&) const;
-template std::vector<std::pair<fs::path, LoadedMeta<AlbumMeta>>> Library::readPackages(
-    const fs::path&, LoadContext&) const;
-template std::vector<std::pair<fs::path, LoadedMeta<SongMeta>>> Library::readPackages(
-    const fs::path&, LoadContext&) const;
+template std::vector<std::pair<fs::path, LoadedMeta<ProjectMeta>>> LibraryLoad::readPackages(
+    const fs::path&);
+template std::vector<std::pair<fs::path, LoadedMeta<AlbumMeta>>> LibraryLoad::readPackages(
+    const fs::path&);
+template std::vector<std::pair<fs::path, LoadedMeta<SongMeta>>> LibraryLoad::readPackages(
+    const fs::path&);
 
-ChecklistProgress Library::checklistProgress(const fs::path& folder) const {
+ChecklistProgress LibraryLoad::checklistProgress(const fs::path& folder) const {
     try {
-        const std::optional<std::string> text = readText("checklist.md", folder);
+        const std::optional<std::string> text =
+            library_.readText(LibraryLayout::checklistFileName, folder);
         if (!text) return {};
         return ChecklistDocument::parse(*text).progress();
     } catch (const std::exception&) {
@@ -158,44 +140,39 @@ ChecklistProgress Library::checklistProgress(const fs::path& folder) const {
     }
 }
 
-namespace {
-
-SongNode makeSongNode(const Library& library, fs::path url, LoadedMeta<SongMeta> loaded,
-                      LoadContext& context) {
-    context.report(loaded.meta.title, "checklist.md");
+SongNode LibraryLoad::songNode(fs::path url, LoadedMeta<SongMeta> loaded) {
+    report(loaded.meta.title, LibraryLayout::checklistFileName);
     SongNode node;
-    node.checklist = library.checklistProgress(url);
-    node.takeFiles = library.takeFileNames(url);
-    node.partFiles = library.partFileNames(url);
+    node.checklist = checklistProgress(url);
+    node.takeFiles = SongTakes::takeFileNames(url);
+    node.partFiles = SongParts::partFileNames(url);
     node.url = std::move(url);
     node.meta = std::move(loaded.meta);
     node.isDamaged = loaded.isDamaged;
     return node;
 }
 
-std::vector<SongNode> songNodes(const Library& library, const fs::path& folder,
-                                LoadContext& context) {
+std::vector<SongNode> LibraryLoad::songNodes(const fs::path& folder) {
     std::vector<SongNode> songs;
-    for (auto& [url, loaded] : library.readPackages<SongMeta>(folder, context))
-        songs.push_back(makeSongNode(library, std::move(url), std::move(loaded), context));
+    for (auto& [url, loaded] : readPackages<SongMeta>(folder))
+        songs.push_back(songNode(std::move(url), std::move(loaded)));
     return songs;
 }
 
-ProjectNode makeProjectNode(const Library& library, fs::path url, LoadedMeta<ProjectMeta> loaded,
-                            LoadContext& context) {
+ProjectNode LibraryLoad::projectNode(fs::path url, LoadedMeta<ProjectMeta> loaded) {
     std::vector<AlbumNode> albums;
-    for (auto& [albumURL, album] : library.readPackages<AlbumMeta>(url, context)) {
-        std::vector<SongNode> songs = songNodes(library, albumURL, context);
+    for (auto& [albumURL, album] : readPackages<AlbumMeta>(url)) {
+        std::vector<SongNode> songs = songNodes(albumURL);
         AlbumNode node;
         node.songs = OrderedNode::ordered(std::move(songs), album.meta.trackOrder);
-        node.checklist = library.checklistProgress(albumURL);
+        node.checklist = checklistProgress(albumURL);
         node.url = std::move(albumURL);
         node.meta = std::move(album.meta);
         node.isDamaged = album.isDamaged;
         albums.push_back(std::move(node));
     }
     ProjectNode project;
-    project.unsorted = OrderedNode::ordered(songNodes(library, url, context), {});
+    project.unsorted = OrderedNode::ordered(songNodes(url), {});
     project.albums = OrderedNode::ordered(std::move(albums), loaded.meta.albumOrder);
     project.url = std::move(url);
     project.meta = std::move(loaded.meta);
@@ -203,37 +180,37 @@ ProjectNode makeProjectNode(const Library& library, fs::path url, LoadedMeta<Pro
     return project;
 }
 
-}  // namespace
-
-LibrarySnapshot Library::load(const LoadProgressCallback& progress) const {
-    LoadContext context;
-    context.progress = progress;
+LibrarySnapshot LibraryLoad::load(const LoadProgressCallback& progress) {
+    warnings_.clear();
+    seenIDs_.clear();
+    stillSyncing_ = false;
+    progress_ = progress;
+    reportCount_ = 0;
 
     // Every project record is read before any album or song record.
-    auto projectPairs = readPackages<ProjectMeta>(root_, context);
+    auto projectPairs = readPackages<ProjectMeta>(library_.root());
     LibrarySnapshot snapshot;
     for (auto& [url, loaded] : projectPairs)
-        snapshot.projects.push_back(
-            makeProjectNode(*this, std::move(url), std::move(loaded), context));
+        snapshot.projects.push_back(projectNode(std::move(url), std::move(loaded)));
     std::stable_sort(snapshot.projects.begin(), snapshot.projects.end(),
                      [](const ProjectNode& a, const ProjectNode& b) {
                          return OrderedNode::titleThenPathLess(a, b);
                      });
 
     try {
-        snapshot.inbox = inbox();
+        snapshot.inbox = Inbox::inbox(library_);
     } catch (const std::exception&) {
         snapshot.inbox.clear();
     }
     try {
-        for (auto& [url, list] : setLists())
+        for (auto& [url, list] : SetLists::setLists(library_))
             snapshot.setLists.push_back(SetListNode{url.filename().string(), std::move(list)});
     } catch (const std::exception&) {
         snapshot.setLists.clear();
     }
 
-    snapshot.warnings = std::move(context.warnings);
-    snapshot.stillSyncing = context.stillSyncing;
+    snapshot.warnings = warnings_;
+    snapshot.stillSyncing = stillSyncing_;
     return snapshot;
 }
 

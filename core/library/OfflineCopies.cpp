@@ -12,6 +12,7 @@
 #include "core/library/Library.h"
 #include "core/model/JSONValue.h"
 #include "core/model/LibraryJSON.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/TakeList.h"
 
 namespace cadrillo {
@@ -79,11 +80,11 @@ OfflineCopies::OfflineCopies(fs::path folder, std::chrono::nanoseconds readTimeo
     : folder_(std::move(folder)),
       readTimeout_(readTimeout),
       clock_(clock ? std::move(clock) : Clock(systemNow)) {
-    state_.entries = loadManifest(folder_ / "manifest.json");
+    state_.entries = loadManifest(folder_ / LibraryLayout::offlineManifestFileName);
 }
 
 fs::path OfflineCopies::fileURL(std::string_view path) const {
-    fs::path url = folder_ / "files" / fs::path(std::string(path));
+    fs::path url = folder_ / LibraryLayout::offlineFilesFolderName / fs::path(std::string(path));
     if (isAudio(path)) url.replace_filename(url.filename().string() + ".small.m4a");
     return url;
 }
@@ -156,7 +157,7 @@ void OfflineCopies::removeCopy(const std::string& path) noexcept {
             std::erase_if(state_.stale, under);
         }
         std::error_code ec;
-        fs::remove_all(folder_ / "files" / fs::path(path), ec);
+        fs::remove_all(folder_ / LibraryLayout::offlineFilesFolderName / fs::path(path), ec);
         if (isAudio(path)) fs::remove_all(fileURL(path), ec);
         try {
             saveManifest();
@@ -218,7 +219,7 @@ void OfflineCopies::saveManifest() const {
                         JSONObject{{"modified", JSONValue(static_cast<long long>(entry.modified))},
                                    {"size", JSONValue(static_cast<long long>(entry.size))}});
     CoordinatedFile::write(makeLibraryJSONEncoder().encode(JSONValue(std::move(members))),
-                           folder_ / "manifest.json");
+                           folder_ / LibraryLayout::offlineManifestFileName);
 }
 
 void OfflineCopies::saveManifestIfDue(Date now) noexcept {

@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -19,7 +17,7 @@
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
-#include "core/model/UUID.h"
+#include "core/text/UTF8.h"
 
 namespace cadrillo::PackageArchive {
 
@@ -133,26 +131,6 @@ std::uint32_t read32(std::string_view bytes, std::uint64_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
            std::uint32_t{p[3]} << 24;
-}
-
-// UTF-8 with every ill-formed sequence replaced by U+FFFD.
-std::string decodeName(std::string_view raw) {
-    std::string name;
-    name.reserve(raw.size());
-    const auto* s = reinterpret_cast<const std::uint8_t*>(raw.data());
-    const auto length = static_cast<std::int32_t>(raw.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            name += "\xEF\xBF\xBD";
-        else
-            name.append(
-                raw.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
-    return name;
 }
 
 std::uint32_t updateCRC(std::uint32_t crc, const char* data, std::size_t length) {
@@ -367,10 +345,10 @@ void unzip(const fs::path& zip, const fs::path& destination, const Limits& limit
         const std::uint32_t commentLength = read16(header, 32);
         entry.localHeaderOffset = read32(header, 42);
         if (!file.inside(position + centralHeaderSize, nameLength)) throw ArchiveError(damaged);
-        entry.name = decodeName(file.read(position + centralHeaderSize, nameLength));
+        entry.name = text::wellFormedUTF8(file.read(position + centralHeaderSize, nameLength));
         position += centralHeaderSize + nameLength + extraLength + commentLength;
 
-        if (entry.name.starts_with("__MACOSX/")) continue;
+        if (entry.name.starts_with(std::string(macOSMetadataFolderName) + "/")) continue;
 
         std::vector<std::string> components;
         for (std::size_t start = 0; start <= entry.name.size();) {
@@ -414,54 +392,6 @@ std::string inflate(std::string_view data, std::uint64_t uncompressedSize) {
     inflateInto(source, uncompressedSize,
                 [&](const char* bytes, std::size_t length) { content.append(bytes, length); });
     return content;
-}
-
-void withImportFolder(const fs::path& item, const std::function<void(const fs::path&)>& body,
-                      const Limits& limits) {
-    const fs::path temporary =
-        fs::temp_directory_path() / ("cadrillo-import-" + UUID::random().text());
-    if (::mkdir(temporary.c_str(), 0700) != 0)
-        failWithErrno("cannot create the import folder", temporary, errno);
-    struct RemoveTemporary {
-        const fs::path& folder;
-        ~RemoveTemporary() {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removeTemporary{temporary};
-
-    fs::path named = item.lexically_normal();
-    if (!named.has_filename()) named = named.parent_path();
-    const std::string name = named.filename().string();
-
-    if (isDirectory(item)) {
-        std::string extension = named.extension().string();
-        if (!extension.empty()) extension.erase(0, 1);
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool isPackage = std::find(packageExtensions.begin(), packageExtensions.end(),
-                                         extension) != packageExtensions.end();
-        if (!isPackage) {
-            body(item);
-            return;
-        }
-        CoordinatedFile::copy(item, temporary / name);
-    } else if (isZip(item)) {
-        unzip(item, temporary, limits);
-    } else {
-        throw ArchiveError("\u201C" + name +
-                           "\u201D isn't a Cadrillo project, album, song or backup.");
-    }
-    body(temporary);
-}
-
-LibraryImport::ImportResult importArchive(const fs::path& item, const Library& library,
-                                          const Limits& limits) {
-    LibraryImport::ImportResult result;
-    withImportFolder(
-        item, [&](const fs::path& folder) { result = LibraryImport::importItems(library, folder); },
-        limits);
-    return result;
 }
 
 namespace {

@@ -1,24 +1,22 @@
 #pragma once
 
-// Packages and backups arrive as zip files. This reads the part of the zip format they
-// use (stored and deflated entries, 32-bit sizes, one disk, no encryption) into a
-// folder, never writing outside it, and packs a folder into a stored zip.
+// Packages and backups arrive as zip files. This codec reads the part of the zip format
+// they use (stored and deflated entries, 32-bit sizes, one disk, no encryption) into a
+// folder, never writing outside it, and packs a folder into a stored zip. It knows
+// nothing of libraries: LibraryImport brings what it unpacks into one.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "core/library/Library.h"
-#include "core/library/LibraryImport.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo::PackageArchive {
 
-// The folder extensions of library packages: project, album, song.
-inline constexpr std::array<std::string_view, 3> packageExtensions{"cwpr", "cwal", "cwso"};
+// The folder a Mac's archiver adds to a zip for its own metadata.
+inline constexpr std::string_view macOSMetadataFolderName = "__MACOSX";
 // The most the files of one zip may unpack to in all (4 GiB).
 inline constexpr std::uint64_t maxTotalSize = 4294967296;
 
@@ -69,22 +67,6 @@ void unzip(const std::filesystem::path& zip, const std::filesystem::path& destin
 // Raw deflate data (no zlib or gzip wrapper) decoded to exactly the declared size;
 // anything else throws ArchiveError "The zip is damaged (a file didn't unpack)."
 std::string inflate(std::string_view data, std::uint64_t uncompressedSize);
-
-// Brings a chosen item into a form the library import reads and hands that folder to
-// `body`: a package folder (extension in packageExtensions, any case) is copied into a
-// new temporary folder "cadrillo-import-" + UUID and that folder is given; any other
-// folder is given itself; a zip is unpacked into the temporary folder. Anything else
-// throws ArchiveError "“name” isn't a Cadrillo project, album, song or backup." The
-// temporary folder is removed afterwards, whatever happened; failures reach the caller
-// unchanged. Nothing is ever written outside the temporary folder before `body` runs.
-void withImportFolder(const std::filesystem::path& item,
-                      const std::function<void(const std::filesystem::path&)>& body,
-                      const Limits& limits = {});
-
-// Imports a dropped or downloaded item (a package folder, a backup folder or a zip of
-// either) into the library through the folder withImportFolder gives.
-LibraryImport::ImportResult importArchive(const std::filesystem::path& item, const Library& library,
-                                          const Limits& limits = {});
 
 // The folder as a stored zip: the folder itself, then its contents depth first, hidden
 // items left out, each folder's entries sorted by name.

@@ -10,7 +10,7 @@ namespace cadrillo {
 std::optional<std::filesystem::path> ScoreFile::url(const InstrumentPart& part,
                                                     const std::filesystem::path& songFolder) {
     if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
-    return FileNaming::joinStoredName(songFolder / SongParts::folderName,
+    return FileNaming::joinStoredName(songFolder / LibraryLayout::partsFolderName,
                                       partFileBaseName(part.file) + "." + std::string(extension));
 }
 

@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "core/model/InstrumentPart.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
 namespace ScoreFile {
 
-inline constexpr std::string_view extension = "score";
+inline constexpr std::string_view extension = LibraryLayout::scoreExtension;
 
 // song folder / "parts" / the part's file without its extension + ".score"; none when
 // the stored file name is no single plain name.

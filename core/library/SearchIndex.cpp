@@ -18,6 +18,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -273,9 +274,9 @@ std::string foldedQuery(std::string_view query) {
 }
 
 const std::array<std::pair<SearchIndex::Field, std::string_view>, 3> builtInTexts{{
-    {SearchIndex::Field::lyrics, "lyrics.md"},
-    {SearchIndex::Field::chords, "chords.md"},
-    {SearchIndex::Field::notes, "notes.md"},
+    {SearchIndex::Field::lyrics, LibraryLayout::lyricsFileName},
+    {SearchIndex::Field::chords, LibraryLayout::chordsFileName},
+    {SearchIndex::Field::notes, LibraryLayout::notesFileName},
 }};
 
 // The text of a file in the song folder, or none when it is missing, unreadable or empty.

@@ -1,4 +1,4 @@
-// The library's "Set Lists" folder: one text file per set list.
+#include "core/library/SetLists.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,6 +8,7 @@
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/FinderOrder.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -23,26 +24,26 @@ SetList parsed(std::string text, const fs::path& file) {
 
 }  // namespace
 
-fs::path Library::setListsFolder() const {
-    return root_ / setListsFolderName;
+fs::path SetLists::setListsFolder(const Library& library) {
+    return library.root() / LibraryLayout::setListsFolderName;
 }
 
-fs::path Library::setListURL(std::string_view name) const {
-    return setListsFolder() / fs::path(std::string(name));
+fs::path SetLists::setListURL(const Library& library, std::string_view name) {
+    return setListsFolder(library) / fs::path(std::string(name));
 }
 
-std::vector<std::pair<fs::path, SetList>> Library::setLists() const {
-    const fs::path folder = setListsFolder();
+std::vector<std::pair<fs::path, SetList>> SetLists::setLists(const Library& library) {
+    const fs::path folder = setListsFolder(library);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(folder, ec))) return {};
 
-    const std::string suffix = "." + std::string(setListExtension);
+    const std::string suffix = "." + std::string(LibraryLayout::setListExtension);
     std::vector<std::pair<fs::path, SetList>> lists;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (!name.ends_with(suffix) || name.starts_with('.')) continue;
         try {
-            if (auto text = readText(name, folder))
+            if (auto text = library.readText(name, folder))
                 lists.emplace_back(entry.path(), parsed(std::move(*text), entry.path()));
         } catch (...) {
             // A set list that cannot be read yet is simply not shown.
@@ -57,26 +58,26 @@ std::vector<std::pair<fs::path, SetList>> Library::setLists() const {
     return lists;
 }
 
-SetList Library::readSetList(const fs::path& file) const {
-    auto text = readText(file.filename().string(), file.parent_path());
+SetList SetLists::readSetList(const Library& library, const fs::path& file) {
+    auto text = library.readText(file.filename().string(), file.parent_path());
     if (!text)
         throw fs::filesystem_error("cannot read", file,
                                    std::make_error_code(std::errc::no_such_file_or_directory));
     return parsed(std::move(*text), file);
 }
 
-fs::path Library::createSetList(std::string_view title) const {
-    const fs::path folder = setListsFolder();
+fs::path SetLists::createSetList(std::string_view title) {
+    const fs::path folder = setListsFolder(library_);
     fs::create_directories(folder);
-    const fs::path file =
-        FileNaming::uniqueFileURL(folder, FileNaming::safeName(title), setListExtension);
+    const fs::path file = FileNaming::uniqueFileURL(folder, FileNaming::safeName(title),
+                                                    LibraryLayout::setListExtension);
     SetList list{std::string(title)};
-    writeText(list.text(), file.filename().string(), folder);
+    library_.writeText(list.text(), file.filename().string(), folder);
     return file;
 }
 
-void Library::saveSetList(const SetList& list, const fs::path& file) const {
-    writeText(list.text(), file.filename().string(), file.parent_path());
+void SetLists::saveSetList(const SetList& list, const fs::path& file) {
+    library_.writeText(list.text(), file.filename().string(), file.parent_path());
 }
 
 }  // namespace cadrillo

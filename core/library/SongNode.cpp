@@ -2,9 +2,6 @@
 
 #include <unordered_set>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "core/model/FileNaming.h"
 #include "core/model/TakeList.h"
 #include "core/text/Unicode.h"
@@ -13,15 +10,9 @@ namespace cadrillo {
 
 namespace {
 
-// The full Unicode lower-case mapping, independent of the user's locale, of the NFC
-// form, so a name stored decomposed still finds its file.
+// The lower-case form of the NFC form, so a name stored decomposed still finds its file.
 std::string lowerCased(std::string_view name) {
-    const std::string composed = text::nfc(name);
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(composed);
-    text.toLower(icu::Locale::getRoot());
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return text::lowercased(text::nfc(name));
 }
 
 }  // namespace

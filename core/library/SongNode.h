@@ -7,6 +7,7 @@
 
 #include "core/model/ChecklistDocument.h"
 #include "core/model/InstrumentPart.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/SongMeta.h"
 #include "core/model/Take.h"
 #include "core/model/UUID.h"
@@ -36,9 +37,9 @@ struct SongNode {
     // The part records, in stored order, whose file is in the "parts" folder.
     std::vector<InstrumentPart> parts() const;
 
-    std::filesystem::path takesFolder() const { return url / "takes"; }
-    std::filesystem::path partsFolder() const { return url / "parts"; }
-    std::filesystem::path tabsFolder() const { return url / "tabs"; }
+    std::filesystem::path takesFolder() const { return url / LibraryLayout::takesFolderName; }
+    std::filesystem::path partsFolder() const { return url / LibraryLayout::partsFolderName; }
+    std::filesystem::path tabsFolder() const { return url / LibraryLayout::tabsFolderName; }
 
     friend bool operator==(const SongNode&, const SongNode&) = default;
 };

@@ -6,11 +6,14 @@
 #include <system_error>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/ScoreFile.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/MIDIFile.h"
 #include "core/model/SongMeta.h"
 #include "core/text/WholeNumber.h"
@@ -38,7 +41,7 @@ std::vector<std::string_view> pieces(std::string_view title) {
 }
 
 fs::path partsFolder(const fs::path& songFolder) {
-    return songFolder / SongParts::folderName;
+    return songFolder / LibraryLayout::partsFolderName;
 }
 
 // Where the part's MIDI file lies: the stored name, or its differently normalised twin
@@ -53,18 +56,12 @@ std::optional<fs::path> drumFileURL(const InstrumentPart& part, const fs::path& 
     if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
     return FileNaming::joinStoredName(
         partsFolder(songFolder),
-        partFileBaseName(part.file) + "." + std::string(SongParts::drumExtension));
+        partFileBaseName(part.file) + "." + std::string(LibraryLayout::drumExtension));
 }
 
 [[noreturn]] void throwMissing(const fs::path& file) {
     throw fs::filesystem_error("cannot read", file,
                                std::make_error_code(std::errc::no_such_file_or_directory));
-}
-
-// An existing file or folder; a cloud placeholder does not count.
-bool itemExists(const fs::path& item) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(item, ec));
 }
 
 MIDIFile partMIDIFile(const SongMeta& song, const InstrumentPart& part, std::vector<PartNote> notes,
@@ -115,41 +112,33 @@ std::string nextPartTitle(const std::vector<InstrumentPart>& parts) {
     }
 }
 
-std::vector<std::string> Library::partFileNames(const fs::path& songFolder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(partsFolder(songFolder), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!name.starts_with('.')) names.push_back(std::move(name));
-    }
-    if (ec) return {};
-    return names;
+std::vector<std::string> SongParts::partFileNames(const fs::path& songFolder) {
+    return visibleNames(partsFolder(songFolder));
 }
 
-InstrumentPart Library::createPart(std::optional<std::string> title, InstrumentPreset preset,
-                                   const fs::path& songFolder) const {
-    const SongMeta song = readSongMeta(songFolder).meta;
+InstrumentPart SongParts::createPart(std::optional<std::string> title, InstrumentPreset preset,
+                                     const fs::path& songFolder) {
+    const SongMeta song = library_.readSongMeta(songFolder).meta;
     const std::string partTitle = title ? *title : nextPartTitle(song.parts);
     const fs::path folder = partsFolder(songFolder);
     fs::create_directories(folder);
     const fs::path file = FileNaming::uniqueFileURL(folder, FileNaming::safeName(partTitle),
-                                                    SongParts::midiExtension);
+                                                    LibraryLayout::midiExtension);
 
     InstrumentPart part(UUID::random(), partTitle, file.filename().string());
     part.setPreset(preset);
-    writeData(bytesOf(partMIDIFile(song, part, {}, {})), file);
+    library_.writeData(bytesOf(partMIDIFile(song, part, {}, {})), file);
 
-    SongMeta current = readSongMeta(songFolder).meta;
+    SongMeta current = library_.readSongMeta(songFolder).meta;
     current.parts.push_back(part);
-    writeSongMeta(current, songFolder);
+    library_.writeSongMeta(current, songFolder);
     return part;
 }
 
-void Library::savePartNotes(const std::vector<PartNote>& notes,
-                            const std::optional<std::vector<ControllerEvent>>& controllers,
-                            const InstrumentPart& given, const fs::path& songFolder) const {
-    const SongMeta song = readSongMeta(songFolder).meta;
+void SongParts::savePartNotes(const std::vector<PartNote>& notes,
+                              const std::optional<std::vector<ControllerEvent>>& controllers,
+                              const InstrumentPart& given, const fs::path& songFolder) {
+    const SongMeta song = library_.readSongMeta(songFolder).meta;
     const auto stored = std::find_if(song.parts.begin(), song.parts.end(),
                                      [&](const InstrumentPart& p) { return p.id == given.id; });
     const InstrumentPart& part = stored != song.parts.end() ? *stored : given;
@@ -165,19 +154,19 @@ void Library::savePartNotes(const std::vector<PartNote>& notes,
         events = readPartMIDI(part, songFolder);
     }
 
-    writeData(bytesOf(partMIDIFile(song, part, split.sounding, std::move(events))), *file);
+    library_.writeData(bytesOf(partMIDIFile(song, part, split.sounding, std::move(events))), *file);
 
     const PartExtras extras = loadPartExtras(part, songFolder);
     if (extras.mutedNotes == split.muted && extras.timing == split.timing) return;
     writePartExtras(part, songFolder, std::move(split.muted), std::move(split.timing));
 }
 
-std::vector<PartNote> Library::readPartNotes(const InstrumentPart& part,
-                                             const fs::path& songFolder) const {
+std::vector<PartNote> SongParts::readPartNotes(const InstrumentPart& part,
+                                               const fs::path& songFolder) const {
     const PartExtras extras = loadPartExtras(part, songFolder);
     const auto file = midiFileURL(part, songFolder);
     if (!file) throwMissing(partsFolder(songFolder));
-    const MIDIFile midi = MIDIFile::parse(readData(*file));
+    const MIDIFile midi = MIDIFile::parse(library_.readData(*file));
 
     std::vector<PartNote> midiNotes;
     for (const auto& track : midi.tracks)
@@ -190,11 +179,11 @@ std::vector<PartNote> Library::readPartNotes(const InstrumentPart& part,
     return notes;
 }
 
-std::vector<ControllerEvent> Library::readPartMIDI(const InstrumentPart& part,
-                                                   const fs::path& songFolder) const {
+std::vector<ControllerEvent> SongParts::readPartMIDI(const InstrumentPart& part,
+                                                     const fs::path& songFolder) const {
     const auto file = midiFileURL(part, songFolder);
     if (!file) throwMissing(partsFolder(songFolder));
-    const MIDIFile midi = MIDIFile::parse(readData(*file));
+    const MIDIFile midi = MIDIFile::parse(library_.readData(*file));
     std::vector<ControllerEvent> events;
     for (const auto& track : midi.tracks)
         events.insert(events.end(), track.controllers.begin(), track.controllers.end());
@@ -204,21 +193,22 @@ std::vector<ControllerEvent> Library::readPartMIDI(const InstrumentPart& part,
     return events;
 }
 
-void Library::updatePart(const UUID& id, const fs::path& songFolder,
-                         const std::function<void(InstrumentPart&)>& change) const {
-    SongMeta song = readSongMeta(songFolder).meta;
+void SongParts::updatePart(const UUID& id, const fs::path& songFolder,
+                           const std::function<void(InstrumentPart&)>& change) {
+    SongMeta song = library_.readSongMeta(songFolder).meta;
     const auto it = std::find_if(song.parts.begin(), song.parts.end(),
                                  [&](const InstrumentPart& p) { return p.id == id; });
     if (it != song.parts.end()) change(*it);
-    writeSongMeta(song, songFolder);
+    library_.writeSongMeta(song, songFolder);
 }
 
-void Library::deletePart(const InstrumentPart& part, const fs::path& songFolder) const {
+void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolder) {
+    RecentlyDeleted recentlyDeleted(library_);
     const auto midi = midiFileURL(part, songFolder);
     const auto drum = drumFileURL(part, songFolder);
     if (midi && itemExists(*midi)) {
-        const fs::path moved =
-            moveToRecentlyDeleted(*midi, part.title, std::chrono::system_clock::now(), part);
+        const fs::path moved = recentlyDeleted.moveToRecentlyDeleted(
+            *midi, part.title, std::chrono::system_clock::now(), part);
         const fs::path wrapper = moved.parent_path();
         // What moved, so that a failure part-way can put it all back.
         std::vector<std::pair<fs::path, fs::path>> done{{*midi, moved}};
@@ -247,12 +237,63 @@ void Library::deletePart(const InstrumentPart& part, const fs::path& songFolder)
             done.emplace_back(*companion, destination);
         }
     } else if (drum && itemExists(*drum)) {
-        moveToRecentlyDeleted(*drum, part.title, std::chrono::system_clock::now());
+        recentlyDeleted.moveToRecentlyDeleted(*drum, part.title, std::chrono::system_clock::now());
     }
 
-    SongMeta song = readSongMeta(songFolder).meta;
+    SongMeta song = library_.readSongMeta(songFolder).meta;
     std::erase_if(song.parts, [&](const InstrumentPart& p) { return p.id == part.id; });
-    writeSongMeta(song, songFolder);
+    library_.writeSongMeta(song, songFolder);
+}
+
+PartExtras SongParts::loadPartExtras(const InstrumentPart& part, const fs::path& songFolder) const {
+    const auto file = PartExtras::fileURL(part.file, songFolder);
+    if (!file || !fileOrPlaceholderExists(*file)) return {};
+    return PartExtras::decode(library_.readData(*file)).value_or(PartExtras{});
+}
+
+PartExtras SongParts::readPartExtras(const InstrumentPart& part,
+                                     const fs::path& songFolder) const noexcept {
+    try {
+        return loadPartExtras(part, songFolder);
+    } catch (...) {
+        return {};
+    }
+}
+
+void SongParts::updatePartExtras(const InstrumentPart& part, const fs::path& songFolder,
+                                 const std::function<void(PartExtras&)>& change) {
+    const auto file = PartExtras::fileURL(part.file, songFolder);
+    if (!file) throw LibraryError::unsafeFileName(part.file);
+
+    const bool existed = fileOrPlaceholderExists(*file);
+    PartExtras extras;
+    if (existed) {
+        const std::string bytes = library_.readData(*file);
+        if (auto decoded = PartExtras::decode(bytes)) {
+            extras = std::move(*decoded);
+        } else {
+            // Kept whole beside it, so the new sidecar loses nothing that was there.
+            const fs::path kept = FileNaming::uniqueFileURL(file->parent_path(),
+                                                            PartExtras::damagedFileName(part.file));
+            library_.writeData(bytes, kept);
+        }
+    }
+
+    change(extras);
+
+    if (extras.isEmpty()) {
+        if (existed) CoordinatedFile::remove(*file);
+        return;
+    }
+    library_.writeData(extras.encoded(), *file);
+}
+
+void SongParts::writePartExtras(const InstrumentPart& part, const fs::path& songFolder,
+                                std::vector<PartNote> mutedNotes,
+                                std::vector<PartTimingRecord> timing) {
+    updatePartExtras(part, songFolder, [&](PartExtras& extras) {
+        extras.setNotes(std::move(mutedNotes), std::move(timing));
+    });
 }
 
 }  // namespace cadrillo

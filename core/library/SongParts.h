@@ -1,23 +1,29 @@
 #pragma once
 
-// The layout of a song's "parts" folder: per part its MIDI file, its hidden sidecar, and
-// for some parts a drum file and a score settings file named after the MIDI file.
+// The parts of a song: per part a MIDI file in the song's "parts" folder, its hidden
+// sidecar, and for some parts a drum file and a score settings file named after the
+// MIDI file. The song is given by its folder; "song.json" is read afresh before every
+// change. A part whose stored file name is no single plain name has no files: reading
+// finds none, writing refuses with unsafeFileName.
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/model/ControllerEvent.h"
 #include "core/model/InstrumentPart.h"
+#include "core/model/InstrumentPreset.h"
+#include "core/model/PartExtras.h"
+#include "core/model/PartNote.h"
+#include "core/model/PartTimingRecord.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo {
 
-namespace SongParts {
-
-inline constexpr std::string_view folderName = "parts";
-inline constexpr std::string_view midiExtension = "mid";
-inline constexpr std::string_view drumExtension = "drums";
-
-}  // namespace SongParts
+class Library;
 
 // A part file name without its extension: the last "." and what follows removed; a name
 // without "." stays whole.
@@ -26,5 +32,60 @@ std::string partFileBaseName(std::string_view file);
 // "Part " and one more than the largest n of the titles that are exactly "Part" and a
 // whole number n (split at spaces); "Part 1" when none is. Gaps are not reused.
 std::string nextPartTitle(const std::vector<InstrumentPart>& parts);
+
+class SongParts {
+  public:
+    explicit SongParts(Library& library) : library_(library) {}
+    explicit SongParts(Library&&) = delete;
+
+    // The names in the song's "parts" folder, hidden ones left out, in the file
+    // system's order; empty when the folder cannot be listed.
+    static std::vector<std::string> partFileNames(const std::filesystem::path& songFolder);
+
+    // A new part with an empty MIDI file under a free name made from the title (the
+    // next "Part n" when none is given), added to "song.json".
+    InstrumentPart createPart(std::optional<std::string> title, InstrumentPreset preset,
+                              const std::filesystem::path& songFolder);
+
+    // Rewrites the part's MIDI file with the sounding notes and the controller events
+    // (none given: the stored file's events are kept), and its sidecar when the muted
+    // notes or timing records changed.
+    void savePartNotes(const std::vector<PartNote>& notes,
+                       const std::optional<std::vector<ControllerEvent>>& controllers,
+                       const InstrumentPart& part, const std::filesystem::path& songFolder);
+
+    // Sounding notes with their offsets and muted notes, by start, then pitch.
+    std::vector<PartNote> readPartNotes(const InstrumentPart& part,
+                                        const std::filesystem::path& songFolder) const;
+    // The controller events of the part's MIDI file, by position.
+    std::vector<ControllerEvent> readPartMIDI(const InstrumentPart& part,
+                                              const std::filesystem::path& songFolder) const;
+
+    // Changes the first part record with the id; writes "song.json" even when none has it.
+    void updatePart(const UUID& id, const std::filesystem::path& songFolder,
+                    const std::function<void(InstrumentPart&)>& change);
+
+    // Moves the part's files into one Recently Deleted wrapper and removes its record.
+    void deletePart(const InstrumentPart& part, const std::filesystem::path& songFolder);
+
+    // ---- Sidecars ----
+
+    // The stored sidecar, or an empty one when there is none or it does not decode.
+    // Throws when it exists and cannot be read.
+    PartExtras loadPartExtras(const InstrumentPart& part,
+                              const std::filesystem::path& songFolder) const;
+    // The same, with every failure giving an empty one.
+    PartExtras readPartExtras(const InstrumentPart& part,
+                              const std::filesystem::path& songFolder) const noexcept;
+    // Reads, changes and stores the sidecar; removes it when nothing is left in it. A
+    // sidecar that does not decode is kept beside it as ".damaged" first.
+    void updatePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,
+                          const std::function<void(PartExtras&)>& change);
+    void writePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,
+                         std::vector<PartNote> mutedNotes, std::vector<PartTimingRecord> timing);
+
+  private:
+    Library& library_;
+};
 
 }  // namespace cadrillo

@@ -1,5 +1,6 @@
+#include "core/library/SongStems.h"
+
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <map>
 #include <optional>
@@ -8,10 +9,14 @@
 #include <vector>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
+#include "core/library/SongTakes.h"
 #include "core/model/FileNaming.h"
 #include "core/model/TakeList.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -25,22 +30,16 @@ struct Moved {
     fs::path to;
 };
 
-std::string lowerExtension(const fs::path& file) {
-    std::string ext = file.filename().extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 }  // namespace
 
-std::vector<Take> Library::saveStems(const Take& sourceTake, const fs::path& songFolder,
-                                     const std::vector<StemFile>& stems, Date date) const {
-    const fs::path takesFolder = makeTakesFolder(songFolder);
+std::vector<Take> SongStems::saveStems(const Take& sourceTake, const fs::path& songFolder,
+                                       const std::vector<StemFile>& stems, Date date) {
+    SongTakes takes(library_);
+    const fs::path takesFolder = takes.makeTakesFolder(songFolder);
 
-    const SongMeta first = readSongMeta(songFolder).meta;
-    const std::vector<Take> effective = TakeList::reconcile(first.takes, takeFileNames(songFolder));
+    const SongMeta first = library_.readSongMeta(songFolder).meta;
+    const std::vector<Take> effective =
+        TakeList::reconcile(first.takes, SongTakes::takeFileNames(songFolder));
     const auto found = std::find_if(effective.begin(), effective.end(),
                                     [&](const Take& t) { return t.id == sourceTake.id; });
     if (found == effective.end()) throw LibraryError::takeGone(sourceTake.title);
@@ -56,9 +55,9 @@ std::vector<Take> Library::saveStems(const Take& sourceTake, const fs::path& son
         for (const Take& old : oldStems) {
             // A stored name that is no plain name counts as a missing file.
             const auto file = FileNaming::resolveStoredName(takesFolder, old.file);
-            std::error_code ec;
-            if (!file || !fs::exists(fs::symlink_status(*file, ec))) continue;
-            const fs::path wrapped = moveToRecentlyDeleted(*file, old.title, date);
+            if (!file || !itemExists(*file)) continue;
+            const fs::path wrapped =
+                RecentlyDeleted(library_).moveToRecentlyDeleted(*file, old.title, date);
             movedOld.push_back({*file, wrapped});
         }
 
@@ -66,7 +65,8 @@ std::vector<Take> Library::saveStems(const Take& sourceTake, const fs::path& son
         for (const StemFile& stem : stems) {
             const std::string title =
                 source.title + " \u2013 " + std::string(displayName(stem.part));
-            const std::string name = freeTakeFileName(title, lowerExtension(stem.file), songFolder);
+            const std::string name = takes.freeTakeFileName(
+                title, text::asciiLowercased(fileExtension(stem.file)), songFolder);
             const fs::path destination = takesFolder / name;
             CoordinatedFile::move(stem.file, destination);
             movedNew.push_back({stem.file, destination});
@@ -91,7 +91,7 @@ std::vector<Take> Library::saveStems(const Take& sourceTake, const fs::path& son
             if (match != made.end()) successor.emplace(old.id, match->id);
         }
 
-        SongMeta meta = readSongMeta(songFolder).meta;
+        SongMeta meta = library_.readSongMeta(songFolder).meta;
         std::erase_if(meta.takes, [&](const Take& t) {
             return std::any_of(oldStems.begin(), oldStems.end(),
                                [&](const Take& old) { return old.id == t.id; });
@@ -105,7 +105,7 @@ std::vector<Take> Library::saveStems(const Take& sourceTake, const fs::path& son
             changed.take = next->second;
             part.setMadeFrom(changed);
         }
-        writeSongMeta(meta, songFolder);
+        library_.writeSongMeta(meta, songFolder);
         return made;
     } catch (...) {
         // Put every file back where it was; what cannot go back stays where it is now,

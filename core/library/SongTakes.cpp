@@ -1,15 +1,19 @@
-// Take files in a song's "takes" folder and their records in "song.json".
+#include "core/library/SongTakes.h"
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/SongMeta.h"
 #include "core/model/TakeList.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -17,99 +21,81 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The extension of a file name without its dot; a dot that begins the name starts none.
-std::string extensionOf(const fs::path& file) {
-    std::string ext = file.filename().extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    return ext;
+fs::path takesFolder(const fs::path& songFolder) {
+    return songFolder / LibraryLayout::takesFolderName;
 }
 
 }  // namespace
 
-std::vector<std::string> Library::takeFileNames(const fs::path& songFolder) const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(songFolder / takesFolderName, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!name.starts_with('.')) names.push_back(std::move(name));
-    }
-    if (ec) return {};
-    return names;
+std::vector<std::string> SongTakes::takeFileNames(const fs::path& songFolder) {
+    return visibleNames(takesFolder(songFolder));
 }
 
-std::vector<Take> Library::takes(const fs::path& songFolder) const {
-    const SongMeta meta = readSongMeta(songFolder).meta;
+std::vector<Take> SongTakes::takes(const fs::path& songFolder) const {
+    const SongMeta meta = library_.readSongMeta(songFolder).meta;
     return TakeList::reconcile(meta.takes, takeFileNames(songFolder));
 }
 
-std::string Library::nextTakeTitle(const fs::path& songFolder) const {
-    const SongMeta meta = readSongMeta(songFolder).meta;
+std::string SongTakes::nextTakeTitle(const fs::path& songFolder) const {
+    const SongMeta meta = library_.readSongMeta(songFolder).meta;
     return TakeList::nextTitle(meta.takes, takeFileNames(songFolder));
 }
 
-fs::path Library::makeTakesFolder(const fs::path& songFolder) const {
-    const fs::path folder = songFolder / takesFolderName;
+fs::path SongTakes::makeTakesFolder(const fs::path& songFolder) {
+    const fs::path folder = takesFolder(songFolder);
     fs::create_directories(folder);
     return folder;
 }
 
-std::string Library::freeTakeFileName(std::string_view title, std::string_view extension,
-                                      const fs::path& songFolder) const {
+std::string SongTakes::freeTakeFileName(std::string_view title, std::string_view extension,
+                                        const fs::path& songFolder) {
     const fs::path folder = makeTakesFolder(songFolder);
-    const std::string lower = asciiLower(extension);
+    const std::string lower = text::asciiLowercased(extension);
     const auto file = lower.empty()
                           ? FileNaming::uniqueFileURL(folder, FileNaming::safeName(title))
                           : FileNaming::uniqueFileURL(folder, FileNaming::safeName(title), lower);
     return file.filename().string();
 }
 
-Take Library::recordTake(const Take& take, const fs::path& songFolder) const {
-    if (!FileNaming::resolveStoredName(songFolder / takesFolderName, take.file))
+Take SongTakes::recordTake(const Take& take, const fs::path& songFolder) {
+    if (!FileNaming::resolveStoredName(takesFolder(songFolder), take.file))
         throw LibraryError::takeFileMissing(take.file);
 
-    SongMeta song = readSongMeta(songFolder).meta;
+    SongMeta song = library_.readSongMeta(songFolder).meta;
     const auto it = std::find_if(song.takes.begin(), song.takes.end(),
                                  [&](const Take& t) { return t.file == take.file; });
     if (it == song.takes.end())
         song.takes.push_back(take);
     else
         *it = take;
-    writeSongMeta(song, songFolder);
+    library_.writeSongMeta(song, songFolder);
     return take;
 }
 
-Take Library::addTake(Take take, const fs::path& recordedFile, const fs::path& songFolder) const {
-    const std::string name = freeTakeFileName(take.title, extensionOf(recordedFile), songFolder);
-    CoordinatedFile::move(recordedFile, songFolder / takesFolderName / name);
+Take SongTakes::addTake(Take take, const fs::path& recordedFile, const fs::path& songFolder) {
+    const std::string name = freeTakeFileName(take.title, fileExtension(recordedFile), songFolder);
+    CoordinatedFile::move(recordedFile, takesFolder(songFolder) / name);
     // From here on the recording lies in the song: when it cannot be recorded it stays
     // there, and the song lists it with a generated record.
     take.file = name;
     return recordTake(take, songFolder);
 }
 
-Take Library::importAudio(const fs::path& audioFile, const fs::path& songFolder, Date date) const {
+Take SongTakes::importAudio(const fs::path& audioFile, const fs::path& songFolder, Date date) {
     const std::string fileName = audioFile.filename().string();
     if (!isAudioFileName(fileName)) throw LibraryError::notAudio(fileName);
     const std::string title = fileNameWithoutExtension(fileName);
-    const std::string name = freeTakeFileName(title, extensionOf(audioFile), songFolder);
-    CoordinatedFile::copy(audioFile, songFolder / takesFolderName / name);
+    const std::string name = freeTakeFileName(title, fileExtension(audioFile), songFolder);
+    CoordinatedFile::copy(audioFile, takesFolder(songFolder) / name);
     Take take(UUID::random(), name, title, date);
     take.imported = true;
     return recordTake(take, songFolder);
 }
 
-void Library::updateTake(const UUID& takeID, const fs::path& songFolder,
-                         const std::function<void(Take&)>& change) const {
+void SongTakes::updateTake(const UUID& takeID, const fs::path& songFolder,
+                           const std::function<void(Take&)>& change) {
     const std::vector<std::string> listing = takeFileNames(songFolder);
-    SongMeta meta = readSongMeta(songFolder).meta;
+    SongMeta meta = library_.readSongMeta(songFolder).meta;
     const auto stored = std::find_if(meta.takes.begin(), meta.takes.end(),
                                      [&](const Take& t) { return t.id == takeID; });
     if (stored != meta.takes.end()) {
@@ -124,16 +110,16 @@ void Library::updateTake(const UUID& takeID, const fs::path& songFolder,
             break;
         }
     }
-    writeSongMeta(meta, songFolder);
+    library_.writeSongMeta(meta, songFolder);
 }
 
-void Library::deleteTake(const Take& take, const fs::path& songFolder, Date deletedAt) const {
-    const fs::path folder = songFolder / takesFolderName;
+void SongTakes::deleteTake(const Take& take, const fs::path& songFolder, Date deletedAt) {
+    const fs::path folder = takesFolder(songFolder);
     std::optional<fs::path> file = FileNaming::resolveStoredName(folder, take.file);
     if (!file) file = FileNaming::joinStoredName(folder, take.file);
     // A stored name that is no plain name never reaches the file system.
     if (!file) throw LibraryError::unsafeFileName(take.file);
-    moveToRecentlyDeleted(*file, take.title, deletedAt);
+    RecentlyDeleted(library_).moveToRecentlyDeleted(*file, take.title, deletedAt);
 }
 
 }  // namespace cadrillo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/JSONValue.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -15,8 +16,8 @@ namespace cadrillo {
 // The record "album.json" of a album folder. Keys it does not know are dropped
 // at the next write.
 struct AlbumMeta {
-    static constexpr std::string_view fileName = "album.json";
-    static constexpr std::string_view folderExtension = "cwal";
+    static constexpr std::string_view fileName = LibraryLayout::albumFileName;
+    static constexpr std::string_view folderExtension = LibraryLayout::albumExtension;
 
     // Written back exactly as read.
     std::int64_t formatVersion = 1;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/model/EnumCoding.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -63,18 +64,38 @@ constexpr std::string_view builtInTitle(BuiltInSection section) {
 constexpr std::optional<std::string_view> builtInFileName(BuiltInSection section) {
     switch (section) {
         case BuiltInSection::lyrics:
-            return "lyrics.md";
+            return LibraryLayout::lyricsFileName;
         case BuiltInSection::checklist:
-            return "checklist.md";
+            return LibraryLayout::checklistFileName;
         case BuiltInSection::chords:
-            return "chords.md";
+            return LibraryLayout::chordsFileName;
         case BuiltInSection::notes:
-            return "notes.md";
+            return LibraryLayout::notesFileName;
         case BuiltInSection::chordShapes:
-            return "chord-shapes.md";
+            return LibraryLayout::chordShapesFileName;
         case BuiltInSection::takes:
         case BuiltInSection::parts:
         case BuiltInSection::tabs:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The folder in the song folder whose contents the section shows; none for the sections
+// with a text file.
+constexpr std::optional<std::string_view> builtInFolderName(BuiltInSection section) {
+    switch (section) {
+        case BuiltInSection::takes:
+            return LibraryLayout::takesFolderName;
+        case BuiltInSection::parts:
+            return LibraryLayout::partsFolderName;
+        case BuiltInSection::tabs:
+            return LibraryLayout::tabsFolderName;
+        case BuiltInSection::lyrics:
+        case BuiltInSection::checklist:
+        case BuiltInSection::chords:
+        case BuiltInSection::notes:
+        case BuiltInSection::chordShapes:
             return std::nullopt;
     }
     return std::nullopt;

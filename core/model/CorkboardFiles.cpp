@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/model/BuiltInSection.h"
 #include "core/model/FileNaming.h"
 
 namespace cadrillo::CorkboardFiles {
@@ -31,8 +32,9 @@ std::optional<Date> newestModificationDate(const std::filesystem::path& folder) 
 
 std::optional<Date> lastEditedDate(const std::filesystem::path& songFolder, const SongMeta& song,
                                    std::string_view id) {
-    if (id == "takes" || id == "parts" || id == "tabs")
-        return newestModificationDate(songFolder / std::string(id));
+    if (const auto section = builtInSection(id))
+        if (const auto folder = builtInFolderName(*section))
+            return newestModificationDate(songFolder / std::string(*folder));
     auto file = song.sectionFileName(id);
     if (!file) return std::nullopt;
     // A custom section's file name comes from the record: join only a plain name.

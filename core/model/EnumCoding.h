@@ -13,7 +13,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = requires { EnumNames<E>::cases; };
+concept NamedEnum = requires {
+    EnumNames<E>::cases;
+};
 
 // The stored name of a case.
 template <NamedEnum E>
@@ -35,7 +37,8 @@ constexpr std::optional<E> enumFromName(std::string_view name) {
 template <NamedEnum E>
 constexpr auto allCases() {
     std::array<E, EnumNames<E>::cases.size()> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = EnumNames<E>::cases[i].first;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = EnumNames<E>::cases[i].first;
     return out;
 }
 

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "core/model/CloudPlaceholder.h"
+#include "core/text/ICUText.h"
 #include "core/text/Unicode.h"
 
 namespace cadrillo::FileNaming {
@@ -18,25 +18,6 @@ namespace cadrillo::FileNaming {
 namespace fs = std::filesystem;
 
 namespace {
-
-icu::UnicodeString fromUTF8(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-icu::UnicodeString normalizedNFC(const icu::UnicodeString& s) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfcForm = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation data is missing");
-    icu::UnicodeString out = nfcForm->normalize(s, status);
-    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
-    return out;
-}
 
 // Characters that cannot stand in a name: path separators, the colon (the separator
 // of other homes of the library), line and paragraph separators, controls and format
@@ -99,14 +80,14 @@ fs::path standardised(const fs::path& p) {
 }  // namespace
 
 std::string safeName(std::string_view title) {
-    icu::UnicodeString source = fromUTF8(title);
+    icu::UnicodeString source = text::toUnicodeString(title);
     icu::UnicodeString replaced;
     for (int32_t i = 0; i < source.length();) {
         UChar32 c = source.char32At(i);
         replaced.append(isReplaced(c) ? UChar32('-') : c);
         i += U16_LENGTH(c);
     }
-    icu::UnicodeString name = trimmed(normalizedNFC(replaced));
+    icu::UnicodeString name = trimmed(text::normalizedNFC(replaced));
 
     auto breaks = characterBreaks();
     breaks->setText(name);
@@ -127,7 +108,7 @@ std::string safeName(std::string_view title) {
 
     name = trimmed(name);
     if (name.isEmpty()) return std::string(untitled);
-    return toUTF8(name);
+    return text::toUTF8(name);
 }
 
 fs::path uniqueFileURL(const fs::path& folder, std::string_view base,

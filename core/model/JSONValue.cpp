@@ -36,12 +36,14 @@ JSONValue fromNlohmann(const nlohmann::json& j) {
         case T::array: {
             JSONArray a;
             a.reserve(j.size());
-            for (const auto& e : j) a.push_back(fromNlohmann(e));
+            for (const auto& e : j)
+                a.push_back(fromNlohmann(e));
             return JSONValue(std::move(a));
         }
         case T::object: {
             JSONObject o;
-            for (auto it = j.begin(); it != j.end(); ++it) o.insert_or_assign(it.key(), fromNlohmann(it.value()));
+            for (auto it = j.begin(); it != j.end(); ++it)
+                o.insert_or_assign(it.key(), fromNlohmann(it.value()));
             return JSONValue(std::move(o));
         }
         case T::binary:
@@ -62,12 +64,12 @@ const JSONValue* JSONValue::find(std::string_view key) const {
 JSONValue JSONValue::parse(std::string_view text) {
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(
-            text.begin(), text.end(),
-            [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-                if (depth > kMaxDepth) throw DecodingError("JSON nested too deeply");
-                return true;
-            });
+        j = nlohmann::json::parse(text.begin(), text.end(),
+                                  [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                                      if (depth > kMaxDepth)
+                                          throw DecodingError("JSON nested too deeply");
+                                      return true;
+                                  });
     } catch (const nlohmann::json::exception& e) {
         throw DecodingError(std::string("malformed JSON: ") + e.what());
     }
@@ -111,10 +113,12 @@ std::size_t JSONValue::hash() const {
         case Kind::string:
             return mix(seed, std::hash<std::string>{}(*asString()));
         case Kind::array:
-            for (const auto& e : *asArray()) seed = mix(seed, e.hash());
+            for (const auto& e : *asArray())
+                seed = mix(seed, e.hash());
             return seed;
         case Kind::object:
-            for (const auto& [k, v] : *asObject()) seed = mix(mix(seed, std::hash<std::string>{}(k)), v.hash());
+            for (const auto& [k, v] : *asObject())
+                seed = mix(mix(seed, std::hash<std::string>{}(k)), v.hash());
             return seed;
     }
     return seed;

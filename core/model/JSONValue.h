@@ -12,7 +12,7 @@ namespace cadrillo {
 
 // Any JSON value. Numbers are doubles; objects keep their keys sorted.
 class JSONValue {
-public:
+  public:
     using Array = std::vector<JSONValue>;
     using Object = std::map<std::string, JSONValue, std::less<>>;
     enum class Kind { null, boolean, number, string, array, object };
@@ -60,7 +60,7 @@ public:
     friend bool operator==(const JSONValue& a, const JSONValue& b);
     std::size_t hash() const;
 
-private:
+  private:
     std::variant<std::monostate, bool, double, std::string, Array, Object> value_;
 };
 

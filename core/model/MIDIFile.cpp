@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include <unicode/utf8.h>
+#include "core/text/UTF8.h"
 
 namespace cadrillo {
 
@@ -167,23 +167,6 @@ class ChunkReader {
     const std::uint8_t* end_;
 };
 
-// Invalid sequences become U+FFFD.
-std::string validUTF8(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    int32_t i = 0, n = static_cast<int32_t>(size);
-    while (i < n) {
-        int32_t start = i;
-        UChar32 c;
-        U8_NEXT(data, i, n, c);
-        if (c < 0)
-            out += "\xEF\xBF\xBD";
-        else
-            out.append(reinterpret_cast<const char*>(data) + start,
-                       static_cast<std::size_t>(i - start));
-    }
-    return out;
-}
-
 void readTrackChunk(ChunkReader r, MIDIFile& file) {
     const double tpq = file.ticksPerQuarter;
     std::int64_t tick = 0;
@@ -237,7 +220,9 @@ void readTrackChunk(ChunkReader r, MIDIFile& file) {
             r.skip(length);
             running.reset();
             if (type == 0x03) {
-                if (!name) name = validUTF8(data, length);
+                if (!name)
+                    name = text::wellFormedUTF8(
+                        std::string_view(reinterpret_cast<const char*>(data), length));
             } else if (type == 0x58) {
                 if (length >= 2 && !file.timeSignature) {
                     TimeSignature ts{data[0], std::int64_t{1} << std::min<int>(data[1], 6)};

@@ -54,25 +54,25 @@ InstrumentPreset MIDIImport::preset(std::optional<std::uint8_t> program, std::ui
 std::vector<ImportedPart> MIDIImport::parts(const MIDIFile& file, std::int64_t beatsPerBar,
                                             std::int64_t beatUnit,
                                             const std::vector<std::string>& titlesInUse) {
-    const double quartersPerBar = static_cast<double>(std::max<std::int64_t>(beatsPerBar, 1)) *
-                                  4.0 / static_cast<double>(std::max<std::int64_t>(beatUnit, 1));
-    const double limit = quartersPerBar * maxBars;
+    const QuarterNotes barLength = static_cast<double>(std::max<std::int64_t>(beatsPerBar, 1)) *
+                                   4.0 / static_cast<double>(std::max<std::int64_t>(beatUnit, 1));
+    const QuarterNotes limit = barLength * static_cast<double>(maxBars);
     std::set<std::string> inUse(titlesInUse.begin(), titlesInUse.end());
     std::vector<ImportedPart> out;
     for (const auto& track : file.tracks) {
         if (track.notes.empty()) continue;
         ImportedPart part;
-        double lastEnd = 0;
+        QuarterNotes lastEnd = 0;
         bool first = true;
         for (const auto& n : track.notes) {
-            double end = (n.start + n.length).value();
+            const QuarterNotes end = n.start + n.length;
             if (first || end > lastEnd) lastEnd = end;
             first = false;
             if (n.start < limit) part.notes.push_back(n);
         }
         if (part.notes.empty()) continue;
         // A last note that ends on a bar line does not add an empty bar.
-        double bars = std::ceil(lastEnd / quartersPerBar - 0.000000001);
+        double bars = std::ceil(lastEnd / barLength - 0.000000001);
         part.bars = !(bars > 1) ? 1 : bars >= maxBars ? maxBars : static_cast<std::int64_t>(bars);
         part.preset = preset(track.program, track.channel);
         std::string title = track.name ? trimmed(*track.name) : std::string();

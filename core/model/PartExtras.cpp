@@ -4,6 +4,7 @@
 
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryJSON.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/RecordCoding.h"
 
 namespace cadrillo {
@@ -14,17 +15,18 @@ bool PartExtras::isEmpty() const {
 }
 
 std::string PartExtras::fileName(std::string_view partFile) {
-    return "." + std::string(partFile) + ".cadrillo.json";
+    return LibraryLayout::partSidecarName(partFile);
 }
 
 std::optional<std::filesystem::path> PartExtras::fileURL(std::string_view partFile,
                                                          const std::filesystem::path& songFolder) {
     if (!FileNaming::isPlainComponent(partFile)) return std::nullopt;
-    return FileNaming::joinStoredName(songFolder / "parts", fileName(partFile));
+    return FileNaming::joinStoredName(songFolder / LibraryLayout::partsFolderName,
+                                      fileName(partFile));
 }
 
 std::string PartExtras::damagedFileName(std::string_view partFile) {
-    return fileName(partFile) + ".damaged";
+    return fileName(partFile) + std::string(LibraryLayout::damagedSuffix);
 }
 
 PartExtras PartExtras::fromJSON(const JSONValue& value) {
@@ -90,14 +92,14 @@ PartExtras::SplitNotes PartExtras::split(const std::vector<PartNote>& notes) {
 }
 
 std::vector<PartNote> PartExtras::merged(std::vector<PartNote> midiNotes) const {
-    constexpr double halfTick = 1.0 / (2.0 * noteTicksPerQuarter);
+    constexpr QuarterNotes halfTick = toQuarterNotes(NoteTicks(1)) / 2.0;
     std::vector<bool> used(timing.size(), false);
     const std::size_t readCount = midiNotes.size();
     for (auto& n : midiNotes) {
         for (std::size_t i = 0; i < timing.size(); ++i) {
             const auto& t = timing[i];
             if (used[i] || t.pitch != n.pitch ||
-                !(std::abs((t.start - n.start).value()) < halfTick))
+                !(std::abs((t.start - n.start).value()) < halfTick.value()))
                 continue;
             used[i] = true;
             n.quantizeOffset = t.quantizeOffset;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/JSONValue.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -15,8 +16,8 @@ namespace cadrillo {
 // The record "project.json" of a project folder. Keys it does not know are dropped
 // at the next write.
 struct ProjectMeta {
-    static constexpr std::string_view fileName = "project.json";
-    static constexpr std::string_view folderExtension = "cwpr";
+    static constexpr std::string_view fileName = LibraryLayout::projectFileName;
+    static constexpr std::string_view folderExtension = LibraryLayout::projectExtension;
 
     // Written back exactly as read.
     std::int64_t formatVersion = 1;

@@ -1,12 +1,11 @@
 #include "core/model/SetList.h"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include "core/text/TextLines.h"
 #include "core/text/TrimCodePoints.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -39,14 +38,6 @@ bool isNumbered(std::string_view line) {
         if (c < 0 || u_getNumericValue(c) == U_NO_NUMERIC_VALUE) return false;
     }
     return true;
-}
-
-std::string lowered(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
 }
 
 SetList::Entry readEntry(std::string_view line) {
@@ -116,7 +107,7 @@ SetList SetList::parse(std::string_view text) {
         }
         if (headerOpen && line.find(':') != std::string_view::npos && !isNumbered(line)) {
             auto colon = line.find(':');
-            std::string key = lowered(trim(line.substr(0, colon)));
+            std::string key = text::lowercased(trim(line.substr(0, colon)));
             std::string value(trim(line.substr(colon + 1)));
             if (key == "date")
                 list.date = value;

@@ -1,7 +1,6 @@
 #include "core/model/SongMeta.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "core/model/BuiltInSection.h"
@@ -177,13 +176,12 @@ CustomSection SongMeta::addCustomSection(const std::string& sectionTitle) {
         taken.insert(text::caseFolded(custom.file));
 
     const std::string base = FileNaming::safeName(sectionTitle);
-    std::string file = base + ".md";
+    const std::string extension = "." + std::string(LibraryLayout::textExtension);
+    std::string file = base + extension;
     for (unsigned long long n = 2; taken.contains(text::caseFolded(file)); ++n)
-        file = base + " " + std::to_string(n) + ".md";
+        file = base + " " + std::to_string(n) + extension;
 
-    std::string idText = UUID::random().text().substr(0, 8);
-    std::transform(idText.begin(), idText.end(), idText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string idText = text::asciiLowercased(UUID::random().text().substr(0, 8));
     CustomSection section{"custom-" + idText, sectionTitle, file};
     customSections.push_back(section);
     sectionOrder.push_back(section.id);

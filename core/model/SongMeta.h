@@ -13,6 +13,7 @@
 #include "core/model/CustomSection.h"
 #include "core/model/InstrumentPart.h"
 #include "core/model/JSONValue.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/SongStatus.h"
 #include "core/model/Subdivision.h"
 #include "core/model/TabPartRef.h"
@@ -25,8 +26,8 @@ namespace cadrillo {
 // The record "song.json" of a song folder: title, status, musical settings, the
 // sections the song page shows, its takes, parts and tabs, and the corkboard.
 struct SongMeta {
-    static constexpr std::string_view fileName = "song.json";
-    static constexpr std::string_view folderExtension = "cwso";
+    static constexpr std::string_view fileName = LibraryLayout::songFileName;
+    static constexpr std::string_view folderExtension = LibraryLayout::songExtension;
 
     // Tempos a song may have, in beats of its meter's unit per minute, both ends included.
     struct BPMRange {

@@ -18,6 +18,8 @@ struct EnumNames<Subdivision> {
     }};
 };
 
-constexpr int clicksPerBeat(Subdivision s) { return static_cast<int>(s) + 1; }
+constexpr int clicksPerBeat(Subdivision s) {
+    return static_cast<int>(s) + 1;
+}
 
 }  // namespace cadrillo

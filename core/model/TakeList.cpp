@@ -3,53 +3,13 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include "core/model/FinderOrder.h"
-#include "core/text/UTF8.h"
+#include "core/text/Unicode.h"
 #include "core/text/WholeNumber.h"
 
 namespace cadrillo {
 
 namespace {
-
-// ASCII folding is enough for extensions; names are folded with full case folding.
-std::string lowerASCII(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// Full Unicode lower case, as titles are compared.
-std::string lowerCase(std::string_view s) {
-    if (!text::isValidUTF8(s)) return lowerASCII(s);
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
-// Names are the same file when they agree ignoring letter case and Unicode
-// normalisation: other homes of a library fold case, and some store names decomposed.
-std::string foldCase(std::string_view s) {
-    // A name that is not UTF-8 only ever matches itself.
-    if (!text::isValidUTF8(s)) return std::string(s);
-    auto text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_SUCCESS(status)) text = nfc->normalize(text, status);
-    text.foldCase();
-    if (U_SUCCESS(status)) text = nfc->normalize(text, status);
-    std::string out;
-    if (U_FAILURE(status)) return lowerASCII(s);
-    text.toUTF8String(out);
-    return out;
-}
 
 // The number of a title "Take <n>" (any letter case, any spacing), or none.
 std::optional<std::int64_t> takeNumber(std::string_view title) {
@@ -65,7 +25,7 @@ std::optional<std::int64_t> takeNumber(std::string_view title) {
         pieces.push_back(title.substr(i, end - i));
         i = end;
     }
-    if (pieces.size() != 2 || lowerCase(pieces[0]) != "take") return std::nullopt;
+    if (pieces.size() != 2 || text::lowercased(pieces[0]) != "take") return std::nullopt;
     return text::parseWholeNumber(pieces[1]);
 }
 
@@ -80,7 +40,7 @@ std::size_t displayRank(const std::optional<StemPart>& part) {
 bool isAudioFileName(std::string_view name) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;
-    auto extension = lowerASCII(name.substr(dot + 1));
+    auto extension = text::asciiLowercased(name.substr(dot + 1));
     return std::find(audioFileExtensions.begin(), audioFileExtensions.end(), extension) !=
            audioFileExtensions.end();
 }
@@ -91,18 +51,19 @@ std::vector<Take> reconcile(const std::vector<Take>& records,
                             const std::vector<std::string>& listing) {
     std::unordered_set<std::string> present;
     for (const auto& name : listing)
-        present.insert(foldCase(name));
+        present.insert(text::caseFolded(name));
 
     std::vector<Take> takes;
     std::unordered_set<std::string> claimed;
     for (const auto& record : records) {
-        auto folded = foldCase(record.file);
+        auto folded = text::caseFolded(record.file);
         if (present.contains(folded) && claimed.insert(folded).second) takes.push_back(record);
     }
 
     std::vector<std::string> extra;
     for (const auto& name : listing)
-        if (isAudioFileName(name) && !claimed.contains(foldCase(name))) extra.push_back(name);
+        if (isAudioFileName(name) && !claimed.contains(text::caseFolded(name)))
+            extra.push_back(name);
     std::stable_sort(extra.begin(), extra.end(), [](const std::string& a, const std::string& b) {
         return FinderOrder::less(a, b);
     });

@@ -62,7 +62,8 @@ UUID stableUUID(std::string_view text) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
     UUID u;
-    for (std::size_t i = 0; i < 16; ++i) u.bytes[i] = digest[i];
+    for (std::size_t i = 0; i < 16; ++i)
+        u.bytes[i] = digest[i];
     u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0F) | 0x50);
     u.bytes[8] = static_cast<std::uint8_t>((u.bytes[8] & 0x3F) | 0x80);
     return u;

@@ -35,7 +35,8 @@ template <>
 struct std::hash<cadrillo::UUID> {
     std::size_t operator()(const cadrillo::UUID& u) const noexcept {
         std::size_t h = 0;
-        for (auto b : u.bytes) h = h * 131 + b;
+        for (auto b : u.bytes)
+            h = h * 131 + b;
         return h;
     }
 };

@@ -7,19 +7,19 @@ namespace cadrillo {
 
 // A failure whose what() is the exact message the user sees.
 class UserError : public std::runtime_error {
-public:
+  public:
     explicit UserError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The operation was cancelled by its caller; not an error to show.
 class Cancelled : public std::runtime_error {
-public:
+  public:
     Cancelled() : std::runtime_error("cancelled") {}
 };
 
 // A record, or a value inside one, did not read. Callers decide what the user sees.
 class DecodingError : public std::runtime_error {
-public:
+  public:
     explicit DecodingError(const std::string& what) : std::runtime_error(what) {}
 };
 

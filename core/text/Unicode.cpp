@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/text/ICUText.h"
 #include "core/text/UTF8.h"
 
 namespace cadrillo::text {
@@ -26,25 +27,6 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
     return c;
 }
 
-icu::UnicodeString fromUTF8(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-icu::UnicodeString normalizedNFC(const icu::UnicodeString& s) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfcForm = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation data is missing");
-    icu::UnicodeString out = nfcForm->normalize(s, status);
-    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
-    return out;
-}
-
 bool isASCII(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -56,6 +38,26 @@ bool isSpaceOrTab(UChar32 c) {
 }
 
 }  // namespace
+
+icu::UnicodeString toUnicodeString(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString normalizedNFC(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfcForm = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation data is missing");
+    icu::UnicodeString out = nfcForm->normalize(text, status);
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
+    return out;
+}
 
 std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> out;
@@ -143,7 +145,7 @@ bool isNumeric(std::string_view cluster) {
 
 std::string lowercased(std::string_view text) {
     if (isASCII(text) || !isValidUTF8(text)) return asciiLowercased(text);
-    icu::UnicodeString s = fromUTF8(text);
+    icu::UnicodeString s = toUnicodeString(text);
     s.toLower(icu::Locale::getRoot());
     return toUTF8(s);
 }
@@ -185,13 +187,13 @@ std::string asciiLowercased(std::string_view text) {
 std::string nfc(std::string_view text) {
     // Paths and names are mostly plain ASCII, which every normalisation leaves alone.
     if (isASCII(text)) return std::string(text);
-    return toUTF8(normalizedNFC(fromUTF8(text)));
+    return toUTF8(normalizedNFC(toUnicodeString(text)));
 }
 
 std::string caseFolded(std::string_view text) {
     if (isASCII(text)) return asciiLowercased(text);
     if (!isValidUTF8(text)) return std::string(text);
-    icu::UnicodeString s = normalizedNFC(fromUTF8(text));
+    icu::UnicodeString s = normalizedNFC(toUnicodeString(text));
     s.foldCase(U_FOLD_CASE_DEFAULT);
     return toUTF8(normalizedNFC(s));
 }

@@ -249,14 +249,14 @@ std::vector<Page> paginate(const std::vector<LyricSheetSong>& songs, const Metri
 }
 
 std::vector<PlacedChord> placeChords(const std::string& chordsLine, const std::string& wordsLine,
-                                     const TextMeasurer& measurer) {
+                                     const TextMeasurer& measurer, const TextFace& words) {
     const auto chars = text::graphemes(wordsLine);
     std::vector<PlacedChord> placed;
     for (auto& token : chordTokens(chordsLine)) {
         const auto column = static_cast<std::size_t>(token.column);
         std::string prefix = join(chars, 0, column);
         if (column > chars.size()) prefix.append(column - chars.size(), ' ');
-        placed.push_back({std::move(token.text), measurer.width(prefix, LyricSheetFont::words)});
+        placed.push_back({std::move(token.text), measurer.width(prefix, words)});
     }
     return placed;
 }

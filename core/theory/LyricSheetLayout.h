@@ -12,6 +12,22 @@
 #include "core/theory/LyricSheetSong.h"
 #include "core/theory/TextMeasurer.h"
 
+namespace cadrillo {
+
+// The faces a printable lyric sheet draws its texts in.
+enum class LyricSheetFont {
+    title,
+    byline,
+    details,
+    section,
+    chords,
+    words,
+    continued,
+    diagramName
+};
+
+}  // namespace cadrillo
+
 namespace cadrillo::LyricSheetLayout {
 
 // Page geometry in points (US Letter, portrait) and the wrap width in characters.
@@ -113,13 +129,13 @@ std::optional<std::string> chordLine(const std::vector<ChordToken>& tokens);
 // Across the line: where each chord of a chords item is drawn, in points from the line's
 // start, so that it stands over the character of the words line below at its column. The
 // offset is the width of the words up to that column (filled with blanks past their end), so
-// the chord keeps its syllable in any face.
+// the chord keeps its syllable in any face; `words` is the face the words line is set in.
 struct PlacedChord {
     std::string text;
     double x = 0;
     friend bool operator==(const PlacedChord&, const PlacedChord&) = default;
 };
 std::vector<PlacedChord> placeChords(const std::string& chordsLine, const std::string& wordsLine,
-                                     const TextMeasurer& measurer);
+                                     const TextMeasurer& measurer, const TextFace& words);
 
 }  // namespace cadrillo::LyricSheetLayout

@@ -80,9 +80,7 @@ bool MusicalKey::isDiatonic(const ChordSymbol& chord) const {
 
 std::string MusicalKey::numeral(const ChordSymbol& chord) const {
     std::string out(numerals[static_cast<std::size_t>(chord.root().interval(tonic))]);
-    if (chord.quality().isMinor())
-        for (char& c : out)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (chord.quality().isMinor()) out = text::asciiLowercased(out);
     const auto& suffix = chord.quality().suffix;
     if (suffix == "dim" || suffix == "dim7") out += "\u00B0";
     if (suffix == "m7b5") out += "\u00F8";

@@ -8,29 +8,25 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
 #include "core/library/RecentlyDeleted.h"
+#include "core/library/TextHistory.h"
 #include "core/library/tests/HistoryTestSupport.h"
 #include "core/library/tests/LibraryFixtures.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::namesIn;
-using testsupport::readFile;
-using testsupport::TempDir;
 using testsupport::utc;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
-const Date t0 = utc(2026, 3, 7, 14, 5, 9, 42);
+using testsupport::t0;
 
-struct CloudConflicts : ::testing::Test, testsupport::TempLibrary {
-    fs::path project = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr");
-    fs::path song = project / "S.cwso";
-    fs::path recentlyDeleted = library.root() / RecentlyDeleted::folderName;
+struct CloudConflicts : ::testing::Test, testsupport::SongWithHistory {
+    fs::path project = song.parent_path();
+    fs::path recentlyDeleted = library.root() / LibraryLayout::recentlyDeletedFolderName;
     const std::set<std::string> noReservedNames;
 
     // Every wrapper's record, by the name of the item it holds, with the item's bytes.
@@ -52,7 +48,8 @@ TEST_F(CloudConflicts, NothingToResolveChangesNothing) {
     writeFile(song / "lyrics.md", "mine");
     writeFile(song / "lyrics 10.md", "never looked at");
     writeFile(song / ".lyrics 2.md.icloud", "");  // a copy not yet downloaded is left for later
-    EXPECT_FALSE(library.resolveCloudConflicts("lyrics.md", song, noReservedNames, t0));
+    EXPECT_FALSE(
+        TextHistory(library).resolveCloudConflicts("lyrics.md", song, noReservedNames, t0));
     EXPECT_EQ(namesIn(song),
               (std::vector<std::string>{".lyrics 2.md.icloud", "lyrics 10.md", "lyrics.md"}));
     EXPECT_FALSE(fs::exists(recentlyDeleted));
@@ -66,18 +63,18 @@ TEST_F(CloudConflicts, NumberedCopiesBecomeConcurrentVersionsAndMoveToRecentlyDe
     writeFile(song / "lyrics 10.md", "never looked at");
     writeFile(song / "chords 2.md", "another text's copy");
 
-    EXPECT_TRUE(library.resolveCloudConflicts("lyrics.md", song, noReservedNames, t0));
+    EXPECT_TRUE(TextHistory(library).resolveCloudConflicts("lyrics.md", song, noReservedNames, t0));
 
     EXPECT_EQ(namesIn(song),
               (std::vector<std::string>{".history", "chords 2.md", "lyrics 10.md", "lyrics.md"}));
     EXPECT_EQ(readFile(song / "lyrics.md"), "mine");
-    const auto versions = library.versions("lyrics.md", song);
+    const auto versions = TextHistory(library).versions("lyrics.md", song);
     ASSERT_EQ(versions.size(), 2u);
     std::multiset<std::string> kept;
     for (const auto& v : versions) {
         EXPECT_EQ(v.device, "another device");
         EXPECT_TRUE(v.concurrent);
-        kept.insert(library.readVersion(v.url));
+        kept.insert(TextHistory(library).readVersion(v.url));
     }
     EXPECT_EQ(kept, (std::multiset<std::string>{"from the laptop", "from the phone"}));
     EXPECT_EQ(namesIn(song / ".history" / "lyrics"),
@@ -103,14 +100,16 @@ TEST_F(CloudConflicts, NumberedCopiesBecomeConcurrentVersionsAndMoveToRecentlyDe
     }
 
     // Resolved once, there is nothing left to do.
-    EXPECT_FALSE(library.resolveCloudConflicts("lyrics.md", song, noReservedNames, t0 + 1s));
+    EXPECT_FALSE(
+        TextHistory(library).resolveCloudConflicts("lyrics.md", song, noReservedNames, t0 + 1s));
 }
 
 TEST_F(CloudConflicts, ReservedNamesAreNeverTakenForCopies) {
     writeFile(song / "Verse.md", "verse");
     writeFile(song / "Verse 2.md", "a section of its own");
     writeFile(song / "Verse 3.md", "a copy");
-    EXPECT_TRUE(library.resolveCloudConflicts("Verse.md", song, {"lyrics.md", "verse 2.md"}, t0));
+    EXPECT_TRUE(TextHistory(library).resolveCloudConflicts("Verse.md", song,
+                                                           {"lyrics.md", "verse 2.md"}, t0));
     EXPECT_EQ(readFile(song / "Verse 2.md"), "a section of its own");
     EXPECT_FALSE(fs::exists(song / "Verse 3.md"));
     EXPECT_EQ(wrappers().size(), 1u);
@@ -119,7 +118,7 @@ TEST_F(CloudConflicts, ReservedNamesAreNeverTakenForCopies) {
 TEST_F(CloudConflicts, ATextWithoutAnExtensionHasCopiesWithoutOne) {
     writeFile(song / "NOTES", "notes");
     writeFile(song / "NOTES 2", "copy");
-    EXPECT_TRUE(library.resolveCloudConflicts("NOTES", song, noReservedNames, t0));
+    EXPECT_TRUE(TextHistory(library).resolveCloudConflicts("NOTES", song, noReservedNames, t0));
     EXPECT_EQ(namesIn(song / ".history" / "NOTES"),
               std::vector<std::string>{"2026-03-07T14-05-09.042Z__another_device__concurrent.md"});
     EXPECT_FALSE(fs::exists(song / "NOTES 2"));
@@ -131,7 +130,7 @@ TEST_F(CloudConflicts, ACopyLeavesOnlyAfterItsTextIsKept) {
 
     // The version cannot be written: the copy stays where it is.
     writeFile(song / ".history", "a file where the folder should be");
-    EXPECT_THROW(library.resolveCloudConflicts("lyrics.md", song, noReservedNames, t0),
+    EXPECT_THROW(TextHistory(library).resolveCloudConflicts("lyrics.md", song, noReservedNames, t0),
                  fs::filesystem_error);
     EXPECT_EQ(readFile(song / "lyrics 2.md"), "theirs");
     EXPECT_FALSE(fs::exists(recentlyDeleted));
@@ -139,7 +138,7 @@ TEST_F(CloudConflicts, ACopyLeavesOnlyAfterItsTextIsKept) {
 
     // The copy cannot be moved: its text is kept and the copy stays, with no wrapper.
     writeFile(recentlyDeleted, "a file where the folder should be");
-    EXPECT_THROW(library.resolveCloudConflicts("lyrics.md", song, noReservedNames, t0),
+    EXPECT_THROW(TextHistory(library).resolveCloudConflicts("lyrics.md", song, noReservedNames, t0),
                  fs::filesystem_error);
     EXPECT_EQ(readFile(song / "lyrics 2.md"), "theirs");
     EXPECT_EQ(namesIn(song / ".history" / "lyrics"),
@@ -147,7 +146,7 @@ TEST_F(CloudConflicts, ACopyLeavesOnlyAfterItsTextIsKept) {
     fs::remove(recentlyDeleted);
 
     // Once it can move, it does; its text is kept once more, under a free name.
-    EXPECT_TRUE(library.resolveCloudConflicts("lyrics.md", song, noReservedNames, t0));
+    EXPECT_TRUE(TextHistory(library).resolveCloudConflicts("lyrics.md", song, noReservedNames, t0));
     EXPECT_FALSE(fs::exists(song / "lyrics 2.md"));
     EXPECT_EQ(wrappers().at("lyrics 2.md").second, "theirs");
 }
@@ -157,7 +156,7 @@ TEST_F(CloudConflicts, ACopyThatIsNotTextStopsTheOperationAndStays) {
     writeFile(song / "lyrics 2.md", "\xFF\x00\x41");
     writeFile(song / "lyrics 3.md", "theirs");
     try {
-        library.resolveCloudConflicts("lyrics.md", song, noReservedNames, t0);
+        TextHistory(library).resolveCloudConflicts("lyrics.md", song, noReservedNames, t0);
         FAIL() << "resolved";
     } catch (const LibraryError& e) {
         EXPECT_EQ(e, LibraryError::unreadableText("lyrics 2.md"));
@@ -170,7 +169,8 @@ TEST_F(CloudConflicts, ACopyThatIsNotTextStopsTheOperationAndStays) {
 TEST_F(CloudConflicts, NamesThatAreNoPlainComponentAreRefused) {
     writeFile(project / "lyrics 2.md", "outside the song");
     for (const char* name : {"../lyrics.md", "..md", ""})
-        EXPECT_THROW(library.resolveCloudConflicts(name, song, noReservedNames, t0), LibraryError)
+        EXPECT_THROW(TextHistory(library).resolveCloudConflicts(name, song, noReservedNames, t0),
+                     LibraryError)
             << name;
     EXPECT_EQ(readFile(project / "lyrics 2.md"), "outside the song");
 }

@@ -15,15 +15,9 @@
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/tests/OtherProcessLock.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
-using testsupport::folderEntryNames;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

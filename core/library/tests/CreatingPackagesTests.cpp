@@ -8,15 +8,11 @@
 #include "core/library/ImageFile.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/PackageFolders.h"
 #include "core/model/LibraryJSON.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,7 +31,7 @@ class CreatingPackages : public ::testing::Test {
     TempDir dir;
     Library library{dir / "Library", nullptr, 2s};
 
-    void SetUp() override { library.createStandardFolders(); }
+    void SetUp() override { PackageFolders(library).createStandardFolders(); }
 };
 
 }  // namespace
@@ -53,16 +49,16 @@ TEST(Defaults, Checklists) {
 
 TEST(CreatingStandardFolders, MakesMissingFoldersAndAcceptsExistingOnes) {
     TempDir dir;
-    const Library library(dir / "a" / "b" / "Library", nullptr, 2s);
-    library.createStandardFolders();
-    library.createStandardFolders();
+    Library library(dir / "a" / "b" / "Library", nullptr, 2s);
+    PackageFolders(library).createStandardFolders();
+    PackageFolders(library).createStandardFolders();
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "Library" / "Inbox"));
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "Library" / "Recently Deleted"));
     EXPECT_FALSE(fs::exists(dir / "a" / "b" / "Library" / "Cadrillo comments"));
 }
 
 TEST_F(CreatingPackages, ProjectsGetTheirRecordAndTemplate) {
-    const fs::path project = library.createProject("Band");
+    const fs::path project = PackageFolders(library).createProject("Band");
     EXPECT_EQ(project, library.root() / "Band.cwpr");
     const auto loaded = library.readProjectMeta(project);
     EXPECT_FALSE(loaded.isDamaged);
@@ -72,13 +68,13 @@ TEST_F(CreatingPackages, ProjectsGetTheirRecordAndTemplate) {
     EXPECT_FALSE(loaded.meta.artFile);
     EXPECT_EQ(readFile(project / "song-checklist-template.md"), Defaults::songChecklist());
     // A second project of the same title gets its own folder and id.
-    const fs::path second = library.createProject("Band");
+    const fs::path second = PackageFolders(library).createProject("Band");
     EXPECT_EQ(second, library.root() / "Band 2.cwpr");
     EXPECT_NE(library.readProjectMeta(second).meta.id, loaded.meta.id);
 }
 
 TEST_F(CreatingPackages, FoldersTakeSafeFreeNames) {
-    const fs::path project = library.createProject("Band");
+    const fs::path project = PackageFolders(library).createProject("Band");
     writeFile(project / ".Fresh.cwso.icloud", "");
     const struct {
         std::string title;
@@ -93,16 +89,16 @@ TEST_F(CreatingPackages, FoldersTakeSafeFreeNames) {
         {"Cafe\xCC\x81", "Caf\xC3\xA9.cwso"},  // written in NFC
     };
     for (const auto& c : cases) {
-        const fs::path song = library.createSong(c.title, project, std::nullopt);
+        const fs::path song = PackageFolders(library).createSong(c.title, project, std::nullopt);
         EXPECT_EQ(song, project / c.folder) << c.title;
         EXPECT_EQ(library.readSongMeta(song).meta.title, c.title);
     }
 }
 
 TEST_F(CreatingPackages, AlbumsJoinTheProjectsOrder) {
-    const fs::path project = library.createProject("Band");
-    const fs::path first = library.createAlbum("First", project);
-    const fs::path second = library.createAlbum("Second", project);
+    const fs::path project = PackageFolders(library).createProject("Band");
+    const fs::path first = PackageFolders(library).createAlbum("First", project);
+    const fs::path second = PackageFolders(library).createAlbum("Second", project);
     EXPECT_EQ(readFile(first / "checklist.md"), Defaults::albumChecklist());
     const auto a = library.readAlbumMeta(first).meta;
     EXPECT_EQ(a.title, "First");
@@ -112,16 +108,16 @@ TEST_F(CreatingPackages, AlbumsJoinTheProjectsOrder) {
 }
 
 TEST_F(CreatingPackages, SongsGetTextsAndJoinTheirAlbum) {
-    const fs::path project = library.createProject("Band");
+    const fs::path project = PackageFolders(library).createProject("Band");
     writeFile(project / "song-checklist-template.md",
               "# Steps\n- [x] Write\n* [X] Record it\n- [ ] Mix\nnote\n");
-    const fs::path album = library.createAlbum("First", project);
+    const fs::path album = PackageFolders(library).createAlbum("First", project);
     // Another library value on the same folder changes the album meanwhile.
-    const Library other(library.root(), nullptr, 2s);
+    Library other(library.root(), nullptr, 2s);
     const UUID listed = UUID::random();
-    other.setTrackOrder(album, {listed});
+    PackageFolders(other).setTrackOrder(album, {listed});
 
-    const fs::path song = library.createSong("Demo", project, album);
+    const fs::path song = PackageFolders(library).createSong("Demo", project, album);
     EXPECT_EQ(song, album / "Demo.cwso");
     const auto meta = library.readSongMeta(song).meta;
     EXPECT_EQ(meta, SongMeta(meta.id, "Demo"));
@@ -132,7 +128,7 @@ TEST_F(CreatingPackages, SongsGetTextsAndJoinTheirAlbum) {
 
     // Directly in the project: no order list changes.
     const std::string projectRecord = readFile(project / "project.json");
-    const fs::path unsorted = library.createSong("Loose", project, std::nullopt);
+    const fs::path unsorted = PackageFolders(library).createSong("Loose", project, std::nullopt);
     EXPECT_EQ(unsorted, project / "Loose.cwso");
     EXPECT_EQ(readFile(project / "project.json"), projectRecord);
 }
@@ -140,20 +136,21 @@ TEST_F(CreatingPackages, SongsGetTextsAndJoinTheirAlbum) {
 TEST_F(CreatingPackages, SongsWithoutAUsableTemplateGetTheDefaultChecklist) {
     for (const std::string& template_ : {std::string(), std::string("\xFF\xFE\x00", 3)}) {
         TempDir root;
-        const Library lib(root.path(), nullptr, 2s);
-        const fs::path project = lib.createProject("P");
+        Library lib(root.path(), nullptr, 2s);
+        const fs::path project = PackageFolders(lib).createProject("P");
         if (template_.empty())
             fs::remove(project / "song-checklist-template.md");
         else
             writeFile(project / "song-checklist-template.md", template_);
-        const fs::path song = lib.createSong("S", project, std::nullopt);
+        const fs::path song = PackageFolders(lib).createSong("S", project, std::nullopt);
         EXPECT_EQ(readFile(song / "checklist.md"), Defaults::songChecklist());
     }
 }
 
 TEST_F(CreatingPackages, AMissingParentFailsAndMakesNothing) {
-    EXPECT_THROW(library.createSong("S", library.root() / "Nope.cwpr", std::nullopt),
-                 fs::filesystem_error);
+    EXPECT_THROW(
+        PackageFolders(library).createSong("S", library.root() / "Nope.cwpr", std::nullopt),
+        fs::filesystem_error);
     EXPECT_FALSE(fs::exists(library.root() / "Nope.cwpr"));
 }
 
@@ -187,37 +184,37 @@ TEST(ImageFile, TellsImagesByTheirHeaders) {
 }
 
 TEST_F(CreatingPackages, ArtIsStoredUnderItsLowerCaseExtensionAndReplaced) {
-    const fs::path project = library.createProject("Band");
-    const fs::path song = library.createSong("Demo", project, std::nullopt);
+    const fs::path project = PackageFolders(library).createProject("Band");
+    const fs::path song = PackageFolders(library).createSong("Demo", project, std::nullopt);
     writeFile(dir / "cover.PNG", png);
     writeFile(dir / "photo.jpeg", jpeg);
     writeFile(dir / "noextension", jpeg);
 
-    library.setArt<SongMeta>(dir / "cover.PNG", song);
+    PackageFolders(library).setArt<SongMeta>(dir / "cover.PNG", song);
     EXPECT_EQ(readFile(song / "art.png"), png);
     EXPECT_EQ(library.readSongMeta(song).meta.artFile, "art.png");
 
-    library.setArt<SongMeta>(dir / "photo.jpeg", song);
+    PackageFolders(library).setArt<SongMeta>(dir / "photo.jpeg", song);
     EXPECT_EQ(readFile(song / "art.jpeg"), jpeg);
     EXPECT_FALSE(fs::exists(song / "art.png"));
     EXPECT_EQ(library.readSongMeta(song).meta.artFile, "art.jpeg");
 
-    library.setArt<ProjectMeta>(dir / "noextension", project);
+    PackageFolders(library).setArt<ProjectMeta>(dir / "noextension", project);
     EXPECT_EQ(readFile(project / "art.jpg"), jpeg);
     EXPECT_EQ(library.readProjectMeta(project).meta.artFile, "art.jpg");
 
-    library.removeArt<SongMeta>(song);
+    PackageFolders(library).removeArt<SongMeta>(song);
     EXPECT_FALSE(fs::exists(song / "art.jpeg"));
     EXPECT_FALSE(library.readSongMeta(song).meta.artFile);
 }
 
 TEST_F(CreatingPackages, ArtFromAFileThatIsNoImageChangesNothing) {
-    const fs::path project = library.createProject("Band");
-    const fs::path album = library.createAlbum("First", project);
+    const fs::path project = PackageFolders(library).createProject("Band");
+    const fs::path album = PackageFolders(library).createAlbum("First", project);
     writeFile(dir / "notes.png", "just text");
     const std::string record = readFile(album / "album.json");
     try {
-        library.setArt<AlbumMeta>(dir / "notes.png", album);
+        PackageFolders(library).setArt<AlbumMeta>(dir / "notes.png", album);
         FAIL() << "accepted a text file";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error, LibraryError::notAnImage("notes.png"));
@@ -227,10 +224,10 @@ TEST_F(CreatingPackages, ArtFromAFileThatIsNoImageChangesNothing) {
 }
 
 TEST_F(CreatingPackages, RemovingArtThatIsNotThereWritesNothing) {
-    const fs::path project = library.createProject("Band");
+    const fs::path project = PackageFolders(library).createProject("Band");
     const auto before = inode(project / "project.json");
     const std::string record = readFile(project / "project.json");
-    library.removeArt<ProjectMeta>(project);
+    PackageFolders(library).removeArt<ProjectMeta>(project);
     EXPECT_EQ(inode(project / "project.json"), before);
     EXPECT_EQ(readFile(project / "project.json"), record);
 }
@@ -241,9 +238,9 @@ TEST_F(CreatingPackages, ArtNamesFromRecordsNeverReachOutsideThePackage) {
     for (const std::string stored : {"..", "../x", "", "a/b", ".", "song.json", "takes", "a\\b"}) {
         for (const bool replacing : {false, true}) {
             TempDir root;
-            const Library lib(root.path(), nullptr, 2s);
-            const fs::path project = lib.createProject("P");
-            const fs::path song = lib.createSong("S", project, std::nullopt);
+            Library lib(root.path(), nullptr, 2s);
+            const fs::path project = PackageFolders(lib).createProject("P");
+            const fs::path song = PackageFolders(lib).createSong("S", project, std::nullopt);
             writeFile(project / "x", "outside");
             writeFile(song / "a" / "b", "inside a folder");
             writeFile(song / "a\\b", "a name with a backslash");
@@ -251,10 +248,10 @@ TEST_F(CreatingPackages, ArtNamesFromRecordsNeverReachOutsideThePackage) {
             lib.updateMeta<SongMeta>(song, [&](SongMeta& m) { m.artFile = stored; });
             if (replacing) {
                 writeFile(root / "cover.png", png);
-                lib.setArt<SongMeta>(root / "cover.png", song);
+                PackageFolders(lib).setArt<SongMeta>(root / "cover.png", song);
                 EXPECT_EQ(lib.readSongMeta(song).meta.artFile, "art.png");
             } else {
-                lib.removeArt<SongMeta>(song);
+                PackageFolders(lib).removeArt<SongMeta>(song);
                 EXPECT_FALSE(lib.readSongMeta(song).meta.artFile);
             }
             EXPECT_EQ(readFile(project / "x"), "outside") << stored;
@@ -268,11 +265,11 @@ TEST_F(CreatingPackages, ArtNamesFromRecordsNeverReachOutsideThePackage) {
 }
 
 TEST_F(CreatingPackages, StoredArtNamesInAnotherNormalisationAreFound) {
-    const fs::path project = library.createProject("Band");
-    const fs::path song = library.createSong("Demo", project, std::nullopt);
+    const fs::path project = PackageFolders(library).createProject("Band");
+    const fs::path song = PackageFolders(library).createSong("Demo", project, std::nullopt);
     // Written by a system that decomposes names; the record holds the composed form.
     writeFile(song / "Cafe\xCC\x81.png", png);
     library.updateMeta<SongMeta>(song, [](SongMeta& m) { m.artFile = "Caf\xC3\xA9.png"; });
-    library.removeArt<SongMeta>(song);
+    PackageFolders(library).removeArt<SongMeta>(song);
     EXPECT_FALSE(fs::exists(song / "Cafe\xCC\x81.png"));
 }

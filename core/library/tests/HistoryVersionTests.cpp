@@ -6,29 +6,22 @@
 #include "core/library/HistoryVersion.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/TextHistory.h"
 #include "core/library/tests/HistoryTestSupport.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/SongMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::namesIn;
-using testsupport::readFile;
 using testsupport::setModified;
-using testsupport::TempDir;
 using testsupport::utc;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
-const Date studioTime = utc(2026, 3, 7, 14, 5, 9, 42);
+const Date studioTime = testsupport::t0;
 
-struct HistoryFixture : ::testing::Test, testsupport::TempLibrary {
-    fs::path song = (fs::create_directories(dir / "P.cwpr" / "S.cwso"), dir / "P.cwpr" / "S.cwso");
-    fs::path lyricsHistory = song / ".history" / "lyrics";
-
+struct HistoryFixture : ::testing::Test, testsupport::SongWithHistory {
     // A version file as another device's sync would leave it, modified at its name's time.
     fs::path putVersion(const std::string& name, Date modified, const std::string& text = "x") {
         const fs::path file = lyricsHistory / name;
@@ -142,12 +135,12 @@ TEST_F(HistoryFixture, SavedAtIsTheLastRewriteButNoMoreThanTheWindowAfterTheName
 }
 
 TEST_F(HistoryFixture, VersionNamesTakeCountersAndTheTextsExtension) {
-    library.saveVersion("one", "lyrics.md", song, "Studio Mac", false, studioTime);
-    library.saveVersion("two", "lyrics.md", song, "Studio Mac", false, studioTime);
-    library.saveVersion("three", "lyrics.md", song, "Studio Mac", false, studioTime);
-    library.keepConcurrentVersion("theirs", "lyrics.md", song, studioTime);
-    library.saveVersion("plain", "NOTES", song, "Studio Mac", false, studioTime);
-    library.saveVersion("text", "verse.txt", song, "Studio Mac", false, studioTime);
+    TextHistory(library).saveVersion("one", "lyrics.md", song, "Studio Mac", false, studioTime);
+    TextHistory(library).saveVersion("two", "lyrics.md", song, "Studio Mac", false, studioTime);
+    TextHistory(library).saveVersion("three", "lyrics.md", song, "Studio Mac", false, studioTime);
+    TextHistory(library).keepConcurrentVersion("theirs", "lyrics.md", song, studioTime);
+    TextHistory(library).saveVersion("plain", "NOTES", song, "Studio Mac", false, studioTime);
+    TextHistory(library).saveVersion("text", "verse.txt", song, "Studio Mac", false, studioTime);
 
     EXPECT_EQ(namesIn(lyricsHistory), (std::vector<std::string>{
                                           "2026-03-07T14-05-09.042Z__Studio_Mac.md",
@@ -171,7 +164,7 @@ TEST_F(HistoryFixture, VersionNamesTakeCountersAndTheTextsExtension) {
 TEST_F(HistoryFixture, ANameTakenInAnotherLetterCaseOrByAPlaceholderIsNotReused) {
     putVersion("2026-03-07T14-05-09.042Z__studio_mac.md", studioTime, "older");
     writeFile(lyricsHistory / ".2026-03-07T14-05-09.042Z__Studio_Mac__2.md.icloud", "");
-    library.saveVersion("new", "lyrics.md", song, "Studio Mac", false, studioTime);
+    TextHistory(library).saveVersion("new", "lyrics.md", song, "Studio Mac", false, studioTime);
     EXPECT_EQ(readFile(lyricsHistory / "2026-03-07T14-05-09.042Z__studio_mac.md"), "older");
     EXPECT_EQ(readFile(lyricsHistory / "2026-03-07T14-05-09.042Z__Studio_Mac__3.md"), "new");
 }
@@ -184,15 +177,15 @@ TEST_F(HistoryFixture, ListsNewestFirstAndSkipsWhatIsNoVersion) {
     putVersion("notes.md", utc(2026, 3, 9), "not a version");
     putVersion(".hidden__E.md", utc(2026, 3, 9), "hidden");
 
-    const auto versions = library.versions("lyrics.md", song);
+    const auto versions = TextHistory(library).versions("lyrics.md", song);
     std::vector<std::string> devices;
     for (const auto& v : versions)
         devices.push_back(v.device);
     EXPECT_EQ(devices, (std::vector<std::string>{"B", "D", "A", "C"}));
-    EXPECT_EQ(library.readVersion(versions[1].url), "d");
+    EXPECT_EQ(TextHistory(library).readVersion(versions[1].url), "d");
 
-    EXPECT_TRUE(library.versions("chords.md", song).empty());
-    EXPECT_TRUE(library.versions("lyrics.md", dir / "missing").empty());
+    EXPECT_TRUE(TextHistory(library).versions("chords.md", song).empty());
+    EXPECT_TRUE(TextHistory(library).versions("lyrics.md", dir / "missing").empty());
 }
 
 TEST_F(HistoryFixture, AVersionThatIsNotUTF8IsUnreadableAndLeftAlone) {
@@ -202,7 +195,7 @@ TEST_F(HistoryFixture, AVersionThatIsNotUTF8IsUnreadableAndLeftAlone) {
          {"\xFF\xFE\x41\x00", "\xC0\xAF", "\xED\xA0\x80", "ok \xE2\x82", "\xF4\x90\x80\x80"}) {
         const fs::path file = putVersion("2026-03-07T10-00-00.000Z__A.md", studioTime, bytes);
         try {
-            library.readVersion(file);
+            TextHistory(library).readVersion(file);
             ADD_FAILURE() << "read " << bytes;
         } catch (const LibraryError& e) {
             EXPECT_EQ(e, LibraryError::unreadableText("2026-03-07T10-00-00.000Z__A.md"));
@@ -210,17 +203,20 @@ TEST_F(HistoryFixture, AVersionThatIsNotUTF8IsUnreadableAndLeftAlone) {
         EXPECT_EQ(readFile(file), bytes);
     }
     const std::string text("caf\xC3\xA9 \xF0\x9F\x8E\xB8 \0 end", 16);
-    EXPECT_EQ(library.readVersion(putVersion("2026-03-07T10-00-00.000Z__B.md", studioTime, text)),
+    EXPECT_EQ(TextHistory(library).readVersion(
+                  putVersion("2026-03-07T10-00-00.000Z__B.md", studioTime, text)),
               text);
-    EXPECT_THROW(library.readVersion(lyricsHistory / "gone__A.md"), fs::filesystem_error);
+    EXPECT_THROW(TextHistory(library).readVersion(lyricsHistory / "gone__A.md"),
+                 fs::filesystem_error);
 }
 
 TEST_F(HistoryFixture, NamesThatAreNoPlainComponentAreRefused) {
     for (const char* name : {"../lyrics.md", "a/b.md", "", "..md", "..", "x\n.md"}) {
-        EXPECT_THROW(library.saveVersion("t", name, song, "Mac", false, studioTime), LibraryError)
+        EXPECT_THROW(TextHistory(library).saveVersion("t", name, song, "Mac", false, studioTime),
+                     LibraryError)
             << name;
-        EXPECT_TRUE(library.versions(name, song).empty()) << name;
-        EXPECT_NO_THROW(library.pruneItemHistory(name, song, studioTime)) << name;
+        EXPECT_TRUE(TextHistory(library).versions(name, song).empty()) << name;
+        EXPECT_NO_THROW(TextHistory(library).pruneItemHistory(name, song, studioTime)) << name;
     }
     EXPECT_EQ(namesIn(song), std::vector<std::string>{});
     EXPECT_EQ(namesIn(dir / "P.cwpr"), std::vector<std::string>{"S.cwso"});
@@ -228,7 +224,7 @@ TEST_F(HistoryFixture, NamesThatAreNoPlainComponentAreRefused) {
 
 TEST_F(HistoryFixture, WritingAVersionWhereNoFolderCanBeMadeLeavesNothing) {
     writeFile(song / ".history", "a file in the way");
-    EXPECT_THROW(library.saveVersion("t", "lyrics.md", song, "Mac", false, studioTime),
+    EXPECT_THROW(TextHistory(library).saveVersion("t", "lyrics.md", song, "Mac", false, studioTime),
                  fs::filesystem_error);
     EXPECT_EQ(readFile(song / ".history"), "a file in the way");
 }
@@ -268,7 +264,7 @@ TEST_F(HistoryFixture, ThinningKeepsTheNewestOfEachHourThenOfEachDay) {
         putVersion(c.name, c.modified);
     putVersion("notes.md", utc(2020, 1, 1));
 
-    library.pruneItemHistory("lyrics.md", song, now);
+    TextHistory(library).pruneItemHistory("lyrics.md", song, now);
     std::vector<std::string> expected{"notes.md"};
     for (const auto& c : cases)
         if (c.stays) expected.push_back(c.name);
@@ -276,7 +272,7 @@ TEST_F(HistoryFixture, ThinningKeepsTheNewestOfEachHourThenOfEachDay) {
     EXPECT_EQ(namesIn(lyricsHistory), expected);
 
     // Thinning again changes nothing.
-    library.pruneHistory(song, now);
+    TextHistory(library).pruneHistory(song, now);
     EXPECT_EQ(namesIn(lyricsHistory), expected);
 }
 
@@ -291,12 +287,12 @@ TEST_F(HistoryFixture, ThinningAFolderCoversEveryTextButNeverFollowsALink) {
     fs::create_directory_symlink(dir / "outside", song / ".history" / "linked");
     writeFile(song / ".history" / "stray.md", "a file, not a folder");
 
-    library.pruneHistory(song, now);
+    TextHistory(library).pruneHistory(song, now);
     for (const char* item : {"lyrics", "chords"})
         EXPECT_EQ(namesIn(song / ".history" / item),
                   std::vector<std::string>{"2026-03-01T11-00-00.000Z__A.md"});
     EXPECT_EQ(namesIn(dir / "outside").size(), 2u);
-    EXPECT_NO_THROW(library.pruneHistory(dir / "missing", now));
+    EXPECT_NO_THROW(TextHistory(library).pruneHistory(dir / "missing", now));
 }
 
 TEST_F(HistoryFixture, RemovingACustomSectionTakesItsTextAndHistory) {
@@ -308,16 +304,16 @@ TEST_F(HistoryFixture, RemovingACustomSectionTakesItsTextAndHistory) {
     library.writeSongMeta(meta, song);
     for (const char* name : {"Bridge.md", "Coda.md"}) {
         writeFile(song / name, name);
-        library.saveVersion("v", name, song, "Mac", false, studioTime);
+        TextHistory(library).saveVersion("v", name, song, "Mac", false, studioTime);
     }
     writeFile(dir / "P.cwpr" / "lyrics.md", "beside the song");
 
     // An id the record does not hold changes nothing.
     const std::string before = readFile(song / "song.json");
-    library.removeCustomSection("verse", song);
+    TextHistory(library).removeCustomSection("verse", song);
     EXPECT_EQ(readFile(song / "song.json"), before);
 
-    library.removeCustomSection("bridge", song);
+    TextHistory(library).removeCustomSection("bridge", song);
     SongMeta expected = meta;
     expected.customSections.erase(expected.customSections.begin());
     expected.sectionOrder = {"lyrics", "coda", "sneaky"};
@@ -327,11 +323,11 @@ TEST_F(HistoryFixture, RemovingACustomSectionTakesItsTextAndHistory) {
 
     // A text that is already gone: the record and the history still go.
     fs::remove(song / "Coda.md");
-    library.removeCustomSection("coda", song);
+    TextHistory(library).removeCustomSection("coda", song);
     EXPECT_TRUE(namesIn(song / ".history").empty());
 
     // A stored name leading out of the song folder is never followed.
-    library.removeCustomSection("sneaky", song);
+    TextHistory(library).removeCustomSection("sneaky", song);
     EXPECT_TRUE(library.readSongMeta(song).meta.customSections.empty());
     EXPECT_EQ(readFile(dir / "P.cwpr" / "lyrics.md"), "beside the song");
 
@@ -340,12 +336,12 @@ TEST_F(HistoryFixture, RemovingACustomSectionTakesItsTextAndHistory) {
     meta.customSections = {{"rec", "Rec", "song.json"}, {"folder", "Folder", "takes"}};
     library.writeSongMeta(meta, song);
     writeFile(song / "takes" / "Take 1.m4a", "audio");
-    library.removeCustomSection("rec", song);
-    library.removeCustomSection("folder", song);
+    TextHistory(library).removeCustomSection("rec", song);
+    TextHistory(library).removeCustomSection("folder", song);
     EXPECT_TRUE(library.readSongMeta(song).meta.customSections.empty());
     EXPECT_EQ(readFile(song / "takes" / "Take 1.m4a"), "audio");
 
     // Without a record the error is reported.
     fs::remove(song / "song.json");
-    EXPECT_THROW(library.removeCustomSection("coda", song), fs::filesystem_error);
+    EXPECT_THROW(TextHistory(library).removeCustomSection("coda", song), fs::filesystem_error);
 }

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "core/library/DeletionRecord.h"
+#include "core/library/Inbox.h"
 #include "core/library/LibraryError.h"
+#include "core/library/SongTakes.h"
 #include "core/library/tests/LibraryFixtures.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using testsupport::entryCount;
-using testsupport::readFile;
 using testsupport::SongLibrary;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,8 +31,8 @@ std::vector<std::string> files(const std::vector<InboxItem>& items) {
 
 TEST(Inbox, ListsRecordingsNewestFirstWithPlaceholdersForTheirFiles) {
     SongLibrary s;
-    EXPECT_TRUE(s.library.inbox().empty());
-    const fs::path inbox = s.library.inboxFolder();
+    EXPECT_TRUE(Inbox::inbox(s.library).empty());
+    const fs::path inbox = Inbox::inboxFolder(s.library);
     writeFile(inbox / "Idea 5 Mar 3.07 pm.m4a", "idea");
     writeFile(inbox / "b.wav", "bb");
     writeFile(inbox / "a.wav", "aaa");
@@ -46,7 +46,7 @@ TEST(Inbox, ListsRecordingsNewestFirstWithPlaceholdersForTheirFiles) {
     setModified(inbox / "a.wav", "2024-03-05T09:00:00Z");
     setModified(inbox / ".Cloud.M4A.icloud", "2024-03-01T09:00:00Z");
 
-    const auto items = s.library.inbox();
+    const auto items = Inbox::inbox(s.library);
     EXPECT_EQ(files(items),
               (std::vector<std::string>{"Idea 5 Mar 3.07 pm.m4a", "a.wav", "b.wav", "Cloud.M4A"}));
     ASSERT_EQ(items.size(), 4u);
@@ -56,7 +56,7 @@ TEST(Inbox, ListsRecordingsNewestFirstWithPlaceholdersForTheirFiles) {
     EXPECT_FALSE(items[3].downloaded);
     EXPECT_EQ(items[3].size, 11);  // the placeholder's own
     EXPECT_EQ(items[3].modified, *ISO8601::parse("2024-03-01T09:00:00Z"));
-    EXPECT_TRUE(s.library.inboxItemExists(items[3]));
+    EXPECT_TRUE(Inbox::inboxItemExists(s.library, items[3]));
 }
 
 TEST(Inbox, PutsFilesInUnderFreeNames) {
@@ -66,9 +66,9 @@ TEST(Inbox, PutsFilesInUnderFreeNames) {
     writeFile(outside / "r2.m4a", "2");
     writeFile(outside / "Take.M4A", "3");
 
-    EXPECT_EQ(s.library.moveToInbox(outside / "r1.m4a", "Idea").file, "Idea.m4a");
-    EXPECT_EQ(s.library.moveToInbox(outside / "r2.m4a", "Idea").file, "Idea 2.m4a");
-    const InboxItem copied = s.library.copyToInbox(outside / "Take.M4A", "a/b");
+    EXPECT_EQ(Inbox(s.library).moveToInbox(outside / "r1.m4a", "Idea").file, "Idea.m4a");
+    EXPECT_EQ(Inbox(s.library).moveToInbox(outside / "r2.m4a", "Idea").file, "Idea 2.m4a");
+    const InboxItem copied = Inbox(s.library).copyToInbox(outside / "Take.M4A", "a/b");
     EXPECT_EQ(copied.file, "a-b.M4A");
     EXPECT_EQ(copied.size, 1);
     EXPECT_TRUE(fs::exists(outside / "Take.M4A"));
@@ -78,10 +78,10 @@ TEST(Inbox, PutsFilesInUnderFreeNames) {
 TEST(Inbox, FilesARecordingAsATakeUnderAFreeName) {
     SongLibrary s;
     writeFile(s.song / "takes" / "Idea.m4a", "older");
-    writeFile(s.library.inboxFolder() / "Idea.M4A", "new");
-    const InboxItem item = s.library.inbox().at(0);
+    writeFile(Inbox::inboxFolder(s.library) / "Idea.M4A", "new");
+    const InboxItem item = Inbox::inbox(s.library).at(0);
 
-    const Take take = s.library.fileInboxItem(item, s.song, when);
+    const Take take = Inbox(s.library).fileInboxItem(item, s.song, when);
 
     EXPECT_EQ(take.file, "Idea 2.m4a");
     EXPECT_EQ(take.title, "Idea");
@@ -89,10 +89,10 @@ TEST(Inbox, FilesARecordingAsATakeUnderAFreeName) {
     EXPECT_TRUE(take.imported);
     EXPECT_EQ(readFile(s.song / "takes" / "Idea 2.m4a"), "new");
     EXPECT_EQ(s.meta().takes, (std::vector<Take>{take}));
-    EXPECT_TRUE(s.library.inbox().empty());
+    EXPECT_TRUE(Inbox::inbox(s.library).empty());
 
     try {
-        s.library.fileInboxItem(item, s.song, when);
+        Inbox(s.library).fileInboxItem(item, s.song, when);
         ADD_FAILURE();
     } catch (const LibraryError& e) {
         EXPECT_EQ(e, LibraryError::inboxItemGone("Idea"));
@@ -101,21 +101,21 @@ TEST(Inbox, FilesARecordingAsATakeUnderAFreeName) {
 
 TEST(Inbox, AFilingThatFailsLeavesTheRecordingInTheInbox) {
     SongLibrary s;
-    writeFile(s.library.inboxFolder() / "Riff.wav", "riff");
-    const InboxItem item = s.library.inbox().at(0);
+    writeFile(Inbox::inboxFolder(s.library) / "Riff.wav", "riff");
+    const InboxItem item = Inbox::inbox(s.library).at(0);
     const SongMeta before = s.meta();
 
     // The takes folder cannot be made: nothing moves.
     writeFile(s.song / "takes", "a file in the way");
-    EXPECT_ANY_THROW(s.library.fileInboxItem(item, s.song, when));
-    EXPECT_EQ(s.library.inbox(), (std::vector<InboxItem>{item}));
+    EXPECT_ANY_THROW(Inbox(s.library).fileInboxItem(item, s.song, when));
+    EXPECT_EQ(Inbox::inbox(s.library), (std::vector<InboxItem>{item}));
     fs::remove(s.song / "takes");
 
     // The song record cannot be read: the moved file goes back.
     fs::rename(s.song / "song.json", s.song / "kept.json");
     fs::create_directory(s.song / "song.json");
-    EXPECT_ANY_THROW(s.library.fileInboxItem(item, s.song, when));
-    EXPECT_EQ(s.library.inbox(), (std::vector<InboxItem>{item}));
+    EXPECT_ANY_THROW(Inbox(s.library).fileInboxItem(item, s.song, when));
+    EXPECT_EQ(Inbox::inbox(s.library), (std::vector<InboxItem>{item}));
     EXPECT_EQ(entryCount(s.song / "takes"), 0u);
     fs::remove(s.song / "song.json");
     fs::rename(s.song / "kept.json", s.song / "song.json");
@@ -124,17 +124,17 @@ TEST(Inbox, AFilingThatFailsLeavesTheRecordingInTheInbox) {
 
 TEST(Inbox, DeletingMovesTheRecordingToRecentlyDeleted) {
     SongLibrary s;
-    writeFile(s.library.inboxFolder() / "Riff.wav", "riff");
-    const InboxItem item = s.library.inbox().at(0);
+    writeFile(Inbox::inboxFolder(s.library) / "Riff.wav", "riff");
+    const InboxItem item = Inbox::inbox(s.library).at(0);
 
-    s.library.deleteInboxItem(item, when);
+    Inbox(s.library).deleteInboxItem(item, when);
 
-    EXPECT_TRUE(s.library.inbox().empty());
+    EXPECT_TRUE(Inbox::inbox(s.library).empty());
     fs::path wrapper = fs::directory_iterator(s.recentlyDeleted())->path();
     EXPECT_EQ(readFile(wrapper / "Riff.wav"), "riff");
     const DeletionRecord record = DeletionRecord::decode(readFile(wrapper / "deleted.json"));
     EXPECT_EQ(record, (DeletionRecord{"Riff", "Inbox", when, "Riff.wav", {}, {}, {}, {}}));
-    EXPECT_THROW(s.library.deleteInboxItem(item, when), LibraryError);
+    EXPECT_THROW(Inbox(s.library).deleteInboxItem(item, when), LibraryError);
 }
 
 TEST(SongTakes, RecordsOnlyFilesInTheTakesFolder) {
@@ -143,7 +143,7 @@ TEST(SongTakes, RecordsOnlyFilesInTheTakesFolder) {
     writeFile(s.library.root() / "Band.cwpr" / "x.m4a", "x");
     for (const std::string file : {"", ".", "..", "../../x.m4a", "b.m4a"}) {
         try {
-            s.library.recordTake(Take(UUID::random(), file, "T", when), s.song);
+            SongTakes(s.library).recordTake(Take(UUID::random(), file, "T", when), s.song);
             ADD_FAILURE() << file;
         } catch (const LibraryError& e) {
             EXPECT_EQ(e, LibraryError::takeFileMissing(file));
@@ -151,9 +151,9 @@ TEST(SongTakes, RecordsOnlyFilesInTheTakesFolder) {
     }
     const Take first(UUID::random(), "a.m4a", "First", when);
     const Take second(UUID::random(), "a.m4a", "Second", when);
-    EXPECT_EQ(s.library.recordTake(first, s.song), first);
+    EXPECT_EQ(SongTakes(s.library).recordTake(first, s.song), first);
     EXPECT_EQ(s.meta().takes, (std::vector<Take>{first}));
-    EXPECT_EQ(s.library.recordTake(second, s.song), second);
+    EXPECT_EQ(SongTakes(s.library).recordTake(second, s.song), second);
     EXPECT_EQ(s.meta().takes, (std::vector<Take>{second}));
 }
 

@@ -32,7 +32,7 @@ struct SongLibrary : TempLibrary {
     }
 
     SongMeta meta() const { return library.readSongMeta(song).meta; }
-    void setMeta(const SongMeta& meta) const { library.writeSongMeta(meta, song); }
+    void setMeta(const SongMeta& meta) { library.writeSongMeta(meta, song); }
     std::filesystem::path parts() const { return song / "parts"; }
     std::filesystem::path recentlyDeleted() const { return library.root() / "Recently Deleted"; }
 };

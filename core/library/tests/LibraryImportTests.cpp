@@ -11,17 +11,13 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryImport.h"
 #include "core/library/PackageArchive.h"
+#include "core/library/PackageFolders.h"
 #include "core/library/tests/ZipTools.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::pathsBelow;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
-using LibraryImport::ImportResult;
+using ImportResult = LibraryImport::ImportResult;
 
 namespace {
 
@@ -35,7 +31,7 @@ class LibraryImportTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        library_.createStandardFolders();
+        PackageFolders(library_).createStandardFolders();
         fs::create_directories(source());
         fs::create_directories(dir / "tmp");
         temporaryFolder_.emplace(dir / "tmp");
@@ -59,7 +55,7 @@ class LibraryImportTest : public ::testing::Test {
     }
 
     ImportResult import(const fs::path& folder) {
-        return LibraryImport::importItems(library_, folder);
+        return LibraryImport(library_).importItems(folder);
     }
 
     TempDir dir;
@@ -188,7 +184,7 @@ TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) 
     writeFile(source() / "Song.cwso" / "takes" / "Take 1.m4a", std::string(30000, 'x'));
     testsupport::runShell("cd " + testsupport::quoted(source().string()) +
                           " && zip -qr ../song.zip Song.cwso");
-    const ImportResult result = PackageArchive::importArchive(dir / "song.zip", library_);
+    const ImportResult result = LibraryImport(library_).importArchive(dir / "song.zip");
     const fs::path song = root() / "Imported.cwpr" / "Song.cwso";
     EXPECT_EQ(result.created, (std::vector<fs::path>{song}));
     EXPECT_EQ(library_.readSongMeta(song).meta.title, "From zip");
@@ -209,7 +205,7 @@ TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) 
     const std::set<std::string> before = pathsBelow(root());
     for (const char* name : {"work/evil.zip", "cut.zip"}) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(PackageArchive::importArchive(dir / name, library_),
+        EXPECT_THROW(LibraryImport(library_).importArchive(dir / name),
                      PackageArchive::ArchiveError);
         EXPECT_EQ(pathsBelow(root()), before);
         EXPECT_TRUE(pathsBelow(dir / "tmp").empty());

@@ -8,21 +8,19 @@
 #include <gtest/gtest.h>
 
 #include "core/library/Library.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
-#include "core/library/LoadContext.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
 #include "core/model/SongMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/RecordFiles.h"
+#include "core/testing/TestNames.h"
 
-using namespace cadrillo;
-using namespace std::chrono_literals;
+// A namespace of their own: the fixture's name, LibraryLoad, would clash with the load's.
+namespace cadrillo::loadtests {
+
 using ::testing::ElementsAre;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,10 +33,7 @@ const UUID idQ = *UUID::parse("88888888-0000-4000-8000-000000000008");
 const UUID idO = *UUID::parse("0000000F-0000-4000-8000-00000000000F");
 const UUID idStale = *UUID::parse("EEEEEEEE-0000-4000-8000-00000000000E");
 
-template <class Meta>
-void writeRecord(const fs::path& folder, const Meta& meta) {
-    writeFile(folder / Meta::fileName, makeLibraryJSONEncoder().encode(meta.toJSON()));
-}
+using testsupport::writeRecord;
 
 fs::path project(const fs::path& root, const std::string& folder, UUID id, std::string title,
                  std::vector<UUID> albumOrder = {}) {
@@ -91,19 +86,20 @@ TreeState treeState(const fs::path& root) {
 
 class LibraryLoad : public ::testing::Test {
   protected:
-    Library library() const { return Library(dir.path(), nullptr, 2s); }
+    Library& library() { return library_; }
     fs::path root() const { return fs::canonical(dir.path()); }
     TempDir dir;
+    Library library_{dir.path(), nullptr, 2s};
 };
 
 }  // namespace
 
 TEST_F(LibraryLoad, EmptyRootAndReservedFoldersGiveNothing) {
-    EXPECT_EQ(library().load(), LibrarySnapshot::empty());
+    EXPECT_EQ(cadrillo::LibraryLoad(library()).load(), LibrarySnapshot::empty());
     fs::create_directories(dir / "Inbox");
     fs::create_directories(dir / "Set Lists");
     fs::create_directories(dir / "Recently Deleted" / "X");
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     EXPECT_TRUE(snapshot.projects.empty());
     EXPECT_TRUE(snapshot.warnings.empty());
     EXPECT_FALSE(snapshot.stillSyncing);
@@ -111,9 +107,9 @@ TEST_F(LibraryLoad, EmptyRootAndReservedFoldersGiveNothing) {
 
 TEST_F(LibraryLoad, RootThatCannotBeListedThrows) {
     fs::create_directories(dir / "lib");
-    const Library lib(dir / "lib", nullptr, 2s);
+    Library lib(dir / "lib", nullptr, 2s);
     fs::remove(dir / "lib");
-    EXPECT_THROW(lib.load(), fs::filesystem_error);
+    EXPECT_THROW(cadrillo::LibraryLoad(lib).load(), fs::filesystem_error);
 }
 
 // A library with a damaged record, a copied song, stray files and a project folder
@@ -136,7 +132,7 @@ TEST_F(LibraryLoad, TroubledLibraryLoadsWithWarningsAndChangesNothing) {
     writeFile(dir / ".sync" / "state", "hidden");
 
     const TreeState before = treeState(dir.path());
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     EXPECT_EQ(treeState(dir.path()), before);
 
     EXPECT_THAT(snapshot.warnings,
@@ -166,7 +162,7 @@ TEST_F(LibraryLoad, TroubledLibraryLoadsWithWarningsAndChangesNothing) {
     EXPECT_FALSE(songs[2].isDamaged);
 
     // Nothing was repaired on disk, so a second load sees the same library.
-    EXPECT_EQ(library().load(), snapshot);
+    EXPECT_EQ(cadrillo::LibraryLoad(library()).load(), snapshot);
 }
 
 TEST_F(LibraryLoad, ShorterFolderNameKeepsTheIdAcrossKinds) {
@@ -175,7 +171,7 @@ TEST_F(LibraryLoad, ShorterFolderNameKeepsTheIdAcrossKinds) {
     song(p, "Song copy.cwso", idA, "Copy");
     song(p, "Song.cwso", idA, "Original");
     song(p, "Same.cwso", idP, "Same as project");
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     ASSERT_EQ(snapshot.projects.size(), 1u);
     EXPECT_EQ(snapshot.projects[0].meta.id, idP);
     std::map<std::string, UUID> ids;
@@ -210,7 +206,7 @@ TEST_F(LibraryLoad, FoldersWithoutTheirRecord) {
         project(dir.path(), "P.cwpr", idP, "P");
         fs::create_directories(c.folder);
         if (c.folder.filename() == "Inner.cwpr") writeRecord(p / "Other.cwal", AlbumMeta(idA, "A"));
-        const LibrarySnapshot snapshot = library().load();
+        const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
         if (c.warning) {
             EXPECT_THAT(snapshot.warnings, ElementsAre(c.warning));
             EXPECT_TRUE(snapshot.stillSyncing);
@@ -226,7 +222,7 @@ TEST_F(LibraryLoad, FoldersWithoutTheirRecord) {
     project(dir.path(), "P.cwpr", idP, "P");
     writeFile(p / "Away.cwso" / ".song.json.icloud", "placeholder");
     EXPECT_THAT(
-        library().load().warnings,
+        cadrillo::LibraryLoad(library()).load().warnings,
         ElementsAre("\u201CAway.cwso\u201D is missing song.json. It may still be syncing."));
 }
 
@@ -234,7 +230,7 @@ TEST_F(LibraryLoad, RecordThatCannotBeReadIsLeftOutUntilItArrives) {
     const fs::path p = project(dir.path(), "P.cwpr", idP, "P");
     fs::create_directories(p / "Busy.cwso" / "song.json");  // not a readable file
     song(p, "Fine.cwso", idA, "Fine");
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     EXPECT_THAT(snapshot.warnings,
                 ElementsAre("\u201CBusy.cwso\u201D couldn't be read (it may still be "
                             "downloading)."));
@@ -246,7 +242,7 @@ TEST_F(LibraryLoad, DamagedAlbumStillListsItsSongs) {
     const fs::path p = project(dir.path(), "P.cwpr", idP, "P");
     writeFile(p / "Hurt.cwal" / "album.json", "[1, 2");
     song(p / "Hurt.cwal", "One.cwso", idA, "One");
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     const AlbumNode& hurt = snapshot.projects.at(0).albums.at(0);
     EXPECT_TRUE(hurt.isDamaged);
     EXPECT_EQ(hurt.meta.title, "Hurt");
@@ -271,7 +267,7 @@ TEST_F(LibraryLoad, StoredOrdersComeFirstThenTitleThenPath) {
     project(dir.path(), "R.cwpr", *UUID::parse("30000000-0000-4000-8000-000000000001"), "Band 9");
     project(dir.path(), "S.cwpr", *UUID::parse("30000000-0000-4000-8000-000000000002"), "alpha");
 
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     EXPECT_TRUE(snapshot.warnings.empty());
     std::vector<std::string> projectTitles;
     for (const auto& pr : snapshot.projects)
@@ -295,7 +291,7 @@ TEST_F(LibraryLoad, ReportsProgressOncePerRecordAndSongNode) {
     song(a, "S1.cwso", idB, "One");
     song(a, "S2.cwso", idC, "Two");
     std::vector<LoadProgress> reports;
-    library().load([&](const LoadProgress& r) { reports.push_back(r); });
+    cadrillo::LibraryLoad(library()).load([&](const LoadProgress& r) { reports.push_back(r); });
     EXPECT_THAT(
         reports,
         ElementsAre(LoadProgress{"Proj", "project.json", 1}, LoadProgress{"Alb", "album.json", 2},
@@ -303,11 +299,11 @@ TEST_F(LibraryLoad, ReportsProgressOncePerRecordAndSongNode) {
                     LoadProgress{"One", "checklist.md", 5},
                     LoadProgress{"Two", "checklist.md", 6}));
 
-    // readPackages on its own, with a context that has no callback, counts nothing.
-    LoadContext context;
-    EXPECT_EQ(library().readPackages<SongMeta>(a, context).size(), 2u);
-    EXPECT_EQ(context.reportCount, 0);
-    EXPECT_EQ(context.seenIDs.size(), 2u);
+    // readPackages on its own, in a load that has no callback, counts nothing.
+    cadrillo::LibraryLoad load(library());
+    EXPECT_EQ(load.readPackages<SongMeta>(a).size(), 2u);
+    EXPECT_EQ(load.reportCount(), 0);
+    EXPECT_EQ(load.seenIDs().size(), 2u);
 }
 
 TEST_F(LibraryLoad, ChecklistsTakesAndPartsFoundOnDisk) {
@@ -328,7 +324,7 @@ TEST_F(LibraryLoad, ChecklistsTakesAndPartsFoundOnDisk) {
     writeFile(a / "S.cwso" / "parts" / ".Bass.mid.cadrillo.json", "{}");
     song(p, "Bare.cwso", idD, "Bare");
 
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     EXPECT_TRUE(snapshot.warnings.empty());  // a missing part file is no load warning
     const SongNode& s = *snapshot.song(idB);
     EXPECT_EQ(s.checklist, (ChecklistProgress{2, 3}));
@@ -348,7 +344,7 @@ TEST_F(LibraryLoad, InboxAndSetListsAreListed) {
     writeFile(dir / "Inbox" / "notes.txt", "text");
     writeFile(dir / "Set Lists" / "Gig.setlist", "# Friday\n\n1. Song\n");
     writeFile(dir / "Set Lists" / "Bad.setlist", std::string("\xff\xfe\x00", 3) + "\xd8");
-    const LibrarySnapshot snapshot = library().load();
+    const LibrarySnapshot snapshot = cadrillo::LibraryLoad(library()).load();
     ASSERT_EQ(snapshot.inbox.size(), 1u);
     EXPECT_EQ(snapshot.inbox[0].file, "Idea.m4a");
     ASSERT_EQ(snapshot.setLists.size(), 1u);
@@ -356,3 +352,5 @@ TEST_F(LibraryLoad, InboxAndSetListsAreListed) {
     EXPECT_EQ(snapshot.setLists[0].list.title, "Friday");
     EXPECT_TRUE(snapshot.warnings.empty());
 }
+
+}  // namespace cadrillo::loadtests

@@ -3,10 +3,10 @@
 
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/OrderedNode.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using ::testing::ElementsAre;
-namespace fs = std::filesystem;
 
 namespace {
 

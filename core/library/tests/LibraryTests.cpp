@@ -10,14 +10,9 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
 #include "core/library/tests/OtherProcessLock.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,7 +27,7 @@ TEST(Library, RelativePaths) {
     fs::create_directories(dir / "lib" / "a");
     fs::create_directories(dir / "lib2");
     fs::create_directory_symlink(dir / "lib" / "a", dir / "link");
-    const Library library(dir / "lib" / "", nullptr, 2s);
+    Library library(dir / "lib" / "", nullptr, 2s);
     const struct {
         fs::path url;
         std::optional<std::string> path;
@@ -52,7 +47,7 @@ TEST(Library, RelativePaths) {
 
 TEST(Library, ReadsTextsInTheirEncodings) {
     TempDir dir;
-    const Library library = plainLibrary(dir);
+    Library library = plainLibrary(dir);
     const struct {
         const char* name;
         std::string bytes;
@@ -99,7 +94,7 @@ TEST(Library, ReadsTextsInTheirEncodings) {
 
 TEST(Library, WritesTextsAsUTF8) {
     TempDir dir;
-    const Library library = plainLibrary(dir);
+    Library library = plainLibrary(dir);
     writeFile(dir / "lyrics.md", std::string("\xFF\xFE"
                                              "A\0",
                                              4));
@@ -110,7 +105,7 @@ TEST(Library, WritesTextsAsUTF8) {
 
 TEST(Library, LoadsSections) {
     TempDir dir;
-    const Library library = plainLibrary(dir);
+    Library library = plainLibrary(dir);
     writeFile(dir / "notes.md", "hello");
     writeFile(dir / "bad.md", "\xFF");
     const std::string unreadable = LibraryError::unreadableText("bad.md").what();
@@ -135,7 +130,7 @@ TEST(Library, LoadsSections) {
 
 TEST(Library, ReadsAFileWhoseLockIsHeldElsewhereDirectlyWhenItIsOnThisComputer) {
     TempDir dir;
-    const Library library(dir.path(), nullptr, 50ms);
+    Library library(dir.path(), nullptr, 50ms);
     writeFile(dir / "song.json", "{\"title\":\"A\"}");
     testsupport::OtherProcessLock lock(dir / "song.json", F_WRLCK);
     EXPECT_EQ(library.readData(dir / "song.json"), "{\"title\":\"A\"}");

@@ -11,14 +11,9 @@
 #include "core/library/OfflineCopies.h"
 #include "core/library/tests/OtherProcessLock.h"
 #include "core/model/JSONValue.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 using Kind = OfflineSyncAction::Kind;
 
 namespace {

@@ -2,12 +2,9 @@
 
 #include "core/library/FileFacts.h"
 #include "core/library/OfflineCopies.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

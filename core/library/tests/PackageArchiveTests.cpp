@@ -10,18 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/library/LibraryImport.h"
 #include "core/library/PackageArchive.h"
 #include "core/library/tests/ZipTools.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using testsupport::pathsBelow;
-using testsupport::readFile;
 using testsupport::runPython;
 using testsupport::runShell;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 namespace PA = PackageArchive;
 
 namespace {
@@ -472,7 +469,7 @@ class ImportFolderTest : public ::testing::Test {
     };
     Seen open(const fs::path& item, const PA::Limits& limits = {}) {
         Seen seen;
-        PA::withImportFolder(
+        LibraryImport::withImportFolder(
             item,
             [&](const fs::path& folder) {
                 seen.folder = folder;
@@ -533,7 +530,7 @@ TEST_F(ImportFolderTest, FailuresLeaveNoTemporaryFolder) {
         SCOPED_TRACE(c.item.filename().string());
         bool called = false;
         try {
-            PA::withImportFolder(
+            LibraryImport::withImportFolder(
                 c.item, [&](const fs::path&) { called = true; }, limits);
             ADD_FAILURE() << "no error";
         } catch (const PA::ArchiveError& error) {
@@ -546,8 +543,9 @@ TEST_F(ImportFolderTest, FailuresLeaveNoTemporaryFolder) {
     }
 
     // A failure of the import itself reaches the caller unchanged.
-    EXPECT_THROW(PA::withImportFolder(dir / "in" / "Song.cwso",
-                                      [](const fs::path&) { throw std::logic_error("import"); }),
-                 std::logic_error);
+    EXPECT_THROW(
+        LibraryImport::withImportFolder(dir / "in" / "Song.cwso",
+                                        [](const fs::path&) { throw std::logic_error("import"); }),
+        std::logic_error);
     EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
 }

@@ -10,20 +10,14 @@
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/library/tests/OtherProcessLock.h"
 #include "core/model/LibraryJSON.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/RecordFiles.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string encoded(const auto& meta) {
-    return makeLibraryJSONEncoder().encode(meta.toJSON());
-}
+using testsupport::encodedRecord;
 
 class PackageRecords : public ::testing::Test, public testsupport::TempLibrary {
   protected:
@@ -72,7 +66,7 @@ TEST_F(PackageRecords, DamagedProjectsAndAlbumsGetTheirDefaults) {
 TEST_F(PackageRecords, SoundRecordsReadAsStored) {
     SongMeta meta(UUID::random(), "Sound");
     meta.bpm = 96;
-    writeFile(song / "song.json", encoded(meta));
+    writeFile(song / "song.json", encodedRecord(meta));
     const auto loaded = library.readSongMeta(song);
     EXPECT_FALSE(loaded.isDamaged);
     EXPECT_EQ(loaded.meta, meta);
@@ -90,7 +84,7 @@ TEST_F(PackageRecords, SavingOverADamagedRecordKeepsItsBytesFirst) {
     const SongMeta meta(UUID::random(), "Saved");
     library.writeSongMeta(meta, song);
     EXPECT_EQ(readFile(song / "song.json.damaged"), broken);
-    EXPECT_EQ(readFile(song / "song.json"), encoded(meta));
+    EXPECT_EQ(readFile(song / "song.json"), encodedRecord(meta));
 
     // The record now decodes: a second save keeps no second copy.
     library.writeSongMeta(meta, song);
@@ -141,7 +135,7 @@ TEST_F(PackageRecords, AnUnreadableRecordIsNeitherKeptNorReplaced) {
 TEST_F(PackageRecords, AFailedCopyLeavesTheDamagedRecordInPlace) {
     TempDir copies;
     auto offline = std::make_shared<OfflineCopies>(copies.path(), 2s);
-    const Library withCopies(dir.path(), offline, 2s);
+    Library withCopies(dir.path(), offline, 2s);
     writeFile(song / "song.json", "damaged");
     // Keeping the copy is refused, so the record must not be written either.
     offline->markStale("Band.cwpr/First Album.cwal/Demo Song.cwso/song.json.damaged");
@@ -152,11 +146,11 @@ TEST_F(PackageRecords, AFailedCopyLeavesTheDamagedRecordInPlace) {
 
 TEST_F(PackageRecords, UpdatesApplyToTheRecordAsStoredNow) {
     SongMeta meta(UUID::random(), "Start");
-    writeFile(song / "song.json", encoded(meta));
+    writeFile(song / "song.json", encodedRecord(meta));
     // Two library values on one folder: what one writes between two operations of the
     // other is kept, because every change reads the record afresh.
-    const Library first(dir.path(), nullptr, 2s);
-    const Library second(dir.path(), nullptr, 2s);
+    Library first(dir.path(), nullptr, 2s);
+    Library second(dir.path(), nullptr, 2s);
     first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 100; });
     second.updateMeta<SongMeta>(song, [](SongMeta& m) { m.key = "E minor"; });
     const auto written = first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.title = "End"; });
@@ -196,13 +190,13 @@ TEST_F(PackageRecords, IdentityPaths) {
 TEST_F(PackageRecords, StaleOfflineCopiesRefuseRecordWrites) {
     TempDir copies;
     auto offline = std::make_shared<OfflineCopies>(copies.path(), 2s);
-    const Library withCopies(dir.path(), offline, 50ms);
+    Library withCopies(dir.path(), offline, 50ms);
     const SongMeta mine(UUID::random(), "Mine");
     withCopies.writeSongMeta(mine, song);
     // A newer record arrives from another device but stays locked, so the read is
     // served from the older copy and the record is marked stale.
     const SongMeta theirs(mine.id, "Theirs");
-    writeFile(song / "song.json", encoded(theirs));
+    writeFile(song / "song.json", encodedRecord(theirs));
     testsupport::OtherProcessLock lock(song / "song.json", F_WRLCK);
     try {
         withCopies.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 90; });
@@ -211,5 +205,5 @@ TEST_F(PackageRecords, StaleOfflineCopiesRefuseRecordWrites) {
         EXPECT_EQ(error, LibraryError::outOfDate("song.json"));
     }
     lock.releaseLock();
-    EXPECT_EQ(readFile(song / "song.json"), encoded(theirs));
+    EXPECT_EQ(readFile(song / "song.json"), encodedRecord(theirs));
 }

@@ -11,17 +11,15 @@
 #include "core/library/DeletionRecord.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/tests/SmallLibrary.h"
 #include "core/model/JSONValue.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::readFile;
 using testsupport::SmallLibrary;
-using testsupport::TempDir;
-using testsupport::writeFile;
 
 const Date deletionTime = std::chrono::sys_days{std::chrono::year{2025} / 7 / 4} +
                           std::chrono::hours(9) + std::chrono::milliseconds(750);
@@ -51,15 +49,19 @@ class RecentlyDeletedMove : public ::testing::Test {
 
 TEST_F(RecentlyDeletedMove, RecordSaysWhatTheItemWasAndWhereItLay) {
     writeFile(lib.song / "takes" / "Take 1.m4a", "take");
-    const fs::path take = lib.library.moveToRecentlyDeleted(lib.song / "takes" / "Take 1.m4a",
-                                                            "Take 1", deletionTime);
-    const fs::path song = lib.library.moveToRecentlyDeleted(lib.song, "Night Drive", deletionTime);
+    const fs::path take =
+        RecentlyDeleted(lib.library)
+            .moveToRecentlyDeleted(lib.song / "takes" / "Take 1.m4a", "Take 1", deletionTime);
+    const fs::path song =
+        RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.song, "Night Drive", deletionTime);
     fs::create_directories(lib.project / "Loose.cwso");
     const fs::path loose =
-        lib.library.moveToRecentlyDeleted(lib.project / "Loose.cwso", "Loose", deletionTime);
+        RecentlyDeleted(lib.library)
+            .moveToRecentlyDeleted(lib.project / "Loose.cwso", "Loose", deletionTime);
     const fs::path album =
-        lib.library.moveToRecentlyDeleted(lib.album, "First Album", deletionTime);
-    const fs::path project = lib.library.moveToRecentlyDeleted(lib.project, "Demos", deletionTime);
+        RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.album, "First Album", deletionTime);
+    const fs::path project =
+        RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.project, "Demos", deletionTime);
 
     struct Case {
         fs::path moved;
@@ -117,7 +119,8 @@ TEST_F(RecentlyDeletedMove, RecordSaysWhatTheItemWasAndWhereItLay) {
 
 TEST_F(RecentlyDeletedMove, DamagedAlbumRecordStillGivesItsFolderID) {
     writeFile(lib.album / "album.json", "not json");
-    const fs::path moved = lib.library.moveToRecentlyDeleted(lib.song, "Night Drive", deletionTime);
+    const fs::path moved =
+        RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.song, "Night Drive", deletionTime);
     const auto record = DeletionRecord::decode(readFile(moved.parent_path() / "deleted.json"));
     EXPECT_EQ(record.albumID, lib.library.readAlbumMeta(lib.album).meta.id);
     EXPECT_EQ(record.projectID, lib.projectMeta.id);
@@ -126,10 +129,12 @@ TEST_F(RecentlyDeletedMove, DamagedAlbumRecordStillGivesItsFolderID) {
 TEST_F(RecentlyDeletedMove, ItemsOfOneNameGetWrappersOfTheirOwn) {
     writeFile(lib.song / "takes" / "Take.m4a", "first");
     const fs::path a =
-        lib.library.moveToRecentlyDeleted(lib.song / "takes" / "Take.m4a", "Take", deletionTime);
+        RecentlyDeleted(lib.library)
+            .moveToRecentlyDeleted(lib.song / "takes" / "Take.m4a", "Take", deletionTime);
     writeFile(lib.song / "takes" / "Take.m4a", "second");
     const fs::path b =
-        lib.library.moveToRecentlyDeleted(lib.song / "takes" / "Take.m4a", "Take", deletionTime);
+        RecentlyDeleted(lib.library)
+            .moveToRecentlyDeleted(lib.song / "takes" / "Take.m4a", "Take", deletionTime);
     EXPECT_NE(a.parent_path(), b.parent_path());
     EXPECT_EQ(readFile(a), "first");
     EXPECT_EQ(readFile(b), "second");
@@ -153,7 +158,7 @@ TEST_F(RecentlyDeletedMove, NothingIsLeftBehindWhenTheItemCannotGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         try {
-            lib.library.moveToRecentlyDeleted(c.item, "Demo", deletionTime);
+            RecentlyDeleted(lib.library).moveToRecentlyDeleted(c.item, "Demo", deletionTime);
             FAIL() << "moved";
         } catch (const LibraryError& error) {
             EXPECT_TRUE(c.outsideLibrary);
@@ -179,7 +184,7 @@ TEST_F(RecentlyDeletedMove, RecordThatCannotBeWrittenLeavesNoWrapper) {
         setrlimit(RLIMIT_FSIZE, &none);
         bool threw = false;
         try {
-            lib.library.moveToRecentlyDeleted(item, "Loose", deletionTime);
+            RecentlyDeleted(lib.library).moveToRecentlyDeleted(item, "Loose", deletionTime);
         } catch (const std::exception&) {
             threw = true;
         }

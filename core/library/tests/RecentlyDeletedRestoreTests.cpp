@@ -8,18 +8,17 @@
 #include "core/library/DeletionRecord.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
+#include "core/library/SongParts.h"
 #include "core/library/StoredPaths.h"
 #include "core/library/tests/SmallLibrary.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::readFile;
 using testsupport::SmallLibrary;
-using testsupport::TempDir;
 using testsupport::treeOf;
-using testsupport::writeFile;
 
 const Date deletionDay = std::chrono::sys_days{std::chrono::year{2025} / 5 / 1};
 
@@ -28,8 +27,8 @@ class RecentlyDeletedRestore : public ::testing::Test {
     SmallLibrary lib;
     fs::path recentlyDeleted() const { return lib.library.root() / "Recently Deleted"; }
 
-    DeletedItem only() const {
-        const auto items = lib.library.recentlyDeleted();
+    DeletedItem only() {
+        const auto items = RecentlyDeleted(lib.library).recentlyDeleted();
         EXPECT_EQ(items.size(), 1u);
         return items.empty() ? DeletedItem{} : items.front();
     }
@@ -58,7 +57,8 @@ TEST_F(RecentlyDeletedRestore, DeletedSongComesBackWithEveryByte) {
     lib.library.writeSongMeta(meta, lib.song);
     const auto before = treeOf(lib.song);
 
-    const fs::path wrapped = lib.library.moveToRecentlyDeleted(lib.song, meta.title, deletionDay);
+    const fs::path wrapped =
+        RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.song, meta.title, deletionDay);
     EXPECT_FALSE(fs::exists(lib.song));
     EXPECT_EQ(treeOf(wrapped), before);
 
@@ -71,18 +71,18 @@ TEST_F(RecentlyDeletedRestore, DeletedSongComesBackWithEveryByte) {
     EXPECT_EQ(item.itemURL, wrapped);
     EXPECT_EQ(item.id, wrapped.parent_path().filename().string());
 
-    EXPECT_EQ(lib.library.restore(item), lib.song);
+    EXPECT_EQ(RecentlyDeleted(lib.library).restore(item), lib.song);
     EXPECT_EQ(treeOf(lib.song), before);
     EXPECT_FALSE(fs::exists(item.wrapper));
-    EXPECT_TRUE(lib.library.recentlyDeleted().empty());
+    EXPECT_TRUE(RecentlyDeleted(lib.library).recentlyDeleted().empty());
 }
 
 TEST_F(RecentlyDeletedRestore, TakenPlaceGivesTheNextFreeName) {
     for (const std::string inTheWay : {"Night Drive.cwso", ".Night Drive.cwso.icloud"}) {
         SCOPED_TRACE(inTheWay);
-        lib.library.moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
+        RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
         fs::create_directories(lib.album / inTheWay);
-        const fs::path restored = lib.library.restore(only());
+        const fs::path restored = RecentlyDeleted(lib.library).restore(only());
         EXPECT_EQ(restored, lib.album / "Night Drive 2.cwso");
         EXPECT_EQ(lib.library.readSongMeta(restored).meta.id, lib.songMeta.id);
         fs::remove_all(lib.album / inTheWay);
@@ -91,21 +91,22 @@ TEST_F(RecentlyDeletedRestore, TakenPlaceGivesTheNextFreeName) {
 }
 
 TEST_F(RecentlyDeletedRestore, SongFindsItsAlbumOrProjectWhenTheFolderMoved) {
-    lib.library.moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
+    RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
     // The album was renamed: found by its id.
     const fs::path renamed = lib.project / "Renamed.cwal";
     fs::rename(lib.album, renamed);
-    const fs::path restored = lib.library.restore(only());
+    const fs::path restored = RecentlyDeleted(lib.library).restore(only());
     EXPECT_EQ(restored, renamed / "Night Drive.cwso");
 
     // The album itself is in Recently Deleted: the message asks for it first.
-    lib.library.moveToRecentlyDeleted(restored, "Night Drive", deletionDay + std::chrono::hours(1));
-    lib.library.moveToRecentlyDeleted(renamed, "First Album", deletionDay);
-    const auto items = lib.library.recentlyDeleted();
+    RecentlyDeleted(lib.library)
+        .moveToRecentlyDeleted(restored, "Night Drive", deletionDay + std::chrono::hours(1));
+    RecentlyDeleted(lib.library).moveToRecentlyDeleted(renamed, "First Album", deletionDay);
+    const auto items = RecentlyDeleted(lib.library).recentlyDeleted();
     ASSERT_EQ(items.size(), 2u);
     ASSERT_EQ(items[0].title, "Night Drive");
     try {
-        lib.library.restore(items[0]);
+        RecentlyDeleted(lib.library).restore(items[0]);
         FAIL() << "restored without its album";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error, LibraryError::originalLocationMissing("Night Drive", "Renamed"));
@@ -116,18 +117,18 @@ TEST_F(RecentlyDeletedRestore, SongFindsItsAlbumOrProjectWhenTheFolderMoved) {
     EXPECT_TRUE(fs::exists(items[0].itemURL));
 
     // The album is gone for good: the song goes into its project.
-    lib.library.purgeDeleted(items[1]);
-    EXPECT_EQ(lib.library.restore(items[0]), lib.project / "Night Drive.cwso");
+    RecentlyDeleted(lib.library).purgeDeleted(items[1]);
+    EXPECT_EQ(RecentlyDeleted(lib.library).restore(items[0]), lib.project / "Night Drive.cwso");
 }
 
 TEST_F(RecentlyDeletedRestore, AlbumFindsItsRenamedProjectButNeverAnAlbum) {
-    lib.library.moveToRecentlyDeleted(lib.album, "First Album", deletionDay);
+    RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.album, "First Album", deletionDay);
     const DeletedItem album = only();
     EXPECT_EQ(album.projectID, lib.projectMeta.id);
     EXPECT_FALSE(album.albumID);
     const fs::path renamed = lib.library.root() / "Renamed.cwpr";
     fs::rename(lib.project, renamed);
-    EXPECT_EQ(lib.library.restore(album), renamed / "First Album.cwal");
+    EXPECT_EQ(RecentlyDeleted(lib.library).restore(album), renamed / "First Album.cwal");
 
     // An album record that says it lay in an album goes to the project all the same.
     DeletionRecord record{"Odd",
@@ -141,7 +142,7 @@ TEST_F(RecentlyDeletedRestore, AlbumFindsItsRenamedProjectButNeverAnAlbum) {
     const fs::path wrapper = handMadeWrapper(record, "Odd.cwal");
     AlbumMeta odd(UUID::random(), "Odd");
     lib.library.writeAlbumMeta(odd, wrapper / "Odd.cwal");
-    EXPECT_EQ(lib.library.restore(only()), renamed / "Odd.cwal");
+    EXPECT_EQ(RecentlyDeleted(lib.library).restore(only()), renamed / "Odd.cwal");
 }
 
 TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
@@ -155,11 +156,11 @@ TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
     meta.parts.push_back(bass);
     lib.library.writeSongMeta(meta, lib.song);
 
-    lib.library.deletePart(bass, lib.song);
+    SongParts(lib.library).deletePart(bass, lib.song);
     EXPECT_TRUE(lib.readSong().parts.empty());
     writeFile(parts / "Bass.mid", "another part's notes");
 
-    const fs::path restored = lib.library.restore(only());
+    const fs::path restored = RecentlyDeleted(lib.library).restore(only());
     EXPECT_EQ(restored, parts / "Bass 2.mid");
     EXPECT_EQ(readFile(parts / "Bass 2.mid"), "notes");
     EXPECT_EQ(readFile(parts / ".Bass 2.mid.cadrillo.json"), "sidecar");
@@ -170,7 +171,7 @@ TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
     ASSERT_EQ(meta.parts.size(), 1u);
     EXPECT_EQ(meta.parts[0].id, bass.id);
     EXPECT_EQ(meta.parts[0].file, "Bass 2.mid");
-    EXPECT_TRUE(lib.library.recentlyDeleted().empty());
+    EXPECT_TRUE(RecentlyDeleted(lib.library).recentlyDeleted().empty());
 }
 
 TEST_F(RecentlyDeletedRestore, PartWhoseFolderIsGoneFailsAtOnce) {
@@ -179,11 +180,11 @@ TEST_F(RecentlyDeletedRestore, PartWhoseFolderIsGoneFailsAtOnce) {
     SongMeta meta = lib.readSong();
     meta.parts.push_back(bass);
     lib.library.writeSongMeta(meta, lib.song);
-    lib.library.deletePart(bass, lib.song);
+    SongParts(lib.library).deletePart(bass, lib.song);
     fs::remove_all(lib.song / "parts");
 
     try {
-        lib.library.restore(only());
+        RecentlyDeleted(lib.library).restore(only());
         FAIL() << "restored";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error, LibraryError::originalLocationMissing("Bass", "parts"));
@@ -194,14 +195,16 @@ TEST_F(RecentlyDeletedRestore, PartWhoseFolderIsGoneFailsAtOnce) {
 TEST_F(RecentlyDeletedRestore, TabComesBackIntoTheSongRecord) {
     const TabPartRef tab{UUID::random(), "Riff", "Riff.tab", {}};
     writeFile(lib.song / "tabs" / "Riff.tab", "e|--|");
-    lib.library.moveToRecentlyDeleted(lib.song / "tabs" / "Riff.tab", "Riff", deletionDay,
-                                      std::nullopt, tab);
-    EXPECT_EQ(lib.library.restore(only()), lib.song / "tabs" / "Riff.tab");
+    RecentlyDeleted(lib.library)
+        .moveToRecentlyDeleted(lib.song / "tabs" / "Riff.tab", "Riff", deletionDay, std::nullopt,
+                               tab);
+    EXPECT_EQ(RecentlyDeleted(lib.library).restore(only()), lib.song / "tabs" / "Riff.tab");
     EXPECT_EQ(lib.readSong().tabs, std::vector<TabPartRef>{tab});
     // A tab still recorded keeps its record as it is.
-    lib.library.moveToRecentlyDeleted(lib.song / "tabs" / "Riff.tab", "Riff", deletionDay,
-                                      std::nullopt, tab);
-    lib.library.restore(only());
+    RecentlyDeleted(lib.library)
+        .moveToRecentlyDeleted(lib.song / "tabs" / "Riff.tab", "Riff", deletionDay, std::nullopt,
+                               tab);
+    RecentlyDeleted(lib.library).restore(only());
     EXPECT_EQ(lib.readSong().tabs, std::vector<TabPartRef>{tab});
 }
 
@@ -231,12 +234,12 @@ TEST_F(RecentlyDeletedRestore, StoredParentOutsideTheLibraryRestoresInside) {
             handMadeWrapper(record, "Lost.cwso");
             const DeletedItem item = only();
             if (withProject) {
-                EXPECT_EQ(lib.library.restore(item), lib.project / "Lost.cwso");
+                EXPECT_EQ(RecentlyDeleted(lib.library).restore(item), lib.project / "Lost.cwso");
                 fs::remove_all(lib.project / "Lost.cwso");
             } else {
-                EXPECT_THROW(lib.library.restore(item), LibraryError);
+                EXPECT_THROW(RecentlyDeleted(lib.library).restore(item), LibraryError);
                 EXPECT_TRUE(fs::exists(item.itemURL));
-                lib.library.purgeDeleted(item);
+                RecentlyDeleted(lib.library).purgeDeleted(item);
             }
             EXPECT_TRUE(fs::is_empty(outside / "target"));
         }
@@ -296,14 +299,14 @@ TEST_F(RecentlyDeletedRestore, ListingIsNewestFirstAndSkipsWhatIsNoItem) {
     writeFile(elsewhere / "Precious.txt", "keep me");
     fs::create_directory_symlink(elsewhere.path(), recentlyDeleted() / "link");
 
-    const auto items = lib.library.recentlyDeleted();
+    const auto items = RecentlyDeleted(lib.library).recentlyDeleted();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].title, "Newer");
     EXPECT_EQ(items[1].title, "Older");
     EXPECT_EQ(items[1].itemURL, a / "Older.cwso");
 
-    lib.library.emptyRecentlyDeleted();
-    EXPECT_TRUE(lib.library.recentlyDeleted().empty());
+    RecentlyDeleted(lib.library).emptyRecentlyDeleted();
+    EXPECT_TRUE(RecentlyDeleted(lib.library).recentlyDeleted().empty());
     EXPECT_TRUE(fs::exists(recentlyDeleted() / "broken" / "Item.cwso"));
     EXPECT_TRUE(fs::exists(recentlyDeleted() / "no-record" / "Item.cwso"));
     EXPECT_EQ(readFile(elsewhere / "Precious.txt"), "keep me");
@@ -335,25 +338,25 @@ TEST_F(RecentlyDeletedRestore, PurgeRemovesOnlyWhatIsOlderThanTheDays) {
     for (const Case& c : cases) {
         handMadeWrapper(DeletionRecord{c.title, "", c.deletedAt, c.title, {}, {}, {}, {}}, c.title);
     }
-    lib.library.purgeRecentlyDeleted(30, now);
+    RecentlyDeleted(lib.library).purgeRecentlyDeleted(30, now);
 
     std::vector<std::string> left;
-    for (const auto& item : lib.library.recentlyDeleted())
+    for (const auto& item : RecentlyDeleted(lib.library).recentlyDeleted())
         left.push_back(item.title);
     EXPECT_EQ(left, (std::vector<std::string>{"Future", "Yesterday", "Cutoff"}));
 }
 
 TEST_F(RecentlyDeletedRestore, WrapperIsKeptWhileSomethingIsLeftInIt) {
-    lib.library.moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
+    RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
     DeletedItem item = only();
     writeFile(item.wrapper / ".DS_Store", "");
-    lib.library.restore(item);
+    RecentlyDeleted(lib.library).restore(item);
     EXPECT_FALSE(fs::exists(item.wrapper));
 
-    lib.library.moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
+    RecentlyDeleted(lib.library).moveToRecentlyDeleted(lib.song, "Night Drive", deletionDay);
     item = only();
     writeFile(item.wrapper / "Leftover.score", "score");
-    lib.library.restore(item);
+    RecentlyDeleted(lib.library).restore(item);
     EXPECT_EQ(readFile(item.wrapper / "Leftover.score"), "score");
     // Listed again, now with what is left as its item.
     EXPECT_EQ(only().itemURL, item.wrapper / "Leftover.score");

@@ -6,18 +6,15 @@
 
 #include "core/library/DeletionRecord.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
 using testsupport::entryCount;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,7 +59,7 @@ TEST(DeletionRecord, ReadsLenientlyAndWritesOnlyWhatIsThere) {
 
 TEST(RecentlyDeleted, RecordsWhereTheItemLayAndWhatHeldIt) {
     TempDir dir;
-    const Library library(dir.path(), nullptr, 2s);
+    Library library(dir.path(), nullptr, 2s);
     const fs::path project = library.root() / "Band.cwpr";
     const fs::path album = project / "First.cwal";
     const fs::path song = album / "Demo.cwso";
@@ -73,7 +70,7 @@ TEST(RecentlyDeleted, RecordsWhereTheItemLayAndWhatHeldIt) {
     writeFile(album / "album.json", "damaged");
     writeFile(song / "song.json", "{}");
 
-    const fs::path moved = library.moveToRecentlyDeleted(song, "Demo", when);
+    const fs::path moved = RecentlyDeleted(library).moveToRecentlyDeleted(song, "Demo", when);
     EXPECT_EQ(moved.filename(), "Demo.cwso");
     EXPECT_EQ(moved.parent_path().parent_path(), library.root() / "Recently Deleted");
     EXPECT_EQ(readFile(moved / "song.json"), "{}");
@@ -89,7 +86,8 @@ TEST(RecentlyDeleted, RecordsWhereTheItemLayAndWhatHeldIt) {
     // The damaged album still has its stable default id.
     EXPECT_EQ(record.albumID, library.readAlbumMeta(album).meta.id);
 
-    const fs::path movedProject = library.moveToRecentlyDeleted(project, "Band", when);
+    const fs::path movedProject =
+        RecentlyDeleted(library).moveToRecentlyDeleted(project, "Band", when);
     const auto top = DeletionRecord::decode(readFile(movedProject.parent_path() / "deleted.json"));
     EXPECT_EQ(top.originalParent, "");
     EXPECT_FALSE(top.projectID);
@@ -99,14 +97,14 @@ TEST(RecentlyDeleted, RecordsWhereTheItemLayAndWhatHeldIt) {
 TEST(RecentlyDeleted, FailuresLeaveNoWrapperBehind) {
     TempDir dir;
     fs::create_directories(dir / "lib");
-    const Library library(dir / "lib", nullptr, 2s);
+    Library library(dir / "lib", nullptr, 2s);
     writeFile(dir / "outside.txt", "x");
     fs::create_directory_symlink(dir / "lib", dir / "link");
     writeFile(library.root() / "a.txt", "a");
 
     for (const fs::path& item : {dir / "outside.txt", dir / "link" / "a.txt"}) {
         try {
-            library.moveToRecentlyDeleted(item, "Thing", when);
+            RecentlyDeleted(library).moveToRecentlyDeleted(item, "Thing", when);
             ADD_FAILURE() << item;
         } catch (const LibraryError& e) {
             EXPECT_EQ(e, LibraryError::outsideLibrary("Thing"));
@@ -114,13 +112,15 @@ TEST(RecentlyDeleted, FailuresLeaveNoWrapperBehind) {
     }
     EXPECT_FALSE(fs::exists(library.root() / "Recently Deleted"));
 
-    EXPECT_THROW(library.moveToRecentlyDeleted(library.root() / "gone.txt", "Gone", when),
-                 fs::filesystem_error);
+    EXPECT_THROW(
+        RecentlyDeleted(library).moveToRecentlyDeleted(library.root() / "gone.txt", "Gone", when),
+        fs::filesystem_error);
     EXPECT_EQ(entryCount(library.root() / "Recently Deleted"), 0u);
 
     {
         NoFileGrowth full;
-        EXPECT_ANY_THROW(library.moveToRecentlyDeleted(library.root() / "a.txt", "A", when));
+        EXPECT_ANY_THROW(
+            RecentlyDeleted(library).moveToRecentlyDeleted(library.root() / "a.txt", "A", when));
     }
     EXPECT_EQ(entryCount(library.root() / "Recently Deleted"), 0u);
     EXPECT_EQ(readFile(library.root() / "a.txt"), "a");

@@ -6,18 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "core/library/Library.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SearchIndex.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/RecordFiles.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using testsupport::TempDir;
-using testsupport::writeFile;
 using Field = SearchIndex::Field;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -368,10 +367,7 @@ TEST_F(SearchIndexBuild, ASectionNameInAnotherNormalisationFindsItsFile) {
 }
 
 TEST_F(SearchIndexBuild, FindsLoadedSongsByTitleAndTextWithCRLFLines) {
-    auto writeRecord = [](const fs::path& folder, const auto& meta) {
-        writeFile(folder / std::decay_t<decltype(meta)>::fileName,
-                  makeLibraryJSONEncoder().encode(meta.toJSON()));
-    };
+    using testsupport::writeRecord;
     const UUID projectID = *UUID::parse("10000000-0000-4000-8000-000000000001");
     const UUID albumID = *UUID::parse("20000000-0000-4000-8000-000000000002");
     const UUID withText = *UUID::parse("30000000-0000-4000-8000-000000000003");
@@ -384,7 +380,7 @@ TEST_F(SearchIndexBuild, FindsLoadedSongsByTitleAndTextWithCRLFLines) {
     writeFile(album / "Night.cwso" / "lyrics.md", "Verse\r\n  We DRIVE all night  \r\nEnd\r\n");
     writeRecord(project / "Drive.cwso", SongMeta(withoutText, "Drive Slow"));
 
-    const SearchIndex index = SearchIndex::build(library, library.load());
+    const SearchIndex index = SearchIndex::build(library, LibraryLoad(library).load());
     const auto hits = index.search("drive");
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0], (SearchIndex::Hit{withoutText, "Drive Slow", "Road · Unsorted", Field::title,

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "core/library/SetListNode.h"
+#include "core/library/SetLists.h"
 #include "core/library/tests/LibraryFixtures.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using testsupport::readFile;
 using testsupport::SongLibrary;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
 std::vector<std::pair<std::string, std::string>> namesAndTitles(const Library& library) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [url, list] : library.setLists())
+    for (const auto& [url, list] : SetLists::setLists(library))
         out.emplace_back(url.filename().string(), list.title);
     return out;
 }
@@ -22,30 +21,31 @@ std::vector<std::pair<std::string, std::string>> namesAndTitles(const Library& l
 
 TEST(SetLists, CreatingMakesTheFolderAndFreeNames) {
     SongLibrary s;
-    EXPECT_TRUE(s.library.setLists().empty());
+    EXPECT_TRUE(SetLists::setLists(s.library).empty());
 
-    const fs::path first = s.library.createSetList("Friday");
-    const fs::path second = s.library.createSetList("Friday");
-    EXPECT_EQ(first, s.library.setListURL("Friday.setlist"));
+    const fs::path first = SetLists(s.library).createSetList("Friday");
+    const fs::path second = SetLists(s.library).createSetList("Friday");
+    EXPECT_EQ(first, SetLists::setListURL(s.library, "Friday.setlist"));
     EXPECT_EQ(second.filename(), "Friday 2.setlist");
     EXPECT_EQ(readFile(first), "# Friday\n\n");
-    EXPECT_EQ(s.library.readSetList(second).title, "Friday");
+    EXPECT_EQ(SetLists::readSetList(s.library, second).title, "Friday");
 
-    const fs::path odd = s.library.createSetList("Late: a/b");
+    const fs::path odd = SetLists(s.library).createSetList("Late: a/b");
     EXPECT_EQ(odd.filename(), "Late- a-b.setlist");
-    EXPECT_EQ(s.library.readSetList(odd).title, "Late: a/b");
+    EXPECT_EQ(SetLists::readSetList(s.library, odd).title, "Late: a/b");
 
-    SetList changed = s.library.readSetList(first);
+    SetList changed = SetLists::readSetList(s.library, first);
     changed.place = "The Hall";
-    s.library.saveSetList(changed, first);
-    EXPECT_EQ(s.library.readSetList(first), changed);
-    EXPECT_THROW(s.library.readSetList(s.library.setListURL("None.setlist")), fs::filesystem_error);
+    SetLists(s.library).saveSetList(changed, first);
+    EXPECT_EQ(SetLists::readSetList(s.library, first), changed);
+    EXPECT_THROW(SetLists::readSetList(s.library, SetLists::setListURL(s.library, "None.setlist")),
+                 fs::filesystem_error);
 }
 
 TEST(SetLists, APlaceholderTakesTheName) {
     SongLibrary s;
-    writeFile(s.library.setListsFolder() / ".Friday.setlist.icloud", "");
-    EXPECT_EQ(s.library.createSetList("Friday").filename(), "Friday 2.setlist");
+    writeFile(SetLists::setListsFolder(s.library) / ".Friday.setlist.icloud", "");
+    EXPECT_EQ(SetLists(s.library).createSetList("Friday").filename(), "Friday 2.setlist");
     // A set list that is only a placeholder is not listed until it is here.
     EXPECT_EQ(namesAndTitles(s.library),
               (std::vector<std::pair<std::string, std::string>>{{"Friday 2.setlist", "Friday"}}));
@@ -53,7 +53,7 @@ TEST(SetLists, APlaceholderTakesTheName) {
 
 TEST(SetLists, ListsReadableSetListFilesByTitle) {
     SongLibrary s;
-    const fs::path folder = s.library.setListsFolder();
+    const fs::path folder = SetLists::setListsFolder(s.library);
     writeFile(folder / "Gig.setlist", "1. Song\n");
     writeFile(folder / "b.setlist", "# Set 10\n");
     writeFile(folder / "c.setlist", "# set 2\n");

@@ -8,14 +8,12 @@
 #include "core/library/SongParts.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/MIDIFile.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using testsupport::entryCount;
 using testsupport::ImmutableFile;
-using testsupport::readFile;
 using testsupport::SongLibrary;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,11 +74,12 @@ TEST(SongParts, CreatesPartsUnderFreeNamesWithTheSongsTempo) {
     s.setMeta(meta);
     writeFile(s.parts() / ".Bass.mid.icloud", "");
 
-    const InstrumentPart bass = s.library.createPart("Bass", InstrumentPreset::bass, s.song);
+    const InstrumentPart bass =
+        SongParts(s.library).createPart("Bass", InstrumentPreset::bass, s.song);
     EXPECT_EQ(bass.file, "Bass 2.mid");
     EXPECT_EQ(bass.title, "Bass");
     const InstrumentPart untitled =
-        s.library.createPart(std::nullopt, InstrumentPreset::organ, s.song);
+        SongParts(s.library).createPart(std::nullopt, InstrumentPreset::organ, s.song);
     EXPECT_EQ(untitled.title, "Part 1");
     EXPECT_EQ(untitled.file, "Part 1.mid");
 
@@ -91,19 +90,21 @@ TEST(SongParts, CreatesPartsUnderFreeNamesWithTheSongsTempo) {
     EXPECT_NEAR(*midi.quarterBPM, 60.0, 0.01);
     EXPECT_EQ(midi.timeSignature, (TimeSignature{6, 8}));
 
-    const auto names = Library::partFileNames(s.song);
+    const auto names = SongParts::partFileNames(s.song);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"Bass 2.mid", "Part 1.mid"}));
-    EXPECT_TRUE(Library::partFileNames(s.song / "missing").empty());
+    EXPECT_TRUE(SongParts::partFileNames(s.song / "missing").empty());
 }
 
 TEST(SongParts, SavesAndReadsNotesWithOffsetsMutedNotesAndControllers) {
     SongLibrary s;
-    const InstrumentPart part = s.library.createPart("Keys", InstrumentPreset::standardKit, s.song);
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Keys", InstrumentPreset::standardKit, s.song);
     PartNote late = note(64, 1.00001);
     late.quantizeOffset = 0.25;
     const std::vector<ControllerEvent> events{{ControllerKind::cc(64), 2.0, 127}};
-    s.library.savePartNotes({note(67, 3), late, note(50, 0.5, 2, true)}, events, part, s.song);
+    SongParts(s.library).savePartNotes({note(67, 3), late, note(50, 0.5, 2, true)}, events, part,
+                                       s.song);
 
     const MIDIFile midi = MIDIFile::parse(readFile(s.parts() / part.file));
     ASSERT_EQ(midi.tracks.size(), 1u);
@@ -115,39 +116,42 @@ TEST(SongParts, SavesAndReadsNotesWithOffsetsMutedNotesAndControllers) {
     PartNote storedLate = note(64, 1.0);
     storedLate.quantizeOffset = 0.25;
     const std::vector<PartNote> expected{note(50, 0.5, 2, true), storedLate, note(67, 3)};
-    EXPECT_EQ(s.library.readPartNotes(part, s.song), expected);
+    EXPECT_EQ(SongParts(s.library).readPartNotes(part, s.song), expected);
 
     // Without events the stored ones stay; the sidecar is not rewritten for the same notes.
     const fs::path sidecar = s.parts() / PartExtras::fileName(part.file);
     const std::string sameButReformatted = readFile(sidecar) + "\n";
     writeFile(sidecar, sameButReformatted);
-    s.library.savePartNotes(expected, std::nullopt, part, s.song);
-    EXPECT_EQ(s.library.readPartMIDI(part, s.song), events);
+    SongParts(s.library).savePartNotes(expected, std::nullopt, part, s.song);
+    EXPECT_EQ(SongParts(s.library).readPartMIDI(part, s.song), events);
     EXPECT_EQ(readFile(sidecar), sameButReformatted);
 
     // An empty list removes the events; no muted notes or offsets left removes the sidecar.
-    s.library.savePartNotes({note(67, 3)}, std::vector<ControllerEvent>{}, part, s.song);
-    EXPECT_TRUE(s.library.readPartMIDI(part, s.song).empty());
+    SongParts(s.library).savePartNotes({note(67, 3)}, std::vector<ControllerEvent>{}, part, s.song);
+    EXPECT_TRUE(SongParts(s.library).readPartMIDI(part, s.song).empty());
     EXPECT_FALSE(fs::exists(sidecar));
 }
 
 TEST(SongParts, AnUndecodableSidecarIsKeptAsDamagedAndTheSaveGoesOn) {
     SongLibrary s;
-    const InstrumentPart part = s.library.createPart("Lead", InstrumentPreset::synthLead, s.song);
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Lead", InstrumentPreset::synthLead, s.song);
     const fs::path sidecar = s.parts() / PartExtras::fileName(part.file);
     writeFile(sidecar, "{ not json");
     writeFile(s.parts() / PartExtras::damagedFileName(part.file), "older damage");
 
-    s.library.savePartNotes({note(60, 0, 1, true)}, std::nullopt, part, s.song);
+    SongParts(s.library).savePartNotes({note(60, 0, 1, true)}, std::nullopt, part, s.song);
 
     EXPECT_EQ(readFile(s.parts() / (PartExtras::damagedFileName(part.file) + " 2")), "{ not json");
     EXPECT_EQ(readFile(s.parts() / PartExtras::damagedFileName(part.file)), "older damage");
-    EXPECT_EQ(s.library.readPartNotes(part, s.song), (std::vector<PartNote>{note(60, 0, 1, true)}));
+    EXPECT_EQ(SongParts(s.library).readPartNotes(part, s.song),
+              (std::vector<PartNote>{note(60, 0, 1, true)}));
 
     // A sidecar that cannot be read at all (here a folder) fails the save and stays.
     fs::remove(sidecar);
     fs::create_directory(sidecar);
-    EXPECT_ANY_THROW(s.library.savePartNotes({note(61, 0, 1, true)}, std::nullopt, part, s.song));
+    EXPECT_ANY_THROW(
+        SongParts(s.library).savePartNotes({note(61, 0, 1, true)}, std::nullopt, part, s.song));
     EXPECT_TRUE(fs::is_directory(sidecar));
 }
 
@@ -166,25 +170,25 @@ TEST(SongParts, StoredNamesThatLeaveTheFolderCountAsMissing) {
         s.setMeta(meta);
 
         try {
-            s.library.readPartNotes(part, s.song);
+            SongParts(s.library).readPartNotes(part, s.song);
             ADD_FAILURE() << "read a part file";
         } catch (const fs::filesystem_error& e) {
             EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
         }
-        EXPECT_THROW(s.library.readPartMIDI(part, s.song), fs::filesystem_error);
-        EXPECT_EQ(s.library.readPartExtras(part, s.song), PartExtras{});
+        EXPECT_THROW(SongParts(s.library).readPartMIDI(part, s.song), fs::filesystem_error);
+        EXPECT_EQ(SongParts(s.library).readPartExtras(part, s.song), PartExtras{});
         EXPECT_FALSE(ScoreFile::url(part, s.song));
         try {
-            s.library.savePartNotes({note(70, 0, 1, true)}, std::nullopt, part, s.song);
+            SongParts(s.library).savePartNotes({note(70, 0, 1, true)}, std::nullopt, part, s.song);
             ADD_FAILURE() << "wrote a part file";
         } catch (const LibraryError& e) {
             EXPECT_EQ(e.kind(), LibraryError::Kind::unsafeFileName);
         }
-        EXPECT_THROW(s.library.updatePartExtras(part, s.song,
-                                                [](PartExtras& x) { x.gate = GateTime::legato(); }),
+        EXPECT_THROW(SongParts(s.library).updatePartExtras(
+                         part, s.song, [](PartExtras& x) { x.gate = GateTime::legato(); }),
                      LibraryError);
 
-        s.library.deletePart(part, s.song);
+        SongParts(s.library).deletePart(part, s.song);
         EXPECT_TRUE(s.meta().parts.empty());
         EXPECT_FALSE(fs::exists(s.recentlyDeleted()));
         EXPECT_EQ(readFile(s.library.root() / "x.mid"), outside);
@@ -195,13 +199,15 @@ TEST(SongParts, StoredNamesThatLeaveTheFolderCountAsMissing) {
 
 TEST(SongParts, DeletingAPartMovesItsFilesIntoOneWrapper) {
     SongLibrary s;
-    const InstrumentPart part = s.library.createPart("Beat", InstrumentPreset::standardKit, s.song);
-    const InstrumentPart other = s.library.createPart("Keys", InstrumentPreset::organ, s.song);
-    s.library.savePartNotes({note(36, 0, 1, true)}, std::nullopt, part, s.song);
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Beat", InstrumentPreset::standardKit, s.song);
+    const InstrumentPart other =
+        SongParts(s.library).createPart("Keys", InstrumentPreset::organ, s.song);
+    SongParts(s.library).savePartNotes({note(36, 0, 1, true)}, std::nullopt, part, s.song);
     writeFile(s.parts() / "Beat.drums", "drums");
     writeFile(s.parts() / "Beat.score", "score");
 
-    s.library.deletePart(part, s.song);
+    SongParts(s.library).deletePart(part, s.song);
 
     EXPECT_EQ(s.meta().parts, (std::vector<InstrumentPart>{other}));
     const auto ws = wrappers(s);
@@ -209,7 +215,7 @@ TEST(SongParts, DeletingAPartMovesItsFilesIntoOneWrapper) {
     for (const auto* name :
          {"Beat.mid", ".Beat.mid.cadrillo.json", "Beat.drums", "Beat.score", "deleted.json"})
         EXPECT_TRUE(fs::exists(ws[0] / name)) << name;
-    EXPECT_EQ(Library::partFileNames(s.song), (std::vector<std::string>{"Keys.mid"}));
+    EXPECT_EQ(SongParts::partFileNames(s.song), (std::vector<std::string>{"Keys.mid"}));
     const DeletionRecord record = DeletionRecord::decode(readFile(ws[0] / "deleted.json"));
     EXPECT_EQ(record.title, "Beat");
     EXPECT_EQ(record.itemName, "Beat.mid");
@@ -227,7 +233,7 @@ TEST(SongParts, DeletingAPartWithoutItsMIDIFileMovesOnlyTheDrumFile) {
     writeFile(s.parts() / "Beat.drums", "drums");
     writeFile(s.parts() / ".Beat.mid.cadrillo.json", "{}");
 
-    s.library.deletePart(part, s.song);
+    SongParts(s.library).deletePart(part, s.song);
 
     const auto ws = wrappers(s);
     ASSERT_EQ(ws.size(), 1u);
@@ -241,21 +247,22 @@ TEST(SongParts, DeletingAPartWithoutItsMIDIFileMovesOnlyTheDrumFile) {
     meta.parts.push_back(part);
     s.setMeta(meta);
     fs::remove(s.parts() / ".Beat.mid.cadrillo.json");
-    s.library.deletePart(part, s.song);
+    SongParts(s.library).deletePart(part, s.song);
     EXPECT_EQ(wrappers(s).size(), 1u);
     EXPECT_TRUE(s.meta().parts.empty());
 }
 
 TEST(SongParts, AFailedCompanionMoveMovesBackWhatMoved) {
     SongLibrary s;
-    const InstrumentPart part = s.library.createPart("Beat", InstrumentPreset::standardKit, s.song);
-    s.library.savePartNotes({note(36, 0, 1, true)}, std::nullopt, part, s.song);
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Beat", InstrumentPreset::standardKit, s.song);
+    SongParts(s.library).savePartNotes({note(36, 0, 1, true)}, std::nullopt, part, s.song);
     writeFile(s.parts() / "Beat.drums", "drums");
     writeFile(s.parts() / "Beat.score", "score");
     ImmutableFile stuck(s.parts() / "Beat.score");
     if (!stuck.isSet()) GTEST_SKIP() << "cannot make a file immutable here";
 
-    EXPECT_THROW(s.library.deletePart(part, s.song), fs::filesystem_error);
+    EXPECT_THROW(SongParts(s.library).deletePart(part, s.song), fs::filesystem_error);
 
     EXPECT_EQ(s.meta().parts, (std::vector<InstrumentPart>{part}));
     for (const auto* name : {"Beat.mid", ".Beat.mid.cadrillo.json", "Beat.drums", "Beat.score"})
@@ -265,10 +272,12 @@ TEST(SongParts, AFailedCompanionMoveMovesBackWhatMoved) {
 
 TEST(SongParts, UpdatePartChangesOnlyTheMatchingRecord) {
     SongLibrary s;
-    const InstrumentPart part = s.library.createPart("Keys", InstrumentPreset::organ, s.song);
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Keys", InstrumentPreset::organ, s.song);
     const SongMeta before = s.meta();
-    s.library.updatePart(UUID::random(), s.song, [](InstrumentPart& p) { p.title = "Changed"; });
+    SongParts(s.library).updatePart(UUID::random(), s.song,
+                                    [](InstrumentPart& p) { p.title = "Changed"; });
     EXPECT_EQ(s.meta(), before);
-    s.library.updatePart(part.id, s.song, [](InstrumentPart& p) { p.muted = true; });
+    SongParts(s.library).updatePart(part.id, s.song, [](InstrumentPart& p) { p.muted = true; });
     EXPECT_TRUE(s.meta().parts.at(0).muted);
 }

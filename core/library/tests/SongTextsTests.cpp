@@ -4,18 +4,13 @@
 
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
-using namespace std::chrono_literals;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 
 TEST(SongTexts, NamesThatAreNoPlainFileNameNeverLeaveTheFolder) {
     TempDir dir;
-    const Library library(dir.path(), nullptr, 2s);
+    Library library(dir.path(), nullptr, 2s);
     const fs::path song = dir / "P.cwpr" / "S.cwso";
     writeFile(dir / "P.cwpr" / "x", "outside");
     writeFile(song / "a" / "b", "in a subfolder");
@@ -34,7 +29,7 @@ TEST(SongTexts, NamesThatAreNoPlainFileNameNeverLeaveTheFolder) {
 
 TEST(SongTexts, AStoredNameFindsItsFileInAnotherNormalisation) {
     TempDir dir;
-    const Library library(dir.path(), nullptr, 2s);
+    Library library(dir.path(), nullptr, 2s);
     const std::string decomposed = "Cafe\xCC\x81.md";
     const std::string composed = "Caf\xC3\xA9.md";
     writeFile(dir / decomposed, "verse");

@@ -8,16 +8,18 @@
 
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/OfflineCopies.h"
+#include "core/library/RecentlyDeleted.h"
+#include "core/library/SongStems.h"
+#include "core/library/SongTakes.h"
 #include "core/library/tests/SmallLibrary.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::readFile;
 using testsupport::SmallLibrary;
 using testsupport::treeOf;
-using testsupport::writeFile;
 
 const Date splitDate = std::chrono::sys_days{std::chrono::year{2025} / 6 / 1};
 constexpr std::array<StemPart, 6> sixStems{StemPart::drums,  StemPart::bass,   StemPart::other,
@@ -35,15 +37,15 @@ class StemSaving : public ::testing::Test {
         source.timeSignature = TimeSignature{3, 4};
         source.downbeatOffset = 0.25;
         source.latencyOffset = 0.01;
-        lib.library.recordTake(source, lib.song);
+        SongTakes(lib.library).recordTake(source, lib.song);
     }
 
     fs::path takes() const { return lib.song / "takes"; }
 
     // Separated files in a temporary place, one per stem, named by a run number so that
     // the bytes tell the runs apart.
-    std::vector<Library::StemFile> separated(const std::vector<StemPart>& parts, int run) {
-        std::vector<Library::StemFile> stems;
+    std::vector<SongStems::StemFile> separated(const std::vector<StemPart>& parts, int run) {
+        std::vector<SongStems::StemFile> stems;
         for (StemPart part : parts) {
             const fs::path file =
                 lib.dir / ("split" + std::to_string(run)) / (std::string(enumName(part)) + ".M4A");
@@ -56,7 +58,7 @@ class StemSaving : public ::testing::Test {
 
 TEST_F(StemSaving, FirstSplitAddsOneLinkedTakePerStemInOrder) {
     const auto stems = separated({sixStems.begin(), sixStems.end()}, 1);
-    const auto made = lib.library.saveStems(source, lib.song, stems, splitDate);
+    const auto made = SongStems(lib.library).saveStems(source, lib.song, stems, splitDate);
 
     const std::vector<std::string> titles{"Take 2 \u2013 Drums",  "Take 2 \u2013 Bass",
                                           "Take 2 \u2013 Other",  "Take 2 \u2013 Vocals",
@@ -84,8 +86,9 @@ TEST_F(StemSaving, FirstSplitAddsOneLinkedTakePerStemInOrder) {
 }
 
 TEST_F(StemSaving, SplittingAgainReplacesTheEarlierStemsAndMovesPartsAlong) {
-    const auto first = lib.library.saveStems(
-        source, lib.song, separated({sixStems.begin(), sixStems.end()}, 1), splitDate);
+    const auto first = SongStems(lib.library)
+                           .saveStems(source, lib.song,
+                                      separated({sixStems.begin(), sixStems.end()}, 1), splitDate);
     // Parts made from the first split's vocals and piano stems.
     SongMeta meta = lib.readSong();
     InstrumentPart vocalsPart(UUID::random(), "Melody", "Melody.mid");
@@ -99,7 +102,8 @@ TEST_F(StemSaving, SplittingAgainReplacesTheEarlierStemsAndMovesPartsAlong) {
 
     const std::vector<StemPart> five{StemPart::vocals, StemPart::drums, StemPart::bass,
                                      StemPart::guitar, StemPart::other};
-    const auto second = lib.library.saveStems(source, lib.song, separated(five, 2), splitDate);
+    const auto second =
+        SongStems(lib.library).saveStems(source, lib.song, separated(five, 2), splitDate);
 
     // The same names again, without counters; new bytes in them.
     for (const Take& take : second) {
@@ -112,7 +116,7 @@ TEST_F(StemSaving, SplittingAgainReplacesTheEarlierStemsAndMovesPartsAlong) {
     std::vector<Take> expected{source};
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(meta.takes, expected);
-    const auto deleted = lib.library.recentlyDeleted();
+    const auto deleted = RecentlyDeleted(lib.library).recentlyDeleted();
     ASSERT_EQ(deleted.size(), 5u);
     for (const auto& item : deleted) {
         EXPECT_EQ(item.deletedAt, splitDate);
@@ -128,8 +132,8 @@ TEST_F(StemSaving, SplittingAgainReplacesTheEarlierStemsAndMovesPartsAlong) {
 }
 
 TEST_F(StemSaving, FailedRecordWritePutsEveryFileBack) {
-    lib.library.saveStems(source, lib.song, separated({StemPart::vocals, StemPart::drums}, 1),
-                          splitDate);
+    SongStems(lib.library)
+        .saveStems(source, lib.song, separated({StemPart::vocals, StemPart::drums}, 1), splitDate);
     const auto songBefore = readFile(lib.song / "song.json");
     const auto takesBefore = treeOf(takes());
 
@@ -145,7 +149,7 @@ TEST_F(StemSaving, FailedRecordWritePutsEveryFileBack) {
 
     const auto stems = separated({StemPart::vocals, StemPart::drums}, 2);
     try {
-        offline.saveStems(source, lib.song, stems, splitDate);
+        SongStems(offline).saveStems(source, lib.song, stems, splitDate);
         FAIL() << "saved";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error, LibraryError::outOfDate("song.json"));
@@ -155,27 +159,27 @@ TEST_F(StemSaving, FailedRecordWritePutsEveryFileBack) {
         EXPECT_EQ(readFile(stem.file), std::string(enumName(stem.part)) + " run 2");
     EXPECT_EQ(treeOf(takes()), takesBefore);
     EXPECT_EQ(readFile(lib.song / "song.json"), songBefore);
-    EXPECT_TRUE(lib.library.recentlyDeleted().empty());
+    EXPECT_TRUE(RecentlyDeleted(lib.library).recentlyDeleted().empty());
     EXPECT_TRUE(fs::is_empty(lib.library.root() / "Recently Deleted"));
 }
 
 TEST_F(StemSaving, StemThatCannotBeMovedPutsTheOthersBack) {
-    lib.library.saveStems(source, lib.song, separated({StemPart::bass}, 1), splitDate);
+    SongStems(lib.library).saveStems(source, lib.song, separated({StemPart::bass}, 1), splitDate);
     const auto takesBefore = treeOf(takes());
     auto stems = separated({StemPart::vocals, StemPart::bass}, 2);
     fs::remove(stems[1].file);
 
-    EXPECT_ANY_THROW(lib.library.saveStems(source, lib.song, stems, splitDate));
+    EXPECT_ANY_THROW(SongStems(lib.library).saveStems(source, lib.song, stems, splitDate));
     EXPECT_EQ(readFile(stems[0].file), "vocals run 2");
     EXPECT_EQ(treeOf(takes()), takesBefore);
-    EXPECT_TRUE(lib.library.recentlyDeleted().empty());
+    EXPECT_TRUE(RecentlyDeleted(lib.library).recentlyDeleted().empty());
 }
 
 TEST_F(StemSaving, SourceThatIsGoneMovesNothing) {
     fs::remove(takes() / "Take 2.m4a");
     const auto stems = separated({StemPart::vocals}, 1);
     try {
-        lib.library.saveStems(source, lib.song, stems, splitDate);
+        SongStems(lib.library).saveStems(source, lib.song, stems, splitDate);
         FAIL() << "saved";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error, LibraryError::takeGone("Take 2"));
@@ -185,10 +189,11 @@ TEST_F(StemSaving, SourceThatIsGoneMovesNothing) {
 
 TEST_F(StemSaving, TakeWithoutARecordCanBeSplit) {
     writeFile(takes() / "Jam.wav", "jam");
-    const Take generated = lib.library.takes(lib.song).back();
+    const Take generated = SongTakes(lib.library).takes(lib.song).back();
     ASSERT_EQ(generated.file, "Jam.wav");
     const auto made =
-        lib.library.saveStems(generated, lib.song, separated({StemPart::drums}, 1), splitDate);
+        SongStems(lib.library)
+            .saveStems(generated, lib.song, separated({StemPart::drums}, 1), splitDate);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].stemOf, Take::defaultID("Jam.wav"));
     EXPECT_EQ(made[0].title, "Jam \u2013 Drums");

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "core/library/Library.h"
+#include "core/library/PackageFolders.h"
 #include "core/library/tests/SmallLibrary.h"
+#include "core/testing/TestNames.h"
 
 namespace cadrillo {
 namespace {
 
-namespace fs = std::filesystem;
 using testsupport::SmallLibrary;
 using testsupport::treeOf;
-using testsupport::writeFile;
 
 // An art file name in "song.json" comes from outside (sync, hand edits): removing the
 // art may only ever remove a file of that plain name inside the song folder.
@@ -29,7 +29,7 @@ TEST(StoredNameRemoval, ArtNamesThatAreNoPlainNameRemoveNothing) {
         lib.library.writeSongMeta(meta, lib.song);
         auto before = treeOf(lib.library.root());
 
-        lib.library.removeArt<SongMeta>(lib.song);
+        PackageFolders(lib.library).removeArt<SongMeta>(lib.song);
 
         EXPECT_FALSE(lib.readSong().artFile);
         auto after = treeOf(lib.library.root());
@@ -46,7 +46,7 @@ TEST(StoredNameRemoval, PlainArtNameIsRemoved) {
     SongMeta meta = lib.readSong();
     meta.artFile = "art.png";
     lib.library.writeSongMeta(meta, lib.song);
-    lib.library.removeArt<SongMeta>(lib.song);
+    PackageFolders(lib.library).removeArt<SongMeta>(lib.song);
     EXPECT_FALSE(fs::exists(lib.song / "art.png"));
     EXPECT_FALSE(lib.readSong().artFile);
 }

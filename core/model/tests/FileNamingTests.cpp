@@ -3,12 +3,11 @@
 #include <string>
 
 #include "core/model/FileNaming.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using cadrillo::testsupport::TempDir;
 using cadrillo::testsupport::writeFile;
-namespace fs = std::filesystem;
 
 namespace {
 

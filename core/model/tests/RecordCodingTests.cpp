@@ -5,6 +5,7 @@
 #include "core/model/LibraryJSON.h"
 #include "core/model/RecordCoding.h"
 #include "core/model/SongStatus.h"
+#include "core/text/Unicode.h"
 
 using namespace cadrillo;
 using namespace std::chrono;
@@ -161,9 +162,7 @@ TEST(RecordCoding, RequiredIdAndObjectTopLevel) {
     for (const char* text : {R"([])", R"({"title":"x"})", R"({"id":null})",
                              R"({"id":"not-a-uuid"})", R"({"id":42})", R"("text")"})
         EXPECT_THROW(Sample::fromJSON(JSONValue::parse(text)), DecodingError) << text;
-    auto lower = std::string(kID);
-    for (auto& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = text::asciiLowercased(kID);
     EXPECT_EQ(Sample::fromJSON(JSONValue::parse("{\"id\":\"" + lower + "\"}")).id.text(), kID);
 }
 

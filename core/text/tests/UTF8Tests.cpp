@@ -20,3 +20,17 @@ TEST(UTF8, AcceptsOnlyWellFormedText) {
     for (const auto& [text, valid] : cases)
         EXPECT_EQ(text::isValidUTF8(text), valid) << text;
 }
+
+TEST(UTF8, IllFormedSequencesBecomeReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Café “Lied” 𝄞", "Café “Lied” 𝄞"},
+        {"ok\xFFok", "ok\uFFFDok"},
+        {"\xC3", "\uFFFD"},                      // cut short at the end
+        {"\xE2\x80x", "\uFFFDx"},                // cut short before a letter: one replacement
+        {"\xC0\xAF", "\uFFFD\uFFFD"},            // overlong: each byte on its own
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(text::wellFormedUTF8(bytes), expected) << bytes;
+}

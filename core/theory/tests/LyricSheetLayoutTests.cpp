@@ -266,7 +266,7 @@ namespace {
 // Every character is 6 points wide except "W", which is 10.
 class FixedMeasurer : public TextMeasurer {
   public:
-    double width(std::string_view text, LyricSheetFont) const override {
+    double width(std::string_view text, const TextFace&) const override {
         double w = 0;
         for (char c : text)
             w += c == 'W' ? 10 : 6;
@@ -277,9 +277,10 @@ class FixedMeasurer : public TextMeasurer {
 
 TEST(LyricSheetLayout, PlacedChordsStandOverTheirColumn) {
     const FixedMeasurer measurer;
-    EXPECT_EQ(placeChords("G     C", "Hello world", measurer),
+    const TextFace face{"Courier Prime", 10.5};
+    EXPECT_EQ(placeChords("G     C", "Hello world", measurer, face),
               (std::vector<PlacedChord>{{"G", 0}, {"C", 36}}));
-    EXPECT_EQ(placeChords("  Am", "WWx", measurer), (std::vector<PlacedChord>{{"Am", 20}}));
+    EXPECT_EQ(placeChords("  Am", "WWx", measurer, face), (std::vector<PlacedChord>{{"Am", 20}}));
     // Past the end of the words the blanks carry the column on.
-    EXPECT_EQ(placeChords("    D", "ab", measurer), (std::vector<PlacedChord>{{"D", 24}}));
+    EXPECT_EQ(placeChords("    D", "ab", measurer, face), (std::vector<PlacedChord>{{"D", 24}}));
 }

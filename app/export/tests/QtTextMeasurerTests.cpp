@@ -3,41 +3,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImage>
-#include <QString>
 
+#include "app/export/QtTextMeasurer.h"
 #include "core/theory/LyricSheetLayout.h"
 
 using namespace cadrillo;
-
-namespace {
-
-// The measurer the sheet renderer gives the layout: Qt's metrics of the faces it draws with,
-// taken on a device of 72 dots per inch so that widths come out in points, as on the PDF page.
-class QtMeasurer : public TextMeasurer {
-  public:
-    explicit QtMeasurer(const QFont& fixed)
-        : device_(pointDevice()), chords_(fixed, &device_), words_(fixed, &device_) {}
-    double width(std::string_view text, LyricSheetFont font) const override {
-        const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        return (font == LyricSheetFont::chords ? chords_ : words_).horizontalAdvance(s);
-    }
-
-  private:
-    static QImage pointDevice() {
-        QImage image(1, 1, QImage::Format_RGB32);
-        image.setDotsPerMeterX(2835);  // 72 per inch
-        image.setDotsPerMeterY(2835);
-        return image;
-    }
-    QImage device_;
-    QFontMetricsF chords_;
-    QFontMetricsF words_;
-};
-
-}  // namespace
 
 TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
     int argc = 1;
@@ -48,7 +19,9 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(10.5);
     if (!QFontInfo(font).fixedPitch()) GTEST_SKIP() << "no fixed-pitch face on this system";
-    const QtMeasurer measurer(font);
+    // The face the sheet renderer sets chords and words in, here the system's fixed face.
+    const TextFace face{font.family().toStdString(), font.pointSizeF()};
+    const QtTextMeasurer measurer;
     const LyricSheetLayout::Metrics metrics;
 
     using L = LyricSheetLine;
@@ -69,7 +42,7 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
     ASSERT_GT(pages.size(), 1u);
 
     const double textWidth = metrics.pageWidth - 2 * metrics.margin;
-    const double advance = measurer.width("M", LyricSheetFont::words);
+    const double advance = measurer.width("M", face);
     int pairs = 0;
     for (const auto& page : pages) {
         for (std::size_t i = 0; i < page.items.size(); ++i) {
@@ -80,10 +53,11 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
             if (words.tag != LyricSheetLayout::Kind::Tag::words) continue;
             ++pairs;
             // Wrapped lines fit across the page at this size.
-            EXPECT_LE(measurer.width(item.kind.text, LyricSheetFont::chords), textWidth);
-            EXPECT_LE(measurer.width(words.text, LyricSheetFont::words), textWidth);
+            EXPECT_LE(measurer.width(item.kind.text, face), textWidth);
+            EXPECT_LE(measurer.width(words.text, face), textWidth);
             const auto tokens = LyricSheetLayout::chordTokens(item.kind.text);
-            const auto placed = LyricSheetLayout::placeChords(item.kind.text, words.text, measurer);
+            const auto placed =
+                LyricSheetLayout::placeChords(item.kind.text, words.text, measurer, face);
             ASSERT_EQ(placed.size(), tokens.size());
             for (std::size_t t = 0; t < tokens.size(); ++t) {
                 EXPECT_EQ(placed[t].text, tokens[t].text);

@@ -1,4 +1,4 @@
-// Saved versions of library texts and the guarded save that records them.
+#include "core/library/TextHistory.h"
 
 #include <algorithm>
 #include <set>
@@ -10,6 +10,8 @@
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryError.h"
+#include "core/library/OfflineCopies.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/text/UTF8.h"
@@ -91,35 +93,37 @@ fs::path freeVersionURL(const fs::path& itemFolder, const std::string& base,
 
 }  // namespace
 
-std::vector<HistoryVersion> Library::versions(std::string_view fileName,
-                                              const fs::path& folder) const {
+std::vector<HistoryVersion> TextHistory::versions(std::string_view fileName,
+                                                  const fs::path& folder) const {
     const auto item = HistoryVersion::itemFolder(fileName, folder);
     if (!item) return {};
     return versionsIn(*item);
 }
 
-std::string Library::readVersion(const fs::path& url) const {
-    std::string bytes = readData(url);
+std::string TextHistory::readVersion(const fs::path& url) const {
+    std::string bytes = library_.readData(url);
     if (!text::isValidUTF8(bytes)) throw LibraryError::unreadableText(url.filename().string());
     return bytes;
 }
 
-void Library::saveVersion(std::string_view text, std::string_view fileName, const fs::path& folder,
-                          std::string_view device, bool concurrent, Date date) const {
+void TextHistory::saveVersion(std::string_view text, std::string_view fileName,
+                              const fs::path& folder, std::string_view device, bool concurrent,
+                              Date date) {
     const fs::path item = itemFolderOrRefuse(fileName, folder);
     fs::create_directories(item);
     std::string base =
         HistoryVersion::dateFormat(date) + "__" + HistoryVersion::deviceFileForm(device);
     if (concurrent) base += "__concurrent";
-    writeData(text, freeVersionURL(item, base, HistoryVersion::versionExtension(fileName)));
+    library_.writeData(text,
+                       freeVersionURL(item, base, HistoryVersion::versionExtension(fileName)));
 }
 
-void Library::keepConcurrentVersion(std::string_view text, std::string_view fileName,
-                                    const fs::path& folder, Date date) const {
+void TextHistory::keepConcurrentVersion(std::string_view text, std::string_view fileName,
+                                        const fs::path& folder, Date date) {
     saveVersion(text, fileName, folder, HistoryVersion::anotherDevice, true, date);
 }
 
-void Library::pruneHistory(const fs::path& folder, Date now) const {
+void TextHistory::pruneHistory(const fs::path& folder, Date now) {
     const fs::path history = folder / HistoryVersion::folderName;
     std::vector<fs::path> items;
     std::error_code ec;
@@ -130,12 +134,12 @@ void Library::pruneHistory(const fs::path& folder, Date now) const {
         pruneItemFolder(item, now);
 }
 
-void Library::pruneItemHistory(std::string_view fileName, const fs::path& folder, Date now) const {
+void TextHistory::pruneItemHistory(std::string_view fileName, const fs::path& folder, Date now) {
     if (const auto item = HistoryVersion::itemFolder(fileName, folder)) pruneItemFolder(*item, now);
 }
 
-void Library::removeCustomSection(std::string_view id, const fs::path& songFolder) const {
-    SongMeta meta = readSongMeta(songFolder).meta;
+void TextHistory::removeCustomSection(std::string_view id, const fs::path& songFolder) {
+    SongMeta meta = library_.readSongMeta(songFolder).meta;
     const auto section = std::find_if(meta.customSections.begin(), meta.customSections.end(),
                                       [&](const CustomSection& s) { return s.id == id; });
     if (section == meta.customSections.end()) return;
@@ -143,7 +147,7 @@ void Library::removeCustomSection(std::string_view id, const fs::path& songFolde
 
     std::erase_if(meta.customSections, [&](const CustomSection& s) { return s.id == id; });
     std::erase(meta.sectionOrder, id);
-    writeSongMeta(meta, songFolder);
+    library_.writeSongMeta(meta, songFolder);
 
     auto removeQuietly = [](const std::optional<fs::path>& item) {
         if (!item) return;
@@ -154,7 +158,7 @@ void Library::removeCustomSection(std::string_view id, const fs::path& songFolde
         }
     };
     // A hand-edited record can name the song's own record or one of its folders
-    // ("takes", "parts"): only a section's text, a plain file, is ever removed.
+    // (its takes or parts): only a section's text, a plain file, is ever removed.
     auto text = FileNaming::resolveStoredName(songFolder, file);
     std::error_code ec;
     if (text && text->filename() != SongMeta::fileName &&
@@ -163,22 +167,23 @@ void Library::removeCustomSection(std::string_view id, const fs::path& songFolde
     removeQuietly(HistoryVersion::itemFolder(file, songFolder));
 }
 
-SaveOutcome Library::saveText(std::string_view text, std::string_view fileName,
-                              const fs::path& folder, const std::optional<std::string>& baseText,
-                              std::string_view device, Date date) const {
+SaveOutcome TextHistory::saveText(std::string_view text, std::string_view fileName,
+                                  const fs::path& folder,
+                                  const std::optional<std::string>& baseText,
+                                  std::string_view device, Date date) {
     itemFolderOrRefuse(fileName, folder);
     const fs::path file = folder / std::string(fileName);
-    std::optional<std::string> stored = readText(fileName, folder);
+    std::optional<std::string> stored = library_.readText(fileName, folder);
 
     // A file whose offline copy was served in place of it: this save is meant to win,
     // but first look at what the file holds now, so an edit made elsewhere is kept.
     bool force = false;
-    if (offline_) {
-        const auto path = relativePath(file);
-        if (path && offline_->stalePaths().contains(*path)) {
+    if (const auto& offline = library_.offline()) {
+        const auto path = library_.relativePath(file);
+        if (path && offline->stalePaths().contains(*path)) {
             force = true;
             try {
-                std::string bytes = CoordinatedFile::read(file, offline_->readTimeout());
+                std::string bytes = CoordinatedFile::read(file, offline->readTimeout());
                 if (text::isValidUTF8(bytes)) stored = std::move(bytes);
             } catch (...) {
                 // The stored text read before stands.
@@ -205,15 +210,15 @@ SaveOutcome Library::saveText(std::string_view text, std::string_view fileName,
         saveVersion(*stored, fileName, folder, concurrentDevice, true, date);
     }
 
-    writeText(text, fileName, folder, force);
+    library_.writeText(text, fileName, folder, force);
     recordSavedVersion(text, fileName, folder, device, concurrentEdit, date);
     return concurrentEdit ? SaveOutcome::keptConcurrentEdit(std::move(concurrentDevice))
                           : SaveOutcome::saved();
 }
 
-void Library::recordSavedVersion(std::string_view text, std::string_view fileName,
-                                 const fs::path& folder, std::string_view device,
-                                 bool keptConcurrentVersion, Date date) const {
+void TextHistory::recordSavedVersion(std::string_view text, std::string_view fileName,
+                                     const fs::path& folder, std::string_view device,
+                                     bool keptConcurrentVersion, Date date) {
     if (!keptConcurrentVersion) {
         const std::string ownForm =
             HistoryVersion::deviceFromFileForm(HistoryVersion::deviceFileForm(device));
@@ -227,12 +232,45 @@ void Library::recordSavedVersion(std::string_view text, std::string_view fileNam
             // Measured from the time in the name, so steady editing still adds one
             // version per window.
             if (nameTime && *nameTime > before(date, HistoryVersion::rewriteWindow)) {
-                writeData(text, own->url);
+                library_.writeData(text, own->url);
                 return;
             }
         }
     }
     saveVersion(text, fileName, folder, device, false, date);
+}
+
+bool TextHistory::resolveCloudConflicts(std::string_view fileName, const fs::path& folder,
+                                        const std::set<std::string>& reservedNames, Date date) {
+    if (!HistoryVersion::itemFolder(fileName, folder))
+        throw LibraryError::unreadableText(std::string(fileName));
+    bool changed = false;
+
+    // Conflict versions of the file itself: the cloud drives of Linux keep none (the
+    // folder sync clients that share libraries leave numbered copies instead), so
+    // there is nothing to keep or resolve before the numbered copies.
+
+    std::set<std::string> reserved;
+    for (const auto& name : reservedNames)
+        reserved.insert(text::caseFolded(name));
+    const fs::path name{std::string(fileName)};
+    const std::string stem = name.stem().string();
+    const std::string extension = name.extension().string();  // with its "."
+
+    for (int number = 2; number <= 9; ++number) {
+        const std::string copyName = fmt::format("{} {}{}", stem, number, extension);
+        if (reserved.contains(text::caseFolded(copyName))) continue;
+        const fs::path copy = folder / copyName;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(copy, ec))) continue;
+
+        // The copy leaves the folder only once its text is safely kept.
+        if (const auto text = library_.readText(copyName, folder))
+            saveVersion(*text, fileName, folder, HistoryVersion::anotherDevice, true, date);
+        RecentlyDeleted(library_).moveToRecentlyDeleted(copy, copyName, date);
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace cadrillo

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/library/UserDefaults.h"
+#include "platform/location/UserDefaults.h"
 
 namespace cadrillo::LibraryLocation {
 

@@ -1,4 +1,4 @@
-#include "core/library/LibraryLocation.h"
+#include "platform/location/LibraryLocation.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/library/LibraryLocation.h"
-#include "core/testing/TempDir.h"
+#include "core/testing/TestNames.h"
+#include "platform/location/LibraryLocation.h"
 
 using namespace cadrillo;
-using testsupport::TempDir;
-using testsupport::writeFile;
-namespace fs = std::filesystem;
 namespace LL = LibraryLocation;
 
 namespace {

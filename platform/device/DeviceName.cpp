@@ -1,4 +1,4 @@
-#include "core/library/DeviceName.h"
+#include "platform/device/DeviceName.h"
 
 #include <unistd.h>
 

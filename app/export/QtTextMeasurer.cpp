@@ -1,0 +1,32 @@
+#include "app/export/QtTextMeasurer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+
+namespace cadrillo {
+
+namespace {
+
+QImage pointDevice() {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(2835);  // 72 per inch
+    image.setDotsPerMeterY(2835);
+    return image;
+}
+
+}  // namespace
+
+QtTextMeasurer::QtTextMeasurer() : device_(pointDevice()) {}
+
+double QtTextMeasurer::width(std::string_view text, const TextFace& face) const {
+    QFont font(QString::fromStdString(face.family));
+    font.setPointSizeF(face.size);
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
+    const QFontMetricsF metrics(font, &device_);
+    return metrics.horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+
+#include "core/theory/TextMeasurer.h"
+
+namespace cadrillo {
+
+// Text widths from Qt's font metrics, taken on a device of 72 dots per inch so that they
+// come out in points, as on a PDF page. Needs a QGuiApplication.
+class QtTextMeasurer : public TextMeasurer {
+  public:
+    QtTextMeasurer();
+
+    double width(std::string_view text, const TextFace& face) const override;
+
+  private:
+    QImage device_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,87 @@
+#pragma once
+
+// Every folder name, file name and extension of a library folder, in one place. The
+// records, the store and its companions spell the layout only through these names.
+// Extensions are given without their dot.
+
+#include <string>
+#include <string_view>
+
+namespace cadrillo::LibraryLayout {
+
+// ---- The root ----
+
+// Recordings that belong to no song yet.
+inline constexpr std::string_view inboxFolderName = "Inbox";
+// One wrapper folder per deleted item.
+inline constexpr std::string_view recentlyDeletedFolderName = "Recently Deleted";
+inline constexpr std::string_view setListsFolderName = "Set Lists";
+inline constexpr std::string_view setListExtension = "setlist";
+// Reserved at the root; nothing here creates it.
+inline constexpr std::string_view commentsFolderName = "Cadrillo comments";
+
+// ---- Package folders and their records ----
+
+inline constexpr std::string_view projectExtension = "cwpr";
+inline constexpr std::string_view albumExtension = "cwal";
+inline constexpr std::string_view songExtension = "cwso";
+inline constexpr std::string_view projectFileName = "project.json";
+inline constexpr std::string_view albumFileName = "album.json";
+inline constexpr std::string_view songFileName = "song.json";
+// Appended to a record's or sidecar's name for the copy of bytes that did not decode.
+inline constexpr std::string_view damagedSuffix = ".damaged";
+// Loose albums and songs of an import go into the project of this title.
+inline constexpr std::string_view importedProjectTitle = "Imported";
+
+// Cover art: "art." + the image's extension.
+inline constexpr std::string_view artBaseName = "art";
+inline constexpr std::string_view defaultArtExtension = "jpg";
+
+// ---- Texts of a package folder ----
+
+inline constexpr std::string_view textExtension = "md";
+inline constexpr std::string_view lyricsFileName = "lyrics.md";
+inline constexpr std::string_view checklistFileName = "checklist.md";
+inline constexpr std::string_view chordsFileName = "chords.md";
+inline constexpr std::string_view notesFileName = "notes.md";
+inline constexpr std::string_view chordShapesFileName = "chord-shapes.md";
+// The starting checklist of a project's new songs, in the project folder.
+inline constexpr std::string_view songChecklistTemplateFileName = "song-checklist-template.md";
+// Saved versions of the texts of a folder, hidden inside it.
+inline constexpr std::string_view historyFolderName = ".history";
+
+// ---- A song folder ----
+
+inline constexpr std::string_view takesFolderName = "takes";
+inline constexpr std::string_view partsFolderName = "parts";
+inline constexpr std::string_view tabsFolderName = "tabs";
+// In "parts": a part's MIDI file, and beside it files named after it.
+inline constexpr std::string_view midiExtension = "mid";
+inline constexpr std::string_view drumExtension = "drums";
+inline constexpr std::string_view scoreExtension = "score";
+// A part's sidecar: "." + the part's file name + this.
+inline constexpr std::string_view partSidecarSuffix = ".cadrillo.json";
+
+inline std::string partSidecarName(std::string_view partFile) {
+    return "." + std::string(partFile) + std::string(partSidecarSuffix);
+}
+
+// ---- Recently Deleted ----
+
+// In each wrapper folder, beside the item.
+inline constexpr std::string_view deletionRecordFileName = "deleted.json";
+// What a Mac's file browser leaves in a folder; an emptied wrapper may still hold it.
+inline constexpr std::string_view folderViewFileName = ".DS_Store";
+
+// ---- Working names ----
+
+// A package folder on its way to a name that differs only in letter case.
+inline constexpr std::string_view renamingPrefix = ".renaming-";
+
+// ---- Outside the library: the offline copies' own folder ----
+
+inline constexpr std::string_view offlineManifestFileName = "manifest.json";
+// The copies themselves, at their library paths.
+inline constexpr std::string_view offlineFilesFolderName = "files";
+
+}  // namespace cadrillo::LibraryLayout
