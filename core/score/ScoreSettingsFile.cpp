@@ -301,7 +301,7 @@ ScoreSettings ScoreFile::loadOrDefault(const InstrumentPart& part, const fs::pat
 }
 
 void ScoreFile::save(const ScoreSettings& settings, const InstrumentPart& part,
-                     const fs::path& songFolder, const Library& library) {
+                     const fs::path& songFolder, Library& library) {
     const auto file = url(part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(part.file);
     std::error_code ec;

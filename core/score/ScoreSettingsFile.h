@@ -33,6 +33,6 @@ ScoreSettings loadOrDefault(const InstrumentPart& part, const std::filesystem::p
 // not UTF-8 is first kept beside it as "<name>.damaged". A stored name that is no plain
 // file name is refused with LibraryError unsafeFileName.
 void save(const ScoreSettings& settings, const InstrumentPart& part,
-          const std::filesystem::path& songFolder, const Library& library);
+          const std::filesystem::path& songFolder, Library& library);
 
 }  // namespace cadrillo::ScoreFile

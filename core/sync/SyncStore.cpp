@@ -156,7 +156,7 @@ std::optional<std::string> SyncStore::syncRead(std::string_view path) const {
 }
 
 void SyncStore::syncWrite(std::string_view bytes, std::string_view path,
-                          std::optional<Date> modified) const {
+                          std::optional<Date> modified) {
     const auto place = safePlace(library_, path, true);
     BeneathRoot::requireFileOrNothing(place);
     library_.writeData(bytes, place.path(), true);
@@ -176,14 +176,14 @@ void SyncStore::syncWrite(std::string_view bytes, std::string_view path,
     }
 }
 
-bool SyncStore::syncFillPlaceholder(std::string_view bytes, std::string_view path) const {
+bool SyncStore::syncFillPlaceholder(std::string_view bytes, std::string_view path) {
     const auto stamp = syncStamp(path);
     if (!stamp || stamp->size != 0) return false;
     syncWrite(bytes, path);
     return true;
 }
 
-void SyncStore::syncRemove(std::string_view path) const {
+void SyncStore::syncRemove(std::string_view path) {
     const auto place = safePlace(library_, path, false);
     if (place.folderMissing) return;
     if (place.isDirectory()) fail("a folder is in the way", place.path(), EISDIR);
@@ -201,7 +201,7 @@ void SyncStore::syncRemove(std::string_view path) const {
     }
 }
 
-void SyncStore::syncMove(std::string_view from, std::string_view to) const {
+void SyncStore::syncMove(std::string_view from, std::string_view to) {
     if (!SyncPath::isSafe(from) || !SyncPath::isSafe(to))
         fail("not a usable sync path",
              library_.root() / std::string(SyncPath::isSafe(from) ? to : from),

@@ -41,15 +41,15 @@ class SyncStore {
     // Creates the parent folders, writes the bytes (whatever offline copy is stale),
     // then sets the modification date when one is given (a failure there is ignored).
     void syncWrite(std::string_view bytes, std::string_view path,
-                   std::optional<Date> modified = std::nullopt) const;
+                   std::optional<Date> modified = std::nullopt);
     // Writes only over an existing empty file; true when it wrote.
-    bool syncFillPlaceholder(std::string_view bytes, std::string_view path) const;
+    bool syncFillPlaceholder(std::string_view bytes, std::string_view path);
     // Removes the file, then the folders it leaves empty up to the root. A folder at
     // the path is refused: sync paths name files.
-    void syncRemove(std::string_view path) const;
+    void syncRemove(std::string_view path);
     // Refuses an occupied destination before anything is created or moved. Folders the
     // move leaves empty stay.
-    void syncMove(std::string_view from, std::string_view to) const;
+    void syncMove(std::string_view from, std::string_view to);
     // False for an unsafe path; never throws.
     bool syncHasFile(std::string_view path) const;
 

@@ -157,7 +157,7 @@ std::string uppercased(std::string_view text) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         return out;
     }
-    icu::UnicodeString s = fromUTF8(text);
+    icu::UnicodeString s = toUnicodeString(text);
     s.toUpper(icu::Locale::getRoot());
     return toUTF8(s);
 }
