@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -26,16 +27,35 @@ nlohmann::json toNlohmann(const JSONValue& v) {
             return *v.asString();
         case JSONValue::Kind::array: {
             auto a = nlohmann::json::array();
-            for (const auto& e : *v.asArray()) a.push_back(toNlohmann(e));
+            for (const auto& e : *v.asArray())
+                a.push_back(toNlohmann(e));
             return a;
         }
         case JSONValue::Kind::object: {
             auto o = nlohmann::json::object();
-            for (const auto& [k, e] : *v.asObject()) o[k] = toNlohmann(e);
+            for (const auto& [k, e] : *v.asObject())
+                o[k] = toNlohmann(e);
             return o;
         }
     }
     return nullptr;
+}
+
+bool allNumbersFinite(const JSONValue& v) {
+    switch (v.kind()) {
+        case JSONValue::Kind::number:
+            return std::isfinite(*v.asNumber());
+        case JSONValue::Kind::array:
+            for (const auto& e : *v.asArray())
+                if (!allNumbersFinite(e)) return false;
+            return true;
+        case JSONValue::Kind::object:
+            for (const auto& [k, e] : *v.asObject())
+                if (!allNumbersFinite(e)) return false;
+            return true;
+        default:
+            return true;
+    }
 }
 
 }  // namespace
@@ -45,10 +65,22 @@ std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
     return toNlohmann(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-LibraryJSONEncoder makeLibraryJSONEncoder() { return {}; }
+LibraryJSONEncoder makeLibraryJSONEncoder() {
+    return {};
+}
 
-JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const { return JSONValue::parse(bytes); }
+std::string CompactJSONEncoder::encode(const JSONValue& value) const {
+    if (!allNumbersFinite(value)) throw std::invalid_argument("a number that is not finite");
+    // nlohmann prints the shortest decimal that reads back to the same double.
+    return toNlohmann(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
-LibraryJSONDecoder makeLibraryJSONDecoder() { return {}; }
+JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const {
+    return JSONValue::parse(bytes);
+}
+
+LibraryJSONDecoder makeLibraryJSONDecoder() {
+    return {};
+}
 
 }  // namespace cadrillo

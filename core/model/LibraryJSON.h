@@ -11,7 +11,7 @@ namespace cadrillo {
 // numbers without a fraction. Dates and UUIDs arrive as their text forms (see
 // RecordCoding.h), so the writer itself only prints values.
 class LibraryJSONEncoder {
-public:
+  public:
     std::string encode(const JSONValue& value) const;
 };
 
@@ -21,10 +21,18 @@ LibraryJSONEncoder makeLibraryJSONEncoder();
 // The library's reader: strict JSON text into a value; dates are read from their
 // ISO 8601 text by the record readers. Throws DecodingError on malformed text.
 class LibraryJSONDecoder {
-public:
+  public:
     JSONValue decode(std::string_view bytes) const;
 };
 
 LibraryJSONDecoder makeLibraryJSONDecoder();
+
+// The writer of files that are not library files (caches, settings): compact, no added
+// white space, every number in a form that reads back to exactly the same double. A
+// value holding a number that is not finite cannot be written (std::invalid_argument).
+class CompactJSONEncoder {
+  public:
+    std::string encode(const JSONValue& value) const;
+};
 
 }  // namespace cadrillo
