@@ -38,9 +38,12 @@ void OnsetEnvelope::feed(std::span<const float> samples) {
 }
 
 void OnsetEnvelope::processFrame() {
-    // Oldest sample first.
-    for (std::size_t i = 0; i < fftSize; ++i)
-        frame_[i] = ring_[(ringIndex_ + i) % fftSize] * window_[i];
+    // Oldest sample first: the ring from the write position on, then its start.
+    const std::size_t older = fftSize - ringIndex_;
+    for (std::size_t i = 0; i < older; ++i)
+        frame_[i] = ring_[ringIndex_ + i] * window_[i];
+    for (std::size_t i = older; i < fftSize; ++i)
+        frame_[i] = ring_[i - older] * window_[i];
     spectrum_.magnitudes(frame_, magnitudes_);
     float sum = 0;
     for (std::size_t j = 1; j < topBin_; ++j) {
