@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/model/JSONValue.h"
@@ -67,6 +69,21 @@ TEST(LibraryJSONEncoder, WritesSortedKeysPlainSlashesAndWholeNumbers) {
     EXPECT_LT(out.find("neg"), out.find("zeta"));
     EXPECT_NE(out.find('\n'), std::string::npos) << "pretty-printed";
     EXPECT_EQ(JSONValue::parse(out), JSONValue(o));
+}
+
+TEST(CompactJSONEncoder, WritesWithoutSpaceNumbersThatReadBackExactlyAndRefusesNonFinite) {
+    const double modified = 1718000000.123456789;
+    JSONValue v(JSONObject{
+        {"modified", JSONValue(modified)},
+        {"peaks", JSONValue(JSONArray{JSONValue(0.1f), JSONValue(1), JSONValue(1e-300)})}});
+    std::string out = CompactJSONEncoder().encode(v);
+    EXPECT_EQ(out.find_first_of(" \n"), std::string::npos) << out;
+    EXPECT_EQ(*JSONValue::parse(out).find("modified")->asNumber(), modified);
+    EXPECT_EQ(JSONValue::parse(out), v);
+    EXPECT_THROW(CompactJSONEncoder().encode(JSONValue(JSONArray{JSONValue(NAN)})),
+                 std::invalid_argument);
+    EXPECT_THROW(CompactJSONEncoder().encode(JSONValue(JSONObject{{"x", JSONValue(INFINITY)}})),
+                 std::invalid_argument);
 }
 
 TEST(LibraryJSONEncoder, KeepsNonASCIITextAsIs) {
