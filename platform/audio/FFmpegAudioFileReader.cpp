@@ -4,12 +4,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "core/analysis/AudioFileError.h"
 
@@ -25,6 +27,12 @@ std::string ffmpegText(int code) {
 
 // The containers of M4A and AAC files; nothing else (no playlists, no network).
 constexpr const char* allowedFormats = "mov,mp4,m4a,3gp,3g2,mj2,aac";
+
+// Damaged files are reported through our errors; FFmpeg's own log stays silent.
+void silenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
 
 }  // namespace
 
@@ -45,8 +53,24 @@ struct FFmpegAudioFileReader::Decoder {
         avformat_close_input(&format);
     }
 
-    // Opens the file and its best audio stream; throws AudioFileError.
-    Decoder(const std::filesystem::path& path, const std::string& name) {
+    Decoder() = default;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Opens the file and its best audio stream; throws AudioFileError. What was opened
+    // before a failure is released with the decoder.
+    static std::unique_ptr<Decoder> open(const std::filesystem::path& path,
+                                         const std::string& name) {
+        silenceLibraryLog();
+        auto decoder = std::make_unique<Decoder>();
+        decoder->start(path, name);
+        return decoder;
+    }
+
+    AVStream* audio() const { return format->streams[stream]; }
+
+  private:
+    void start(const std::filesystem::path& path, const std::string& name) {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "format_whitelist", allowedFormats, 0);
         av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -75,16 +99,11 @@ struct FFmpegAudioFileReader::Decoder {
         if (status < 0 || (status = swr_init(resampler)) < 0)
             throw AudioFileError(name, ffmpegText(status));
     }
-
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
-
-    AVStream* audio() const { return format->streams[stream]; }
 };
 
 FFmpegAudioFileReader::FFmpegAudioFileReader(const std::filesystem::path& file)
     : path_(file), name_(file.filename().string()) {
-    decoder_ = std::make_unique<Decoder>(path_, name_);
+    decoder_ = Decoder::open(path_, name_);
     const AVStream* audio = decoder_->audio();
     const bool mp4 = std::strcmp(decoder_->format->iformat->name, "aac") != 0;
     if (mp4 && audio->duration != AV_NOPTS_VALUE && audio->duration >= 0) {
@@ -101,7 +120,7 @@ FFmpegAudioFileReader::FFmpegAudioFileReader(const std::filesystem::path& file)
             av_packet_unref(decoder_->packet);
         }
         length_ = std::max<std::int64_t>(frames, 0);
-        decoder_ = std::make_unique<Decoder>(path_, name_);
+        decoder_ = Decoder::open(path_, name_);
     }
     pending_.resize(channelCount());
 }
@@ -209,7 +228,7 @@ void FFmpegAudioFileReader::seek(SampleFrames frame) {
     auto target = std::clamp<std::int64_t>(frame.value(), 0, length_.value());
     if (target < position_.value()) {
         // Compressed audio is decoded from the start again: exact, and takes are short.
-        decoder_ = std::make_unique<Decoder>(path_, name_);
+        decoder_ = Decoder::open(path_, name_);
         for (auto& channel : pending_)
             channel.clear();
         pendingStart_ = 0;
