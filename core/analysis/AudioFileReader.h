@@ -17,7 +17,7 @@ class AudioBlock {
   public:
     static constexpr std::size_t defaultCapacity = 65536;
 
-    AudioBlock(std::size_t channels, std::size_t capacity = defaultCapacity)
+    explicit AudioBlock(std::size_t channels, std::size_t capacity = defaultCapacity)
         : channels_(channels, std::vector<float>(capacity)), capacity_(capacity) {}
 
     std::size_t channelCount() const { return channels_.size(); }

@@ -25,20 +25,21 @@ constexpr std::size_t interleavedSamples = 65536;
 }  // namespace
 
 SndfileAudioFileReader::SndfileAudioFileReader(int descriptor, const std::filesystem::path& file)
-    : name_(file.filename().string()) {
+    : name_(file.filename().string()), descriptor_(descriptor) {
     SF_INFO info{};
     {
         std::lock_guard lock(openMutex());
-        file_ = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
+        // The descriptor stays ours: closed once, by us, whatever libsndfile does.
+        file_ = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
         if (!file_) {
             std::string message = sf_strerror(nullptr);
-            // On failure libsndfile leaves the descriptor open.
-            ::close(descriptor);
+            ::close(descriptor_);
             throw AudioFileError(name_, message);
         }
     }
     if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
         sf_close(file_);
+        ::close(descriptor_);
         throw AudioFileError::corrupt(name_);
     }
     sampleRate_ = info.samplerate;
@@ -48,6 +49,7 @@ SndfileAudioFileReader::SndfileAudioFileReader(int descriptor, const std::filesy
 
 SndfileAudioFileReader::~SndfileAudioFileReader() {
     sf_close(file_);
+    ::close(descriptor_);
 }
 
 void SndfileAudioFileReader::seek(SampleFrames frame) {

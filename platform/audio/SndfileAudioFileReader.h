@@ -14,8 +14,8 @@ namespace cadrillo {
 // WAV, AIFF, CAF (16, 24 and 32-bit integer and float) and MP3 files through libsndfile.
 class SndfileAudioFileReader : public AudioFileReader {
   public:
-    // Takes ownership of the open descriptor. Throws AudioFileError with libsndfile's
-    // text when the file is not audio that libsndfile reads.
+    // Takes ownership of the open descriptor (closed here, also when opening fails). Throws
+    // AudioFileError with libsndfile's text when the file is not audio that libsndfile reads.
     SndfileAudioFileReader(int descriptor, const std::filesystem::path& file);
     ~SndfileAudioFileReader() override;
 
@@ -28,6 +28,7 @@ class SndfileAudioFileReader : public AudioFileReader {
 
   private:
     std::string name_;
+    int descriptor_;
     sf_private_tag* file_ = nullptr;
     double sampleRate_ = 0;
     std::size_t channels_ = 0;

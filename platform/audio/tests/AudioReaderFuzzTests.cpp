@@ -66,6 +66,7 @@ TEST(AudioReaderFuzz, DamagedFilesReadOrFailCleanly) {
             quoted(seeds.back()));
 
     SystemAudioFileOpener opener;
+    const auto descriptorsBefore = folderEntryNames("/proc/self/fd").size();
     std::mt19937 random(20240601);
     int opened = 0, refused = 0;
     for (const auto& seed : seeds) {
@@ -88,6 +89,8 @@ TEST(AudioReaderFuzz, DamagedFilesReadOrFailCleanly) {
             }
         }
     }
+    // Every file opened was closed again, refused or not.
+    EXPECT_EQ(folderEntryNames("/proc/self/fd").size(), descriptorsBefore);
     // Both outcomes happen: the damage is neither always fatal nor always harmless.
     EXPECT_GT(opened, 0);
     EXPECT_GT(refused, 0);
