@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -40,9 +41,45 @@ nlohmann::json toNlohmann(const JSONValue& v) {
     return nullptr;
 }
 
+bool allNumbersFinite(const JSONValue& v) {
+    switch (v.kind()) {
+        case JSONValue::Kind::number:
+            return std::isfinite(*v.asNumber());
+        case JSONValue::Kind::array:
+            for (const auto& e : *v.asArray())
+                if (!allNumbersFinite(e)) return false;
+            return true;
+        case JSONValue::Kind::object:
+            for (const auto& [k, e] : *v.asObject())
+                if (!allNumbersFinite(e)) return false;
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool allNumbersFinite(const JSONValue& v) {
+    switch (v.kind()) {
+        case JSONValue::Kind::number:
+            return std::isfinite(*v.asNumber());
+        case JSONValue::Kind::array:
+            for (const auto& e : *v.asArray())
+                if (!allNumbersFinite(e)) return false;
+            return true;
+        case JSONValue::Kind::object:
+            for (const auto& [k, e] : *v.asObject())
+                if (!allNumbersFinite(e)) return false;
+            return true;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
+    if (style_.refuseNonFinite && !allNumbersFinite(value))
+        throw std::invalid_argument("a number that is not finite");
     // nlohmann keeps object keys in a std::map, so they come out sorted by their bytes.
     std::string text = toNlohmann(value).dump(style_.pretty ? 2 : -1, ' ', false,
                                               nlohmann::json::error_handler_t::replace);

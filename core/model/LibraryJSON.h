@@ -12,6 +12,9 @@ namespace cadrillo {
 struct JSONTextStyle {
     bool pretty = true;
     bool escapeSlashes = false;
+    // Caches must read back exactly what was written: a number that is not finite
+    // (written as null otherwise) is refused with std::invalid_argument.
+    bool refuseNonFinite = false;
 };
 
 // The library's one JSON writer: keys sorted, whole numbers without a fraction, and by
@@ -37,5 +40,13 @@ class LibraryJSONDecoder {
 };
 
 LibraryJSONDecoder makeLibraryJSONDecoder();
+
+// The writer of files that are not library files (caches, settings): compact, no added
+// white space, every number in a form that reads back to exactly the same double. A
+// value holding a number that is not finite cannot be written (std::invalid_argument).
+class CompactJSONEncoder {
+  public:
+    std::string encode(const JSONValue& value) const;
+};
 
 }  // namespace cadrillo

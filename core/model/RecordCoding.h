@@ -195,6 +195,16 @@ class RecordReader {
                             "\" is missing or does not read");
     }
 
+    // A strict optional field: none when missing or null; a value that does not read
+    // fails the whole record.
+    template <class T>
+    std::optional<T> requireIfPresent(std::string_view key) const {
+        auto v = value(key);
+        if (!v) return std::nullopt;
+        if (auto x = JSONCodec<T>::read(*v)) return x;
+        throw DecodingError("key \"" + std::string(key) + "\" does not read");
+    }
+
     // A lenient optional field: none when missing, null or not readable.
     template <class T>
     std::optional<T> optional(std::string_view key) const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/model/JSONValue.h"
@@ -75,6 +77,23 @@ TEST(LibraryJSONEncoder, CompactStyleEscapesEverySlash) {
     const std::string out = LibraryJSONEncoder({.pretty = false, .escapeSlashes = true}).encode(v);
     EXPECT_EQ(out, R"({"a\/b":{"c":"x\/\/y"},"n":3})");
     EXPECT_EQ(JSONValue::parse(out), v);
+}
+
+TEST(LibraryJSONEncoder, WritesWithoutSpaceNumbersThatReadBackExactlyAndRefusesNonFinite) {
+    const double modified = 1718000000.123456789;
+    JSONValue v(JSONObject{
+        {"modified", JSONValue(modified)},
+        {"peaks", JSONValue(JSONArray{JSONValue(0.1f), JSONValue(1), JSONValue(1e-300)})}});
+    std::string out = LibraryJSONEncoder({.pretty = false, .refuseNonFinite = true}).encode(v);
+    EXPECT_EQ(out.find_first_of(" \n"), std::string::npos) << out;
+    EXPECT_EQ(*JSONValue::parse(out).find("modified")->asNumber(), modified);
+    EXPECT_EQ(JSONValue::parse(out), v);
+    EXPECT_THROW(LibraryJSONEncoder({.pretty = false, .refuseNonFinite = true})
+                     .encode(JSONValue(JSONArray{JSONValue(NAN)})),
+                 std::invalid_argument);
+    EXPECT_THROW(LibraryJSONEncoder({.pretty = false, .refuseNonFinite = true})
+                     .encode(JSONValue(JSONObject{{"x", JSONValue(INFINITY)}})),
+                 std::invalid_argument);
 }
 
 TEST(LibraryJSONEncoder, KeepsNonASCIITextAsIs) {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/analysis/TimedPitch.h"
+#include "core/model/EnumCoding.h"
+#include "core/model/TimeSignature.h"
+#include "core/model/TimeUnits.h"
+
+namespace cadrillo {
+
+// A synthetic band song with known truth: the notes of six parts and the exact beats
+// and bar starts they were written on, with the tempo changes, pickups, meters, swing
+// and feels that make finding beats hard. Rendering it to audio is up to the user.
+struct BenchmarkSong {
+    enum class Part { kick, snare, hat, bass, guitarLeft, guitarRight };
+    static bool isDrum(Part part) {
+        return part == Part::kick || part == Part::snare || part == Part::hat;
+    }
+
+    struct Event {
+        Part part = Part::kick;
+        Seconds start = 0;
+        Seconds end = 0;
+        std::int64_t pitch = 0;  // MIDI note (a General MIDI drum note for drum parts)
+        std::int64_t velocity = 0;
+
+        friend bool operator==(const Event&, const Event&) = default;
+    };
+
+    struct Recipe {
+        std::string name;  // also seeds the song's timing jitter
+        TimeSignature timeSignature;
+        // The tempo of beat i when the song has n beat times.
+        std::function<double(std::int64_t i, std::int64_t n)> bpm;
+        std::int64_t songBPM = 120;  // what a song record would state
+        std::int64_t bars = 48;      // after the pickup
+        std::int64_t drumsFromBar = 0;
+        bool pickup = false;  // a bar of lead-in with three pickup notes
+        double swing = 50;    // percent position of the off-beat eighth
+        bool doubled = false;
+        bool halfTime = false;
+        bool sixteenths = false;
+    };
+
+    std::string name;
+    TimeSignature timeSignature;
+    std::int64_t songBPM = 0;
+    std::vector<Seconds> beats;      // the true beat times
+    std::vector<Seconds> downbeats;  // the true start of every bar
+    std::vector<Event> events;       // sorted by start, part name, pitch
+
+    explicit BenchmarkSong(const Recipe& recipe);
+
+    // The ten recipes, in order.
+    static std::vector<Recipe> recipes();
+    static std::vector<BenchmarkSong> all();
+
+    // The events of those parts as (start, end, pitch), sorted by start, then pitch.
+    std::vector<TimedPitch> notes(const std::set<Part>& parts) const;
+};
+
+template <>
+struct EnumNames<BenchmarkSong::Part> {
+    static constexpr std::array<std::pair<BenchmarkSong::Part, std::string_view>, 6> cases{{
+        {BenchmarkSong::Part::kick, "kick"},
+        {BenchmarkSong::Part::snare, "snare"},
+        {BenchmarkSong::Part::hat, "hat"},
+        {BenchmarkSong::Part::bass, "bass"},
+        {BenchmarkSong::Part::guitarLeft, "guitarLeft"},
+        {BenchmarkSong::Part::guitarRight, "guitarRight"},
+    }};
+};
+
+}  // namespace cadrillo

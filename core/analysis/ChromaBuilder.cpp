@@ -1,0 +1,51 @@
+#include "core/analysis/ChromaBuilder.h"
+
+#include <cmath>
+
+#include "core/analysis/OnsetEnvelope.h"
+
+namespace cadrillo {
+
+ChromaBuilder::ChromaBuilder(double sampleRate) : sampleRate_(sampleRate) {
+    fillHannWindow(window_);
+    for (std::size_t i = 0; i < pitchClass_.size(); ++i) {
+        const double f = sampleRate * static_cast<double>(i) / static_cast<double>(fftSize);
+        pitchClass_[i] = -1;
+        if (f >= 55 && f <= 5000) {
+            auto note = static_cast<int>(std::round(12 * std::log2(f / 440))) + 69;
+            pitchClass_[i] = ((note % 12) + 12) % 12;
+        }
+    }
+    pending_.reserve(2 * fftSize);
+}
+
+void ChromaBuilder::feed(std::span<const float> samples) {
+    for (float s : samples)
+        pending_.push_back(std::isfinite(s) ? s : 0.0f);
+    std::size_t offset = 0;
+    while (pending_.size() >= offset + fftSize) {
+        makeFrame(pending_.data() + offset);
+        offset += hop;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void ChromaBuilder::makeFrame(const float* samples) {
+    for (std::size_t i = 0; i < fftSize; ++i)
+        windowed_[i] = samples[i] * window_[i];
+    spectrum_.magnitudes(windowed_, magnitudes_);
+    ChromaFrame sums{};
+    for (std::size_t i = 1; i < magnitudes_.size(); ++i) {
+        const int c = pitchClass_[i];
+        if (c >= 0) sums[static_cast<std::size_t>(c)] += magnitudes_[i] * magnitudes_[i];
+    }
+    float total = 0;
+    for (float v : sums)
+        total += v;
+    if (total > 1e-9f)
+        for (float& v : sums)
+            v /= total;
+    frames_.push_back(sums);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,130 @@
+#include "core/analysis/DownbeatFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace cadrillo::DownbeatFinder {
+
+namespace {
+
+// round(x) as an index clamped to 0...limit.
+std::size_t clampedIndex(double x, std::size_t limit) {
+    const double r = std::round(x);
+    if (!(r > 0)) return 0;
+    return r >= static_cast<double>(limit) ? limit : static_cast<std::size_t>(r);
+}
+
+bool anyWithin(std::span<const Seconds> times, Seconds from, Seconds to) {
+    return std::any_of(times.begin(), times.end(), [&](Seconds t) { return from <= t && t <= to; });
+}
+
+}  // namespace
+
+ChromaFrame chromaSum(std::span<const ChromaFrame> chroma, Seconds from, Seconds to,
+                      double chromaFPS) {
+    ChromaFrame sum{};
+    const std::size_t a = clampedIndex(from.value() * chromaFPS, chroma.size());
+    const std::size_t b = clampedIndex(to.value() * chromaFPS, chroma.size());
+    for (std::size_t i = a; i < b; ++i)
+        for (std::size_t c = 0; c < 12; ++c)
+            sum[c] += chroma[i][c];
+    return sum;
+}
+
+std::vector<double> harmonyChanges(std::span<const Seconds> beats,
+                                   std::span<const ChromaFrame> chroma, double chromaFPS) {
+    const std::size_t n = beats.size();
+    std::vector<double> values(n, 0.0);
+    if (chroma.empty() || n <= 2) return values;
+    for (std::size_t j = 1; j + 1 < n; ++j) {
+        auto before = chromaSum(chroma, beats[j - 1], beats[j], chromaFPS);
+        auto after = chromaSum(chroma, beats[j], beats[j + 1], chromaFPS);
+        float d = 0, a = 0, e = 0;
+        for (std::size_t c = 0; c < 12; ++c) {
+            d += before[c] * after[c];
+            a += before[c] * before[c];
+            e += after[c] * after[c];
+        }
+        if (a > 0 && e > 0) values[j] = 1 - d / (std::sqrt(a) * std::sqrt(e));
+    }
+    return values;
+}
+
+Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
+           const Weights& weights, Seconds musicStart) {
+    const std::size_t n = beats.size();
+    if (n == 0) return {};
+    const std::size_t b = beatsPerBar < 2 ? 1 : static_cast<std::size_t>(beatsPerBar);
+
+    const double quarter =
+        n > 1 ? (beats.back() - beats.front()).value() / static_cast<double>(n - 1) * 0.25 : 0.125;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (beats[i].value() >= musicStart.value() - quarter) {
+            start = i;
+            break;
+        }
+    }
+
+    std::vector<double> kick(n, 0.0), chords(n, 0.0), bass(n, 0.0);
+    const auto& low = evidence.lowOnsets;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = beats[i].value();
+        const double from = std::max(0.0, std::round(evidence.lowFPS * (t - 0.04)));
+        const double to =
+            std::min(static_cast<double>(low.size()) - 1, std::round(evidence.lowFPS * (t + 0.04)));
+        if (from <= to) {
+            kick[i] = *std::max_element(low.begin() + static_cast<std::ptrdiff_t>(from),
+                                        low.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+        }
+        chords[i] = anyWithin(evidence.chordChanges, t - 0.05, t + 0.2) ? 1 : 0;
+        bass[i] = anyWithin(evidence.bassStarts, t - 0.05, t + 0.05) ? 1 : 0;
+    }
+    const auto harmony = harmonyChanges(beats, evidence.chroma, evidence.chromaFPS);
+
+    std::vector<double> total(n, 0.0);
+    const std::pair<double, const std::vector<double>*> kinds[] = {{weights.kick, &kick},
+                                                                   {weights.harmony, &harmony},
+                                                                   {weights.chords, &chords},
+                                                                   {weights.bass, &bass}};
+    for (const auto& [weight, values] : kinds) {
+        const double mean =
+            std::accumulate(values->begin(), values->end(), 0.0) / static_cast<double>(n);
+        if (!(mean > 0)) continue;
+        for (std::size_t i = 0; i < n; ++i)
+            total[i] += weight * (*values)[i] / mean;
+    }
+
+    std::vector<double> score(b, 0.0);
+    for (std::size_t k = 0; k < b; ++k) {
+        double sum = 0;
+        std::size_t count = 0;
+        for (std::size_t i = start; i < n; ++i) {
+            if (i % b != k) continue;
+            sum += total[i];
+            ++count;
+        }
+        if (count) score[k] = sum / static_cast<double>(count);
+    }
+    score[start % b] +=
+        std::accumulate(score.begin(), score.end(), 0.0) * weights.start / static_cast<double>(b);
+
+    std::vector<std::size_t> order(b);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return score[x] > score[y]; });
+    const std::size_t best = order[0];
+    if (!(score[best] > 0)) return {static_cast<std::int64_t>(start), 0};
+    const double second = b == 1 ? 0 : score[order[1]];
+    std::size_t index = start;
+    for (std::size_t i = start; i < n; ++i) {
+        if (i % b == best) {
+            index = i;
+            break;
+        }
+    }
+    return {static_cast<std::int64_t>(index), (score[best] - second) / score[best]};
+}
+
+}  // namespace cadrillo::DownbeatFinder

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/analysis/ChromaBuilder.h"
+#include "core/model/TimeUnits.h"
+
+namespace cadrillo::DownbeatFinder {
+
+// What points at bar starts in a take.
+struct Evidence {
+    std::vector<float> lowOnsets;  // onset envelope of the band up to 150 Hz
+    double lowFPS = 0;
+    std::vector<ChromaFrame> chroma;
+    double chromaFPS = 0;
+    std::vector<Seconds> chordChanges;  // known chord changes; may be empty
+    std::vector<Seconds> bassStarts;    // known bass note starts; may be empty
+};
+
+struct Weights {
+    double kick = 1.0;
+    double harmony = 1.5;
+    double chords = 2.0;
+    double bass = 1.0;
+    double start = 0.0;  // bonus of the phase of the first beat after the music start
+};
+
+struct Found {
+    std::int64_t index = 0;  // the bar-one beat
+    double confidence = 0;   // how clearly the best phase beats the second
+
+    friend bool operator==(const Found&, const Found&) = default;
+};
+
+// Which beat starts bar 1: the first beat at or after the music start whose bar phase
+// has the most weighted evidence.
+Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
+           const Weights& weights, Seconds musicStart);
+
+// Per beat, how much the harmony of the beat after differs from the beat before.
+std::vector<double> harmonyChanges(std::span<const Seconds> beats,
+                                   std::span<const ChromaFrame> chroma, double chromaFPS);
+
+// The element-wise sum of the chroma frames from round(from fps) to round(to fps),
+// that end excluded.
+ChromaFrame chromaSum(std::span<const ChromaFrame> chroma, Seconds from, Seconds to,
+                      double chromaFPS);
+
+}  // namespace cadrillo::DownbeatFinder

@@ -1,0 +1,10 @@
+#include "core/analysis/FFTWPlanning.h"
+
+namespace cadrillo {
+
+std::mutex& fftwPlanningMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,81 @@
+#include "core/analysis/OnsetEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/analysis/TempoDetector.h"
+
+namespace cadrillo {
+
+void fillHannWindow(std::span<float> window) {
+    const double n = static_cast<double>(window.size());
+    for (std::size_t i = 0; i < window.size(); ++i)
+        window[i] = static_cast<float>(
+            0.5 * (1 - std::cos(2 * std::numbers::pi * static_cast<double>(i) / n)));
+}
+
+OnsetEnvelope::OnsetEnvelope(double sampleRate, std::optional<double> cutoff)
+    : sampleRate_(sampleRate),
+      hop_(std::max<std::int64_t>(1, std::llround(sampleRate / frameRate))),
+      topBin_(binCount) {
+    if (cutoff) {
+        double bin = std::trunc(*cutoff / (sampleRate / static_cast<double>(fftSize))) + 1;
+        topBin_ = static_cast<std::size_t>(std::clamp(bin, 2.0, static_cast<double>(binCount)));
+    }
+    fillHannWindow(window_);
+}
+
+void OnsetEnvelope::feed(std::span<const float> samples) {
+    for (float s : samples) {
+        ring_[ringIndex_] = std::isfinite(s) ? s : 0.0f;
+        ringIndex_ = (ringIndex_ + 1) % fftSize;
+        if (++sinceHop_ == hop_) {
+            sinceHop_ = 0;
+            processFrame();
+        }
+    }
+}
+
+void OnsetEnvelope::processFrame() {
+    // Oldest sample first: the ring from the write position on, then its start.
+    const std::size_t older = fftSize - ringIndex_;
+    for (std::size_t i = 0; i < older; ++i)
+        frame_[i] = ring_[ringIndex_ + i] * window_[i];
+    for (std::size_t i = older; i < fftSize; ++i)
+        frame_[i] = ring_[i - older] * window_[i];
+    spectrum_.magnitudes(frame_, magnitudes_);
+    float sum = 0;
+    for (std::size_t j = 1; j < topBin_; ++j) {
+        float h = std::log(magnitudes_[j] + 1.0f);
+        if (hasPrevious_) sum += std::max(0.0f, h - previous_[j]);
+        previous_[j] = h;
+    }
+    hasPrevious_ = true;
+    flux_.push_back(sum);
+}
+
+std::vector<float> OnsetEnvelope::envelope() const {
+    const auto n = flux_.size();
+    std::vector<float> out(n);
+    if (n == 0) return out;
+    auto w = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::trunc(sampleRate_ / static_cast<double>(hop_) * 0.1)));
+    std::vector<float> prefix(n + 1, 0.0f);
+    for (std::size_t i = 0; i < n; ++i)
+        prefix[i + 1] = prefix[i] + flux_[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t lo = i > w ? i - w : 0;
+        std::size_t hi = std::min(n, i + w + 1);
+        float mean = (prefix[hi] - prefix[lo]) / static_cast<float>(hi - lo);
+        float value = flux_[i] - mean;
+        out[i] = value > 0 ? value : 0.0f;
+    }
+    return out;
+}
+
+TempoEstimate OnsetEnvelope::tempo() const {
+    return TempoDetector::estimate(envelope(), framesPerSecond());
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/analysis/TempoEstimate.h"
+
+namespace cadrillo::TempoDetector {
+
+inline constexpr double lowestBPM = 40;
+inline constexpr double highestBPM = 240;
+inline constexpr double minimumConfidence = 0.05;
+
+// The tempo of an onset envelope at `fps` frames a second, its confidence, alternatives,
+// drift and whether it wanders.
+TempoEstimate estimate(std::span<const float> envelope, double fps);
+
+struct Periodicity {
+    double bpm = 0;
+    double strength = 0;  // 0...1
+
+    friend bool operator==(const Periodicity&, const Periodicity&) = default;
+};
+
+// The strongest periodicity between two tempos by autocorrelation, optionally weighted
+// towards 120 BPM. lowBPM must not exceed highBPM.
+std::optional<Periodicity> autocorrelate(std::span<const float> envelope, bool prior, double fps,
+                                         double lowBPM, double highBPM);
+
+// The envelope spread by an unnormalised Gaussian of 25 ms.
+std::vector<float> smooth(std::span<const float> envelope, double fps);
+
+// The best tempo within ±4 % of bpm by comb matching on the smoothed envelope.
+double refine(std::span<const float> envelope, double fps, double bpm);
+
+// A steady change of tempo over four quarters of a take of a minute or more.
+std::optional<TempoEstimate::Drift> drift(std::span<const float> envelope, double fps, double bpm);
+
+struct LocalTempos {
+    double mean = 0;
+    double spread = 0;  // (largest - smallest) / mean, extremes dropped
+};
+
+// The tempos of 20 s windows every 10 s, for takes of a minute or more.
+std::optional<LocalTempos> localTempos(std::span<const float> envelope, double fps, double bpm);
+
+// Comb matching over the smoothed envelope's frames [from, limit): for each candidate
+// tempo and each phase (0, phaseStep, 2 phaseStep … below the period), the mean of the
+// envelope read at the phase plus whole periods. The candidate of the first strictly
+// highest score; none when any candidate fits fewer than 8 beats or nothing was scored.
+std::optional<double> combTempo(std::span<const float> smoothed, std::int64_t from,
+                                std::int64_t limit, std::span<const double> candidates, double fps,
+                                double phaseStep);
+
+// Tempos start, start + 0.25, … up to and including end, each one multiply-add from start.
+std::vector<double> quarterBPMSteps(double start, double end);
+
+// A list read at a fractional position x >= 0: (1 - f) a[i] + f a[i + 1], i = trunc(x).
+template <class T>
+double linearRead(std::span<const T> a, double x) {
+    auto i = static_cast<std::size_t>(x);
+    double f = x - static_cast<double>(i);
+    return (1 - f) * static_cast<double>(a[i]) + f * static_cast<double>(a[i + 1]);
+}
+
+}  // namespace cadrillo::TempoDetector

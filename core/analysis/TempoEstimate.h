@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/JSONValue.h"
+
+namespace cadrillo {
+
+// The tempo of a take as the tempo detector found it.
+struct TempoEstimate {
+    // A tempo that moves steadily from one value to another over the take.
+    struct Drift {
+        std::int64_t from = 0;  // rounded BPM at the start
+        std::int64_t to = 0;    // rounded BPM at the end
+
+        friend bool operator==(const Drift&, const Drift&) = default;
+    };
+
+    static constexpr double steadyConfidence = 0.1;
+
+    std::optional<double> bpm;  // none when no steady tempo was found
+    double confidence = 0;      // 0...1
+    // The half and the double of bpm, rounded, those within 40...240, half first.
+    std::vector<std::int64_t> alternatives;
+    std::optional<Drift> drift;
+    bool varies = false;  // local tempos spread by 5 % or more
+
+    static TempoEstimate none() { return {}; }
+
+    std::optional<std::int64_t> roundedBPM() const;
+    bool isSteady() const { return confidence >= steadyConfidence; }
+    // "≈ 120 BPM (steady)", "No steady tempo", …
+    std::string summary() const;
+    // Folds the tempo by a half or a double onto a hint within about 6 %.
+    TempoEstimate alignedToHint(std::optional<std::int64_t> hint) const;
+
+    // Strict: "confidence", "alternatives" and "varies" are required, "bpm" and "drift"
+    // may be missing; anything mistyped fails the whole estimate (DecodingError).
+    static TempoEstimate fromJSON(const JSONValue& value);
+    JSONValue toJSON() const;
+
+    friend bool operator==(const TempoEstimate&, const TempoEstimate&) = default;
+};
+
+// The alternatives of a tempo: its half and its double, rounded, those within 40...240.
+std::vector<std::int64_t> tempoAlternatives(double bpm);
+
+// A rounded tempo figure: halves away from zero, NaN as 0, kept within ±1,000,000.
+std::int64_t roundedTempo(double bpm);
+
+}  // namespace cadrillo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/model/JSONValue.h"
+#include "core/model/TimeUnits.h"
+
+namespace cadrillo {
+
+// A note reduced to what scoring compares: its span and pitch.
+struct TimedPitch {
+    Seconds start = 0;
+    Seconds end = 0;
+    std::int64_t pitch = 0;
+
+    // "start", "end" and "pitch" are all required (DecodingError).
+    static TimedPitch fromJSON(const JSONValue& value);
+    JSONValue toJSON() const;
+
+    friend bool operator==(const TimedPitch&, const TimedPitch&) = default;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/analysis/BeatTracker.h"
+
+using namespace cadrillo;
+
+namespace {
+
+constexpr double fps = 200;
+
+std::vector<Seconds> every(double first, double step, int count) {
+    std::vector<Seconds> out;
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(first + step * i);
+    return out;
+}
+
+// Strong onsets on the beats, weaker ones on the off-beats, from `start` to `end` s.
+std::vector<float> groove(double seconds, double bpm, double start, double end) {
+    std::vector<float> e(static_cast<std::size_t>(seconds * fps), 0.0f);
+    const double period = 60 / bpm;
+    for (double t = start; t < end; t += period) {
+        e[static_cast<std::size_t>(std::llround(t * fps))] = 1.0f;
+        auto off = static_cast<std::size_t>(std::llround((t + period / 2) * fps));
+        if (off < e.size()) e[off] = 0.3f;
+    }
+    return e;
+}
+
+void expectTimes(const std::vector<Seconds>& actual, const std::vector<double>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i].value(), expected[i], 1e-9) << i;
+}
+
+}  // namespace
+
+TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
+    auto e = groove(40, 120, 2, 38);
+    auto result = BeatTracker::track(e, std::nullopt, 4, 4, 0, 0, true, fps, 1000);
+    ASSERT_TRUE(result);
+    EXPECT_NEAR(result->bpm, 120, 0.5);
+    EXPECT_NEAR(result->musicStart.value(), 2, 1e-9);
+    // Beats on the strong onsets, none more than half a beat outside the music (its last
+    // onset is the off-beat at 37.75 s).
+    EXPECT_NEAR(result->times.front().value(), 2, 0.02);
+    EXPECT_GE(result->times.back().value(), 37.49);
+    EXPECT_LE(result->times.back().value(), 38.0);
+    for (Seconds t : result->times) {
+        double phase = std::fmod(t.value() - 2, 0.5);
+        EXPECT_LT(std::min(phase, 0.5 - phase), 0.011) << t;
+    }
+}
+
+TEST(BeatTracker, AHintPullsTheTempoToItsMultiple) {
+    auto e = groove(40, 120, 0.5, 39.5);
+    auto doubled = BeatTracker::track(e, 240, 4, 4, 0, 0, true, fps, 1000);
+    ASSERT_TRUE(doubled);
+    EXPECT_NEAR(doubled->bpm, 240, 1);
+    auto halved = BeatTracker::track(e, 60, 4, 4, 0, 0, true, fps, 1000);
+    ASSERT_TRUE(halved);
+    EXPECT_NEAR(halved->bpm, 60, 0.5);
+}
+
+TEST(BeatTracker, SilenceShortMusicAndWeakBeatsGiveNoBeats) {
+    EXPECT_FALSE(
+        BeatTracker::track(std::vector<float>(8000, 0.0f), 120, 4, 4, 0, 0, true, fps, 1000));
+    // Beats kept only within the given span: fewer than 8 there.
+    auto e = groove(40, 120, 0.5, 39.5);
+    EXPECT_FALSE(BeatTracker::track(e, std::nullopt, 4, 4, 10, 12, false, fps, 1000));
+}
+
+TEST(BeatTracker, MusicSpanAndPeakLevel) {
+    std::vector<float> e(1000, 1.0f);
+    std::fill(e.begin(), e.begin() + 100, 0.0f);
+    EXPECT_EQ(BeatTracker::peakLevel(e), 1.0f);
+    EXPECT_EQ(BeatTracker::musicStart(e, fps), Seconds(0.5));
+    EXPECT_EQ(BeatTracker::musicEnd(e, fps), Seconds(999 / fps));
+    EXPECT_EQ(BeatTracker::peakLevel({}), 0.0f);
+    std::vector<float> ramp(200);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i);
+    EXPECT_EQ(BeatTracker::peakLevel(ramp), 198.0f);  // element trunc(200 x 0.99)
+}
+
+TEST(BeatTracker, HintFactors) {
+    struct Case {
+        std::optional<std::int64_t> hint;
+        std::int64_t beats, unit;
+        double bpm, factor;
+    };
+    for (const auto& c : std::vector<Case>{{120, 4, 4, 61, 2},
+                                           {120, 4, 4, 90, 1},
+                                           {120, 6, 8, 40, 3},
+                                           {120, 3, 8, 40, 1},  // not compound: 3 beats
+                                           {60, 4, 4, 118, 0.5},
+                                           {0, 4, 4, 61, 1},
+                                           {std::nullopt, 4, 4, 61, 1},
+                                           {120, 4, 4, 0, 1}})
+        EXPECT_EQ(BeatTracker::hintFactor(c.hint, c.beats, c.unit, c.bpm), c.factor)
+            << c.hint.value_or(-1) << " " << c.bpm;
+}
+
+TEST(BeatTracker, OffBeatCorrectionMovesToTheStrongerMidpoints) {
+    // Strong onsets at 0.25 + k/2, beats found at k/2.
+    std::vector<float> e(2000, 0.0f);
+    for (int k = 0; k < 18; ++k)
+        e[static_cast<std::size_t>(std::llround((0.25 + k * 0.5) * fps))] = 1.0f;
+    auto offBeats = every(0, 0.5, 9);
+    auto corrected = BeatTracker::correctOffbeat(offBeats, e, fps);
+    ASSERT_EQ(corrected.size(), 8u);
+    EXPECT_NEAR(corrected[0].value(), 0.25, 1e-12);
+    auto seven = every(0, 0.5, 7);
+    EXPECT_EQ(BeatTracker::correctOffbeat(seven, e, fps), seven);
+    auto onBeats = every(0.25, 0.5, 9);
+    EXPECT_EQ(BeatTracker::correctOffbeat(onBeats, e, fps), onBeats);
+}
+
+TEST(BeatTracker, StartPhaseCorrection) {
+    auto beats = every(1.0, 0.5, 10);
+    // Music starting half-way between two beats: the beats move by half a beat.
+    expectTimes(BeatTracker::correctStartPhase(beats, 2.25),
+                {0.75, 1.25, 1.75, 2.25, 2.75, 3.25, 3.75, 4.25, 4.75, 5.25});
+    // On a beat, or near enough: unchanged.
+    EXPECT_EQ(BeatTracker::correctStartPhase(beats, 2.1), beats);
+    EXPECT_EQ(BeatTracker::correctStartPhase(every(1.0, 0.5, 7), 2.25), every(1.0, 0.5, 7));
+    // No beat before the half-beat in front of the first at 0.2: only midpoints.
+    auto early = every(0.2, 0.5, 9);
+    EXPECT_EQ(BeatTracker::correctStartPhase(early, 0.45).size(), 8u);
+}
+
+TEST(BeatTracker, ExtendToStartAddsBeatsBackToTheMusic) {
+    expectTimes(BeatTracker::extendToStart(every(0.98, 0.5, 3), 0), {0, 0.48, 0.98, 1.48, 1.98});
+    expectTimes(BeatTracker::extendToStart(every(1.0, 0.5, 3), 0.2), {0.5, 1.0, 1.5, 2.0});
+    EXPECT_EQ(BeatTracker::extendToStart(every(1.0, 0.5, 1), 0), every(1.0, 0.5, 1));
+}
+
+TEST(BeatTracker, PeakMeanAndSecondSources) {
+    std::vector<float> e(100, 0.0f);
+    e[21] = 2.0f;  // within 4 frames (20 ms) of 0.1 s
+    EXPECT_EQ(BeatTracker::peakMean(every(0.1, 0.2, 2), e, fps), 1.0f);
+    EXPECT_TRUE(std::isnan(BeatTracker::peakMean({}, e, fps)));
+    EXPECT_TRUE(BeatTracker::secondSourceUsable(0.05, 1));
+    EXPECT_FALSE(BeatTracker::secondSourceUsable(0.049, 1));
+    EXPECT_FALSE(BeatTracker::secondSourceUsable(0.5, 0));
+}

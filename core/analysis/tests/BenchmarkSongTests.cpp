@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "core/analysis/BeatScore.h"
+#include "core/analysis/BenchmarkSong.h"
+#include "core/analysis/NoteScore.h"
+#include "core/model/UserError.h"
+
+using namespace cadrillo;
+using Part = BenchmarkSong::Part;
+
+namespace {
+
+std::map<Part, int> countByPart(const BenchmarkSong& song) {
+    std::map<Part, int> out;
+    for (const auto& e : song.events)
+        ++out[e.part];
+    return out;
+}
+
+BenchmarkSong song(std::string_view name) {
+    for (auto& s : BenchmarkSong::all())
+        if (s.name == name) return s;
+    throw std::runtime_error("no such recipe");
+}
+
+std::vector<Seconds> times(std::initializer_list<double> values) {
+    return {values.begin(), values.end()};
+}
+
+}  // namespace
+
+// Counted by hand from the recipes: bars of drums times the pattern, steps of 1 beat in
+// compound meters and 0.5 otherwise, guitar steps halved by sixteenths, the pickup
+// bar's three notes, and the beats kept from the first note on.
+TEST(BenchmarkSong, RecipesMakeTheCountedNotesBeatsAndBars) {
+    struct Counts {
+        const char* name;
+        std::size_t beats;
+        int kick, snare, hat, bass, left, right;
+    };
+    const std::vector<Counts> expected{
+        {"steady-120", 192, 96, 96, 384, 384, 384, 0},
+        {"drift-163-160", 192, 96, 96, 384, 384, 384, 0},
+        {"intro-change", 192, 80, 80, 320, 384, 384, 0},
+        {"pickup", 193, 96, 96, 384, 384, 387, 0},
+        {"waltz-3-4", 144, 48, 96, 288, 288, 288, 0},
+        {"six-eight", 288, 96, 48, 288, 288, 288, 0},
+        {"shuffle", 192, 96, 96, 384, 384, 384, 0},
+        {"doubled", 192, 96, 96, 384, 384, 384, 384},
+        {"half-time-feel", 192, 48, 48, 384, 384, 384, 0},
+        {"sixteenths-fast", 192, 96, 96, 384, 384, 768, 0},
+    };
+    const auto songs = BenchmarkSong::all();
+    ASSERT_EQ(songs.size(), expected.size());
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        const auto& s = songs[i];
+        const auto& c = expected[i];
+        EXPECT_EQ(s.name, c.name);
+        EXPECT_EQ(s.beats.size(), c.beats) << c.name;
+        EXPECT_EQ(s.downbeats.size(), 48u) << c.name;
+        auto counts = countByPart(s);
+        EXPECT_EQ(counts[Part::kick], c.kick) << c.name;
+        EXPECT_EQ(counts[Part::snare], c.snare) << c.name;
+        EXPECT_EQ(counts[Part::hat], c.hat) << c.name;
+        EXPECT_EQ(counts[Part::bass], c.bass) << c.name;
+        EXPECT_EQ(counts[Part::guitarLeft], c.left) << c.name;
+        EXPECT_EQ(counts[Part::guitarRight], c.right) << c.name;
+        for (std::size_t k = 1; k < s.beats.size(); ++k)
+            ASSERT_GT(s.beats[k], s.beats[k - 1]);
+        for (std::size_t k = 1; k < s.events.size(); ++k)
+            ASSERT_LE(s.events[k - 1].start, s.events[k].start) << c.name;
+        for (const auto& e : s.events)
+            ASSERT_GE((e.end - e.start).value(), 0.05 - 1e-12);
+    }
+}
+
+TEST(BenchmarkSong, SteadyTempoStartsAtSixTenthsOfASecond) {
+    auto s = song("steady-120");
+    EXPECT_EQ(s.beats.front(), Seconds(0.6));
+    EXPECT_EQ(s.downbeats.front(), Seconds(0.6));
+    EXPECT_NEAR((s.beats[1] - s.beats[0]).value(), 0.5, 1e-12);
+    EXPECT_NEAR((s.downbeats[1] - s.downbeats[0]).value(), 2, 1e-12);
+    for (const auto& e : s.events)
+        ASSERT_LE(std::fabs((e.start - Seconds(0.6)).value() * 4 -
+                            std::round((e.start - Seconds(0.6)).value() * 4)) /
+                      4,
+                  0.008 + 1e-12);
+}
+
+TEST(BenchmarkSong, PickupStartsOnItsFirstNoteAndBarOneComesAfter) {
+    auto s = song("pickup");
+    const double beat = 60.0 / 136;
+    // The first pickup note falls at 1.3 s, 2.5 beats into the lead-in bar.
+    const Seconds firstBeatTime = Seconds(1.3) - Seconds(2.5 * beat);
+    EXPECT_NEAR(s.downbeats.front().value(), firstBeatTime.value() + 4 * beat, 1e-9);
+    EXPECT_NEAR(s.beats.front().value(), firstBeatTime.value() + 3 * beat, 1e-9);
+    auto left = s.notes({Part::guitarLeft});
+    EXPECT_NEAR(left.front().start.value(), 1.3, 0.008);
+    EXPECT_EQ(left.front().pitch, 52);
+}
+
+TEST(BenchmarkSong, MetersFeelsAndSwing) {
+    auto sixEight = song("six-eight");
+    const Seconds bar0 = sixEight.downbeats[0];
+    const double eighth = 60.0 / 180;
+    std::set<long> kicks, snares, hats;
+    for (const auto& e : sixEight.events) {
+        // Bar 0 only; the next bar's first notes may come up to 8 ms early.
+        if (e.start >= sixEight.downbeats[1] - Seconds(0.1)) break;
+        long position = std::lround((e.start - bar0).value() / eighth);
+        EXPECT_NEAR((e.start - bar0).value(), position * eighth, 0.0081);
+        if (e.part == Part::kick) kicks.insert(position);
+        if (e.part == Part::snare) snares.insert(position);
+        if (e.part == Part::hat) hats.insert(position);
+    }
+    EXPECT_EQ(kicks, (std::set<long>{0, 3}));
+    EXPECT_EQ(snares, (std::set<long>{3}));
+    EXPECT_EQ(hats.size(), 6u);
+
+    auto waltz = song("waltz-3-4");
+    std::multiset<long> waltzSnares;
+    for (const auto& e : waltz.events)
+        if (e.part == Part::snare && e.start < waltz.downbeats[1] - Seconds(0.1))
+            waltzSnares.insert(std::lround((e.start - waltz.downbeats[0]).value() / (60.0 / 140)));
+    EXPECT_EQ(waltzSnares, (std::multiset<long>{1, 2}));
+
+    auto shuffle = song("shuffle");
+    std::vector<double> hatFractions;
+    for (const auto& e : shuffle.events)
+        if (e.part == Part::hat && e.start < shuffle.downbeats[1] - Seconds(0.1))
+            hatFractions.push_back((e.start - shuffle.downbeats[0]).value() / 0.6);
+    ASSERT_EQ(hatFractions.size(), 8u);
+    EXPECT_NEAR(hatFractions[1], 0.66, 0.014);
+    EXPECT_NEAR(hatFractions[3], 1.66, 0.014);
+
+    auto sixteenths = song("sixteenths-fast");
+    auto guitar = sixteenths.notes({Part::guitarLeft});
+    EXPECT_NEAR((guitar[1].start - guitar[0].start).value(), 60.0 / 160 / 4, 0.017);
+}
+
+TEST(BenchmarkSong, SameRecipeSameSongAndNamesSeedTheJitter) {
+    auto recipes = BenchmarkSong::recipes();
+    BenchmarkSong a(recipes[0]), b(recipes[0]);
+    EXPECT_EQ(a.events, b.events);
+    EXPECT_EQ(a.beats, b.beats);
+    auto renamed = recipes[0];
+    renamed.name = "steady-120b";
+    BenchmarkSong c(renamed);
+    EXPECT_EQ(a.events.size(), c.events.size());
+    EXPECT_NE(a.events[0].start, c.events[0].start);
+}
+
+TEST(BenchmarkSong, PartsReadAndWriteTheirNames) {
+    EXPECT_EQ(enumName(Part::guitarRight), "guitarRight");
+    EXPECT_EQ(enumFromName<Part>("hat"), Part::hat);
+    EXPECT_EQ(enumFromName<Part>("Hat"), std::nullopt);
+    EXPECT_TRUE(BenchmarkSong::isDrum(Part::hat));
+    EXPECT_FALSE(BenchmarkSong::isDrum(Part::bass));
+    TimedPitch p{1.5, 2.0, 60};
+    EXPECT_EQ(TimedPitch::fromJSON(p.toJSON()), p);
+    EXPECT_THROW(TimedPitch::fromJSON(JSONValue::parse(R"({"start":1,"end":2})")), DecodingError);
+}
+
+TEST(NoteScore, MatchesOnsetsOfEqualPitchNearestFirst) {
+    std::vector<TimedPitch> truth{{1.0, 1.5, 60}, {2.0, 2.5, 62}, {3.0, 3.5, 64}};
+    EXPECT_EQ(NoteScore::score({}, truth, 0.05), (NoteScore::Score{0, 0, 0}));
+    EXPECT_EQ(NoteScore::score(truth, truth, 0.05), (NoteScore::Score{1, 1, 1}));
+    // Right onset, other pitch: no match.
+    std::vector<TimedPitch> wrongPitch{{1.0, 1.5, 61}};
+    EXPECT_TRUE(NoteScore::matches(wrongPitch, truth, 0.05).empty());
+    // Two found notes near one true note: the nearer one matches.
+    std::vector<TimedPitch> two{{1.04, 1.5, 60}, {1.01, 1.5, 60}};
+    auto pairs = NoteScore::matches(two, truth, 0.05);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0], (std::pair<std::size_t, std::size_t>{1, 0}));
+    auto s = NoteScore::score(two, truth, 0.05);
+    EXPECT_DOUBLE_EQ(s.precision, 0.5);
+    EXPECT_DOUBLE_EQ(s.recall, 1.0 / 3);
+    // Within the tolerance, the boundary included.
+    EXPECT_EQ(NoteScore::matches({{{1.05, 1.1, 60}}}, truth, 0.05).size(), 1u);
+    EXPECT_DOUBLE_EQ(NoteScore::onsetAccuracy({{{1.04, 1.1, 60}, {2.005, 2.1, 62}}}, truth, 0.01),
+                     0.5);
+    EXPECT_EQ(NoteScore::onsetAccuracy({}, truth, 0.01), 0);
+}
+
+TEST(BeatScore, FMeasureAndAgreement) {
+    auto truth = times({1, 2, 3, 4});
+    EXPECT_EQ(BeatScore::score(truth, truth, 0.07), 1);
+    EXPECT_DOUBLE_EQ(BeatScore::score(times({1.05, 2.5, 3}), truth, 0.07),
+                     2 * (2.0 / 3) * 0.5 / (2.0 / 3 + 0.5));
+    EXPECT_FALSE(BeatScore::agrees({}, truth, 0.07));
+    // Times outside the reference widened by the tolerance are ignored.
+    EXPECT_TRUE(BeatScore::agrees(truth, times({0.5, 1.01, 2.02, 3.0, 4.06, 9}), 0.07));
+    EXPECT_FALSE(BeatScore::agrees(truth, times({0.5, 9}), 0.07));
+    EXPECT_TRUE(BeatScore::agrees(truth, times({1, 2, 3, 4, 2.5}), 0.07));     // 4 of 5
+    EXPECT_FALSE(BeatScore::agrees(truth, times({1, 2, 3, 2.5, 3.5}), 0.07));  // 3 of 5
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "core/analysis/ChromaBuilder.h"
+#include "core/analysis/DownbeatFinder.h"
+
+using namespace cadrillo;
+
+namespace {
+
+std::vector<float> tone(double frequency, double rate, std::size_t count) {
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / rate));
+    return out;
+}
+
+std::vector<Seconds> every(double first, double step, int count) {
+    std::vector<Seconds> out;
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(first + step * i);
+    return out;
+}
+
+}  // namespace
+
+TEST(ChromaBuilder, FramesEveryHopOnceAWindowIsFull) {
+    ChromaBuilder b(44100);
+    b.feed(std::vector<float>(4095, 0.1f));
+    EXPECT_EQ(b.frames().size(), 0u);
+    b.feed(std::vector<float>(1, 0.1f));
+    EXPECT_EQ(b.frames().size(), 1u);
+    b.feed(std::vector<float>(2048, 0.1f));
+    EXPECT_EQ(b.frames().size(), 2u);
+    EXPECT_NEAR(b.framesPerSecond(), 44100.0 / 2048, 1e-12);
+
+    auto samples = tone(330, 44100, 10000);
+    ChromaBuilder whole(44100), pieces(44100);
+    whole.feed(samples);
+    EXPECT_EQ(whole.frames().size(), 3u);
+    for (std::size_t at = 0; at < samples.size(); at += 777)
+        pieces.feed(std::span<const float>(samples).subspan(
+            at, std::min<std::size_t>(777, samples.size() - at)));
+    EXPECT_EQ(whole.frames(), pieces.frames());
+}
+
+TEST(ChromaBuilder, BinsMapToPitchClassesBetween55And5000Hz) {
+    ChromaBuilder b(44100);
+    const auto& map = b.pitchClasses();
+    EXPECT_EQ(map[1], -1);
+    EXPECT_EQ(map[5], -1);
+    EXPECT_EQ(map[6], 0);
+    EXPECT_NE(map[464], -1);
+    EXPECT_EQ(map[465], -1);
+    EXPECT_EQ(map[2047], -1);
+}
+
+TEST(ChromaBuilder, SilenceIsZeroAndATonePointsAtItsClass) {
+    ChromaBuilder silent(44100);
+    silent.feed(std::vector<float>(8192, 0.0f));
+    for (const auto& frame : silent.frames())
+        EXPECT_EQ(frame, ChromaFrame{});
+
+    ChromaBuilder a(44100);
+    a.feed(tone(440, 44100, 16384));
+    for (const auto& frame : a.frames()) {
+        EXPECT_EQ(std::max_element(frame.begin(), frame.end()) - frame.begin(), 9);
+        float sum = 0;
+        for (float v : frame)
+            sum += v;
+        EXPECT_NEAR(sum, 1, 1e-5);
+    }
+}
+
+TEST(DownbeatFinder, EmptyAndSingleBeats) {
+    DownbeatFinder::Evidence evidence;
+    EXPECT_EQ(DownbeatFinder::find({}, 4, evidence, {}, 0), (DownbeatFinder::Found{0, 0}));
+    EXPECT_EQ(DownbeatFinder::find(every(1, 0.5, 1), 4, evidence, {}, 0).index, 0);
+}
+
+TEST(DownbeatFinder, ChordChangesChooseThePhase) {
+    DownbeatFinder::Evidence evidence;
+    for (int bar = 0; bar < 5; ++bar)
+        evidence.chordChanges.emplace_back(1.0 + 2.0 * bar);
+    auto found = DownbeatFinder::find(every(0, 0.5, 20), 4, evidence, {}, 0);
+    EXPECT_EQ(found.index, 2);
+    EXPECT_EQ(found.confidence, 1);
+    // A change 0.06 s before a beat does not count for it; 0.2 s after it does.
+    DownbeatFinder::Evidence early;
+    for (int bar = 0; bar < 5; ++bar)
+        early.chordChanges.emplace_back(1.44 + 2.0 * bar);
+    EXPECT_EQ(DownbeatFinder::find(every(0, 0.5, 20), 4, early, {}, 0),
+              (DownbeatFinder::Found{0, 0}));
+    DownbeatFinder::Evidence late;
+    for (int bar = 0; bar < 5; ++bar)
+        late.chordChanges.emplace_back(1.2 + 2.0 * bar);
+    EXPECT_EQ(DownbeatFinder::find(every(0, 0.5, 20), 4, late, {}, 0).index, 2);
+}
+
+TEST(DownbeatFinder, StartBeatBonusAndTies) {
+    // Beats every 0.5 s from 0, music starting at 1.1 s: the start beat is index 2.
+    DownbeatFinder::Evidence none;
+    auto beats = every(0, 0.5, 16);
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, none, {}, 1.1), (DownbeatFinder::Found{2, 0}));
+    // Bass starts on every beat: all phases tie, the lowest phase wins unless the start
+    // bonus lifts the start beat's phase.
+    DownbeatFinder::Evidence even;
+    even.bassStarts = beats;
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, even, {}, 1.1).index, 4);
+    DownbeatFinder::Weights withStart;
+    withStart.start = 1;
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, even, withStart, 1.1).index, 2);
+    // Beats before the start beat take no part.
+    DownbeatFinder::Evidence kicks;
+    kicks.lowFPS = 100;
+    kicks.lowOnsets.assign(800, 0.0f);
+    kicks.lowOnsets[50] = 9;   // beat 1, before the start
+    kicks.lowOnsets[250] = 1;  // beat 5
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, kicks, {}, 1.1).index, 5);
+}
+
+TEST(DownbeatFinder, HarmonyChangesAndChromaSums) {
+    std::vector<ChromaFrame> chroma(40);
+    for (std::size_t i = 0; i < chroma.size(); ++i)
+        chroma[i][i < 20 ? 0 : 7] = 1;
+    auto sum = DownbeatFinder::chromaSum(chroma, 0.5, 1.5, 10);
+    EXPECT_EQ(sum[0], 10.0f);
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, 3.9, 9, 10)[7], 1.0f);
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, 5, 9, 10), ChromaFrame{});
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, -3, 0.1, 10)[0], 1.0f);
+    auto changes = DownbeatFinder::harmonyChanges(every(0, 1, 4), chroma, 10);
+    EXPECT_EQ(changes, (std::vector<double>{0, 0, 1, 0}));
+    EXPECT_EQ(DownbeatFinder::harmonyChanges(every(0, 1, 2), chroma, 10),
+              (std::vector<double>{0, 0}));
+    EXPECT_EQ(DownbeatFinder::harmonyChanges(every(0, 1, 4), {}, 10), std::vector<double>(4, 0.0));
+}

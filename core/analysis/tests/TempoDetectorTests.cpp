@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "core/analysis/TempoDetector.h"
+#include "core/model/JSONValue.h"
+#include "core/model/UserError.h"
+
+using namespace cadrillo;
+
+namespace {
+
+constexpr double fps = 200;
+
+// An onset envelope with a pulse on every beat of a tempo that may change over time.
+std::vector<float> pulses(double seconds, const std::function<double(double)>& bpmAt,
+                          double phase = 0) {
+    std::vector<float> e(static_cast<std::size_t>(seconds * fps), 0.0f);
+    for (double t = phase; t < seconds; t += 60 / bpmAt(t)) {
+        auto i = static_cast<std::size_t>(std::llround(t * fps));
+        if (i < e.size()) e[i] = 1.0f;
+        if (i + 1 < e.size()) e[i + 1] = 0.5f;
+    }
+    return e;
+}
+
+std::vector<float> steadyPulses(double seconds, double bpm) {
+    return pulses(seconds, [bpm](double) { return bpm; });
+}
+
+TempoEstimate estimateFromJSON(const char* text) {
+    return TempoEstimate::fromJSON(JSONValue::parse(text));
+}
+
+}  // namespace
+
+TEST(TempoDetector, FindsTheTempoOfAPulseTrain) {
+    for (double bpm : {72.0, 96.0, 120.0, 150.0}) {
+        auto estimate = TempoDetector::estimate(steadyPulses(30, bpm), fps);
+        ASSERT_TRUE(estimate.bpm) << bpm;
+        EXPECT_NEAR(*estimate.bpm, bpm, bpm * 0.01) << bpm;
+        EXPECT_GE(estimate.confidence, TempoEstimate::steadyConfidence) << bpm;
+        EXPECT_FALSE(estimate.drift);
+        EXPECT_FALSE(estimate.varies);
+        EXPECT_EQ(estimate.alternatives, tempoAlternatives(*estimate.bpm));
+    }
+}
+
+TEST(TempoDetector, ShortSilentOrPeriodlessEnvelopesHaveNoTempo) {
+    EXPECT_EQ(TempoDetector::estimate(steadyPulses(6, 120), fps), TempoEstimate::none());
+    EXPECT_EQ(TempoDetector::estimate(std::vector<float>(4000, 0.0f), fps), TempoEstimate::none());
+    EXPECT_EQ(TempoDetector::estimate(std::vector<float>(4000, 1.0f), fps), TempoEstimate::none());
+    EXPECT_EQ(TempoDetector::estimate({}, fps), TempoEstimate::none());
+    // A ramp's autocorrelation falls steadily: no peak between the lags.
+    std::vector<float> ramp(4000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i);
+    EXPECT_FALSE(TempoDetector::autocorrelate(ramp, true, fps, 40, 240));
+}
+
+TEST(TempoDetector, RefineKeepsTheTempoWhenTooFewBeatsFit) {
+    // Fewer than 8 beats at 0.96 x 100 BPM fit in 4 s.
+    EXPECT_EQ(TempoDetector::refine(steadyPulses(4, 100), fps, 100), 100);
+    EXPECT_EQ(TempoDetector::refine(std::vector<float>(50, 1.0f), fps, 100), 100);
+    EXPECT_NEAR(TempoDetector::refine(steadyPulses(30, 101.5), fps, 100), 101.5, 0.15);
+}
+
+TEST(TempoDetector, ATakeThatSpeedsUpSteadilyDrifts) {
+    // 100 to 104 BPM over 80 s.
+    auto e = pulses(80, [](double t) { return 100 + 4 * t / 80; });
+    auto estimate = TempoDetector::estimate(e, fps);
+    ASSERT_TRUE(estimate.drift);
+    EXPECT_NEAR(static_cast<double>(estimate.drift->from), 100.5, 1.5);
+    EXPECT_NEAR(static_cast<double>(estimate.drift->to), 103.5, 1.5);
+    EXPECT_FALSE(estimate.varies);
+    EXPECT_TRUE(estimate.summary().find("speeds up") != std::string::npos) << estimate.summary();
+    // Under a minute nothing drifts or varies.
+    auto shortTake = pulses(50, [](double t) { return 100 + 8 * t / 50; });
+    EXPECT_FALSE(TempoDetector::drift(shortTake, fps, 102));
+    EXPECT_FALSE(TempoDetector::localTempos(shortTake, fps, 102));
+}
+
+TEST(TempoDetector, ATempoThatWandersVaries) {
+    // 120 BPM, then 20 s at 110, then back: windows spread by more than 5 %.
+    auto e = pulses(100, [](double t) { return t > 40 && t < 60 ? 110.0 : 120.0; });
+    auto local = TempoDetector::localTempos(e, fps, 118);
+    ASSERT_TRUE(local);
+    EXPECT_GE(local->spread, 0.05);
+    auto steady = TempoDetector::localTempos(steadyPulses(100, 120), fps, 120);
+    ASSERT_TRUE(steady);
+    EXPECT_LT(steady->spread, 0.01);
+    EXPECT_NEAR(steady->mean, 120, 0.3);
+}
+
+TEST(TempoDetector, SmoothingSpreadsPositiveFramesOnly) {
+    std::vector<float> e(100, 0.0f);
+    e[50] = 2.0f;
+    e[10] = -1.0f;
+    auto s = TempoDetector::smooth(e, fps);
+    ASSERT_EQ(s.size(), e.size());
+    EXPECT_EQ(s[50], 2.0f);  // the kernel's centre weight is 1
+    EXPECT_NEAR(s[55], 2 * std::exp(-25.0 / (2 * 25)), 1e-6);
+    EXPECT_GT(s[35], 0.0f);  // trunc(3 sigma) = 15 frames away
+    EXPECT_EQ(s[34], 0.0f);
+    EXPECT_EQ(s[10], 0.0f);
+}
+
+TEST(TempoEstimate, AlternativesRoundingAndSummaries) {
+    EXPECT_EQ(tempoAlternatives(80), (std::vector<std::int64_t>{40, 160}));
+    EXPECT_EQ(tempoAlternatives(240), (std::vector<std::int64_t>{120}));
+    EXPECT_EQ(tempoAlternatives(45), (std::vector<std::int64_t>{90}));
+
+    TempoEstimate e;
+    EXPECT_EQ(e.roundedBPM(), std::nullopt);
+    EXPECT_EQ(e.summary(), "No steady tempo");
+    e.bpm = 119.5;
+    EXPECT_EQ(e.roundedBPM(), 120);
+    e.bpm = NAN;
+    EXPECT_EQ(e.roundedBPM(), 0);
+    e.bpm = 1e12;
+    EXPECT_EQ(e.roundedBPM(), 1000000);
+
+    e.bpm = 120.2;
+    e.confidence = 0.1;
+    EXPECT_EQ(e.summary(), "≈ 120 BPM (steady)");
+    e.confidence = 0.09;
+    EXPECT_EQ(e.summary(), "≈ 120 BPM (loose)");
+    e.varies = true;
+    EXPECT_EQ(e.summary(), "≈ 120 BPM (varies)");
+    e.drift = TempoEstimate::Drift{124, 118};
+    EXPECT_EQ(e.summary(), "≈ 120 BPM (slows down from 124 to 118)");
+}
+
+TEST(TempoEstimate, AlignsToAHintByHalvingOrDoubling) {
+    TempoEstimate e;
+    e.bpm = 60;
+    e.confidence = 0.4;
+    e.alternatives = {120};
+    e.drift = TempoEstimate::Drift{59, 63};
+    auto doubled = e.alignedToHint(120);
+    EXPECT_EQ(doubled.bpm, 120);
+    EXPECT_EQ(doubled.alternatives, (std::vector<std::int64_t>{60, 240}));
+    EXPECT_EQ(doubled.drift, (TempoEstimate::Drift{118, 126}));
+    EXPECT_EQ(doubled.confidence, 0.4);
+    EXPECT_EQ(e.alignedToHint(100), e);  // 120 is 26 % from 100
+    EXPECT_EQ(e.alignedToHint(0), e);
+    EXPECT_EQ(e.alignedToHint(std::nullopt), e);
+    EXPECT_EQ(e.alignedToHint(61), e);  // the factor 1 is closest
+    EXPECT_EQ(e.alignedToHint(31).bpm, 30);
+    EXPECT_EQ(e.alignedToHint(32), e);  // 30 is 9 % off
+    EXPECT_EQ(TempoEstimate::none().alignedToHint(120), TempoEstimate::none());
+}
+
+TEST(TempoEstimate, JSONIsReadStrictly) {
+    auto full = estimateFromJSON(
+        R"({"bpm":121.5,"confidence":0.3,"alternatives":[61,243],"drift":{"from":120,"to":124},"varies":false})");
+    EXPECT_EQ(full.bpm, 121.5);
+    EXPECT_EQ(full.drift, (TempoEstimate::Drift{120, 124}));
+    EXPECT_EQ(TempoEstimate::fromJSON(full.toJSON()), full);
+
+    auto bare = estimateFromJSON(R"({"confidence":0,"alternatives":[],"varies":true})");
+    EXPECT_FALSE(bare.bpm);
+    EXPECT_FALSE(bare.drift);
+    EXPECT_TRUE(bare.varies);
+    auto written = TempoEstimate::none().toJSON();
+    EXPECT_FALSE(written.find("bpm"));
+    EXPECT_FALSE(written.find("drift"));
+
+    for (const char* bad :
+         {R"({"confidence":0,"alternatives":[]})", R"({"alternatives":[],"varies":false})",
+          R"({"confidence":0,"varies":false})",
+          R"({"confidence":"high","alternatives":[],"varies":false})",
+          R"({"confidence":0,"alternatives":[1.5],"varies":false})",
+          R"({"bpm":"fast","confidence":0,"alternatives":[],"varies":false})",
+          R"({"confidence":0,"alternatives":[],"varies":false,"drift":{"from":1}})",
+          R"({"confidence":0,"alternatives":[],"varies":0})", R"([])"})
+        EXPECT_THROW(estimateFromJSON(bad), DecodingError) << bad;
+}

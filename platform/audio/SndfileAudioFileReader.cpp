@@ -1,0 +1,94 @@
+#include "platform/audio/SndfileAudioFileReader.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/analysis/AudioFileError.h"
+
+namespace cadrillo {
+
+namespace {
+
+// libsndfile reports a failed open through one process-wide error slot.
+std::mutex& openMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Interleaved frames are read through a buffer of this many samples, whatever the
+// channel count.
+constexpr std::size_t interleavedSamples = 65536;
+
+}  // namespace
+
+SndfileAudioFileReader::SndfileAudioFileReader(int descriptor, const std::filesystem::path& file)
+    : name_(file.filename().string()), descriptor_(descriptor) {
+    SF_INFO info{};
+    {
+        std::lock_guard lock(openMutex());
+        // The descriptor stays ours: closed once, by us, whatever libsndfile does.
+        file_ = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+        if (!file_) {
+            std::string message = sf_strerror(nullptr);
+            ::close(descriptor_);
+            throw AudioFileError(name_, message);
+        }
+    }
+    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
+        sf_close(file_);
+        ::close(descriptor_);
+        throw AudioFileError::corrupt(name_);
+    }
+    sampleRate_ = info.samplerate;
+    channels_ = static_cast<std::size_t>(info.channels);
+    length_ = info.frames;
+}
+
+SndfileAudioFileReader::~SndfileAudioFileReader() {
+    sf_close(file_);
+    ::close(descriptor_);
+}
+
+void SndfileAudioFileReader::seek(SampleFrames frame) {
+    auto target = std::clamp<std::int64_t>(frame.value(), 0, length_.value());
+    if (sf_seek(file_, target, SEEK_SET) < 0) throw AudioFileError(name_, sf_strerror(file_));
+    position_ = target;
+}
+
+std::size_t SndfileAudioFileReader::read(AudioBlock& block) {
+    block.setFrameLength(0);
+    if (block.channelCount() != channels_) throw AudioFileError::corrupt(name_);
+    if (interleaved_.empty()) interleaved_.resize(std::max(interleavedSamples, channels_));
+    const std::size_t framesPerChunk = interleaved_.size() / channels_;
+    std::size_t done = 0;
+    while (done < block.capacity()) {
+        auto left = static_cast<std::int64_t>(length_.value() - position_.value());
+        auto want = static_cast<sf_count_t>(
+            std::min<std::int64_t>({static_cast<std::int64_t>(block.capacity() - done),
+                                    static_cast<std::int64_t>(framesPerChunk), left}));
+        if (want <= 0) break;
+        sf_count_t got = sf_readf_float(file_, interleaved_.data(), want);
+        if (got < 0) throw AudioFileError(name_, sf_strerror(file_));
+        for (std::size_t c = 0; c < channels_; ++c) {
+            auto out = block.channel(c);
+            for (sf_count_t f = 0; f < got; ++f)
+                out[done + static_cast<std::size_t>(f)] =
+                    interleaved_[static_cast<std::size_t>(f) * channels_ + c];
+        }
+        done += static_cast<std::size_t>(got);
+        position_ += got;
+        if (got < want) {
+            // The file holds less than its header said: that is its length.
+            if (sf_error(file_) != SF_ERR_NO_ERROR) throw AudioFileError(name_, sf_strerror(file_));
+            length_ = position_;
+            break;
+        }
+    }
+    block.setFrameLength(done);
+    return done;
+}
+
+}  // namespace cadrillo
