@@ -58,23 +58,6 @@ bool allNumbersFinite(const JSONValue& v) {
     }
 }
 
-bool allNumbersFinite(const JSONValue& v) {
-    switch (v.kind()) {
-        case JSONValue::Kind::number:
-            return std::isfinite(*v.asNumber());
-        case JSONValue::Kind::array:
-            for (const auto& e : *v.asArray())
-                if (!allNumbersFinite(e)) return false;
-            return true;
-        case JSONValue::Kind::object:
-            for (const auto& [k, e] : *v.asObject())
-                if (!allNumbersFinite(e)) return false;
-            return true;
-        default:
-            return true;
-    }
-}
-
 }  // namespace
 
 std::string LibraryJSONEncoder::encode(const JSONValue& value) const {

@@ -41,12 +41,4 @@ class LibraryJSONDecoder {
 
 LibraryJSONDecoder makeLibraryJSONDecoder();
 
-// The writer of files that are not library files (caches, settings): compact, no added
-// white space, every number in a form that reads back to exactly the same double. A
-// value holding a number that is not finite cannot be written (std::invalid_argument).
-class CompactJSONEncoder {
-  public:
-    std::string encode(const JSONValue& value) const;
-};
-
 }  // namespace cadrillo
