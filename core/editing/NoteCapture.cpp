@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <limits>
 
 #include "core/editing/EditingMath.h"
@@ -60,8 +61,9 @@ std::vector<PartNote> NoteCapture::notes(HostTime time) const {
         note.length = std::max(note.length, NoteEditing::minimumLength);
         out.push_back(note);
     }
+    // Starts compared in a total order, so that even a clock that gives NaN sorts safely.
     std::stable_sort(out.begin(), out.end(), [](const PartNote& a, const PartNote& b) {
-        if (a.start != b.start) return a.start < b.start;
+        if (auto c = std::weak_order(a.start.value(), b.start.value()); c != 0) return c < 0;
         return a.pitch < b.pitch;
     });
     return out;

@@ -205,6 +205,16 @@ TEST(NoteCapture, LiveCaptureThroughAMIDIFile) {
     EXPECT_TRUE(fromFile.events.empty());
 }
 
+TEST(NoteCapture, AClockWithoutARate) {
+    NoteCapture broken(HostTime(1000), 2, 0, 0);  // 0 ticks a second: every stamp is NaN or ±inf
+    broken.noteOn(60, 100, HostTime(1000));
+    broken.noteOn(61, 100, HostTime(2000));
+    broken.noteOn(62, 100, HostTime(0));
+    broken.sustainPedal(true, HostTime(1000));
+    EXPECT_LE(broken.notes(HostTime(3000)).size(), 3u);
+    EXPECT_LE(broken.pedalEvents(HostTime(3000), 4.0).size(), 2u);
+}
+
 TEST(MusicalTyping, KeysToPitches) {
     EXPECT_EQ(MusicalTyping::pitch(U'a', 60), 60);
     EXPECT_EQ(MusicalTyping::pitch(U'w', 60), 61);

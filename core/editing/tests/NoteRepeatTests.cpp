@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "core/editing/NoteRepeat.h"
 #include "core/editing/tests/EditingTestSupport.h"
 
@@ -67,4 +70,18 @@ TEST(NoteRepeat, RepeatedNotes) {
     const auto fixed = NoteRepeat::repeatedNotes(60, 90, {Rate::quarter, 0.5, 300}, 0, 1);
     EXPECT_EQ(fixed[0].velocity, 127);
     EXPECT_EQ(NoteRepeat::repeatedNotes(60, 0, {}, 0, 0.25)[0].velocity, 1);
+}
+
+TEST(NoteRepeat, NumbersThatAreNotFinite) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    for (auto [from, until] : {std::pair{nan, 1.0}, std::pair{0.0, nan}, std::pair{-inf, inf}}) {
+        const auto notes = NoteRepeat::repeatedNotes(60, 100, {}, from, until);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes[0].start, 0) << "read as the part's start";
+        for (const auto& n : notes)
+            EXPECT_TRUE(std::isfinite(n.length.value()));
+    }
+    const auto gated = NoteRepeat::repeatedNotes(60, 100, {Rate::quarter, nan, {}}, 0, 1);
+    EXPECT_DOUBLE_EQ(gated[0].length.value(), 0.1) << "a gate that is not a number is the shortest";
 }

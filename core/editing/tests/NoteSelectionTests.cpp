@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "core/editing/NoteSelection.h"
 #include "core/editing/NoteSummary.h"
 #include "core/editing/tests/EditingTestSupport.h"
@@ -116,6 +119,10 @@ TEST(NoteSummary, NoteNames) {
     for (int p = 0; p <= 127; ++p)
         EXPECT_EQ(noteName(p), std::string(classes[p % 12]) + std::to_string(p / 12 - 1));
     EXPECT_EQ(noteName(-1), "B-2");
+    EXPECT_EQ(noteName(-12), "C-2");
+    EXPECT_EQ(noteName(-13), "B-3");
+    EXPECT_EQ(noteName(std::numeric_limits<int>::max()), "G178956969");
+    EXPECT_EQ(noteName(std::numeric_limits<int>::min()), "E-178956972");
 }
 
 TEST(NoteSummary, Text) {
