@@ -3,9 +3,11 @@
 // Number rules shared by the note operations: the position tolerance, rounding to a grid,
 // and what a value that is not finite reads as. Internal to the editing area.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "core/model/TimeUnits.h"
 
@@ -48,6 +50,31 @@ inline constexpr QuarterNotes halfTick = 0.5 / noteTicksPerQuarter;
 // Whether i names an element of a list of n.
 [[nodiscard]] inline bool isIndex(std::int64_t i, std::size_t n) {
     return i >= 0 && static_cast<std::uint64_t>(i) < n;
+}
+
+// a + b held within the 64-bit range.
+[[nodiscard]] inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
+}
+
+// A whole number within lowest ... highest for any real: NaN reads as `otherwise`.
+[[nodiscard]] inline std::int64_t clampedWhole(double x, std::int64_t lowest, std::int64_t highest,
+                                               std::int64_t otherwise) {
+    if (std::isnan(x)) return otherwise;
+    if (x <= static_cast<double>(lowest)) return lowest;
+    if (x >= static_cast<double>(highest)) return highest;
+    return static_cast<std::int64_t>(x);
+}
+
+// Every velocity a transform writes is 1 ... 127, every pitch 0 ... 127.
+[[nodiscard]] inline std::uint8_t midiVelocity(std::int64_t v) {
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 1, 127));
+}
+[[nodiscard]] inline std::uint8_t midiPitch(std::int64_t p) {
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(p, 0, 127));
 }
 
 }  // namespace cadrillo::editing

@@ -5,17 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <vector>
 
+#include "core/editing/NoteSelection.h"
 #include "core/model/PartNote.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
-
-// Indices into a part's note list. An index that names no note is ignored by every
-// operation, never reported.
-using NoteSelection = std::set<std::int64_t>;
 
 struct NoteEdit {
     std::vector<PartNote> notes;  // on the 960-tick grid, ordered by start, pitch, input order

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "core/editing/NoteSelection.h"
 #include "core/model/PartNote.h"
 #include "core/model/TimeSignature.h"
 #include "core/score/KeySignature.h"
@@ -18,8 +19,6 @@
 #include "core/score/ScoreSpelling.h"
 
 namespace cadrillo {
-
-using NoteSelection = std::set<std::int64_t>;
 
 // What an edit works on, made afresh by the caller for each command.
 struct ScoreEditContext {

@@ -3,9 +3,11 @@
 // What the editing tests share: note builders and views of a note list.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/editing/NoteEdit.h"
+#include "core/model/ControllerEvent.h"
 #include "core/model/tests/SongFixtures.h"
 
 namespace cadrillo::testsupport {
@@ -30,6 +32,15 @@ inline std::vector<int> pitchesOf(const std::vector<PartNote>& notes) {
     std::vector<int> out;
     for (const auto& n : notes)
         out.push_back(n.pitch);
+    return out;
+}
+
+// Each event's position and value.
+inline std::vector<std::pair<double, std::int64_t>> pointsOf(
+    const std::vector<ControllerEvent>& events) {
+    std::vector<std::pair<double, std::int64_t>> out;
+    for (const auto& e : events)
+        out.emplace_back(e.position.value(), e.value);
     return out;
 }
 
