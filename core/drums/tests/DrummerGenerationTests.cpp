@@ -6,15 +6,12 @@
 #include "core/drums/DrummerPlan.h"
 #include "core/drums/DrummerRender.h"
 #include "core/drums/GroovePath.h"
+#include "core/drums/tests/DrummerTestNames.h"
 
 namespace cadrillo {
 namespace {
 
-using S = DrummerStyle;
-using P = DrummerPiece;
-using V = DrumVoice;
-using Slot = Drummer::Slot;
-using Kind = Slot::Role::Kind;
+using namespace drummertest;
 
 struct Meter {
     std::int64_t beats, unit;
