@@ -184,8 +184,10 @@ FillWrite grooveFillWrite(const DrummerSettings& s, std::int64_t perBeat, std::i
                          [](const auto& a, const auto& b) { return tomShare(a) < tomShare(b); });
         const auto count = static_cast<std::int64_t>(candidates.size());
         const auto h = count / 2;
-        const auto F =
-            std::llround(static_cast<double>(*tomsBusy) / 100 * static_cast<double>(count - h));
+        // Clamped so that settings not yet clamped still pick inside the list.
+        const auto F = std::clamp<std::int64_t>(
+            std::llround(static_cast<double>(*tomsBusy) / 100 * static_cast<double>(count - h)), 0,
+            count - h);
         candidates = {candidates.begin() + F, candidates.begin() + F + h};
     }
     if (candidates.empty()) return tomFillWrite(s, perBeat, perBar, compound, b, start);

@@ -486,6 +486,12 @@ TEST(DrummerCrashes, MovedToTheBackbeatAndKicksUnderThem) {
         got.emplace_back(slot.voice, slot.bar, slot.step);
     EXPECT_EQ(got, (std::vector<std::tuple<V, std::int64_t, std::int64_t>>{
                        {V::crash, 2, 0}, {V::crash, 4, 0}, {V::kick, 4, 0}}));
+    // A kick already on the downbeat is not doubled.
+    const std::vector<Slot> downbeat{Slot::make(V::kick, 4, 0, Slot::Role::main(), P::kickSnare)};
+    EXPECT_EQ(Drummer::crashes({3}, s, 16, 6, false, downbeat, true).size(), 3u);
+    s.busy.clear();
+    EXPECT_EQ(Drummer::crashes({3}, s, 16, 6, false, downbeat, true).size(), 1u);
+    EXPECT_EQ(Drummer::crashes({3}, s, 16, 6, false, {}, true).size(), 2u);
     EXPECT_EQ(Drummer::firstBackbeatStep(planned, 2, 8), 0);
     EXPECT_EQ(Drummer::firstBackbeatStep(planned, 4, 8), std::nullopt);
     EXPECT_EQ(Drummer::firstBackbeatStep(planned, 4, 16), 12);
@@ -542,6 +548,13 @@ TEST(DrummerGrooveFill, LaidToEndWithTheBar) {
         EXPECT_EQ(
             std::count_if(out.begin(), out.end(), [](const Slot& x) { return x.voice == V::kick; }),
             1);
+    }
+    // The toms' busyness picks a window of the fills by their share of toms, whatever
+    // its value.
+    s.follow.reset();
+    for (std::int64_t busy : {-40, 0, 50, 100, 150}) {
+        s.busy[P::toms] = busy;
+        EXPECT_FALSE(Drummer::grooveFillWrite(s, 4, 16, false, 1, 0).hits.empty()) << busy;
     }
     // A style without fills plays a tom fill.
     s.style = S::mathRock;

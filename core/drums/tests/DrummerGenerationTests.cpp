@@ -478,8 +478,15 @@ TEST(DrummerPlan, NoBookGhostNotesAboveOneSixtyBeatsPerMinute) {
     s.generator = 3;
     s.setStyle(S::jazz);
     EXPECT_GT(countRole(planned(s), Kind::ghost), 0);
-    // In groove mode the grooves' own ghost notes stay at any tempo.
+    // In groove mode the ghost notes are the grooves' own (with their velocities), at
+    // any tempo.
     s.setStyle(S::funk);
+    s.tempo.reset();
+    for (const auto& slot : planned(s)) {
+        if (slot.role.kind() == Kind::ghost) {
+            EXPECT_TRUE(slot.velocity.has_value());
+        }
+    }
     s.tempo = 170;
     const auto grooves = planned(s);
     EXPECT_GT(countRole(grooves, Kind::ghost), 0);
