@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "core/drums/DrummerBook.h"
 
@@ -33,8 +34,29 @@ bool isTimeVoice(DrumVoice voice) {
 bool isCrashVoice(DrumVoice voice) {
     return contains(crashVoices, voice);
 }
+bool isKickSnareVoice(DrumVoice voice) {
+    return voice == DrumVoice::kick || voice == DrumVoice::snare || voice == DrumVoice::sideStick;
+}
 bool isBookStyle(DrummerStyle style) {
     return contains(bookStyles, style);
+}
+
+std::optional<DrumVoice> cymbalVoice(CymbalSound sound) {
+    switch (sound) {
+        case CymbalSound::ride:
+            return DrumVoice::ride;
+        case CymbalSound::rideBell:
+            return DrumVoice::rideBell;
+        case CymbalSound::rideCrashed:
+            return DrumVoice::rideCrash;
+        case CymbalSound::crash1:
+            return DrumVoice::crash;
+        case CymbalSound::crash2:
+            return DrumVoice::crash2;
+        case CymbalSound::auto_:
+            break;
+    }
+    return std::nullopt;
 }
 
 Grid grid(DrummerStyle style, std::int64_t beats, std::int64_t unit) {
@@ -86,27 +108,24 @@ std::optional<std::int64_t> patternIndex(DrummerPiece piece, const DrummerSettin
 void followSlots(std::span<const std::int64_t> steps, DrumVoice voice, std::int64_t perBeat,
                  std::int64_t perBar, const DrummerFollow& follow, std::int64_t bars,
                  std::vector<Slot>& slots) {
-    if (perBar < 1) return;
+    if (perBar < 1 || bars < 1) return;
+    // Positions are tested in floating point first: a stored step may be any number, and
+    // only those inside the region become whole steps.
+    const double end = static_cast<double>(bars) * static_cast<double>(perBar);
     std::set<std::int64_t> positions;
-    for (auto x : steps)
-        positions.insert(rounded(static_cast<double>(perBeat) * static_cast<double>(x) /
-                                 static_cast<double>(follow.stepsPerBeat)));
+    for (auto x : steps) {
+        const double y = std::round(static_cast<double>(perBeat) * static_cast<double>(x) /
+                                    static_cast<double>(follow.stepsPerBeat));
+        if (y >= 0 && y < end) positions.insert(static_cast<std::int64_t>(y));
+    }
+    if (positions.empty()) return;
+    std::unordered_set<std::int64_t> taken;
+    for (const auto& s : slots)
+        if (s.voice == voice) taken.insert(s.positionKey());
     for (auto y : positions) {
-        // A position before the pattern has no bar of its own.
-        if (y < 0) continue;
-        const std::int64_t bar = y / perBar, step = y % perBar;
-        if (bar >= bars) continue;
-        const bool taken = std::any_of(slots.begin(), slots.end(), [&](const Slot& s) {
-            return s.voice == voice && s.bar == bar && s.step == step;
-        });
-        if (taken) continue;
-        Slot slot;
-        slot.voice = voice;
-        slot.bar = bar;
-        slot.step = step;
-        slot.role = Slot::Role::main();
-        slot.piece = DrummerPiece::kickSnare;
-        slots.push_back(slot);
+        Slot slot =
+            Slot::make(voice, y / perBar, y % perBar, Slot::Role::main(), DrummerPiece::kickSnare);
+        if (taken.insert(slot.positionKey()).second) slots.push_back(slot);
     }
 }
 

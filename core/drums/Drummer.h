@@ -84,6 +84,18 @@ struct Slot {
     // The key under which the clean-ups compare positions: bar x 10000 + step.
     constexpr std::int64_t positionKey() const { return bar * 10000 + step; }
 
+    // A slot as most rules make it: no offset, no velocity, nothing recorded.
+    static Slot make(DrumVoice voice, std::int64_t bar, std::int64_t step, Role role,
+                     std::optional<DrummerPiece> piece = std::nullopt) {
+        Slot slot;
+        slot.voice = voice;
+        slot.bar = bar;
+        slot.step = step;
+        slot.role = role;
+        slot.piece = piece;
+        return slot;
+    }
+
     friend bool operator==(const Slot&, const Slot&) = default;
 };
 
@@ -101,7 +113,12 @@ inline constexpr std::array<DrummerStyle, 9> bookStyles{
 
 bool isTimeVoice(DrumVoice voice);
 bool isCrashVoice(DrumVoice voice);
+// Kick, snare or side stick: the voices of the kick-and-snare part.
+bool isKickSnareVoice(DrumVoice voice);
 bool isBookStyle(DrummerStyle style);
+
+// The cymbal a chosen cymbal sound plays; none for auto, which depends on the settings.
+std::optional<DrumVoice> cymbalVoice(CymbalSound sound);
 
 // The grid of a region in this style and meter: triplets for the swinging styles unless
 // the meter is compound. A meter without a valid unit counts as 4/4.

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "core/drums/DrummerStyle.h"
+#include "core/drums/OnsetPeak.h"
+#include "core/model/BeatMap.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -35,6 +39,25 @@ struct DrummerFollow {
           kick(std::move(kick)),
           snare(std::move(snare)),
           stepsPerBeat(stepsPerBeat == 3 ? 3 : 4) {}
+
+    // The kick (and, with `snareAccents`, up to two off-beat accents a bar on the snare)
+    // of a pattern of `patternBars` bars, learned from the bass's onset peaks over the whole
+    // pattern lengths of the chosen bars of the beat map (every whole bar when none are
+    // chosen): a position plays where at least half of the lengths have a peak, and the
+    // pattern's first step always. None when there is not enough to follow, or for a meter
+    // out of range or a beat map that is not strictly increasing.
+    static std::optional<DrummerFollow> fromPeaks(std::span<const OnsetPeak> peaks,
+                                                  const BeatMap& beatMap, std::int64_t beats,
+                                                  std::int64_t unit, UUID take,
+                                                  std::optional<Bars> bars,
+                                                  std::int64_t patternBars,
+                                                  std::int64_t stepsPerBeat, bool snareAccents);
+    // The styles whose off-beat bass accents are played on the snare.
+    static bool accentsOnSnare(DrummerStyle style);
+    // Two meters of the same bar length (2/4 and 4/8 count as the same); false when either
+    // is out of range.
+    static bool sameMeter(std::int64_t beats, std::int64_t unit, std::int64_t otherBeats,
+                          std::int64_t otherUnit);
 
     friend bool operator==(const DrummerFollow&, const DrummerFollow&) = default;
 };

@@ -32,6 +32,18 @@ std::optional<std::int64_t> DrummerSettings::busyness(DrummerPiece piece) const 
     return it->second;
 }
 
+bool DrummerSettings::crashAsRide() const {
+    using S = DrummerStyle;
+    const bool rockFamily = style == S::rock || style == S::indie || style == S::pop ||
+                            style == S::punk || style == S::heavy;
+    return generator >= 3 && cymbalSound == CymbalSound::auto_ && loudness >= 80 && rockFamily;
+}
+
+bool DrummerSettings::handPatternChosen() const {
+    auto it = pieces.find(piece(lead));
+    return it != pieces.end() && it->second.patternIndex().has_value();
+}
+
 DrummerSettings DrummerSettings::clamped() const {
     DrummerSettings s = *this;
     for (auto* field :

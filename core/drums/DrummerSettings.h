@@ -75,6 +75,10 @@ struct DrummerSettings {
     PieceChoice choice(DrummerPiece piece) const;
     // The piece's busy value; none without an entry or below generator 3.
     std::optional<std::int64_t> busyness(DrummerPiece piece) const;
+    // Loud rock-family settings on automatic cymbals play the crash where a ride would be.
+    bool crashAsRide() const;
+    // The lead hand's piece has a book option chosen: the book plays the hand, not grooves.
+    bool handPatternChosen() const;
     // A copy with every field in its range and the placed fills normalised.
     DrummerSettings clamped() const;
     // Whether a region of `bars` bars in this meter ends with a fill.
