@@ -21,6 +21,46 @@
 
 namespace cadrillo::MusicXMLExport {
 
+// One notated part as the writer takes it.
+struct Score {
+    std::string title;     // the work title of a one-part document
+    std::string partName;  // in the part list
+    std::vector<std::vector<ScoreMeasure>> staves;
+    ScoreClef clef = ScoreClef::treble;
+    KeySignature key;  // written
+    TimeSignature timeSignature;
+    int transposition = 0;  // written pitch = sounding pitch + transposition
+    std::vector<ScoreSpelling> spellings;
+    ScoreMarks marks;
+    ScoreTexts texts;
+    std::optional<std::int64_t> tempo;  // the song's, when no tempo mark stands at 0
+
+    friend bool operator==(const Score&, const Score&) = default;
+};
+
+// The document of one part, titled with its own title.
+std::string document(const Score& score);
+// The document of several parts in order. Rehearsal and tempo marks of later parts move
+// to the first part where it has none at their tick; the rest of them are dropped.
+std::string document(const std::vector<Score>& scores, std::string_view title);
+
+// ---- Steps of the document writer; each gives whole lines ----
+
+// The <part> element with max(measureCount, 1) measures.
+std::string part(const Score& score, std::string_view id, std::int64_t measureCount);
+// The <attributes> of the first measure.
+std::string attributes(const Score& score);
+// Rehearsal, tempo and chord texts of the measure starting at `measureStart`.
+std::string directionsAbove(const Score& score, ScoreTicks measureStart);
+// Dynamics, hairpins and staff texts of one staff at one tick.
+std::string directionsBelow(const Score& score, std::int64_t staff, ScoreTicks tick);
+// The <note> elements of one event at an absolute tick.
+std::string notes(const Score& score, const ScoreEvent& event, std::int64_t staff, ScoreTicks tick,
+                  bool tiedFromPrevious);
+// One <lyric> element, its syllabic following whether the verse's previous syllable is
+// a hyphen syllable.
+std::string lyric(const LyricMark& mark, bool afterHyphen);
+
 // Chord-quality suffix to MusicXML kind; a suffix not listed is "other".
 const std::map<std::string, std::string>& chordKinds();
 
