@@ -233,3 +233,63 @@ TEST(ScoreLayoutSystems, HiddenStavesByGroup) {
 
 }  // namespace
 }  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+TEST(ScoreLayoutMultiRests, RunsOfEmptyMeasures) {
+    // Measures 0-2 empty, 3 with a note, 4 empty, 5-16 empty but for a tempo mark in 5.
+    std::vector<std::vector<ScoreMeasure>> staves{restMeasures(17)};
+    staves[0][3] = readingOf({{{{0, NoteValue::whole, {60}}}}}).staves[0][0];
+    ScoreTexts texts;
+    ScoreMarks marks;
+    auto runs = ScoreLayout::multiRests(staves, 17, 192, marks, texts);
+    EXPECT_EQ(runs.runs, (std::map<std::int64_t, std::int64_t>{{0, 3}, {4, 13}}));
+    EXPECT_EQ(runs.folded.size(), 14u);
+    EXPECT_TRUE(runs.folded.contains(16));
+    EXPECT_FALSE(runs.folded.contains(4));
+
+    // One empty measure between notes does not fold; a tempo mark keeps its measure.
+    staves[0][1] = staves[0][3];
+    texts.tempos = {{5 * 192 + 96, 100, ""}};
+    runs = ScoreLayout::multiRests(staves, 17, 192, marks, texts);
+    EXPECT_EQ(runs.runs, (std::map<std::int64_t, std::int64_t>{{6, 11}}));
+
+    // A slur ending on a measure's first tick keeps it; a hairpin ending there does not.
+    texts = {};
+    marks.slurs = {{96, 2 * 192, 0}};
+    EXPECT_FALSE(ScoreLayout::isEmptyMeasure(2, 192, {restMeasures(3)}, marks, texts));
+    marks.slurs.clear();
+    marks.hairpins = {{96, 2 * 192, 0, HairpinKind::cresc}};
+    EXPECT_TRUE(ScoreLayout::isEmptyMeasure(2, 192, {restMeasures(3)}, marks, texts));
+    EXPECT_FALSE(ScoreLayout::isEmptyMeasure(1, 192, {restMeasures(3)}, marks, texts));
+    EXPECT_TRUE(ScoreLayout::multiRests({restMeasures(3)}, 0, 192, {}, {}).runs.empty());
+}
+
+TEST(ScoreLayoutMultiRests, Drawing) {
+    struct Case {
+        std::int64_t count;
+        std::vector<std::pair<std::uint32_t, double>> digits;  // glyph and x
+    };
+    // Between x0 = 10 and x1 = 30: the rest runs from 11.5 to 28.5, centre 20.
+    for (const Case& c : {Case{1, {{0xE081, 19}}}, Case{2, {{0xE082, 19}}}, Case{3, {{0xE083, 19}}},
+                          Case{12, {{0xE081, 18}, {0xE082, 20}}}}) {
+        ScorePage page;
+        ScoreLayout::drawMultiRest(c.count, page, 10, 30, 50);
+        EXPECT_EQ(page.lines,
+                  (std::vector<ScoreLine>{{ScoreLine::Kind::multiRest, 11.5, 50, 28.5, 50},
+                                          {ScoreLine::Kind::barline, 11.5, 49, 11.5, 51},
+                                          {ScoreLine::Kind::barline, 28.5, 49, 28.5, 51}}));
+        std::vector<std::pair<std::uint32_t, double>> digits;
+        for (const auto& g : page.glyphs) {
+            digits.push_back({g.symbol, g.x});
+            EXPECT_DOUBLE_EQ(g.y, 46);
+        }
+        EXPECT_EQ(digits, c.digits) << c.count;
+    }
+}
+
+}  // namespace
+}  // namespace cadrillo
