@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <span>
+#include <utility>
 
 #include "core/score/PercussionNotation.h"
 #include "core/score/ScoreMeter.h"
@@ -240,39 +242,6 @@ std::string MusicXMLExport::directionsAbove(const Score& score, ScoreTicks measu
     return out;
 }
 
-std::string MusicXMLExport::directionsBelow(const Score& score, std::int64_t staff,
-                                            ScoreTicks tick) {
-    std::string out;
-    const std::string staffText = staffPiece(score, staff);
-    for (const DynamicMark& d : score.marks.dynamics) {
-        if (d.staff != staff || d.tick != tick) continue;
-        line(out, 6,
-             R"(<direction placement="below"><direction-type><dynamics><)" +
-                 std::string(enumName(d.dynamic)) + "/></dynamics></direction-type>" + staffText +
-                 "</direction>");
-    }
-    for (const HairpinMark& h : score.marks.hairpins) {
-        if (h.staff != staff) continue;
-        if (h.end == tick)
-            line(
-                out, 6,
-                R"(<direction placement="below"><direction-type><wedge type="stop"/></direction-type>)" +
-                    staffText + "</direction>");
-        if (h.start == tick)
-            line(out, 6,
-                 R"(<direction placement="below"><direction-type><wedge type=")" +
-                     std::string(h.kind == HairpinKind::cresc ? "crescendo" : "diminuendo") +
-                     R"("/></direction-type>)" + staffText + "</direction>");
-    }
-    for (const StaffTextMark& t : score.texts.staffTexts) {
-        if (t.staff != staff || t.tick != tick) continue;
-        line(out, 6,
-             R"(<direction placement="above"><direction-type><words font-style="italic">)" +
-                 escaped(t.text) + "</words></direction-type>" + staffText + "</direction>");
-    }
-    return out;
-}
-
 std::string MusicXMLExport::lyric(const LyricMark& mark, bool afterHyphen) {
     const char* syllabic = "single";
     switch (mark.syllabic) {
@@ -291,22 +260,149 @@ std::string MusicXMLExport::lyric(const LyricMark& mark, bool afterHyphen) {
 
 namespace {
 
-std::string notationsOf(const Score& score, std::int64_t staff, ScoreTicks tick, bool first,
+// The marks and texts of a part by staff and tick, so that each event finds its own
+// without reading every list; each entry list keeps the order of the score's lists.
+class PartIndex {
+  public:
+    using At = std::pair<std::int64_t, std::int64_t>;  // staff, tick
+
+    explicit PartIndex(const Score& score) : spellings(score.spellings) {
+        const ScoreMarks& marks = score.marks;
+        for (const DynamicMark& d : marks.dynamics)
+            dynamics_[{d.staff, d.tick.value()}].push_back(&d);
+        for (const HairpinMark& h : marks.hairpins) {
+            hairpins_[{h.staff, h.end.value()}].push_back(&h);
+            if (h.start != h.end) hairpins_[{h.staff, h.start.value()}].push_back(&h);
+        }
+        for (const SlurMark& sl : marks.slurs) {
+            slurs_[{sl.staff, sl.end.value()}].push_back(&sl);
+            if (sl.start != sl.end) slurs_[{sl.staff, sl.start.value()}].push_back(&sl);
+        }
+        for (const ArticulationMark& a : marks.articulations)
+            articulations_.try_emplace({a.staff, a.tick.value()}, &a);
+        for (const StaffTextMark& t : score.texts.staffTexts)
+            staffTexts_[{t.staff, t.tick.value()}].push_back(&t);
+        indexLyrics(score.texts.lyrics);
+    }
+
+    template <class T>
+    static const std::vector<const T*>& at(const std::map<At, std::vector<const T*>>& map,
+                                           std::int64_t staff, ScoreTicks tick) {
+        static const std::vector<const T*> none;
+        const auto found = map.find({staff, tick.value()});
+        return found == map.end() ? none : found->second;
+    }
+    const std::vector<const DynamicMark*>& dynamics(std::int64_t s, ScoreTicks t) const {
+        return at(dynamics_, s, t);
+    }
+    const std::vector<const HairpinMark*>& hairpins(std::int64_t s, ScoreTicks t) const {
+        return at(hairpins_, s, t);
+    }
+    const std::vector<const SlurMark*>& slurs(std::int64_t s, ScoreTicks t) const {
+        return at(slurs_, s, t);
+    }
+    const std::vector<const StaffTextMark*>& staffTexts(std::int64_t s, ScoreTicks t) const {
+        return at(staffTexts_, s, t);
+    }
+    const ArticulationMark* articulation(std::int64_t s, ScoreTicks t) const {
+        const auto found = articulations_.find({s, t.value()});
+        return found == articulations_.end() ? nullptr : found->second;
+    }
+    // The lyrics of a note by verse, each with whether its verse's previous syllable is
+    // a hyphen syllable.
+    const std::vector<std::pair<const LyricMark*, bool>>& lyrics(std::int64_t s,
+                                                                 ScoreTicks t) const {
+        static const std::vector<std::pair<const LyricMark*, bool>> none;
+        const auto found = lyrics_.find({s, t.value()});
+        return found == lyrics_.end() ? none : found->second;
+    }
+
+    const SpellingIndex spellings;
+
+  private:
+    // The previous syllable of a lyric is the last one in list order of its staff and
+    // verse with an earlier tick.
+    void indexLyrics(const std::vector<LyricMark>& lyrics) {
+        std::map<At, std::vector<std::size_t>> lines;  // staff and verse to list indices
+        for (std::size_t i = 0; i < lyrics.size(); ++i)
+            lines[{lyrics[i].staff, lyrics[i].verse}].push_back(i);
+        for (auto& [key, indices] : lines) {
+            std::vector<std::size_t> byTick = indices;
+            std::stable_sort(byTick.begin(), byTick.end(), [&](std::size_t a, std::size_t b) {
+                return lyrics[a].tick < lyrics[b].tick;
+            });
+            std::vector<std::size_t> latest(byTick.size());  // the latest list index so far
+            for (std::size_t k = 0; k < byTick.size(); ++k)
+                latest[k] = k == 0 ? byTick[k] : std::max(latest[k - 1], byTick[k]);
+            for (std::size_t i : indices) {
+                const auto earlier = static_cast<std::size_t>(
+                    std::lower_bound(
+                        byTick.begin(), byTick.end(), lyrics[i].tick,
+                        [&](std::size_t a, ScoreTicks t) { return lyrics[a].tick < t; }) -
+                    byTick.begin());
+                const bool afterHyphen =
+                    earlier > 0 && lyrics[latest[earlier - 1]].syllabic == LyricSyllabic::hyphen;
+                lyrics_[{lyrics[i].staff, lyrics[i].tick.value()}].push_back(
+                    {&lyrics[i], afterHyphen});
+            }
+        }
+        for (auto& [key, list] : lyrics_)
+            std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+                return a.first->verse < b.first->verse ||
+                       (a.first->verse == b.first->verse && a.first < b.first);
+            });
+    }
+
+    std::map<At, std::vector<const DynamicMark*>> dynamics_;
+    std::map<At, std::vector<const HairpinMark*>> hairpins_;
+    std::map<At, std::vector<const SlurMark*>> slurs_;
+    std::map<At, const ArticulationMark*> articulations_;
+    std::map<At, std::vector<const StaffTextMark*>> staffTexts_;
+    std::map<At, std::vector<std::pair<const LyricMark*, bool>>> lyrics_;
+};
+
+std::string writeDirectionsBelow(const Score& score, const PartIndex& index, std::int64_t staff,
+                                 ScoreTicks tick) {
+    std::string out;
+    const std::string staffText = staffPiece(score, staff);
+    for (const DynamicMark* d : index.dynamics(staff, tick)) {
+        line(out, 6,
+             R"(<direction placement="below"><direction-type><dynamics><)" +
+                 std::string(enumName(d->dynamic)) + "/></dynamics></direction-type>" + staffText +
+                 "</direction>");
+    }
+    for (const HairpinMark* h : index.hairpins(staff, tick)) {
+        if (h->end == tick)
+            line(
+                out, 6,
+                R"(<direction placement="below"><direction-type><wedge type="stop"/></direction-type>)" +
+                    staffText + "</direction>");
+        if (h->start == tick)
+            line(out, 6,
+                 R"(<direction placement="below"><direction-type><wedge type=")" +
+                     std::string(h->kind == HairpinKind::cresc ? "crescendo" : "diminuendo") +
+                     R"("/></direction-type>)" + staffText + "</direction>");
+    }
+    for (const StaffTextMark* t : index.staffTexts(staff, tick)) {
+        line(out, 6,
+             R"(<direction placement="above"><direction-type><words font-style="italic">)" +
+                 MusicXMLExport::escaped(t->text) + "</words></direction-type>" + staffText +
+                 "</direction>");
+    }
+    return out;
+}
+
+std::string notationsOf(const PartIndex& index, std::int64_t staff, ScoreTicks tick, bool first,
                         bool tiedFrom, bool tiedTo) {
     std::string out;
     if (tiedFrom) out += R"(<tied type="stop"/>)";
     if (tiedTo) out += R"(<tied type="start"/>)";
     if (first) {
-        for (const SlurMark& s : score.marks.slurs) {
-            if (s.staff != staff) continue;
-            if (s.end == tick) out += R"(<slur type="stop"/>)";
-            if (s.start == tick) out += R"(<slur type="start"/>)";
+        for (const SlurMark* s : index.slurs(staff, tick)) {
+            if (s->end == tick) out += R"(<slur type="stop"/>)";
+            if (s->start == tick) out += R"(<slur type="start"/>)";
         }
-        const auto& marks = score.marks.articulations;
-        const auto mark = std::find_if(marks.begin(), marks.end(), [&](const ArticulationMark& a) {
-            return a.staff == staff && a.tick == tick;
-        });
-        if (mark != marks.end()) {
+        if (const ArticulationMark* mark = index.articulation(staff, tick)) {
             std::string articulations;
             for (Articulation a : mark->articulations) {
                 switch (a) {
@@ -337,23 +433,14 @@ std::string notationsOf(const Score& score, std::int64_t staff, ScoreTicks tick,
     return out.empty() ? out : "<notations>" + out + "</notations>";
 }
 
-std::string lyricsOf(const Score& score, std::int64_t staff, ScoreTicks tick) {
-    std::vector<const LyricMark*> here;
-    for (const LyricMark& l : score.texts.lyrics)
-        if (l.staff == staff && l.tick == tick) here.push_back(&l);
-    std::stable_sort(here.begin(), here.end(),
-                     [](const LyricMark* a, const LyricMark* b) { return a->verse < b->verse; });
+std::string lyricsOf(const PartIndex& index, std::int64_t staff, ScoreTicks tick) {
     std::string out;
-    for (const LyricMark* l : here) {
-        const LyricMark* previous = nullptr;
-        for (const LyricMark& p : score.texts.lyrics)
-            if (p.staff == staff && p.verse == l->verse && p.tick < tick) previous = &p;
-        out += MusicXMLExport::lyric(*l, previous && previous->syllabic == LyricSyllabic::hyphen);
-    }
+    for (const auto& [lyric, afterHyphen] : index.lyrics(staff, tick))
+        out += MusicXMLExport::lyric(*lyric, afterHyphen);
     return out;
 }
 
-std::string writeNotes(const Score& score, const SpellingIndex& spellings, const ScoreEvent& event,
+std::string writeNotes(const Score& score, const PartIndex& index, const ScoreEvent& event,
                        std::int64_t staff, ScoreTicks tick, bool tiedFrom) {
     std::string out;
     const std::string duration = "<duration>" + number(event.ticks.value()) + "</duration>";
@@ -375,7 +462,7 @@ std::string writeNotes(const Score& score, const SpellingIndex& spellings, const
     for (std::size_t i = 0; i < event.pitches.size(); ++i) {
         const std::int64_t pitch = event.pitches[i];
         const int written = static_cast<int>(pitch) + score.transposition + shift;
-        const SpelledPitch spelled = spellings.spell(written, {tick, pitch}, score.key);
+        const SpelledPitch spelled = index.spellings.spell(written, {tick, pitch}, score.key);
         const std::string step(1, letterNames[spelled.letter]);
         const std::string octave = number(spelled.octave - shift / 12);
         std::string note = "<note>";
@@ -395,8 +482,8 @@ std::string writeNotes(const Score& score, const SpellingIndex& spellings, const
         if (percussion && PercussionNotation::crossHeads().contains(static_cast<int>(pitch)))
             note += "<notehead>x</notehead>";
         note += staffText;
-        note += notationsOf(score, staff, tick, i == 0, tiedFrom, event.tiedToNext);
-        if (i == 0 && !tiedFrom) note += lyricsOf(score, staff, tick);
+        note += notationsOf(index, staff, tick, i == 0, tiedFrom, event.tiedToNext);
+        if (i == 0 && !tiedFrom) note += lyricsOf(index, staff, tick);
         line(out, 6, note + "</note>");
     }
     return out;
@@ -404,9 +491,14 @@ std::string writeNotes(const Score& score, const SpellingIndex& spellings, const
 
 }  // namespace
 
+std::string MusicXMLExport::directionsBelow(const Score& score, std::int64_t staff,
+                                            ScoreTicks tick) {
+    return writeDirectionsBelow(score, PartIndex(score), staff, tick);
+}
+
 std::string MusicXMLExport::notes(const Score& score, const ScoreEvent& event, std::int64_t staff,
                                   ScoreTicks tick, bool tiedFrom) {
-    return writeNotes(score, SpellingIndex(score.spellings), event, staff, tick, tiedFrom);
+    return writeNotes(score, PartIndex(score), event, staff, tick, tiedFrom);
 }
 
 std::string MusicXMLExport::part(const Score& score, std::string_view id,
@@ -415,7 +507,7 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
     line(out, 2, "<part id=\"" + std::string(id) + "\">");
     const std::int64_t bar = barLength(score);
     const std::size_t staves = writtenStaves(score);
-    const SpellingIndex spellings(score.spellings);
+    const PartIndex partIndex(score);
     for (std::int64_t m = 0; m < std::max<std::int64_t>(measureCount, 1); ++m) {
         const ScoreTicks start = m * bar;
         line(out, 4, "<measure number=\"" + number(m + 1) + "\">");
@@ -436,8 +528,8 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
             const auto& events = measures[index].events;
             for (std::size_t i = 0; i < events.size(); ++i) {
                 const ScoreTicks tick = start + events[i].start;
-                out += directionsBelow(score, staff, tick);
-                out += writeNotes(score, spellings, events[i], staff, tick,
+                out += writeDirectionsBelow(score, partIndex, staff, tick);
+                out += writeNotes(score, partIndex, events[i], staff, tick,
                                   tiedFromPrevious(measures, index, i));
             }
         }

@@ -123,6 +123,7 @@ struct TickPosition {
 
     friend bool operator==(const TickPosition&, const TickPosition&) = default;
 };
+// The anchors must be in quarter order, as a page holds them.
 std::optional<TickPosition> tickPosition(ScoreTicks tick, const std::vector<ScoreAnchor>& anchors);
 
 void placeTexts(const std::vector<ChordSymbolMark>& chords, const std::vector<LyricMark>& lyrics,

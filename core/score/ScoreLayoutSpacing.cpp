@@ -115,7 +115,9 @@ void stretch(Engraving& e) {
             sum += e.naturalWidths[static_cast<std::size_t>(m)];
         const double available = e.input.width - 4 - e.header(first);
         const bool shortLast = s + 1 == e.systems.size() && sum < 0.7 * available;
-        const double scale = shortLast || sum <= 0 ? 1 : available / sum;
+        // A header wider than the page leaves no room to fill: natural widths then, never
+        // a negative stretch.
+        const double scale = shortLast || sum <= 0 || available <= 0 ? 1 : available / sum;
         double x = 2 + e.header(first);
         for (std::int64_t m : e.systems[s]) {
             const double x1 = x + scale * e.naturalWidths[static_cast<std::size_t>(m)];

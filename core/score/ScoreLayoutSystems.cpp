@@ -4,6 +4,7 @@
 // and anchors.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/score/ScoreEngraving.h"
@@ -33,10 +34,6 @@ struct SystemSpan {
     std::int64_t first = 0, last = 0;
     std::int64_t bar = 192;
 
-    bool holds(ScoreTicks tick) const {
-        const std::int64_t m = tick.value() / bar;
-        return m >= first && m <= last;
-    }
     bool slurOverlaps(const SlurMark& s) const {
         for (std::int64_t m = first; m <= last; ++m)
             if (s.start.value() < (m + 1) * bar && s.end.value() >= m * bar) return true;
@@ -49,37 +46,94 @@ struct SystemSpan {
     }
 };
 
-Extent extentOf(const Engraving& e, std::size_t s, const SystemSpan& span, bool chords, bool head) {
+// What one staff holds in one measure.
+struct MeasureFacts {
+    bool hasNotes = false;
+    int lo = 0, hi = 0;  // staff positions of its notes
+    bool articulation = false;
+    bool dynamic = false;
+    std::int64_t verses = 0;
+    bool staffText = false;
+};
+
+// What every measure holds, gathered once for all systems. A mark or text belongs to
+// the measure of its tick / bar ticks.
+struct ScoreFacts {
+    std::vector<std::vector<MeasureFacts>> staves;  // per staff, per measure
+    std::vector<bool> chords;                       // per measure
+    std::vector<bool> head;                         // rehearsal or tempo mark
+
+    explicit ScoreFacts(const Engraving& e) {
+        const auto count = static_cast<std::size_t>(e.measureCount);
+        staves.assign(e.staffCount, std::vector<MeasureFacts>(count));
+        chords.assign(count, false);
+        head.assign(count, false);
+        const std::int64_t bar = std::max<std::int64_t>(e.barTicks.value(), 1);
+        auto measureOf = [&](ScoreTicks tick) -> std::optional<std::size_t> {
+            const std::int64_t m = tick.value() / bar;
+            if (m < 0 || m >= e.measureCount) return std::nullopt;
+            return static_cast<std::size_t>(m);
+        };
+        auto facts = [&](std::int64_t staff, ScoreTicks tick) -> MeasureFacts* {
+            const auto m = measureOf(tick);
+            if (!m || staff < 0 || staff >= static_cast<std::int64_t>(e.staffCount)) return nullptr;
+            return &staves[static_cast<std::size_t>(staff)][*m];
+        };
+        for (std::size_t s = 0; s < e.staffCount; ++s) {
+            for (const Placed& p : e.placed[s]) {
+                MeasureFacts& f = staves[s][static_cast<std::size_t>(p.measure)];
+                for (const ScoreLayout::Note& n : p.notes) {
+                    f.lo = f.hasNotes ? std::min(f.lo, n.p) : n.p;
+                    f.hi = f.hasNotes ? std::max(f.hi, n.p) : n.p;
+                    f.hasNotes = true;
+                }
+            }
+        }
+        const ScoreMarks& marks = e.input.marks;
+        const ScoreTexts& texts = e.input.texts;
+        for (const ArticulationMark& a : marks.articulations)
+            if (auto* f = facts(a.staff, a.tick)) f->articulation = true;
+        for (const DynamicMark& d : marks.dynamics)
+            if (auto* f = facts(d.staff, d.tick)) f->dynamic = true;
+        for (const LyricMark& l : texts.lyrics)
+            if (auto* f = facts(l.staff, l.tick)) f->verses = std::max(f->verses, l.verse);
+        for (const StaffTextMark& t : texts.staffTexts)
+            if (auto* f = facts(t.staff, t.tick)) f->staffText = true;
+        for (const ChordSymbolMark& c : texts.chords)
+            if (const auto m = measureOf(c.tick)) chords[*m] = true;
+        for (const RehearsalMark& r : texts.rehearsals)
+            if (const auto m = measureOf(r.tick)) head[*m] = true;
+        for (const TempoMark& t : e.tempos)
+            if (const auto m = measureOf(t.tick)) head[*m] = true;
+    }
+};
+
+Extent extentOf(const Engraving& e, const ScoreFacts& facts, std::size_t s, const SystemSpan& span,
+                bool chords, bool head) {
     const auto staff = static_cast<std::int64_t>(s);
     const ScoreMarks& marks = e.input.marks;
-    const ScoreTexts& texts = e.input.texts;
     Extent x;
     int lo = 0, hi = 0;
-    for (const Placed& p : e.placed[s]) {
-        if (p.measure < span.first || p.measure > span.last) continue;
-        for (const ScoreLayout::Note& n : p.notes) {
-            lo = x.hasNotes ? std::min(lo, n.p) : n.p;
-            hi = x.hasNotes ? std::max(hi, n.p) : n.p;
+    bool art = false, dyn = false;
+    for (std::int64_t m = span.first; m <= span.last; ++m) {
+        const MeasureFacts& f = facts.staves[s][static_cast<std::size_t>(m)];
+        if (f.hasNotes) {
+            lo = x.hasNotes ? std::min(lo, f.lo) : f.lo;
+            hi = x.hasNotes ? std::max(hi, f.hi) : f.hi;
             x.hasNotes = true;
         }
+        art = art || f.articulation;
+        dyn = dyn || f.dynamic;
+        x.verses = std::max(x.verses, f.verses);
+        x.staffText = x.staffText || f.staffText;
     }
-    const bool art =
-        std::any_of(
-            marks.articulations.begin(), marks.articulations.end(),
-            [&](const ArticulationMark& a) { return a.staff == staff && span.holds(a.tick); }) ||
-        std::any_of(marks.slurs.begin(), marks.slurs.end(),
-                    [&](const SlurMark& sl) { return sl.staff == staff && span.slurOverlaps(sl); });
-    const bool dyn =
-        std::any_of(marks.dynamics.begin(), marks.dynamics.end(),
-                    [&](const DynamicMark& d) { return d.staff == staff && span.holds(d.tick); }) ||
-        std::any_of(marks.hairpins.begin(), marks.hairpins.end(), [&](const HairpinMark& h) {
+    art = art || std::any_of(marks.slurs.begin(), marks.slurs.end(), [&](const SlurMark& sl) {
+              return sl.staff == staff && span.slurOverlaps(sl);
+          });
+    dyn =
+        dyn || std::any_of(marks.hairpins.begin(), marks.hairpins.end(), [&](const HairpinMark& h) {
             return h.staff == staff && span.hairpinOverlaps(h);
         });
-    for (const LyricMark& l : texts.lyrics)
-        if (l.staff == staff && span.holds(l.tick)) x.verses = std::max(x.verses, l.verse);
-    x.staffText =
-        std::any_of(texts.staffTexts.begin(), texts.staffTexts.end(),
-                    [&](const StaffTextMark& t) { return t.staff == staff && span.holds(t.tick); });
     x.marked = art || dyn;
     x.texted = x.verses > 0 || x.staffText;
 
@@ -100,21 +154,19 @@ Extent extentOf(const Engraving& e, std::size_t s, const SystemSpan& span, bool 
 
 // Stacks one system from its top; returns its frame and fills its text rows and
 // dynamics lines.
-ScoreSystemFrame stack(Engraving& e, std::size_t index, double top) {
+ScoreSystemFrame stack(Engraving& e, const ScoreFacts& facts, std::size_t index, double top) {
     const auto& measures = e.systems[index];
     const SystemSpan span{measures.front(), measures.back(),
                           std::max<std::int64_t>(e.barTicks.value(), 1)};
-    const ScoreTexts& texts = e.input.texts;
-    const bool chords = std::any_of(texts.chords.begin(), texts.chords.end(),
-                                    [&](const ChordSymbolMark& c) { return span.holds(c.tick); });
-    const bool head = std::any_of(texts.rehearsals.begin(), texts.rehearsals.end(),
-                                  [&](const RehearsalMark& r) { return span.holds(r.tick); }) ||
-                      std::any_of(e.tempos.begin(), e.tempos.end(),
-                                  [&](const TempoMark& t) { return span.holds(t.tick); });
+    bool chords = false, head = false;
+    for (std::int64_t m : measures) {
+        chords = chords || facts.chords[static_cast<std::size_t>(m)];
+        head = head || facts.head[static_cast<std::size_t>(m)];
+    }
 
     std::vector<Extent> extents;
     for (std::size_t s = 0; s < e.staffCount; ++s)
-        extents.push_back(extentOf(e, s, span, chords, head));
+        extents.push_back(extentOf(e, facts, s, span, chords, head));
 
     ScoreSystemFrame frame;
     frame.top = top;
@@ -287,10 +339,11 @@ void drawFrame(Engraving& e, std::size_t index) {
 }  // namespace
 
 void ScoreLayout::stackSystems(Engraving& e) {
+    const ScoreFacts facts(e);
     double top = e.input.title ? 7 : 2;
     for (std::size_t i = 0; i < e.systems.size(); ++i) {
         if (i > 0) top = e.page.systems.back().bottom + 1.5;
-        e.page.systems.push_back(stack(e, i, top));
+        e.page.systems.push_back(stack(e, facts, i, top));
     }
     e.page.height = e.page.systems.empty() ? top + 0.5 : e.page.systems.back().bottom + 2;
     for (std::size_t i = 0; i < e.systems.size(); ++i)

@@ -14,12 +14,16 @@ namespace cadrillo {
 
 std::optional<ScoreLayout::TickPosition> ScoreLayout::tickPosition(
     ScoreTicks tick, const std::vector<ScoreAnchor>& anchors) {
+    // Anchors come in quarter order (equal quarters where a system breaks), so both
+    // searches are binary.
     const double q = static_cast<double>(tick.value()) / scoreTicksPerQuarter;
-    for (std::size_t i = anchors.size(); i-- > 0;)
-        if (std::fabs(anchors[i].quarter.value() - q) < 1e-9)
-            return TickPosition{anchors[i].x, anchors[i].system};
-    const auto after = std::find_if(anchors.begin(), anchors.end(),
-                                    [&](const ScoreAnchor& a) { return a.quarter.value() > q; });
+    auto quarterBelow = [](const ScoreAnchor& a, double v) { return a.quarter.value() < v; };
+    const auto beyond = std::lower_bound(anchors.begin(), anchors.end(), q + 1e-9, quarterBelow);
+    if (beyond != anchors.begin() && std::fabs((beyond - 1)->quarter.value() - q) < 1e-9)
+        return TickPosition{(beyond - 1)->x, (beyond - 1)->system};
+    const auto after =
+        std::upper_bound(anchors.begin(), anchors.end(), q,
+                         [](double v, const ScoreAnchor& a) { return v < a.quarter.value(); });
     if (after == anchors.end() || after == anchors.begin()) return std::nullopt;
     const ScoreAnchor& prev = *(after - 1);
     if (prev.system != after->system) return TickPosition{prev.x + 1, prev.system};
@@ -37,16 +41,13 @@ double widthOf(const std::string& text, Kind kind) {
     return ScoreText::width(text, kind).width;
 }
 
-// The x1 of the last measure frame of a system.
-std::optional<double> systemEnd(const ScorePage& page, std::int64_t system) {
-    for (auto m = page.measures.rbegin(); m != page.measures.rend(); ++m)
-        if (m->system == system) return m->x1;
-    return std::nullopt;
-}
-
 class TextPlacer {
   public:
-    TextPlacer(ScorePage& page, const std::vector<TextRows>& rows) : page_(page), rows_(rows) {}
+    TextPlacer(ScorePage& page, const std::vector<TextRows>& rows) : page_(page), rows_(rows) {
+        // The x1 of the last measure frame of each system.
+        for (const ScoreMeasureFrame& m : page.measures)
+            systemEnds_[m.system] = m.x1;
+    }
 
     // The position of a tick on a system that has text rows.
     std::optional<ScoreLayout::TickPosition> at(ScoreTicks tick) const {
@@ -69,6 +70,7 @@ class TextPlacer {
     ScorePage& page_;
     const std::vector<TextRows>& rows_;
     std::map<std::int64_t, double> headRight_;  // per system
+    std::map<std::int64_t, double> systemEnds_;
 };
 
 void TextPlacer::chords(const std::vector<ChordSymbolMark>& marks) {
@@ -159,7 +161,8 @@ void TextPlacer::lyrics(const std::vector<LyricMark>& marks) {
 
             const auto next = i + 1 < line.size() ? at(line[i + 1].tick) : std::nullopt;
             const bool nextHere = next && next->system == p->system;
-            double d = systemEnd(page_, p->system).value_or(f);
+            const auto end = systemEnds_.find(p->system);
+            double d = end != systemEnds_.end() ? end->second : f;
             if (l.syllabic == LyricSyllabic::hyphen) {
                 if (nextHere) d = next->x - widthOf(line[i + 1].text, Kind::lyric) / 2;
                 page_.texts.push_back({Kind::lyric, "-", (f + d) / 2, y, true});
