@@ -83,6 +83,14 @@ TEST(MusicXMLExport, NoScoresAndNoMeasures) {
         "</score-partwise>\n");
 }
 
+TEST(MusicXMLExport, StoredMeterWrittenAsItIs) {
+    Score s = scoreOf({{}});
+    s.timeSignature = {0, 0};
+    const std::string doc = MusicXMLExport::document(s);
+    EXPECT_TRUE(contains(doc, "<time><beats>0</beats><beat-type>0</beat-type></time>"));
+    EXPECT_TRUE(contains(doc, "<rest measure=\"yes\"/><duration>192</duration>"));
+}
+
 TEST(MusicXMLExport, AttributesOfClefsAndTranspositions) {
     const MeasureSpec bar{{0, NV::whole, {60}}};
     Score grand = scoreOf({{bar}, {bar}}, ScoreClef::grand);

@@ -153,3 +153,34 @@ TEST(ScoreLayoutSpacing, NoMeasuresNoSystems) {
 
 }  // namespace
 }  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+TEST(ScoreLayoutSpacing, MetersThatDivideBadlyStillLayOut) {
+    ScoreMarks marks;
+    marks.hairpins = {{0, 96, 0, HairpinKind::cresc}};
+    marks.dynamics = {{0, 0, Dynamic::p}};
+    ScoreTexts texts;
+    texts.lyrics = {{0, 0, 1, "la", LyricSyllabic::single}};
+    struct Meter {
+        std::int64_t beats, unit;
+    };
+    for (const Meter m : {Meter{0, 0}, Meter{4, 0}, Meter{1, 1000}, Meter{-3, 4}}) {
+        ScoreLayout::Input in;
+        in.beats = m.beats;
+        in.unit = m.unit;
+        in.marks = marks;
+        in.texts = texts;
+        in.multiRests = true;
+        const auto reading =
+            readingOf({{{{0, NoteValue::eighth, {71}}, {24, NoteValue::eighth, {72}}}, {}}});
+        const ScorePage page = ScoreLayout::layOut(reading, in);
+        EXPECT_EQ(page.measures.size(), 2u) << m.beats << "/" << m.unit;
+    }
+}
+
+}  // namespace
+}  // namespace cadrillo
