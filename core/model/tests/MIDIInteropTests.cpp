@@ -5,11 +5,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 #include "core/model/JSONValue.h"
 #include "core/model/MIDIFile.h"
 #include "core/model/tests/SongFixtures.h"
-#include "core/testing/Command.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;
@@ -21,14 +22,19 @@ const std::filesystem::path sourceDir = CADRILLO_SOURCE_DIR;
 
 // Debian's python3-mido is seen by the system Python, not by other Pythons on the PATH.
 JSONValue midoDump(const std::filesystem::path& file) {
-    const auto result = testsupport::runCommand(
-        "/usr/bin/python3 " +
-        testsupport::shellQuoted((sourceDir / "core/model/tests/midi_dump.py").string()) + " " +
-        testsupport::shellQuoted(file.string()) + " 2>&1");
+    std::string command = "/usr/bin/python3 '" +
+                          (sourceDir / "core/model/tests/midi_dump.py").string() + "' '" +
+                          file.string() + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) throw std::runtime_error("cannot run python");
+    std::string out;
+    std::array<char, 4096> buffer;
+    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        out.append(buffer.data(), n);
     try {
-        return JSONValue::parse(result.output);
+        return JSONValue::parse(out);
     } catch (...) {
-        throw std::runtime_error("mido reader failed: " + result.output);
+        throw std::runtime_error("mido reader failed: " + out);
     }
 }
 
