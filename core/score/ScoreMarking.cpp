@@ -13,28 +13,6 @@ bool same(const ScoreCaret& position, ScoreTicks tick, std::int64_t staff) {
     return position.tick == tick && position.staff == staff;
 }
 
-// Hash of a whole note record, consistent with its equality (-0 and 0 hash alike).
-struct NoteHash {
-    static std::size_t real(double x) { return std::hash<double>{}(x == 0 ? 0.0 : x); }
-    template <class T>
-    static std::size_t optional(const std::optional<T>& value) {
-        if (!value) return 0x9e3779b9;
-        if constexpr (std::is_same_v<T, QuarterNotes>)
-            return real(value->value()) + 1;
-        else
-            return std::hash<T>{}(*value) + 1;
-    }
-    std::size_t operator()(const PartNote& n) const {
-        std::size_t h = n.pitch;
-        for (std::size_t part :
-             {real(n.start.value()), real(n.length.value()), std::size_t{n.velocity},
-              std::size_t{n.muted}, optional(n.quantizeOffset), optional(n.gateOffset),
-              optional(n.velocityOffset), optional(n.pitchOffset)})
-            h = h * 1000003 ^ part;
-        return h;
-    }
-};
-
 // A hairpin or slur put in place of those it overlaps on its staff (those that only
 // touch it stay), unless it was there already: then toggling took it away.
 template <class Span>
@@ -174,7 +152,7 @@ ScoreMarks ScoreMarking::reattach(const ScoreMarks& marks, const ScoreReading& o
                                   const std::vector<PartNote>& newNotes) {
     if (marks.articulations.empty() && marks.slurs.empty()) return marks;
 
-    std::unordered_map<PartNote, std::int64_t, NoteHash> newIndexOf;
+    std::unordered_map<PartNote, std::int64_t> newIndexOf;
     for (std::size_t i = 0; i < newNotes.size(); ++i)
         newIndexOf.try_emplace(newNotes[i], static_cast<std::int64_t>(i));
     std::unordered_map<std::int64_t, const ScorePlacement*> newShown;

@@ -9,19 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/testing/Command.h"
 #include "core/testing/TempDir.h"
 
 namespace cadrillo::testsupport {
 
 inline std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
+    return shellQuoted(text);
 }
 
 inline const std::string& python() {
