@@ -37,7 +37,8 @@ struct TabBeat {
     TabBeat() = default;
     // Notes sorted by string (stable); effects once each, in declaration order.
     explicit TabBeat(TabDuration duration, std::vector<TabNote> notes = {},
-                     std::vector<TabExtra> extras = {}, const std::vector<TabBeatEffect>& effects = {},
+                     std::vector<TabExtra> extras = {},
+                     const std::vector<TabBeatEffect>& effects = {},
                      std::optional<std::string> chord = std::nullopt);
 
     static std::vector<TabBeatEffect> canonical(const std::vector<TabBeatEffect>& effects);

@@ -30,9 +30,10 @@ TabState pasteAt(TabState s, const TabClip& clip) {
         measures.insert(measures.begin() + m, pasted.begin(), pasted.end());
         const int lastMeasure = m + static_cast<int>(pasted.size()) - 1;
         s.anchor = TabCursor{m, 0, string};
-        s.cursor = TabCursor{lastMeasure,
-                             static_cast<int>(measures[static_cast<std::size_t>(lastMeasure)].beats.size()) - 1,
-                             string};
+        s.cursor = TabCursor{
+            lastMeasure,
+            static_cast<int>(measures[static_cast<std::size_t>(lastMeasure)].beats.size()) - 1,
+            string};
     }
     s.normalize();
     return s;
@@ -45,11 +46,13 @@ TabClip TabEditing::copy(const TabState& state) {
     if (s.anchor && coversWholeMeasures(s)) {
         const auto range = *selectedRange(s);
         const int first = position(s, range.first).first, last = position(s, range.second).first;
-        return TabClip::measures({s.part.measures.begin() + first, s.part.measures.begin() + last + 1});
+        return TabClip::measures(
+            {s.part.measures.begin() + first, s.part.measures.begin() + last + 1});
     }
     TabClip::Beats beats;
     for (const auto& [m, b] : selectedBeats(s))
-        beats.push_back(s.part.measures[static_cast<std::size_t>(m)].beats[static_cast<std::size_t>(b)]);
+        beats.push_back(
+            s.part.measures[static_cast<std::size_t>(m)].beats[static_cast<std::size_t>(b)]);
     return TabClip::beats(std::move(beats));
 }
 

@@ -32,7 +32,8 @@ std::int64_t TabEditing::beatCount(const TabState& s) {
 
 std::int64_t TabEditing::flatIndex(const TabState& s, std::int64_t measure, std::int64_t beat) {
     std::int64_t n = beat;
-    const auto before = std::clamp<std::int64_t>(measure, 0, static_cast<std::int64_t>(s.part.measures.size()));
+    const auto before =
+        std::clamp<std::int64_t>(measure, 0, static_cast<std::int64_t>(s.part.measures.size()));
     for (std::int64_t i = 0; i < before; ++i)
         n += static_cast<std::int64_t>(s.part.measures[static_cast<std::size_t>(i)].beats.size());
     return n;
@@ -66,7 +67,8 @@ std::vector<TabBeatRef> TabEditing::selectedBeats(const TabState& s) {
     auto [m, b] = position(s, range->first);
     for (auto f = range->first; f <= range->second; ++f) {
         out.emplace_back(m, b);
-        if (static_cast<std::size_t>(++b) >= s.part.measures[static_cast<std::size_t>(m)].beats.size()) {
+        if (static_cast<std::size_t>(++b) >=
+            s.part.measures[static_cast<std::size_t>(m)].beats.size()) {
             b = 0;
             // Skip measures without beats; a normalized state has none.
             do {
@@ -89,7 +91,8 @@ std::vector<TabNoteRef> TabEditing::selectedNotes(const TabState& s) {
         return out;
     }
     for (const auto& [m, b] : selectedBeats(s))
-        for (const auto& n : s.part.measures[static_cast<std::size_t>(m)].beats[static_cast<std::size_t>(b)].notes)
+        for (const auto& n :
+             s.part.measures[static_cast<std::size_t>(m)].beats[static_cast<std::size_t>(b)].notes)
             out.push_back({m, b, n.string});
     return out;
 }
@@ -97,7 +100,8 @@ std::vector<TabNoteRef> TabEditing::selectedNotes(const TabState& s) {
 TabState TabEditing::moveString(const TabState& state, int delta) {
     TabState s = state.normalized();
     const long target = static_cast<long>(s.cursor.string) + delta;
-    s.cursor.string = static_cast<int>(std::clamp<long>(target, 1, std::max(s.part.stringCount(), 1)));
+    s.cursor.string =
+        static_cast<int>(std::clamp<long>(target, 1, std::max(s.part.stringCount(), 1)));
     s.anchor.reset();
     return s;
 }
@@ -154,10 +158,11 @@ TabState TabEditing::typeDigit(const TabState& state, int digit, Seconds time) {
     TabState s = state.normalized();
     if (digit < 0 || digit > 9) return s;
     int fret = digit;
-    if (const auto& last = s.lastTyped; last && last->cursor == s.cursor && last->fret <= 9 &&
-                                        // Both ends of the window count, whatever the
-                                        // rounding of the clock's seconds.
-                                        (time - last->time).value() <= typingWindow.value() + 1e-9) {
+    if (const auto& last = s.lastTyped;
+        last && last->cursor == s.cursor && last->fret <= 9 &&
+        // Both ends of the window count, whatever the
+        // rounding of the clock's seconds.
+        (time - last->time).value() <= typingWindow.value() + 1e-9) {
         const int joined = last->fret * 10 + digit;
         if (joined <= maxFret) fret = joined;
     }
@@ -169,10 +174,13 @@ TabState TabEditing::typeDigit(const TabState& state, int digit, Seconds time) {
 
 std::string_view TabUndoNames::changeLength(TabLengthChange change) {
     switch (change) {
-        case TabLengthChange::dot: return "Dot";
-        case TabLengthChange::triplet: return "Triplet";
+        case TabLengthChange::dot:
+            return "Dot";
+        case TabLengthChange::triplet:
+            return "Triplet";
         case TabLengthChange::longer:
-        case TabLengthChange::shorter: break;
+        case TabLengthChange::shorter:
+            break;
     }
     return "Change Length";
 }

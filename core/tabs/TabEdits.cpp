@@ -40,8 +40,8 @@ TabState TabEditing::remove(const TabState& state, const TimeSignature& meter) {
 TabState TabEditing::removeSelection(const TabState& state, const TimeSignature& meter) {
     TabState s = state.normalized();
     if (coversWholeMeasures(s)) return deleteMeasure(s, meter);
-    const auto lower = selectedRange(s) ? selectedRange(s)->first
-                                        : flatIndex(s, s.cursor.measure, s.cursor.beat);
+    const auto lower =
+        selectedRange(s) ? selectedRange(s)->first : flatIndex(s, s.cursor.measure, s.cursor.beat);
     const auto selected = selectedBeats(s);
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         auto& beats = measureAt(s, it->first).beats;
@@ -83,10 +83,18 @@ TabState TabEditing::changeLength(const TabState& state, TabLengthChange change)
     for (const auto& [m, b] : selectedBeats(s)) {
         TabDuration& d = beatAt(s, m, b).duration;
         switch (change) {
-            case TabLengthChange::longer: d = TabDuration(d.value >= 4 ? d.value / 2 : 1, d.dotted, d.triplet); break;
-            case TabLengthChange::shorter: d = TabDuration(std::min(d.value * 2, 64), d.dotted, d.triplet); break;
-            case TabLengthChange::dot: d.dotted = !d.dotted; break;
-            case TabLengthChange::triplet: d.triplet = !d.triplet; break;
+            case TabLengthChange::longer:
+                d = TabDuration(d.value >= 4 ? d.value / 2 : 1, d.dotted, d.triplet);
+                break;
+            case TabLengthChange::shorter:
+                d = TabDuration(std::min(d.value * 2, 64), d.dotted, d.triplet);
+                break;
+            case TabLengthChange::dot:
+                d.dotted = !d.dotted;
+                break;
+            case TabLengthChange::triplet:
+                d.triplet = !d.triplet;
+                break;
         }
     }
     s.duration = cursorBeat(s).duration;

@@ -233,8 +233,7 @@ std::optional<TabBeat> parseBeat(std::string_view line) {
             }
             continue;
         }
-        if (const auto note = noteWord(word);
-            note && note->first >= 1 && !beat.note(note->first)) {
+        if (const auto note = noteWord(word); note && note->first >= 1 && !beat.note(note->first)) {
             beat.notes.emplace_back(note->first, note->second);
             attached = true;
             continue;

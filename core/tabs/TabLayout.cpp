@@ -9,13 +9,26 @@ namespace cadrillo::TabLayout {
 double beatWidth(const TabDuration& duration) {
     double w = 22;
     switch (duration.value) {
-        case 1: w = 62; break;
-        case 2: w = 50; break;
-        case 4: w = 40; break;
-        case 8: w = 32; break;
-        case 16: w = 26; break;
-        case 32: w = 23; break;
-        default: break;
+        case 1:
+            w = 62;
+            break;
+        case 2:
+            w = 50;
+            break;
+        case 4:
+            w = 40;
+            break;
+        case 8:
+            w = 32;
+            break;
+        case 16:
+            w = 26;
+            break;
+        case 32:
+            w = 23;
+            break;
+        default:
+            break;
     }
     return duration.dotted ? w * 1.25 : w;
 }
@@ -74,7 +87,7 @@ TabFill fill(const TabMeasure& measure, const TimeSignature& meter) {
 }
 
 std::vector<std::vector<std::size_t>> beamGroups(const TabMeasure& measure,
-                                                  const TimeSignature& given) {
+                                                 const TimeSignature& given) {
     const TimeSignature meter = tabMeter(given);
     const std::int64_t span = meter.unit == 8 && meter.beats % 3 == 0
                                   ? 1440
@@ -124,11 +137,16 @@ std::vector<std::vector<std::size_t>> tripletGroups(const TabMeasure& measure) {
 
 int beams(int value) {
     switch (value) {
-        case 8: return 1;
-        case 16: return 2;
-        case 32: return 3;
-        case 64: return 4;
-        default: return 0;
+        case 8:
+            return 1;
+        case 16:
+            return 2;
+        case 32:
+            return 3;
+        case 64:
+            return 4;
+        default:
+            return 0;
     }
 }
 

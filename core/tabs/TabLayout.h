@@ -47,7 +47,7 @@ TabFill fill(const TabMeasure& measure, const TimeSignature& meter);
 // Runs of beamable beats (eighths and shorter with notes) within one beat of the meter
 // (a dotted quarter in 3/8, 6/8, 9/8 and 12/8).
 std::vector<std::vector<std::size_t>> beamGroups(const TabMeasure& measure,
-                                                  const TimeSignature& meter);
+                                                 const TimeSignature& meter);
 // Runs of triplet beats, each closed once it fills the length of two plain notes.
 std::vector<std::vector<std::size_t>> tripletGroups(const TabMeasure& measure);
 // 1 for an eighth up to 4 for a 64th, else 0.

@@ -21,13 +21,16 @@ std::pair<std::int64_t, std::int64_t> TabLoop::range(const TabPart& part,
                                                      std::int64_t cursorMeasure) const {
     const std::int64_t last = lastIndex(part);
     switch (kind) {
-        case Kind::whole: return {0, last};
-        case Kind::section: return sectionRange(part, cursorMeasure);
+        case Kind::whole:
+            return {0, last};
+        case Kind::section:
+            return sectionRange(part, cursorMeasure);
         case Kind::bar: {
             const auto m = std::clamp<std::int64_t>(cursorMeasure, 0, last);
             return {m, m};
         }
-        case Kind::bars: break;
+        case Kind::bars:
+            break;
     }
     return {std::min(first, last), std::min(this->last, last)};
 }

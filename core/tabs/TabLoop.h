@@ -27,7 +27,8 @@ struct TabLoop {
 
     // (first, last) measure indices for the part and the cursor's measure. The lower
     // bound of `bars` is not raised to 0.
-    std::pair<std::int64_t, std::int64_t> range(const TabPart& part, std::int64_t cursorMeasure) const;
+    std::pair<std::int64_t, std::int64_t> range(const TabPart& part,
+                                                std::int64_t cursorMeasure) const;
     // The measures from the nearest section label at or before the measure up to the
     // one before the next label (measure 0 and the last measure without labels).
     static std::pair<std::int64_t, std::int64_t> sectionRange(const TabPart& part,

@@ -147,7 +147,8 @@ TabState TabEditing::toggleRepeatEnd(const TabState& state) {
 
 TabState TabEditing::setRepeatTimes(const TabState& state, std::int64_t count) {
     TabState s = state.normalized();
-    measureAt(s, s.cursor.measure).repeatEnd = static_cast<int>(std::clamp<std::int64_t>(count, 2, 8));
+    measureAt(s, s.cursor.measure).repeatEnd =
+        static_cast<int>(std::clamp<std::int64_t>(count, 2, 8));
     return s;
 }
 

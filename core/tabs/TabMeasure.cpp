@@ -23,8 +23,9 @@ TimeSignature tabMeter(const TimeSignature& meter) {
 
 TabMeasure TabMeasure::rests(std::int64_t beats, std::int64_t unit) {
     const TimeSignature m = arithmeticMeter(beats, unit);
-    const int value =
-        m.unit <= 64 && TabDuration::isValue(static_cast<int>(m.unit)) ? static_cast<int>(m.unit) : 4;
+    const int value = m.unit <= 64 && TabDuration::isValue(static_cast<int>(m.unit))
+                          ? static_cast<int>(m.unit)
+                          : 4;
     const std::int64_t full = m.beats * TabDuration::wholeTicks / m.unit;
     const std::int64_t count = std::max<std::int64_t>(1, full / (TabDuration::wholeTicks / value));
     TabMeasure out;

@@ -12,7 +12,8 @@ TabNote::TabNote(int string, int fret, bool tied, const std::vector<TabTechnique
 std::vector<TabTechnique> TabNote::canonical(const std::vector<TabTechnique>& techniques) {
     std::vector<TabTechnique> out;
     for (TabTechnique t : TabTechniques::all)
-        if (std::find(techniques.begin(), techniques.end(), t) != techniques.end()) out.push_back(t);
+        if (std::find(techniques.begin(), techniques.end(), t) != techniques.end())
+            out.push_back(t);
     return out;
 }
 

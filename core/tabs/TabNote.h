@@ -21,7 +21,8 @@ struct TabNote {
 
     TabNote() = default;
     // The techniques are kept once each, in declaration order.
-    TabNote(int string, int fret, bool tied = false, const std::vector<TabTechnique>& techniques = {});
+    TabNote(int string, int fret, bool tied = false,
+            const std::vector<TabTechnique>& techniques = {});
 
     // Each case of the list once, in declaration order.
     static std::vector<TabTechnique> canonical(const std::vector<TabTechnique>& techniques);

@@ -122,16 +122,26 @@ std::int64_t bendValue(double semitones) {
 
 std::optional<int> harmonicOffset(int fret) {
     switch (fret) {
-        case 3: return 31;
-        case 4: return 28;
-        case 5: return 24;
-        case 7: return 19;
-        case 9: return 28;
-        case 12: return 12;
-        case 16: return 28;
-        case 19: return 19;
-        case 24: return 24;
-        default: return std::nullopt;
+        case 3:
+            return 31;
+        case 4:
+            return 28;
+        case 5:
+            return 24;
+        case 7:
+            return 19;
+        case 9:
+            return 28;
+        case 12:
+            return 12;
+        case 16:
+            return 28;
+        case 19:
+            return 19;
+        case 24:
+            return 24;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -197,8 +207,9 @@ Performance build(const TabPart& part) {
             lowestFirst.clear();
             for (const auto& n : beat.notes)
                 lowestFirst.push_back(&n);
-            std::stable_sort(lowestFirst.begin(), lowestFirst.end(),
-                             [](const TabNote* a, const TabNote* b) { return a->string > b->string; });
+            std::stable_sort(
+                lowestFirst.begin(), lowestFirst.end(),
+                [](const TabNote* a, const TabNote* b) { return a->string > b->string; });
 
             for (const TabNote* note : lowestFirst) {
                 if (!part.hasString(note->string)) continue;
@@ -233,16 +244,17 @@ Performance build(const TabPart& part) {
                 out.notes.emplace_back(static_cast<std::uint8_t>(pitch), o, noteLength,
                                        static_cast<std::uint8_t>(velocity));
                 noteStrings.push_back(note->string);
-                lengthen.push_back(beat.has(TabBeatEffect::letRing) ||
-                                   ((note->has(TabTechnique::legato) ||
-                                     note->has(TabTechnique::slide)) &&
-                                    targetFret));
+                lengthen.push_back(
+                    beat.has(TabBeatEffect::letRing) ||
+                    ((note->has(TabTechnique::legato) || note->has(TabTechnique::slide)) &&
+                     targetFret));
                 if (bent) continue;
                 const auto points = bendPoints(*note, o, l, targetFret);
                 if (points.empty()) continue;
                 bent = true;
                 for (const auto& p : points)
-                    if (p.position < end - touching) out.bends.push_back(bendEvent(p.position, p.value));
+                    if (p.position < end - touching)
+                        out.bends.push_back(bendEvent(p.position, p.value));
                 pendingReset[s] = out.bends.size();
                 out.bends.push_back(bendEvent(end, noBend));
             }
@@ -277,10 +289,9 @@ Performance build(const TabPart& part) {
         if (a.start != b.start) return a.start < b.start;
         return a.pitch < b.pitch;
     });
-    std::stable_sort(out.bends.begin(), out.bends.end(),
-                     [](const ControllerEvent& a, const ControllerEvent& b) {
-                         return a.position < b.position;
-                     });
+    std::stable_sort(
+        out.bends.begin(), out.bends.end(),
+        [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
     return out;
 }
 

@@ -11,7 +11,8 @@ namespace {
 void clamp(TabCursor& c, const TabPart& part) {
     const int measures = static_cast<int>(part.measures.size());
     c.measure = std::clamp(c.measure, 0, measures - 1);
-    const int beats = static_cast<int>(part.measures[static_cast<std::size_t>(c.measure)].beats.size());
+    const int beats =
+        static_cast<int>(part.measures[static_cast<std::size_t>(c.measure)].beats.size());
     c.beat = std::clamp(c.beat, 0, beats - 1);
     c.string = std::clamp(c.string, 1, std::max(part.stringCount(), 1));
 }

@@ -24,10 +24,11 @@ enum class TabTechnique {
 
 namespace TabTechniques {
 
-inline constexpr std::array<TabTechnique, 10> all{
-    TabTechnique::legato,  TabTechnique::slide,   TabTechnique::bendHalf, TabTechnique::bendFull,
-    TabTechnique::bendRelease, TabTechnique::vibrato, TabTechnique::dead, TabTechnique::ghost,
-    TabTechnique::harmonic, TabTechnique::tap};
+inline constexpr std::array<TabTechnique, 10> all{TabTechnique::legato,      TabTechnique::slide,
+                                                  TabTechnique::bendHalf,    TabTechnique::bendFull,
+                                                  TabTechnique::bendRelease, TabTechnique::vibrato,
+                                                  TabTechnique::dead,        TabTechnique::ghost,
+                                                  TabTechnique::harmonic,    TabTechnique::tap};
 
 // "h", "sl", "b½", "b1", "br1", "v", "x", "g", "nh", "tap".
 std::string_view code(TabTechnique technique);

@@ -46,7 +46,8 @@ std::string text(const TabPart& part, std::int64_t measuresPerLine) {
                 const std::size_t dashes = ticks >= 480 ? static_cast<std::size_t>(ticks / 240) : 1;
                 for (int s = 1; s <= strings; ++s) {
                     std::string cell;
-                    if (const TabNote* n = beat.note(s); n && !n->tied) cell = std::to_string(n->fret);
+                    if (const TabNote* n = beat.note(s); n && !n->tied)
+                        cell = std::to_string(n->fret);
                     cell.resize(digits + dashes, '-');
                     lines[static_cast<std::size_t>(s - 1)] += cell;
                 }

@@ -40,27 +40,34 @@ TEST(TabFile, HeaderLines) {
         {"cadrillo-tab 2\n",
          "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\ncadrillo-tab 2\n"},
         {"tuning: E A D\n", "title: Tab\ntuning: E A D\ncapo: 0\nsound: Clean Guitar\n"},
-        {"tuning: D A D G B E\n", "title: Tab\ntuning: D2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\n"},
+        {"tuning: D A D G B E\n",
+         "title: Tab\ntuning: D2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\n"},
         {"capo: 25\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 25\nsound: Clean Guitar\n"},
         {"capo: two\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: two\nsound: Clean Guitar\n"},
         {"capo:\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: \nsound: Clean Guitar\n"},
         {"capo: +03\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 3\nsound: Clean Guitar\n"},
         {"capo: 24\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 24\nsound: Clean Guitar\n"},
-        {"SOUND: clean bass\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Bass\n"},
+        {"SOUND: clean bass\n",
+         "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Bass\n"},
         {"sound: Banjo\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Banjo\n"},
         {"Artist: Someone\nby me\n",
-         "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\nArtist: Someone\nby me\n"},
+         "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\nArtist: Someone\nby "
+         "me\n"},
         {"title: Live: take 2\n",
          "title: Live: take 2\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\n"},
-        {"  Title :  Riff  \r\n", "title: Riff\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\n"},
+        {"  Title :  Riff  \r\n",
+         "title: Riff\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\n"},
         // Before the first "|" line, measure and beat lines are header lines.
         {"section: Intro\n4 1:0\n",
-         "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\nsection: Intro\n4 1:0\n"},
+         "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\nsection: Intro\n4 "
+         "1:0\n"},
         // A later readable value sets the part, but the unread one is what is written.
-        {"capo: two\ncapo: 3\n", "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: two\nsound: Clean Guitar\n"},
+        {"capo: two\ncapo: 3\n",
+         "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: two\nsound: Clean Guitar\n"},
         {"capo: two\ncapo: three\n",
          "title: Tab\ntuning: E2 A2 D3 G3 B3 E4\ncapo: three\nsound: Clean Guitar\n"},
-        {"title: A\ntitle: B\n", "title: B\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\n"},
+        {"title: A\ntitle: B\n",
+         "title: B\ntuning: E2 A2 D3 G3 B3 E4\ncapo: 0\nsound: Clean Guitar\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(header(c.text), "cadrillo-tab 1\n" + std::string(c.written) + "\n") << c.text;
@@ -150,7 +157,8 @@ TEST(TabFile, BeatLines) {
     const TabBeat beat = *TabFile::parseBeat("4 1:0 1:3");
     ASSERT_EQ(beat.notes.size(), 1u);
     EXPECT_EQ(beat.extras, (std::vector<TabExtra>{{"1:3", 1}}));
-    EXPECT_EQ(TabFile::parseBeat("8 tie 2:5")->extras, (std::vector<TabExtra>{{"tie", std::nullopt}}));
+    EXPECT_EQ(TabFile::parseBeat("8 tie 2:5")->extras,
+              (std::vector<TabExtra>{{"tie", std::nullopt}}));
     EXPECT_EQ(TabFile::parseBeat("8 2:5 foo tie")->extras,
               (std::vector<TabExtra>{{"foo", 2}, {"tie", 2}}));
     EXPECT_TRUE(TabFile::parseBeat("8 2:5 pm tie")->notes[0].tied);
@@ -169,7 +177,8 @@ TEST(TabFile, WritesBeatsWithTheirFillerSpaces) {
                TabBeat(TabDuration(8, true), {TabNote(1, 5, true, {TabTechnique::legato})}, {},
                        {TabBeatEffect::palmMute}, "Am"),
                TabBeat(TabDuration(4), {TabNote(2, 1), TabNote(1, 0)}),
-               TabBeat(TabDuration(16, false, true), {TabNote(3, 7, false, {TabTechnique::bendFull, TabTechnique::vibrato})}),
+               TabBeat(TabDuration(16, false, true),
+                       {TabNote(3, 7, false, {TabTechnique::bendFull, TabTechnique::vibrato})}),
                TabBeat(TabDuration(2), {TabNote(2, 12, false, {TabTechnique::harmonic})})};
     m.section = "Verse";
     m.repeatStart = true;
@@ -238,7 +247,9 @@ namespace {
 // strings 1 to 99, frets 0 to 99, capo 0 to 24, a tuning read back from its names, and
 // extras that read back as extras after their note.
 TabPart randomCanonicalPart(std::mt19937& random) {
-    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto pick = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
     const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
     static const char* words[] = {"foo", "~", "x2", "(3)", "let", "½", "*"};
     static const char* texts[] = {"Verse", "Solo A", "Live: take 2", "Ünïcode ♯", "a|b"};
@@ -310,11 +321,14 @@ TEST(TabFile, ReadsAnyBytes) {
         "cadrillo-tab 1\ntitle: Riff\ntuning: D A D G B E\ncapo: 2\nsound: Bass\n\n| 1\n"
         "section: Intro\nrepeat: start\nrepeat: end 3\n8. chord=Am pm 1:5 tie h b\xC2\xBD\n"
         "4  1:0 2:1 x 3:12 nh\n16t\n";
-    const std::string alphabet = "|:.t 0123456789\n\r\t=chordpmlrtieshvxgnab\xC2\xBD\xE2\x80\xA8\xFF";
+    const std::string alphabet =
+        "|:.t 0123456789\n\r\t=chordpmlrtieshvxgnab\xC2\xBD\xE2\x80\xA8\xFF";
     for (int i = 0; i < 2000; ++i) {
         std::string bytes;
         switch (i % 3) {
-            case 0: bytes = sample.substr(0, static_cast<std::size_t>(random() % (sample.size() + 1))); break;
+            case 0:
+                bytes = sample.substr(0, static_cast<std::size_t>(random() % (sample.size() + 1)));
+                break;
             case 1:
                 for (int n = static_cast<int>(random() % 200); n > 0; --n)
                     bytes += alphabet[random() % alphabet.size()];

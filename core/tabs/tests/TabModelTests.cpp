@@ -107,9 +107,9 @@ TEST(TabMeasure, RestsForAMeter) {
         int value;
     };
     const Case cases[] = {
-        {4, 4, 4, 4}, {6, 8, 6, 8}, {2, 2, 2, 2}, {7, 8, 7, 8}, {1, 2, 1, 2},
-        {4, 3, 5, 4},  // no note value: 5120 ticks of quarters
-        {3, 64, 3, 64}, {0, 4, 1, 4},  {4, 0, 4, 4},  // unit 0 never divides: 4/4
+        {4, 4, 4, 4},   {6, 8, 6, 8}, {2, 2, 2, 2},
+        {7, 8, 7, 8},   {1, 2, 1, 2}, {4, 3, 5, 4},  // no note value: 5120 ticks of quarters
+        {3, 64, 3, 64}, {0, 4, 1, 4}, {4, 0, 4, 4},  // unit 0 never divides: 4/4
     };
     for (const auto& c : cases) {
         const auto m = TabMeasure::rests(c.beats, c.unit);
