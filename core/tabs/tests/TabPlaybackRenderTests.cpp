@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <set>
+#include <stdexcept>
 
 #include "core/model/JSONValue.h"
 #include "core/model/MIDIFile.h"
@@ -18,26 +16,19 @@
 
 using namespace cadrillo;
 
+using tabtest::quoted;
+
 namespace {
 
-const std::filesystem::path sourceDir = CADRILLO_SOURCE_DIR;
-const std::filesystem::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run " + command);
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe.release());
+// What the command printed; a failure of the command fails the test.
+std::string succeeded(const std::string& command) {
+    auto [status, out] = tabtest::run(command);
     if (status != 0) throw std::runtime_error(command + " failed: " + out);
     return out;
 }
 
-std::string quoted(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
-}
+const std::filesystem::path sourceDir = CADRILLO_SOURCE_DIR;
+const std::filesystem::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 const TabPart riff = tabtest::tab(
     "| 1\n"
@@ -117,8 +108,8 @@ TEST(TabPlayback, RendersThroughMIDIWithFluidSynth) {
 
     // What an independent reader finds in the file.
     const JSONValue dump = JSONValue::parse(
-        run("/usr/bin/python3 " + quoted(sourceDir / "core/model/tests/midi_dump.py") + " " +
-            quoted(dir / "riff.mid")));
+        succeeded("/usr/bin/python3 " + quoted(sourceDir / "core/model/tests/midi_dump.py") + " " +
+                  quoted(dir / "riff.mid")));
     const JSONArray& tracks = *dump.asObject()->find("tracks")->second.asArray();
     ASSERT_EQ(tracks.size(), 2u);
     const auto& read = *tracks[1].asObject();
@@ -151,11 +142,11 @@ TEST(TabPlayback, RendersThroughMIDIWithFluidSynth) {
 
     ASSERT_TRUE(std::filesystem::exists(soundFont)) << "the bootstrap installs fluid-soundfont-gm";
     const auto wav = dir / "riff.wav";
-    const std::string log = run("fluidsynth -n -i -q -g 0.5 -r 44100 -F " + quoted(wav) + " " +
-                                quoted(soundFont) + " " + quoted(dir / "riff.mid"));
+    const std::string log = succeeded("fluidsynth -n -i -q -g 0.5 -r 44100 -F " + quoted(wav) +
+                                      " " + quoted(soundFont) + " " + quoted(dir / "riff.mid"));
     EXPECT_EQ(log.find("error"), std::string::npos) << log;
     // Eight seconds of sound at 120 quarters a minute, not silence.
-    const std::string stat = run("sox " + quoted(wav) + " -n stat");
+    const std::string stat = succeeded("sox " + quoted(wav) + " -n stat");
     const auto at = stat.find("Maximum amplitude:");
     ASSERT_NE(at, std::string::npos) << stat;
     EXPECT_GT(std::stod(stat.substr(at + 18)), 0.05) << stat;
