@@ -285,13 +285,20 @@ Performance build(const TabPart& part) {
     }
 
     if (!out.bends.empty()) out.bends.insert(out.bends.begin(), bendEvent(0, noBend));
-    std::stable_sort(out.notes.begin(), out.notes.end(), [](const PartNote& a, const PartNote& b) {
-        if (a.start != b.start) return a.start < b.start;
-        return a.pitch < b.pitch;
-    });
-    std::stable_sort(
-        out.bends.begin(), out.bends.end(),
-        [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
+    // Notes are appended in time order, so sorting by start, then pitch only sorts the
+    // notes struck together. Events are in order but for resets moved by ties.
+    for (auto group = out.notes.begin(); group != out.notes.end();) {
+        const auto end = std::find_if(group, out.notes.end(),
+                                      [&](const PartNote& n) { return n.start != group->start; });
+        std::stable_sort(group, end,
+                         [](const PartNote& a, const PartNote& b) { return a.pitch < b.pitch; });
+        group = end;
+    }
+    const auto byPosition = [](const ControllerEvent& a, const ControllerEvent& b) {
+        return a.position < b.position;
+    };
+    if (!std::is_sorted(out.bends.begin(), out.bends.end(), byPosition))
+        std::stable_sort(out.bends.begin(), out.bends.end(), byPosition);
     return out;
 }
 
