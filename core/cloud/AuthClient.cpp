@@ -37,7 +37,8 @@ std::string AuthClient::Stored::encode(const CloudTokens& tokens) {
 
 std::optional<CloudTokens> AuthClient::Stored::decode(std::string_view bytes) {
     try {
-        const RecordReader reader(JSONValue::parse(bytes));
+        const JSONValue value = JSONValue::parse(bytes);
+        const RecordReader reader(value);
         CloudTokens tokens;
         tokens.access = reader.require<std::string>("access");
         tokens.refresh = reader.require<std::string>("refresh");

@@ -130,9 +130,6 @@ std::optional<std::string> appending(const std::string& base, std::string_view p
         newPath += pathComponent(path.substr(start, end - start));
         start = end + 1;
     }
-    if (curl_url_set(handle.get(), CURLUPART_PATH, newPath.c_str(), 0) != CURLUE_OK)
-        return std::nullopt;
-
     std::optional<std::string> query;
     if (!items.empty()) {
         query.emplace();
@@ -143,9 +140,18 @@ std::optional<std::string> appending(const std::string& base, std::string_view p
     } else if (queryText) {
         query = std::string(*queryText);
     }
-    if (query && curl_url_set(handle.get(), CURLUPART_QUERY, query->c_str(), 0) != CURLUE_OK)
+    // curl gives the origin; path and query are joined here so that their escapes
+    // stay exactly as written.
+    if (curl_url_set(handle.get(), CURLUPART_PATH, "/", 0) != CURLUE_OK ||
+        curl_url_set(handle.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
         return std::nullopt;
-    return part(handle.get(), CURLUPART_URL);
+    auto origin = part(handle.get(), CURLUPART_URL);
+    if (!origin || origin->empty() || origin->back() != '/') return std::nullopt;
+    origin->pop_back();
+    std::string url = *origin + newPath;
+    if (query) url += '?' + *query;
+    return url;
 }
 
 bool mayCarryTokens(const std::string& url) {

@@ -103,7 +103,8 @@ SyncClient::Feed SyncClient::changes(std::int64_t since, std::stop_token stop) c
         std::int64_t seq = 0;
         bool more = false;
         try {
-            const RecordReader page(JSONValue::parse(reply.body));
+            const JSONValue value = JSONValue::parse(reply.body);
+            const RecordReader page(value);
             const auto* list = page.value("changes");
             if (!list || !list->isArray()) throw DecodingError("no changes");
             for (const auto& entry : *list->asArray())

@@ -43,7 +43,8 @@ struct Fault {
     std::string path;
     int times = 1;
     int status = 0;
-    std::string location;
+    std::string location;  // of a redirect
+    std::string body;      // of a status reply
 };
 
 struct Upload {
@@ -62,6 +63,7 @@ struct CloudTestServer::State {
 
     mutable std::mutex mutex;
     std::condition_variable stallReleased;
+    mutable std::condition_variable requestArrived;
     bool released = false;
     std::deque<Fault> faults;
     bool repeatSeq = false;
@@ -132,16 +134,17 @@ struct CloudTestServer::State {
         if (--it->times <= 0) faults.erase(it);
         switch (fault.kind) {
             case Fault::Kind::status:
-                reply(response, fault.status, JSONObject{{"error", "fault"}});
+                response.status = fault.status;
+                response.set_content(fault.body, "application/json");
                 return true;
             case Fault::Kind::notJSON:
                 response.status = 200;
                 response.set_content("<html><body>Service Unavailable</body></html>", "text/html");
                 return true;
             case Fault::Kind::stall:
+                // Held back, then answered as usual (by then the client may be gone).
                 stallReleased.wait(lock, [&] { return released; });
-                reply(response, 200, JSONObject{{"ok", true}});
-                return true;
+                return false;
             case Fault::Kind::drop:
                 response.status = 200;
                 response.set_content_provider(
@@ -156,13 +159,16 @@ struct CloudTestServer::State {
         return false;
     }
 
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void on(const std::string& method, const std::string& pattern, Handler handler);
     void routes();
 };
 
-void CloudTestServer::State::routes() {
-    auto& s = *server;
-
-    s.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+void CloudTestServer::State::on(const std::string& method, const std::string& pattern,
+                                Handler handler) {
+    // Every request is recorded, meets its fault if one is switched on, and needs a
+    // token for the API; handlers run one at a time.
+    auto wrapped = [this, handler](const httplib::Request& request, httplib::Response& response) {
         std::unique_lock lock(mutex);
         RecordedRequest r;
         r.method = request.method;
@@ -174,83 +180,83 @@ void CloudTestServer::State::routes() {
         r.bodySize = request.body.size();
         if (request.body.size() <= 65536) r.body = request.body;
         log.push_back(std::move(r));
-        if (applyFault(request, response, lock)) return httplib::Server::HandlerResponse::Handled;
-        if (request.path.rfind("/api/", 0) == 0 && !authorized(request)) {
-            reply(response, 401, JSONObject{{"error", "unauthorized"}});
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+        requestArrived.notify_all();
+        if (applyFault(request, response, lock)) return;
+        if (request.path.rfind("/api/", 0) == 0 && !authorized(request))
+            return reply(response, 401, JSONObject{{"error", "unauthorized"}});
+        handler(request, response);
+    };
+    if (method == "GET") server->Get(pattern, wrapped);
+    if (method == "POST") server->Post(pattern, wrapped);
+    if (method == "PUT") server->Put(pattern, wrapped);
+    if (method == "PATCH") server->Patch(pattern, wrapped);
+    if (method == "DELETE") server->Delete(pattern, wrapped);
+}
 
+void CloudTestServer::State::routes() {
     // --- sign-in and tokens
-    s.Get("/auth/app/sign-in",
-          [this](const httplib::Request& request, httplib::Response& response) {
-              std::lock_guard lock(mutex);
-              const std::string state = request.get_param_value("state");
-              std::string location = "cadrillo://auth/callback?";
-              if (closed) {
-                  location += "error=closed";
-              } else {
-                  const std::string code = CloudPKCE::base64URL(CloudPKCE::randomBytes(16));
-                  pendingCodes[code] = request.get_param_value("code_challenge");
-                  location += "code=" + code;
-              }
-              location += "&state=" + httplib::detail::encode_query_param(state);
-              response.status = 302;
-              response.set_header("Location", location);
-          });
-    s.Post("/auth/app/token", [this](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        const auto body = bodyObject(request);
-        const std::string* code = body ? text(*body, "code") : nullptr;
-        const std::string* verifier = body ? text(*body, "code_verifier") : nullptr;
-        const auto pending = code ? pendingCodes.find(*code) : pendingCodes.end();
-        if (pending == pendingCodes.end() || !verifier || !CloudPKCE::isValidVerifier(*verifier) ||
-            CloudPKCE::challenge(*verifier) != pending->second) {
-            if (pending != pendingCodes.end()) pendingCodes.erase(pending);
-            return reply(response, 400, JSONObject{{"error", "invalid_grant"}});
-        }
-        pendingCodes.erase(pending);
-        reply(response, 200, tokenReply(issueLocked()));
-    });
-    s.Post("/auth/app/refresh",
-           [this](const httplib::Request& request, httplib::Response& response) {
-               std::lock_guard lock(mutex);
-               const auto body = bodyObject(request);
-               const std::string* token = body ? text(*body, "refresh_token") : nullptr;
-               if (!token || !refreshTokens.erase(*token))
-                   return reply(response, 401, JSONObject{{"error", "invalid_grant"}});
-               reply(response, 200, tokenReply(issueLocked()));
-           });
-    s.Post("/auth/app/sign-out",
-           [this](const httplib::Request& request, httplib::Response& response) {
-               std::lock_guard lock(mutex);
-               if (authorized(request))
-                   accessTokens.erase(request.get_header_value("Authorization").substr(7));
-               reply(response, 200, JSONObject{{"ok", true}});
-           });
+    on("GET", "/auth/app/sign-in",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const std::string state = request.get_param_value("state");
+           std::string location = "cadrillo://auth/callback?";
+           if (closed) {
+               location += "error=closed";
+           } else {
+               const std::string code = CloudPKCE::base64URL(CloudPKCE::randomBytes(16));
+               pendingCodes[code] = request.get_param_value("code_challenge");
+               location += "code=" + code;
+           }
+           location += "&state=" + httplib::detail::encode_query_param(state);
+           response.status = 302;
+           response.set_header("Location", location);
+       });
+    on("POST", "/auth/app/token",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           const std::string* code = body ? text(*body, "code") : nullptr;
+           const std::string* verifier = body ? text(*body, "code_verifier") : nullptr;
+           const auto pending = code ? pendingCodes.find(*code) : pendingCodes.end();
+           if (pending == pendingCodes.end() || !verifier ||
+               !CloudPKCE::isValidVerifier(*verifier) ||
+               CloudPKCE::challenge(*verifier) != pending->second) {
+               if (pending != pendingCodes.end()) pendingCodes.erase(pending);
+               return reply(response, 400, JSONObject{{"error", "invalid_grant"}});
+           }
+           pendingCodes.erase(pending);
+           reply(response, 200, tokenReply(issueLocked()));
+       });
+    on("POST", "/auth/app/refresh",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           const std::string* token = body ? text(*body, "refresh_token") : nullptr;
+           if (!token || !refreshTokens.erase(*token))
+               return reply(response, 401, JSONObject{{"error", "invalid_grant"}});
+           reply(response, 200, tokenReply(issueLocked()));
+       });
+    on("POST", "/auth/app/sign-out",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           if (authorized(request))
+               accessTokens.erase(request.get_header_value("Authorization").substr(7));
+           reply(response, 200, JSONObject{{"ok", true}});
+       });
 
     // --- the account
-    s.Get("/api/me", [this](const httplib::Request&, httplib::Response& response) {
-        std::lock_guard lock(mutex);
+    on("GET", "/api/me", [this](const httplib::Request&, httplib::Response& response) {
         reply(response, 200, me.toJSON());
     });
-    s.Get("/api/me/devices", [this](const httplib::Request&, httplib::Response& response) {
-        std::lock_guard lock(mutex);
+    on("GET", "/api/me/devices", [this](const httplib::Request&, httplib::Response& response) {
         JSONArray list;
         for (const auto& device : devices)
             list.push_back(device.toJSON());
         reply(response, 200, JSONObject{{"devices", std::move(list)}});
     });
-    s.Get("/api/me/emails", [this](const httplib::Request&, httplib::Response& response) {
-        std::lock_guard lock(mutex);
+    on("GET", "/api/me/emails", [this](const httplib::Request&, httplib::Response& response) {
         JSONArray list;
         for (const auto& email : emails)
             list.push_back(JSONObject{{"email", email}});
         reply(response, 200, JSONObject{{"backups", std::move(list)}});
     });
-    s.Post("/api/me/age", [this](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
+    on("POST", "/api/me/age", [this](const httplib::Request& request, httplib::Response& response) {
         const auto body = bodyObject(request);
         const auto* year = body && body->contains("year") ? body->at("year").asNumber() : nullptr;
         if (!year || !body->contains("month") || !body->contains("euUk"))
@@ -263,96 +269,89 @@ void CloudTestServer::State::routes() {
         me.ageOk = true;
         reply(response, 200, JSONObject{{"ok", true}});
     });
-    s.Patch("/api/me/profile",
-            [this](const httplib::Request& request, httplib::Response& response) {
-                std::lock_guard lock(mutex);
-                const auto body = bodyObject(request);
-                const std::string* name = body ? text(*body, "name") : nullptr;
-                if (!name || text::trimWhite(*name).empty())
-                    return reply(response, 400, JSONObject{{"error", "Please enter a name."}});
-                me.user.name = *name;
-                reply(response, 200, JSONObject{{"ok", true}});
-            });
-    s.Post(R"(/api/me/devices/(.+)/sign-out)",
-           [this](const httplib::Request& request, httplib::Response& response) {
-               std::lock_guard lock(mutex);
-               const std::string id = request.matches[1];
-               const auto it = std::find_if(devices.begin(), devices.end(),
-                                            [&](const CloudDevice& d) { return d.id == id; });
-               if (it == devices.end())
-                   return reply(response, 404, JSONObject{{"error", "not-found"}});
-               if (it->current)
-                   return reply(response, 409,
-                                JSONObject{{"error", "Use Sign Out to sign this device out."}});
-               devices.erase(it);
-               reply(response, 200, JSONObject{{"ok", true}});
-           });
-    s.Post("/api/me/delete", [this](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        const auto body = bodyObject(request);
-        const auto* handover =
-            body && body->contains("handover") ? body->at("handover").asArray() : nullptr;
-        if (!handover) return reply(response, 400, JSONObject{{"error", "bad-request"}});
-        me.deletingOn = "2031-01-31";
-        reply(response, 200, JSONObject{{"ok", true}});
-    });
-    s.Post("/api/me/delete/cancel", [this](const httplib::Request&, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        if (!me.deletingOn) return reply(response, 409, JSONObject{{"error", "not-pending"}});
-        me.deletingOn.reset();
-        reply(response, 200, JSONObject{{"ok", true}});
-    });
+    on("PATCH", "/api/me/profile",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           const std::string* name = body ? text(*body, "name") : nullptr;
+           if (!name || text::trimWhite(*name).empty())
+               return reply(response, 400, JSONObject{{"error", "Please enter a name."}});
+           me.user.name = *name;
+           reply(response, 200, JSONObject{{"ok", true}});
+       });
+    on("POST", R"(/api/me/devices/(.+)/sign-out)",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const std::string id = request.matches[1];
+           const auto it = std::find_if(devices.begin(), devices.end(),
+                                        [&](const CloudDevice& d) { return d.id == id; });
+           if (it == devices.end()) return reply(response, 404, JSONObject{{"error", "not-found"}});
+           if (it->current)
+               return reply(response, 409,
+                            JSONObject{{"error", "Use Sign Out to sign this device out."}});
+           devices.erase(it);
+           reply(response, 200, JSONObject{{"ok", true}});
+       });
+    on("POST", "/api/me/delete",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           const auto* handover =
+               body && body->contains("handover") ? body->at("handover").asArray() : nullptr;
+           if (!handover) return reply(response, 400, JSONObject{{"error", "bad-request"}});
+           me.deletingOn = "2031-01-31";
+           reply(response, 200, JSONObject{{"ok", true}});
+       });
+    on("POST", "/api/me/delete/cancel",
+       [this](const httplib::Request&, httplib::Response& response) {
+           if (!me.deletingOn) return reply(response, 409, JSONObject{{"error", "not-pending"}});
+           me.deletingOn.reset();
+           reply(response, 200, JSONObject{{"ok", true}});
+       });
 
     // --- sync
-    s.Get("/api/sync/changes",
-          [this](const httplib::Request& request, httplib::Response& response) {
-              std::lock_guard lock(mutex);
-              const std::int64_t since = std::stoll(request.get_param_value("since"));
-              const std::size_t limit = std::stoul(request.get_param_value("limit"));
-              JSONArray changes;
-              std::int64_t seq = std::max(since, head);
-              bool more = false;
-              for (const auto& entry : feed) {
-                  if (entry.seq <= since) continue;
-                  if (changes.size() == limit) {
-                      more = true;
-                      break;
-                  }
-                  JSONValue value = entry.toJSON();
-                  value.asObject()->emplace("updatedAt", 1.7e9 + static_cast<double>(entry.seq));
-                  changes.push_back(std::move(value));
-                  seq = entry.seq;
-              }
-              if (repeatSeq) {
-                  seq = since;
-                  more = true;
-              }
-              reply(response, 200,
-                    JSONObject{{"changes", std::move(changes)}, {"seq", seq}, {"more", more}});
-          });
-    s.Post("/api/sync/missing",
-           [this](const httplib::Request& request, httplib::Response& response) {
-               std::lock_guard lock(mutex);
-               const auto body = bodyObject(request);
-               const auto hashes = body && body->contains("hashes")
-                                       ? readJSON<std::vector<std::string>>(body->at("hashes"))
-                                       : std::nullopt;
-               if (!hashes || hashes->size() > 500)
-                   return reply(response, 400, JSONObject{{"error", "bad-request"}});
-               JSONArray missing;
-               for (const auto& hash : *hashes)
-                   if (!blobs.contains(hash)) missing.emplace_back(hash);
-               reply(response, 200, JSONObject{{"missing", std::move(missing)}});
-           });
-    s.Get(R"(/api/sync/blob/([0-9a-f]{64}))",
-          [this](const httplib::Request& request, httplib::Response& response) {
-              std::lock_guard lock(mutex);
-              const auto it = blobs.find(request.matches[1]);
-              if (it == blobs.end())
-                  return reply(response, 404, JSONObject{{"error", "not-found"}});
-              response.status = 200;
-              response.set_content(it->second, "application/octet-stream");
-          });
+    on("GET", "/api/sync/changes",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const std::int64_t since = std::stoll(request.get_param_value("since"));
+           const std::size_t limit = std::stoul(request.get_param_value("limit"));
+           JSONArray changes;
+           std::int64_t seq = std::max(since, head);
+           bool more = false;
+           for (const auto& entry : feed) {
+               if (entry.seq <= since) continue;
+               if (changes.size() == limit) {
+                   more = true;
+                   break;
+               }
+               JSONValue value = entry.toJSON();
+               value.asObject()->emplace("updatedAt", 1.7e9 + static_cast<double>(entry.seq));
+               changes.push_back(std::move(value));
+               seq = entry.seq;
+           }
+           if (repeatSeq) {
+               seq = since;
+               more = true;
+           }
+           reply(response, 200,
+                 JSONObject{{"changes", std::move(changes)}, {"seq", seq}, {"more", more}});
+       });
+    on("POST", "/api/sync/missing",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           const auto hashes = body && body->contains("hashes")
+                                   ? readJSON<std::vector<std::string>>(body->at("hashes"))
+                                   : std::nullopt;
+           if (!hashes || hashes->size() > 500)
+               return reply(response, 400, JSONObject{{"error", "bad-request"}});
+           JSONArray missing;
+           for (const auto& hash : *hashes)
+               if (!blobs.contains(hash)) missing.emplace_back(hash);
+           reply(response, 200, JSONObject{{"missing", std::move(missing)}});
+       });
+    on("GET", R"(/api/sync/blob/([0-9a-f]{64}))",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto it = blobs.find(request.matches[1]);
+           if (it == blobs.end()) return reply(response, 404, JSONObject{{"error", "not-found"}});
+           response.status = 200;
+           response.set_content(it->second, "application/octet-stream");
+       });
     const auto storeBlob = [this](const std::string& hash, std::string bytes,
                                   httplib::Response& response) {
         if (syncHash(bytes) != hash)
@@ -363,112 +362,112 @@ void CloudTestServer::State::routes() {
         blobs[hash] = std::move(bytes);
         reply(response, 200, JSONObject{{"ok", true}});
     };
-    s.Put(R"(/api/sync/blob/([0-9a-f]{64}))",
-          [this, storeBlob](const httplib::Request& request, httplib::Response& response) {
-              std::lock_guard lock(mutex);
-              storeBlob(request.matches[1], request.body, response);
-          });
-    s.Post("/api/sync/upload", [this](const httplib::Request& request,
-                                      httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        const auto body = bodyObject(request);
-        const std::string* hash = body ? text(*body, "hash") : nullptr;
-        const auto size = body && body->contains("size") ? readJSON<std::int64_t>(body->at("size"))
-                                                         : std::nullopt;
-        if (!hash || !size) return reply(response, 400, JSONObject{{"error", "bad-request"}});
-        if (blobs.contains(*hash)) return reply(response, 200, JSONObject{{"exists", true}});
-        if (spaceLeft && *size > *spaceLeft)
-            return reply(response, 413, JSONObject{{"error", "space"}});
-        const std::string id = "up" + std::to_string(++uploadSerial);
-        uploads[id] = Upload{*hash, *size, {}};
-        reply(response, 200, JSONObject{{"uploadId", id}});
-    });
-    s.Put(R"(/api/sync/upload/([^/]+)/(\d+))",
-          [this](const httplib::Request& request, httplib::Response& response) {
-              std::lock_guard lock(mutex);
-              const auto it = uploads.find(request.matches[1]);
-              if (it == uploads.end())
-                  return reply(response, 404, JSONObject{{"error", "not-found"}});
-              const std::int64_t number = std::stoll(request.matches[2]);
-              it->second.parts[number] = request.body;
-              reply(response, 200,
-                    JSONObject{{"partNumber", number},
-                               {"etag", "e" + std::to_string(number) + "-" +
-                                            syncHash(request.body).substr(0, 8)}});
-          });
-    s.Post(R"(/api/sync/upload/([^/]+)/complete)", [this, storeBlob](
-                                                       const httplib::Request& request,
-                                                       httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        const auto it = uploads.find(request.matches[1]);
-        if (it == uploads.end()) return reply(response, 404, JSONObject{{"error", "not-found"}});
-        const auto body = bodyObject(request);
-        const auto* parts = body && body->contains("parts") ? body->at("parts").asArray() : nullptr;
-        if (!parts || parts->size() != it->second.parts.size())
-            return reply(response, 400, JSONObject{{"error", "bad-parts"}});
-        std::string bytes;
-        std::int64_t expected = 1;
-        for (const auto& part : *parts) {
-            const auto* object = part.asObject();
-            const auto number = object && object->contains("partNumber")
-                                    ? readJSON<std::int64_t>(object->at("partNumber"))
-                                    : std::nullopt;
-            const std::string* etag = object ? text(*object, "etag") : nullptr;
-            const auto stored = number ? it->second.parts.find(*number) : it->second.parts.end();
-            if (!number || *number != expected++ || stored == it->second.parts.end() || !etag ||
-                *etag !=
-                    "e" + std::to_string(*number) + "-" + syncHash(stored->second).substr(0, 8))
-                return reply(response, 400, JSONObject{{"error", "bad-parts"}});
-            bytes += stored->second;
-        }
-        const std::string hash = it->second.hash;
-        uploads.erase(it);
-        storeBlob(hash, std::move(bytes), response);
-    });
-    s.Delete(R"(/api/sync/upload/([^/]+))",
-             [this](const httplib::Request& request, httplib::Response& response) {
-                 std::lock_guard lock(mutex);
-                 uploads.erase(request.matches[1]);
-                 reply(response, 200, JSONObject{{"ok", true}});
-             });
-    s.Post(
-        "/api/sync/commit", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            const auto body = bodyObject(request);
-            if (!body) return reply(response, 400, JSONObject{{"error", "bad-request"}});
-            const RecordReader reader{JSONValue(*body)};
-            const auto path = reader.optional<std::string>("path");
-            const auto base = reader.optional<std::int64_t>("base");
-            const auto hash = reader.optional<std::string>("hash");
-            const auto size = reader.optional<std::int64_t>("size");
-            const auto kind = reader.optional<std::string>("kind");
-            const auto deleted = reader.optional<bool>("deleted");
-            if (!path || !size || !kind || !deleted || path->empty() || path->front() == '/' ||
-                ("/" + *path + "/").find("/../") != std::string::npos)
-                return reply(response, 400, JSONObject{{"error", "bad-path"}});
-            const auto current = files.find(*path);
-            const bool live = current != files.end() && !current->second.deleted;
-            const std::optional<std::int64_t> currentVersion =
-                current == files.end() ? std::nullopt : std::optional(current->second.version);
-            if (live ? base != currentVersion : base && base != currentVersion)
-                return reply(
-                    response, 409,
-                    JSONObject{{"error", "conflict"},
-                               {"current",
-                                current == files.end() ? JSONValue() : current->second.toJSON()}});
-            if (!*deleted) {
-                const std::string folded = text::caseFolded(*path);
-                for (const auto& [other, file] : files)
-                    if (other != *path && !file.deleted && text::caseFolded(other) == folded)
-                        return reply(response, 409,
-                                     JSONObject{{"error", "case-clash"}, {"path", other}});
-                if (!hash || !blobs.contains(*hash))
-                    return reply(response, 404, JSONObject{{"error", "not-found"}});
-            }
-            const RemoteFile made =
-                record(*path, currentVersion.value_or(0) + 1, *deleted ? std::nullopt : hash,
-                       *deleted ? 0 : *size, *kind, *deleted);
-            reply(response, 200, JSONObject{{"ok", true}, {"version", made.version}});
+    on("PUT", R"(/api/sync/blob/([0-9a-f]{64}))",
+       [this, storeBlob](const httplib::Request& request, httplib::Response& response) {
+           storeBlob(request.matches[1], request.body, response);
+       });
+    on("POST", "/api/sync/upload",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           const std::string* hash = body ? text(*body, "hash") : nullptr;
+           const auto size = body && body->contains("size")
+                                 ? readJSON<std::int64_t>(body->at("size"))
+                                 : std::nullopt;
+           if (!hash || !size) return reply(response, 400, JSONObject{{"error", "bad-request"}});
+           if (blobs.contains(*hash)) return reply(response, 200, JSONObject{{"exists", true}});
+           if (spaceLeft && *size > *spaceLeft)
+               return reply(response, 413, JSONObject{{"error", "space"}});
+           const std::string id = "up" + std::to_string(++uploadSerial);
+           uploads[id] = Upload{*hash, *size, {}};
+           reply(response, 200, JSONObject{{"uploadId", id}});
+       });
+    on("PUT", R"(/api/sync/upload/([^/]+)/(\d+))",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto it = uploads.find(request.matches[1]);
+           if (it == uploads.end()) return reply(response, 404, JSONObject{{"error", "not-found"}});
+           const std::int64_t number = std::stoll(request.matches[2]);
+           it->second.parts[number] = request.body;
+           reply(response, 200,
+                 JSONObject{{"partNumber", number},
+                            {"etag", "e" + std::to_string(number) + "-" +
+                                         syncHash(request.body).substr(0, 8)}});
+       });
+    on("POST", R"(/api/sync/upload/([^/]+)/complete)",
+       [this, storeBlob](const httplib::Request& request, httplib::Response& response) {
+           const auto it = uploads.find(request.matches[1]);
+           if (it == uploads.end()) return reply(response, 404, JSONObject{{"error", "not-found"}});
+           const auto body = bodyObject(request);
+           const auto* parts =
+               body && body->contains("parts") ? body->at("parts").asArray() : nullptr;
+           if (!parts || parts->size() != it->second.parts.size())
+               return reply(response, 400, JSONObject{{"error", "bad-parts"}});
+           std::string bytes;
+           std::int64_t expected = 1;
+           for (const auto& part : *parts) {
+               const auto* object = part.asObject();
+               const auto number = object && object->contains("partNumber")
+                                       ? readJSON<std::int64_t>(object->at("partNumber"))
+                                       : std::nullopt;
+               const std::string* etag = object ? text(*object, "etag") : nullptr;
+               const auto stored = number ? it->second.parts.find(*number) : it->second.parts.end();
+               if (!number || *number != expected++ || stored == it->second.parts.end() || !etag ||
+                   *etag !=
+                       "e" + std::to_string(*number) + "-" + syncHash(stored->second).substr(0, 8))
+                   return reply(response, 400, JSONObject{{"error", "bad-parts"}});
+               bytes += stored->second;
+           }
+           const std::string hash = it->second.hash;
+           uploads.erase(it);
+           storeBlob(hash, std::move(bytes), response);
+       });
+    on("DELETE", R"(/api/sync/upload/([^/]+))",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           uploads.erase(request.matches[1]);
+           reply(response, 200, JSONObject{{"ok", true}});
+       });
+    on("POST", "/api/sync/commit",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           if (!body) return reply(response, 400, JSONObject{{"error", "bad-request"}});
+           const JSONValue value(*body);
+           const RecordReader reader(value);
+           const auto path = reader.optional<std::string>("path");
+           const auto base = reader.optional<std::int64_t>("base");
+           const auto hash = reader.optional<std::string>("hash");
+           const auto size = reader.optional<std::int64_t>("size");
+           const auto kind = reader.optional<std::string>("kind");
+           const auto deleted = reader.optional<bool>("deleted");
+           if (!path || !size || !kind || !deleted || path->empty() || path->front() == '/' ||
+               ("/" + *path + "/").find("/../") != std::string::npos)
+               return reply(response, 400, JSONObject{{"error", "bad-path"}});
+           const auto current = files.find(*path);
+           const bool live = current != files.end() && !current->second.deleted;
+           const std::optional<std::int64_t> currentVersion =
+               current == files.end() ? std::nullopt : std::optional(current->second.version);
+           if (live ? base != currentVersion : base && base != currentVersion)
+               return reply(
+                   response, 409,
+                   JSONObject{{"error", "conflict"},
+                              {"current",
+                               current == files.end() ? JSONValue() : current->second.toJSON()}});
+           if (!*deleted) {
+               const std::string folded = text::caseFolded(*path);
+               for (const auto& [other, file] : files)
+                   if (other != *path && !file.deleted && text::caseFolded(other) == folded)
+                       return reply(response, 409,
+                                    JSONObject{{"error", "case-clash"}, {"path", other}});
+               if (!hash || !blobs.contains(*hash))
+                   return reply(response, 404, JSONObject{{"error", "not-found"}});
+           }
+           const RemoteFile made =
+               record(*path, currentVersion.value_or(0) + 1, *deleted ? std::nullopt : hash,
+                      *deleted ? 0 : *size, *kind, *deleted);
+           reply(response, 200, JSONObject{{"ok", true}, {"version", made.version}});
+       });
+    // Anything else is recorded and not found.
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        on(method, "/.*", [this](const httplib::Request&, httplib::Response& response) {
+            reply(response, 404, JSONObject{{"error", "not-found"}});
         });
 }
 
@@ -491,7 +490,8 @@ CloudTestServer::CloudTestServer(Options options) : state_(std::make_unique<Stat
     s.port = s.server->bind_to_any_port("127.0.0.1");
     if (s.port <= 0) throw std::runtime_error("the test server could not listen");
     s.thread = std::thread([&s] { s.server->listen_after_bind(); });
-    while (!s.server->is_running()) std::this_thread::yield();
+    while (!s.server->is_running())
+        std::this_thread::yield();
 }
 
 CloudTestServer::~CloudTestServer() {
@@ -515,18 +515,25 @@ std::filesystem::path CloudTestServer::certificateFile() {
 
 void CloudTestServer::failWith(const std::string& path, int status, int times) {
     std::lock_guard lock(state_->mutex);
-    state_->faults.push_back({Fault::Kind::status, path, times, status, {}});
+    state_->faults.push_back(
+        {Fault::Kind::status, path, times, status, {}, R"({"error":"fault"})"});
+}
+
+void CloudTestServer::replyWith(const std::string& path, int status, const std::string& body,
+                                int times) {
+    std::lock_guard lock(state_->mutex);
+    state_->faults.push_back({Fault::Kind::status, path, times, status, {}, body});
 }
 
 void CloudTestServer::replyNotJSON(const std::string& path, int times) {
     std::lock_guard lock(state_->mutex);
-    state_->faults.push_back({Fault::Kind::notJSON, path, times, 0, {}});
+    state_->faults.push_back({Fault::Kind::notJSON, path, times, 0, {}, {}});
 }
 
 void CloudTestServer::stall(const std::string& path, int times) {
     std::lock_guard lock(state_->mutex);
     state_->released = false;
-    state_->faults.push_back({Fault::Kind::stall, path, times, 0, {}});
+    state_->faults.push_back({Fault::Kind::stall, path, times, 0, {}, {}});
 }
 
 void CloudTestServer::releaseStalled() {
@@ -539,12 +546,12 @@ void CloudTestServer::releaseStalled() {
 
 void CloudTestServer::drop(const std::string& path, int times) {
     std::lock_guard lock(state_->mutex);
-    state_->faults.push_back({Fault::Kind::drop, path, times, 0, {}});
+    state_->faults.push_back({Fault::Kind::drop, path, times, 0, {}, {}});
 }
 
 void CloudTestServer::redirect(const std::string& path, const std::string& location, int times) {
     std::lock_guard lock(state_->mutex);
-    state_->faults.push_back({Fault::Kind::redirect, path, times, 0, location});
+    state_->faults.push_back({Fault::Kind::redirect, path, times, 0, location, {}});
 }
 
 void CloudTestServer::setRepeatSeq(bool on) {
@@ -647,6 +654,17 @@ std::size_t CloudTestServer::count(const std::string& method, const std::string&
     return static_cast<std::size_t>(std::count_if(
         state_->log.begin(), state_->log.end(),
         [&](const RecordedRequest& r) { return r.method == method && r.path == path; }));
+}
+
+void CloudTestServer::waitUntilReceived(const std::string& method, const std::string& path,
+                                        std::size_t count) const {
+    std::unique_lock lock(state_->mutex);
+    state_->requestArrived.wait(lock, [&] {
+        return static_cast<std::size_t>(std::count_if(
+                   state_->log.begin(), state_->log.end(), [&](const RecordedRequest& r) {
+                       return r.method == method && r.path == path;
+                   })) >= count;
+    });
 }
 
 void CloudTestServer::clearRequests() {

@@ -51,8 +51,10 @@ class CloudTestServer {
     // --- faults; each applies to the next `times` requests whose path starts with
     // `path` (e.g. "/api/me"), in the order they were switched on.
     void failWith(const std::string& path, int status, int times = 1);
+    // A reply of the test's own making.
+    void replyWith(const std::string& path, int status, const std::string& body, int times = 1);
     void replyNotJSON(const std::string& path, int times = 1);
-    // The reply is held back until the server goes (or releaseStalled()).
+    // The reply is held back until releaseStalled() (or the server goes), then made.
     void stall(const std::string& path, int times = 1);
     void releaseStalled();
     // The connection is closed in the middle of the reply.
@@ -92,6 +94,9 @@ class CloudTestServer {
     std::vector<RecordedRequest> requests() const;
     std::size_t count(const std::string& method, const std::string& path) const;
     void clearRequests();
+    // Returns once `count` such requests have arrived in all.
+    void waitUntilReceived(const std::string& method, const std::string& path,
+                           std::size_t count = 1) const;
 
   private:
     struct State;
