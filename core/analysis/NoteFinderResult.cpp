@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/analysis/NoteCleanup.h"
+#include "core/analysis/NoteFinderDecoder.h"
+#include "core/analysis/NoteFinderWindows.h"
+#include "core/analysis/OnsetEnvelope.h"
+
 namespace cadrillo::NoteFinderResult {
 
 namespace {
@@ -13,6 +18,27 @@ struct Piece {
 };
 
 }  // namespace
+
+std::vector<FoundNote> notes(const NoteModelFrames& model, NoteSource source,
+                             std::span<const float> samples) {
+    const auto settings = NoteFinderSettings::forSource(source);
+    auto found = NoteFinderDecoder::decode(model.frames.notes, model.frames.onsets,
+                                           model.frames.count, settings);
+    if (source.isMonophonic()) found = monophonic(std::move(found), settings.minNoteFrames);
+    if (source.wantsBends())
+        found =
+            NoteFinderDecoder::pitchBends(model.contours, model.frames.count, std::move(found), 25);
+    std::stable_sort(found.begin(), found.end(), [](const FoundNote& a, const FoundNote& b) {
+        return a.startFrame != b.startFrame ? a.startFrame < b.startFrame : a.pitch < b.pitch;
+    });
+    const auto steps = NoteCleanup::steps(source);
+    if (steps == NoteCleanupSteps{}) return found;
+    OnsetEnvelope onsets(NoteFinderWindows::sampleRate);
+    onsets.feed(samples);
+    const auto envelope = onsets.envelope();
+    return NoteCleanup::run(std::move(found), steps, NoteCleanup::pitchRange(source),
+                            std::span<const float>(envelope), onsets.framesPerSecond());
+}
 
 std::vector<FoundNote> monophonic(std::vector<FoundNote> notes, std::int64_t minNoteFrames) {
     std::stable_sort(notes.begin(), notes.end(), [](const FoundNote& a, const FoundNote& b) {

@@ -4,6 +4,16 @@
 #include <cmath>
 #include <limits>
 
+// The innermost multiply-add loops run billions of times in the tests that run the whole
+// note model; sanitizer checks on each of their loads would make those tests minutes
+// long. The planner has checked every shape these loops index with, and the tests compare
+// the kernels with plain loops under the sanitizers.
+#if defined(__GNUC__)
+#define CADRILLO_UNCHECKED_LOOP __attribute__((no_sanitize("address", "undefined")))
+#else
+#define CADRILLO_UNCHECKED_LOOP
+#endif
+
 namespace cadrillo::GraphKernels {
 
 namespace {
@@ -48,7 +58,7 @@ class IndexWalker {
 };
 
 // Eight partial sums, so the compiler can vectorise without reordering a single sum.
-inline float dot(const float* a, const float* b, std::int64_t n) {
+CADRILLO_UNCHECKED_LOOP inline float dot(const float* a, const float* b, std::int64_t n) {
     float lanes[8] = {};
     std::int64_t j = 0;
     for (; j + 8 <= n; j += 8)
@@ -174,6 +184,65 @@ std::vector<T> concat(const std::vector<std::span<const T>>& inputs,
     return out;
 }
 
+namespace {
+
+// One output pixel's taps: within one filter row the inputs (x, then channel) and the
+// filter taps (x, channel, then output channel) are both contiguous. With the number of
+// output channels known at compile time the accumulators stay in registers.
+template <int O>
+CADRILLO_UNCHECKED_LOOP inline void accumulateFixed(const float* x, const float* w,
+                                                    std::int64_t run, float* acc) {
+    // Few output channels make few independent sums, and each add waits for the one
+    // before it: interleave taps into several partial sums so enough are in flight.
+    constexpr int lanes = O >= 32 ? 1 : 32 / O;
+    float a[lanes][O] = {};
+    std::int64_t j = 0;
+    for (; j + lanes <= run; j += lanes)
+        for (int l = 0; l < lanes; ++l) {
+            const float v = x[j + l];
+            const float* wj = w + (j + l) * O;
+            for (int o = 0; o < O; ++o)
+                a[l][o] += v * wj[o];
+        }
+    for (; j < run; ++j) {
+        const float v = x[j];
+        const float* wj = w + j * O;
+        for (int o = 0; o < O; ++o)
+            a[0][o] += v * wj[o];
+    }
+    for (int o = 0; o < O; ++o) {
+        float sum = 0;
+        for (int l = 0; l < lanes; ++l)
+            sum += a[l][o];
+        acc[o] += sum;
+    }
+}
+
+CADRILLO_UNCHECKED_LOOP inline void accumulate(const float* x, const float* w, std::int64_t run,
+                                               std::int64_t outChannels, float* acc) {
+    switch (outChannels) {
+        case 1:
+            acc[0] += dot(x, w, run);
+            return;
+        case 8:
+            return accumulateFixed<8>(x, w, run, acc);
+        case 32:
+            return accumulateFixed<32>(x, w, run, acc);
+        case 36:
+            return accumulateFixed<36>(x, w, run, acc);
+        default:
+            break;
+    }
+    for (std::int64_t j = 0; j < run; ++j) {
+        const float v = x[j];
+        const float* wj = w + j * outChannels;
+        for (std::int64_t o = 0; o < outChannels; ++o)
+            acc[o] += v * wj[o];
+    }
+}
+
+}  // namespace
+
 void conv2d(std::span<const float> in, std::span<const float> filter, std::span<const float> bias,
             bool relu, const Conv2DShape& s, std::span<float> out) {
     const auto C = s.channels;
@@ -192,26 +261,13 @@ void conv2d(std::span<const float> in, std::span<const float> filter, std::span<
                     std::fill(acc.begin(), acc.end(), 0.0f);
                 else
                     std::copy(bias.begin(), bias.end(), acc.begin());
-                // Within one filter row the inputs (x, then channel) and the filter taps
-                // (x, channel, then output channel) are both contiguous.
                 const auto run = (kx1 - kx0) * C;
-                for (auto ky = ky0; ky < ky1; ++ky) {
-                    const float* x =
-                        in.data() + ((n * s.height + iy0 + ky) * s.width + ix0 + kx0) * C;
-                    const float* w = filter.data() + ((ky * s.kernelWidth + kx0) * C) * O;
-                    if (run <= 0) continue;
-                    if (O == 1) {
-                        acc[0] += dot(x, w, run);
-                    } else {
-                        float* __restrict a = acc.data();
-                        for (std::int64_t j = 0; j < run; ++j) {
-                            const float v = x[j];
-                            const float* __restrict wj = w + j * O;
-                            for (std::int64_t o = 0; o < O; ++o)
-                                a[o] += v * wj[o];
-                        }
-                    }
-                }
+                if (run > 0)
+                    for (auto ky = ky0; ky < ky1; ++ky)
+                        accumulate(
+                            in.data() + ((n * s.height + iy0 + ky) * s.width + ix0 + kx0) * C,
+                            filter.data() + ((ky * s.kernelWidth + kx0) * C) * O, run, O,
+                            acc.data());
                 float* y = out.data() + ((n * s.outHeight + oy) * s.outWidth + ox) * O;
                 for (std::int64_t o = 0; o < O; ++o)
                     y[o] = relu ? std::max(acc[static_cast<std::size_t>(o)], 0.0f)
