@@ -44,7 +44,8 @@ TEST(WAVFileReadBack, SoxAndLibsndfileReadTheSameFrames) {
         const double step = c.bits == 24 ? 1.0 / 8388608 : 1.0 / 32768;
         for (std::size_t f = 0; f < frames; ++f)
             for (std::size_t ch = 0; ch < decoded.channels.size(); ++ch)
-                ASSERT_NEAR(decoded.channels[ch][f], samples[f * decoded.channels.size() + ch], 1.5 * step)
+                ASSERT_NEAR(decoded.channels[ch][f], samples[f * decoded.channels.size() + ch],
+                            1.5 * step)
                     << f << " " << ch;
 
         // sox decodes the same sample values.
