@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/RatioReporter.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryLayout.h"
 #include "core/model/ProjectMeta.h"
@@ -114,17 +115,5 @@ inline GeneratedLibrary& generatedLibrary() {
     static GeneratedLibrary library;
     return library;
 }
-
-// Keeps each run's time per iteration (in the run's unit) by benchmark name.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace cadrillo::benchsupport

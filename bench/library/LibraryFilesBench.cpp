@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/RatioReporter.h"
 #include "core/library/Library.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/RecordFiles.h"
@@ -92,19 +93,6 @@ void plainRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
 
-// Keeps each run's time per iteration so the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                milliseconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime();  // in the unit set below: ms
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 }  // namespace
 
 BENCHMARK(libraryWrite)
@@ -130,9 +118,9 @@ BENCHMARK(plainRead)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.milliseconds;
+    auto& t = reporter.times;  // in milliseconds, the unit set above
     auto compare = [&](const char* what, const std::string& ours, const std::string& plain) {
         if (!t.contains(ours) || !t.contains(plain)) return;
         std::printf("%s %d files: Library %.1f ms, plain %.1f ms, ratio %.2f\n", what, fileCount,

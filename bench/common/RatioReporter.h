@@ -1,0 +1,33 @@
+#pragma once
+
+// A console reporter that keeps each run's time per iteration (in the run's own unit), so
+// a benchmark program can compare two runs at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cadrillo::benchsupport {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    // The time of the first run whose name begins with the prefix; NaN when none ran.
+    double time(std::string_view prefix) const {
+        for (const auto& [name, value] : times)
+            if (name.starts_with(prefix)) return value;
+        return NAN;
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace cadrillo::benchsupport
