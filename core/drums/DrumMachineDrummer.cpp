@@ -49,10 +49,9 @@ void DrumMachine::useDrummer(std::string_view name, std::uint32_t seed) {
     DrumPattern* p = pattern(name);
     if (!p) return;
     p->rows.clear();
-    DrummerSettings settings(DrummerStyle::rock, seed);
+    p->drummer.emplace(DrummerStyle::rock, seed);
     // One bar has no room for a fill that would not swallow the groove.
-    if (p->bars == 1) settings.fillAmount = 0;
-    p->drummer = std::move(settings);
+    if (p->bars == 1) p->drummer->fillAmount = 0;
     regionsFromChain();
 }
 

@@ -58,8 +58,8 @@ TEST(DrumParts, SavedMIDIFileHoldsExactlyTheRenderedNotesForMido) {
     const InstrumentPart part = s.drums.createDrumPart(s.song, false, 1);
     // Controller events from before are not kept by a drum part.
     s.songParts.savePartNotes({PartNote(36, 0, 1, 100)},
-                          std::vector<ControllerEvent>{{ControllerKind::cc(7), 0, 90}}, part,
-                          s.song);
+                              std::vector<ControllerEvent>{{ControllerKind::cc(7), 0, 90}}, part,
+                              s.song);
 
     DrumMachine m(
         {drummerPattern("D", 2, 17),
@@ -117,7 +117,8 @@ TEST(DrumParts, SongRecordIsRewrittenOnlyWhenTheBarsChange) {
 
 TEST(DrumParts, ReadingDrumFiles) {
     DrumSong s;
-    const InstrumentPart plain = s.songParts.createPart("Keys", InstrumentPreset::grandPiano, s.song);
+    const InstrumentPart plain =
+        s.songParts.createPart("Keys", InstrumentPreset::grandPiano, s.song);
     EXPECT_EQ(s.drums.readDrumFile(plain, s.song), std::nullopt);
     EXPECT_EQ(DrumParts::drumFileURL(plain, s.song), s.parts() / "Keys.drums");
 
@@ -152,7 +153,8 @@ TEST(DrumParts, ReadingDrumFiles) {
 
 TEST(DrumParts, ConvertingRegionsToAnInstrumentPart) {
     DrumSong s;
-    const InstrumentPart groove = s.songParts.createPart("Groove", InstrumentPreset::jazzKit, s.song);
+    const InstrumentPart groove =
+        s.songParts.createPart("Groove", InstrumentPreset::jazzKit, s.song);
     try {
         s.drums.convertDrumPartToNotes(groove, {0}, s.song);
         FAIL() << "converted a part without a drum file";
