@@ -50,7 +50,8 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
 
     SongParts parts(library_);
-    const std::int64_t bars = machine.bars();
+    // A part's record holds 1 to 999 bars; a longer timeline would never compare equal.
+    const std::int64_t bars = DrumMachine::barRange.clamped(machine.bars());
     const auto stored = partWithID(song, part.id);
     if (!stored || stored->bars != bars)
         parts.updatePart(part.id, songFolder, [&](InstrumentPart& p) { p.bars = bars; });
@@ -88,6 +89,7 @@ InstrumentPart DrumParts::convertDrumPartToNotes(const InstrumentPart& part,
             const DrumRegion& r = machine.regions[static_cast<std::size_t>(i)];
             bars = std::max(bars, machine.regionEnd(r.pattern, r.start));
         }
+        bars = DrumMachine::barRange.clamped(bars);
     }
     parts.updatePart(created.id, songFolder, [&](InstrumentPart& p) { p.bars = bars; });
     parts.savePartNotes(notes, std::vector<ControllerEvent>{}, created, songFolder);

@@ -113,6 +113,17 @@ TEST(DrumParts, SongRecordIsRewrittenOnlyWhenTheBarsChange) {
     EXPECT_NE(readFile(s.song / "song.json"), marked);
     EXPECT_EQ(partTitled(s.meta(), "Beat 1")->bars, 2);
     EXPECT_EQ(s.songParts.readPartNotes(part, s.song), onTicks(m.notes(fourFour)));
+
+    // A timeline longer than a part's record can hold is stored as 999 bars, and saving it
+    // again leaves the record alone.
+    DrumMachine far = DrumMachine::drummerStarter(1);
+    far.regions[0].start = 998;
+    s.drums.saveDrumPart(far, {}, part, s.song);
+    EXPECT_EQ(partTitled(s.meta(), "Beat 1")->bars, 999);
+    const std::string stored = readFile(s.song / "song.json") + "\n";
+    writeFile(s.song / "song.json", stored);
+    s.drums.saveDrumPart(far, {}, part, s.song);
+    EXPECT_EQ(readFile(s.song / "song.json"), stored);
 }
 
 TEST(DrumParts, ReadingDrumFiles) {
