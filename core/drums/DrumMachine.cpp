@@ -58,8 +58,7 @@ std::int64_t DrumMachine::bars() const {
     if (!regions.empty()) {
         bool first = true;
         for (const auto& region : regions) {
-            auto p = pattern(region.pattern);
-            const std::int64_t end = region.start + (p ? p->bars : 1);
+            const std::int64_t end = regionEnd(region.pattern, region.start);
             result = first ? end : std::max(result, end);
             first = false;
         }
@@ -70,14 +69,18 @@ std::int64_t DrumMachine::bars() const {
     return std::max<std::int64_t>(result, 1);
 }
 
-std::string DrumMachine::nextPatternName() const {
+std::string DrumMachine::nextPatternName(const std::vector<DrumPattern>& patterns) {
+    auto taken = [&](const std::string& name) {
+        return std::any_of(patterns.begin(), patterns.end(),
+                           [&](const DrumPattern& p) { return p.name == name; });
+    };
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string name(1, letter);
-        if (!pattern(name)) return name;
+        if (!taken(name)) return name;
     }
     for (std::size_t n = patterns.size() + 1;; ++n) {
         std::string name = "P" + std::to_string(n);
-        if (!pattern(name)) return name;
+        if (!taken(name)) return name;
     }
 }
 

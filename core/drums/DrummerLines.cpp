@@ -36,15 +36,6 @@ std::string_view snareText(SnareSound sound) {
     return sound == SnareSound::sideStick ? "side stick" : enumName(sound);
 }
 
-std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) out += separator;
-        out += pieces[i];
-    }
-    return out;
-}
-
 // "!" for a muted row, then "x" or "-" per step with "|" after every fourth but the last.
 std::string manualRowText(const std::vector<bool>& row, bool muted) {
     std::string out = muted ? "!" : "";
@@ -329,20 +320,20 @@ std::vector<std::string> DrummerSettings::textLines() const {
         for (const auto& f : placedFills)
             spans.push_back(text::formatDecimalNumber(f.start.value()) + "-" +
                             text::formatDecimalNumber(f.end.value()));
-        add("Fills At", join(spans, ", "));
+        add("Fills At", text::joined(spans, ", "));
     }
     if (!busy.empty()) {
         std::vector<std::string> values;
         for (auto piece : DrummerPieces::all)
             if (auto it = busy.find(piece); it != busy.end())
                 values.push_back(std::string(displayName(piece)) + " " + number(it->second));
-        add("Busy", join(values, ", "));
+        add("Busy", text::joined(values, ", "));
     }
     if (!locks.empty()) {
         std::vector<std::string> names;
         for (auto lock : locks)
             names.emplace_back(lockName(lock));
-        add("Locks", join(names, ", "));
+        add("Locks", text::joined(names, ", "));
     }
     if (manual) {
         add("Manual", number(manual->bars) + (manual->bars == 1 ? " bar" : " bars"));
@@ -360,7 +351,7 @@ std::vector<std::string> DrummerSettings::textLines() const {
             std::vector<std::string> words;
             for (auto n : list)
                 words.push_back(number(n));
-            return join(words, " ");
+            return text::joined(words, " ");
         };
         add("Follow Kick", steps(f.kick));
         add("Follow Snare", steps(f.snare));

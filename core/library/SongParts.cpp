@@ -53,10 +53,7 @@ std::optional<fs::path> midiFileURL(const InstrumentPart& part, const fs::path& 
 }
 
 std::optional<fs::path> drumFileURL(const InstrumentPart& part, const fs::path& songFolder) {
-    if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
-    return FileNaming::joinStoredName(
-        partsFolder(songFolder),
-        partFileBaseName(part.file) + "." + std::string(LibraryLayout::drumExtension));
+    return partCompanionURL(part, songFolder, LibraryLayout::drumExtension);
 }
 
 [[noreturn]] void throwMissing(const fs::path& file) {
@@ -93,19 +90,29 @@ std::string bytesOf(const MIDIFile& file) {
 
 }  // namespace
 
-std::string nextPartTitle(const std::vector<InstrumentPart>& parts) {
+std::optional<fs::path> partCompanionURL(const InstrumentPart& part, const fs::path& songFolder,
+                                         std::string_view extension) {
+    if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
+    const std::string name = partFileBaseName(part.file) + "." + std::string(extension);
+    // The file already there under another normalisation of the name is the one meant.
+    if (auto found = FileNaming::resolveStoredName(partsFolder(songFolder), name)) return found;
+    return FileNaming::joinStoredName(partsFolder(songFolder), name);
+}
+
+std::string nextNumberedTitle(const std::vector<InstrumentPart>& parts, std::string_view word) {
+    const std::string prefix = std::string(word) + " ";
     std::optional<std::int64_t> largest;
     for (const auto& part : parts) {
         const auto p = pieces(part.title);
-        if (p.size() != 2 || p[0] != "Part") continue;
+        if (p.size() != 2 || p[0] != word) continue;
         if (auto n = text::parseWholeNumber(p[1]); n && (!largest || *n > *largest)) largest = n;
     }
-    if (!largest) return "Part 1";
+    if (!largest) return prefix + "1";
     if (*largest < std::numeric_limits<std::int64_t>::max())
-        return "Part " + std::to_string(*largest + 1);
+        return prefix + std::to_string(*largest + 1);
     // No larger number fits: count on past it until no part has the title.
     for (auto n = static_cast<std::uint64_t>(*largest) + 1;; ++n) {
-        std::string title = "Part " + std::to_string(n);
+        std::string title = prefix + std::to_string(n);
         if (std::none_of(parts.begin(), parts.end(),
                          [&](const InstrumentPart& part) { return part.title == title; }))
             return title;

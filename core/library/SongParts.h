@@ -29,9 +29,22 @@ class Library;
 // without "." stays whole.
 std::string partFileBaseName(std::string_view file);
 
-// "Part " and one more than the largest n of the titles that are exactly "Part" and a
-// whole number n (split at spaces); "Part 1" when none is. Gaps are not reused.
-std::string nextPartTitle(const std::vector<InstrumentPart>& parts);
+// A file beside the part's MIDI file, named after it with another extension: song
+// folder / "parts" / the part's file without its extension + "." + extension (or the
+// entry already there whose name differs from it only in normalisation). None when the
+// stored file name is no single plain name.
+std::optional<std::filesystem::path> partCompanionURL(const InstrumentPart& part,
+                                                      const std::filesystem::path& songFolder,
+                                                      std::string_view extension);
+
+// The word, a space and one more than the largest n of the titles that are exactly the
+// word and a whole number n (split at spaces); the word and 1 when none is. Gaps are not
+// reused.
+std::string nextNumberedTitle(const std::vector<InstrumentPart>& parts, std::string_view word);
+// "Part 1", "Part 2", ...
+inline std::string nextPartTitle(const std::vector<InstrumentPart>& parts) {
+    return nextNumberedTitle(parts, "Part");
+}
 
 class SongParts {
   public:

@@ -61,6 +61,8 @@ inline constexpr std::string_view tabExtension = "tab";
 inline constexpr std::string_view midiExtension = "mid";
 inline constexpr std::string_view drumExtension = "drums";
 inline constexpr std::string_view scoreExtension = "score";
+// In "parts": a copy of every MIDI file imported into the song.
+inline constexpr std::string_view importedMIDIFolderName = "imported";
 // A part's sidecar: "." + the part's file name + this.
 inline constexpr std::string_view partSidecarSuffix = ".cadrillo.json";
 

@@ -13,4 +13,13 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
     }
 }
 
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += separator;
+        out += pieces[i];
+    }
+    return out;
+}
+
 }  // namespace cadrillo::text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -7,5 +8,8 @@ namespace cadrillo::text {
 
 // The pieces between separators, empty pieces dropped; views into `text`.
 std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator);
+
+// The pieces with the separator between each two.
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
 
 }  // namespace cadrillo::text

@@ -143,6 +143,13 @@ bool isNumeric(std::string_view cluster) {
     return true;
 }
 
+bool isLetter(std::string_view cluster) {
+    if (cluster.empty()) return false;
+    std::size_t i = 0;
+    const UChar32 c = nextCodePoint(cluster, i);
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+}
+
 std::string lowercased(std::string_view text) {
     if (isASCII(text) || !isValidUTF8(text)) return asciiLowercased(text);
     icu::UnicodeString s = toUnicodeString(text);

@@ -21,6 +21,8 @@ std::string_view trimWhite(std::string_view text);
 bool isWhitespace(std::string_view cluster);
 // Every code point of the cluster has a numeric type.
 bool isNumeric(std::string_view cluster);
+// The cluster counts as a letter (its first code point has the Alphabetic property).
+bool isLetter(std::string_view cluster);
 // Full Unicode lower-casing, independent of the user's locale. Bytes that are not
 // UTF-8 get only their ASCII letters lowered.
 std::string lowercased(std::string_view text);

@@ -48,5 +48,11 @@ TEST(Split, DropsEmptyPieces) {
     EXPECT_EQ(text::splitDroppingEmpty("  x  y ", ' '), (V{"x", "y"}));
 }
 
+TEST(Split, JoinsWithTheSeparatorBetween) {
+    EXPECT_EQ(text::joined({"a", "", "b"}, ", "), "a, , b");
+    EXPECT_EQ(text::joined({"a"}, "-"), "a");
+    EXPECT_EQ(text::joined({}, "-"), "");
+}
+
 }  // namespace
 }  // namespace cadrillo

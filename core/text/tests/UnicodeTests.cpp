@@ -31,3 +31,16 @@ TEST(WhitespaceSeparated, PiecesBetweenWhiteSpace) {
 
 }  // namespace
 }  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST(IsLetter, AlphabeticFirstCodePoint) {
+    for (const char* letter : {"a", "X", "\u00E9", "e\u0301", "\u4E2D", "\u212A"})
+        EXPECT_TRUE(text::isLetter(letter)) << letter;
+    for (const char* other : {"", "-", "1", " ", "*", "|", "\xFF", "\u0661"})
+        EXPECT_FALSE(text::isLetter(other)) << other;
+}
+
+}  // namespace
+}  // namespace cadrillo

@@ -1,0 +1,278 @@
+#include "core/drums/DrumFile.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/text/Split.h"
+#include "core/text/TextLines.h"
+#include "core/text/Unicode.h"
+#include "core/text/WholeNumber.h"
+
+namespace cadrillo::DrumFile {
+
+namespace {
+
+using text::joined;
+using text::lowercased;
+using text::trimWhite;
+
+constexpr std::size_t rowNameWidth = 12;
+constexpr std::string_view unusedRegionsKey = "Unused Regions: ";
+
+std::vector<std::string> blankSeparated(std::string_view value) {
+    std::vector<std::string> out;
+    for (auto piece : text::splitDroppingEmpty(value, ' '))
+        out.emplace_back(piece);
+    return out;
+}
+
+// Longest display name first, so "Ride Bell" is tried before "Ride" and "Crash 2"
+// before "Crash"; names of one length keep the voices' order.
+const std::array<DrumVoice, 21>& matchingOrder() {
+    static const auto order = [] {
+        auto voices = DrumVoices::all;
+        std::stable_sort(voices.begin(), voices.end(), [](DrumVoice a, DrumVoice b) {
+            return displayName(a).size() > displayName(b).size();
+        });
+        return voices;
+    }();
+    return order;
+}
+
+// The value of a "Key: value" line whose lower-case form begins with the key and a colon.
+std::optional<std::string_view> keywordValue(std::string_view line, std::string_view lower,
+                                             std::string_view key) {
+    if (!lower.starts_with(key) || lower.size() <= key.size() || lower[key.size()] != ':')
+        return std::nullopt;
+    // Lower-casing keeps every colon, so the first one of the line ends the key.
+    return trimWhite(line.substr(line.find(':') + 1));
+}
+
+// The line after its first `count` user-perceived characters.
+std::string_view afterCharacters(std::string_view line, std::size_t count) {
+    std::size_t bytes = 0;
+    const auto clusters = text::graphemes(line);
+    for (std::size_t i = 0; i < count && i < clusters.size(); ++i)
+        bytes += clusters[i].size();
+    return line.substr(bytes);
+}
+
+// A row text holds no letters but the step letters.
+bool isRowText(std::string_view rowText) {
+    for (auto c : text::graphemes(rowText))
+        if (text::isLetter(c) && c != "x" && c != "X" && c != "o" && c != "O") return false;
+    return true;
+}
+
+class Reader {
+  public:
+    void read(std::string_view raw) {
+        const std::string_view line = text::trimSpaces(raw);
+        if (line.empty()) return;
+        const std::string lower = lowercased(line);
+        if (line.front() == '[' && line.find(']') != std::string_view::npos) return header(line);
+        if (lower.starts_with("drummer:") && !patterns_.empty()) return drummerLine(line);
+        if (!patterns_.empty() && patterns_.back().drummer) return blockLine(raw, line, lower);
+        if (keywordLine(line, lower)) return;
+        if (voiceRow(line, lower)) return;
+        unknown_.emplace_back(raw);
+    }
+
+    Parsed finish() && {
+        settlePending();
+        if (patterns_.empty()) patterns_.emplace_back("A", 1, Rows{});
+        std::vector<std::string> chain =
+            chain_ ? std::move(*chain_) : std::vector<std::string>{patterns_.front().name};
+        Parsed parsed{
+            DrumMachine(std::move(patterns_), std::move(chain), swing_, stepsPerBeat_, {}),
+            std::move(unknown_), meter_};
+        if (regionTokens_) {
+            const auto unused = parsed.machine.placeRegions(*regionTokens_);
+            if (!unused.empty())
+                parsed.unknownLines.push_back(std::string(unusedRegionsKey) + joined(unused, " "));
+        }
+        if (parsed.machine.regions.empty()) parsed.machine.regionsFromChain();
+        return parsed;
+    }
+
+  private:
+    using Rows = std::map<DrumVoice, std::vector<DrumStep>>;
+
+    void header(std::string_view line) {
+        settlePending();
+        const auto close = line.find(']');
+        // White space inside a name would split the Regions line: runs of it become "-".
+        std::vector<std::string> words;
+        for (auto word : text::whitespaceSeparated(line.substr(1, close - 1)))
+            words.emplace_back(word);
+        std::string name = joined(words, "-");
+        if (name.empty()) name = "A";
+        if (std::any_of(patterns_.begin(), patterns_.end(),
+                        [&](const DrumPattern& p) { return p.name == name; }))
+            name = DrumMachine::nextPatternName(patterns_);
+        const auto after = text::splitDroppingEmpty(line.substr(close + 1), ' ');
+        const std::int64_t count =
+            after.empty() ? 1 : text::parseWholeNumber(after.front()).value_or(1);
+        patterns_.emplace_back(std::move(name), count, Rows{});
+        headerBars_.push_back(count);
+    }
+
+    void drummerLine(std::string_view line) {
+        const std::string_view value = trimWhite(line.substr(8));
+        const auto style = drummerStyleNamed(value);
+        DrummerSettings settings(style.value_or(DrummerStyle::rock), 1);
+        settings.generator = 1;
+        if (!style) settings.styleName = std::string(value);
+        DrumPattern& p = patterns_.back();
+        p.drummer = std::move(settings);
+        // The header's own count, before step patterns' clamping, when it belongs to this
+        // pattern: a Drummer pattern may be longer than four bars.
+        if (headerBars_.size() == patterns_.size())
+            p.bars = DrumMachine::barRange.clamped(headerBars_.back());
+    }
+
+    void blockLine(std::string_view raw, std::string_view line, std::string_view lower) {
+        DrumPattern& p = patterns_.back();
+        if (p.drummer->applyLine(line)) return;
+        if (!p.drummer->manual &&
+            (lower.starts_with("manual kick:") || lower.starts_with("manual snare:"))) {
+            pending_.emplace_back(raw);
+            return;
+        }
+        p.keptLines.emplace_back(raw);
+    }
+
+    // Manual rows written before the block's "Manual:" line wait for it until the block ends.
+    void settlePending() {
+        if (pending_.empty()) return;
+        DrumPattern& p = patterns_.back();
+        for (const auto& raw : pending_) {
+            const bool applied =
+                p.drummer && p.drummer->manual && p.drummer->applyLine(trimWhite(raw));
+            if (!applied) p.keptLines.push_back(raw);
+        }
+        pending_.clear();
+    }
+
+    bool keywordLine(std::string_view line, std::string_view lower) {
+        if (auto value = keywordValue(line, lower, "meter")) {
+            std::vector<std::int64_t> numbers;
+            for (auto piece : text::splitDroppingEmpty(*value, '/'))
+                if (auto n = text::parseWholeNumber(trimWhite(piece))) numbers.push_back(*n);
+            if (numbers.size() == 2 && TimeSignature{numbers[0], numbers[1]}.isValid())
+                meter_ = TimeSignature{numbers[0], numbers[1]};
+            return true;
+        }
+        if (auto value = keywordValue(line, lower, "regions")) {
+            regionTokens_ = blankSeparated(*value);
+            return true;
+        }
+        if (auto value = keywordValue(line, lower, "chain")) {
+            chain_ = blankSeparated(*value);
+            return true;
+        }
+        if (auto value = keywordValue(line, lower, "swing")) {
+            std::string_view number = *value;
+            while (!number.empty() && (number.front() == ' ' || number.front() == '%'))
+                number.remove_prefix(1);
+            while (!number.empty() && (number.back() == ' ' || number.back() == '%'))
+                number.remove_suffix(1);
+            swing_ = DrumMachine::swingRange.clamped(text::parseWholeNumber(number).value_or(0));
+            return true;
+        }
+        if (auto value = keywordValue(line, lower, "steps")) {
+            stepsPerBeat_ = lowercased(*value).starts_with("triplet") ? 3 : 4;
+            return true;
+        }
+        return false;
+    }
+
+    bool voiceRow(std::string_view line, std::string_view lower) {
+        for (auto voice : matchingOrder()) {
+            const std::string name = lowercased(displayName(voice));
+            if (!lower.starts_with(name) || lower.size() <= name.size() ||
+                lower[name.size()] != ' ')
+                continue;
+            const std::string_view rowText = afterCharacters(line, displayName(voice).size());
+            if (!isRowText(rowText)) return false;
+            if (patterns_.empty()) patterns_.emplace_back("A", 1, Rows{});
+            patterns_.back().rows[voice] = DrumSteps::parseRow(rowText);
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<DrumPattern> patterns_;
+    std::vector<std::int64_t> headerBars_;
+    std::vector<std::string> pending_;
+    std::optional<std::vector<std::string>> chain_;
+    std::optional<std::vector<std::string>> regionTokens_;
+    std::int64_t swing_ = 0;
+    std::int64_t stepsPerBeat_ = 4;
+    std::optional<TimeSignature> meter_;
+    std::vector<std::string> unknown_;
+};
+
+// Bars count from 1 in the file.
+std::string barNumber(std::int64_t start) {
+    return start >= 0 ? std::to_string(static_cast<std::uint64_t>(start) + 1)
+                      : std::to_string(start + 1);
+}
+
+std::string rowLine(DrumVoice voice, const std::vector<DrumStep>& steps, std::int64_t perBar) {
+    std::string line(displayName(voice));
+    line.resize(std::max(line.size(), rowNameWidth), ' ');
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0 && i % static_cast<std::size_t>(perBar) == 0) line += '|';
+        line += character(steps[i]);
+    }
+    return line;
+}
+
+}  // namespace
+
+Parsed parse(std::string_view text) {
+    Reader reader;
+    for (auto piece : TextLines::split(text)) {
+        if (piece.ends_with('\r')) piece.remove_suffix(1);
+        reader.read(piece);
+    }
+    return std::move(reader).finish();
+}
+
+std::string write(const DrumMachine& machine, const std::vector<std::string>& unknownLines,
+                  TimeSignature meter) {
+    if (!meter.isValid()) meter = TimeSignature::fourFour;
+    const std::int64_t perBar = machine.stepsPerBar(meter);
+
+    std::vector<std::string> lines;
+    lines.push_back("Meter: " + meter.description());
+    lines.push_back(machine.stepsPerBeat == 3 ? "Steps: triplets" : "Steps: 16ths");
+    lines.push_back("Swing: " + std::to_string(machine.swing));
+    if (!machine.regions.empty()) {
+        std::vector<std::string> tokens;
+        for (const auto& r : machine.regions)
+            tokens.push_back(r.pattern + "@" + barNumber(r.start));
+        lines.push_back("Regions: " + joined(tokens, " "));
+    } else {
+        lines.push_back("Chain: " + joined(machine.chain, " "));
+    }
+    lines.insert(lines.end(), unknownLines.begin(), unknownLines.end());
+
+    for (const auto& p : machine.patterns) {
+        lines.emplace_back();
+        lines.push_back("[" + p.name + "] " + std::to_string(p.bars) +
+                        (p.bars == 1 ? " bar" : " bars"));
+        if (p.drummer) {
+            for (auto& line : p.drummer->textLines())
+                lines.push_back(std::move(line));
+            lines.insert(lines.end(), p.keptLines.begin(), p.keptLines.end());
+        } else {
+            for (auto voice : p.visibleVoices())
+                lines.push_back(rowLine(voice, p.row(voice, p.bars * perBar), perBar));
+        }
+    }
+    return TextLines::join(lines, true);
+}
+
+}  // namespace cadrillo::DrumFile

@@ -1,0 +1,66 @@
+#pragma once
+
+// Drum parts on disk: a part whose MIDI file always holds what its drum machine plays,
+// with the machine itself in a drum file beside it; also the import of a MIDI file's
+// tracks as new parts. The song is given by its folder; "song.json" is read afresh before
+// every change. Failures are thrown as the library gives them.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/drums/DrumFile.h"
+#include "core/drums/DrumMachine.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/MIDIImport.h"
+
+namespace cadrillo {
+
+class Library;
+
+class DrumParts {
+  public:
+    explicit DrumParts(Library& library) : library_(library) {}
+    explicit DrumParts(Library&&) = delete;
+
+    // song folder / "parts" / the part's file without its extension + ".drums"; none
+    // when the part's stored file name is no single plain name.
+    static std::optional<std::filesystem::path> drumFileURL(
+        const InstrumentPart& part, const std::filesystem::path& songFolder);
+
+    // Writes the drum file in the song's meter, keeps the part's bars equal to the
+    // machine's (leaving "song.json" alone when they already are) and rewrites the MIDI
+    // file with the rendered notes and no controller events.
+    void saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
+                      const InstrumentPart& part, const std::filesystem::path& songFolder);
+
+    // None when the part has no drum file; LibraryError unreadableText when its bytes are
+    // not UTF-8.
+    std::optional<DrumFile::Parsed> readDrumFile(const InstrumentPart& part,
+                                                 const std::filesystem::path& songFolder) const;
+
+    // A new part "<title> – notes" with the notes that start in the chosen regions, at
+    // their own positions. LibraryError notADrumPart when the part has no drum file.
+    InstrumentPart convertDrumPartToNotes(const InstrumentPart& part,
+                                          const std::set<std::int64_t>& regionIndexes,
+                                          const std::filesystem::path& songFolder);
+
+    // "Beat n" with the standard kit: the starter machine, or one Drummer region of 8 bars.
+    InstrumentPart createDrumPart(const std::filesystem::path& songFolder, bool withDrummer,
+                                  std::uint32_t seed);
+
+    // Keeps a copy of the MIDI file in "parts/imported" and makes one part per imported
+    // track, all or nothing: when one fails, the parts made so far, their MIDI files and
+    // the copy are removed again and the failure is thrown.
+    std::vector<InstrumentPart> importMIDI(const std::vector<ImportedPart>& parts,
+                                           const std::filesystem::path& sourceFile,
+                                           const std::filesystem::path& songFolder);
+
+  private:
+    Library& library_;
+};
+
+}  // namespace cadrillo
