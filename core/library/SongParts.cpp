@@ -16,6 +16,7 @@
 #include "core/model/LibraryLayout.h"
 #include "core/model/MIDIFile.h"
 #include "core/model/SongMeta.h"
+#include "core/text/NumberedTitle.h"
 #include "core/text/WholeNumber.h"
 
 namespace cadrillo {
@@ -28,17 +29,6 @@ std::string partFileBaseName(std::string_view file) {
 }
 
 namespace {
-
-std::vector<std::string_view> pieces(std::string_view title) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < title.size()) {
-        const auto end = std::min(title.find(' ', i), title.size());
-        if (end > i) out.push_back(title.substr(i, end - i));
-        i = end + 1;
-    }
-    return out;
-}
 
 fs::path partsFolder(const fs::path& songFolder) {
     return songFolder / LibraryLayout::partsFolderName;
@@ -100,23 +90,11 @@ std::optional<fs::path> partCompanionURL(const InstrumentPart& part, const fs::p
 }
 
 std::string nextNumberedTitle(const std::vector<InstrumentPart>& parts, std::string_view word) {
-    const std::string prefix = std::string(word) + " ";
-    std::optional<std::int64_t> largest;
-    for (const auto& part : parts) {
-        const auto p = pieces(part.title);
-        if (p.size() != 2 || p[0] != word) continue;
-        if (auto n = text::parseWholeNumber(p[1]); n && (!largest || *n > *largest)) largest = n;
-    }
-    if (!largest) return prefix + "1";
-    if (*largest < std::numeric_limits<std::int64_t>::max())
-        return prefix + std::to_string(*largest + 1);
-    // No larger number fits: count on past it until no part has the title.
-    for (auto n = static_cast<std::uint64_t>(*largest) + 1;; ++n) {
-        std::string title = prefix + std::to_string(n);
-        if (std::none_of(parts.begin(), parts.end(),
-                         [&](const InstrumentPart& part) { return part.title == title; }))
-            return title;
-    }
+    std::vector<std::string_view> titles;
+    titles.reserve(parts.size());
+    for (const auto& part : parts)
+        titles.push_back(part.title);
+    return text::nextNumberedTitle(titles, word);
 }
 
 std::vector<std::string> SongParts::partFileNames(const fs::path& songFolder) {
