@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/RatioReporter.h"
 #include "core/analysis/FFTWPlanning.h"
 #include "core/analysis/OnsetEnvelope.h"
 #include "core/testing/BeatChain.h"
@@ -122,30 +123,12 @@ void BM_PlainFFTWPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFFTWPass)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Keeps each benchmark's time per iteration so the two can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? NAN : it->second;
-    }
-
-  private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     take();  // made once, outside the timings
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double chain = reporter.time("BM_BeatChain/min_time:3.000");
     const double plain = reporter.time("BM_PlainFFTWPass/min_time:3.000");

@@ -8,20 +8,17 @@ namespace cadrillo {
 
 namespace {
 
-// Four running sums so the multiply-adds pipeline; the order differs from a plain loop
-// only in the last bits.
+// Eight running sums so the multiply-adds pipeline and vectorise; the order differs from a
+// plain loop only in the last bits.
 double dot(const double* x, const double* y, std::size_t count) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    double s[8] = {};
     std::size_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        s0 += x[k] * y[k];
-        s1 += x[k + 1] * y[k + 1];
-        s2 += x[k + 2] * y[k + 2];
-        s3 += x[k + 3] * y[k + 3];
-    }
+    for (; k + 8 <= count; k += 8)
+        for (std::size_t j = 0; j < 8; ++j)
+            s[j] += x[k + j] * y[k + j];
     for (; k < count; ++k)
-        s0 += x[k] * y[k];
-    return (s0 + s1) + (s2 + s3);
+        s[0] += x[k] * y[k];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
 }  // namespace

@@ -52,8 +52,10 @@ PocketSphinxWords::PocketSphinxWords(const std::filesystem::path& modelFolder)
             delete decoder_;
             throw std::runtime_error("The speech model is missing: " + part);
         }
-    decoder_->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                                   "-dict", dict.c_str(), "-logfn", "/dev/null", nullptr);
+    // Silence stays in: dropping it would shift every later word's frames.
+    decoder_->config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                    dict.c_str(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
     if (decoder_->config) decoder_->decoder = ps_init(decoder_->config);
     if (!decoder_->decoder) {
         delete decoder_;

@@ -1,40 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "core/follow/TakeAlign.h"
 #include "core/testing/FFTCrossCorrelation.h"
+#include "core/testing/SyntheticEnvelope.h"
 
 namespace cadrillo {
 namespace {
 
-// An onset envelope of a band: strokes on a jittered beat with their own strengths, over
-// a floor of noise.
-std::vector<float> envelope(std::size_t frames, double framesPerSecond, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> noise(0.0f, 0.05f);
-    std::uniform_real_distribution<float> strength(0.3f, 1.0f);
-    std::normal_distribution<double> jitter(0.0, 0.01);
-    std::vector<float> out(frames);
-    for (auto& v : out)
-        v = noise(random);
-    for (double t = 0.3; t * framesPerSecond < static_cast<double>(frames); t += 0.25) {
-        const auto at = static_cast<std::size_t>((t + jitter(random)) * framesPerSecond);
-        if (at < frames) out[at] += strength(random);
-    }
-    return out;
-}
-
-std::vector<float> delayed(const std::vector<float>& a, std::size_t frames) {
-    std::vector<float> b(frames, 0.0f);
-    b.insert(b.end(), a.begin(), a.end());
-    return b;
-}
+using testsupport::bandEnvelope;
+using testsupport::delayedEnvelope;
 
 TEST(TakeAlign, FindsTheDelay) {
-    const auto a = envelope(1000, 100, 1);
-    auto found = TakeAlign::align(a, delayed(a, 25), 100, 60);
+    const auto a = bandEnvelope(1000, 100, 1);
+    auto found = TakeAlign::align(a, delayedEnvelope(a, 25), 100, 60);
     ASSERT_TRUE(found);
     EXPECT_DOUBLE_EQ(found->offset.value(), 0.25);
     EXPECT_NEAR(found->score, 1.0, 1e-12);
@@ -45,19 +25,19 @@ TEST(TakeAlign, FindsTheDelay) {
     EXPECT_NEAR(found->score, 1.0, 1e-12);
 
     // a's content earlier in b: a negative offset.
-    found = TakeAlign::align(delayed(a, 40), a, 100, 60);
+    found = TakeAlign::align(delayedEnvelope(a, 40), a, 100, 60);
     ASSERT_TRUE(found);
     EXPECT_DOUBLE_EQ(found->offset.value(), -0.4);
 
     // Search range 0: only lag 0 is tried.
-    found = TakeAlign::align(a, delayed(a, 25), 100, 0);
+    found = TakeAlign::align(a, delayedEnvelope(a, 25), 100, 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->offset, Seconds(0));
     EXPECT_LT(found->score, TakeAlign::minimumScore);
 }
 
 TEST(TakeAlign, FindsNothing) {
-    const auto a = envelope(300, 100, 2);
+    const auto a = bandEnvelope(300, 100, 2);
     const std::vector<float> silent(300, 0.0f);
     EXPECT_FALSE(TakeAlign::align(a, silent, 100, 60));
     EXPECT_FALSE(TakeAlign::align(silent, a, 100, 60));
@@ -82,13 +62,8 @@ TEST(TakeAlign, AgreesWithAnFFTCrossCorrelation) {
     // Two takes of a minute at 200 frames a second, the second starting 3.7 s later with
     // its own noise, searched 20 s either way.
     const double fps = 200;
-    const auto a = envelope(12000, fps, 3);
-    auto b = delayed(a, 740);
-    std::mt19937 random(4);
-    std::uniform_real_distribution<float> noise(0.0f, 0.1f);
-    for (auto& v : b)
-        v += noise(random);
-    b.resize(11000);
+    const auto a = bandEnvelope(12000, fps, 3);
+    const auto b = testsupport::otherTakeEnvelope(a, 740, 11000, 4);
     const auto direct = TakeAlign::align(a, b, fps, 20);
     const auto viaFFT = testsupport::fftCrossCorrelationPeak(a, b, fps, 20);
     ASSERT_TRUE(direct);
