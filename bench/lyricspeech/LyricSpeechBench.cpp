@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/follow/LyricAligner.h"
+#include "core/testing/SampleLyrics.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/speech/PocketSphinxWords.h"
@@ -22,22 +23,7 @@ using testsupport::TempDir;
 
 namespace {
 
-const char* const lyrics =
-    "[Verse 1]\n"
-    "Walking down the empty road tonight\n"
-    "Counting every star above the town\n"
-    "Twenty-one more miles until the morning\n"
-    "I will carry all your letters home\n"
-    "\n[Chorus]\n"
-    "Hold me close and never let me go\n"
-    "Sing it loud so everybody knows\n"
-    "Three little words are all I need\n"
-    "Hold me close until the morning light\n"
-    "\n[Verse 2]\n"
-    "Every window glowing in the rain\n"
-    "Whispers of the summer left behind\n"
-    "Seven years of waiting by the water\n"
-    "I will carry all your letters home\n";
+const char* const lyrics = testsupport::sampleLyrics;
 
 constexpr double tolerance = 0.3;
 constexpr double lead = 1.0;                 // seconds of silence before the first line

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/follow/LyricAligner.h"
+#include "core/testing/SampleLyrics.h"
 
 namespace cadrillo {
 namespace {
@@ -141,22 +142,7 @@ struct SungSong {
 
 SungSong singWithFaults() {
     SungSong song;
-    song.lyrics =
-        "[Verse 1]\n"
-        "Walking down the empty road tonight\n"
-        "Counting every star above the town\n"
-        "Twenty-one more miles until the morning\n"
-        "I will carry all your letters home\n"
-        "\n[Chorus]\n"
-        "Hold me close and never let me go\n"
-        "Sing it loud so everybody knows\n"
-        "Three little words are all I need\n"
-        "Hold me close until the morning light\n"
-        "\n[Verse 2]\n"
-        "Every window glowing in the rain\n"
-        "Whispers of the summer left behind\n"
-        "Seven years of waiting by the water\n"
-        "I will carry all your letters home\n";
+    song.lyrics = testsupport::sampleLyrics;
     song.unheardLine = 6;
     const std::map<std::string, std::string> digits{{"Twenty-one", "21"}, {"Seven", "7"}};
     const std::map<std::string, std::string> homophones{
