@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cadrillo::text {
+
+// The bytes of standard base64 text (RFC 4648 alphabet, "=" padding optional); none for
+// any other character or a length no encoder makes.
+std::optional<std::string> base64Decoded(std::string_view text);
+
+}  // namespace cadrillo::text
