@@ -105,6 +105,39 @@ TEST(ChordFollower, SnapsToTheHalfBeatGrid) {
     EXPECT_NEAR(grid.snap(0.0).value(), 0.0, 1e-12);
 }
 
+TEST(ChordFollower, WeakLeadingEdgesTurnToSilenceExceptAtTheStart) {
+    // A fifth of a second of something unlike C before the C: absorbed into the C's run,
+    // then trimmed from its start unless the run begins the take.
+    const std::vector<int> other{54, 58, 61, 66};
+    auto spansFrom = [&](double at) {
+        const std::vector<Played> played{{at, at + 0.25, other}, {at + 0.25, at + 3.0, cMajor}};
+        return ChordFollower::follow(framesOf(played, at + 4.0), std::nullopt,
+                                     ChordCandidate::standard(), std::nullopt);
+    };
+    auto spans = spansFrom(0.0);
+    ASSERT_EQ(names(spans), std::vector<std::string>{"C"});
+    EXPECT_EQ(spans[0].start, Seconds(0));
+    spans = spansFrom(1.0);
+    ASSERT_EQ(names(spans), std::vector<std::string>{"C"});
+    EXPECT_GT(spans[0].start, Seconds(1.1));
+}
+
+TEST(ChordFollower, BeatGridOfATake) {
+    Take take(UUID::random(), "a.wav", "a", distantPast);
+    EXPECT_FALSE(BeatGrid::forTake(take));
+    take.downbeatOffset = 0.5;
+    EXPECT_FALSE(BeatGrid::forTake(take));  // no tempo
+    take.bpm = 0;
+    EXPECT_FALSE(BeatGrid::forTake(take));
+    take.beats = BeatMap::make({0.5, 1.0, 1.5}, 0);
+    EXPECT_FALSE(BeatGrid::forTake(take));  // beats alone make no grid
+    take.bpm = 120;
+    take.latencyOffset = 0.25;
+    EXPECT_EQ(BeatGrid::forTake(take), (BeatGrid{0.75, 0.5}));
+    take.downbeatOffset.reset();
+    EXPECT_FALSE(BeatGrid::forTake(take));
+}
+
 TEST(ChordFollower, BassFramesDecideBetweenChordsSharingTheirNotes) {
     // A C E G over the whole take: Am7 by the notes alone, C over a C in the bass.
     const std::vector<Played> played{{0.0, 6.0, {45, 48, 52, 55, 57, 60, 64, 67}}};
