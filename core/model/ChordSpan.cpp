@@ -29,3 +29,12 @@ JSONValue ChordSpan::toJSON() const {
 }
 
 }  // namespace cadrillo
+
+std::size_t std::hash<cadrillo::ChordSpan>::operator()(
+    const cadrillo::ChordSpan& span) const noexcept {
+    std::size_t h = std::hash<cadrillo::Seconds>{}(span.start);
+    h = h * 31 + std::hash<cadrillo::Seconds>{}(span.end);
+    h = h * 31 + std::hash<std::string>{}(span.chord);
+    h = h * 31 + (span.shape ? std::hash<std::string>{}(*span.shape) + 1 : 0);
+    return h * 31 + (span.fixed ? 1 : 0);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,3 +28,9 @@ struct ChordSpan {
 };
 
 }  // namespace cadrillo
+
+// Over every field, as equality.
+template <>
+struct std::hash<cadrillo::ChordSpan> {
+    std::size_t operator()(const cadrillo::ChordSpan& span) const noexcept;
+};

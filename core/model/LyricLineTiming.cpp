@@ -59,3 +59,14 @@ JSONValue LyricLineTiming::toJSON() const {
 }
 
 }  // namespace cadrillo
+
+std::size_t std::hash<cadrillo::LyricLineTiming>::operator()(
+    const cadrillo::LyricLineTiming& timing) const noexcept {
+    std::size_t h = std::hash<std::string>{}(timing.line);
+    h = h * 31 + std::hash<cadrillo::Seconds>{}(timing.start);
+    h = h * 31 + std::hash<cadrillo::Seconds>{}(timing.end);
+    for (const auto& w : timing.words)
+        h = h * 31 + std::hash<cadrillo::Seconds>{}(w);
+    h = h * 31 + std::hash<std::vector<bool>>{}(timing.heard);
+    return h * 31 + (timing.fixed ? 1 : 0);
+}

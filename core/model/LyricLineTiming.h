@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,3 +30,9 @@ struct LyricLineTiming {
 };
 
 }  // namespace cadrillo
+
+// Over every field, the lists element by element, as equality.
+template <>
+struct std::hash<cadrillo::LyricLineTiming> {
+    std::size_t operator()(const cadrillo::LyricLineTiming& timing) const noexcept;
+};

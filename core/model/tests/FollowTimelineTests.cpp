@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "core/model/ChordSpan.h"
 #include "core/model/LyricLineTiming.h"
 #include "core/model/RecordCoding.h"
@@ -74,4 +76,19 @@ TEST(LyricLineTiming, ReadsAndRejects) {
          {R"({"start":0,"end":1,"words":[0]})", R"({"line":"a","start":0,"end":1})",
           R"({"line":"a","start":0,"end":1,"words":[0,"1"]})"})
         EXPECT_THROW(LyricLineTiming::fromJSON(json(bad)), DecodingError) << bad;
+}
+
+TEST(FollowTimeline, RecordsHashOverEveryField) {
+    const ChordSpan span{0, 1, "Am", "x02210", true};
+    std::unordered_set<ChordSpan> spans{span, span};
+    EXPECT_EQ(spans.size(), 1u);
+    for (auto changed : {ChordSpan{0, 1, "Am", std::nullopt, true}, ChordSpan{0, 1, "Am", "x02210"},
+                         ChordSpan{0, 2, "Am", "x02210", true}})
+        EXPECT_TRUE(spans.insert(changed).second);
+    const LyricLineTiming line{"la la", 0, 1, {0, 0.5}, {true, false}, false};
+    std::unordered_set<LyricLineTiming> lines{line, line};
+    EXPECT_EQ(lines.size(), 1u);
+    auto heard = line;
+    heard.heard[1] = true;
+    EXPECT_TRUE(lines.insert(heard).second);
 }

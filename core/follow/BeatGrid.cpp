@@ -1,0 +1,18 @@
+#include "core/follow/BeatGrid.h"
+
+#include <cmath>
+
+namespace cadrillo {
+
+std::optional<BeatGrid> BeatGrid::forTake(const Take& take) {
+    if (!take.bpm || *take.bpm < 1 || !take.downbeatOffset) return std::nullopt;
+    return BeatGrid{*take.downbeatOffset + take.latencyOffset,
+                    60.0 / static_cast<double>(*take.bpm)};
+}
+
+Seconds BeatGrid::nearestHalfBeat(Seconds time) const {
+    const Seconds half = secondsPerBeat / 2.0;
+    return firstBeat + half * std::round((time - firstBeat) / half);
+}
+
+}  // namespace cadrillo

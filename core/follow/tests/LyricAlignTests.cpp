@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "core/follow/LyricAligner.h"
+#include "core/testing/SampleLyrics.h"
+
+namespace cadrillo {
+namespace {
+
+TEST(LyricAligner, NormalizesWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Twenty-one", "twentyone"},
+        {"21", "twentyone"},
+        {"100", "onehundred"},
+        {"007", "seven"},
+        {"Don't", "dont"},
+        {"runnin'", "runnin"},
+        {"-", ""},
+        {"...", ""},
+        {"Caf\u00e9!", "caf\u00e9"},
+        {"3rd", "3rd"},
+        {"\u0663", "\u0663"},
+        {"CAPS", "caps"},
+        {"99999999999999999999", "99999999999999999999"},  // past 64 bits: digits kept
+        {"1,000", "onethousand"},
+    };
+    for (const auto& [word, normalized] : cases)
+        EXPECT_EQ(LyricAligner::normalizedWord(word), normalized) << word;
+}
+
+TEST(LyricAligner, ScoresWordPairs) {
+    struct Case {
+        const char *a, *b;
+        int score;
+    };
+    const Case cases[] = {
+        {"twentyone", "twentyone", 2},
+        {"runnin", "running", 1},  // a shared beginning, both longer than 3
+        {"cat", "cap", 1},         // distance 1 of 3
+        {"cat", "bat", -1},        // first letters differ
+        {"", "", -1},
+        {"a", "", -1},
+        {"run", "running", -1},  // too short for the prefix rule, too far apart
+        {"letters", "letter", 1},
+        {"morning", "mourning", 1},
+        {"knight", "night", -1},
+        {"\u00e9t\u00e9", "\u00e9te", 1},  // characters, not bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LyricAligner::wordScore(c.a, c.b), c.score) << c.a << " " << c.b;
+        EXPECT_EQ(LyricAligner::wordScore(c.b, c.a), c.score) << c.b << " " << c.a;
+    }
+    EXPECT_EQ(LyricAligner::editDistance("kitten", "sitting"), 3u);
+    EXPECT_EQ(LyricAligner::editDistance("", "abc"), 3u);
+    EXPECT_EQ(LyricAligner::editDistance("e\u0301te", "ete"), 1u);
+}
+
+TEST(LyricAligner, MatchesInOrderAndSkipsSubstitutions) {
+    using Matches = std::vector<std::optional<std::size_t>>;
+    EXPECT_EQ(LyricAligner::match({"a", "b"}, {}), (Matches{std::nullopt, std::nullopt}));
+    EXPECT_EQ(LyricAligner::match({"hello", "big", "world"}, {"hello", "huge", "world"}),
+              (Matches{0, std::nullopt, 2}));
+    EXPECT_EQ(LyricAligner::match({"la", "la", "la"}, {"uh", "la", "la"}),
+              (Matches{std::nullopt, 1, 2}));
+    EXPECT_EQ(LyricAligner::match({"twentyone"}, {LyricAligner::normalizedWord("21")}),
+              (Matches{0}));
+}
+
+std::vector<HeardWord> heardAt(std::initializer_list<std::pair<const char*, double>> words) {
+    std::vector<HeardWord> out;
+    for (const auto& [w, t] : words)
+        out.push_back({w, t, t + 0.25});
+    return out;
+}
+
+TEST(LyricAligner, FillsUnheardWords) {
+    // Three unheard words of 1, 2 and 3 letters share the 1.2 s between two anchors.
+    auto timings = LyricAligner::align("go a be cat now", heardAt({{"go", 1.0}, {"now", 2.45}}));
+    ASSERT_EQ(timings.size(), 1u);
+    const auto& w = timings[0].words;
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_DOUBLE_EQ(w[1].value(), 1.25);
+    EXPECT_NEAR((w[2] - w[1]).value(), 0.2, 1e-12);
+    EXPECT_NEAR((w[3] - w[2]).value(), 0.4, 1e-12);
+    EXPECT_NEAR((w[4] - w[3]).value(), 0.6, 1e-12);
+    EXPECT_EQ(timings[0].heard, (std::vector<bool>{true, false, false, false, true}));
+    EXPECT_DOUBLE_EQ(timings[0].end.value(), 2.7);
+
+    // An unheard first word never starts before 0.
+    timings = LyricAligner::align("oh hello there", heardAt({{"hello", 0.2}, {"there", 0.6}}));
+    ASSERT_EQ(timings.size(), 1u);
+    EXPECT_EQ(timings[0].words[0], Seconds(0));
+    EXPECT_EQ(timings[0].start, Seconds(0));
+
+    // Only the first word of each line heard, 10 s apart: line 1 runs on at 0.3 s a word.
+    timings = LyricAligner::align("one two three\nfour five six",
+                                  heardAt({{"one", 1.0}, {"four", 11.0}}));
+    ASSERT_EQ(timings.size(), 2u);
+    EXPECT_NEAR(timings[0].words[1].value(), 1.25, 1e-12);
+    EXPECT_NEAR(timings[0].words[2].value(), 1.55, 1e-12);
+    EXPECT_NEAR(timings[0].end.value(), 1.85, 1e-12);
+    EXPECT_EQ(timings[1].words[0], Seconds(11.0));
+    // The last line unheard after the first word: 0.3 s a word after the word before.
+    EXPECT_NEAR(timings[1].words[1].value(), 11.25, 1e-12);
+    EXPECT_NEAR(timings[1].words[2].value(), 11.55, 1e-12);
+    EXPECT_NEAR(timings[1].end.value(), 11.85, 1e-12);
+
+    // A lyric word of punctuation only is timed by filling.
+    timings = LyricAligner::align("wait - for me", heardAt({{"wait", 1}, {"for", 2}, {"me", 3}}));
+    ASSERT_EQ(timings.size(), 1u);
+    EXPECT_EQ(timings[0].heard, (std::vector<bool>{true, false, true, true}));
+    EXPECT_DOUBLE_EQ(timings[0].words[1].value(), 1.25);
+}
+
+TEST(LyricAligner, NothingToAlign) {
+    EXPECT_TRUE(LyricAligner::align("", heardAt({{"a", 1}})).empty());
+    EXPECT_TRUE(LyricAligner::align("[Chorus]\n\n", heardAt({{"a", 1}})).empty());
+    EXPECT_TRUE(LyricAligner::align("hello world", {}).empty());
+    EXPECT_TRUE(LyricAligner::align("hello world", heardAt({{"xyz", 1}, {"qqq", 2}})).empty());
+}
+
+TEST(LyricAligner, LinesFollowTheSharedLineRule) {
+    auto timings = LyricAligner::align("[Verse 1]\nHello world\n\n[Chorus]\nLa la la",
+                                       heardAt({{"hello", 1}, {"la", 5}}));
+    ASSERT_EQ(timings.size(), 2u);
+    EXPECT_EQ(timings[0].line, "Hello world");
+    EXPECT_EQ(timings[1].line, "La la la");
+    for (const auto& t : timings)
+        EXPECT_FALSE(t.fixed);
+}
+
+// A song sung with known word times, heard with the faults a recogniser makes.
+struct SungSong {
+    std::string lyrics;
+    std::vector<std::vector<double>> truth;  // word starts per lyric line
+    std::vector<HeardWord> heard;
+    std::size_t unheardLine = 0;
+};
+
+SungSong singWithFaults() {
+    SungSong song;
+    song.lyrics = testsupport::sampleLyrics;
+    song.unheardLine = 6;
+    const std::map<std::string, std::string> digits{{"Twenty-one", "21"}, {"Seven", "7"}};
+    const std::map<std::string, std::string> homophones{
+        {"road", "rode"},  {"night", "knight"}, {"your", "you're"}, {"close", "clothes"},
+        {"knows", "nose"}, {"rain", "reign"},   {"by", "buy"},      {"home", "hum"},
+        {"the", "a"},      {"all", "awl"},      {"town", "down"},   {"light", "lite"}};
+    // Every fifth word is dropped, swapped for a near-homophone or split, in turn.
+    std::size_t counted = 0;
+    const auto lines = LyricAligner::lyricLines(song.lyrics);
+    double t = 1.5;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        std::vector<double> starts;
+        for (const auto& word : LyricAligner::words(lines[l])) {
+            starts.push_back(t);
+            const double end = t + 0.35;
+            std::string spoken = LyricAligner::normalizedWord(word);
+            if (auto d = digits.find(word); d != digits.end()) spoken = d->second;
+            const std::size_t k = counted++;
+            const int f = k % 5 == 2 ? static_cast<int>((k / 5) % 3) : 3;
+            if (l == song.unheardLine || f == 0 || (f == 2 && spoken.size() < 2)) {
+                // not heard
+            } else if (f == 1) {
+                auto h = homophones.find(spoken);
+                std::string swapped = spoken;
+                if (h != homophones.end())
+                    swapped = h->second;
+                else if (swapped.size() > 3)
+                    swapped.back() = swapped.back() == 'e' ? 'a' : 'e';
+                song.heard.push_back({swapped, t, end});
+            } else if (f == 2) {
+                const std::size_t half = spoken.size() / 2;
+                song.heard.push_back({spoken.substr(0, half), t, t + 0.17});
+                song.heard.push_back({spoken.substr(half), t + 0.18, end});
+            } else {
+                song.heard.push_back({spoken, t, end});
+            }
+            t += 0.4;
+        }
+        song.truth.push_back(std::move(starts));
+        t += l == 3 || l == 7 ? 6.0 : 1.2;  // breaks between sections
+    }
+    // Breath noises the recogniser took for words.
+    song.heard.insert(song.heard.begin() + 10, HeardWord{"uh", 5.1, 5.2});
+    song.heard.push_back({"yeah", t, t + 0.3});
+    return song;
+}
+
+TEST(LyricAligner, PlacesHeardLinesOfAFaultySongWithinAThirdOfASecond) {
+    const SungSong song = singWithFaults();
+    const auto timings = LyricAligner::align(song.lyrics, song.heard);
+    ASSERT_EQ(timings.size(), song.truth.size());
+    double worst = 0;
+    for (std::size_t l = 0; l < timings.size(); ++l) {
+        const auto& timing = timings[l];
+        ASSERT_EQ(timing.words.size(), song.truth[l].size()) << l;
+        ASSERT_EQ(timing.heard.size(), timing.words.size()) << l;
+        for (std::size_t w = 1; w < timing.words.size(); ++w)
+            EXPECT_LE(timing.words[w - 1], timing.words[w]) << l;
+        const bool anyHeard =
+            std::find(timing.heard.begin(), timing.heard.end(), true) != timing.heard.end();
+        if (l == song.unheardLine) {
+            EXPECT_FALSE(anyHeard);
+            continue;
+        }
+        ASSERT_TRUE(anyHeard) << l;
+        EXPECT_NEAR(timing.start.value(), song.truth[l].front(), 0.3) << timing.line;
+        worst = std::max(worst, std::abs(timing.start.value() - song.truth[l].front()));
+    }
+    RecordProperty("worstLineStart", std::to_string(worst));
+
+    // The unheard line lies between its neighbours, its words spread by their lengths.
+    const auto& gap = timings[song.unheardLine];
+    EXPECT_GE(gap.start, timings[song.unheardLine - 1].words.back());
+    EXPECT_LE(gap.end, timings[song.unheardLine + 1].start);
+    const auto words = LyricAligner::words(gap.line);
+    for (std::size_t w = 0; w + 2 < gap.words.size(); ++w) {
+        const double perLetter = (gap.words[w + 1] - gap.words[w]).value() /
+                                 static_cast<double>(LyricAligner::normalizedWord(words[w]).size());
+        const double nextPerLetter =
+            (gap.words[w + 2] - gap.words[w + 1]).value() /
+            static_cast<double>(LyricAligner::normalizedWord(words[w + 1]).size());
+        EXPECT_NEAR(perLetter, nextPerLetter, 1e-9) << w;
+    }
+}
+
+}  // namespace
+}  // namespace cadrillo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "core/follow/HeardWord.h"
+
+namespace cadrillo {
+
+// The words heard in speech, with their times: PocketSphinx and its US English model
+// standing in for the platform's on-device recogniser.
+class PocketSphinxWords {
+  public:
+    static constexpr double sampleRate = 16000;
+    static const std::filesystem::path& defaultModelFolder();
+
+    // The folder holds the acoustic model "en-us", "en-us.lm.bin" and
+    // "cmudict-en-us.dict". Throws std::runtime_error when the model does not load.
+    explicit PocketSphinxWords(const std::filesystem::path& modelFolder = defaultModelFolder());
+    ~PocketSphinxWords();
+    PocketSphinxWords(const PocketSphinxWords&) = delete;
+    PocketSphinxWords& operator=(const PocketSphinxWords&) = delete;
+
+    // Mono samples at 16 kHz in -1...1, decoded as one utterance; words in time order,
+    // silences and noises left out.
+    std::vector<HeardWord> words(std::span<const float> samples);
+
+  private:
+    struct Decoder;
+    Decoder* decoder_;
+};
+
+}  // namespace cadrillo
