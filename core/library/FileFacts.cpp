@@ -110,9 +110,21 @@ int openRegularFile(const fs::path& file) {
         errno = error;
         return -1;
     }
-    // Reads of a regular file block as they always do.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     return fd;
+}
+
+std::string readStart(const fs::path& file, std::size_t count) {
+    const int fd = openRegularFile(file);
+    if (fd < 0) return {};
+    std::string bytes;
+    try {
+        bytes = readAll(fd, file, count);
+    } catch (const fs::filesystem_error&) {
+        bytes.clear();
+    }
+    ::close(fd);
+    return bytes;
 }
 
 std::string readFileDirectly(const fs::path& file) {

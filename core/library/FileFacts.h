@@ -53,6 +53,10 @@ std::string readAll(int fd, const std::filesystem::path& file, std::uint64_t lim
 // or -1 with errno set.
 int openRegularFile(const std::filesystem::path& file);
 
+// At most `count` bytes from the start of a regular file, read directly; fewer when the
+// file is shorter, none when it cannot be read.
+std::string readStart(const std::filesystem::path& file, std::size_t count);
+
 // The whole file, read directly, with no lock and no deadline. Only a regular file is
 // read. Throws std::filesystem::filesystem_error.
 std::string readFileDirectly(const std::filesystem::path& file);

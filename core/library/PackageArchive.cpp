@@ -298,17 +298,7 @@ bool isZip(std::string_view bytes) {
 }
 
 bool isZip(const fs::path& file) {
-    FileDescriptor fd(openRegularFile(file));
-    if (!fd) return false;
-    char head[4];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(fd.get(), head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return isZip(std::string_view(head, sizeof head));
+    return isZip(std::string_view(readStart(file, 4)));
 }
 
 namespace {

@@ -207,11 +207,11 @@ TEST(HostileFiles, AHugeRecordOfSmallValuesReadsAsDamagedAtOnceAndIsKeptAtTheNex
 TEST(HostileFiles, ARecordOfTooManyValuesReadsAsDamaged) {
     testsupport::SmallLibrary small;
     auto recordWith = [&](std::size_t values) {
-        std::string text = R"({"formatVersion":1,"id":")" + small.songMeta.id.text() +
-                           R"(","title":"Many","values":[0)";
-        for (std::size_t i = 1; i < values; ++i)
-            text += ",0";
-        return text + "]}";
+        std::string zeros(2 * values - 1, ',');
+        for (std::size_t i = 0; i < zeros.size(); i += 2)
+            zeros[i] = '0';
+        return R"({"formatVersion":1,"id":")" + small.songMeta.id.text() +
+               R"(","title":"Many","values":[)" + zeros + "]}";
     };
     // Well below the size limit, but more values than any record holds.
     writeFile(small.song / "song.json", recordWith(Library::maxRecordValues));
