@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -101,18 +104,129 @@ bool sameFile(int fd, const fs::path& path) {
     return byFd.st_dev == byPath.st_dev && byFd.st_ino == byPath.st_ino;
 }
 
+// Opens a regular file for reading without ever waiting in open.
+FileDescriptor openRegular(const fs::path& file) {
+    FileDescriptor fd(openRegularFile(file));
+    if (!fd) fail("cannot read file", file, errno);
+    return fd;
+}
+
+// ---- Update locks held by this thread ----
+
+using Clock = std::chrono::steady_clock;
+
+// Tries the lock at once, then again with short pauses until the deadline: a lock wait
+// that blocks cannot be given a deadline. False when the deadline passed first; file
+// systems without locks count as locked.
+template <class TryLock>
+bool lockBy(Clock::time_point deadline, TryLock&& tryLock) {
+    auto pause = std::chrono::microseconds(500);
+    for (;;) {
+        const int error = tryLock();
+        if (error == 0 || error == ENOLCK || error == EOPNOTSUPP || error == EINVAL ||
+            error == EBADF)
+            return true;
+        if (error != EAGAIN && error != EACCES && error != EWOULDBLOCK && error != EINTR)
+            throw fs::filesystem_error("cannot lock file", errorCode(error));
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        if (error != EINTR) {
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(8));
+        }
+    }
+}
+
+int tryLockFile(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+int tryLockFolder(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> identityOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<FileIdentity> identityOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::string holdKey(const fs::path& file) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    return (ec ? file : absolute).lexically_normal().string();
+}
+
+}  // namespace
+
+// One file held by this thread: the file's own lock once it exists, its folder's lock
+// while it did not (or could not be opened for writing).
+struct UpdateLock::Hold {
+    std::string key;
+    fs::path file;
+    FileDescriptor locked;  // the file, exclusively locked
+    FileDescriptor folder;  // the folder, exclusively locked, when the file was not there
+    int users = 1;
+};
+
+namespace {
+
+thread_local std::vector<std::unique_ptr<UpdateLock::Hold>> heldByThisThread;
+
+// The hold of this thread for the file, by its name or, when named otherwise, by the
+// file it names.
+UpdateLock::Hold* heldHere(const fs::path& file) {
+    if (heldByThisThread.empty()) return nullptr;
+    const std::string key = holdKey(file);
+    for (const auto& hold : heldByThisThread)
+        if (hold->key == key) return hold.get();
+    const auto identity = identityOf(file);
+    if (!identity) return nullptr;
+    for (const auto& hold : heldByThisThread)
+        if (hold->locked && identityOf(hold->locked.get()) == identity) return hold.get();
+    return nullptr;
+}
+
 // Opens the file and waits for a shared lock on it. A writer replaces the file by
 // renaming, so once the lock is held the descriptor may name a file that is no longer
 // at the path; then the path is opened again, so a reader sees the newest contents.
-FileDescriptor openForReading(const fs::path& file) {
+// A file this thread holds for updating is read under that hold.
+FileDescriptor openForReading(const fs::path& file, bool heldByCaller) {
     for (int attempt = 0;; ++attempt) {
-        FileDescriptor fd(openRetrying(file, O_RDONLY));
-        if (!fd) fail("cannot read file", file, errno);
+        FileDescriptor fd = openRegular(file);
+        if (heldByCaller) return fd;
         if (const int error = lockWhole(fd.get(), F_RDLCK)) fail("cannot lock file", file, error);
         // The file that was locked is complete in any case; after a few replacements
         // in a row it is read as it is.
         if (attempt >= 8 || sameFile(fd.get(), file)) return fd;
     }
+}
+
+// The whole file, or TooLarge when it holds more than `maxSize` bytes.
+std::string readLimited(int fd, const fs::path& file, std::optional<std::uint64_t> maxSize) {
+    if (!maxSize) return readAll(fd, file);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > *maxSize)
+        throw TooLarge();
+    // A file that grows while it is read is stopped one byte past the limit.
+    std::string bytes = readAll(fd, file, *maxSize + 1);
+    if (bytes.size() > *maxSize) throw TooLarge();
+    return bytes;
 }
 
 void writeAll(int fd, std::string_view bytes, const fs::path& file) {
@@ -152,6 +266,49 @@ fs::path folderOf(const fs::path& file) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
+// ---- Temporary files ----
+
+constexpr std::string_view temporaryExtension = ".tmp";
+constexpr std::size_t uuidTextLength = 36;
+
+fs::path temporaryFileFor(const fs::path& file) {
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a chained "+".
+    std::string name = ".";
+    name += file.filename().string();
+    name += ".";
+    name += UUID::random().text();
+    name += temporaryExtension;
+    return folderOf(file) / name;
+}
+
+// Removes what writers killed part-way left in the folder: regular files of the
+// temporary pattern that were last written long enough ago that no writer still works
+// on them. Nothing else is touched, and a failure here never fails the write.
+void removeStaleTemporaryFiles(const fs::path& folder) {
+    FileDescriptor dir(openRetrying(folder, O_RDONLY | O_DIRECTORY));
+    if (!dir) return;
+    DIR* listing = ::fdopendir(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+    if (!listing) return;
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!isTemporaryFileName(name)) continue;
+        struct stat st {};
+        if (::fstatat(dir.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        const auto modified = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(st.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        if (now - modified > staleTemporaryAge) stale.emplace_back(name);
+    }
+    ::closedir(listing);
+    for (const auto& name : stale)
+        ::unlinkat(dir.get(), name.c_str(), 0);
+}
+
 // ---- Reads with a deadline ----
 
 // One read handed to a worker. Its phase moves forward only: queued, waiting (for the
@@ -161,9 +318,13 @@ fs::path folderOf(const fs::path& file) {
 struct ReadJob {
     enum class Phase { queued, waiting, granted, done };
 
-    explicit ReadJob(fs::path f) : file(std::move(f)) {}
+    ReadJob(fs::path f, bool held, std::optional<std::uint64_t> limit)
+        : file(std::move(f)), heldByCaller(held), maxSize(limit) {}
 
     const fs::path file;
+    // The caller holds the file for updating: no lock is taken for it.
+    const bool heldByCaller;
+    const std::optional<std::uint64_t> maxSize;
     std::mutex mutex;
     std::condition_variable changed;
     Phase phase = Phase::queued;
@@ -226,13 +387,13 @@ class ReadPool {
         std::string bytes;
         std::exception_ptr error;
         try {
-            FileDescriptor fd = openForReading(job.file);
+            FileDescriptor fd = openForReading(job.file, job.heldByCaller);
             {
                 std::lock_guard lock(job.mutex);
                 if (job.timedOut) return;  // abandoned: the caller has gone on
                 job.phase = ReadJob::Phase::granted;
             }
-            bytes = readAll(fd.get(), job.file);
+            bytes = readLimited(fd.get(), job.file, job.maxSize);
         } catch (...) {
             error = std::current_exception();
         }
@@ -251,9 +412,10 @@ class ReadPool {
     int idle_ = 0;
 };
 
-std::string readWithDeadline(const fs::path& file, Timeout timeout) {
+std::string readWithDeadline(const fs::path& file, Timeout timeout, bool heldByCaller,
+                             std::optional<std::uint64_t> maxSize) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto job = std::make_shared<ReadJob>(file);
+    auto job = std::make_shared<ReadJob>(file, heldByCaller, maxSize);
     ReadPool::shared().submit(job);
     std::unique_lock lock(job->mutex);
     const bool done =
@@ -294,7 +456,7 @@ void copyItem(const fs::path& source, const fs::path& destination, bool sync, bo
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0) fail("cannot copy", source, destination, errno);
     if (S_ISREG(st.st_mode)) {
-        FileDescriptor from = openForReading(source);
+        FileDescriptor from = openForReading(source, heldHere(source) != nullptr);
         FileDescriptor to(
             openRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
         if (!to) fail("cannot copy", source, destination, errno);
@@ -343,22 +505,24 @@ void copyWhole(const fs::path& source, const fs::path& destination, bool sync) {
 
 }  // namespace
 
-std::string read(const fs::path& file, std::optional<Timeout> timeout) {
-    if (timeout) return readWithDeadline(file, *timeout);
-    FileDescriptor fd = openForReading(file);
-    return readAll(fd.get(), file);
+std::string read(const fs::path& file, std::optional<Timeout> timeout,
+                 std::optional<std::uint64_t> maxSize) {
+    const bool held = heldHere(file) != nullptr;
+    if (timeout) return readWithDeadline(file, *timeout, held, maxSize);
+    FileDescriptor fd = openForReading(file, held);
+    return readLimited(fd.get(), file, maxSize);
+}
+
+std::string readAsItStands(const fs::path& file, Timeout timeout,
+                           std::optional<std::uint64_t> maxSize) {
+    return readWithDeadline(file, timeout, true, maxSize);
 }
 
 void write(std::string_view bytes, const fs::path& file) {
     const fs::path folder = folderOf(file);
-    const FileDescriptor lock = lockForReplacing(file);
-    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a chained "+".
-    std::string tempName = ".";
-    tempName += file.filename().string();
-    tempName += ".";
-    tempName += UUID::random().text();
-    tempName += ".tmp";
-    const fs::path temp = folder / tempName;
+    UpdateLock::Hold* const hold = heldHere(file);
+    const FileDescriptor lock = hold ? FileDescriptor() : lockForReplacing(file);
+    const fs::path temp = temporaryFileFor(file);
 
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -370,14 +534,93 @@ void write(std::string_view bytes, const fs::path& file) {
             fail("cannot write file", file, errno);
         writeAll(fd.get(), bytes, file);
         if (::fsync(fd.get()) != 0) fail("cannot write file", file, errno);
-        if (const int error = fd.close()) fail("cannot write file", file, error);
+        if (hold) {
+            // Locked before it takes the file's place, so the hold goes on over the new
+            // file and nobody gets in between. Nobody else knows the file yet.
+            tryLockFile(fd.get());
+        } else if (const int error = fd.close()) {
+            fail("cannot write file", file, error);
+        }
         if (::rename(temp.c_str(), file.c_str()) != 0) fail("cannot write file", file, errno);
     } catch (...) {
         fd.reset();
         ::unlink(temp.c_str());
         throw;
     }
+    if (hold) hold->locked = std::move(fd);
     syncFolder(folder);
+    removeStaleTemporaryFiles(folder);
+}
+
+bool isTemporaryFileName(std::string_view name) {
+    // "." + a name + "." + UUID + ".tmp", the UUID in the form write gives it.
+    constexpr std::size_t tail = 1 + uuidTextLength + temporaryExtension.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(temporaryExtension))
+        return false;
+    if (name[name.size() - tail] != '.') return false;
+    const std::string_view id = name.substr(name.size() - tail + 1, uuidTextLength);
+    const auto uuid = UUID::parse(id);
+    return uuid && uuid->text() == id;
+}
+
+UpdateLock::UpdateLock(const fs::path& file, Timeout timeout) : hold_(heldHere(file)) {
+    if (hold_) {
+        ++hold_->users;
+        return;
+    }
+    const auto deadline = Clock::now() + timeout;
+    auto hold = std::make_unique<Hold>();
+    hold->key = holdKey(file);
+    hold->file = file;
+    const fs::path folder = folderOf(file);
+    for (bool first = true;; first = false) {
+        if (!first && Clock::now() >= deadline) throw TimedOut();
+        // Opening for writing lets the lock be exclusive; without blocking, so that a
+        // pipe under the name cannot keep it waiting.
+        FileDescriptor fd(openRetrying(file, O_RDWR | O_NONBLOCK | O_NOCTTY));
+        if (fd) {
+            struct stat st {};
+            if (::fstat(fd.get(), &st) != 0) fail("cannot lock file", file, errno);
+            if (!S_ISREG(st.st_mode)) fail("cannot lock file", file, ENOTSUP);
+            if (!lockBy(deadline, [&] { return tryLockFile(fd.get()); })) throw TimedOut();
+            // Replaced while this waited: the newest file is the one to hold.
+            if (!sameFile(fd.get(), file)) continue;
+            hold->locked = std::move(fd);
+            break;
+        }
+        const int error = errno;
+        if (error != ENOENT && error != EACCES && error != EPERM && error != EROFS)
+            fail("cannot lock file", file, error);
+
+        // No file to lock (or none this process may open for writing): its folder is
+        // locked instead, shared with this thread's other holds in the same folder.
+        FileDescriptor folderLock;
+        const std::string folderKey = holdKey(folder);
+        for (const auto& other : heldByThisThread)
+            if (other->folder && holdKey(folderOf(other->file)) == folderKey)
+                folderLock = FileDescriptor(::fcntl(other->folder.get(), F_DUPFD_CLOEXEC, 0));
+        if (!folderLock) {
+            folderLock = FileDescriptor(openRetrying(folder, O_RDONLY | O_DIRECTORY));
+            if (!folderLock) fail("cannot lock file", file, errno);
+            if (!lockBy(deadline, [&] { return tryLockFolder(folderLock.get()); }))
+                throw TimedOut();
+        }
+        // Made meanwhile by another holder, who held the folder: hold the file itself.
+        FileDescriptor again(openRetrying(file, O_RDWR | O_NONBLOCK | O_NOCTTY));
+        if (again || errno != error) continue;
+        hold->folder = std::move(folderLock);
+        break;
+    }
+    heldByThisThread.push_back(std::move(hold));
+    hold_ = heldByThisThread.back().get();
+}
+
+UpdateLock::UpdateLock(UpdateLock&& other) noexcept : hold_(std::exchange(other.hold_, nullptr)) {}
+
+UpdateLock::~UpdateLock() {
+    if (!hold_ || --hold_->users > 0) return;
+    // Closing the descriptors lets the locks go.
+    std::erase_if(heldByThisThread, [&](const auto& hold) { return hold.get() == hold_; });
 }
 
 void move(const fs::path& source, const fs::path& destination) {

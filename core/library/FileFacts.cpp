@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -69,27 +70,65 @@ std::int64_t millisecondsSince1970(Date date) {
     return ms;
 }
 
-std::string readAll(int fd, const fs::path& file) {
+std::string readAll(int fd, const fs::path& file, std::uint64_t limit) {
     std::string bytes;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        bytes.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit)));
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - bytes.size()));
+        const ssize_t n = ::read(fd, buffer, want);
         if (n > 0) {
             bytes.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
-            return bytes;
+            break;
         } else if (const int error = errno; error != EINTR) {
             throw fs::filesystem_error("cannot read file", file,
                                        std::error_code(error, std::system_category()));
         }
     }
+    return bytes;
+}
+
+int openRegularFile(const fs::path& file) {
+    int fd = -1;
+    do {
+        fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // O_NONBLOCK stays: it changes nothing for a regular file.
+    return fd;
+}
+
+std::string readStart(const fs::path& file, std::size_t count) {
+    const int fd = openRegularFile(file);
+    if (fd < 0) return {};
+    std::string bytes;
+    try {
+        bytes = readAll(fd, file, count);
+    } catch (const fs::filesystem_error&) {
+        bytes.clear();
+    }
+    ::close(fd);
+    return bytes;
 }
 
 std::string readFileDirectly(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(file);
     if (fd < 0) {
         const int error = errno;
         throw fs::filesystem_error("cannot read file", file,

@@ -43,12 +43,22 @@ std::vector<std::string> visibleNames(const std::filesystem::path& folder);
 // A time as whole milliseconds since 1970, halves rounded away from zero.
 std::int64_t millisecondsSince1970(Date date);
 
-// Everything left to read from an open file. Throws std::filesystem::filesystem_error
-// naming `file`.
-std::string readAll(int fd, const std::filesystem::path& file);
+// Everything left to read from an open file, but never more than `limit` bytes. Throws
+// std::filesystem::filesystem_error naming `file`.
+std::string readAll(int fd, const std::filesystem::path& file, std::uint64_t limit = UINT64_MAX);
 
-// The whole file, read directly, with no lock and no deadline. Throws
-// std::filesystem::filesystem_error.
+// Opens the file for reading only when it is a regular file: the open itself never
+// waits (a pipe without a writer would keep it waiting for good), and a pipe, socket,
+// device or folder fails with ENOTSUP (EISDIR for a folder). Returns the descriptor,
+// or -1 with errno set.
+int openRegularFile(const std::filesystem::path& file);
+
+// At most `count` bytes from the start of a regular file, read directly; fewer when the
+// file is shorter, none when it cannot be read.
+std::string readStart(const std::filesystem::path& file, std::size_t count);
+
+// The whole file, read directly, with no lock and no deadline. Only a regular file is
+// read. Throws std::filesystem::filesystem_error.
 std::string readFileDirectly(const std::filesystem::path& file);
 
 }  // namespace cadrillo

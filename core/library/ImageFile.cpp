@@ -1,8 +1,9 @@
 #include "core/library/ImageFile.h"
 
-#include <array>
-#include <fstream>
+#include <string>
 #include <string_view>
+
+#include "core/library/FileFacts.h"
 
 namespace cadrillo {
 
@@ -19,11 +20,8 @@ bool isHEIFBrand(std::string_view brand) {
 
 bool isImageFile(const std::filesystem::path& file) noexcept {
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return false;
-        std::array<char, 32> buffer{};
-        in.read(buffer.data(), buffer.size());
-        const std::string_view head(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        const std::string start = readStart(file, 32);
+        const std::string_view head(start);
         auto at = [&](std::size_t offset, std::string_view bytes) {
             return head.size() >= offset + bytes.size() &&
                    head.substr(offset, bytes.size()) == bytes;

@@ -69,8 +69,14 @@ std::optional<std::string> decodeUTF16(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
-std::optional<std::string> readCopy(const std::optional<fs::path>& copy) {
+std::optional<std::string> readCopy(const std::optional<fs::path>& copy,
+                                    std::optional<std::uint64_t> maxSize) {
     if (!copy) return std::nullopt;
+    // A copy larger than the read may take is no stand-in for the file.
+    if (maxSize) {
+        const auto stamp = fileSizeAndDate(*copy);
+        if (!stamp || static_cast<std::uint64_t>(stamp->size) > *maxSize) return std::nullopt;
+    }
     try {
         return readFileDirectly(*copy);
     } catch (...) {
@@ -80,8 +86,9 @@ std::optional<std::string> readCopy(const std::optional<fs::path>& copy) {
 
 template <PackageMeta T>
 std::optional<T> decodeRecord(std::string_view bytes) {
+    if (bytes.size() > Library::maxRecordSize) return std::nullopt;
     try {
-        return T::fromJSON(makeLibraryJSONDecoder().decode(bytes));
+        return T::fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(bytes));
     } catch (const DecodingError&) {
         return std::nullopt;
     }
@@ -112,26 +119,32 @@ std::optional<std::string> Library::relativePath(const fs::path& url) const {
     return below(standardizedPathText(resolved));
 }
 
-std::string Library::readData(const fs::path& file) const {
-    if (offline_) return readWithOfflineCopies(file, *offline_);
+std::string Library::readData(const fs::path& file, std::optional<std::uint64_t> maxSize) const {
+    if (offline_) return readWithOfflineCopies(file, *offline_, maxSize);
+    return readWithDeadline(file, maxSize);
+}
+
+std::string Library::readWithDeadline(const fs::path& file,
+                                      std::optional<std::uint64_t> maxSize) const {
     try {
-        return CoordinatedFile::read(file, readTimeout_);
+        return CoordinatedFile::read(file, readTimeout_, maxSize);
     } catch (const CoordinatedFile::TimedOut&) {
-        // Present in its current version: only the lock is in the way, and a writer
-        // never leaves a partial file, so read it as it stands.
-        if (isDownloaded(file)) return readFileDirectly(file);
-        return CoordinatedFile::read(file);
+        // Only a lock is in the way, and a writer never leaves a partial file, so read
+        // it as it stands; that read has its deadline too.
+        return CoordinatedFile::readAsItStands(file, readTimeout_, maxSize);
     }
 }
 
-std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& offline) const {
+std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& offline,
+                                           std::optional<std::uint64_t> maxSize) const {
     const auto path = relativePath(file);
-    // Files outside the library and audio files are neither copied nor bounded.
-    if (!path || OfflineCopies::isAudio(*path)) return CoordinatedFile::read(file);
+    // Files outside the library and audio files are not copied.
+    if (!path || OfflineCopies::isAudio(*path)) return readWithDeadline(file, maxSize);
 
     // A copy taken from the file as it is now.
     if (const auto stamp = fileSizeAndDate(file)) {
-        if (auto bytes = readCopy(offline.currentCopyURL(*path, stamp->size, stamp->modified))) {
+        if (auto bytes =
+                readCopy(offline.currentCopyURL(*path, stamp->size, stamp->modified), maxSize)) {
             offline.clearStale(*path);
             return std::move(*bytes);
         }
@@ -139,7 +152,7 @@ std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& 
 
     // While reads are slow, any copy is better than waiting.
     if (offline.isSlow(offline.now())) {
-        if (auto bytes = readCopy(offline.copyURL(*path))) {
+        if (auto bytes = readCopy(offline.copyURL(*path), maxSize)) {
             offline.markStale(*path);
             return std::move(*bytes);
         }
@@ -154,18 +167,20 @@ std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& 
     const auto before = fileSizeAndDate(file);
     std::string bytes;
     try {
-        bytes = CoordinatedFile::read(file, readTimeout_);
+        bytes = CoordinatedFile::read(file, readTimeout_, maxSize);
     } catch (const CoordinatedFile::TimedOut&) {
         offline.markSlow(offline.now());
-        if (auto copy = readCopy(offline.copyURL(*path))) {
+        if (auto copy = readCopy(offline.copyURL(*path), maxSize)) {
             offline.markStale(*path);
             return std::move(*copy);
         }
         throw;
+    } catch (const CoordinatedFile::TooLarge&) {
+        throw;
     } catch (...) {
         // A file that is gone is never served from its copy.
         if (fileOrPlaceholderExists(file)) {
-            if (auto copy = readCopy(offline.copyURL(*path))) {
+            if (auto copy = readCopy(offline.copyURL(*path), maxSize)) {
                 offline.markStale(*path);
                 return std::move(*copy);
             }
@@ -242,40 +257,78 @@ std::string Library::identityPath(const fs::path& url) const {
     return path;
 }
 
+CoordinatedFile::UpdateLock Library::lockForUpdate(const fs::path& file) const {
+    try {
+        return CoordinatedFile::UpdateLock(file, readTimeout_);
+    } catch (const CoordinatedFile::TimedOut&) {
+        throw LibraryError::busy(file.filename().string());
+    }
+}
+
 template <PackageMeta T>
 LoadedMeta<T> Library::readMeta(const fs::path& folder) const {
-    const std::string bytes = readData(folder / std::string(T::fileName));
-    if (auto meta = decodeRecord<T>(bytes)) return {std::move(*meta), false};
+    std::optional<T> meta;
+    try {
+        meta = decodeRecord<T>(readData(folder / std::string(T::fileName), maxRecordSize));
+    } catch (const CoordinatedFile::TooLarge&) {
+        // Far more than any record holds: not worth the memory and time of parsing.
+    }
+    if (meta) return {std::move(*meta), false};
     // Derived from where the folder is, so a damaged package keeps its id from one
     // load to the next while it stays in place.
     const fs::path name = fs::path(standardizedPathText(folder)).filename();
     return {T(stableUUID(identityPath(folder)), name.stem().string()), true};
 }
 
+namespace {
+
+// Keeps the stored bytes of a record that does not decode beside it, as "<record>.damaged"
+// or the first free "<record>.damaged N", before the record is written over them.
 template <PackageMeta T>
-void Library::writeMeta(const T& meta, const fs::path& folder) {
+void keepUndecodableRecord(Library& library, const fs::path& folder) {
     const fs::path file = folder / std::string(T::fileName);
     std::error_code ec;
     // A placeholder alone holds nothing to keep.
-    if (fs::exists(file, ec)) {
-        const std::string stored = readData(file);
-        if (!decodeRecord<T>(stored)) {
-            const std::string copyBase =
-                std::string(T::fileName) + std::string(LibraryLayout::damagedSuffix);
-            writeData(stored, FileNaming::uniqueFileURL(folder, copyBase));
-        }
-    } else if (ec) {
-        throw fs::filesystem_error("cannot look for the record", file, ec);
+    if (!fs::exists(file, ec)) {
+        if (ec) throw fs::filesystem_error("cannot look for the record", file, ec);
+        return;
     }
+    std::optional<std::string> stored;
+    try {
+        stored = library.readData(file, Library::maxRecordSize);
+    } catch (const CoordinatedFile::TooLarge&) {
+        // Kept below without holding it all in memory.
+    }
+    if (stored && decodeRecord<T>(*stored)) return;
+    const std::string copyBase =
+        std::string(T::fileName) + std::string(LibraryLayout::damagedSuffix);
+    const fs::path copy = FileNaming::uniqueFileURL(folder, copyBase);
+    if (stored)
+        library.writeData(*stored, copy);
+    else
+        CoordinatedFile::copy(file, copy);
+}
+
+}  // namespace
+
+template <PackageMeta T>
+void Library::writeMeta(const T& meta, const fs::path& folder) {
+    const fs::path file = folder / std::string(T::fileName);
+    const auto lock = lockForUpdate(file);
+    keepUndecodableRecord<T>(*this, folder);
     writeData(makeLibraryJSONEncoder().encode(meta.toJSON()), file);
 }
 
 template <PackageMeta T>
 T Library::updateMeta(const fs::path& folder, const std::function<void(T&)>& change) {
-    T meta = readMeta<T>(folder).meta;
-    change(meta);
-    writeMeta(meta, folder);
-    return meta;
+    const fs::path file = folder / std::string(T::fileName);
+    const auto lock = lockForUpdate(file);
+    LoadedMeta<T> loaded = readMeta<T>(folder);
+    change(loaded.meta);
+    // Held since it was read, so bytes that decoded then decode now.
+    if (loaded.isDamaged) keepUndecodableRecord<T>(*this, folder);
+    writeData(makeLibraryJSONEncoder().encode(loaded.meta.toJSON()), file);
+    return std::move(loaded.meta);
 }
 
 #define CADRILLO_LIBRARY_RECORD(T)                                      \

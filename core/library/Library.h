@@ -7,6 +7,8 @@
 // its folders and files are in LibraryLayout. A value: copies share the offline copies.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/library/CoordinatedFile.h"
 #include "core/library/LoadedMeta.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/PackageMeta.h"
@@ -37,9 +40,12 @@ class Library {
     std::chrono::nanoseconds readTimeout() const { return readTimeout_; }
 
     // The file's whole contents. Throws CoordinatedFile::TimedOut when the file could
-    // not be read in time and nothing could be served in its place, or the file
-    // system's error.
-    std::string readData(const std::filesystem::path& file) const;
+    // not be read in time and nothing could be served in its place,
+    // CoordinatedFile::TooLarge when it holds more than `maxSize` bytes, or the file
+    // system's error (anything but a regular file is refused). Every read has the
+    // library's deadline.
+    std::string readData(const std::filesystem::path& file,
+                         std::optional<std::uint64_t> maxSize = std::nullopt) const;
 
     // Replaces the file's contents. Without `force`, a file whose offline copy was
     // served in place of it is refused with LibraryError outOfDate and left as it is.
@@ -72,23 +78,39 @@ class Library {
     // damaged records are made from it.
     std::string identityPath(const std::filesystem::path& url) const;
 
+    // ---- Changing a file from its read to its replacement ----
+
+    // Holds the file against every other change (in this or another program) until the
+    // returned lock goes: another change of the file waits and then reads this one's
+    // result. The changes of records, take lists and texts read and write under it.
+    // Throws LibraryError busy when the file stays locked past the read deadline.
+    CoordinatedFile::UpdateLock lockForUpdate(const std::filesystem::path& file) const;
+
     // ---- Package records ("project.json", "album.json", "song.json") ----
 
+    // A record larger than this is not parsed: it reads as damaged.
+    static constexpr std::uint64_t maxRecordSize = 16 * 1024 * 1024;
+    // Nor one of more JSON values than this, however small they are.
+    static constexpr std::size_t maxRecordValues = 1'000'000;
+
     // The folder's record. Read failures (a missing file included) are thrown; bytes
-    // that do not decode give the folder's default record marked damaged, with the
-    // stable id of its identity path and the folder's name without its extension as
-    // title. Nothing is written.
+    // that do not decode, or more of them than a record may hold, give the folder's
+    // default record marked damaged, with the stable id of its identity path and the
+    // folder's name without its extension as title. Nothing is written.
     template <PackageMeta T>
     LoadedMeta<T> readMeta(const std::filesystem::path& folder) const;
 
-    // Writes the record into the folder. Stored bytes that do not decode are first kept
-    // beside it as "<record>.damaged" (or the first free "<record>.damaged N"); when
-    // the stored file cannot be read, or keeping its bytes fails, nothing is written.
+    // Writes the record into the folder, holding it from the look at the stored bytes to
+    // the replacement. Stored bytes that do not decode are first kept beside it as
+    // "<record>.damaged" (or the first free "<record>.damaged N"); when the stored file
+    // cannot be read, or keeping its bytes fails, nothing is written.
     template <PackageMeta T>
     void writeMeta(const T& meta, const std::filesystem::path& folder);
 
     // Reads the record afresh (defaults when damaged), applies the change and writes it
-    // back; returns the record as written. No lock is held between read and write.
+    // back, holding the record locked from the read to the write (lockForUpdate), so
+    // changes made at the same time elsewhere are never lost; returns the record as
+    // written.
     template <PackageMeta T>
     T updateMeta(const std::filesystem::path& folder, const std::function<void(T&)>& change);
 
@@ -112,8 +134,10 @@ class Library {
     }
 
   private:
-    std::string readWithOfflineCopies(const std::filesystem::path& file,
-                                      OfflineCopies& offline) const;
+    std::string readWithOfflineCopies(const std::filesystem::path& file, OfflineCopies& offline,
+                                      std::optional<std::uint64_t> maxSize) const;
+    std::string readWithDeadline(const std::filesystem::path& file,
+                                 std::optional<std::uint64_t> maxSize) const;
 
     std::filesystem::path root_;
     std::shared_ptr<OfflineCopies> offline_;

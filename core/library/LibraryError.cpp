@@ -41,6 +41,10 @@ std::string message(LibraryError::Kind kind, const std::string& value,
             return m + "\u201D has no drum grid, so there's nothing to convert.";
         case K::unsafeFileName:
             return m + "\u201D isn't a plain file name inside its folder, so it was left alone.";
+        case K::busy:
+            return m +
+                   "\u201D is being changed elsewhere right now, so this change wasn't "
+                   "saved. Try again in a moment.";
     }
     return m;
 }
@@ -85,6 +89,9 @@ LibraryError LibraryError::notADrumPart(std::string title) {
 }
 LibraryError LibraryError::unsafeFileName(std::string file) {
     return {Kind::unsafeFileName, std::move(file)};
+}
+LibraryError LibraryError::busy(std::string file) {
+    return {Kind::busy, std::move(file)};
 }
 
 }  // namespace cadrillo

@@ -24,6 +24,7 @@ class LibraryError : public UserError {
         outOfDate,                // file
         notADrumPart,             // title
         unsafeFileName,           // file
+        busy,                     // file
     };
 
     static LibraryError originalLocationMissing(std::string title, std::string location);
@@ -38,6 +39,9 @@ class LibraryError : public UserError {
     static LibraryError notADrumPart(std::string title);
     // A file name read from a record that is no single plain name inside its folder.
     static LibraryError unsafeFileName(std::string file);
+    // A change of a file that another change (in this or another program) kept locked
+    // past the library's read deadline; nothing was written.
+    static LibraryError busy(std::string file);
 
     Kind kind() const { return kind_; }
     // The case's first value: the title or file name it carries.

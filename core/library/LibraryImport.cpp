@@ -161,11 +161,10 @@ LibraryImport::ImportResult LibraryImport::importItems(const fs::path& folder) {
                 album = library_.readAlbumMeta(target);
             } catch (const std::exception&) {
             }
-            if (album && !album->isDamaged) {
-                ProjectMeta project = library_.readProjectMeta(receiver()).meta;
-                project.albumOrder.push_back(album->meta.id);
-                library_.writeProjectMeta(project, receiver());
-            }
+            if (album && !album->isDamaged)
+                library_.updateMeta<ProjectMeta>(receiver(), [&](ProjectMeta& project) {
+                    project.albumOrder.push_back(album->meta.id);
+                });
         }
         result.created.push_back(target);
     }

@@ -28,7 +28,14 @@ namespace {
 constexpr std::string_view localSignature{"PK\x03\x04", 4};
 constexpr std::string_view centralSignature{"PK\x01\x02", 4};
 constexpr std::string_view endSignature{"PK\x05\x06", 4};
+constexpr std::string_view zip64EndSignature{"PK\x06\x06", 4};
+constexpr std::string_view zip64LocatorSignature{"PK\x06\x07", 4};
 constexpr std::size_t endRecordSize = 22;
+constexpr std::size_t zip64EndRecordSize = 56;
+constexpr std::size_t zip64LocatorSize = 20;
+constexpr std::uint16_t zip64ExtraID = 0x0001;
+// A 32-bit field holding this stands for its 64-bit value in the ZIP64 extra field.
+constexpr std::uint32_t zip64Marker = 0xFFFFFFFF;
 constexpr std::size_t centralHeaderSize = 46;
 constexpr std::size_t localHeaderSize = 30;
 constexpr std::size_t chunkSize = 64 * 1024;
@@ -73,12 +80,10 @@ class FileDescriptor {
 // opened; a file cut short by another program while it is read shows as damaged.
 class ZipFile {
   public:
-    explicit ZipFile(const fs::path& file)
-        : path_(file), fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit ZipFile(const fs::path& file) : path_(file), fd_(openRegularFile(file)) {
         if (!fd_) failWithErrno("cannot read the zip", file, errno);
         struct stat st {};
         if (::fstat(fd_.get(), &st) != 0) failWithErrno("cannot read the zip", file, errno);
-        if (!S_ISREG(st.st_mode)) failWithErrno("cannot read the zip", file, EISDIR);
         size_ = static_cast<std::uint64_t>(st.st_size);
     }
 
@@ -131,6 +136,10 @@ std::uint32_t read32(std::string_view bytes, std::uint64_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
            std::uint32_t{p[3]} << 24;
+}
+
+std::uint64_t read64(std::string_view bytes, std::uint64_t at) {
+    return std::uint64_t{read32(bytes, at)} | std::uint64_t{read32(bytes, at + 4)} << 32;
 }
 
 std::uint32_t updateCRC(std::uint32_t crc, const char* data, std::size_t length) {
@@ -220,13 +229,19 @@ struct Entry {
     std::uint64_t localHeaderOffset = 0;
 };
 
-void writeEntry(const ZipFile& zip, const Entry& entry, const fs::path& target) {
+// Where the entry's data begins, after its local header; checked to lie inside the zip.
+std::uint64_t entryData(const ZipFile& zip, const Entry& entry) {
     const std::uint64_t at = entry.localHeaderOffset;
     if (!zip.inside(at, localHeaderSize)) throw ArchiveError(damaged);
     const std::string header = zip.read(at, localHeaderSize);
     if (std::string_view(header).substr(0, 4) != localSignature) throw ArchiveError(damaged);
     const std::uint64_t dataStart = at + localHeaderSize + read16(header, 26) + read16(header, 28);
     if (!zip.inside(dataStart, entry.compressedSize)) throw ArchiveError(damaged);
+    return dataStart;
+}
+
+void writeEntry(const ZipFile& zip, const Entry& entry, const fs::path& target) {
+    const std::uint64_t dataStart = entryData(zip, entry);
     if (entry.method != 0 && entry.method != 8) throw ArchiveError(unknownMethod);
 
     // The entry's data, a bounded piece at a time.
@@ -283,17 +298,7 @@ bool isZip(std::string_view bytes) {
 }
 
 bool isZip(const fs::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return false;
-    char head[4];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(fd.get(), head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return isZip(std::string_view(head, sizeof head));
+    return isZip(std::string_view(readStart(file, 4)));
 }
 
 namespace {
@@ -317,6 +322,114 @@ std::optional<std::uint64_t> findEndRecord(const ZipFile& zip) {
 
 }  // namespace
 
+namespace {
+
+// Where the central directory is and how many entries it holds: from the end record,
+// or from the ZIP64 end record that a locator right before it points to.
+struct Directory {
+    std::uint64_t entryCount = 0;
+    std::uint64_t offset = 0;
+};
+
+Directory readDirectory(const ZipFile& zip, std::uint64_t endRecord) {
+    const std::string end = zip.read(endRecord, endRecordSize);
+    Directory directory{read16(end, 10), read32(end, 16)};
+    if (endRecord < zip64LocatorSize) return directory;
+    const std::string locator = zip.read(endRecord - zip64LocatorSize, zip64LocatorSize);
+    if (std::string_view(locator).substr(0, 4) != zip64LocatorSignature) return directory;
+    const std::uint64_t at = read64(locator, 8);
+    if (!zip.inside(at, zip64EndRecordSize)) throw ArchiveError(damaged);
+    const std::string record = zip.read(at, zip64EndRecordSize);
+    if (std::string_view(record).substr(0, 4) != zip64EndSignature) throw ArchiveError(damaged);
+    return {read64(record, 32), read64(record, 48)};
+}
+
+// The 64-bit values of the fields that hold the marker, from the ZIP64 extra field; in
+// its order: uncompressed size, compressed size, local header offset.
+void readZip64Extra(std::string_view extra, Entry& entry, std::uint32_t uncompressed32,
+                    std::uint32_t compressed32, std::uint32_t offset32) {
+    if (uncompressed32 != zip64Marker && compressed32 != zip64Marker && offset32 != zip64Marker)
+        return;
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::uint32_t id = read16(extra, at);
+        const std::size_t size = read16(extra, at + 2);
+        if (size > extra.size() - at - 4) break;
+        if (id == zip64ExtraID) {
+            const std::string_view data = extra.substr(at + 4, size);
+            std::size_t field = 0;
+            auto next = [&](std::uint64_t& value) {
+                if (field + 8 > data.size()) throw ArchiveError(damaged);
+                value = read64(data, field);
+                field += 8;
+            };
+            if (uncompressed32 == zip64Marker) next(entry.uncompressedSize);
+            if (compressed32 == zip64Marker) next(entry.compressedSize);
+            if (offset32 == zip64Marker) next(entry.localHeaderOffset);
+            return;
+        }
+        at += 4 + size;
+    }
+    // A marker without its value: the 32-bit one stands, as readers without ZIP64 take it.
+}
+
+// One central directory header at the position: the entry, and where the next begins.
+Entry readCentralHeader(const ZipFile& zip, std::uint64_t& position) {
+    if (!zip.inside(position, centralHeaderSize)) throw ArchiveError(damaged);
+    const std::string header = zip.read(position, centralHeaderSize);
+    if (std::string_view(header).substr(0, 4) != centralSignature) throw ArchiveError(damaged);
+    Entry entry;
+    entry.method = read16(header, 10);
+    entry.crc = read32(header, 16);
+    const std::uint32_t compressed32 = read32(header, 20);
+    const std::uint32_t uncompressed32 = read32(header, 24);
+    const std::uint32_t nameLength = read16(header, 28);
+    const std::uint32_t extraLength = read16(header, 30);
+    const std::uint32_t commentLength = read16(header, 32);
+    const std::uint32_t offset32 = read32(header, 42);
+    entry.compressedSize = compressed32;
+    entry.uncompressedSize = uncompressed32;
+    entry.localHeaderOffset = offset32;
+    if (!zip.inside(position + centralHeaderSize, nameLength)) throw ArchiveError(damaged);
+    entry.name = text::wellFormedUTF8(zip.read(position + centralHeaderSize, nameLength));
+    const std::uint64_t extraAt = position + centralHeaderSize + nameLength;
+    if (zip.inside(extraAt, extraLength))
+        readZip64Extra(zip.read(extraAt, extraLength), entry, uncompressed32, compressed32,
+                       offset32);
+    position += centralHeaderSize + nameLength + extraLength + commentLength;
+    return entry;
+}
+
+// The components of the entry's name below the destination; refuses a name that leads
+// outside it.
+std::vector<std::string> nameComponents(const std::string& name) {
+    std::vector<std::string> components;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t slash = std::min(name.find('/', start), name.size());
+        const std::string component = name.substr(start, slash - start);
+        if (component == ".." || component.find('\0') != std::string::npos)
+            throw ArchiveError(outsideItsFolder(name));
+        if (!component.empty() && component != ".") components.push_back(component);
+        start = slash + 1;
+    }
+    if (name.starts_with('/')) throw ArchiveError(outsideItsFolder(name));
+    return components;
+}
+
+bool isMetadataEntry(const Entry& entry) {
+    return entry.name.starts_with(std::string(macOSMetadataFolderName) + "/");
+}
+
+// The space left where the destination is, or would be once made.
+std::uint64_t spaceAt(const fs::path& destination, const Limits& limits) {
+    fs::path folder = destination;
+    std::error_code ec;
+    while (!fs::is_directory(folder, ec) && folder.has_relative_path())
+        folder = folder.parent_path();
+    return limits.freeSpace(folder);
+}
+
+}  // namespace
+
 void unzip(const fs::path& zip, const fs::path& destination, const Limits& limits) {
     const ZipFile file(zip);
     char head[4];
@@ -326,54 +439,40 @@ void unzip(const fs::path& zip, const fs::path& destination, const Limits& limit
 
     const std::optional<std::uint64_t> endRecord = findEndRecord(file);
     if (!endRecord) throw ArchiveError(noDirectory);
-    const std::string end = file.read(*endRecord, endRecordSize);
-    const std::uint32_t entryCount = read16(end, 10);
-    std::uint64_t position = read32(end, 16);
+    const Directory directory = readDirectory(file, *endRecord);
 
+    // First the whole directory is checked: names, methods, where each entry's data
+    // lies and what all of them unpack to. Only an archive that passes is unpacked,
+    // so one that is refused writes nothing.
     std::uint64_t total = 0;
-    for (std::uint32_t index = 0; index < entryCount; ++index) {
-        if (!file.inside(position, centralHeaderSize)) throw ArchiveError(damaged);
-        const std::string header = file.read(position, centralHeaderSize);
-        if (std::string_view(header).substr(0, 4) != centralSignature) throw ArchiveError(damaged);
-        Entry entry;
-        entry.method = read16(header, 10);
-        entry.crc = read32(header, 16);
-        entry.compressedSize = read32(header, 20);
-        entry.uncompressedSize = read32(header, 24);
-        const std::uint32_t nameLength = read16(header, 28);
-        const std::uint32_t extraLength = read16(header, 30);
-        const std::uint32_t commentLength = read16(header, 32);
-        entry.localHeaderOffset = read32(header, 42);
-        if (!file.inside(position + centralHeaderSize, nameLength)) throw ArchiveError(damaged);
-        entry.name = text::wellFormedUTF8(file.read(position + centralHeaderSize, nameLength));
-        position += centralHeaderSize + nameLength + extraLength + commentLength;
+    std::uint64_t position = directory.offset;
+    for (std::uint64_t index = 0; index < directory.entryCount; ++index) {
+        const Entry entry = readCentralHeader(file, position);
+        if (isMetadataEntry(entry)) continue;
+        const std::vector<std::string> components = nameComponents(entry.name);
+        if (entry.name.ends_with('/')) continue;
+        if (entry.uncompressedSize > limits.maxTotalSize - std::min(total, limits.maxTotalSize))
+            throw ArchiveError(tooLarge);
+        total += entry.uncompressedSize;
+        if (components.empty()) throw ArchiveError(damaged);
+        entryData(file, entry);
+        if (entry.method != 0 && entry.method != 8) throw ArchiveError(unknownMethod);
+    }
+    if (total > spaceAt(destination, limits)) throw ArchiveError(noSpace);
 
-        if (entry.name.starts_with(std::string(macOSMetadataFolderName) + "/")) continue;
-
-        std::vector<std::string> components;
-        for (std::size_t start = 0; start <= entry.name.size();) {
-            const std::size_t slash = std::min(entry.name.find('/', start), entry.name.size());
-            const std::string component = entry.name.substr(start, slash - start);
-            if (component == ".." || component.find('\0') != std::string::npos)
-                throw ArchiveError(outsideItsFolder(entry.name));
-            if (!component.empty() && component != ".") components.push_back(component);
-            start = slash + 1;
-        }
-        if (entry.name.starts_with('/')) throw ArchiveError(outsideItsFolder(entry.name));
-
+    position = directory.offset;
+    for (std::uint64_t index = 0; index < directory.entryCount; ++index) {
+        const Entry entry = readCentralHeader(file, position);
+        if (isMetadataEntry(entry)) continue;
+        const std::vector<std::string> components = nameComponents(entry.name);
+        fs::create_directories(destination);
         if (entry.name.ends_with('/')) {
-            fs::create_directories(destination);
             makeFolders(destination, components, components.size(), entry.name);
             continue;
         }
-
-        total += entry.uncompressedSize;
-        if (total > limits.maxTotalSize) throw ArchiveError(tooLarge);
-        if (components.empty()) throw ArchiveError(damaged);
-
-        fs::create_directories(destination);
         const fs::path folder =
             makeFolders(destination, components, components.size() - 1, entry.name);
+        // The disk may have filled since the directory was checked.
         if (entry.uncompressedSize > limits.freeSpace(folder)) throw ArchiveError(noSpace);
         writeEntry(file, entry, folder / components.back());
     }

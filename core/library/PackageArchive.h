@@ -1,9 +1,9 @@
 #pragma once
 
 // Packages and backups arrive as zip files. This codec reads the part of the zip format
-// they use (stored and deflated entries, 32-bit sizes, one disk, no encryption) into a
-// folder, never writing outside it, and packs a folder into a stored zip. It knows
-// nothing of libraries: LibraryImport brings what it unpacks into one.
+// they use (stored and deflated entries, 32-bit sizes or their ZIP64 forms, one disk,
+// no encryption) into a folder, never writing outside it, and packs a folder into a stored zip. It
+// knows nothing of libraries: LibraryImport brings what it unpacks into one.
 
 #include <cstdint>
 #include <filesystem>
@@ -56,11 +56,14 @@ bool isZip(const std::filesystem::path& file);
 // Unpacks the zip into the folder (made when missing). Entries under "__MACOSX/" are
 // left out; an entry whose name begins with "/" or has a ".." component is refused,
 // and nothing is ever written through a symbolic link, so nothing lands outside the
-// folder. Link entries are written as plain files holding their target's text. Every
-// entry is inflated as a stream and checked against its declared size and CRC-32 as
-// its bytes arrive, so a damaged entry or one that inflates to more than it declares
-// stops at once. The first failure throws ArchiveError (or the file system's error)
-// and ends the unzip; what was written before stays in the folder.
+// folder. Link entries are written as plain files holding their target's text. The
+// whole central directory is checked first (names, methods, where the data lies, and
+// what all entries declare against the total limit and the free space), so an archive
+// refused there writes nothing. Every entry is then inflated as a stream and checked
+// against its declared size and CRC-32 as its bytes arrive, so a damaged entry or one
+// that inflates to more than it declares stops at once. The first failure throws
+// ArchiveError (or the file system's error) and ends the unzip; entries written before
+// a failure while unpacking stay in the folder.
 void unzip(const std::filesystem::path& zip, const std::filesystem::path& destination,
            const Limits& limits = {});
 

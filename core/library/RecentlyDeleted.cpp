@@ -303,20 +303,20 @@ void RecentlyDeleted::restorePartOrTab(const DeletedItem& item, const fs::path& 
             CoordinatedFile::move(item.wrapper / name, folder / target);
         }
         part.file = restoredName;
-        SongMeta meta = library_.readSongMeta(songFolder).meta;
-        if (std::none_of(meta.parts.begin(), meta.parts.end(),
-                         [&](const InstrumentPart& p) { return p.id == part.id; }))
-            meta.parts.push_back(std::move(part));
-        library_.writeSongMeta(meta, songFolder);
+        library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
+            if (std::none_of(meta.parts.begin(), meta.parts.end(),
+                             [&](const InstrumentPart& p) { return p.id == part.id; }))
+                meta.parts.push_back(part);
+        });
     }
     if (item.tab) {
         TabPartRef tab = *item.tab;
         tab.file = restoredName;
-        SongMeta meta = library_.readSongMeta(songFolder).meta;
-        if (std::none_of(meta.tabs.begin(), meta.tabs.end(),
-                         [&](const TabPartRef& t) { return t.id == tab.id; }))
-            meta.tabs.push_back(std::move(tab));
-        library_.writeSongMeta(meta, songFolder);
+        library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
+            if (std::none_of(meta.tabs.begin(), meta.tabs.end(),
+                             [&](const TabPartRef& t) { return t.id == tab.id; }))
+                meta.tabs.push_back(tab);
+        });
     }
 }
 

@@ -114,9 +114,8 @@ InstrumentPart SongParts::createPart(std::optional<std::string> title, Instrumen
     part.setPreset(preset);
     library_.writeData(bytesOf(partMIDIFile(song, part, {}, {})), file);
 
-    SongMeta current = library_.readSongMeta(songFolder).meta;
-    current.parts.push_back(part);
-    library_.writeSongMeta(current, songFolder);
+    library_.updateMeta<SongMeta>(songFolder,
+                                  [&](SongMeta& current) { current.parts.push_back(part); });
     return part;
 }
 
@@ -180,11 +179,11 @@ std::vector<ControllerEvent> SongParts::readPartMIDI(const InstrumentPart& part,
 
 void SongParts::updatePart(const UUID& id, const fs::path& songFolder,
                            const std::function<void(InstrumentPart&)>& change) {
-    SongMeta song = library_.readSongMeta(songFolder).meta;
-    const auto it = std::find_if(song.parts.begin(), song.parts.end(),
-                                 [&](const InstrumentPart& p) { return p.id == id; });
-    if (it != song.parts.end()) change(*it);
-    library_.writeSongMeta(song, songFolder);
+    library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& song) {
+        const auto it = std::find_if(song.parts.begin(), song.parts.end(),
+                                     [&](const InstrumentPart& p) { return p.id == id; });
+        if (it != song.parts.end()) change(*it);
+    });
 }
 
 void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolder) {
@@ -225,9 +224,9 @@ void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolde
         recentlyDeleted.moveToRecentlyDeleted(*drum, part.title, std::chrono::system_clock::now());
     }
 
-    SongMeta song = library_.readSongMeta(songFolder).meta;
-    std::erase_if(song.parts, [&](const InstrumentPart& p) { return p.id == part.id; });
-    library_.writeSongMeta(song, songFolder);
+    library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& song) {
+        std::erase_if(song.parts, [&](const InstrumentPart& p) { return p.id == part.id; });
+    });
 }
 
 PartExtras SongParts::loadPartExtras(const InstrumentPart& part, const fs::path& songFolder) const {

@@ -91,21 +91,21 @@ std::vector<Take> SongStems::saveStems(const Take& sourceTake, const fs::path& s
             if (match != made.end()) successor.emplace(old.id, match->id);
         }
 
-        SongMeta meta = library_.readSongMeta(songFolder).meta;
-        std::erase_if(meta.takes, [&](const Take& t) {
-            return std::any_of(oldStems.begin(), oldStems.end(),
-                               [&](const Take& old) { return old.id == t.id; });
+        library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
+            std::erase_if(meta.takes, [&](const Take& t) {
+                return std::any_of(oldStems.begin(), oldStems.end(),
+                                   [&](const Take& old) { return old.id == t.id; });
+            });
+            meta.takes.insert(meta.takes.end(), made.begin(), made.end());
+            for (InstrumentPart& part : meta.parts) {
+                if (!part.madeFrom()) continue;
+                const auto next = successor.find(part.madeFrom()->take);
+                if (next == successor.end()) continue;
+                PartSource changed = *part.madeFrom();
+                changed.take = next->second;
+                part.setMadeFrom(changed);
+            }
         });
-        meta.takes.insert(meta.takes.end(), made.begin(), made.end());
-        for (InstrumentPart& part : meta.parts) {
-            if (!part.madeFrom()) continue;
-            const auto next = successor.find(part.madeFrom()->take);
-            if (next == successor.end()) continue;
-            PartSource changed = *part.madeFrom();
-            changed.take = next->second;
-            part.setMadeFrom(changed);
-        }
-        library_.writeSongMeta(meta, songFolder);
         return made;
     } catch (...) {
         // Put every file back where it was; what cannot go back stays where it is now,

@@ -61,14 +61,14 @@ Take SongTakes::recordTake(const Take& take, const fs::path& songFolder) {
     if (!FileNaming::resolveStoredName(takesFolder(songFolder), take.file))
         throw LibraryError::takeFileMissing(take.file);
 
-    SongMeta song = library_.readSongMeta(songFolder).meta;
-    const auto it = std::find_if(song.takes.begin(), song.takes.end(),
-                                 [&](const Take& t) { return t.file == take.file; });
-    if (it == song.takes.end())
-        song.takes.push_back(take);
-    else
-        *it = take;
-    library_.writeSongMeta(song, songFolder);
+    library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& song) {
+        const auto it = std::find_if(song.takes.begin(), song.takes.end(),
+                                     [&](const Take& t) { return t.file == take.file; });
+        if (it == song.takes.end())
+            song.takes.push_back(take);
+        else
+            *it = take;
+    });
     return take;
 }
 
@@ -95,12 +95,13 @@ Take SongTakes::importAudio(const fs::path& audioFile, const fs::path& songFolde
 void SongTakes::updateTake(const UUID& takeID, const fs::path& songFolder,
                            const std::function<void(Take&)>& change) {
     const std::vector<std::string> listing = takeFileNames(songFolder);
-    SongMeta meta = library_.readSongMeta(songFolder).meta;
-    const auto stored = std::find_if(meta.takes.begin(), meta.takes.end(),
-                                     [&](const Take& t) { return t.id == takeID; });
-    if (stored != meta.takes.end()) {
-        change(*stored);
-    } else {
+    library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
+        const auto stored = std::find_if(meta.takes.begin(), meta.takes.end(),
+                                         [&](const Take& t) { return t.id == takeID; });
+        if (stored != meta.takes.end()) {
+            change(*stored);
+            return;
+        }
         // A file without a record yet: its generated record becomes a stored one.
         for (const Take& take : TakeList::reconcile(meta.takes, listing)) {
             if (take.id != takeID) continue;
@@ -109,8 +110,7 @@ void SongTakes::updateTake(const UUID& takeID, const fs::path& songFolder,
             meta.takes.push_back(std::move(copy));
             break;
         }
-    }
-    library_.writeSongMeta(meta, songFolder);
+    });
 }
 
 void SongTakes::deleteTake(const Take& take, const fs::path& songFolder, Date deletedAt) {

@@ -139,15 +139,19 @@ void TextHistory::pruneItemHistory(std::string_view fileName, const fs::path& fo
 }
 
 void TextHistory::removeCustomSection(std::string_view id, const fs::path& songFolder) {
-    SongMeta meta = library_.readSongMeta(songFolder).meta;
-    const auto section = std::find_if(meta.customSections.begin(), meta.customSections.end(),
-                                      [&](const CustomSection& s) { return s.id == id; });
-    if (section == meta.customSections.end()) return;
-    const std::string file = section->file;
+    std::string file;
+    {
+        const auto lock = library_.lockForUpdate(songFolder / SongMeta::fileName);
+        SongMeta meta = library_.readSongMeta(songFolder).meta;
+        const auto section = std::find_if(meta.customSections.begin(), meta.customSections.end(),
+                                          [&](const CustomSection& s) { return s.id == id; });
+        if (section == meta.customSections.end()) return;
+        file = section->file;
 
-    std::erase_if(meta.customSections, [&](const CustomSection& s) { return s.id == id; });
-    std::erase(meta.sectionOrder, id);
-    library_.writeSongMeta(meta, songFolder);
+        std::erase_if(meta.customSections, [&](const CustomSection& s) { return s.id == id; });
+        std::erase(meta.sectionOrder, id);
+        library_.writeSongMeta(meta, songFolder);
+    }
 
     auto removeQuietly = [](const std::optional<fs::path>& item) {
         if (!item) return;
@@ -172,7 +176,13 @@ SaveOutcome TextHistory::saveText(std::string_view text, std::string_view fileNa
                                   const std::optional<std::string>& baseText,
                                   std::string_view device, Date date) {
     itemFolderOrRefuse(fileName, folder);
-    const fs::path file = folder / std::string(fileName);
+    // The file already there under another normalisation of the name is the one meant.
+    const auto existing = FileNaming::resolveStoredName(folder, fileName);
+    const fs::path file = existing ? *existing : folder / std::string(fileName);
+    // Held from the look at the stored text until the new text and its version are in
+    // place: a save of the same file elsewhere comes wholly before this one (and is kept
+    // as a concurrent version when it is not the base) or wholly after it.
+    const auto lock = library_.lockForUpdate(file);
     std::optional<std::string> stored = library_.readText(fileName, folder);
 
     // A file whose offline copy was served in place of it: this save is meant to win,

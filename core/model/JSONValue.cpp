@@ -1,7 +1,9 @@
 #include "core/model/JSONValue.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,45 +14,79 @@ namespace cadrillo {
 namespace {
 
 // Deeper documents are refused so that hostile input cannot exhaust the stack.
-constexpr int kMaxDepth = 512;
+constexpr std::size_t kMaxDepth = 512;
 
-JSONValue fromNlohmann(const nlohmann::json& j) {
-    using T = nlohmann::json::value_t;
-    switch (j.type()) {
-        case T::null:
-        case T::discarded:
-            return JSONValue();
-        case T::boolean:
-            return JSONValue(j.get<bool>());
-        case T::number_integer:
-            return JSONValue(static_cast<double>(j.get<std::int64_t>()));
-        case T::number_unsigned:
-            return JSONValue(static_cast<double>(j.get<std::uint64_t>()));
-        case T::number_float: {
-            double d = j.get<double>();
-            if (!std::isfinite(d)) throw DecodingError("number out of range");
-            return JSONValue(d);
-        }
-        case T::string:
-            return JSONValue(j.get_ref<const std::string&>());
-        case T::array: {
-            JSONArray a;
-            a.reserve(j.size());
-            for (const auto& e : j)
-                a.push_back(fromNlohmann(e));
-            return JSONValue(std::move(a));
-        }
-        case T::object: {
-            JSONObject o;
-            for (auto it = j.begin(); it != j.end(); ++it)
-                o.insert_or_assign(it.key(), fromNlohmann(it.value()));
-            return JSONValue(std::move(o));
-        }
-        case T::binary:
-            break;
+// Builds the value as the parser reads it, with no document of the parser's own in
+// between, counting values so that a text of a great many small ones stops early.
+class ValueBuilder {
+  public:
+    using Binary = nlohmann::json::binary_t;
+
+    explicit ValueBuilder(std::size_t maxValues) : maxValues_(maxValues) {}
+
+    JSONValue take() { return std::move(root_); }
+
+    bool null() { return place(JSONValue()); }
+    bool boolean(bool b) { return place(JSONValue(b)); }
+    bool number_integer(std::int64_t n) { return place(JSONValue(static_cast<double>(n))); }
+    bool number_unsigned(std::uint64_t n) { return place(JSONValue(static_cast<double>(n))); }
+    bool number_float(double d, const std::string&) {
+        if (!std::isfinite(d)) throw DecodingError("number out of range");
+        return place(JSONValue(d));
     }
-    throw DecodingError("unsupported JSON value");
-}
+    bool string(std::string& s) { return place(JSONValue(std::move(s))); }
+    bool binary(Binary&) { throw DecodingError("unsupported JSON value"); }
+    bool start_object(std::size_t) { return open(JSONValue(JSONObject())); }
+    bool key(std::string& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(JSONValue(JSONArray())); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        throw DecodingError(std::string("malformed JSON: ") + e.what());
+    }
+
+  private:
+    bool open(JSONValue container) {
+        if (open_.size() >= kMaxDepth) throw DecodingError("JSON nested too deeply");
+        open_.push_back(placed(std::move(container)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+    bool place(JSONValue value) {
+        placed(std::move(value));
+        return true;
+    }
+    // Only the innermost open container ever grows, so the pointers to the open ones
+    // stay valid.
+    JSONValue* placed(JSONValue value) {
+        if (++count_ > maxValues_) throw DecodingError("JSON holds too many values");
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        JSONValue& container = *open_.back();
+        if (auto* array = container.asArray()) {
+            array->push_back(std::move(value));
+            return &array->back();
+        }
+        // A repeated key keeps its last value.
+        return &container.asObject()
+                    ->insert_or_assign(std::move(key_), std::move(value))
+                    .first->second;
+    }
+
+    std::size_t maxValues_;
+    std::size_t count_ = 0;
+    JSONValue root_;
+    std::vector<JSONValue*> open_;
+    std::string key_;
+};
 
 }  // namespace
 
@@ -61,19 +97,15 @@ const JSONValue* JSONValue::find(std::string_view key) const {
     return it == o->end() ? nullptr : &it->second;
 }
 
-JSONValue JSONValue::parse(std::string_view text) {
-    nlohmann::json j;
+JSONValue JSONValue::parse(std::string_view text, std::size_t maxValues) {
+    ValueBuilder builder(maxValues);
     try {
-        j = nlohmann::json::parse(text.begin(), text.end(),
-                                  [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-                                      if (depth > kMaxDepth)
-                                          throw DecodingError("JSON nested too deeply");
-                                      return true;
-                                  });
+        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder))
+            throw DecodingError("malformed JSON");
     } catch (const nlohmann::json::exception& e) {
         throw DecodingError(std::string("malformed JSON: ") + e.what());
     }
-    return fromNlohmann(j);
+    return builder.take();
 }
 
 bool operator==(const JSONValue& a, const JSONValue& b) {

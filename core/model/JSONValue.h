@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,8 +54,9 @@ class JSONValue {
     // Member of an object, or nullptr when absent or when this is no object.
     const JSONValue* find(std::string_view key) const;
 
-    // Parses one JSON text; throws DecodingError on malformed input.
-    static JSONValue parse(std::string_view text);
+    // Parses one JSON text; throws DecodingError on malformed input, on nesting deeper
+    // than 512 and on more than `maxValues` values (containers count).
+    static JSONValue parse(std::string_view text, std::size_t maxValues = SIZE_MAX);
 
     // 1 == 1.0 and 0 == -0; objects compare as maps.
     friend bool operator==(const JSONValue& a, const JSONValue& b);

@@ -82,7 +82,7 @@ LibraryJSONEncoder makeLibraryJSONEncoder() {
 }
 
 JSONValue LibraryJSONDecoder::decode(std::string_view bytes) const {
-    return JSONValue::parse(bytes);
+    return JSONValue::parse(bytes, maxValues_);
 }
 
 LibraryJSONDecoder makeLibraryJSONDecoder() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,7 +38,13 @@ LibraryJSONEncoder makeLibraryJSONEncoder();
 // ISO 8601 text by the record readers. Throws DecodingError on malformed text.
 class LibraryJSONDecoder {
   public:
+    LibraryJSONDecoder() = default;
+    // A text of more values than this (containers count) is refused as malformed.
+    explicit LibraryJSONDecoder(std::size_t maxValues) : maxValues_(maxValues) {}
     JSONValue decode(std::string_view bytes) const;
+
+  private:
+    std::size_t maxValues_ = SIZE_MAX;
 };
 
 LibraryJSONDecoder makeLibraryJSONDecoder();

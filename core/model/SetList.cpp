@@ -66,8 +66,11 @@ SetList::Entry readEntry(std::string_view line) {
     return SetList::Other{std::string(line)};
 }
 
+// The search goes on where the replacement began: a replacement that ends in a space can
+// make a new match with what follows it (" — — " holds a second " — " once the first is
+// replaced).
 std::string replaced(std::string s, std::string_view from, std::string_view to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at))
         s.replace(at, from.size(), to);
     return s;
 }
@@ -125,29 +128,43 @@ SetList SetList::parse(std::string_view text) {
 }
 
 std::string SetList::text() const {
+    // Every field goes out as one trimmed line, the form the reader gives it back in, so
+    // reading what was written and writing it again gives the same text.
+    auto line = [](std::string_view field) {
+        return std::string(trim(TextLines::lineBreaksAsSpaces(field)));
+    };
     std::vector<std::string> lines;
-    lines.push_back("# " + title);
-    if (!date.empty()) lines.push_back("Date: " + date);
-    if (!place.empty()) lines.push_back("Place: " + place);
+    lines.push_back("# " + line(title));
+    if (const std::string d = line(date); !d.empty()) lines.push_back("Date: " + d);
+    if (const std::string p = line(place); !p.empty()) lines.push_back("Place: " + p);
     for (const auto& h : extraHeader)
-        lines.push_back(h);
+        if (std::string header = line(h); !header.empty()) lines.push_back(std::move(header));
     lines.emplace_back();
+    const std::size_t header = lines.size();
     int number = 0;
     for (const auto& entry : entries) {
         if (auto* song = std::get_if<SetListSong>(&entry)) {
-            std::string t = replaced(replaced(song->title, "[", "("), "]", ")");
+            std::string t = replaced(replaced(line(song->title), "[", "("), "]", ")");
             t = replaced(std::move(t), emDashSeparator, " - ");
-            std::string line = std::to_string(++number) + ". " + t;
-            if (song->id) line += " [" + song->id->text() + "]";
-            if (!song->note.empty()) line += std::string(emDashSeparator) + song->note;
-            lines.push_back(std::move(line));
+            const std::string note = line(song->note);
+            // A title ending in " —" followed by a blank would end where the note begins.
+            constexpr std::string_view danglingDash = emDashSeparator.substr(0, 4);
+            if ((song->id || !note.empty()) && t.ends_with(danglingDash))
+                t.replace(t.size() - danglingDash.size(), danglingDash.size(), " -");
+            std::string songLine = std::to_string(++number) + ". " + t;
+            if (song->id) songLine += " [" + song->id->text() + "]";
+            if (!note.empty()) songLine += std::string(emDashSeparator) + note;
+            lines.push_back(std::move(songLine));
         } else if (auto* divider = std::get_if<Divider>(&entry)) {
-            lines.push_back("-- " + divider->label + " --");
-        } else {
-            lines.push_back(std::get<Other>(entry).text);
+            lines.push_back("-- " + line(divider->label) + " --");
+        } else if (std::string other = line(std::get<Other>(entry).text); !other.empty()) {
+            lines.push_back(std::move(other));
         }
     }
-    return TextLines::join(lines, layout.endsWithNewline, layout.carriageReturns ? "\r\n" : "\n");
+    // Without entries the blank line that ends the header is the last line, and it ends
+    // with its line break however the file read ended, or it would read back as none.
+    const bool endsWithNewline = layout.endsWithNewline || lines.size() == header;
+    return TextLines::join(lines, endsWithNewline, layout.carriageReturns ? "\r\n" : "\n");
 }
 
 std::vector<SetListSong> SetList::songs() const {

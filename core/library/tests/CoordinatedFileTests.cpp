@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -70,30 +72,40 @@ TEST(CoordinatedFile, ReadTimesOutWhileAnotherProcessHoldsTheWriteLock) {
     EXPECT_EQ(CoordinatedFile::read(dir / "song.json", 10s), "{}");
 }
 
-TEST(CoordinatedFile, ReadTimesOutOnAFifoWithNoWriter) {
+TEST(CoordinatedFile, OnlyRegularFilesAreReadAndAnythingElseFailsAtOnce) {
     TempDir dir;
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    expectTimedOutOnTime([&] { CoordinatedFile::read(fifo, 50ms); }, 50ms);
-    // Let the abandoned worker's open return so it goes back to the pool.
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("/dev/zero", dir / "device");
+    fs::create_symlink(fifo, dir / "link to pipe");
+    const struct {
+        fs::path item;
+        std::errc error;
+    } cases[] = {
+        {fifo, std::errc::not_supported},
+        {dir / "device", std::errc::not_supported},
+        {dir / "link to pipe", std::errc::not_supported},
+        {dir / "folder", std::errc::is_a_directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.filename().string());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { CoordinatedFile::read(c.item); }), c.error);
+        EXPECT_EQ(errorOf([&] { CoordinatedFile::read(c.item, 10s); }), c.error);
+        EXPECT_EQ(errorOf([&] { CoordinatedFile::readAsItStands(c.item, 10s); }), c.error);
+        EXPECT_NE(errorOf([&] { CoordinatedFile::UpdateLock(c.item, 10s); }), std::error_code());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    }
 }
 
-TEST(CoordinatedFile, AReadGrantedBeforeItsDeadlineCompletes) {
+TEST(CoordinatedFile, ReadsLargerThanTheirLimitReadNothing) {
     TempDir dir;
-    const fs::path fifo = dir / "pipe";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto reading =
-        std::async(std::launch::async, [&] { return CoordinatedFile::read(fifo, 500ms); });
-    // Opening the writing end lets the worker's open through, so the read is granted
-    // well before its deadline; its data only arrives after the deadline.
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    std::this_thread::sleep_for(1s);
-    ASSERT_EQ(::write(fd, "late", 4), 4);
-    ::close(fd);
-    EXPECT_EQ(reading.get(), "late");
+    writeFile(dir / "song.json", std::string(1000, 'x'));
+    EXPECT_EQ(CoordinatedFile::read(dir / "song.json", 10s, 1000).size(), 1000u);
+    EXPECT_THROW(CoordinatedFile::read(dir / "song.json", 10s, 999), CoordinatedFile::TooLarge);
+    EXPECT_THROW(CoordinatedFile::read(dir / "song.json", std::nullopt, 10),
+                 CoordinatedFile::TooLarge);
 }
 
 TEST(CoordinatedFile, TimedOutReadsAreBoundedAndStillOnTimeWhenThePoolIsFull) {
@@ -290,4 +302,134 @@ TEST(CoordinatedFile, RemoveTakesFoldersWholeAndFailsForAMissingItem) {
     writeFile(dir / "x.md", "x");
     CoordinatedFile::remove(dir / "x.md");
     EXPECT_FALSE(fs::exists(dir / "x.md"));
+}
+
+namespace {
+
+// Runs the call on another thread, which holds nothing of this one's.
+template <class F>
+auto elsewhere(F&& call) {
+    return std::async(std::launch::async, std::forward<F>(call)).get();
+}
+
+bool lockableElsewhere(const fs::path& file) {
+    return elsewhere([&] {
+        try {
+            CoordinatedFile::UpdateLock lock(file, 30ms);
+            return true;
+        } catch (const CoordinatedFile::TimedOut&) {
+            return false;
+        }
+    });
+}
+
+}  // namespace
+
+TEST(CoordinatedFileUpdateLock, KeepsOtherHoldersOutAcrossTheReplacementItHoldsFor) {
+    TempDir dir;
+    const fs::path file = dir / "song.json";
+    writeFile(file, "old");
+    {
+        CoordinatedFile::UpdateLock lock(file, 1s);
+        EXPECT_FALSE(lockableElsewhere(file));
+        // Under its hold the thread reads and writes without waiting on itself...
+        EXPECT_EQ(CoordinatedFile::read(file, 1s), "old");
+        CoordinatedFile::write("new", file);
+        // ...and the hold goes on over the file that replaced the old one.
+        EXPECT_FALSE(lockableElsewhere(file));
+        // Readers elsewhere wait as for any writer, and can read what stands there.
+        elsewhere([&] {
+            EXPECT_THROW(CoordinatedFile::read(file, 30ms), CoordinatedFile::TimedOut);
+            EXPECT_EQ(CoordinatedFile::readAsItStands(file, 1s), "new");
+        });
+    }
+    EXPECT_TRUE(lockableElsewhere(file));
+    EXPECT_EQ(CoordinatedFile::read(file, 1s), "new");
+}
+
+TEST(CoordinatedFileUpdateLock, NestedHoldsShareOneLockAndCopiesDoNotWait) {
+    TempDir dir;
+    const fs::path file = dir / "song.json";
+    writeFile(file, "record");
+    {
+        CoordinatedFile::UpdateLock outer(file, 1s);
+        {
+            // The same file named another way is the same hold.
+            CoordinatedFile::UpdateLock inner(dir / "." / "song.json", 50ms);
+            CoordinatedFile::copy(file, dir / "song.json.damaged");
+        }
+        EXPECT_FALSE(lockableElsewhere(file));
+    }
+    EXPECT_TRUE(lockableElsewhere(file));
+    EXPECT_EQ(readFile(dir / "song.json.damaged"), "record");
+}
+
+TEST(CoordinatedFileUpdateLock, AFileNotThereYetIsHeldThroughItsFolder) {
+    TempDir dir;
+    const fs::path file = dir / "lyrics.md";
+    {
+        CoordinatedFile::UpdateLock lock(file, 1s);
+        EXPECT_FALSE(lockableElsewhere(file));
+        // Its folder is held, so another new file there waits too, but not this
+        // thread's own.
+        EXPECT_FALSE(lockableElsewhere(dir / "notes.md"));
+        CoordinatedFile::UpdateLock other(dir / "notes.md", 50ms);
+        CoordinatedFile::write("first text", file);
+        EXPECT_FALSE(lockableElsewhere(file));
+    }
+    EXPECT_TRUE(lockableElsewhere(file));
+    EXPECT_TRUE(lockableElsewhere(dir / "notes.md"));
+    elsewhere([&] {
+        CoordinatedFile::UpdateLock lock(file, 1s);
+        EXPECT_EQ(CoordinatedFile::read(file, 1s), "first text");
+    });
+}
+
+TEST(CoordinatedFile, AWriteRemovesOnlyItsOwnPatternsLeftoversOlderThanAMinute) {
+    TempDir dir;
+    const std::string id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    auto age = [&](const std::string& name, std::chrono::seconds back) {
+        const fs::path item = dir / name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(item.c_str(), &st), 0);
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec -= back.count();
+        ASSERT_EQ(::utimensat(AT_FDCWD, item.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const std::string stale = ".song.json." + id + ".tmp";
+    const std::string staleOther = ".lyrics.md." + id + ".tmp";
+    const std::string fresh = ".notes.md." + id + ".tmp";
+    const std::vector<std::string> others = {
+        "song.json." + id + ".tmp",                             // not hidden
+        ".song.json.0f8fad5b-d9cb-469f-a165-70867728950e.tmp",  // not our letter case
+        ".song.json." + id + ".tmp.bak",                        // another extension
+        "." + id + ".tmp",                                      // no name before the id
+        ".song.json." + id.substr(1) + ".tmp",                  // no id
+        "Take 1.tmp",
+    };
+    for (const auto& name : others)
+        writeFile(dir / name, "not ours");
+    writeFile(dir / stale, "left by a killed save");
+    writeFile(dir / staleOther, "left by a killed save");
+    writeFile(dir / fresh, "a save at work");
+    fs::create_directory(dir / (".album.json." + id + ".tmp"));
+    fs::create_symlink("song.json", dir / (".link." + id + ".tmp"));
+    fs::create_directory(dir / "takes");
+    writeFile(dir / "takes" / stale, "another folder");
+    for (const auto& name : folderEntryNames(dir.path()))
+        if (name != fresh) age(name, 61s);
+    age(fresh, 59s);
+    age("takes/" + stale, 3600s);
+
+    EXPECT_TRUE(CoordinatedFile::isTemporaryFileName(stale));
+    for (const auto& name : others)
+        EXPECT_FALSE(CoordinatedFile::isTemporaryFileName(name)) << name;
+
+    CoordinatedFile::write("{}", dir / "song.json");
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {fresh, ".album.json." + id + ".tmp", ".link." + id + ".tmp",
+                                     "song.json", "takes"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntryNames(dir.path()), expected);
+    EXPECT_TRUE(fs::exists(dir / "takes" / stale));
 }

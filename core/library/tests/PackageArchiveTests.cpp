@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "core/library/LibraryImport.h"
 #include "core/library/PackageArchive.h"
@@ -203,8 +204,8 @@ TEST_F(PackageArchiveTest, NamesLeadingOutsideAreRefused) {
         EXPECT_EQ(unzipError(zip), "The zip has a file outside its folder (" + name + ").");
         expectNothingOutside();
         EXPECT_FALSE(fs::exists("/tmp/cadrillo-zip-test-x"));
-        // Entries before the refused one were written, none after.
-        EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"first.txt"}));
+        // The directory is checked before anything is written.
+        EXPECT_TRUE(pathsBelow(dest()).empty());
     }
 }
 
@@ -369,7 +370,7 @@ TEST_F(PackageArchiveTest, BombsAreStoppedBeforeTheyFillTheDisk) {
     PA::Limits limits;
     limits.maxTotalSize = 1 << 20;
     EXPECT_EQ(unzipError(bomb, limits), tooLarge);
-    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"small.txt"}));
+    EXPECT_TRUE(pathsBelow(dest()).empty());
 
     // The same entry claiming to be small is stopped once it inflates past its claim.
     std::string lying = readFile(bomb);
@@ -384,7 +385,7 @@ TEST_F(PackageArchiveTest, BombsAreStoppedBeforeTheyFillTheDisk) {
     limits.freeSpace = [](const fs::path&) { return std::uint64_t{1} << 20; };
     fs::remove_all(dest());
     EXPECT_EQ(unzipError(bomb, limits), noSpace);
-    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"small.txt"}));
+    EXPECT_TRUE(pathsBelow(dest()).empty());
     expectNothingOutside();
 }
 
@@ -401,7 +402,7 @@ TEST_F(PackageArchiveTest, TotalLimitCountsFilesOnly) {
     fs::remove_all(dest());
     limits.maxTotalSize = 999;
     EXPECT_EQ(unzipError(zip, limits), tooLarge);
-    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"dir", "dir/a"}));
+    EXPECT_TRUE(pathsBelow(dest()).empty());
 }
 
 TEST_F(PackageArchiveTest, ZippedFolderReadsBackAndPassesOtherReaders) {
@@ -429,6 +430,168 @@ TEST_F(PackageArchiveTest, ZippedFolderReadsBackAndPassesOtherReaders) {
               "assert names[0] == 'Song.cwso/', names\n"
               "assert 'Song.cwso/takes/Caf\\u00e9 Demo.m4a' in names, names\n"
               "assert z.getinfo('Song.cwso/empty/').is_dir()\n");
+}
+
+namespace {
+
+void put16(std::string& out, std::uint64_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8 & 0xFF);
+}
+void put32(std::string& out, std::uint64_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>(value >> shift & 0xFF);
+}
+void put64(std::string& out, std::uint64_t value) {
+    put32(out, value & 0xFFFFFFFF);
+    put32(out, value >> 32);
+}
+
+struct Zip64Entry {
+    std::string name;
+    std::string data;              // stored as it is
+    std::uint64_t declaredSize{};  // the uncompressed size the directory gives
+};
+
+// A ZIP64 archive as a large-file writer makes it: every size and offset in the
+// directory is 0xFFFFFFFF with its value in the ZIP64 extra field, and the end record
+// points to the ZIP64 end record through its locator.
+std::string zip64Archive(const std::vector<Zip64Entry>& entries) {
+    std::string out;
+    std::vector<std::uint64_t> offsets;
+    for (const auto& entry : entries) {
+        offsets.push_back(out.size());
+        out += std::string("PK\x03\x04", 4);
+        put16(out, 45);
+        put16(out, 0);
+        put16(out, 0);  // stored
+        put32(out, 0);
+        put32(out, 0);  // CRC-32, checked only as the data arrives
+        put32(out, 0xFFFFFFFF);
+        put32(out, 0xFFFFFFFF);
+        put16(out, entry.name.size());
+        put16(out, 20);
+        out += entry.name;
+        put16(out, 1);
+        put16(out, 16);
+        put64(out, entry.declaredSize);
+        put64(out, entry.data.size());
+        out += entry.data;
+    }
+    const std::uint64_t directory = out.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        out += std::string("PK\x01\x02", 4);
+        put16(out, 45);
+        put16(out, 45);
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, 0);
+        put32(out, crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
+                         static_cast<uInt>(entry.data.size())));
+        put32(out, 0xFFFFFFFF);
+        put32(out, 0xFFFFFFFF);
+        put16(out, entry.name.size());
+        put16(out, 4 + 24 + 4 + 6);  // an unknown field after the ZIP64 one
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, 0);
+        put32(out, 0xFFFFFFFF);
+        out += entry.name;
+        put16(out, 1);
+        put16(out, 24);
+        put64(out, entry.declaredSize);
+        put64(out, entry.data.size());
+        put64(out, offsets[i]);
+        put16(out, 0x7875);
+        put16(out, 6);
+        out += std::string(6, '\0');
+    }
+    const std::uint64_t directorySize = out.size() - directory;
+    const std::uint64_t zip64End = out.size();
+    out += std::string("PK\x06\x06", 4);
+    put64(out, 44);
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, entries.size());
+    put64(out, entries.size());
+    put64(out, directorySize);
+    put64(out, directory);
+    out += std::string("PK\x06\x07", 4);
+    put32(out, 0);
+    put64(out, zip64End);
+    put32(out, 1);
+    out += std::string("PK\x05\x06", 4);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0xFFFF);
+    put16(out, 0xFFFF);
+    put32(out, 0xFFFFFFFF);
+    put32(out, 0xFFFFFFFF);
+    put16(out, 0);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PackageArchiveTest, Zip64ArchivesUnpackByteForByte) {
+    const fs::path source = work() / "src";
+    for (const auto& [path, content] : songFiles)
+        writeFile(source / path, content);
+    const std::string cd = "cd " + testsupport::quoted(source.string()) + " && ";
+    runShell(cd + "zip -qr -fz ../fz.zip Song.cwso");
+    runShell(cd + "zip -qr -fz - Song.cwso > ../fz-streamed.zip");
+    // Python's zipfile writing to a stream it cannot seek in, every entry forced to ZIP64.
+    runPython(work(),
+              "import io, os, zipfile\n"
+              "class Stream(io.RawIOBase):\n"
+              "    def __init__(self, f): self.f = f\n"
+              "    def writable(self): return True\n"
+              "    def write(self, b): return self.f.write(b)\n"
+              "with open('python.zip', 'wb') as f:\n"
+              "    with zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+              "        for folder, dirs, files in sorted(os.walk('src')):\n"
+              "            for name in sorted(files):\n"
+              "                path = os.path.join(folder, name)\n"
+              "                with open(path, 'rb') as data, z.open(os.path.relpath(path, "
+              "'src'), 'w', force_zip64=True) as entry:\n"
+              "                    entry.write(data.read())\n");
+    writeFile(work() / "ours.zip",
+              zip64Archive({{"Song.cwso/lyrics.md", songFiles.at("Song.cwso/lyrics.md"),
+                             songFiles.at("Song.cwso/lyrics.md").size()}}));
+
+    for (const char* name : {"fz.zip", "fz-streamed.zip", "python.zip"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dest());
+        PA::unzip(work() / name, dest());
+        for (const auto& [path, content] : songFiles)
+            EXPECT_EQ(readFile(dest() / path), content) << path;
+    }
+    fs::remove_all(dest());
+    PA::unzip(work() / "ours.zip", dest());
+    EXPECT_EQ(pathsBelow(dest()), (std::set<std::string>{"Song.cwso", "Song.cwso/lyrics.md"}));
+    EXPECT_EQ(readFile(dest() / "Song.cwso/lyrics.md"), songFiles.at("Song.cwso/lyrics.md"));
+}
+
+TEST_F(PackageArchiveTest, ADirectoryDeclaringMoreThanTheLimitsWritesNothing) {
+    // Two entries claiming 2 GiB and 3 GiB: the total limit is passed in the directory,
+    // before the first entry is written.
+    writeFile(work() / "huge.zip",
+              zip64Archive({{"a.bin", "small", 2ull << 30}, {"b.bin", "small", 3ull << 30}}));
+    EXPECT_EQ(unzipError(work() / "huge.zip"), tooLarge);
+    EXPECT_FALSE(fs::exists(dest()));
+
+    // Within the limit, but more than the disk has left.
+    writeFile(work() / "large.zip",
+              zip64Archive({{"a.bin", "small", 2ull << 30}, {"b.bin", "small", 1ull << 30}}));
+    PA::Limits limits;
+    limits.freeSpace = [](const fs::path&) { return std::uint64_t{2} << 30; };
+    EXPECT_EQ(unzipError(work() / "large.zip", limits), noSpace);
+    EXPECT_FALSE(fs::exists(dest()));
+    expectNothingOutside();
 }
 
 TEST(PackageArchive, InflateAndZipTests) {

@@ -197,13 +197,16 @@ TEST_F(PackageRecords, StaleOfflineCopiesRefuseRecordWrites) {
     // served from the older copy and the record is marked stale.
     const SongMeta theirs(mine.id, "Theirs");
     writeFile(song / "song.json", encodedRecord(theirs));
-    testsupport::OtherProcessLock lock(song / "song.json", F_WRLCK);
+    {
+        testsupport::OtherProcessLock lock(song / "song.json", F_WRLCK);
+        EXPECT_EQ(withCopies.readSongMeta(song).meta.title, "Mine");
+    }
+    // While reads are slow the change is made on the copy, and refused.
     try {
         withCopies.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 90; });
         ADD_FAILURE() << "written over a stale copy";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error, LibraryError::outOfDate("song.json"));
     }
-    lock.releaseLock();
     EXPECT_EQ(readFile(song / "song.json"), encodedRecord(theirs));
 }

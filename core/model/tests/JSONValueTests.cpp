@@ -50,6 +50,17 @@ TEST(JSONValue, DeepNestingIsRefusedNotACrash) {
     EXPECT_NO_THROW(JSONValue::parse(ok + std::string(200, ']')));
 }
 
+TEST(JSONValue, TextsOfMoreValuesThanAllowedAreRefused) {
+    // Containers count: the array and its three numbers are four values.
+    EXPECT_EQ(JSONValue::parse("[1,2,3]", 4), JSONValue::parse("[1,2,3]"));
+    EXPECT_THROW(JSONValue::parse("[1,2,3]", 3), DecodingError);
+    EXPECT_THROW(JSONValue::parse(R"({"a":{"b":[]}})", 2), DecodingError);
+    EXPECT_THROW(LibraryJSONDecoder(2).decode("[null,null]"), DecodingError);
+    EXPECT_NO_THROW(LibraryJSONDecoder(3).decode("[null,null]"));
+    // A repeated key keeps its last value, as it always has.
+    EXPECT_EQ(JSONValue::parse(R"({"a":1,"a":[2]})"), JSONValue::parse(R"({"a":[2]})"));
+}
+
 TEST(LibraryJSONEncoder, WritesSortedKeysPlainSlashesAndWholeNumbers) {
     JSONObject o;
     o["zeta"] = JSONValue(7);

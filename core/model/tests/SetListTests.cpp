@@ -140,7 +140,56 @@ TEST(SetList, ArbitraryTextReadsAndSettlesAfterOneSave) {
         for (auto& c : text)
             c = alphabet[rng() % alphabet.size()];
         auto once = SetList::parse(text).text();
-        auto twice = SetList::parse(once).text();
-        ASSERT_EQ(SetList::parse(twice).text(), twice) << text;
+        ASSERT_EQ(SetList::parse(once).text(), once) << text;
+    }
+}
+
+TEST(SetList, WhatTheWriterWroteReadsBackToTheSameText) {
+    // A file without a final line break once grew a blank line at every save.
+    std::string text = "# Gig";
+    for (int save = 0; save < 3; ++save)
+        text = SetList::parse(text).text();
+    EXPECT_EQ(text, "# Gig\n\n");
+    EXPECT_EQ(SetList::parse("# Gig\nDate: Fri").text(), "# Gig\nDate: Fri\n\n");
+    EXPECT_EQ(SetList::parse("# Gig\r\nDate: Fri").text(), "# Gig\r\nDate: Fri\r\n\r\n");
+
+    // Set lists as an editor may leave them: fields with blanks around them, line breaks
+    // inside them, dashes and brackets where the format uses them.
+    const std::vector<std::string> texts = {
+        "",           " ",   "Gig",    " padded\t", "two\nlines", "a \u2014 \u2014 b",
+        "x [y]",      "[",   "\u2014", "a \u2014",  "1. x",       "-- d --",
+        "Date: 8:30", "#",   "# t",    "\r",        "a\r\nb",     "\u00A0nb",
+        "--",         "12.", "a]",
+    };
+    std::mt19937 rng(7);
+    auto any = [&] { return texts[rng() % texts.size()]; };
+    for (int round = 0; round < 3000; ++round) {
+        SetList list(any());
+        list.date = any();
+        list.place = any();
+        list.layout.endsWithNewline = rng() % 2;
+        list.layout.carriageReturns = rng() % 2;
+        if (rng() % 3 == 0) list.extraHeader.push_back("Crew: Sam");
+        const std::size_t entries = rng() % 5;
+        for (std::size_t e = 0; e < entries; ++e) {
+            switch (rng() % 3) {
+                case 0: {
+                    SetListSong song{rng() % 2 ? std::optional(songId) : std::nullopt, any(),
+                                     any()};
+                    // A song needs a title or an id to be told from a numbered blank line.
+                    if (!song.id && song.title.find_first_not_of(" \t\r\n") == std::string::npos)
+                        song.title = "Song";
+                    list.entries.push_back(song);
+                    break;
+                }
+                case 1:
+                    list.entries.push_back(SetList::Divider{any()});
+                    break;
+                default:
+                    list.entries.push_back(SetList::Other{"note to self: " + any()});
+            }
+        }
+        const std::string written = list.text();
+        ASSERT_EQ(SetList::parse(written).text(), written) << written;
     }
 }
