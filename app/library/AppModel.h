@@ -281,12 +281,12 @@ class AppModel : public QObject {
 
     // ---- Section files and corkboard ----
 
-    SectionLoad loadSectionFile(std::string_view fileName, const PackageRef& ref);
-    void setCorkboardOn(bool on, const UUID& songID);
-    void setCardFrame(std::string_view key, const UUID& songID, double x, double y, double width,
+    SectionLoad loadSectionFile(std::string_view fileName, PackageRef ref);
+    void setCorkboardOn(bool on, UUID songID);
+    void setCardFrame(std::string_view key, UUID songID, double x, double y, double width,
                       double height);
-    void tidyCorkboard(const UUID& songID);
-    void arrangeCorkboard(const UUID& songID, CorkboardLayout::SortOrder order);
+    void tidyCorkboard(UUID songID);
+    void arrangeCorkboard(UUID songID, CorkboardLayout::SortOrder order);
 
     // ---- Imports ----
 
@@ -305,43 +305,40 @@ class AppModel : public QObject {
 
     std::optional<std::filesystem::path> albumFolderURL(const UUID& albumID) const;
     void newProject();
-    void newAlbum(const UUID& projectID);
-    void newSong(const UUID& projectID, const std::optional<UUID>& albumID);
+    void newAlbum(UUID projectID);
+    void newSong(UUID projectID, std::optional<UUID> albumID);
     void newSongForSelection();
-    void rename(const PackageRef& ref, std::string_view title);
-    void setArt(const PackageRef& ref, const std::filesystem::path& image);
-    void removeArt(const PackageRef& ref);
-    void setTrackOrder(const UUID& albumID, const std::vector<UUID>& order);
-    void moveSongs(const std::vector<UUID>& songIDs, const UUID& projectID,
-                   const std::optional<UUID>& albumID, std::optional<std::int64_t> position);
-    void moveToRecentlyDeleted(const PackageRef& ref);
+    void rename(PackageRef ref, std::string_view title);
+    void setArt(PackageRef ref, const std::filesystem::path& image);
+    void removeArt(PackageRef ref);
+    void setTrackOrder(UUID albumID, const std::vector<UUID>& order);
+    void moveSongs(const std::vector<UUID>& songIDs, UUID projectID, std::optional<UUID> albumID,
+                   std::optional<std::int64_t> position);
+    void moveToRecentlyDeleted(PackageRef ref);
     bool selectionIsWithin(const std::optional<SidebarItem>& selection,
                            const PackageRef& ref) const;
-    void restoreDeleted(const DeletedItem& item);
+    void restoreDeleted(DeletedItem item);
     std::shared_ptr<const ArtImage> artImage(const std::optional<std::filesystem::path>& file);
     RGBColor accentColor(const std::optional<std::filesystem::path>& file);
 
     // ---- Takes and Inbox ----
 
-    void updateTake(const UUID& takeID, const UUID& songID,
-                    const std::function<void(Take&)>& change);
-    std::vector<Take> importTakes(const std::vector<std::filesystem::path>& files,
-                                  const UUID& songID);
-    std::vector<Take> saveStems(const Take& source, const UUID& songID,
+    void updateTake(UUID takeID, UUID songID, const std::function<void(Take&)>& change);
+    std::vector<Take> importTakes(const std::vector<std::filesystem::path>& files, UUID songID);
+    std::vector<Take> saveStems(Take source, UUID songID,
                                 const std::vector<SongStems::StemFile>& stems);
-    void deleteTake(const Take& take, const UUID& songID);
-    void fileInboxItem(const InboxItem& item, const UUID& songID);
-    void deleteInboxItem(const InboxItem& item);
+    void deleteTake(Take take, UUID songID);
+    void fileInboxItem(InboxItem item, UUID songID);
+    void deleteInboxItem(InboxItem item);
 
     // ---- Texts and saved versions ----
 
-    std::optional<std::string> readText(std::string_view fileName, const PackageRef& ref);
+    std::optional<std::string> readText(std::string_view fileName, PackageRef ref);
     void keepCloudConflicts(std::string_view fileName, const PackageRef& ref,
                             const std::filesystem::path& folder);
-    std::vector<HistoryVersion> historyVersions(std::string_view fileName, const PackageRef& ref);
-    std::optional<std::string> readVersion(const HistoryVersion& version);
-    void restoreVersion(const HistoryVersion& version, std::string_view fileName,
-                        const PackageRef& ref);
+    std::vector<HistoryVersion> historyVersions(std::string_view fileName, PackageRef ref);
+    std::optional<std::string> readVersion(HistoryVersion version);
+    void restoreVersion(HistoryVersion version, std::string fileName, PackageRef ref);
     void flushPendingSaves();
 
     // ---- Refresh and watch ----

@@ -111,7 +111,7 @@ void AppModel::newProject() {
     selectCreated(created, PackageRef::Kind::project, std::nullopt);
 }
 
-void AppModel::newAlbum(const UUID& projectID) {
+void AppModel::newAlbum(UUID projectID) {
     const ProjectNode* project = snapshot_.project(projectID);
     if (!project || !library_) return;
     fs::path created;
@@ -124,7 +124,7 @@ void AppModel::newAlbum(const UUID& projectID) {
     selectCreated(created, PackageRef::Kind::album, projectID);
 }
 
-void AppModel::newSong(const UUID& projectID, const std::optional<UUID>& albumID) {
+void AppModel::newSong(UUID projectID, std::optional<UUID> albumID) {
     const ProjectNode* project = snapshot_.project(projectID);
     if (!project) return;
     // An album that left the library meanwhile puts the song among the unsorted ones.
@@ -175,7 +175,7 @@ void AppModel::newSongForSelection() {
     }
 }
 
-void AppModel::rename(const PackageRef& ref, std::string_view title) {
+void AppModel::rename(PackageRef ref, std::string_view title) {
     const std::string trimmed(text::trimWhite(title));
     if (trimmed.empty()) return;
     const auto folder = url(ref);
@@ -190,7 +190,7 @@ void AppModel::rename(const PackageRef& ref, std::string_view title) {
     reloadNow();
 }
 
-void AppModel::setArt(const PackageRef& ref, const fs::path& image) {
+void AppModel::setArt(PackageRef ref, const fs::path& image) {
     const auto folder = url(ref);
     if (!folder) return;
     LibraryLocation::startAccessing(image);
@@ -205,7 +205,7 @@ void AppModel::setArt(const PackageRef& ref, const fs::path& image) {
     reloadNow();
 }
 
-void AppModel::removeArt(const PackageRef& ref) {
+void AppModel::removeArt(PackageRef ref) {
     const auto folder = url(ref);
     if (!folder || !library_) return;
     try {
@@ -218,7 +218,7 @@ void AppModel::removeArt(const PackageRef& ref) {
     reloadNow();
 }
 
-void AppModel::setTrackOrder(const UUID& albumID, const std::vector<UUID>& order) {
+void AppModel::setTrackOrder(UUID albumID, const std::vector<UUID>& order) {
     const auto folder = url(PackageRef::album(albumID));
     if (!folder || !library_) return;
     try {
@@ -229,8 +229,8 @@ void AppModel::setTrackOrder(const UUID& albumID, const std::vector<UUID>& order
     reloadNow();
 }
 
-void AppModel::moveSongs(const std::vector<UUID>& songIDs, const UUID& projectID,
-                         const std::optional<UUID>& albumID, std::optional<std::int64_t> position) {
+void AppModel::moveSongs(const std::vector<UUID>& songIDs, UUID projectID,
+                         std::optional<UUID> albumID, std::optional<std::int64_t> position) {
     const ProjectNode* project = snapshot_.project(projectID);
     if (!project) return;
     const fs::path projectFolder = project->url;
@@ -252,7 +252,7 @@ void AppModel::moveSongs(const std::vector<UUID>& songIDs, const UUID& projectID
     reloadNow();
 }
 
-void AppModel::moveToRecentlyDeleted(const PackageRef& ref) {
+void AppModel::moveToRecentlyDeleted(PackageRef ref) {
     const auto folder = url(ref);
     if (!folder) return;
     std::string title;
@@ -312,7 +312,7 @@ bool AppModel::selectionIsWithin(const std::optional<SidebarItem>& selection,
     return false;
 }
 
-void AppModel::restoreDeleted(const DeletedItem& item) {
+void AppModel::restoreDeleted(DeletedItem item) {
     if (!library_) return;
     try {
         RecentlyDeleted(*library_).restore(item);
@@ -348,7 +348,7 @@ RGBColor AppModel::accentColor(const std::optional<fs::path>& file) {
 
 // ---- Section files and corkboard ----
 
-SectionLoad AppModel::loadSectionFile(std::string_view fileName, const PackageRef& ref) {
+SectionLoad AppModel::loadSectionFile(std::string_view fileName, PackageRef ref) {
     const auto folder = url(ref);
     if (!library_ || !folder)
         return isStillLoading() ? SectionLoad::arriving()
@@ -390,24 +390,24 @@ void changeCorkboard(AppModel& model, std::optional<Library>& library, const UUI
 
 }  // namespace
 
-void AppModel::setCorkboardOn(bool on, const UUID& songID) {
+void AppModel::setCorkboardOn(bool on, UUID songID) {
     changeCorkboard(*this, library_, songID,
                     [on](SongMeta& meta) { SongCorkboard::setCorkboardOn(meta, on); });
 }
 
-void AppModel::setCardFrame(std::string_view key, const UUID& songID, double x, double y,
-                            double width, double height) {
+void AppModel::setCardFrame(std::string_view key, UUID songID, double x, double y, double width,
+                            double height) {
     changeCorkboard(*this, library_, songID, [&](SongMeta& meta) {
         SongCorkboard::setCardFrame(meta, key, CardFrame{x, y, width, height});
     });
 }
 
-void AppModel::tidyCorkboard(const UUID& songID) {
+void AppModel::tidyCorkboard(UUID songID) {
     changeCorkboard(*this, library_, songID,
                     [](SongMeta& meta) { SongCorkboard::tidyCorkboard(meta); });
 }
 
-void AppModel::arrangeCorkboard(const UUID& songID, CorkboardLayout::SortOrder order) {
+void AppModel::arrangeCorkboard(UUID songID, CorkboardLayout::SortOrder order) {
     const SongNode* song = snapshot_.song(songID);
     if (!song) return;
     const LastEditedDates dates = CorkboardFiles::cardFileInfo(song->url, song->meta);
@@ -417,8 +417,7 @@ void AppModel::arrangeCorkboard(const UUID& songID, CorkboardLayout::SortOrder o
 
 // ---- Takes and Inbox ----
 
-void AppModel::updateTake(const UUID& takeID, const UUID& songID,
-                          const std::function<void(Take&)>& change) {
+void AppModel::updateTake(UUID takeID, UUID songID, const std::function<void(Take&)>& change) {
     const auto folder = url(PackageRef::song(songID));
     if (!folder || !library_) return;
     try {
@@ -429,7 +428,7 @@ void AppModel::updateTake(const UUID& takeID, const UUID& songID,
     reloadNow();
 }
 
-std::vector<Take> AppModel::importTakes(const std::vector<fs::path>& files, const UUID& songID) {
+std::vector<Take> AppModel::importTakes(const std::vector<fs::path>& files, UUID songID) {
     const auto folder = url(PackageRef::song(songID));
     if (!folder || !library_) return {};
     std::vector<Take> takes;
@@ -448,7 +447,7 @@ std::vector<Take> AppModel::importTakes(const std::vector<fs::path>& files, cons
     return takes;
 }
 
-std::vector<Take> AppModel::saveStems(const Take& source, const UUID& songID,
+std::vector<Take> AppModel::saveStems(Take source, UUID songID,
                                       const std::vector<SongStems::StemFile>& stems) {
     const auto folder = url(PackageRef::song(songID));
     if (!folder || !library_) return {};
@@ -463,7 +462,7 @@ std::vector<Take> AppModel::saveStems(const Take& source, const UUID& songID,
     return takes;
 }
 
-void AppModel::deleteTake(const Take& take, const UUID& songID) {
+void AppModel::deleteTake(Take take, UUID songID) {
     const auto folder = url(PackageRef::song(songID));
     if (!folder || !library_) return;
     try {
@@ -474,7 +473,7 @@ void AppModel::deleteTake(const Take& take, const UUID& songID) {
     reloadNow();
 }
 
-void AppModel::fileInboxItem(const InboxItem& item, const UUID& songID) {
+void AppModel::fileInboxItem(InboxItem item, UUID songID) {
     const auto folder = url(PackageRef::song(songID));
     if (!folder || !library_) return;
     try {
@@ -485,7 +484,7 @@ void AppModel::fileInboxItem(const InboxItem& item, const UUID& songID) {
     reloadNow();
 }
 
-void AppModel::deleteInboxItem(const InboxItem& item) {
+void AppModel::deleteInboxItem(InboxItem item) {
     if (!library_) return;
     try {
         Inbox(*library_).deleteInboxItem(item, now());

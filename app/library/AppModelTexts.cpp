@@ -38,7 +38,7 @@ void AppModel::keepCloudConflicts(std::string_view fileName, const PackageRef& r
     if (kept) bumpHistoryChanged();
 }
 
-std::optional<std::string> AppModel::readText(std::string_view fileName, const PackageRef& ref) {
+std::optional<std::string> AppModel::readText(std::string_view fileName, PackageRef ref) {
     if (!library_) return std::nullopt;
     const auto folder = url(ref);
     if (!folder) return std::nullopt;
@@ -51,14 +51,13 @@ std::optional<std::string> AppModel::readText(std::string_view fileName, const P
     }
 }
 
-std::vector<HistoryVersion> AppModel::historyVersions(std::string_view fileName,
-                                                      const PackageRef& ref) {
+std::vector<HistoryVersion> AppModel::historyVersions(std::string_view fileName, PackageRef ref) {
     const auto folder = url(ref);
     if (!library_ || !folder) return {};
     return TextHistory(*library_).versions(fileName, *folder);
 }
 
-std::optional<std::string> AppModel::readVersion(const HistoryVersion& version) {
+std::optional<std::string> AppModel::readVersion(HistoryVersion version) {
     if (!library_) return std::nullopt;
     try {
         return TextHistory(*library_).readVersion(version.url);
@@ -68,8 +67,7 @@ std::optional<std::string> AppModel::readVersion(const HistoryVersion& version) 
     }
 }
 
-void AppModel::restoreVersion(const HistoryVersion& version, std::string_view fileName,
-                              const PackageRef& ref) {
+void AppModel::restoreVersion(HistoryVersion version, std::string fileName, PackageRef ref) {
     // An open editor of the file writes its edits first, so they become a version too.
     flushPendingSaves();
     const auto folder = url(ref);
