@@ -164,7 +164,8 @@ TEST_F(SetListsAndImports, EveryItemIsTriedAndEachFailureIsOneLineInOrder) {
     const QStringList lines = m.errorMessage()->split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].toStdString(),
-              "\u201C" "empty\u201D couldn't be opened as a Cadrillo file. It has no project, "
+              "\u201C"
+              "empty\u201D couldn't be opened as a Cadrillo file. It has no project, "
               "album or song in it.");
     EXPECT_EQ(lines[1].toStdString(),
               "\u201Cnotes.txt\u201D couldn't be opened as a Cadrillo file. \u201Cnotes.txt\u201D "

@@ -7,6 +7,7 @@
 #include <stop_token>
 
 #include "app/library/tests/AppModelFixture.h"
+#include "core/library/OfflineCopies.h"
 
 using namespace cadrillo;
 using testsupport::AppModelTest;
@@ -175,6 +176,28 @@ TEST(LibraryFingerprint, ChangesWithEveryVisibleFileAndOnlyThen) {
     EXPECT_NE(AppModel::libraryFingerprint(dir.path()), resized);
     EXPECT_EQ(AppModel::libraryFingerprint(dir / "missing"),
               AppModel::libraryFingerprint(dir / "also missing"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OfflineCopiesPass, CopiesTextsAndForgetsCopiesOfFilesThatWent) {
+    testsupport::TempDir dir;
+    writeFile(dir / "Lib" / "Band.cwpr" / "project.json", "{}");
+    writeFile(dir / "Lib" / "Band.cwpr" / "notes.md", "words");
+    const Library without(dir / "Lib", nullptr, AppModel::readTimeout);
+    EXPECT_EQ(AppModel::refreshOfflineCopies(without), 0);
+
+    auto offline = std::make_shared<OfflineCopies>(dir / "Copies", AppModel::readTimeout);
+    const Library library(dir / "Lib", offline, AppModel::readTimeout);
+    EXPECT_EQ(AppModel::refreshOfflineCopies(library), 2);
+    EXPECT_EQ(readFile(offline->fileURL("Band.cwpr/notes.md")), "words");
+    EXPECT_EQ(AppModel::refreshOfflineCopies(library), 0);
+
+    fs::remove(dir / "Lib" / "Band.cwpr" / "notes.md");
+    EXPECT_EQ(AppModel::refreshOfflineCopies(library), 1);
+    EXPECT_FALSE(fs::exists(offline->fileURL("Band.cwpr/notes.md")));
 }
 
 }  // namespace
