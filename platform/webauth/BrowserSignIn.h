@@ -24,7 +24,7 @@ class BrowserSignIn : public WebSignIn {
     // after cancel().
     std::string run(const std::string& signInURL) override;
     // Safe from any thread, before or during run().
-    void cancel();
+    void cancel() override;
 
     // The desktop's browser, through xdg-open (no shell in between).
     static bool openInBrowser(const std::string& url);
