@@ -6,7 +6,7 @@
 
 #include "core/cloud/CloudError.h"
 #include "core/library/DeviceName.h"
-#include "core/library/UserDefaults.h"
+#include "core/model/UserDefaults.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/UserError.h"
 #include "platform/keychain/SecretServiceKeychain.h"

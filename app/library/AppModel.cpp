@@ -23,7 +23,7 @@
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/TextHistory.h"
-#include "core/library/UserDefaults.h"
+#include "core/model/UserDefaults.h"
 #include "core/text/TextLines.h"
 #include "core/text/Unicode.h"
 #include "platform/device/DeviceName.h"

@@ -1,6 +1,6 @@
 #include "app/library/CloudUIState.h"
 
-#include "core/library/UserDefaults.h"
+#include "core/model/UserDefaults.h"
 
 namespace cadrillo {
 

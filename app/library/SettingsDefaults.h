@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/library/UserDefaults.h"
+#include "core/model/UserDefaults.h"
 
 namespace cadrillo {
 

@@ -5,7 +5,7 @@
 
 #include "core/cloud/CloudError.h"
 #include "core/cloud/CloudURL.h"
-#include "core/library/UserDefaults.h"
+#include "core/model/UserDefaults.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/RecordCoding.h"
 
