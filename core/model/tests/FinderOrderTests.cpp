@@ -15,7 +15,7 @@ TEST(FinderOrder, TitlesAreTheSameInAnyCapitalsButNotWithOtherAccentsOrDigits) {
     };
     const std::vector<Case> cases{
         {"Harbour Lights", "harbour LIGHTS", true},
-        {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", true},  // Été, éTÉ
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", true},   // Été, éTÉ
         {"E\xCC\x81t\xC3\xA9", "\xC3\x89t\xC3\xA9", true},  // decomposed and composed
         {"Blue Hour", "Blu\xC3\xA9 Hour", false},
         {"Song 2", "Song 02", false},
