@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/location/UserDefaults.h"
+#include "core/library/UserDefaults.h"
 
 namespace cadrillo::LibraryLocation {
 

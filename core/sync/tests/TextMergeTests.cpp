@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/sync/TextMerge.h"
-#include "core/sync/tests/ToolRun.h"
+#include "core/testing/ToolRun.h"
 #include "core/testing/TempDir.h"
 
 using namespace cadrillo;

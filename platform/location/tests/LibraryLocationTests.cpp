@@ -2,30 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/MemoryDefaults.h"
 #include "core/testing/TestNames.h"
 #include "platform/location/LibraryLocation.h"
 
 using namespace cadrillo;
 namespace LL = LibraryLocation;
 
-namespace {
-
-class MemoryDefaults : public UserDefaults {
-  public:
-    std::optional<std::string> data(std::string_view key) const override {
-        const auto found = values.find(std::string(key));
-        if (found == values.end()) return std::nullopt;
-        return found->second;
-    }
-    void setData(std::string_view key, std::string_view bytes) override {
-        values[std::string(key)] = std::string(bytes);
-    }
-    void remove(std::string_view key) override { values.erase(std::string(key)); }
-
-    std::map<std::string, std::string> values;
-};
-
-}  // namespace
+using testsupport::MemoryDefaults;
 
 TEST(LibraryLocation, SandboxedProcessHasNoDefaultFolder) {
     TempDir home;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "core/model/JSONValue.h"
+
+namespace cadrillo {
+
+// One device signed in to the account.
+struct CloudDevice {
+    std::string id;
+    std::string name;
+    bool current = false;  // the device the request came from
+    bool shared = false;
+
+    static CloudDevice fromJSON(const JSONValue& value);
+    JSONValue toJSON() const;
+
+    friend bool operator==(const CloudDevice&, const CloudDevice&) = default;
+};
+
+}  // namespace cadrillo

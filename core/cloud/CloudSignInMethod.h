@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "core/model/EnumCoding.h"
+
+namespace cadrillo {
+
+// The sign-in methods the sign-in screen offers, in its order; the chosen one goes to
+// the service's sign-in page as "method".
+enum class CloudSignInMethod { google, email, apple };
+
+template <>
+struct EnumNames<CloudSignInMethod> {
+    static constexpr std::array<std::pair<CloudSignInMethod, std::string_view>, 3> cases{{
+        {CloudSignInMethod::google, "google"},
+        {CloudSignInMethod::email, "email"},
+        {CloudSignInMethod::apple, "apple"},
+    }};
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,225 @@
+#include "platform/webauth/SignInHandoff.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace cadrillo {
+
+namespace {
+
+// Longer texts are not callbacks of ours.
+constexpr std::size_t maxURL = 8192;
+
+[[noreturn]] void failWith(int error, const char* what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+std::optional<sockaddr_un> socketAddress(const fs::path& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket.string();
+    if (path.size() >= sizeof address.sun_path) return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// The folder is a real folder (no link), the user's own, and closed to everyone else.
+bool isPrivateFolder(const fs::path& folder) {
+    struct stat facts {};
+    return ::lstat(folder.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) &&
+           facts.st_uid == ::geteuid() && (facts.st_mode & 077) == 0;
+}
+
+bool peerIsThisUser(int connection) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::geteuid();
+}
+
+int connectTo(const fs::path& socket) {
+    const auto address = socketAddress(socket);
+    if (!address) return -1;
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) return -1;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return -1;
+    return fd.release();
+}
+
+}  // namespace
+
+std::optional<fs::path> SignInHandoff::defaultSocket() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') return std::nullopt;
+    return fs::path(runtime) / "app.cadrillo.Cadrillo" / "sign-in";
+}
+
+bool SignInHandoff::isCallbackArgument(std::string_view argument) {
+    return argument.substr(0, 9) == "cadrillo:";
+}
+
+bool SignInHandoff::forward(const fs::path& socket, std::string_view url) {
+    // Only to a listener of this user behind a folder only this user can enter: the
+    // URL carries a sign-in code.
+    if (!isPrivateFolder(socket.parent_path()) || url.size() > maxURL) return false;
+    Descriptor fd(connectTo(socket));
+    if (fd.get() < 0 || !peerIsThisUser(fd.get())) return false;
+    std::string message(url);
+    message += '\n';
+    for (std::size_t sent = 0; sent < message.size();) {
+        const ssize_t n =
+            ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    // The listener closes the connection once it has dealt with the URL.
+    const timeval patience{5, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char ignored = 0;
+    while (::recv(fd.get(), &ignored, 1, 0) > 0) {
+    }
+    return true;
+}
+
+std::optional<std::string> SignInHandoff::Pending::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_; });
+    return url_;
+}
+
+void SignInHandoff::Pending::cancel() {
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool SignInHandoff::Pending::offer(const std::string& url) {
+    {
+        std::lock_guard lock(mutex_);
+        if (done_) return false;
+        url_ = url;
+        done_ = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+SignInHandoff::SignInHandoff(fs::path socket) : socket_(std::move(socket)) {
+    const fs::path folder = socket_.parent_path();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) failWith(errno, "sign-in folder");
+    if (!isPrivateFolder(folder)) failWith(EPERM, "sign-in folder is not private");
+    const auto address = socketAddress(socket_);
+    if (!address) failWith(ENAMETOOLONG, "sign-in socket");
+
+    // A socket left by an instance that is gone is taken over; a live one is not.
+    if (const int other = connectTo(socket_); other >= 0) {
+        ::close(other);
+        failWith(EADDRINUSE, "sign-in socket");
+    }
+    ::unlink(socket_.c_str());
+
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0) failWith(errno, "sign-in socket");
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        failWith(errno, "sign-in socket");
+    ::chmod(socket_.c_str(), 0600);
+    if (::listen(fd.get(), 8) != 0) failWith(errno, "sign-in socket");
+    if (::pipe2(wake_, O_CLOEXEC) != 0) failWith(errno, "sign-in socket");
+    listener_ = fd.release();
+    thread_ = std::thread([this] { serve(); });
+}
+
+SignInHandoff::~SignInHandoff() {
+    const char stop = 's';
+    [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
+    thread_.join();
+    ::close(listener_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+    ::unlink(socket_.c_str());
+    std::lock_guard lock(mutex_);
+    if (pending_) pending_->cancel();
+}
+
+std::shared_ptr<SignInHandoff::Pending> SignInHandoff::expect() {
+    auto pending = std::make_shared<Pending>();
+    std::lock_guard lock(mutex_);
+    if (pending_) pending_->cancel();
+    pending_ = pending;
+    return pending;
+}
+
+void SignInHandoff::finish(const std::shared_ptr<Pending>& pending) {
+    pending->cancel();
+    std::lock_guard lock(mutex_);
+    if (pending_ == pending) pending_.reset();
+}
+
+void SignInHandoff::serve() {
+    pollfd watched[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (watched[1].revents) return;
+        if (!(watched[0].revents & POLLIN)) continue;
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        take(connection);
+    }
+}
+
+void SignInHandoff::take(int raw) {
+    const Descriptor connection(raw);
+    if (!peerIsThisUser(connection.get())) return;
+    // A peer that sends nothing cannot hold the listener for long.
+    const timeval patience{2, 0};
+    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string text;
+    char buffer[1024];
+    while (text.size() <= maxURL && text.find('\n') == std::string::npos) {
+        const ssize_t n = ::recv(connection.get(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    const auto end = text.find('\n');
+    if (end == std::string::npos || end > maxURL) return;
+    text.resize(end);
+    if (!isCallbackArgument(text)) return;
+    // Without a sign-in waiting the URL is dropped; with one, the first URL wins.
+    std::lock_guard lock(mutex_);
+    if (pending_) pending_->offer(text);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace cadrillo {
+
+// How a "cadrillo:" URL opened by the browser reaches the running application: the
+// `cadrillo` executable started with the URL hands it over a Unix socket in a folder
+// of the user's runtime folder that only the user can enter, and exits. The running
+// application listens there; it takes a URL only from a peer of the same user, only
+// while a sign-in waits for one, and only the first one.
+class SignInHandoff {
+  public:
+    // "$XDG_RUNTIME_DIR/app.cadrillo.Cadrillo/sign-in"; none without a runtime folder.
+    static std::optional<std::filesystem::path> defaultSocket();
+
+    // A URL handed to the executable that is meant for the running application.
+    static bool isCallbackArgument(std::string_view argument);
+    // The client side: hands the URL to the application listening at `socket` and
+    // returns once it has been dealt with. False when none listens there (the URL is
+    // then dropped) or the socket is not this user's.
+    static bool forward(const std::filesystem::path& socket, std::string_view url);
+
+    // One sign-in waiting for its callback.
+    class Pending {
+      public:
+        // Blocks until a callback arrives (its URL) or the wait is cancelled (none).
+        std::optional<std::string> wait();
+        void cancel();
+
+      private:
+        friend class SignInHandoff;
+        bool offer(const std::string& url);
+
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        std::optional<std::string> url_;
+        bool done_ = false;
+    };
+
+    // Listens at `socket`, making its folder (mode 0700) when needed. Throws
+    // std::system_error when the folder is not the user's own and private, or another
+    // instance already listens there.
+    explicit SignInHandoff(std::filesystem::path socket);
+    ~SignInHandoff();
+    SignInHandoff(const SignInHandoff&) = delete;
+    SignInHandoff& operator=(const SignInHandoff&) = delete;
+
+    // Opens the wait of a new sign-in; an earlier wait still open is cancelled.
+    std::shared_ptr<Pending> expect();
+    // Closes the wait (after its callback came, or when the sign-in gave up).
+    void finish(const std::shared_ptr<Pending>& pending);
+
+    const std::filesystem::path& socket() const { return socket_; }
+
+  private:
+    void serve();
+    void take(int connection);
+
+    std::filesystem::path socket_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::shared_ptr<Pending> pending_;
+    std::thread thread_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "core/cloud/AuthClient.h"
+#include "core/cloud/CloudAPI.h"
+#include "core/cloud/CloudError.h"
+#include "core/testing/TempDir.h"
+#include "core/testing/ToolRun.h"
+#include "core/testing/cloudserver/CloudTestServer.h"
+#include "core/testing/cloudserver/MemoryKeychain.h"
+#include "core/testing/cloudserver/TestBrowser.h"
+#include "platform/webauth/BrowserSignIn.h"
+#include "platform/webauth/SignInHandoff.h"
+#include "platform/webauth/URLSchemeHandler.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+class HandoffTest : public ::testing::Test {
+  protected:
+    TempDir runtime;
+    fs::path socket = runtime / "app.cadrillo.Cadrillo" / "sign-in";
+    std::shared_ptr<SignInHandoff> handoff = std::make_shared<SignInHandoff>(socket);
+};
+
+TEST_F(HandoffTest, AFullSignInRunsThroughTheSocket) {
+    testsupport::CloudTestServer server;
+    CloudSession::Options options;
+    options.certificates = testsupport::CloudTestServer::certificateFile();
+    const auto keychain = std::make_shared<testsupport::MemoryKeychain>();
+    AuthClient auth(CloudEndpoints{server.baseURL()}, std::make_shared<CloudSession>(options),
+                    keychain);
+
+    // The test's browser: it loads the page, and the desktop starts the executable on
+    // the "cadrillo:" URL the page redirects to, which hands it over.
+    std::thread browser;
+    BrowserSignIn web(handoff, [&](const std::string& url) {
+        browser = std::thread([this, url] {
+            const std::string callback = testsupport::signInCallback(url);
+            EXPECT_TRUE(SignInHandoff::isCallbackArgument(callback));
+            EXPECT_TRUE(SignInHandoff::forward(socket, callback));
+        });
+        return true;
+    });
+    auth.signIn(CloudSignInMethod::email, web, "Desk");
+    browser.join();
+    ASSERT_TRUE(keychain->item());
+    EXPECT_TRUE(auth.isSignedIn());
+    EXPECT_EQ(server.count("POST", "/auth/app/token"), 1u);
+}
+
+TEST_F(HandoffTest, ACallbackWithNoSignInWaitingIsDropped) {
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=stale&state=s"));
+    const auto pending = handoff->expect();
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=fresh&state=s"));
+    EXPECT_EQ(pending->wait(), "cadrillo://auth/callback?code=fresh&state=s");
+}
+
+TEST_F(HandoffTest, TheFirstCallbackWinsAndOnlyCallbacksCount) {
+    const auto pending = handoff->expect();
+    EXPECT_TRUE(SignInHandoff::forward(socket, "https://elsewhere.example/"));
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=first"));
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=second"));
+    EXPECT_EQ(pending->wait(), "cadrillo://auth/callback?code=first");
+    // A new sign-in does not inherit anything.
+    handoff->finish(pending);
+    const auto next = handoff->expect();
+    next->cancel();
+    EXPECT_EQ(next->wait(), std::nullopt);
+}
+
+TEST_F(HandoffTest, CancelEndsTheSignInAsCancelled) {
+    BrowserSignIn web(handoff, [](const std::string&) { return true; });
+    auto run = std::async(std::launch::async, [&] { return web.run("https://x.example/"); });
+    web.cancel();
+    try {
+        run.get();
+        FAIL() << "a cancelled sign-in returned";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error, CloudError::cancelled());
+    }
+    // A callback arriving afterwards is dropped.
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=late"));
+
+    BrowserSignIn noBrowser(handoff, [](const std::string&) { return false; });
+    EXPECT_THROW(
+        {
+            try {
+                noBrowser.run("https://x.example/");
+            } catch (const CloudError& error) {
+                EXPECT_EQ(error, CloudError::failed(false));
+                throw;
+            }
+        },
+        CloudError);
+}
+
+TEST_F(HandoffTest, OnlyAPrivateFolderOfThisUserIsUsed) {
+    EXPECT_EQ(fs::status(socket.parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    // A second instance cannot take a live socket.
+    EXPECT_THROW(SignInHandoff{socket}, std::system_error);
+
+    TempDir other;
+    fs::create_directory(other / "open");
+    fs::permissions(other / "open", fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    EXPECT_THROW(SignInHandoff{other / "open" / "sign-in"}, std::system_error);
+    fs::create_directory_symlink(socket.parent_path(), other / "link");
+    EXPECT_THROW(SignInHandoff{other / "link" / "sign-in"}, std::system_error);
+    EXPECT_FALSE(SignInHandoff::forward(other / "link" / "sign-in", "cadrillo://auth/callback"));
+    EXPECT_FALSE(SignInHandoff::forward(other / "nothing" / "sign-in", "cadrillo://auth/callback"));
+
+    // The socket of an instance that is gone is taken over.
+    handoff.reset();
+    EXPECT_FALSE(SignInHandoff::forward(socket, "cadrillo://auth/callback"));
+    SignInHandoff again(socket);
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback"));
+}
+
+TEST_F(HandoffTest, APeerOfAnotherUserIsNotHeard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const auto pending = handoff->expect();
+    // Open the way in, so that only the peer check stands between the other user and
+    // the listener.
+    for (const fs::path& way : {runtime.path(), socket.parent_path(), socket})
+        fs::permissions(way, fs::perms::all);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    const char message[] = "cadrillo://auth/callback?code=intruder\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        if (::send(fd, message, sizeof message - 1, 0) <= 0) ::_exit(4);
+        char ignored;
+        while (::recv(fd, &ignored, 1, 0) > 0) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    fs::permissions(socket.parent_path(), fs::perms::owner_all);
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=mine"));
+    EXPECT_EQ(pending->wait(), "cadrillo://auth/callback?code=mine");
+}
+
+TEST(URLSchemeHandler, RegistersTheExecutableForCadrilloURLs) {
+    TempDir home;
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    const fs::path executable = home / "my \"apps\"" / "cadrillo";
+    ASSERT_TRUE(URLSchemeHandler::registerExecutable(executable));
+    const std::string entry =
+        testsupport::readFile(home / "data/applications/app.cadrillo.Cadrillo.desktop");
+    EXPECT_NE(entry.find("MimeType=x-scheme-handler/cadrillo;\n"), std::string::npos);
+    EXPECT_NE(
+        entry.find("Exec=\"" + (home / "my \\\\\"apps\\\\\"" / "cadrillo").string() + "\" %u\n"),
+        std::string::npos)
+        << entry;
+    EXPECT_EQ(
+        testsupport::runTool({"xdg-mime", "query", "default", "x-scheme-handler/cadrillo"}).out,
+        "app.cadrillo.Cadrillo.desktop\n");
+}
+
+}  // namespace
+}  // namespace cadrillo
