@@ -5,10 +5,10 @@
 #include <QPromise>
 
 #include "core/cloud/CloudError.h"
-#include "core/library/DeviceName.h"
-#include "core/library/UserDefaults.h"
 #include "core/model/LibraryJSON.h"
+#include "core/model/UserDefaults.h"
 #include "core/model/UserError.h"
+#include "platform/device/DeviceName.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/webauth/BrowserSignIn.h"
 #include "platform/webauth/SignInHandoff.h"

@@ -1,5 +1,7 @@
 #include "core/cloud/AuthClient.h"
 
+#include <openssl/rand.h>
+
 #include <chrono>
 
 #include "core/cloud/CloudError.h"
@@ -164,8 +166,8 @@ CloudTokens AuthClient::performRefresh(const std::string& refreshToken) {
 
 void AuthClient::signIn(CloudSignInMethod method, WebSignIn& web,
                         const std::optional<std::string>& deviceName) {
-    const std::string verifier = CloudPKCE::verifier(CloudPKCE::randomBytes(CloudPKCE::byteCount));
-    const std::string state = CloudPKCE::base64URL(CloudPKCE::randomBytes(CloudPKCE::byteCount));
+    const std::string verifier = CloudPKCE::verifier(randomBytes(CloudPKCE::byteCount));
+    const std::string state = CloudPKCE::base64URL(randomBytes(CloudPKCE::byteCount));
     const std::string challenge = CloudPKCE::challenge(verifier);
     const std::string callback =
         web.run(endpoints_.signInURL(method, challenge, state, deviceName));
@@ -193,6 +195,13 @@ void AuthClient::signOut() {
         // The service is told when it can be; the sign-out here happens regardless.
     }
     forgetTokens();
+}
+
+std::string AuthClient::randomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
+        throw CloudError::failed(false);
+    return bytes;
 }
 
 CloudReply AuthClient::send(const CloudRequest& request, const CloudSession& session,

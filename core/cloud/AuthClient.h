@@ -62,6 +62,10 @@ class AuthClient {
     // Tells the service when it can, and always forgets the tokens here. Never throws.
     void signOut();
 
+    // That many bytes from the system's secure random source; CloudError::failed(false)
+    // when it fails.
+    static std::string randomBytes(std::size_t count);
+
     // The one send of the cloud client; a transfer failure is CloudError::unreachable.
     static CloudReply send(const CloudRequest& request, const CloudSession& session,
                            std::stop_token stop = {});

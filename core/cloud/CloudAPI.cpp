@@ -5,9 +5,9 @@
 
 #include "core/cloud/CloudError.h"
 #include "core/cloud/CloudURL.h"
-#include "core/library/UserDefaults.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/RecordCoding.h"
+#include "core/model/UserDefaults.h"
 
 namespace cadrillo {
 

@@ -3,12 +3,9 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <memory>
-
-#include "core/cloud/CloudError.h"
 
 namespace cadrillo {
 
@@ -45,13 +42,6 @@ bool CloudPKCE::isValidVerifier(std::string_view text) {
         if (!ok) return false;
     }
     return true;
-}
-
-std::string CloudPKCE::randomBytes(std::size_t count) {
-    std::string bytes(count, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
-        throw CloudError::failed(false);
-    return bytes;
 }
 
 namespace {

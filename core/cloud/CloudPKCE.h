@@ -25,10 +25,6 @@ std::string challenge(std::string_view verifier);
 // 43 to 128 bytes, each A–Z, a–z, 0–9, "-", ".", "_" or "~".
 bool isValidVerifier(std::string_view text);
 
-// That many bytes from the system's secure random source; CloudError::failed(false)
-// when it fails.
-std::string randomBytes(std::size_t count);
-
 }  // namespace CloudPKCE
 
 // What a callback URL says about the sign-in that waits for it.

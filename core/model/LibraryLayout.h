@@ -55,6 +55,8 @@ inline constexpr std::string_view historyFolderName = ".history";
 inline constexpr std::string_view takesFolderName = "takes";
 inline constexpr std::string_view partsFolderName = "parts";
 inline constexpr std::string_view tabsFolderName = "tabs";
+// In "tabs": a tab part's file.
+inline constexpr std::string_view tabExtension = "tab";
 // In "parts": a part's MIDI file, and beside it files named after it.
 inline constexpr std::string_view midiExtension = "mid";
 inline constexpr std::string_view drumExtension = "drums";

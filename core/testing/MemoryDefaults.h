@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/library/UserDefaults.h"
+#include "core/model/UserDefaults.h"
 
 namespace cadrillo::testsupport {
 

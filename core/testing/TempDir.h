@@ -53,6 +53,16 @@ inline std::string readFile(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether any file below the folder holds the text (to show that a secret was not
+// written anywhere).
+inline bool anyFileBelowHolds(const std::filesystem::path& folder, std::string_view text) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        if (readFile(entry.path()).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // The names of the folder's entries, sorted, hidden ones included; throws when the
 // folder cannot be listed.
 inline std::vector<std::string> folderEntryNames(const std::filesystem::path& folder) {

@@ -1,15 +1,9 @@
 #include "platform/webauth/URLSchemeHandler.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "core/library/CoordinatedFile.h"
-
-extern char** environ;
+#include "platform/webauth/DesktopCommand.h"
 
 namespace fs = std::filesystem;
 
@@ -65,18 +59,7 @@ bool registerExecutable(const fs::path& executable) {
     } catch (const std::exception&) {
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"xdg-mime", "default", entryName, "x-scheme-handler/cadrillo", nullptr};
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runDesktopCommand({"xdg-mime", "default", entryName, "x-scheme-handler/cadrillo"});
 }
 
 }  // namespace cadrillo::URLSchemeHandler

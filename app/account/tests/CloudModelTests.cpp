@@ -283,17 +283,6 @@ TEST_F(CloudModelTest, AMoveInFlagWithoutAnAccountIsDropped) {
     EXPECT_TRUE(defaults.values.empty());
 }
 
-// Whether any file below the folder holds the text.
-bool anyFileHolds(const fs::path& folder, const std::string& text) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string content((std::istreambuf_iterator<char>(in)), {});
-        if (content.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 TEST_F(CloudModelTest, WithoutAKeyringTheSignInLastsThisRunAndNoFileKeepsIt) {
     testsupport::TempDir home;
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
@@ -307,7 +296,7 @@ TEST_F(CloudModelTest, WithoutAKeyringTheSignInLastsThisRunAndNoFileKeepsIt) {
     EXPECT_EQ(model->phase(), CloudPhase::moveIn);
     const auto tokens = server.validAccessTokens();
     ASSERT_EQ(tokens.size(), 1u);
-    EXPECT_FALSE(anyFileHolds(home.path(), *tokens.begin()));
+    EXPECT_FALSE(testsupport::anyFileBelowHolds(home.path(), *tokens.begin()));
     for (const auto& [key, value] : defaults.values)
         EXPECT_EQ(value.find(*tokens.begin()), std::string::npos) << key;
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/cloud/AuthClient.h"
 #include "core/cloud/CloudPKCE.h"
 
 namespace cadrillo {
@@ -19,8 +20,8 @@ TEST(CloudPKCE, ChallengeFollowsTheExampleOfRFC7636) {
 TEST(CloudPKCE, MaterialFromRandomBytesIs43UnpaddedURLSafeCharacters) {
     for (int i = 0; i < 20; ++i) {
         const std::string verifier =
-            CloudPKCE::verifier(CloudPKCE::randomBytes(CloudPKCE::byteCount));
-        const std::string state = CloudPKCE::base64URL(CloudPKCE::randomBytes(32));
+            CloudPKCE::verifier(AuthClient::randomBytes(CloudPKCE::byteCount));
+        const std::string state = CloudPKCE::base64URL(AuthClient::randomBytes(32));
         for (const auto& text : {verifier, state, CloudPKCE::challenge(verifier)}) {
             EXPECT_EQ(text.size(), 43u);
             EXPECT_EQ(text.find_first_of("=+/"), std::string::npos) << text;

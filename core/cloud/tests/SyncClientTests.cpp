@@ -205,7 +205,7 @@ TEST_F(SyncClientTest, RefusalsForSpaceAndSize) {
 
 TEST_F(SyncClientTest, HashesGoIntoAURLOnlyWhenWellFormed) {
     for (const std::string& bad : {std::string(64, 'A'), std::string(63, 'a'), std::string("../x"),
-                                  std::string(60, 'a') + "%2F.", std::string()}) {
+                                   std::string(60, 'a') + "%2F.", std::string()}) {
         EXPECT_EQ(syncErrorOf([&] { client.blob(bad); }), SyncError::refused(0, "bad-hash"));
         EXPECT_EQ(syncErrorOf([&] { client.upload(bad, "x"); }), SyncError::refused(0, "bad-hash"));
     }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/sync/TextMerge.h"
-#include "core/testing/ToolRun.h"
 #include "core/testing/TempDir.h"
+#include "core/testing/ToolRun.h"
 
 using namespace cadrillo;
 

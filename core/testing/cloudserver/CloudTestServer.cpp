@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/cloud/AuthClient.h"
 #include "core/cloud/CloudPKCE.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/RecordCoding.h"
@@ -95,7 +96,7 @@ struct CloudTestServer::State {
     std::pair<std::string, std::string> issueLocked() {
         ++tokenSerial;
         const std::string suffix =
-            std::to_string(tokenSerial) + "-" + CloudPKCE::base64URL(CloudPKCE::randomBytes(9));
+            std::to_string(tokenSerial) + "-" + CloudPKCE::base64URL(AuthClient::randomBytes(9));
         std::pair<std::string, std::string> tokens{"access-" + suffix, "refresh-" + suffix};
         accessTokens.insert(tokens.first);
         refreshTokens.insert(tokens.second);
@@ -202,7 +203,7 @@ void CloudTestServer::State::routes() {
            if (closed) {
                location += "error=closed";
            } else {
-               const std::string code = CloudPKCE::base64URL(CloudPKCE::randomBytes(16));
+               const std::string code = CloudPKCE::base64URL(AuthClient::randomBytes(16));
                pendingCodes[code] = request.get_param_value("code_challenge");
                location += "code=" + code;
            }

@@ -17,17 +17,6 @@ namespace {
 using testsupport::runTool;
 namespace fs = std::filesystem;
 
-// Whether any file below the folder holds the text.
-bool anyFileHolds(const fs::path& folder, const std::string& text) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string content((std::istreambuf_iterator<char>(in)), {});
-        if (content.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 std::string secretToolLookup() {
     return runTool({"secret-tool", "lookup", "service", "app.cadrillo.Cadrillo.cloud", "account",
                     "tokens"})
@@ -47,7 +36,7 @@ TEST(NoKeyring, WithoutASessionBusNothingIsStoredAnywhere) {
         EXPECT_EQ(failure.status(), Keychain::notAvailable);
     }
     EXPECT_THROW(keychain.read(), Keychain::Failure);
-    EXPECT_FALSE(anyFileHolds(home.path(), "secret-token-1"));
+    EXPECT_FALSE(testsupport::anyFileBelowHolds(home.path(), "secret-token-1"));
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
@@ -101,7 +90,8 @@ TEST_F(KeyringTest, SignInKeepsTheTokensInTheKeyringAndARefusedRefreshRemovesThe
     const auto stored = AuthClient::Stored::decode(secretToolLookup());
     ASSERT_TRUE(stored);
     EXPECT_TRUE(server.validAccessTokens().contains(stored->access));
-    EXPECT_FALSE(anyFileHolds(testsupport::KeyringSession::shared().home(), stored->access));
+    EXPECT_FALSE(testsupport::anyFileBelowHolds(testsupport::KeyringSession::shared().home(),
+                                                stored->access));
 
     // A new client finds the sign-in without a browser.
     auto again = std::make_shared<AuthClient>(CloudEndpoints{server.baseURL()}, session, shared,
