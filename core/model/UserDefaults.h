@@ -1,6 +1,6 @@
 #pragma once
 
-// The user's settings that outlive the process, as core areas and platform services see them: bytes
+// The user's settings that outlive the process, as the platform services see them: bytes
 // under a key. The application backs it with its settings file; any implementation
 // must be safe to call from several threads.
 
