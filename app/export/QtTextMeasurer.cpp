@@ -6,16 +6,15 @@
 
 namespace cadrillo {
 
-namespace {
-
-QImage pointDevice() {
-    QImage image(1, 1, QImage::Format_RGB32);
-    image.setDotsPerMeterX(2835);  // 72 per inch
-    image.setDotsPerMeterY(2835);
+const QImage& pointDevice() {
+    static const QImage image = [] {
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(2835);  // 72 per inch
+        device.setDotsPerMeterY(2835);
+        return device;
+    }();
     return image;
 }
-
-}  // namespace
 
 QtTextMeasurer::QtTextMeasurer() : device_(pointDevice()) {}
 

@@ -6,6 +6,9 @@
 
 namespace cadrillo {
 
+// A paint device of 72 dots per inch, on which font metrics come out in points.
+const QImage& pointDevice();
+
 // Text widths from Qt's font metrics, taken on a device of 72 dots per inch so that they
 // come out in points, as on a PDF page. Needs a QGuiApplication.
 class QtTextMeasurer : public TextMeasurer {

@@ -17,7 +17,7 @@ namespace cadrillo::FinderOrder {
 
 namespace {
 
-std::unique_ptr<icu::Collator> makeCollator() {
+std::unique_ptr<icu::Collator> makeCollator(bool numeric) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::getDefault();
     // The POSIX locale's tailoring sorts capitals apart; the root order ignores case
@@ -27,14 +27,19 @@ std::unique_ptr<icu::Collator> makeCollator() {
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status)) return nullptr;
     collator->setStrength(icu::Collator::SECONDARY);
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, status);
     if (U_FAILURE(status)) return nullptr;
     return collator;
 }
 
 // A collator is not safe to share between threads; each loading thread keeps one.
 icu::Collator* collator() {
-    thread_local std::unique_ptr<icu::Collator> instance = makeCollator();
+    thread_local std::unique_ptr<icu::Collator> instance = makeCollator(true);
+    return instance.get();
+}
+
+icu::Collator* titleCollator() {
+    thread_local std::unique_ptr<icu::Collator> instance = makeCollator(false);
     return instance.get();
 }
 
@@ -67,6 +72,15 @@ int compare(std::string_view a, std::string_view b) {
 bool less(std::string_view a, std::string_view b) {
     if (const int order = compare(a, b); order != 0) return order < 0;
     return a < b;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (icu::Collator* c = titleCollator()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult r = c->compareUTF8(piece(a), piece(b), status);
+        if (U_SUCCESS(status)) return r == UCOL_EQUAL;
+    }
+    return text::caseFolded(a) == text::caseFolded(b);
 }
 
 bool plainLess(std::string_view a, std::string_view b) {

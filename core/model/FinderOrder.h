@@ -16,6 +16,10 @@ int compare(std::string_view a, std::string_view b);
 // different names never sort as the same.
 bool less(std::string_view a, std::string_view b);
 
+// Whether two titles are the same in the user's locale with letter case ignored:
+// accents still count and digits compare as written ("Song 2" is not "Song 02").
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
 // Plain text order: Unicode scalar values of the NFC forms.
 bool plainLess(std::string_view a, std::string_view b);
 

@@ -10,6 +10,11 @@ const RGBColor& RGBColor::themeAccent() {
     return accent;
 }
 
+const RGBColor& RGBColor::themeBackground() {
+    static const RGBColor background{5.0 / 255, 17.0 / 255, 5.0 / 255};
+    return background;
+}
+
 double RGBColor::luminance() const {
     const auto linear = [](double c) {
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);

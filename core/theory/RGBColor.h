@@ -10,6 +10,8 @@ struct RGBColor {
 
     // The accent of the tinted theme.
     static const RGBColor& themeAccent();
+    // The dark ground of the tinted theme, against which cover-art accents must read.
+    static const RGBColor& themeBackground();
 
     // Relative luminance of the sRGB colour (0 black to 1 white).
     double luminance() const;

@@ -19,11 +19,14 @@ TEST(SystemLog, FormatsPublicArgumentsAndRedactsPrivateOnes) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {"Cadrillo error: %@", {A::publicValue("The file is gone.")},
+        {"Cadrillo error: %@",
+         {A::publicValue("The file is gone.")},
          "Cadrillo error: The file is gone."},
-        {"Cadrillo error: %@ (%@)", {A::publicValue("Unreadable."), A::publicValue("lyrics.md")},
+        {"Cadrillo error: %@ (%@)",
+         {A::publicValue("Unreadable."), A::publicValue("lyrics.md")},
          "Cadrillo error: Unreadable. (lyrics.md)"},
-        {"sync: uploaded %@ in %@ s", {A::privateValue("Songs/a.cwso/song.json"), A::publicValue("2")},
+        {"sync: uploaded %@ in %@ s",
+         {A::privateValue("Songs/a.cwso/song.json"), A::publicValue("2")},
          "sync: uploaded <private> in 2 s"},
         // A "%@" without an argument stays; a spare argument is dropped; "%" alone stays.
         {"%@ and %@", {A::publicValue("one")}, "one and %@"},

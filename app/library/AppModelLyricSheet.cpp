@@ -1,0 +1,188 @@
+// The printable lyric sheet of some songs: wait a while for texts still coming from
+// the cloud, gather each song's sheet, accent and picture, and have the renderer draw
+// the PDF into a private folder of its own.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <system_error>
+
+#include "app/library/AppModel.h"
+#include "app/library/BackgroundTask.h"
+#include "core/library/CloudItem.h"
+#include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
+#include "core/model/CloudPlaceholder.h"
+#include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
+#include "core/theory/ChordShapesDocument.h"
+#include "core/theory/LyricSheetPalette.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder is the sheet's own: made fresh, never an existing one, readable by this
+// user only.
+fs::path makePrivateFolder(const fs::path& parent) {
+    fs::create_directories(parent);
+    const fs::path folder = parent / ("LyricSheet-" + UUID::random().text());
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        throw fs::filesystem_error("Couldn't make the lyric sheet's folder", folder,
+                                   std::error_code(errno, std::generic_category()));
+    // The umask may have taken more away; the owner needs all three.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    return folder;
+}
+
+std::vector<LyricSheetSong::ShapeEntry> shapeEntries(std::string_view chordShapes) {
+    std::vector<LyricSheetSong::ShapeEntry> entries;
+    for (const auto& entry : ChordShapesDocument::parse(chordShapes).entries())
+        entries.push_back({entry.name, entry.shape});
+    return entries;
+}
+
+}  // namespace
+
+bool AppModel::songTextsAreLocal(const fs::path& folder) {
+    for (const std::string_view name :
+         {LibraryLayout::lyricsFileName, LibraryLayout::chordsFileName,
+          LibraryLayout::chordShapesFileName}) {
+        const fs::path file = folder / std::string(name);
+        if (itemExists(placeholderPath(file))) return false;
+        const auto values = cloudResourceValues(file);
+        if (values && values->downloadingStatus == DownloadingStatus::notDownloaded) return false;
+    }
+    return true;
+}
+
+QFuture<std::int64_t> AppModel::waitForSongTexts(std::vector<fs::path> folders) {
+    auto promise = startedPromise<std::int64_t>();
+    waitForSongTextsThen(std::move(folders), [promise](std::int64_t waiting) {
+        promise->addResult(waiting);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+void AppModel::waitForSongTextsThen(std::vector<fs::path> folders,
+                                    std::function<void(std::int64_t)> done) {
+    for (const fs::path& folder : folders)
+        startDownloadingCloudItems(folder);
+    waitForSongTextsStep(std::move(folders), clock_->now() + songTextsWait, std::move(done));
+}
+
+void AppModel::waitForSongTextsStep(std::vector<fs::path> folders, AppClock::Duration deadline,
+                                    std::function<void(std::int64_t)> done) {
+    runInBackground(
+        *pool_, this, TaskPriority::userInitiated,
+        [folders] {
+            std::int64_t waiting = 0;
+            for (const fs::path& folder : folders)
+                if (!songTextsAreLocal(folder)) ++waiting;
+            return waiting;
+        },
+        [this, folders, deadline, done](Outcome<std::int64_t> outcome) {
+            const std::int64_t waiting = outcome.failed() ? 0 : *outcome.value;
+            if (waiting == 0 || clock_->now() > deadline) return done(waiting);
+            // A step cut short is no failure: the check simply runs again.
+            clock_->singleShot(songTextsStep, this, [this, folders, deadline, done] {
+                waitForSongTextsStep(folders, deadline, done);
+            });
+        });
+}
+
+QFuture<AppModel::LyricSheet> AppModel::makeLyricSheet(std::vector<UUID> songIDs, std::string title,
+                                                       bool withChords) {
+    auto promise = startedPromise<LyricSheet>();
+    if (!library_) {
+        promise->setException(std::make_exception_ptr(
+            std::system_error(std::make_error_code(std::errc::no_such_file_or_directory))));
+        promise->finish();
+        return promise->future();
+    }
+    std::vector<fs::path> folders;
+    for (const UUID& id : songIDs)
+        if (const SongNode* song = snapshot_.song(id)) folders.push_back(song->url);
+    waitForSongTextsThen(std::move(folders),
+                         [this, songIDs = std::move(songIDs), title = std::move(title), withChords,
+                          promise](std::int64_t stillArriving) {
+                             finishLyricSheet(songIDs, title, withChords, stillArriving, promise);
+                         });
+    return promise->future();
+}
+
+void AppModel::finishLyricSheet(std::vector<UUID> songIDs, std::string title, bool withChords,
+                                std::int64_t stillArriving,
+                                std::shared_ptr<QPromise<LyricSheet>> promise) {
+    const auto fail = [promise](std::exception_ptr error) {
+        promise->setException(std::move(error));
+        promise->finish();
+    };
+    std::vector<LyricSheetRendering::Entry> entries;
+    fs::path file;
+    try {
+        if (!library_ || !services_.lyricSheets)
+            throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
+        // Songs of one album share their picture; it is prepared once per sheet.
+        std::map<fs::path, std::shared_ptr<const ArtImage>> pictures;
+        for (const UUID& id : songIDs) {
+            // Looked up again: the snapshot may have changed during the wait.
+            const SongNode* song = snapshot_.song(id);
+            const auto location = snapshot_.location(id);
+            if (!song || !location) continue;
+            const auto read = [&](std::string_view name) {
+                return library_->readText(name, song->url).value_or(std::string());
+            };
+            LyricSheetSong::Source source;
+            source.lyrics = read(LibraryLayout::lyricsFileName);
+            source.chordSheet = read(LibraryLayout::chordsFileName);
+            source.chordShapes = shapeEntries(read(LibraryLayout::chordShapesFileName));
+            source.projectTitle = location->project->title();
+            if (location->album) source.albumTitle = location->album->title();
+            source.withChords = withChords;
+
+            LyricSheetRendering::Entry entry;
+            entry.song = LyricSheetSong::make(song->meta, source);
+
+            std::optional<fs::path> accentArt;
+            if (location->album) accentArt = snapshot_.artURLForAlbum(location->album->id());
+            if (!accentArt) accentArt = snapshot_.artURLForSong(id);
+            entry.accent = LyricSheetPalette::accent();
+            if (auto image = artImage(accentArt))
+                if (auto accent = accentColorOfImage(*image, LyricSheetPalette::paper(), 4.5))
+                    entry.accent = *accent;
+
+            if (const auto picture = snapshot_.artURLForSong(id)) {
+                auto known = pictures.find(*picture);
+                if (known == pictures.end())
+                    known =
+                        pictures.emplace(*picture, services_.lyricSheets->artImage(*picture)).first;
+                entry.art = known->second;
+            }
+            entries.push_back(std::move(entry));
+        }
+        const fs::path folder = makePrivateFolder(services_.temporaryFolder);
+        file = folder / (FileNaming::safeName(title) +
+                         (withChords ? " \u2014 Lyrics & Chords" : " \u2014 Lyrics") + ".pdf");
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+    runInBackground(
+        *pool_, this, TaskPriority::userInitiated,
+        [renderer = services_.lyricSheets, entries = std::move(entries), file] {
+            CoordinatedFile::write(renderer->render(entries), file);
+            return file;
+        },
+        [promise, stillArriving, fail](Outcome<fs::path> written) {
+            if (written.failed()) return fail(written.error);
+            promise->addResult(LyricSheet{*written.value, stillArriving});
+            promise->finish();
+        });
+}
+
+}  // namespace cadrillo

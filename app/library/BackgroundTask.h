@@ -1,0 +1,62 @@
+#pragma once
+
+// Work handed to a thread pool whose outcome comes back to an object's thread by a
+// queued call. The outcome is dropped, unseen, when the object is gone by then.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace cadrillo {
+
+// How urgently pooled work is wanted, as QThreadPool orders its queue.
+enum class TaskPriority : int { background = 0, utility = 1, userInitiated = 2 };
+
+// The result of background work, or what it threw.
+template <class R>
+struct Outcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+
+    bool failed() const { return error != nullptr; }
+};
+
+// Runs `work` on the pool, then `apply(Outcome)` on `context`'s thread. The context must
+// wait for the pool before it is destroyed (the models do so in their destructors).
+template <class Work, class Apply>
+void runInBackground(QThreadPool& pool, QObject* context, TaskPriority priority, Work work,
+                     Apply apply) {
+    using R = std::invoke_result_t<Work&>;
+    auto sharedWork = std::make_shared<Work>(std::move(work));
+    auto sharedApply = std::make_shared<Apply>(std::move(apply));
+    pool.start(
+        [context, sharedWork, sharedApply] {
+            auto outcome = std::make_shared<Outcome<R>>();
+            try {
+                outcome->value.emplace((*sharedWork)());
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                context, [sharedApply, outcome] { (*sharedApply)(std::move(*outcome)); },
+                Qt::QueuedConnection);
+        },
+        static_cast<int>(priority));
+}
+
+// A promise already started, shared by the steps that finish it.
+template <class T>
+std::shared_ptr<QPromise<T>> startedPromise() {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+}  // namespace cadrillo

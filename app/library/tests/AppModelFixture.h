@@ -1,0 +1,214 @@
+#pragma once
+
+// A library controller on fake time, over real library folders in a temporary folder,
+// with its background work on a pool the test can wait for.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/library/AppModel.h"
+#include "app/library/ManualClock.h"
+#include "core/library/Library.h"
+#include "core/library/PackageFolders.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/TestNames.h"
+#include "platform/log/SystemLog.h"
+
+namespace cadrillo::testsupport {
+
+inline void ensureCoreApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "cadrillo_app_library_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+// Pictures in the plain PPM format (P6, 8 bits), enough for tests to give the model
+// real image files without an image library.
+class PPMImage : public ArtImage {
+  public:
+    PPMImage(int width, int height, std::vector<RGBColor> pixels)
+        : width_(width), height_(height), pixels_(std::move(pixels)) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    std::vector<RGBColor> pixels(int side) const override {
+        const int longer = std::max(width_, height_);
+        const double scale = longer > side ? static_cast<double>(side) / longer : 1.0;
+        const int w = std::max(1, static_cast<int>(width_ * scale));
+        const int h = std::max(1, static_cast<int>(height_ * scale));
+        std::vector<RGBColor> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(
+                    pixels_[static_cast<std::size_t>((y * height_ / h) * width_ + x * width_ / w)]);
+        return out;
+    }
+
+  private:
+    int width_;
+    int height_;
+    std::vector<RGBColor> pixels_;
+};
+
+inline void writePPM(const fs::path& file, int width, int height, RGBColor color) {
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int i = 0; i < width * height; ++i) {
+        bytes += static_cast<char>(color.red * 255);
+        bytes += static_cast<char>(color.green * 255);
+        bytes += static_cast<char>(color.blue * 255);
+    }
+    writeFile(file, bytes);
+}
+
+class PPMImages : public ArtImageLoader {
+  public:
+    std::shared_ptr<const ArtImage> thumbnail(const fs::path& file,
+                                              int largestSide) const override {
+        {
+            std::lock_guard lock(mutex_);
+            ++loads_;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        if (!(in >> magic >> width >> height >> depth) || magic != "P6" || depth != 255 ||
+            width <= 0 || height <= 0)
+            return nullptr;
+        in.get();
+        std::vector<RGBColor> pixels;
+        for (int i = 0; i < width * height; ++i) {
+            unsigned char rgb[3];
+            if (!in.read(reinterpret_cast<char*>(rgb), 3)) return nullptr;
+            pixels.push_back({rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0});
+        }
+        PPMImage full(width, height, pixels);
+        const int side = std::min(largestSide, std::max(width, height));
+        const double scale = static_cast<double>(side) / std::max(width, height);
+        return std::make_shared<PPMImage>(std::max(1, static_cast<int>(width * scale)),
+                                          std::max(1, static_cast<int>(height * scale)),
+                                          full.pixels(side));
+    }
+    int loads() const {
+        std::lock_guard lock(mutex_);
+        return loads_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    mutable int loads_ = 0;
+};
+
+// Settings that refuse to keep one key, as a settings store that cannot write would.
+class RefusingDefaults : public MemoryDefaults {
+  public:
+    explicit RefusingDefaults(std::string refused) : refused_(std::move(refused)) {}
+    void setData(std::string_view key, std::string_view bytes) override {
+        if (key == refused_) throw std::runtime_error("The settings could not be saved.");
+        MemoryDefaults::setData(key, bytes);
+    }
+
+  private:
+    std::string refused_;
+};
+
+class AppModelTest : public ::testing::Test {
+  protected:
+    AppModelTest() {
+        ensureCoreApplication();
+        SystemLog::setSink([this](SystemLog::Level, std::string_view line) {
+            std::lock_guard lock(logMutex);
+            logLines.emplace_back(line);
+        });
+    }
+    ~AppModelTest() override {
+        model.reset();
+        pool.waitForDone();
+        SystemLog::setSink({});
+    }
+
+    AppModel::Services services() {
+        AppModel::Services s;
+        s.defaults = defaults.get();
+        s.clock = clock;
+        s.pool = &pool;
+        s.images = images;
+        s.applicationData = dir / "data";
+        s.temporaryFolder = dir / "tmp";
+        s.environment = {{"HOME", (dir / "home").string()}};
+        s.systemDeviceName = "Test Computer";
+        return s;
+    }
+
+    AppModel& makeModel() { return makeModel(services()); }
+    AppModel& makeModel(AppModel::Services s) {
+        model = std::make_unique<AppModel>(std::move(s));
+        return *model;
+    }
+
+    // Lets every background task finish and every result come back, without moving time.
+    void settle() {
+        for (int round = 0; round < 1000; ++round) {
+            pool.waitForDone();
+            QCoreApplication::sendPostedEvents();
+            if (pool.activeThreadCount() == 0) {
+                QCoreApplication::sendPostedEvents();
+                if (pool.activeThreadCount() == 0) return;
+            }
+        }
+        FAIL() << "background work did not settle";
+    }
+
+    // Waits for the future without moving time; fails when it needs time to pass.
+    template <class T>
+    void await(const QFuture<T>& future) {
+        for (int round = 0; round < 100 && !future.isFinished(); ++round)
+            settle();
+        ASSERT_TRUE(future.isFinished()) << "the operation waits for time to pass";
+    }
+
+    // Waits for the future, moving time to each wait it starts.
+    template <class T>
+    void awaitWithTime(const QFuture<T>& future, int maxSteps = 10000) {
+        for (int step = 0; step < maxSteps && !future.isFinished(); ++step) {
+            settle();
+            if (!future.isFinished()) clock->advanceToNext();
+        }
+        ASSERT_TRUE(future.isFinished());
+    }
+
+    // A library folder with its standard folders, and a handle to edit it directly.
+    Library makeLibrary(const fs::path& folder) {
+        Library library(folder, nullptr, AppModel::readTimeout);
+        PackageFolders(library).createStandardFolders();
+        return library;
+    }
+
+    std::vector<std::string> log() {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+
+    TempDir dir;
+    std::unique_ptr<MemoryDefaults> defaults = std::make_unique<MemoryDefaults>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<PPMImages> images = std::make_shared<PPMImages>();
+    QThreadPool pool;
+    std::unique_ptr<AppModel> model;
+
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+};
+
+}  // namespace cadrillo::testsupport

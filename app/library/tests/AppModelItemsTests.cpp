@@ -1,0 +1,368 @@
+// The library operations of the views on a real library folder: creating, renaming,
+// moving and deleting items, cover art and its caches, section files and the corkboard,
+// takes and the Inbox.
+
+#include <QSignalSpy>
+
+#include "app/library/tests/AppModelFixture.h"
+#include "core/library/Inbox.h"
+#include "core/library/LibraryError.h"
+#include "core/library/SongTakes.h"
+
+using namespace cadrillo;
+using testsupport::AppModelTest;
+using testsupport::writePPM;
+
+namespace {
+
+// A 1 x 1 PNG, the smallest file the library takes for cover art.
+const std::string onePixelPNG(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx"
+    "\x9c\x63\xf8\xcf\xc0\0\0\x03\x01\x01\0\xc9\xfe\x92\xef\0\0\0\0IEND\xae\x42\x60\x82",
+    69);
+
+class Items : public AppModelTest {
+  public:
+    // "Band" with the album "Record" (songs "One" and "Two") and the unsorted song "Loose".
+    void SetUp() override { build(dir / "Lib"); }
+
+    void build(const fs::path& folder) {
+        Library library = makeLibrary(folder);
+        PackageFolders folders(library);
+        const fs::path band = folders.createProject("Band");
+        const fs::path record = folders.createAlbum("Record", band);
+        folders.createSong("One", band, record);
+        folders.createSong("Two", band, record);
+        folders.createSong("Loose", band, std::nullopt);
+        model.reset();
+        AppModel& m = makeModel();
+        await(m.open(folder, false));
+    }
+
+    AppModel& m() { return *model; }
+    const ProjectNode& band() { return m().snapshot().projects.front(); }
+    const AlbumNode& record() { return band().albums.front(); }
+    const SongNode& songNamed(std::string_view title) {
+        for (const SongNode* song : m().snapshot().allSongs())
+            if (song->title() == title) return *song;
+        throw std::runtime_error("no song " + std::string(title));
+    }
+    UUID songID(std::string_view title) { return songNamed(title).id(); }
+    std::vector<std::string> titles(const std::vector<SongNode>& songs) {
+        std::vector<std::string> out;
+        for (const SongNode& song : songs)
+            out.push_back(song.title());
+        return out;
+    }
+    Library library() { return *m().library(); }
+};
+
+TEST_F(Items, CreatingSelectsTheNewItemAndOpensItsTitle) {
+    m().newProject();
+    const ProjectNode* created = nullptr;
+    for (const ProjectNode& project : m().snapshot().projects)
+        if (project.title() == "New Project") created = &project;
+    ASSERT_TRUE(created);
+    EXPECT_EQ(m().justCreatedID(), created->id());
+    EXPECT_EQ(m().selection(), SidebarItem::project(created->id()));
+
+    m().newAlbum(band().id());
+    ASSERT_EQ(band().albums.size(), 2u);
+    const AlbumNode& album =
+        band().albums.back().title() == "New Album" ? band().albums.back() : band().albums.front();
+    EXPECT_EQ(album.title(), "New Album");
+    EXPECT_EQ(m().selection(), SidebarItem::album(album.id()));
+
+    m().newSong(band().id(), record().id());
+    EXPECT_EQ(titles(record().songs), (std::vector<std::string>{"One", "Two", "New Song"}));
+    EXPECT_EQ(m().selection(), SidebarItem::song(record().songs.back().id()));
+    EXPECT_EQ(m().justCreatedID(), record().songs.back().id());
+
+    // An album that left the library puts the song among the unsorted ones.
+    m().newSong(band().id(), UUID::random());
+    EXPECT_EQ(titles(band().unsorted), (std::vector<std::string>{"Loose", "New Song"}));
+
+    // An item that is not in the library does nothing and shows nothing.
+    m().newAlbum(UUID::random());
+    EXPECT_FALSE(m().errorMessage());
+}
+
+TEST_F(Items, NewSongGoesWhereTheSelectionIs) {
+    const UUID partID = UUID::random();
+    m().setSelection(SidebarItem::part(songID("One"), partID));
+    m().newSongForSelection();
+    EXPECT_EQ(record().songs.size(), 3u);
+
+    m().setSelection(SidebarItem::unsorted(band().id()));
+    m().newSongForSelection();
+    EXPECT_EQ(band().unsorted.size(), 2u);
+
+    m().setSelection(SidebarItem::inbox());
+    m().newSongForSelection();
+    EXPECT_EQ(band().unsorted.size(), 3u);
+
+    // With a set list selected and no project at all, a project is made and no song.
+    model.reset();
+    makeLibrary(dir / "Empty");
+    AppModel& empty = makeModel();
+    await(empty.open(dir / "Empty", false));
+    empty.setSelection(SidebarItem::setList("Gig.setlist"));
+    empty.newSongForSelection();
+    ASSERT_EQ(empty.snapshot().projects.size(), 1u);
+    const ProjectNode& made = empty.snapshot().projects.front();
+    EXPECT_EQ(made.title(), "New Project");
+    EXPECT_TRUE(made.unsorted.empty());
+    EXPECT_EQ(empty.selection(), SidebarItem::project(made.id()));
+    EXPECT_EQ(empty.justCreatedID(), made.id());
+}
+
+TEST_F(Items, RenamingTrimsTheTitleAndIgnoresABlankOne) {
+    const UUID id = songID("Loose");
+    m().rename(PackageRef::song(id), " \n \t");
+    EXPECT_EQ(m().snapshot().song(id)->title(), "Loose");
+    m().rename(PackageRef::song(id), "  Tight \n");
+    EXPECT_EQ(m().snapshot().song(id)->title(), "Tight");
+    EXPECT_EQ(m().snapshot().song(id)->url.filename(), "Tight.cwso");
+    EXPECT_FALSE(m().errorMessage());
+}
+
+TEST_F(Items, MovedSongsLandOneAfterAnotherFromThePosition) {
+    Library lib = library();
+    PackageFolders folders(lib);
+    folders.createSong("Three", band().url, std::nullopt);
+    folders.createSong("Four", band().url, std::nullopt);
+    m().reloadNow();
+    m().moveSongs({songID("Loose"), UUID::random(), songID("Three"), songID("Four")}, band().id(),
+                  record().id(), 1);
+    EXPECT_EQ(titles(record().songs),
+              (std::vector<std::string>{"One", "Loose", "Three", "Four", "Two"}));
+    EXPECT_TRUE(band().unsorted.empty());
+
+    m().setTrackOrder(record().id(), {songID("Two"), songID("One")});
+    EXPECT_EQ(titles(record().songs).front(), "Two");
+}
+
+TEST_F(Items, MovingToRecentlyDeletedClearsASelectionInsideTheItem) {
+    struct Case {
+        const char* what;
+        bool project;  // else the album
+        std::function<SidebarItem(Items&)> selection;
+        bool cleared;
+    };
+    const std::vector<Case> cases{
+        {"album, a part of its song", false,
+         [](Items& t) { return SidebarItem::part(t.songID("One"), UUID::random()); }, true},
+        {"album, its song", false, [](Items& t) { return SidebarItem::song(t.songID("Two")); },
+         true},
+        {"album, itself", false, [](Items& t) { return SidebarItem::album(t.record().id()); },
+         true},
+        {"album, a song elsewhere", false,
+         [](Items& t) { return SidebarItem::song(t.songID("Loose")); }, false},
+        {"project, its unsorted songs", true,
+         [](Items& t) { return SidebarItem::unsorted(t.band().id()); }, true},
+        {"project, its album", true, [](Items& t) { return SidebarItem::album(t.record().id()); },
+         true},
+        {"project, a song of its album", true,
+         [](Items& t) { return SidebarItem::song(t.songID("One")); }, true},
+        {"project, the inbox", true, [](Items&) { return SidebarItem::inbox(); }, false},
+    };
+    int built = 0;
+    for (const Case& c : cases) {
+        build(dir / ("Lib " + std::to_string(++built)));
+        const SidebarItem selected = c.selection(*this);
+        m().setSelection(selected);
+        const PackageRef ref =
+            c.project ? PackageRef::project(band().id()) : PackageRef::album(record().id());
+        m().moveToRecentlyDeleted(ref);
+        EXPECT_FALSE(m().url(ref)) << c.what;
+        EXPECT_EQ(m().selection().has_value(), !c.cleared) << c.what;
+    }
+}
+
+TEST_F(Items, AFailedMoveToRecentlyDeletedKeepsTheSelection) {
+    const SidebarItem selected = SidebarItem::song(songID("One"));
+    m().setSelection(selected);
+    fs::remove_all(dir / "Lib" / "Recently Deleted");
+    writeFile(dir / "Lib" / "Recently Deleted", "not a folder");
+    m().moveToRecentlyDeleted(PackageRef::album(record().id()));
+    EXPECT_TRUE(m().errorMessage());
+    EXPECT_EQ(m().selection(), selected);
+    EXPECT_TRUE(m().url(PackageRef::album(record().id())));
+}
+
+TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
+    const fs::path outside = dir / "Lib" / "Band.cwpr" / "x";
+    writeFile(outside, "keep me");
+    writeFile(dir / "Lib" / "x", "keep me too");
+    const SongNode loose = songNamed("Loose");
+    const UUID id = loose.id();
+    Library lib = library();
+    lib.updateMeta<SongMeta>(loose.url, [](SongMeta& meta) { meta.artFile = "../x"; });
+    m().reloadNow();
+
+    // The picture it names is none of the song's.
+    EXPECT_FALSE(m().snapshot().artURLForSong(id));
+
+    // Setting new art replaces the stored name but leaves the file it named.
+    writeFile(dir / "cover.png", onePixelPNG);
+    m().setArt(PackageRef::song(id), dir / "cover.png");
+    EXPECT_FALSE(m().errorMessage()) << m().errorMessage()->toStdString();
+    EXPECT_EQ(m().snapshot().song(id)->meta.artFile, "art.png");
+    EXPECT_EQ(readFile(outside), "keep me");
+
+    // And removing art named that way clears the record and removes nothing outside.
+    lib.updateMeta<SongMeta>(m().snapshot().song(id)->url,
+                             [](SongMeta& meta) { meta.artFile = "../../x"; });
+    m().reloadNow();
+    m().removeArt(PackageRef::song(id));
+    EXPECT_FALSE(m().snapshot().song(id)->meta.artFile);
+    EXPECT_EQ(readFile(outside), "keep me");
+    EXPECT_EQ(readFile(dir / "Lib" / "x"), "keep me too");
+    EXPECT_TRUE(fs::exists(m().snapshot().song(id)->url / "art.png"));
+
+    // A file that is no image is refused with the library's message.
+    writeFile(dir / "notes.txt", "words");
+    m().setArt(PackageRef::song(id), dir / "notes.txt");
+    ASSERT_TRUE(m().errorMessage());
+    EXPECT_EQ(m().errorMessage()->toStdString(), LibraryError::notAnImage("notes.txt").what());
+}
+
+TEST_F(Items, ArtIsDecodedAndItsAccentFoundOncePerFileVersion) {
+    const fs::path grey = dir / "grey.ppm";
+    writePPM(grey, 8, 8, {0.5, 0.5, 0.5});
+    EXPECT_EQ(m().accentColor(grey), RGBColor::themeAccent());
+    EXPECT_EQ(m().accentColor(grey), RGBColor::themeAccent());
+    EXPECT_EQ(images->loads(), 1);
+    EXPECT_EQ(m().artImage(grey)->width(), 8);
+    EXPECT_EQ(images->loads(), 1);
+
+    // A new modification date is a new version.
+    fs::last_write_time(grey, fs::last_write_time(grey) - std::chrono::hours(1));
+    m().accentColor(grey);
+    EXPECT_EQ(images->loads(), 2);
+
+    const fs::path red = dir / "red.ppm";
+    writePPM(red, 30, 10, {0.9, 0.1, 0.1});
+    const RGBColor accent = m().accentColor(red);
+    EXPECT_NE(accent, RGBColor::themeAccent());
+    EXPECT_GT(accent.red, accent.green);
+    EXPECT_GE(RGBColor::contrastRatio(accent, RGBColor::themeBackground()), 4.5);
+
+    // An unreadable file has no picture and is tried again each time.
+    const fs::path broken = dir / "broken.ppm";
+    writeFile(broken, "P6 garbage");
+    const int before = images->loads();
+    EXPECT_FALSE(m().artImage(broken));
+    EXPECT_FALSE(m().artImage(broken));
+    EXPECT_EQ(images->loads(), before + 2);
+    EXPECT_EQ(m().accentColor(dir / "missing.ppm"), RGBColor::themeAccent());
+    EXPECT_FALSE(m().artImage(std::nullopt));
+}
+
+TEST_F(Items, SectionFilesLoadArriveOrFail) {
+    const SongNode one = songNamed("One");
+    const PackageRef ref = PackageRef::song(one.id());
+    EXPECT_EQ(m().loadSectionFile("notes.md", ref), SectionLoad::loaded(""));
+    writeFile(one.url / "lyrics.md", "Hello\n");
+    EXPECT_EQ(m().loadSectionFile("lyrics.md", ref), SectionLoad::loaded("Hello\n"));
+
+    const std::string path = *m().library()->relativePath(one.url);
+    m().setSyncArriving(ArrivingFiles::fromPaths(std::vector<std::string>{path + "/notes.md"}));
+    EXPECT_EQ(m().loadSectionFile("notes.md", ref), SectionLoad::arriving());
+    m().setSyncArriving({});
+
+    // Bytes that are no text: the library's message, and one log line naming the file.
+    writeFile(one.url / "chords.md", "\xff\xfe\xfd");
+    const auto logged = log().size();
+    const SectionLoad failed = m().loadSectionFile("chords.md", ref);
+    EXPECT_EQ(failed, SectionLoad::failed(LibraryError::unreadableText("chords.md").what()));
+    ASSERT_EQ(log().size(), logged + 1);
+    EXPECT_EQ(log().back(), std::string("Cadrillo error: ") +
+                                LibraryError::unreadableText("chords.md").what() + " (chords.md)");
+
+    // A song sync has not delivered yet waits while the first pass runs.
+    const PackageRef missing = PackageRef::song(UUID::random());
+    EXPECT_EQ(m().loadSectionFile("lyrics.md", missing),
+              SectionLoad::failed("This item isn't in the library any more."));
+    m().setCloudFirstSyncRunning(true);
+    EXPECT_EQ(m().loadSectionFile("lyrics.md", missing), SectionLoad::arriving());
+}
+
+TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {
+    const UUID id = songID("One");
+    m().setCardFrame("lyrics", id, 300, 40, 400, 300);
+    const SongNode one = *m().snapshot().song(id);
+    ASSERT_TRUE(one.meta.corkboard);
+    EXPECT_TRUE(one.meta.corkboard->on);
+    EXPECT_EQ(one.meta.corkboard->cards.at("lyrics").width, 400);
+    const auto stored = library().readMeta<SongMeta>(one.url).meta;
+    EXPECT_EQ(stored.corkboard, one.meta.corkboard);
+
+    m().setCorkboardOn(false, id);
+    EXPECT_FALSE(m().snapshot().song(id)->meta.corkboard->on);
+    m().arrangeCorkboard(id, CorkboardLayout::SortOrder::name);
+    m().tidyCorkboard(id);
+    EXPECT_FALSE(m().errorMessage());
+
+    // A song whose folder went meanwhile: nothing happens and nothing shows.
+    const UUID two = songID("Two");
+    fs::remove_all(m().snapshot().song(two)->url);
+    m().reloadNow();
+    m().setCardFrame("lyrics", two, 0, 0, 300, 200);
+    EXPECT_FALSE(m().errorMessage());
+    m().setCardFrame("lyrics", UUID::random(), 0, 0, 300, 200);
+    EXPECT_FALSE(m().errorMessage());
+}
+
+TEST_F(Items, TakesAreChangedImportedAndDeleted) {
+    const UUID id = songID("One");
+    const fs::path folder = songNamed("One").url;
+    writeFile(folder / "takes" / "Jam.m4a", "audio");
+    m().reloadNow();
+    const auto takes = m().snapshot().song(id)->takes();
+    ASSERT_EQ(takes.size(), 1u);
+    // A take file without a record gets its record, with the change.
+    m().updateTake(takes[0].id, id, [](Take& take) { take.title = "Best Jam"; });
+    const auto stored = library().readMeta<SongMeta>(folder).meta.takes;
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, "Best Jam");
+
+    // Of three files the second is refused: two takes, one reload, one line.
+    writeFile(dir / "a.wav", "RIFF");
+    writeFile(dir / "b.txt", "text");
+    writeFile(dir / "c.mp3", "ID3");
+    QSignalSpy snapshots(model.get(), &AppModel::snapshotChanged);
+    const auto imported = m().importTakes({dir / "a.wav", dir / "b.txt", dir / "c.mp3"}, id);
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(imported[0].title, "a");
+    EXPECT_EQ(imported[1].title, "c");
+    EXPECT_EQ(snapshots.count(), 1);
+    EXPECT_EQ(m().errorMessage(), QString::fromStdString(LibraryError::notAudio("b.txt").what()));
+
+    m().setErrorMessage(std::nullopt);
+    EXPECT_TRUE(m().importTakes({dir / "b.txt", dir / "d.doc"}, id).empty());
+    EXPECT_EQ(m().errorMessage()->split('\n').size(), 2);
+    EXPECT_TRUE(m().importTakes({dir / "a.wav"}, UUID::random()).empty());
+
+    m().deleteTake(imported[0], id);
+    EXPECT_FALSE(fs::exists(m().snapshot().song(id)->url / "takes" / imported[0].file));
+}
+
+TEST_F(Items, FilingAnInboxRecordingThatIsGoneShowsTheMessageAndReloads) {
+    Library lib = library();
+    writeFile(dir / "idea.m4a", "audio");
+    const InboxItem item = Inbox(lib).copyToInbox(dir / "idea.m4a", "Idea");
+    m().reloadNow();
+    ASSERT_EQ(m().snapshot().inbox.size(), 1u);
+    fs::remove(dir / "Lib" / "Inbox" / item.file);
+    m().fileInboxItem(item, songID("One"));
+    ASSERT_TRUE(m().errorMessage());
+    EXPECT_EQ(m().errorMessage()->toStdString(), LibraryError::inboxItemGone("Idea").what());
+    EXPECT_TRUE(m().snapshot().inbox.empty());
+
+    const InboxItem second = Inbox(lib).copyToInbox(dir / "idea.m4a", "Second");
+    m().fileInboxItem(second, songID("Two"));
+    EXPECT_EQ(m().snapshot().song(songID("Two"))->takes().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+// Start-up, opening and reloading, the launch hold, the starting folder and the account
+// library switches, on fake time.
+
+#include <QSignalSpy>
+
+#include "app/library/tests/AppModelFixture.h"
+#include "core/cloud/CloudAPI.h"
+#include "core/library/LibraryError.h"
+#include "core/library/LibraryLoad.h"
+
+using namespace cadrillo;
+using testsupport::AppModelTest;
+using testsupport::RefusingDefaults;
+
+namespace {
+
+constexpr std::string_view serviceURL = "https://cloud.example.com/";
+
+class Startup : public AppModelTest {
+  protected:
+    void configureCloud() { defaults->setData(CloudAPI::baseURLKey, serviceURL); }
+
+    // A library whose load meets a song folder without its record, as while it arrives.
+    fs::path stillSyncingLibrary() {
+        const fs::path folder = dir / "Syncing";
+        Library library = makeLibrary(folder);
+        const fs::path project = PackageFolders(library).createProject("Band");
+        fs::create_directories(project / "Half here.cwso");
+        return folder;
+    }
+
+    std::string title(const LibrarySnapshot& snapshot) {
+        return snapshot.projects.empty() ? std::string() : snapshot.projects.front().title();
+    }
+};
+
+TEST_F(Startup, OfTwoOpensOnlyTheSecondAppliesAndTheFirstFailureIsStillShown) {
+    Library a = makeLibrary(dir / "A");
+    PackageFolders(a).createProject("From A");
+    Library b = makeLibrary(dir / "B");
+    PackageFolders(b).createProject("From B");
+    AppModel& m = makeModel();
+
+    // Both succeed: whichever load ends last, the older open's result is dropped.
+    const auto first = m.open(dir / "A", false);
+    const auto second = m.open(dir / "B", false);
+    EXPECT_EQ(m.openGeneration(), 2);
+    await(first);
+    await(second);
+    EXPECT_EQ(m.library()->root(), fs::canonical(dir / "B"));
+    EXPECT_EQ(title(m.snapshot()), "From B");
+    EXPECT_FALSE(m.errorMessage());
+
+    // The first fails (its root can't be made below a file): its error still shows,
+    // and only the second applies.
+    writeFile(dir / "plain file", "x");
+    Library c = makeLibrary(dir / "C");
+    PackageFolders(c).createProject("From C");
+    QSignalSpy libraries(&m, &AppModel::libraryChanged);
+    const auto failing = m.open(dir / "plain file" / "Library", false);
+    const auto applying = m.open(dir / "C", false);
+    await(failing);
+    await(applying);
+    EXPECT_EQ(libraries.count(), 1);
+    EXPECT_EQ(title(m.snapshot()), "From C");
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_TRUE(m.errorMessage()->contains("plain file")) << m.errorMessage()->toStdString();
+    EXPECT_TRUE(m.errorMessage()->contains("\n\n(code ")) << m.errorMessage()->toStdString();
+    ASSERT_FALSE(log().empty());
+    EXPECT_TRUE(log().back().starts_with("Cadrillo error: ")) << log().back();
+}
+
+TEST_F(Startup, AnOpenMakesTheStandardFoldersAndRemembersTheFolderWhenAsked) {
+    AppModel& m = makeModel();
+    QSignalSpy progress(&m, &AppModel::loadProgressChanged);
+    await(m.open(dir / "New" / "Library", true));
+    ASSERT_TRUE(m.library());
+    EXPECT_TRUE(fs::is_directory(dir / "New" / "Library" / "Inbox"));
+    EXPECT_TRUE(fs::is_directory(dir / "New" / "Library" / "Recently Deleted"));
+    EXPECT_EQ(defaults->data(LibraryLocation::bookmarkKey), (dir / "New" / "Library").string());
+    EXPECT_FALSE(m.loadProgress());
+    EXPECT_TRUE(m.knownFingerprint());
+    EXPECT_EQ(m.knownFingerprint(), AppModel::libraryFingerprint(dir / "New" / "Library"));
+}
+
+TEST_F(Startup, AnOpenWhoseFolderCannotBeRememberedAppliesNothing) {
+    defaults = std::make_unique<RefusingDefaults>(std::string(LibraryLocation::bookmarkKey));
+    makeLibrary(dir / "Lib");
+    AppModel& m = makeModel();
+    await(m.open(dir / "Lib", true));
+    EXPECT_FALSE(m.library());
+    EXPECT_EQ(m.snapshot(), LibrarySnapshot::empty());
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_EQ(*m.errorMessage(), "The settings could not be saved.");
+}
+
+TEST_F(Startup, FilesStillArrivingReloadFiveTimesThreeSecondsApartUntilALoadIsClean) {
+    const fs::path folder = stillSyncingLibrary();
+    AppModel& m = makeModel();
+    await(m.open(folder, false));
+    ASSERT_TRUE(m.snapshot().stillSyncing);
+
+    const auto opened = clock->now();
+    for (int reload = 1; reload <= 5; ++reload) {
+        EXPECT_EQ(m.stillSyncingRetries(), reload);
+        ASSERT_EQ(clock->pendingCount(), 1u) << "before reload " << reload;
+        EXPECT_EQ(clock->nextDue(), clock->now() + AppModel::stillSyncingDelay);
+        clock->advanceToNext();
+        settle();
+    }
+    // Five reloads, each 3 s after the load before it, and then none.
+    EXPECT_EQ(clock->pendingCount(), 0u);
+    EXPECT_EQ(clock->firedAt().size(), 5u);
+    EXPECT_EQ(clock->now() - opened, 5 * AppModel::stillSyncingDelay);
+    EXPECT_EQ(m.stillSyncingRetries(), 5);
+
+    // A clean load sets the count back, so the next stretch gets its five again.
+    Library library(folder, nullptr, AppModel::readTimeout);
+    fs::remove_all(m.snapshot().projects.front().url / "Half here.cwso");
+    await(m.reload());
+    EXPECT_FALSE(m.snapshot().stillSyncing);
+    EXPECT_EQ(m.stillSyncingRetries(), 0);
+    EXPECT_EQ(clock->pendingCount(), 0u);
+
+    fs::create_directories(m.snapshot().projects.front().url / "Arriving.cwso");
+    await(m.reload());
+    EXPECT_TRUE(m.snapshot().stillSyncing);
+    EXPECT_EQ(m.stillSyncingRetries(), 1);
+    EXPECT_EQ(clock->pendingCount(), 1u);
+
+    // reloadNow does not start the retry.
+    m.reloadNow();
+    EXPECT_EQ(clock->pendingCount(), 1u);
+}
+
+TEST_F(Startup, WithTheCloudConfiguredAndNothingStoredTheHoldEndsAtTwentySeconds) {
+    configureCloud();
+    AppModel& m = makeModel();
+    EXPECT_FALSE(m.isStarting());
+    EXPECT_TRUE(m.launchHold());
+    QSignalSpy hold(&m, &AppModel::launchHoldChanged);
+
+    clock->advance(AppModel::launchCap - std::chrono::milliseconds(1));
+    EXPECT_TRUE(m.launchHold());
+    EXPECT_FALSE(m.startupCapped());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(m.launchHold());
+    EXPECT_TRUE(m.startupCapped());
+    EXPECT_EQ(hold.count(), 1);
+
+    // Nothing holds without the cloud, or when the user keeps a folder library.
+    model.reset();
+    defaults->setData(CloudUIState::usingFolderLibraryKey, "true");
+    EXPECT_FALSE(makeModel().launchHold());
+    EXPECT_EQ(clock->pendingCount(), 0u);
+}
+
+TEST_F(Startup, BeginStartupOpensTheRememberedFolderAndEndsTheStartUp) {
+    makeLibrary(dir / "Songs");
+    LibraryLocation::saveBookmark(dir / "Songs", *defaults);
+    AppModel& m = makeModel();
+    EXPECT_TRUE(m.isStarting());
+    EXPECT_EQ(m.startingFolder(), fs::canonical(dir / "Songs"));
+    EXPECT_TRUE(m.startingRemember());
+    EXPECT_FALSE(m.launchHold());
+    // The cap runs while starting.
+    EXPECT_EQ(clock->pendingCount(), 1u);
+
+    await(m.beginStartup());
+    EXPECT_FALSE(m.isStarting());
+    EXPECT_FALSE(m.startingFolder());
+    ASSERT_TRUE(m.library());
+    EXPECT_EQ(m.library()->root(), fs::canonical(dir / "Songs"));
+
+    // A failing start-up open still ends the start-up.
+    model.reset();
+    fs::remove_all(dir / "Songs");
+    EXPECT_FALSE(makeModel().isStarting());
+}
+
+TEST_F(Startup, TheStartingFolderFollowsTheCloudSettingsTheAccountAndTheBookmark) {
+    makeLibrary(dir / "Folder");
+    const fs::path account = dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library";
+    fs::create_directories(account);
+    const fs::path folder = fs::canonical(dir / "Folder");
+
+    struct Case {
+        const char* what;
+        bool cloud;
+        std::string accountID;
+        bool bookmark;
+        bool usingFolderLibrary;
+        std::optional<AppModel::StartingFolder> expected;
+    };
+    const std::vector<Case> cases{
+        {"account library", true, "u1", true, false, AppModel::StartingFolder{account, false}},
+        {"folder library chosen", true, "u1", true, true, AppModel::StartingFolder{folder, true}},
+        {"cloud not configured", false, "u1", true, false, AppModel::StartingFolder{folder, true}},
+        {"account folder missing", true, "u2", true, false, AppModel::StartingFolder{folder, true}},
+        {"account id refused", true, "../u1", true, false, AppModel::StartingFolder{folder, true}},
+        {"nothing stored", true, "", false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        model.reset();
+        defaults = std::make_unique<testsupport::MemoryDefaults>();
+        if (c.cloud) configureCloud();
+        if (!c.accountID.empty()) defaults->setData(AppModel::lastAccountIDKey, c.accountID);
+        if (c.bookmark) LibraryLocation::saveBookmark(dir / "Folder", *defaults);
+        AppModel& m = makeModel();
+        EXPECT_EQ(m.chooseStartingFolder(c.usingFolderLibrary), c.expected) << c.what;
+    }
+
+    EXPECT_EQ(model->applicationSupportFolder("u1"), account);
+    EXPECT_FALSE(model->applicationSupportFolder(std::string(129, 'a')));
+    EXPECT_FALSE(model->applicationSupportFolder("u\xC3\xA9"));
+}
+
+TEST_F(Startup, AReloadThatEndsAfterAnotherFolderWasOpenedIsDropped) {
+    Library a = makeLibrary(dir / "A");
+    Library b = makeLibrary(dir / "B");
+    PackageFolders(b).createProject("From B");
+    AppModel& m = makeModel();
+    await(m.open(dir / "A", false));
+    PackageFolders(a).createProject("Late in A");
+    const auto reload = m.reload();
+    const auto open = m.open(dir / "B", false);
+    await(reload);
+    await(open);
+    ASSERT_EQ(m.snapshot().projects.size(), 1u);
+    EXPECT_EQ(m.snapshot().projects.front().title(), "From B");
+
+    // Without a library nothing is loaded and nothing is shown.
+    model.reset();
+    AppModel& empty = makeModel();
+    empty.reloadNow();
+    await(empty.reload());
+    EXPECT_FALSE(empty.errorMessage());
+    EXPECT_EQ(empty.snapshot(), LibrarySnapshot::empty());
+}
+
+TEST_F(Startup, TheAccountLibraryWaitsForAStartUpOpenOfTheSameFolder) {
+    configureCloud();
+    const fs::path account = dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library";
+    makeLibrary(account);
+    defaults->setData(AppModel::lastAccountIDKey, "u1");
+    AppModel& m = makeModel();
+    ASSERT_TRUE(m.isStarting());
+
+    const auto startup = m.beginStartup();
+    const auto switched = m.openAccountLibrary("u1");
+    // It waits in 0.1 s steps while the start-up open runs, then opens nothing more.
+    awaitWithTime(startup);
+    awaitWithTime(switched);
+    EXPECT_EQ(m.openGeneration(), 1);
+    EXPECT_TRUE(m.cloudUI().accountLibraryReady());
+    EXPECT_EQ(defaults->data(AppModel::lastAccountIDKey), "u1");
+
+    // Already open: no reload, ready again.
+    m.leaveAccountLibrary();
+    EXPECT_FALSE(m.cloudUI().accountLibraryReady());
+    await(m.openAccountLibrary("u1"));
+    EXPECT_EQ(m.openGeneration(), 1);
+    EXPECT_TRUE(m.cloudUI().accountLibraryReady());
+}
+
+TEST_F(Startup, TheAccountLibraryAbandonsAStartUpOfAnotherFolder) {
+    configureCloud();
+    makeLibrary(dir / "Folder");
+    LibraryLocation::saveBookmark(dir / "Folder", *defaults);
+    makeLibrary(dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library");
+    AppModel& m = makeModel();
+    ASSERT_EQ(m.startingFolder(), fs::canonical(dir / "Folder"));
+
+    const auto startup = m.beginStartup();
+    const auto switched = m.openAccountLibrary("u1");
+    EXPECT_FALSE(m.isStarting());
+    await(startup);
+    await(switched);
+    EXPECT_EQ(m.library()->root(),
+              fs::canonical(dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library"));
+    EXPECT_TRUE(m.cloudUI().accountLibraryReady());
+    // The folder library kept its bookmark; start-up's open was dropped unapplied.
+    EXPECT_EQ(defaults->data(LibraryLocation::bookmarkKey), fs::canonical(dir / "Folder").string());
+
+    // Refused ids open nothing.
+    await(m.openAccountLibrary("no/slash"));
+    EXPECT_EQ(defaults->data(AppModel::lastAccountIDKey), "u1");
+}
+
+TEST_F(Startup, UsingAFolderLibraryWithoutABookmarkOpensNothing) {
+    AppModel& m = makeModel();
+    m.cloudUI().setAccountLibraryReady(true);
+    await(m.useFolderLibrary());
+    EXPECT_TRUE(m.cloudUI().usingFolderLibrary());
+    EXPECT_EQ(defaults->data(CloudUIState::usingFolderLibraryKey), "true");
+    EXPECT_FALSE(m.cloudUI().accountLibraryReady());
+    EXPECT_FALSE(m.library());
+
+    makeLibrary(dir / "Folder");
+    LibraryLocation::saveBookmark(dir / "Folder", *defaults);
+    await(m.useFolderLibrary());
+    ASSERT_TRUE(m.library());
+    EXPECT_EQ(m.library()->root(), fs::canonical(dir / "Folder"));
+}
+
+TEST_F(Startup, TheFirstSyncPassEndingMarksTheFirstSyncFinished) {
+    AppModel& m = makeModel();
+    QSignalSpy finished(&m, &AppModel::firstSyncFinishedChanged);
+    m.setCloudFirstSyncRunning(false);
+    EXPECT_FALSE(m.firstSyncFinished());
+    m.setCloudFirstSyncRunning(true);
+    EXPECT_FALSE(m.firstSyncFinished());
+    m.setCloudFirstSyncRunning(false);
+    EXPECT_TRUE(m.firstSyncFinished());
+    m.setCloudFirstSyncRunning(true);
+    m.setCloudFirstSyncRunning(false);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(Startup, ObservedPropertiesSignalOnlyOnChange) {
+    AppModel& m = makeModel();
+    QSignalSpy selection(&m, &AppModel::selectionChanged);
+    QSignalSpy snapshot(&m, &AppModel::snapshotChanged);
+    QSignalSpy error(&m, &AppModel::errorMessageChanged);
+    m.setSelection(SidebarItem::inbox());
+    m.setSelection(SidebarItem::inbox());
+    m.setSelection(SidebarItem::setList("A.setlist"));
+    m.setSelection(SidebarItem::setList("A.setlist"));
+    m.setSnapshot(LibrarySnapshot::empty());
+    m.setErrorMessage(QString("x"));
+    m.setErrorMessage(QString("x"));
+    EXPECT_EQ(selection.count(), 2);
+    EXPECT_EQ(snapshot.count(), 0);
+    EXPECT_EQ(error.count(), 1);
+
+    // Saving a set list the snapshot does not list changes nothing.
+    m.replaceSetList(SetListNode{"Missing.setlist", SetList("Missing")});
+    EXPECT_EQ(snapshot.count(), 0);
+}
+
+TEST(AppModelErrors, TheDetailOfASystemErrorNamesItsCodeAndNestedMessages) {
+    const auto nested = [] {
+        try {
+            try {
+                try {
+                    throw std::runtime_error("The disk is full.");
+                } catch (...) {
+                    std::throw_with_nested(std::runtime_error("The copy stopped."));
+                }
+            } catch (...) {
+                std::throw_with_nested(std::system_error(
+                    std::make_error_code(std::errc::no_space_on_device), "Couldn't save"));
+            }
+        } catch (const std::system_error& error) {
+            return AppModel::errorDetail(error);
+        }
+        return std::string("not thrown");
+    }();
+    EXPECT_EQ(nested, "\n\n(code 28: The copy stopped.; The disk is full.)");
+
+    const std::system_error plain(std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(AppModel::errorDetail(plain), "\n\n(code 13)");
+    const fs::filesystem_error files("Couldn't read", std::make_error_code(std::errc::io_error));
+    EXPECT_EQ(AppModel::errorDetail(files), "\n\n(code 5)");
+    EXPECT_EQ(AppModel::errorDetail(std::runtime_error("no")), "");
+    EXPECT_EQ(AppModel::errorDetail(LibraryError::notAudio("a.txt")), "");
+}
+
+TEST_F(Startup, ArrivalQuestionsAndTheStillLoadingLine) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path project = folders.createProject("Band");
+    const fs::path song = folders.createSong("Song", project, std::nullopt);
+    const fs::path sibling = folders.createSong("Song Two", project, std::nullopt);
+    AppModel& m = makeModel();
+    await(m.open(dir / "Lib", false));
+    const auto& snapshot = m.snapshot();
+    const UUID projectID = snapshot.projects.front().id();
+    UUID songID, siblingID;
+    for (const SongNode& node : snapshot.projects.front().unsorted)
+        (node.url == song ? songID : siblingID) = node.id();
+    ASSERT_EQ(sibling.filename().string().rfind(song.stem().string(), 0), 0u);
+
+    EXPECT_FALSE(m.isStillLoading());
+    EXPECT_EQ(m.stillLoadingText(), "Still loading\u2026");
+    m.setCloudFirstSyncRunning(true);
+    EXPECT_TRUE(m.isStillLoading());
+    EXPECT_EQ(m.stillLoadingText(), "Still loading\u2026");
+    m.setCloudFirstSyncRunning(false);
+
+    const std::string songPath = *m.library()->relativePath(song);
+    m.setSyncArriving(ArrivingFiles::fromPaths(std::vector<std::string>{songPath + "/lyrics.md"}));
+    EXPECT_TRUE(m.isStillLoading());
+    EXPECT_EQ(m.stillLoadingText(), "1 file still loading\u2026");
+    EXPECT_TRUE(m.isArriving(PackageRef::song(songID)));
+    EXPECT_TRUE(m.isArriving(PackageRef::project(projectID)));
+    EXPECT_FALSE(m.isArriving(PackageRef::song(siblingID)));
+    EXPECT_TRUE(m.isArriving("lyrics.md", PackageRef::song(songID)));
+    EXPECT_FALSE(m.isArriving("chords.md", PackageRef::song(songID)));
+    EXPECT_FALSE(m.isArriving(PackageRef::song(UUID::random())));
+
+    m.setRecordingsArriving(ArrivingFiles::fromPaths(
+        std::vector<std::string>{songPath + "/takes/Take 1.m4a", "Inbox/Idea.m4a"}));
+    EXPECT_EQ(m.stillLoadingText(), "3 files still loading\u2026");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The settings the models keep: the QSettings-backed store, the cloud flags and where
+// the application's own folders are.
+
+#include <QSignalSpy>
+
+#include <cstdlib>
+#include <thread>
+
+#include "app/library/SettingsDefaults.h"
+#include "app/library/tests/AppModelFixture.h"
+
+using namespace cadrillo;
+
+TEST(SettingsDefaults, KeepsBytesUnderKeysAcrossInstancesAndThreads) {
+    testsupport::ensureCoreApplication();
+    TempDir dir;
+    const QString file = QString::fromStdString((dir / "settings.ini").string());
+    {
+        SettingsDefaults defaults(file);
+        EXPECT_EQ(defaults.data("cloud.lastAccountID"), std::nullopt);
+        defaults.setData("cloud.lastAccountID", "u1");
+        defaults.setData("pianoRoll.zoom", std::string("\0\x01\xff", 3));
+        std::thread other([&] { defaults.setData("deviceName", "Studio"); });
+        other.join();
+        defaults.remove("nothing there");
+    }
+    SettingsDefaults again(file);
+    EXPECT_EQ(again.data("cloud.lastAccountID"), "u1");
+    EXPECT_EQ(again.data("pianoRoll.zoom"), std::string("\0\x01\xff", 3));
+    EXPECT_EQ(again.data("deviceName"), "Studio");
+    again.remove("deviceName");
+    EXPECT_EQ(again.data("deviceName"), std::nullopt);
+}
+
+TEST(CloudUIState, TheFolderLibraryChoiceIsWrittenOnEveryAssignment) {
+    testsupport::ensureCoreApplication();
+    testsupport::MemoryDefaults defaults;
+    defaults.setData(CloudUIState::usingFolderLibraryKey, "true");
+    CloudUIState state(defaults);
+    EXPECT_TRUE(state.usingFolderLibrary());
+    QSignalSpy changed(&state, &CloudUIState::usingFolderLibraryChanged);
+
+    defaults.remove(CloudUIState::usingFolderLibraryKey);
+    state.setUsingFolderLibrary(true);
+    EXPECT_EQ(defaults.data(CloudUIState::usingFolderLibraryKey), "true");
+    EXPECT_EQ(changed.count(), 0);
+    state.setUsingFolderLibrary(false);
+    EXPECT_EQ(defaults.data(CloudUIState::usingFolderLibraryKey), "false");
+    EXPECT_EQ(changed.count(), 1);
+
+    testsupport::MemoryDefaults fresh;
+    EXPECT_FALSE(CloudUIState(fresh).usingFolderLibrary());
+}
+
+TEST(AppModelServices, AccountLibrariesLiveInTheDataFolderAndTheNameInTheSettings) {
+    testsupport::ensureCoreApplication();
+    TempDir dir;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
+    testsupport::MemoryDefaults defaults;
+    const AppModel::Services services = AppModel::standardServices(defaults);
+    if (saved)
+        ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(services.applicationData, dir / "share");
+    EXPECT_FALSE(services.systemDeviceName.empty());
+
+    auto s = services;
+    QThreadPool pool;
+    s.pool = &pool;
+    s.clock = std::make_shared<ManualClock>();
+    AppModel model(s);
+    EXPECT_EQ(model.applicationSupportFolder("u_1-A"),
+              dir / "share" / "Cadrillo" / "Accounts" / "u_1-A" / "Library");
+
+    EXPECT_EQ(model.currentDeviceName(), services.systemDeviceName);
+    defaults.setData(AppModel::deviceNameKey, "  Studio Laptop \n");
+    EXPECT_EQ(model.currentDeviceName(), "Studio Laptop");
+    defaults.setData(AppModel::deviceNameKey, " \t ");
+    EXPECT_EQ(model.currentDeviceName(), services.systemDeviceName);
+}
