@@ -182,6 +182,39 @@ TEST_F(AppSyncTest, AStopEndsThePassAsIdleWithTheFeedUnread) {
     EXPECT_EQ(storedLastSeq(a), 0);
 }
 
+TEST_F(AppSyncTest, ArrivalsAreToldAtMostEveryThreeSecondsWhileFilesComeDown) {
+    struct Case {
+        std::string name;
+        std::int64_t secondsPerRead;        // the pass reads the clock once after each file
+        std::vector<std::size_t> arriving;  // files on their way at each notice
+        std::vector<std::size_t> changed;   // paths in each change notice, in any order
+    };
+    const std::vector<Case> cases{
+        {"time stands still: the plan's arrivals, what is left, then none", 0, {3, 0, 0}, {3}},
+        {"a second a file: one notice after the third", 1, {3, 0, 0, 0}, {3, 3}},
+        {"three seconds a file: a notice after each", 3, {3, 2, 1, 0, 0, 0}, {1, 2, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string name : {"a", "b", "c"})
+            server.addRemote(c.name + "/" + name + ".md", c.name + name);
+        a.calls->arriving.clear();
+        a.calls->changed.clear();
+        secondsPerRead = c.secondsPerRead;
+        EXPECT_EQ(sync(a).phase, SyncPhase::idle);
+        secondsPerRead = 0;
+        std::vector<std::size_t> arriving;
+        for (const auto& files : a.calls->arriving)
+            arriving.push_back(files.paths().size());
+        EXPECT_EQ(arriving, c.arriving);
+        std::vector<std::size_t> changed;
+        for (const auto& notice : a.calls->changed)
+            changed.push_back(notice.size());
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, c.changed);
+    }
+}
+
 TEST_F(AppSyncTest, AnEmptiedFolderDeletesNothingOnTheService) {
     a.put("Tune.cwso/lyrics.md", "words");
     a.put("Tune.cwso/chords.md", "C G");

@@ -169,6 +169,8 @@ class SyncDevicesTest : public ::testing::Test {
         std::make_shared<AuthClient>(CloudEndpoints{server.baseURL()}, session, keychain);
     std::shared_ptr<const SyncTransport> transport = std::make_shared<CloudAPI>(auth, session);
     std::atomic<std::int64_t> clockSeconds{1'900'000'000};
+    // How far the syncs' clock moves each time they read it.
+    std::atomic<std::int64_t> secondsPerRead{0};
     SyncLogLines log;
 
     SyncDevicesTest() {
@@ -191,9 +193,10 @@ class SyncDevicesTest : public ::testing::Test {
     // A new sync for the device, as after the application started again.
     void restart(SyncDevice& d) {
         if (d.sync) d.sync->waitForNotices();
-        d.sync = std::make_unique<AppSync>(Library(d.root, nullptr, std::chrono::seconds(2)),
-                                           std::string(accountID), SyncClient(transport), d.hooks(),
-                                           d.name, [this] { return now(); });
+        d.sync = std::make_unique<AppSync>(
+            Library(d.root, nullptr, std::chrono::seconds(2)), std::string(accountID),
+            SyncClient(transport), d.hooks(), d.name,
+            [this] { return Date(std::chrono::seconds(clockSeconds += secondsPerRead)); });
     }
 
     SyncStatusInfo sync(SyncDevice& d, std::stop_token stop = {}) {
