@@ -331,6 +331,11 @@ TEST(DAWSchedule, PlacesEventsInBuffers) {
     EXPECT_EQ(odd.position().value(), 0);
     EXPECT_EQ(odd.framesPerQuarter(), 48000 * 60);
     EXPECT_EQ(odd.loop(), std::nullopt);
+    // A loop shorter than a frame would restart without end inside one buffer: no loop.
+    DAWSchedule tiny({at(0)}, DAWRange{0, 1e-7}, 120, 48000, 0);
+    EXPECT_EQ(tiny.loop(), std::nullopt);
+    tiny.advance(4096, hits);
+    EXPECT_EQ(hits, (Hits{{0, 0}}));
 }
 
 TEST(DAWSchedule, FollowsTheLoop) {
