@@ -263,6 +263,11 @@ TEST(DAWLibraryFiles, ListsNamesAndFindsSessions) {
                                     "Take 1.m4a", uuidFrom(takeID))})});
     EXPECT_EQ(DAWLibraryFiles::sessionsUsingTake(library, uuidFrom(takeID), song),
               (std::vector<std::string>{"Mix"}));
+    // A 4-quarter clip in 6/8 (bars of 3 quarters) covers 2 bars.
+    for (const auto& row : DAWLibraryFiles::listSessions(library, song))
+        if (row.folder == "Mix") {
+            EXPECT_EQ(row, (DAWSessionSummary{"Mix", s.session().id, "Mix", 1, 2, true}));
+        }
 
     // Deleting moves the folder to Recently Deleted under a title naming the song; a
     // damaged session is named after its folder.
