@@ -66,6 +66,11 @@ inline constexpr std::string_view importedMIDIFolderName = "imported";
 // A part's sidecar: "." + the part's file name + this.
 inline constexpr std::string_view partSidecarSuffix = ".cadrillo.json";
 
+// Multitrack sessions: one folder per session in "daw", each with its "session.json"
+// beside the clips' ".mid" and ".drums" files.
+inline constexpr std::string_view dawFolderName = "daw";
+inline constexpr std::string_view sessionFileName = "session.json";
+
 inline std::string partSidecarName(std::string_view partFile) {
     return "." + std::string(partFile) + std::string(partSidecarSuffix);
 }

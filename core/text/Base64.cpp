@@ -1,5 +1,7 @@
 #include "core/text/Base64.h"
 
+#include <openssl/evp.h>
+
 namespace cadrillo::text {
 
 namespace {
@@ -14,6 +16,23 @@ int sextet(char c) {
 }
 
 }  // namespace
+
+std::string base64Encoded(std::string_view bytes) {
+    std::string out;
+    // EVP_EncodeBlock takes an int length: encode in whole groups of three bytes.
+    constexpr std::size_t chunk = 3 * (1u << 20);
+    while (!bytes.empty()) {
+        const std::string_view part = bytes.substr(0, chunk);
+        const std::size_t at = out.size();
+        out.resize(at + 4 * ((part.size() + 2) / 3) + 1);
+        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at),
+                                            reinterpret_cast<const unsigned char*>(part.data()),
+                                            static_cast<int>(part.size()));
+        out.resize(at + static_cast<std::size_t>(written));
+        bytes.remove_prefix(part.size());
+    }
+    return out;
+}
 
 std::optional<std::string> base64Decoded(std::string_view text) {
     if (text.size() % 4 == 0 && !text.empty() && text.back() == '=') {

@@ -1,0 +1,105 @@
+// What rebuilding the playback plan costs, as it is rebuilt after every edit: a session of
+// 32 lanes and 500 clips (MIDI and Drummer clips, each with its own file in a real session
+// folder) planned with an empty source cache, then again with the cache warm.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "core/library/Library.h"
+#include "core/library/OfflineCopies.h"
+#include "core/model/MIDIFile.h"
+#include "core/multitrack/DAWDrumsContent.h"
+#include "core/multitrack/DAWLibraryFiles.h"
+#include "core/multitrack/DAWPlan.h"
+#include "core/multitrack/DAWSourceCache.h"
+#include "core/testing/TempDir.h"
+
+namespace {
+
+using namespace cadrillo;
+namespace fs = std::filesystem;
+
+std::string notesFile(int seed) {
+    MIDIFile file(noteTicksPerQuarter, std::nullopt, std::nullopt, {MIDIFile::Track{}});
+    // Four bars of eighth-note chords: 96 notes.
+    for (int i = 0; i < 32; ++i)
+        for (int voice = 0; voice < 3; ++voice)
+            file.tracks.front().notes.emplace_back(
+                static_cast<std::uint8_t>(48 + (seed + i * 5 + voice * 4) % 36), i * 0.5, 0.5,
+                static_cast<std::uint8_t>(60 + (i + seed) % 60));
+    const auto bytes = file.encoded();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct BigSession {
+    testsupport::TempDir dir;
+    std::shared_ptr<OfflineCopies> copies =
+        std::make_shared<OfflineCopies>(dir / "copies", std::chrono::seconds(5));
+    Library library{(fs::create_directories(dir / "lib"), dir / "lib"), copies,
+                    std::chrono::seconds(5)};
+    fs::path song = library.root() / "Demo.cwso";
+    DAWSession session{UUID::random(), "Big", 120, {4, 4}};
+    std::unique_ptr<DAWLibraryFiles> files;
+
+    BigSession() {
+        files = std::make_unique<DAWLibraryFiles>(library, "Big", song);
+        fs::create_directories(files->sessionFolder());
+        for (int l = 0; l < 32; ++l) {
+            const bool drummer = l % 2 == 1;
+            session.lanes.emplace_back(
+                UUID::random(), drummer ? DAWLaneKind::drummer : DAWLaneKind::instrument,
+                "Lane " + std::to_string(l),
+                drummer ? InstrumentPreset::standardKit : InstrumentPreset::grandPiano, 0, false,
+                false);
+        }
+        for (int c = 0; c < 500; ++c) {
+            const DAWLane& lane = session.lanes[static_cast<std::size_t>(c % 32)];
+            const bool drummer = lane.kind == DAWLaneKind::drummer;
+            const std::string name = "clip " + std::to_string(c) + (drummer ? ".drums" : ".mid");
+            std::string bytes;
+            if (drummer) {
+                DAWDrumsContent content;
+                content.name = "A";
+                content.bars = 4;
+                content.settings.seed = static_cast<std::uint32_t>(c);
+                bytes = content.fileData(session.timeSignature);
+            } else {
+                bytes = notesFile(c);
+            }
+            testsupport::writeFile(files->sessionFolder() / name, bytes);
+            session.clips.emplace_back(UUID::random(), lane.id, 16.0 * (c / 32), 16, 0, 1, 0, name,
+                                       std::nullopt);
+        }
+    }
+};
+
+void BM_PlanBuildEmptyAndWarmCache(benchmark::State& state) {
+    BigSession big;
+    double cold = 0, warm = 0;
+    std::size_t events = 0;
+    for (auto _ : state) {
+        DAWSourceCache cache;
+        const auto t0 = std::chrono::steady_clock::now();
+        const DAWPlan first = DAWPlan::build(big.session, *big.files, {}, cache);
+        const auto t1 = std::chrono::steady_clock::now();
+        const DAWPlan second = DAWPlan::build(big.session, *big.files, {}, cache);
+        const auto t2 = std::chrono::steady_clock::now();
+        cold += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        warm += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        events = second.events.size();
+        benchmark::DoNotOptimize(first);
+        if (!first.unreadableClips.empty()) state.SkipWithError("a clip did not read");
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["empty_cache_ms"] = cold / n;
+    state.counters["warm_cache_ms"] = warm / n;
+    state.counters["ratio"] = cold / warm;
+    state.counters["events"] = static_cast<double>(events);
+}
+BENCHMARK(BM_PlanBuildEmptyAndWarmCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

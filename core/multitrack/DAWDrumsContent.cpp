@@ -1,0 +1,37 @@
+#include "core/multitrack/DAWDrumsContent.h"
+
+#include <algorithm>
+
+#include "core/drums/DrumFile.h"
+#include "core/text/UTF8.h"
+
+namespace cadrillo {
+
+std::optional<DAWDrumsContent> DAWDrumsContent::read(std::string_view bytes) {
+    if (!text::isValidUTF8(bytes)) return std::nullopt;
+    DrumFile::Parsed parsed = DrumFile::parse(bytes);
+    for (auto& pattern : parsed.machine.patterns) {
+        if (!pattern.drummer) continue;
+        DAWDrumsContent content;
+        content.settings = *pattern.drummer;
+        content.bars = pattern.bars;
+        content.name = std::move(pattern.name);
+        content.unknownLines = std::move(parsed.unknownLines);
+        content.keptLines = std::move(pattern.keptLines);
+        content.meter = parsed.meter;
+        return content;
+    }
+    return std::nullopt;
+}
+
+std::string DAWDrumsContent::fileData(TimeSignature meter) const {
+    DrumPattern pattern;
+    pattern.name = name;
+    pattern.bars = std::clamp<std::int64_t>(bars, 1, 999);
+    pattern.drummer = settings;
+    pattern.keptLines = keptLines;
+    const DrumMachine machine({std::move(pattern)}, {name}, 0, 4, {});
+    return DrumFile::write(machine, unknownLines, meter);
+}
+
+}  // namespace cadrillo

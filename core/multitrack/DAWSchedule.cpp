@@ -1,0 +1,102 @@
+#include "core/multitrack/DAWSchedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadrillo {
+
+namespace {
+
+constexpr double tolerance = 1e-12;
+
+}  // namespace
+
+DAWSchedule::DAWSchedule(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop, double bpm,
+                         double sampleRate, QuarterNotes position)
+    : events_(std::move(events)),
+      position_(std::isfinite(position.value()) ? position : QuarterNotes(0)),
+      framesPerQuarter_(sampleRate * 60.0 / (bpm >= 1 ? bpm : 1.0)) {
+    loop_ = usableLoop(loop);
+    cursor_ = firstAtOrAfter(position_.value());
+}
+
+void DAWSchedule::replaceEvents(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop) {
+    events_ = std::move(events);
+    loop_ = usableLoop(loop);
+    cursor_ = firstAtOrAfter(position_.value());
+}
+
+std::optional<DAWRange> DAWSchedule::usableLoop(std::optional<DAWRange> loop) const {
+    if (!loop) return std::nullopt;
+    const double s = loop->start.value(), e = loop->end.value();
+    if (!std::isfinite(s) || !std::isfinite(e) || !(s < e)) return std::nullopt;
+    // A loop shorter than a frame would restart without end inside one buffer.
+    if ((e - s) * framesPerQuarter_ < 1) return std::nullopt;
+    return loop;
+}
+
+std::size_t DAWSchedule::firstAtOrAfter(double position) const {
+    std::size_t low = 0, high = events_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (events_[middle].at.value() >= position - tolerance)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+void DAWSchedule::advance(std::int64_t frames, std::vector<Hit>& hits) {
+    hits.clear();
+    wrapFrame_.reset();
+    double remaining = static_cast<double>(frames) / framesPerQuarter_;
+    double consumed = 0;
+    const auto lastFrame = static_cast<double>(std::max<std::int64_t>(frames - 1, 0));
+    while (remaining > tolerance) {
+        const double p = position_.value();
+        bool wraps = false;
+        double t = p + remaining;
+        if (loop_) {
+            const double e = loop_->end.value();
+            if (p < e - tolerance && e - tolerance <= p + remaining) {
+                wraps = true;
+                t = e;
+            }
+        }
+        while (cursor_ < events_.size() && events_[cursor_].at.value() < t - tolerance) {
+            const double at = events_[cursor_].at.value();
+            if (at >= p - tolerance) {
+                const double frame = std::round(framesPerQuarter_ * (consumed + at - p));
+                hits.push_back(
+                    {cursor_, static_cast<std::int64_t>(std::clamp(frame, 0.0, lastFrame))});
+            }
+            ++cursor_;
+        }
+        const double step = t - p;
+        consumed += step;
+        if (wraps) {
+            wrapFrame_ = static_cast<std::int64_t>(std::round(framesPerQuarter_ * consumed));
+            position_ = loop_->start;
+            cursor_ = firstAtOrAfter(loop_->start.value());
+        } else {
+            position_ = t;
+        }
+        remaining -= step;
+    }
+}
+
+std::size_t DAWSchedule::hitCapacity(std::int64_t maxFrames) const {
+    if (!loop_) return events_.size();
+    const double s = loop_->start.value(), e = loop_->end.value();
+    const auto inLoop = static_cast<std::size_t>(
+        std::count_if(events_.begin(), events_.end(), [&](const DAWNoteEvent& ev) {
+            return ev.at.value() >= s - tolerance && ev.at.value() < e - tolerance;
+        }));
+    const double passes = std::ceil(static_cast<double>(std::max<std::int64_t>(maxFrames, 0)) /
+                                    ((e - s) * framesPerQuarter_)) +
+                          1;
+    return events_.size() + inLoop * static_cast<std::size_t>(passes);
+}
+
+}  // namespace cadrillo

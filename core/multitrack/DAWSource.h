@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/model/PartNote.h"
+#include "core/multitrack/DAWClipFiles.h"
+#include "core/multitrack/DAWSession.h"
+
+namespace cadrillo {
+
+// What one clip file plays: its notes from the start of the clip's content, and for a drum
+// file the Drummer's loudness as the notes' intensity.
+struct DAWSource {
+    std::vector<PartNote> notes;
+    std::optional<std::int64_t> intensity;
+
+    // The clip's source read without any cache: a drum file rendered by the Drummer in
+    // its own meter (the session's when it has none), or the unmuted notes of every
+    // track of a MIDI file. None when the file is missing, not allowed, unreadable or
+    // does not read the way the lane needs.
+    static std::optional<DAWSource> read(const DAWClip& clip, bool onDrummerLane,
+                                         const DAWSession& session, const DAWClipFiles& files);
+
+    friend bool operator==(const DAWSource&, const DAWSource&) = default;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/library/RecentlyDeleted.h"
+#include "core/model/MIDIFile.h"
+#include "core/multitrack/DAWSessionCache.h"
+#include "core/multitrack/tests/DAWTestSession.h"
+
+namespace cadrillo {
+namespace {
+
+using testsupport::clip;
+using testsupport::lane;
+using testsupport::midiWithNotes;
+using testsupport::SessionLibrary;
+using testsupport::uuidFrom;
+
+constexpr const char* keysLaneID = "AAAAAAAA-0000-0000-0000-000000000002";
+constexpr const char* takeID = "DDDDDDDD-0000-0000-0000-000000000001";
+
+DAWEdit mute(bool on) {
+    DAWLaneFields f;
+    f.muted = on;
+    return DAWEdit::setLane(uuidFrom(keysLaneID), f);
+}
+
+// A session with one instrument lane.
+struct KeysSession : SessionLibrary {
+    KeysSession() {
+        apply({DAWEdit::addLane(
+            lane(keysLaneID, DAWLaneKind::instrument, InstrumentPreset::grandPiano), 0, {})});
+    }
+};
+
+TEST(DAWLibraryFiles, AppliesOnlyAgainstTheStoredRevision) {
+    KeysSession s;
+    DAWSession stored = s.session();
+    stored.revision = 7;
+    s.files->writeSession(stored);
+    const std::string before = s.sessionBytes();
+
+    try {
+        s.files->applyEdits({mute(true)}, 6, true);
+        ADD_FAILURE() << "applied against an old revision";
+    } catch (const DAWError& e) {
+        EXPECT_STREQ(e.what(), "This session changed. Reload it and try again.");
+    }
+    EXPECT_EQ(s.sessionBytes(), before);
+
+    const DAWApplyResult result = s.files->applyEdits({mute(true)}, 7, true);
+    EXPECT_EQ(result.session.revision, 8);
+    EXPECT_EQ(s.session().revision, 8);
+    EXPECT_THROW(s.files->applyEdits({mute(false)}, 7, true), DAWError);
+    // Without an expected revision the test is skipped.
+    EXPECT_EQ(s.files->applyEdits({mute(false)}, std::nullopt, true).session.revision, 9);
+
+    // What was written is what the next read gives, from the cache.
+    const auto file = s.sessionFolder() / std::string(DAWSession::fileName);
+    const auto cached =
+        DAWSessionCache::shared().session(file.string(), *DAWSessionCache::stamp(file));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->revision, 9);
+}
+
+TEST(DAWLibraryFiles, OfTwoAppliesAgainstOneRevisionExactlyOneWins) {
+    KeysSession s;
+    const std::int64_t revision = s.session().revision;
+    std::latch start(2);
+    std::vector<std::string> outcomes(2);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            DAWLibraryFiles files(s.library, s.files->folder(), s.song);
+            start.arrive_and_wait();
+            try {
+                files.applyEdits({mute(i == 0)}, revision, true);
+                outcomes[static_cast<std::size_t>(i)] = "won";
+            } catch (const DAWError& e) {
+                outcomes[static_cast<std::size_t>(i)] = e.what();
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"This session changed. Reload it and try again.", "won"}));
+    EXPECT_EQ(s.session().revision, revision + 1);
+}
+
+// Writes beyond `bytes` fail (EFBIG) while it lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(DAWLibraryFiles, AFailedWritePutsBackTheClipFilesAndKeepsTheRevision) {
+    KeysSession s;
+    const std::string small = midiWithNotes({PartNote(60, 0, 1, 90)});
+    s.apply({DAWEdit::fileWrite("a.mid", small), DAWEdit::fileWrite("b.mid", small),
+             DAWEdit::fileWrite("c.mid", small)},
+            false);
+    const std::string sessionBefore = s.sessionBytes();
+    const auto clipsBefore = s.clipFiles();
+    const std::int64_t revision = s.session().revision;
+
+    const std::string changed = midiWithNotes({PartNote(62, 0, 2, 90)});
+    const std::string large(64 * 1024, 'x');
+    struct Case {
+        const char* what;
+        std::vector<DAWEdit> edits;
+    };
+    const std::vector<Case> cases{
+        {"the third clip file fails",
+         {DAWEdit::fileWrite("a.mid", std::nullopt), DAWEdit::fileWrite("b.mid", changed),
+          DAWEdit::fileWrite("c.mid", large), DAWEdit::fileWrite("d.mid", small)}},
+        // Every clip file is small: "session.json" is the write that fails.
+        {"session.json fails",
+         {DAWEdit::fileWrite("a.mid", std::nullopt), DAWEdit::fileWrite("b.mid", changed),
+          DAWEdit::fileWrite("new.mid", small), mute(true),
+          DAWEdit::addLane(DAWLane(UUID::random(), DAWLaneKind::audio, std::string(4000, 'n'),
+                                   InstrumentPreset::grandPiano, 0, false, false),
+                           0, {})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            FileSizeLimit limit(2048);
+            EXPECT_ANY_THROW(s.files->applyEdits(c.edits, revision, false));
+        }
+        EXPECT_EQ(s.sessionBytes(), sessionBefore);
+        EXPECT_EQ(s.clipFiles(), clipsBefore);
+        EXPECT_EQ(s.session().revision, revision);
+    }
+}
+
+TEST(DAWLibraryFiles, RefusedListsWriteNothing) {
+    KeysSession s;
+    const std::string before = s.sessionBytes();
+    EXPECT_EQ(s.refusalOf({DAWEdit::fileWrite("a.mid", "x")}, true),
+              "That change can't be made from here.");
+    EXPECT_EQ(s.refusalOf({mute(true), DAWEdit::removeLane(UUID::random())}),
+              "That lane isn't in this session.");
+    EXPECT_EQ(s.sessionBytes(), before);
+}
+
+TEST(DAWLibraryFiles, ReadsAndStampsClipFiles) {
+    KeysSession s;
+    for (const char* name : {"../x.mid", ".x.mid", "session.json", "x.wav"}) {
+        try {
+            (void)s.files->readClipFile(name);
+            ADD_FAILURE() << name;
+        } catch (const DAWError& e) {
+            EXPECT_STREQ(e.what(), "That file name isn't allowed.");
+        }
+        EXPECT_EQ(s.files->clipStamp(name), std::nullopt) << name;
+    }
+    EXPECT_EQ(s.files->readClipFile("none.mid"), std::nullopt);
+    EXPECT_EQ(s.files->clipStamp("none.mid"), std::nullopt);
+    const DAWClip missing =
+        clip("CCCCCCCC-0000-0000-0000-000000000001", keysLaneID, 0, 4, "none.mid");
+    try {
+        (void)s.files->clipNotes(missing);
+        ADD_FAILURE();
+    } catch (const DAWError& e) {
+        EXPECT_EQ(e, DAWError::unreadableClip(missing.id));
+    }
+
+    MIDIFile two(noteTicksPerQuarter, std::nullopt, std::nullopt,
+                 {MIDIFile::Track{}, MIDIFile::Track{}});
+    two.tracks[0].notes = {PartNote(60, 1, 1, 90)};
+    two.tracks[1].notes = {PartNote(40, 0, 1, 90)};
+    const auto bytes = two.encoded();
+    writeFile(s.sessionFolder() / "two.mid", std::string(bytes.begin(), bytes.end()));
+    DAWClip both = missing;
+    both.file = "two.mid";
+    const auto notes = s.files->clipNotes(both);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].pitch, 60);
+    EXPECT_EQ(notes[1].pitch, 40);
+
+    const auto stamp = s.files->clipStamp("two.mid");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->key, (s.sessionFolder() / "two.mid").string());
+    EXPECT_TRUE(stamp->stamp.starts_with(stamp->key + "|"));
+    (void)s.files->readClipFile("two.mid");
+    EXPECT_EQ(s.files->clipStamp("two.mid"), stamp);
+    writeFile(s.sessionFolder() / "two.mid", std::string(bytes.begin(), bytes.end()) + "x");
+    EXPECT_NE(s.files->clipStamp("two.mid"), stamp);
+
+    // An audio clip never reaches the disk.
+    const DAWClip audio =
+        clip("CCCCCCCC-0000-0000-0000-000000000002", keysLaneID, 0, 4, "two.mid", uuidFrom(takeID));
+    EXPECT_THROW((void)s.files->clipNotes(audio), DAWError);
+    EXPECT_THROW((void)s.files->drummerSettings(audio), DAWError);
+}
+
+TEST(DAWLibraryFiles, ListsNamesAndFindsSessions) {
+    SongMeta meta(UUID::random(), "Tide");
+    meta.bpm = 60;
+    meta.timeSignature = TimeSignature{6, 8};
+    SessionLibrary s(meta);
+    Library& library = s.library;
+    const auto& song = s.song;
+    const auto daw = DAWLibraryFiles::dawFolder(song);
+
+    // A 6/8 song at 60 dotted-quarter... beats of an eighth: 30 quarter notes a minute.
+    EXPECT_EQ(s.session().bpm, 30);
+    EXPECT_EQ(s.session().timeSignature, (TimeSignature{6, 8}));
+    EXPECT_EQ(s.session().name, "Mix");
+
+    for (const char* name : {"Session 10", "Session 2"})
+        DAWLibraryFiles::createSession(library, std::string(name), song);
+    std::filesystem::create_directories(daw / ".trash");
+    std::filesystem::create_directories(daw / "Broken");
+    writeFile(daw / "notes.txt", "x");
+    std::vector<std::string> names;
+    for (const auto& row : DAWLibraryFiles::listSessions(library, song))
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Broken", "Mix", "Session 2", "Session 10"}));
+    EXPECT_EQ(DAWLibraryFiles::listSessions(library, song).front(),
+              (DAWSessionSummary{"Broken", std::nullopt, "Broken", 0, 0, false}));
+
+    EXPECT_EQ(DAWLibraryFiles::defaultSessionName(daw), "Session 1");
+    DAWLibraryFiles::createSession(library, std::nullopt, song);
+    writeFile(daw / "SESSION 3", "");
+    EXPECT_EQ(DAWLibraryFiles::createSession(library, std::nullopt, song).folder, "Session 4");
+    EXPECT_EQ(DAWLibraryFiles::createSession(library, std::string("Mix"), song).folder, "Mix 2");
+    EXPECT_EQ(DAWLibraryFiles::createSession(library, std::string(" ... "), song).folder,
+              "Untitled");
+    EXPECT_EQ(DAWLibraryFiles::createSession(library, std::string("a/b"), song).folder, "a-b");
+
+    // Renaming: its own name in other letters moves it; a taken name gets a number.
+    DAWLibraryFiles mix2(library, "Mix 2", song);
+    EXPECT_EQ(mix2.renameSession("Mix"), "Mix 2");
+    EXPECT_EQ(DAWLibraryFiles(library, "Mix 2", song).renameSession("MIX 2"), "MIX 2");
+    EXPECT_TRUE(std::filesystem::is_directory(daw / "MIX 2"));
+    EXPECT_EQ(DAWLibraryFiles(library, "MIX 2", song).readSession().name, "MIX 2");
+
+    // The sessions that play a take.
+    s.apply({DAWEdit::addLane(lane(keysLaneID, DAWLaneKind::audio, InstrumentPreset::grandPiano), 0,
+                              {clip("CCCCCCCC-0000-0000-0000-000000000001", keysLaneID, 0, 4,
+                                    "Take 1.m4a", uuidFrom(takeID))})});
+    EXPECT_EQ(DAWLibraryFiles::sessionsUsingTake(library, uuidFrom(takeID), song),
+              (std::vector<std::string>{"Mix"}));
+    // A 4-quarter clip in 6/8 (bars of 3 quarters) covers 2 bars.
+    for (const auto& row : DAWLibraryFiles::listSessions(library, song))
+        if (row.folder == "Mix") {
+            EXPECT_EQ(row, (DAWSessionSummary{"Mix", s.session().id, "Mix", 1, 2, true}));
+        }
+
+    // Deleting moves the folder to Recently Deleted under a title naming the song; a
+    // damaged session is named after its folder.
+    DAWLibraryFiles(library, "Session 2", song).deleteSession();
+    DAWLibraryFiles(library, "Broken", song).deleteSession();
+    std::vector<std::string> titles;
+    for (const auto& item : RecentlyDeleted(library).recentlyDeleted())
+        titles.push_back(item.title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Broken (DAW session in Tide)",
+                                                "Session 2 (DAW session in Tide)"}));
+    EXPECT_FALSE(std::filesystem::exists(daw / "Session 2"));
+    try {
+        DAWLibraryFiles(library, "Session 2", song).readSession();
+        ADD_FAILURE();
+    } catch (const DAWError& e) {
+        EXPECT_EQ(e, DAWError::missing());
+    }
+}
+
+TEST(DAWLibraryFiles, ASessionThatDoesNotReadIsNeverOverwritten) {
+    KeysSession s;
+    const auto file = s.sessionFolder() / std::string(DAWSession::fileName);
+    writeFile(file, "{\"id\": 3}");
+    try {
+        s.files->applyEdits({mute(true)}, std::nullopt, true);
+        ADD_FAILURE();
+    } catch (const DAWError& e) {
+        EXPECT_EQ(e, DAWError::unreadable());
+    }
+    EXPECT_THROW(s.files->writeSession(DAWSession(UUID::random(), "New", 120, {4, 4})), DAWError);
+    EXPECT_EQ(readFile(file), "{\"id\": 3}");
+}
+
+}  // namespace
+}  // namespace cadrillo

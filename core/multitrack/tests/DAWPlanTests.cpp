@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/model/Take.h"
+#include "core/multitrack/DAWDrumsContent.h"
+#include "core/multitrack/DAWError.h"
+#include "core/multitrack/DAWPlan.h"
+#include "core/multitrack/DAWSchedule.h"
+#include "core/multitrack/DAWSessionCache.h"
+#include "core/multitrack/DAWSourceCache.h"
+#include "core/multitrack/tests/DAWTestSession.h"
+
+namespace cadrillo {
+namespace {
+
+using testsupport::clip;
+using testsupport::lane;
+using testsupport::midiWithNotes;
+using testsupport::uuidFrom;
+
+constexpr const char* keysID = "AAAAAAAA-0000-0000-0000-000000000002";
+constexpr const char* kitID = "AAAAAAAA-0000-0000-0000-000000000001";
+constexpr const char* voxID = "AAAAAAAA-0000-0000-0000-000000000003";
+constexpr const char* drummerID = "AAAAAAAA-0000-0000-0000-000000000004";
+constexpr const char* takeID = "DDDDDDDD-0000-0000-0000-000000000001";
+
+// Clip files in memory whose stamp changes with every write, counting the reads.
+class CountingFiles final : public DAWClipFiles {
+  public:
+    void write(const std::string& name, std::string bytes) {
+        files_[name] = std::move(bytes);
+        ++versions_[name];
+    }
+    std::optional<std::string> readClipFile(std::string_view name) const override {
+        if (!DAWClip::isSafeFileName(name))
+            throw DAWError::refused("That file name isn't allowed.");
+        ++reads;
+        auto it = files_.find(std::string(name));
+        if (it == files_.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<DAWClipStamp> clipStamp(std::string_view name) const override {
+        auto it = versions_.find(std::string(name));
+        if (it == versions_.end()) return std::nullopt;
+        const std::string key = "/mem/" + std::string(name);
+        return DAWClipStamp{key, key + "|" + std::to_string(it->second)};
+    }
+
+    mutable int reads = 0;
+
+  private:
+    std::map<std::string, std::string> files_;
+    std::map<std::string, int> versions_;
+};
+
+struct PlanFixture {
+    DAWSession session{UUID::random(), "Mix", 120, {4, 4}};
+    CountingFiles files;
+    DAWSourceCache cache;
+
+    DAWPlan build(const std::vector<DAWTakeRef>& takes = {}) {
+        return DAWPlan::build(session, files, takes, cache);
+    }
+    // A MIDI clip with its file.
+    DAWClip& midi(const char* id, const char* laneID, double start, double length,
+                  const std::vector<PartNote>& notes) {
+        const std::string file = std::string(id) + ".mid";
+        files.write(file, midiWithNotes(notes));
+        session.clips.push_back(clip(id, laneID, start, length, file));
+        return session.clips.back();
+    }
+};
+
+std::vector<std::pair<double, double>> timesOf(const DAWPlan& plan) {
+    std::vector<std::pair<double, double>> out;
+    for (const auto& e : plan.events)
+        out.emplace_back(e.at.value(), e.length.value());
+    return out;
+}
+
+TEST(DAWPlan, AnEmptySessionPlaysNothing) {
+    PlanFixture f;
+    EXPECT_EQ(f.build(), DAWPlan{});
+}
+
+TEST(DAWPlan, RepeatsWindowsAndStacking) {
+    PlanFixture f;
+    f.session.lanes = {lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
+    DAWClip& looped = f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 8, 4,
+                             {PartNote(62, 1, 1, 90), PartNote(60, 1, 6, 90),
+                              PartNote(61, 5, 1, 90), PartNote(59, 0.5, 1, 90)});
+    looped.loops = 3;
+    looped.offset = 1;
+    // Each pass plays the window 1...5 of the notes: 60 is cut at the window's end, 61
+    // starts at it and 59 before it, so neither plays; at one time the lower pitch first.
+    std::vector<std::pair<double, double>> expected;
+    for (double pass : {8.0, 12.0, 16.0}) {
+        expected.emplace_back(pass, 4);
+        expected.emplace_back(pass, 1);
+    }
+    const auto times = timesOf(f.build());
+    ASSERT_EQ(times.size(), expected.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i].first, expected[i].first, 1e-12);
+        EXPECT_NEAR(times[i].second, expected[i].second, 1e-9);
+    }
+
+    // Stacking: a clip with a greater top sounds over the one below; with equal tops the
+    // later clip in the list lies on top.
+    PlanFixture g;
+    g.session.lanes = {lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
+    g.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 8,
+           {PartNote(50, 0, 1, 90), PartNote(51, 3, 4, 90), PartNote(52, 5, 1, 90)});
+    g.midi("CCCCCCCC-0000-0000-0000-000000000002", keysID, 4, 2, {PartNote(70, 0, 1, 90)}).top = 1;
+    EXPECT_EQ(timesOf(g.build()), (std::vector<std::pair<double, double>>{{0, 1}, {3, 1}, {4, 1}}));
+    std::swap(g.session.clips[0], g.session.clips[1]);
+    g.session.clips[0].top = 0;
+    // Now the long clip comes later at the same top: it covers the short one entirely.
+    EXPECT_EQ(timesOf(g.build()), (std::vector<std::pair<double, double>>{{0, 1}, {3, 4}, {5, 1}}));
+}
+
+TEST(DAWPlan, OrderGainsAndKitMix) {
+    PlanFixture f;
+    f.session.lanes = {lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano),
+                       lane(kitID, DAWLaneKind::instrument, InstrumentPreset::standardKit)};
+    // Three chord notes within 30 ms at 120 bpm (0.06 quarter notes), and one alone.
+    f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 8,
+           {PartNote(67, 0.02, 1, 90), PartNote(64, 0.01, 1, 90), PartNote(60, 0, 1, 90),
+            PartNote(72, 2, 1, 90)});
+    f.midi("CCCCCCCC-0000-0000-0000-000000000002", kitID, 0, 8,
+           {PartNote(42, 0, 1, 90), PartNote(36, 2, 1, 90)});
+    const DAWPlan plan = f.build();
+    ASSERT_EQ(plan.events.size(), 6u);
+    // At 0 the kit lane's id sorts first; at 2 the lower pitch first.
+    EXPECT_EQ(plan.events[0].pitch, 42);
+    EXPECT_EQ(plan.events[0].pan, -0.35);
+    EXPECT_EQ(plan.events[0].dampen, std::nullopt);
+    EXPECT_EQ(plan.events[0].gain, 1);
+    EXPECT_EQ(plan.events[1].pitch, 60);
+    for (std::size_t i : {1u, 2u, 3u})
+        EXPECT_NEAR(plan.events[i].gain, std::pow(3.0, -0.4), 1e-12);
+    EXPECT_EQ(plan.events[4].pitch, 36);
+    EXPECT_EQ(plan.events[5].pitch, 72);
+    EXPECT_EQ(plan.events[5].gain, 1);
+    EXPECT_EQ(DAWPlan::fromJSON(plan.toJSON()), plan);
+
+    // A kit mix scales, dampens and pans what it names.
+    const KitMix mix{{{KitPiece::hiHat, KitPieceMix{-6, 50, 20}}}};
+    f.session.lanes[1].kit = mix;
+    const DAWNoteEvent hat = f.build().events[0];
+    EXPECT_NEAR(hat.gain, mix.noteMix(42).level, 1e-12);
+    EXPECT_GT(hat.dampen.value_or(0), 0);
+}
+
+TEST(DAWPlan, AudioStretchesAndTakes) {
+    PlanFixture f;
+    f.session.lanes = {lane(voxID, DAWLaneKind::audio, InstrumentPreset::grandPiano)};
+    DAWClip under =
+        clip("CCCCCCCC-0000-0000-0000-000000000001", voxID, 0, 8, "Take 1.m4a", UUID::random());
+    under.offset = 1.5;
+    DAWClip over =
+        clip("CCCCCCCC-0000-0000-0000-000000000002", voxID, 2, 2, "Take 2.m4a", uuidFrom(takeID));
+    over.top = 1;
+    DAWClip lost =
+        clip("CCCCCCCC-0000-0000-0000-000000000003", voxID, 20, 2, "Take 3.m4a", UUID::random());
+    DAWClip sneaky = clip("CCCCCCCC-0000-0000-0000-000000000004", voxID, 30, 2, "x.m4a",
+                          uuidFrom("DDDDDDDD-0000-0000-0000-000000000009"));
+    f.session.clips = {under, over, lost, sneaky};
+    // The first take is found by its file, the second by its id; a take whose stored file
+    // name would leave the takes folder is no take.
+    const std::vector<DAWTakeRef> takes{
+        DAWTakeRef(UUID::random(), "Take 1.m4a", 0.25),
+        DAWTakeRef(uuidFrom(takeID), "Take 2.m4a", 0),
+        DAWTakeRef(uuidFrom("DDDDDDDD-0000-0000-0000-000000000009"), "../x.m4a", 0)};
+    const DAWPlan plan = f.build(takes);
+    ASSERT_EQ(plan.audio.size(), 3u);
+    EXPECT_EQ(plan.audio[0].at.value(), 0);
+    EXPECT_EQ(plan.audio[0].length.value(), 2);
+    EXPECT_EQ(plan.audio[0].from.value(), 1.5);
+    EXPECT_EQ(plan.audio[0].fileStart.value(), 0.25);
+    EXPECT_EQ(plan.audio[0].take, takes[0].id);
+    EXPECT_EQ(plan.audio[1].clip, over.id);
+    EXPECT_EQ(plan.audio[2].at.value(), 4);
+    EXPECT_EQ(plan.audio[2].length.value(), 4);
+    EXPECT_EQ(plan.audio[2].from.value(), 5.5);
+    EXPECT_EQ(plan.missingTakes, (std::vector<UUID>{lost.id, sneaky.id}));
+
+    Take take;
+    take.latencyOffset = 0.1;
+    take.downbeatOffset = 0.5;
+    EXPECT_EQ(DAWTakeRef(take).fileStart.value(), 0.1);
+    take.bpm = 90;
+    EXPECT_EQ(DAWTakeRef(take).fileStart.value(), 0.6);
+}
+
+TEST(DAWPlan, DrummerClipsAndUnreadableClips) {
+    PlanFixture f;
+    f.session.lanes = {lane(drummerID, DAWLaneKind::drummer, InstrumentPreset::standardKit),
+                       lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
+    DAWDrumsContent content;
+    content.bars = 2;
+    content.name = "A";
+    f.files.write("beat.drums", content.fileData({4, 4}));
+    f.files.write("junk.mid", "not midi");
+    f.session.clips = {clip("CCCCCCCC-0000-0000-0000-000000000001", drummerID, 0, 8, "beat.drums"),
+                       clip("CCCCCCCC-0000-0000-0000-000000000002", keysID, 0, 8, "junk.mid"),
+                       clip("CCCCCCCC-0000-0000-0000-000000000003", keysID, 0, 8, "gone.mid"),
+                       clip("CCCCCCCC-0000-0000-0000-000000000004", drummerID, 100, 8, "junk.mid")};
+    const DAWPlan plan = f.build();
+    ASSERT_FALSE(plan.events.empty());
+    for (const auto& e : plan.events) {
+        EXPECT_LE(e.length.value(), 0.25 + 1e-12);
+        EXPECT_EQ(e.intensity, content.settings.loudness);
+    }
+    EXPECT_EQ(plan.unreadableClips, (std::vector<UUID>{f.session.clips[1].id, f.session.clips[2].id,
+                                                       f.session.clips[3].id}));
+    EXPECT_EQ(plan.end.value(), 108);
+}
+
+TEST(DAWPlan, ParsesOnlyTheClipFilesThatChanged) {
+    PlanFixture f;
+    f.session.lanes = {lane(drummerID, DAWLaneKind::drummer, InstrumentPreset::standardKit),
+                       lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
+    DAWDrumsContent content;
+    content.name = "A";
+    f.files.write("beat.drums", content.fileData({4, 4}));
+    f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 4, {PartNote(60, 0, 1, 90)});
+    f.midi("CCCCCCCC-0000-0000-0000-000000000002", keysID, 4, 4, {PartNote(62, 0, 1, 90)});
+    f.session.clips.push_back(
+        clip("CCCCCCCC-0000-0000-0000-000000000003", drummerID, 0, 4, "beat.drums"));
+
+    const DAWPlan first = f.build();
+    EXPECT_EQ(f.files.reads, 3);
+    EXPECT_EQ(f.build(), first);
+    EXPECT_EQ(f.files.reads, 3);
+
+    f.files.write("CCCCCCCC-0000-0000-0000-000000000002.mid",
+                  midiWithNotes({PartNote(64, 0, 1, 90)}));
+    const DAWPlan second = f.build();
+    EXPECT_EQ(f.files.reads, 4);
+    EXPECT_EQ(second.events.back().pitch, 64);
+
+    // The meter is part of every source's stamp.
+    f.session.timeSignature = {3, 4};
+    f.build();
+    EXPECT_EQ(f.files.reads, 7);
+
+    // A file that no longer reads drops its entry, so a repaired one is read again.
+    f.files.write("beat.drums", "broken");
+    EXPECT_EQ(f.build().unreadableClips.size(), 1u);
+    EXPECT_EQ(f.cache.count(), 2u);
+}
+
+TEST(DAWPlan, LaneGainsFollowMuteSoloAndLevel) {
+    DAWSession s(UUID::random(), "Mix", 120, {4, 4});
+    DAWLane a = lane(keysID, DAWLaneKind::audio, InstrumentPreset::grandPiano);
+    a.volumeDB = -6;
+    DAWLane b = lane(voxID, DAWLaneKind::audio, InstrumentPreset::grandPiano);
+    b.muted = true;
+    DAWLane c = lane(kitID, DAWLaneKind::audio, InstrumentPreset::grandPiano);
+    c.volumeDB = -60;
+    s.lanes = {a, b, c};
+    auto gains = laneGains(s);
+    EXPECT_NEAR(gains.at(a.id), std::pow(10.0, -6.0 / 20), 1e-12);
+    EXPECT_EQ(gains.at(b.id), 0);
+    EXPECT_EQ(gains.at(c.id), 0);
+    s.lanes[1].muted = false;
+    s.lanes[1].solo = true;
+    gains = laneGains(s);
+    EXPECT_EQ(gains.at(a.id), 0);
+    EXPECT_EQ(gains.at(b.id), 1);
+}
+
+// ---- Caches ----
+
+TEST(DAWCaches, LimitsEmptyTheMapAtOnce) {
+    DAWSourceCache sources;
+    for (std::size_t i = 0; i < DAWSourceCache::capacity; ++i)
+        sources.store("k" + std::to_string(i), "s", DAWSource{});
+    EXPECT_EQ(sources.count(), 4000u);
+    sources.store("k1", "s2", DAWSource{});
+    EXPECT_EQ(sources.count(), 1u);
+    EXPECT_EQ(DAWSourceCache::sourceStamp("p|1|2", true, {6, 8}), "p|1|2|true|6/8");
+
+    DAWSessionCache sessions;
+    const DAWSession session(UUID::random(), "S", 120, {4, 4});
+    for (int i = 0; i < 16; ++i)
+        sessions.store(session, "p" + std::to_string(i), "1");
+    sessions.store(session, "p3", "2");
+    EXPECT_EQ(sessions.count(), 16u);
+    EXPECT_EQ(sessions.session("p3", "1"), std::nullopt);
+    EXPECT_EQ(sessions.session("p3", "2"), session);
+    sessions.store(session, "p16", "1");
+    EXPECT_EQ(sessions.count(), 1u);
+    EXPECT_EQ(sessions.session("p16", "1"), session);
+}
+
+// ---- Schedule ----
+
+DAWNoteEvent at(double position) {
+    DAWNoteEvent e;
+    e.at = position;
+    e.length = 0.5;
+    return e;
+}
+
+using Hits = std::vector<DAWSchedule::Hit>;
+
+TEST(DAWSchedule, PlacesEventsInBuffers) {
+    DAWSchedule s({at(0), at(4096.0 / 24000), at(1)}, std::nullopt, 120, 48000, 0);
+    EXPECT_EQ(s.framesPerQuarter(), 24000);
+    Hits hits;
+    s.advance(4096, hits);
+    EXPECT_EQ(hits, (Hits{{0, 0}}));
+    EXPECT_NEAR(s.position().value(), 4096.0 / 24000, 1e-15);
+    s.advance(4096, hits);
+    EXPECT_EQ(hits, (Hits{{1, 0}}));
+    s.advance(0, hits);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(s.wrapFrame(), std::nullopt);
+    s.advance(24000, hits);
+    EXPECT_EQ(hits, (Hits{{2, 24000 - 8192}}));
+
+    // Odd values at the start: a position that is no number, a tempo below 1.
+    DAWSchedule odd({at(0)}, DAWRange{3, 3}, NAN, 48000, NAN);
+    EXPECT_EQ(odd.position().value(), 0);
+    EXPECT_EQ(odd.framesPerQuarter(), 48000 * 60);
+    EXPECT_EQ(odd.loop(), std::nullopt);
+    // A loop shorter than a frame would restart without end inside one buffer: no loop.
+    DAWSchedule tiny({at(0)}, DAWRange{0, 1e-7}, 120, 48000, 0);
+    EXPECT_EQ(tiny.loop(), std::nullopt);
+    tiny.advance(4096, hits);
+    EXPECT_EQ(hits, (Hits{{0, 0}}));
+}
+
+TEST(DAWSchedule, FollowsTheLoop) {
+    // 24000 frames a quarter; the loop 0...4 ends 1000 frames into the buffer.
+    const double start = 4 - 1000.0 / 24000;
+    DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{0, 4}, 120, 48000, start);
+    Hits hits;
+    s.advance(20000, hits);
+    EXPECT_EQ(s.wrapFrame(), 1000);
+    EXPECT_EQ(hits, (Hits{{0, 1000}, {1, 1000 + 12000}}));
+    for (int i = 0; i < 20; ++i) {
+        s.advance(4096, hits);
+        for (const auto& h : hits)
+            EXPECT_NE(h.event, 2u);
+    }
+
+    // A loop shorter than the buffer restarts several times in it.
+    DAWSchedule tight({at(0), at(0.1)}, DAWRange{0, 0.25}, 120, 48000, 0);
+    tight.advance(15000, hits);
+    EXPECT_EQ(hits.size(), 6u);
+    EXPECT_EQ(tight.wrapFrame(), 12000);
+
+    // New events: one behind the position waits for the loop to come round.
+    DAWSchedule later({at(3)}, DAWRange{0, 8}, 120, 48000, 2);
+    later.advance(12000, hits);
+    later.replaceEvents({at(1), at(3)}, DAWRange{0, 8});
+    EXPECT_EQ(later.cursor(), 1u);
+    // 3 sounds half a quarter in; the loop restarts 5.5 quarters in and 1 sounds after it.
+    later.advance(24000 * 7, hits);
+    EXPECT_EQ(hits, (Hits{{1, 12000}, {0, 24000 * 6 + 12000}}));
+}
+
+TEST(DAWSchedule, HitsStayInsideTheBufferAcrossWraps) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> position(0, 16);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<DAWNoteEvent> events;
+        for (int i = 0; i < 40; ++i)
+            events.push_back(at(position(rng)));
+        std::sort(events.begin(), events.end(),
+                  [](const auto& a, const auto& b) { return a.at < b.at; });
+        const double a = position(rng), b = position(rng);
+        DAWSchedule s(events, DAWRange{std::min(a, b), std::max(a, b)}, 60 + round, 44100,
+                      position(rng));
+        Hits hits;
+        for (int buffer = 0; buffer < 30; ++buffer) {
+            const std::int64_t frames = 1 + static_cast<std::int64_t>(rng() % 8192);
+            s.advance(frames, hits);
+            for (const auto& h : hits) {
+                EXPECT_GE(h.frame, 0);
+                EXPECT_LT(h.frame, frames);
+            }
+            if (s.wrapFrame()) {
+                EXPECT_LE(*s.wrapFrame(), frames);
+            }
+            EXPECT_LE(hits.size(), s.hitCapacity(frames));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cadrillo
