@@ -148,7 +148,9 @@ TEST_F(HandoffTest, APeerOfAnotherUserIsNotHeard) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             ::_exit(3);
-        if (::send(fd, message, sizeof message - 1, 0) <= 0) ::_exit(4);
+        // The listener may refuse and close before the message is out; that must
+        // not kill the child with SIGPIPE.
+        (void)::send(fd, message, sizeof message - 1, MSG_NOSIGNAL);
         char ignored;
         while (::recv(fd, &ignored, 1, 0) > 0) {
         }
