@@ -147,7 +147,6 @@ class AppModelTest : public ::testing::Test {
         s.applicationData = dir / "data";
         s.temporaryFolder = dir / "tmp";
         s.environment = {{"HOME", (dir / "home").string()}};
-        s.systemDeviceName = "Test Computer";
         return s;
     }
 
