@@ -127,7 +127,7 @@ QString StartupPanelView::versionString() {
 }
 
 QString StartupPanelView::makerNotice() {
-    return QStringLiteral("Made by songwriters, for songwriters and small bands.");
+    return QStringLiteral("Made by songwriters, for songwriters.");
 }
 
 void StartupPanelView::markSlow() {

@@ -34,8 +34,8 @@ TEST_F(Fonts, BundledFilesAreTheFacesTheViewsName) {
         ASSERT_EQ(scan.status, 0);
         const std::string expected = std::string(test.postScriptName) + "|";
         ASSERT_EQ(scan.out.rfind(expected, 0), 0u) << scan.out;
-        const std::string family = scan.out.substr(expected.size(), scan.out.find('\n') -
-                                                                        expected.size());
+        const std::string family =
+            scan.out.substr(expected.size(), scan.out.find('\n') - expected.size());
 
         EXPECT_TRUE(hasBundledFont(test.postScriptName));
         const QFont font = bundledFont(test.postScriptName, 20);

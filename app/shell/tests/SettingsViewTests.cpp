@@ -36,8 +36,8 @@ TEST_F(Settings, ShowsTheDefaultsWithNothingStored) {
     QStringList clicks;
     for (int i = 0; i < view.backClickPicker()->count(); ++i)
         clicks << view.backClickPicker()->itemText(i);
-    EXPECT_EQ(clicks, (QStringList{"Undo", "Redo", "Tool Menu", "Zoom to Fit",
-                                   "Play / Stop Part", "Select All", "Nothing"}));
+    EXPECT_EQ(clicks, (QStringList{"Undo", "Redo", "Tool Menu", "Zoom to Fit", "Play / Stop Part",
+                                   "Select All", "Nothing"}));
     QStringList wheels;
     for (int i = 0; i < view.forwardWheelPicker()->count(); ++i)
         wheels << view.forwardWheelPicker()->itemText(i);

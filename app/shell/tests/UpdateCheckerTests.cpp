@@ -78,7 +78,8 @@ TEST_F(Updates, NewerVersionOffersItsPage) {
     EXPECT_EQ(result.latestVersion, "1.10.0");
     EXPECT_EQ(result.releasePage, QUrl("https://cadrillo.example/releases/1.10.0"));
     EXPECT_EQ(result.heading(), "A new version of Cadrillo is available.");
-    EXPECT_EQ(result.detail(), "Cadrillo 1.10.0 is available; you have 1.9.3. Open its page to get it.");
+    EXPECT_EQ(result.detail(),
+              "Cadrillo 1.10.0 is available; you have 1.9.3. Open its page to get it.");
     EXPECT_EQ(feed.requests, 1);
 }
 
