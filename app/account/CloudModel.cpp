@@ -63,7 +63,7 @@ std::unique_ptr<CloudModel> CloudModel::make(UserDefaults& defaults, QObject* pa
         auth,
         std::make_shared<CloudAPI>(auth, std::make_shared<CloudSession>()),
         [] { return std::make_unique<BrowserSignIn>(processHandoff()); },
-        defaultDeviceName(),
+        currentDeviceName(defaults),
     };
     return std::make_unique<CloudModel>(std::move(services), defaults, parent);
 }

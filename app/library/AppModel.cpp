@@ -78,7 +78,6 @@ AppModel::Services AppModel::standardServices(UserDefaults& defaults) {
     if (!data.isEmpty()) services.applicationData = fs::path(data.toStdString());
     services.temporaryFolder = fs::path(QDir::tempPath().toStdString());
     services.environment = LibraryLocation::processEnvironment();
-    services.systemDeviceName = defaultDeviceName();
     return services;
 }
 
@@ -96,7 +95,6 @@ AppModel::AppModel(Services services, QObject* parent)
       pool_(services_.pool ? services_.pool : ownPool_.get()),
       cloudUI_(std::make_unique<CloudUIState>(defaults_)),
       snapshot_(LibrarySnapshot::empty()) {
-    if (services_.systemDeviceName.empty()) services_.systemDeviceName = defaultDeviceName();
     if (services_.temporaryFolder.empty()) services_.temporaryFolder = fs::temp_directory_path();
 
     if (auto start = chooseStartingFolder(cloudUI_->usingFolderLibrary())) {
@@ -120,6 +118,7 @@ void AppModel::startLaunchCap() {
     launchCapTimer_ = clock_->singleShot(launchCap, this, [this] {
         startupCapped_ = true;
         setLaunchHold(false);
+        emit startupCappedChanged();
     });
 }
 
@@ -614,11 +613,7 @@ std::int64_t AppModel::startDownloadingCloudItems(const fs::path&) {
 }
 
 std::string AppModel::currentDeviceName() const {
-    if (auto stored = defaults_.data(deviceNameKey)) {
-        const std::string_view name = text::trimWhite(*stored);
-        if (!name.empty()) return std::string(name);
-    }
-    return services_.systemDeviceName;
+    return cadrillo::currentDeviceName(defaults_);
 }
 
 // ---- Starting folder and account libraries ----

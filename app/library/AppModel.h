@@ -58,6 +58,7 @@
 #include "core/model/UserError.h"
 #include "core/sync/ArrivingFiles.h"
 #include "core/theory/RGBColor.h"
+#include "platform/device/DeviceName.h"
 #include "platform/location/LibraryLocation.h"
 
 namespace cadrillo {
@@ -83,8 +84,6 @@ class AppModel : public QObject {
         std::filesystem::path temporaryFolder;
         // The environment the remembered library folder is resolved in.
         LibraryLocation::Environment environment;
-        // This computer's name for saved versions when the settings give none.
-        std::string systemDeviceName;
         // Runs the model's background work; a pool of the model's own when none.
         QThreadPool* pool = nullptr;
     };
@@ -119,7 +118,7 @@ class AppModel : public QObject {
     };
 
     static constexpr std::string_view lastAccountIDKey = "cloud.lastAccountID";
-    static constexpr std::string_view deviceNameKey = "deviceName";
+    static constexpr std::string_view deviceNameKey = DeviceName::nameKey;
 
     static constexpr std::chrono::seconds launchCap{20};
     static constexpr std::chrono::seconds stillSyncingDelay{3};
@@ -161,6 +160,8 @@ class AppModel : public QObject {
     bool launchHold() const { return launchHold_; }
     void setLaunchHold(bool hold);
     bool startupCapped() const { return startupCapped_; }
+    // The clock every wait of the model goes by; views of the model wait on it too.
+    const std::shared_ptr<AppClock>& clock() const { return clock_; }
     const std::optional<LoadProgress>& loadProgress() const { return loadProgress_; }
     void setLoadProgress(std::optional<LoadProgress> progress);
     bool firstSyncFinished() const { return firstSyncFinished_; }
@@ -279,6 +280,21 @@ class AppModel : public QObject {
     bool isStillLoading() const;
     QString stillLoadingText() const;
 
+    // ---- The selection ----
+
+    // The neutral tone's near-black ground.
+    static const RGBColor& neutralGround();
+    // The accent of the selected item's cover art; none without art.
+    std::optional<RGBColor> sidebarArt();
+    // The ground of the window's panes: near-black with art or in the neutral tone, else
+    // the tinted ground.
+    RGBColor pageBackground();
+    // The hits for the search text, found off the main thread on an index built once
+    // per snapshot; none when a newer search began or the library changed meanwhile.
+    QFuture<std::optional<std::vector<SearchIndex::Hit>>> searchResults();
+    // Removes a custom section of the song for good and reads the library again.
+    void removeCustomSection(const UUID& songID, std::string_view sectionID);
+
     // ---- Section files and corkboard ----
 
     SectionLoad loadSectionFile(std::string_view fileName, PackageRef ref);
@@ -373,6 +389,8 @@ class AppModel : public QObject {
     void libraryChanged();
     void isStartingChanged();
     void launchHoldChanged();
+    // The start-up cap ran out: the launch panel gives way even while loading goes on.
+    void startupCappedChanged();
     void loadProgressChanged();
     void firstSyncFinishedChanged();
     void snapshotChanged();
@@ -471,6 +489,7 @@ class AppModel : public QObject {
     std::int64_t historyChanged_ = 0;
     std::optional<std::int64_t> knownFingerprint_;
     std::map<UUID, std::function<void()>> pendingSaves_;
+    std::int64_t searchGeneration_ = 0;
 
     std::shared_ptr<AppClock::Timer> launchCapTimer_;
 };

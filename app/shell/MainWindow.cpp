@@ -1,16 +1,127 @@
 #include "app/shell/MainWindow.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+#include "app/shell/ShellRootView.h"
 
 namespace cadrillo {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+MainWindow::RootContentFactory& rootContentFactory() {
+    static MainWindow::RootContentFactory factory;
+    return factory;
+}
+
+// The text editing items act on the focused field, as the desktop's own do.
+void sendToFocus(const char* slot) {
+    if (QWidget* focused = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focused, slot, Qt::DirectConnection);
+}
+
+}  // namespace
+
+void MainWindow::setRootContentFactory(RootContentFactory factory) {
+    rootContentFactory() = std::move(factory);
+}
+
+MainWindow::MainWindow(const ViewEnvironment& environment, QWidget* parent)
+    : QMainWindow(parent), environment_(environment) {
     setWindowTitle(QStringLiteral("Cadrillo"));
     setObjectName(QStringLiteral("main"));
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
-    auto* placeholder = new QLabel(QStringLiteral("Cadrillo"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    buildStandardMenus();
+    QWidget* content = rootContentFactory() ? rootContentFactory()(environment_, this)
+                                            : new ShellRootView(environment_, this);
+    setCentralWidget(content);
+}
+
+QMenu* MainWindow::menu(Menu which) const {
+    return menus_[static_cast<int>(which)];
+}
+
+QAction* MainWindow::item(Item which) const {
+    return items_[static_cast<int>(which)];
+}
+
+QMenu* MainWindow::addOwnMenu(const QString& title) {
+    return menuBar()->addMenu(title);
+}
+
+void MainWindow::buildStandardMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* application = bar->addMenu(QStringLiteral("&Cadrillo"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    menus_[static_cast<int>(Menu::application)] = application;
+    menus_[static_cast<int>(Menu::file)] = file;
+    menus_[static_cast<int>(Menu::edit)] = edit;
+    menus_[static_cast<int>(Menu::view)] = view;
+    auto keep = [this](Item which, QAction* action) { items_[static_cast<int>(which)] = action; };
+
+    QAction* about = application->addAction(QStringLiteral("About Cadrillo"));
+    about->setMenuRole(QAction::NoRole);
+    connect(about, &QAction::triggered, this, &MainWindow::aboutRequested);
+    keep(Item::about, about);
+    application->addSeparator();
+    QAction* settings = application->addAction(QStringLiteral("Settings\u2026"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::NoRole);
+    connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+    keep(Item::settings, settings);
+    application->addSeparator();
+    QAction* quit = application->addAction(QStringLiteral("Quit Cadrillo"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::NoRole);
+    connect(quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    keep(Item::quit, quit);
+
+    file->addSeparator();
+    QAction* close = file->addAction(QStringLiteral("Close Window"));
+    close->setShortcut(QKeySequence::Close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    keep(Item::closeWindow, close);
+
+    struct TextItem {
+        const char* title;
+        QKeySequence::StandardKey keys;
+        const char* slot;
+    };
+    const TextItem textItems[] = {
+        {"Undo", QKeySequence::Undo, "undo"},
+        {"Redo", QKeySequence::Redo, "redo"},
+        {nullptr, QKeySequence::UnknownKey, nullptr},
+        {"Cut", QKeySequence::Cut, "cut"},
+        {"Copy", QKeySequence::Copy, "copy"},
+        {"Paste", QKeySequence::Paste, "paste"},
+        {"Delete", QKeySequence::UnknownKey, "delete"},
+        {"Select All", QKeySequence::SelectAll, "selectAll"},
+    };
+    for (const TextItem& text : textItems) {
+        if (!text.title) {
+            edit->addSeparator();
+            continue;
+        }
+        QAction* action = edit->addAction(QString::fromLatin1(text.title));
+        if (text.keys != QKeySequence::UnknownKey) action->setShortcut(text.keys);
+        if (QByteArray(text.slot) == "delete") {
+            connect(action, &QAction::triggered, this, [] {
+                if (QWidget* focused = QApplication::focusWidget()) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+                    QApplication::sendEvent(focused, &press);
+                }
+            });
+        } else {
+            const char* slot = text.slot;
+            connect(action, &QAction::triggered, this, [slot] { sendToFocus(slot); });
+        }
+        if (QByteArray(text.slot) == "undo") keep(Item::undo, action);
+        if (QByteArray(text.slot) == "selectAll") keep(Item::selectAll, action);
+    }
+    keep(Item::viewEnd, view->addSeparator());
 }
 
 }  // namespace cadrillo

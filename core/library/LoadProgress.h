@@ -15,6 +15,9 @@ struct LoadProgress {
     // The reports of this load so far, from 1.
     std::int64_t count = 0;
 
+    // The item, " — " and the file.
+    std::string label() const { return item + " \u2014 " + file; }
+
     friend bool operator==(const LoadProgress&, const LoadProgress&) = default;
 };
 

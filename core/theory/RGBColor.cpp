@@ -15,6 +15,26 @@ const RGBColor& RGBColor::themeBackground() {
     return background;
 }
 
+const RGBColor& RGBColor::themeSurface() {
+    static const RGBColor surface{11.0 / 255, 28.0 / 255, 11.0 / 255};
+    return surface;
+}
+
+const RGBColor& RGBColor::themeInk() {
+    static const RGBColor ink{228.0 / 255, 239.0 / 255, 226.0 / 255};
+    return ink;
+}
+
+const RGBColor& RGBColor::themeMutedInk() {
+    static const RGBColor ink{127.0 / 255, 151.0 / 255, 126.0 / 255};
+    return ink;
+}
+
+const RGBColor& RGBColor::themeWarning() {
+    static const RGBColor warning{255.0 / 255, 69.0 / 255, 58.0 / 255};
+    return warning;
+}
+
 double RGBColor::luminance() const {
     const auto linear = [](double c) {
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);

@@ -12,6 +12,14 @@ struct RGBColor {
     static const RGBColor& themeAccent();
     // The dark ground of the tinted theme, against which cover-art accents must read.
     static const RGBColor& themeBackground();
+    // The raised surfaces of the tinted theme, one step lighter than its ground.
+    static const RGBColor& themeSurface();
+    // The main text of the tinted theme.
+    static const RGBColor& themeInk();
+    // The secondary text of the tinted theme.
+    static const RGBColor& themeMutedInk();
+    // The warning red of both themes.
+    static const RGBColor& themeWarning();
 
     // Relative luminance of the sRGB colour (0 black to 1 white).
     double luminance() const;

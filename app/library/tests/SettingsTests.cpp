@@ -8,6 +8,7 @@
 
 #include "app/library/SettingsDefaults.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "platform/device/DeviceName.h"
 
 using namespace cadrillo;
 
@@ -65,7 +66,6 @@ TEST(AppModelServices, AccountLibrariesLiveInTheDataFolderAndTheNameInTheSetting
     else
         ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(services.applicationData, dir / "share");
-    EXPECT_FALSE(services.systemDeviceName.empty());
 
     auto s = services;
     QThreadPool pool;
@@ -75,9 +75,12 @@ TEST(AppModelServices, AccountLibrariesLiveInTheDataFolderAndTheNameInTheSetting
     EXPECT_EQ(model.applicationSupportFolder("u_1-A"),
               dir / "share" / "Cadrillo" / "Accounts" / "u_1-A" / "Library");
 
-    EXPECT_EQ(model.currentDeviceName(), services.systemDeviceName);
-    defaults.setData(AppModel::deviceNameKey, "  Studio Laptop \n");
+    // The settings' name for this computer, else "Computer " and the installation's id.
+    const std::string fallback = model.currentDeviceName();
+    ASSERT_TRUE(defaults.data(DeviceName::shortIDKey));
+    EXPECT_EQ(fallback, "Computer " + *defaults.data(DeviceName::shortIDKey));
+    defaults.setData(AppModel::deviceNameKey, "  Studio Laptop \t");
     EXPECT_EQ(model.currentDeviceName(), "Studio Laptop");
     defaults.setData(AppModel::deviceNameKey, " \t ");
-    EXPECT_EQ(model.currentDeviceName(), services.systemDeviceName);
+    EXPECT_EQ(model.currentDeviceName(), fallback);
 }

@@ -1,0 +1,136 @@
+#include "app/entry/AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include "app/analysis/StemSplitModel.h"
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/audio/TunerModel.h"
+#include "app/drums/DrumsModel.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/tabs/TabsModel.h"
+#include "core/library/SongNode.h"
+
+namespace cadrillo {
+
+AppDelegate::AppDelegate(AppModel::Services services, QObject* parent)
+    : QObject(parent), defaults_(*services.defaults) {
+    model_ = new AppModel(std::move(services), this);
+    metronome_ = new MetronomeModel(defaults_, nullptr, this);
+    replyToApplicationShouldTerminate = [this] {
+        terminating_ = true;
+        QCoreApplication::quit();
+    };
+}
+
+AppDelegate::~AppDelegate() {
+    const QObjectList made = children();
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        delete *it;
+}
+
+NowPlayingModel& AppDelegate::nowPlaying() {
+    if (!nowPlaying_) nowPlaying_ = new NowPlayingModel(*model_, this);
+    return *nowPlaying_;
+}
+
+TakesModel& AppDelegate::takes() {
+    if (!takes_) {
+        NowPlayingModel& player = nowPlaying();
+        takes_ = new TakesModel(*model_, *metronome_, player, this);
+        linkStems(*takes_, stems());
+    }
+    return *takes_;
+}
+
+StemSplitModel& AppDelegate::stems() {
+    if (!stems_) stems_ = new StemSplitModel(*model_, this);
+    return *stems_;
+}
+
+PartsModel& AppDelegate::parts() {
+    if (!parts_) {
+        parts_ = new PartsModel(*model_, *metronome_, this);
+        linkParts(takes(), *parts_);
+    }
+    return *parts_;
+}
+
+TabsModel& AppDelegate::tabs() {
+    if (!tabs_) {
+        PartsModel& partsModel = parts();
+        tabs_ = new TabsModel(*model_, partsModel, this);
+    }
+    return *tabs_;
+}
+
+DrumsModel& AppDelegate::drums() {
+    if (!drums_) {
+        PartsModel& partsModel = parts();
+        drums_ = new DrumsModel(*model_, partsModel, this);
+    }
+    return *drums_;
+}
+
+TunerModel& AppDelegate::tuner() {
+    if (!tuner_) {
+        TakesModel& takesModel = takes();
+        tuner_ = new TunerModel(takesModel, defaults_, this);
+    }
+    return *tuner_;
+}
+
+ViewEnvironment AppDelegate::environment() {
+    ViewEnvironment environment;
+    environment.model = &model();
+    environment.metronome = &metronome();
+    environment.takes = &takes();
+    environment.nowPlaying = &nowPlaying();
+    environment.stems = &stems();
+    environment.parts = &parts();
+    environment.tabs = &tabs();
+    environment.drums = &drums();
+    environment.tuner = &tuner();
+    return environment;
+}
+
+void AppDelegate::linkStems(TakesModel& takes, StemSplitModel& stems) {
+    takes.stems = &stems;
+    stems.takes = &takes;
+}
+
+void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
+    parts.takes = &takes;
+    takes.parts = &parts;
+    takes.onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](
+                              const Take& take, const SongNode& song, std::int64_t shift) {
+        if (weak) weak->barOneMoved(take, song, shift);
+    };
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    model_->flushPendingSaves();
+    // Nothing else is awaited: no sync pass, recording or export holds the quit.
+    model_->clock()->singleShot(terminationDelay, this, [this] {
+        if (replyToApplicationShouldTerminate) replyToApplicationShouldTerminate();
+    });
+    return TerminateReply::later;
+}
+
+void AppDelegate::handleQuitRequests() {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !terminating_) {
+        event->ignore();
+        applicationShouldTerminate();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace cadrillo

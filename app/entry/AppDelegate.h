@@ -1,0 +1,74 @@
+#pragma once
+
+// The application delegate: owns the nine application-wide models for the life of the
+// process, makes the seven feature models on first use (each after those it needs, with
+// weak links between them) and answers whether the application may quit: pending saves
+// are written at once and the quit goes on 0.2 s later.
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+
+#include "app/library/AppModel.h"
+#include "app/shell/ViewEnvironment.h"
+
+namespace cadrillo {
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+  public:
+    enum class TerminateReply { now, cancel, later };
+
+    static constexpr std::chrono::milliseconds terminationDelay{200};
+
+    // Makes the AppModel, then the MetronomeModel (on the same settings); the others wait.
+    explicit AppDelegate(AppModel::Services services, QObject* parent = nullptr);
+    // The models go in the reverse order of their making.
+    ~AppDelegate() override;
+
+    AppModel& model() const { return *model_; }
+    MetronomeModel& metronome() const { return *metronome_; }
+    NowPlayingModel& nowPlaying();
+    TakesModel& takes();
+    StemSplitModel& stems();
+    PartsModel& parts();
+    TabsModel& tabs();
+    DrumsModel& drums();
+    TunerModel& tuner();
+
+    // All nine models, read in this order: AppModel, MetronomeModel, TakesModel,
+    // NowPlayingModel, StemSplitModel, PartsModel, TabsModel, DrumsModel, TunerModel.
+    ViewEnvironment environment();
+
+    // Writes every pending save now and answers `later`; the quit is confirmed after
+    // the delay on the model's clock.
+    TerminateReply applicationShouldTerminate();
+    // Confirms the pending quit. By default lets the next quit through and quits.
+    std::function<void()> replyToApplicationShouldTerminate;
+
+    // Routes the application's quit requests (the quit command, the last window closing)
+    // through applicationShouldTerminate.
+    void handleQuitRequests();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The weak links of the lazy models, as the getters set them.
+    static void linkStems(TakesModel& takes, StemSplitModel& stems);
+    static void linkParts(TakesModel& takes, PartsModel& parts);
+
+  private:
+    UserDefaults& defaults_;
+    AppModel* model_;
+    MetronomeModel* metronome_;
+    NowPlayingModel* nowPlaying_ = nullptr;
+    TakesModel* takes_ = nullptr;
+    StemSplitModel* stems_ = nullptr;
+    PartsModel* parts_ = nullptr;
+    TabsModel* tabs_ = nullptr;
+    DrumsModel* drums_ = nullptr;
+    TunerModel* tuner_ = nullptr;
+    bool terminating_ = false;
+};
+
+}  // namespace cadrillo

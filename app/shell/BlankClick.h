@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace cadrillo {
+
+// A click on the page where no control takes it ends text editing in its window: the
+// focused field loses focus (and an editable title commits its draft).
+void endsEditingOnBlankClick(QWidget* page);
+
+}  // namespace cadrillo

@@ -1,0 +1,30 @@
+#pragma once
+
+// The fonts the application ships (Anton for titles, Courier Prime for labels), made
+// known to this process only, and asked for by their PostScript names as the views
+// name them ("Anton-Regular", "CourierPrime-Regular", "CourierPrime-Bold").
+
+#include <QFont>
+
+#include <filesystem>
+#include <string_view>
+
+namespace cadrillo {
+
+// Registers every ".ttf" file of the folder, then every ".otf" file (not in
+// subfolders), with the font database of this process. Failures are not reported.
+void registerBundledFonts(const std::filesystem::path& folder);
+// The fonts folder of the application's resources, when there is one.
+void registerBundledFonts();
+
+// The registered face with that PostScript name, at a size in points (one point is
+// one pixel of the layout). Without it, a stand-in of the same kind: a bold sans-serif
+// for Anton, the system's fixed-pitch face for Courier Prime.
+QFont bundledFont(std::string_view postScriptName, double size);
+// The face with that PostScript name has been registered.
+bool hasBundledFont(std::string_view postScriptName);
+
+// The system's font at a size in points, and with a weight.
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal);
+
+}  // namespace cadrillo

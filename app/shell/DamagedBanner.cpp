@@ -1,0 +1,27 @@
+#include "app/shell/DamagedBanner.h"
+
+#include <QVBoxLayout>
+
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/SymbolLabel.h"
+
+namespace cadrillo {
+
+QString DamagedBanner::text(const QString& kind, const QString& fileName) {
+    return QStringLiteral(
+               "This %1's settings file (%2) couldn't be read, so defaults are shown. "
+               "Your next change saves a fresh copy; the old file is kept as %3.damaged")
+        .arg(kind, fileName, fileName);
+}
+
+DamagedBanner::DamagedBanner(const QString& kind, const QString& fileName, QWidget* parent)
+    : QWidget(parent),
+      label_(new SymbolLabel("exclamationmark.triangle", text(kind, fileName),
+                             bundledFont("CourierPrime-Regular", 12), &Color::mutedInk, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label_);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,36 @@
+#include "app/shell/LoadFailedNotice.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/SymbolLabel.h"
+
+namespace cadrillo {
+
+QString LoadFailedNotice::text(const QString& fileName) {
+    return QStringLiteral("Couldn't read %1. Nothing will be saved until it loads.").arg(fileName);
+}
+
+LoadFailedNotice::LoadFailedNotice(const QString& fileName, std::function<void()> retry,
+                                   QWidget* parent)
+    : QWidget(parent),
+      label_(new SymbolLabel("exclamationmark.triangle", text(fileName),
+                             bundledFont("CourierPrime-Regular", 12), &Color::mutedInk, this)),
+      tryAgain_(new QPushButton(QStringLiteral("Try Again"), this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(label_, 1);
+    row->addWidget(tryAgain_, 0, Qt::AlignVCenter);
+    tryAgain_->setFlat(true);
+    tryAgain_->setCursor(Qt::PointingHandCursor);
+    Color::followTone(this, [this] { Color::setTextColor(tryAgain_, PageAccent::of(this)); });
+    connect(tryAgain_, &QPushButton::clicked, this, [retry = std::move(retry)] {
+        if (retry) retry();
+    });
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,83 @@
+#include "app/shell/MacStartupView.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "app/library/AppModel.h"
+#include "app/shell/Color.h"
+#include "app/shell/WindowFade.h"
+
+namespace cadrillo {
+
+MacStartupView::MacStartupView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), condition_(startupCondition(model)) {
+    for (auto signal : {&AppModel::isStartingChanged, &AppModel::launchHoldChanged,
+                        &AppModel::startupCappedChanged, &AppModel::loadProgressChanged})
+        connect(&model_, signal, this, &MacStartupView::conditionMayHaveChanged);
+    Color::followTone(this);
+}
+
+MacStartupView::~MacStartupView() {
+    finishStartup(holder_, window_, model_);
+}
+
+bool MacStartupView::startupCondition(const AppModel& model) {
+    return (model.isStarting() || model.launchHold()) && !model.startupCapped();
+}
+
+void MacStartupView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window is hidden every time the view is shown in one; the panel and the
+    // opening start once.
+    hideWindow(window());
+    if (appeared_) return;
+    appeared_ = true;
+    showPanel();
+}
+
+void MacStartupView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::ground());
+}
+
+void MacStartupView::hideWindow(QWidget* window) {
+    if (!window) return;
+    window_ = window;
+    window->setWindowOpacity(0);
+}
+
+void MacStartupView::showPanel() {
+    if (!holder_.panel) holder_.panel = StartupPanel::makePanel(model_);
+    model_.beginStartup();
+}
+
+void MacStartupView::conditionMayHaveChanged() {
+    const bool condition = startupCondition(model_);
+    if (condition == condition_) return;
+    condition_ = condition;
+    if (condition) return;
+    finishStartup(holder_, window_, model_);
+    emit finished();
+}
+
+void MacStartupView::finishStartup(StartupPanel& holder, QWidget* window, const AppModel& model) {
+    if (holder.panel) {
+        holder.panel->hide();
+        holder.panel->deleteLater();
+    }
+    holder.panel = nullptr;
+    QWidgetList windows;
+    if (window) {
+        windows.append(window);
+    } else {
+        for (QWidget* candidate : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = candidate->windowType();
+            if (type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip) continue;
+            if (candidate->windowOpacity() == 0.0) windows.append(candidate);
+        }
+    }
+    for (QWidget* shown : windows)
+        if (shown->windowOpacity() < 1) WindowFade::fadeIn(shown, model.clock());
+}
+
+}  // namespace cadrillo

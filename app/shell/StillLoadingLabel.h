@@ -1,0 +1,25 @@
+#pragma once
+
+// A notice inside a page that something is still on its way: a small mark in the accent
+// colour of `size` points beside a line of text.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace cadrillo {
+
+class StillLoadingLabel : public QWidget {
+    Q_OBJECT
+
+  public:
+    StillLoadingLabel(const QString& text, double size, QWidget* parent = nullptr);
+
+    QString text() const;
+
+  private:
+    class Mark;
+    QLabel* text_;
+};
+
+}  // namespace cadrillo
