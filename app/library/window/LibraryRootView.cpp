@@ -101,10 +101,10 @@ void LibraryRootView::decide() {
     else
         wanted = Content::split;
     if (decided_ && wanted == content_) return;
-    show(wanted);
+    showContent(wanted);
 }
 
-void LibraryRootView::show(Content content) {
+void LibraryRootView::showContent(Content content) {
     decided_ = true;
     content_ = content;
     AppModel& model = *environment_.model;

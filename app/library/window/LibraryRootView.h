@@ -61,7 +61,7 @@ class LibraryRootView : public QStackedWidget {
     };
 
     void decide();
-    void show(Content content);
+    void showContent(Content content);
     void followSelection();
     void restartWatch();
     void presentAlert();
