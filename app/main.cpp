@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/entry/CadrillworkApp.h"
 #include "app/shell/MainWindow.h"
 #include "platform/webauth/SignInHandoff.h"
 
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Cadrillo"));
     QApplication::setOrganizationDomain(QStringLiteral("cadrillo.app"));
     QApplication::setDesktopFileName(QStringLiteral("app.cadrillo.Cadrillo"));
-    cadrillo::MainWindow window;
-    window.show();
+    QApplication::setApplicationVersion(QStringLiteral(CADRILLO_VERSION));
+    cadrillo::CadrillworkApp cadrillo;
+    cadrillo.mainWindow().show();
     return app.exec();
 }
