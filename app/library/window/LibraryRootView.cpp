@@ -87,15 +87,20 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     connect(&model, &AppModel::searchFocusRequestChanged, this, [this] {
         if (sidebar_) sidebar_->focusSearch();
     });
-    // Coming back to the application shows what changed meanwhile.
-    connect(
-        qGuiApp, &QGuiApplication::applicationStateChanged, this,
-        [this, previous = QGuiApplication::applicationState()](Qt::ApplicationState state) mutable {
-            const bool cameBack =
-                state == Qt::ApplicationActive && previous != Qt::ApplicationActive;
-            previous = state;
-            if (cameBack) environment_.model->refresh();
-        });
+    // Coming back to the application shows what changed meanwhile; becoming active for
+    // the first time is no coming back.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this, wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive,
+             left = false](Qt::ApplicationState state) mutable {
+                if (state != Qt::ApplicationActive) {
+                    left = wasActive;
+                    return;
+                }
+                wasActive = true;
+                if (!left) return;
+                left = false;
+                environment_.model->refresh();
+            });
     Color::followTone(this);
     decide();
     followSelection();
