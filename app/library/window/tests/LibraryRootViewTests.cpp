@@ -8,8 +8,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeView>
 
+#include "app/player/NowPlayingModel.h"
+
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
 #include "app/library/window/ImportDropZone.h"
 #include "app/library/window/LibraryRootView.h"
 #include "app/library/window/OnboardingView.h"
@@ -175,6 +180,50 @@ TEST_F(RootView, ModelErrorsShowOneAlertAtATimeAndDismissingClearsThem) {
     model->setErrorMessage(std::nullopt);
     pump();
     EXPECT_EQ(view.alert(), nullptr);
+}
+
+TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
+    AppModel& app = makeModel();
+    MetronomeModel metronome(*defaults);
+    NowPlayingModel player(app);
+    TakesModel takes(app, metronome, player);
+    ViewEnvironment environment;
+    environment.model = &app;
+    environment.takes = &takes;
+    LibraryRootView view(environment);
+    view.show();
+    app.setErrorMessage(QStringLiteral("Library trouble."));
+    takes.setErrorMessage(QStringLiteral("Recording trouble."));
+    pump();
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(), QStringLiteral("Something went wrong"));
+    view.alert()->buttons()[0]->click();
+    pump();
+    // The recording's text waited for the first alert to close.
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(), QStringLiteral("Recording"));
+    EXPECT_FALSE(app.errorMessage());
+    view.alert()->buttons()[0]->click();
+    pump();
+    EXPECT_FALSE(takes.errorMessage());
+    EXPECT_EQ(view.alert(), nullptr);
+}
+
+TEST_F(RootView, LibraryNotesAndTheInboxCountShowInTheSidebar) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    EXPECT_TRUE(view.sidebar()->warningsButton()->isHidden());
+    LibrarySnapshot noted = model->snapshot();
+    noted.warnings = {"One folder could not be read."};
+    model->setSnapshot(noted);
+    pump();
+    EXPECT_FALSE(view.sidebar()->warningsButton()->isHidden());
+    EXPECT_EQ(view.sidebar()->warningsButton()->text(), QStringLiteral("1"));
+    const QModelIndex inbox = view.sidebar()->rows()->index(SidebarItem::inbox());
+    EXPECT_EQ(view.sidebar()->rows()->row(inbox)->count, 0);
+    EXPECT_EQ(view.sidebar()->refreshButton()->toolTip(),
+              QStringLiteral("Refresh: show changes made on your other devices (⇧⌘R). Also happens "
+                             "when you come back to the app."));
 }
 
 TEST_F(RootView, NewProjectAndNewSetListMakeTheirFiles) {
