@@ -226,6 +226,31 @@ TEST_F(RootView, LibraryNotesAndTheInboxCountShowInTheSidebar) {
                              "when you come back to the app."));
 }
 
+TEST_F(RootView, TheFirstSyncShowsTheStillLoadingRowAfterTheProjects) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    SidebarModel* rows = view.sidebar()->rows();
+    const auto stillLoading = [rows]() -> const SidebarModel::Row* {
+        for (int top = 0; top < rows->rowCount(); ++top) {
+            const QModelIndex section = rows->index(top, 0);
+            for (int row = 0; row < rows->rowCount(section); ++row)
+                if (const auto* found = rows->row(rows->index(row, 0, section));
+                    found->kind == SidebarModel::RowKind::stillLoading)
+                    return found;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(stillLoading(), nullptr);
+    model->setCloudFirstSyncRunning(true);
+    pump();
+    ASSERT_NE(stillLoading(), nullptr);
+    EXPECT_EQ(stillLoading()->text, QStringLiteral("Still loading…"));
+    EXPECT_FALSE(rows->flags(rows->index(0, 0)).testFlag(Qt::ItemIsDragEnabled));
+    model->setCloudFirstSyncRunning(false);
+    pump();
+    EXPECT_EQ(stillLoading(), nullptr);
+}
+
 TEST_F(RootView, NewProjectAndNewSetListMakeTheirFiles) {
     openSampleLibrary();
     LibraryRootView& view = makeRoot();
