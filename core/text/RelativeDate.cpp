@@ -36,8 +36,8 @@ std::string relativeDate(std::chrono::system_clock::time_point moment,
     const std::int64_t difference = seconds(now) - seconds(moment);
     const bool past = difference >= 0;
     // Negated as unsigned, so the most negative difference does not overflow.
-    const auto magnitude = past ? static_cast<std::uint64_t>(difference)
-                                : 0 - static_cast<std::uint64_t>(difference);
+    const auto magnitude =
+        past ? static_cast<std::uint64_t>(difference) : 0 - static_cast<std::uint64_t>(difference);
     for (const Unit& unit : units) {
         const std::uint64_t count = magnitude / static_cast<std::uint64_t>(unit.seconds);
         if (count == 0) continue;
