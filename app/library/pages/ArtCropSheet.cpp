@@ -150,7 +150,8 @@ ArtCropSheet::ArtCropSheet(ArtCropRequest request,
       onDone_(std::move(onDone)),
       crop_(request_.image.width(), request_.image.height()) {
     setWindowTitle(QStringLiteral("Crop to a Square"));
-    setMinimumSize(480, 600);
+    // At least 480 wide; the layout asks for the height its parts need (600 or more).
+    setMinimumWidth(480);
     const QColor accent = PageAccent::of(parent);
     PageAccent::set(this, accent);
 
