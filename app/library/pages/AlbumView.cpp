@@ -177,11 +177,14 @@ void AlbumView::move(const UUID& song, int step) {
 }
 
 QColor AlbumView::accent() {
+    if (const AlbumNode* fresh = model_.snapshot().album(album_.id())) album_ = *fresh;
     return Color::fromRGB(model_.accentColor(model_.snapshot().artURLForAlbum(album_.id())));
 }
 
 void AlbumView::build(QVBoxLayout* column) {
     rows_.clear();
+    // The snapshot's node, whoever reloaded it.
+    if (const AlbumNode* fresh = model_.snapshot().album(album_.id())) album_ = *fresh;
     const UUID id = album_.id();
     const QString title = qText(album_.title());
     const auto art = model_.snapshot().artURLForAlbum(id);
@@ -244,6 +247,10 @@ void AlbumView::build(QVBoxLayout* column) {
                                 QStringLiteral("Album checklist"));
     CollapseKey::set(checklist, QStringLiteral("album.checklist"));
     columns->addRail(checklist);
+    // New sections count as hidden to the columns until shown.
+    for (const auto* sections : {&columns->mainSections(), &columns->railSections()})
+        for (QWidget* section : *sections)
+            section->show();
     column->addWidget(columns);
 }
 

@@ -24,6 +24,7 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageButton.h"
+#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 
@@ -49,6 +50,10 @@ QLineEdit* plainField(const QString& text, const QString& placeholder, const QFo
     palette.setColor(QPalette::PlaceholderText, Color::mutedInk());
     palette.setColor(QPalette::Base, Qt::transparent);
     field->setPalette(palette);
+    // The list's style sheet would otherwise give every field a white ground.
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+            .arg(color.name(QColor::HexArgb)));
     return field;
 }
 
@@ -203,8 +208,10 @@ SetListPage::SetListPage(AppModel& model, const SetListNode& node, QWidget* pare
             PageText::label(label, bundledFont("CourierPrime-Regular", 12), Color::mutedInk()));
         auto* field = plainField(qText(text), prompt, systemFont(14), Color::ink());
         field->setTextMargins(10, 8, 10, 8);
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border-radius: 6px; }")
-                                 .arg(Color::cardFill().name(QColor::HexArgb)));
+        field->setStyleSheet(
+            QStringLiteral(
+                "QLineEdit { background: %1; border: none; border-radius: 6px; color: %2; }")
+                .arg(Color::cardFill().name(QColor::HexArgb), Color::ink().name(QColor::HexArgb)));
         stack->addWidget(field);
         connect(field, &QLineEdit::textEdited, this, [this, member](const QString& value) {
             SetList list = draft();
@@ -536,12 +543,13 @@ QWidget* SetListPage::songRow(std::size_t index, const SetListSong& entry, int n
     layout->addLayout(column, 1);
 
     auto* gig = new QToolButton;
-    gig->setText(QStringLiteral("\u25B6"));
+    gig->setIcon(QIcon(SymbolIcons::symbol("play.circle", 20, Color::mutedInk(), 2)));
+    gig->setIconSize(QSize(20, 20));
+    gig->setFixedSize(26, 26);
     gig->setAutoRaise(true);
+    gig->setObjectName(QStringLiteral("gig"));
     gig->setToolTip(QStringLiteral("Gig Mode from this song"));
-    gig->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %1; "
-                                      "border-radius: 10px; padding: 1px 4px; }")
-                           .arg(Color::mutedInk().name()));
+    gig->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(gig, &QToolButton::clicked, this, [this, number] { setGigFrom(number - 1); });
     layout->addWidget(gig, 0, Qt::AlignTop);
     return row;
