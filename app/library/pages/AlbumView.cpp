@@ -176,6 +176,18 @@ void AlbumView::move(const UUID& song, int step) {
     model_.setTrackOrder(album_.id(), ids);
 }
 
+QMenu* AlbumView::rowMenu(const UUID& song) {
+    const std::vector<UUID> ids = order();
+    const bool first = !ids.empty() && ids.front() == song;
+    const bool last = !ids.empty() && ids.back() == song;
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Move Up"), this, [this, song] { move(song, -1); })
+        ->setEnabled(!first);
+    menu->addAction(QStringLiteral("Move Down"), this, [this, song] { move(song, +1); })
+        ->setEnabled(!last);
+    return menu;
+}
+
 QColor AlbumView::accent() {
     if (const AlbumNode* fresh = model_.snapshot().album(album_.id())) album_ = *fresh;
     return Color::fromRGB(model_.accentColor(model_.snapshot().artURLForAlbum(album_.id())));
@@ -289,15 +301,11 @@ QWidget* AlbumView::tracklist() {
         row->setProperty(songProperty, dragText(song.id()));
         row->setAcceptDrops(true);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
-        const bool first = i == 0, last = i + 1 == album_.songs.size();
         connect(row, &QWidget::customContextMenuRequested, this,
-                [this, row, first, last, id = song.id()](QPoint at) {
-                    QMenu menu;
-                    menu.addAction(QStringLiteral("Move Up"), this, [this, id] { move(id, -1); })
-                        ->setEnabled(!first);
-                    menu.addAction(QStringLiteral("Move Down"), this, [this, id] { move(id, +1); })
-                        ->setEnabled(!last);
-                    menu.exec(row->mapToGlobal(at));
+                [this, row, id = song.id()](QPoint at) {
+                    QMenu* menu = rowMenu(id);
+                    menu->exec(row->mapToGlobal(at));
+                    menu->deleteLater();
                 });
         row->installEventFilter(this);
         rows_.push_back(row);

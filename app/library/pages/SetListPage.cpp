@@ -14,9 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "app/library/AppModel.h"
 #include "app/library/ThemeTone.h"
 #include "app/library/pages/Confirmation.h"
+#include "app/library/pages/LibraryPages.h"
 #include "app/library/pages/PageText.h"
 #include "app/library/pages/SetListDraft.h"
 #include "app/library/pages/SetListPrint.h"
@@ -25,6 +28,7 @@
 #include "app/shell/Color.h"
 #include "app/shell/PageButton.h"
 #include "app/shell/SymbolIcons.h"
+#include "core/model/UserDefaults.h"
 
 namespace cadrillo {
 
@@ -68,6 +72,15 @@ class Rule : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Color::cardStroke()); }
 };
+
+// The current locale's region code; none when the locale has no region.
+std::optional<QString> regionCode() {
+    const QLocale locale;
+    if (locale.territory() == QLocale::AnyTerritory) return std::nullopt;
+    const QString code = QLocale::territoryToCode(locale.territory());
+    if (code.isEmpty()) return std::nullopt;
+    return code;
+}
 
 }  // namespace
 
@@ -175,6 +188,9 @@ class SetListPage::Actions : public QWidget {
 SetListPage::SetListPage(AppModel& model, const SetListNode& node, QWidget* parent)
     : QWidget(parent), model_(model), name_(node.name) {
     draft_ = new SetListDraft(model_, node.name, node.list, this);
+    if (const UserDefaults* defaults = LibraryPages::filledSlots().defaults;
+        defaults && defaults->data(debugGigModeKey) == "true")
+        gigFrom_ = 0;
     connect(draft_, &SetListDraft::adopted, this, [this] {
         const QSignalBlocker a(title_), b(date_), c(place_);
         title_->setText(qText(draft().title));
@@ -283,6 +299,22 @@ SetListPage::SetListPage(AppModel& model, const SetListNode& node, QWidget* pare
 
 SetListPage::~SetListPage() {
     draft_->leave();
+}
+
+void SetListPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const UserDefaults* defaults = LibraryPages::filledSlots().defaults;
+    if (!defaults) return;
+    const auto path = defaults->data(debugExportKey);
+    if (!path) return;
+    const auto pdf = setListPDF(draft(), model_, regionCode());
+    if (pdf) {
+        // A failed write is ignored, and the line printed all the same.
+        QFile out(QString::fromStdString(*path));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(*pdf);
+    }
+    std::printf("SETLISTPDF wrote %lld bytes\n", static_cast<long long>(pdf ? pdf->size() : 0));
+    std::fflush(stdout);
 }
 
 void SetListPage::hideEvent(QHideEvent* event) {
@@ -395,10 +427,7 @@ void SetListPage::setPrinted(std::optional<QByteArray> pdf) {
 }
 
 void SetListPage::printList() {
-    const QString region = QLocale::territoryToCode(QLocale().territory());
-    std::optional<QString> code;
-    if (QLocale().territory() != QLocale::AnyTerritory && !region.isEmpty()) code = region;
-    setPrinted(setListPDF(draft(), model_, code));
+    setPrinted(setListPDF(draft(), model_, regionCode()));
 }
 
 void SetListPage::makeLyricSheets() {

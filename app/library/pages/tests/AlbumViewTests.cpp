@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -10,6 +11,7 @@
 #include "app/library/pages/UnsortedView.h"
 #include "app/library/pages/tests/PagesFixture.h"
 #include "app/library/window/SongLine.h"
+#include "app/library/window/SongListSection.h"
 #include "app/shell/EditableTitle.h"
 #include "core/library/PackageFolders.h"
 
@@ -181,6 +183,19 @@ TEST_F(AlbumPages, NewSongAndTheProjectPage) {
                       Qt::LeftButton);
     EXPECT_TRUE(fs::exists(band / "New Album.cwal" / "album.json"));
     EXPECT_TRUE(fs::exists(band / "New Album.cwal" / "checklist.md"));
+}
+
+TEST_F(AlbumPages, TheUnsortedPageMakesSongsInTheProjectFolder) {
+    UnsortedView unsorted(*model, model->snapshot().projects.front());
+    unsorted.show();
+    QApplication::processEvents();
+    auto* section = unsorted.findChild<SongListSection*>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->rows().size(), 1u);
+    QTest::mouseClick(section->newSongButton(), Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(band / "New Song.cwso" / "song.json"));
+    QApplication::processEvents();
+    EXPECT_EQ(unsorted.findChild<SongListSection*>()->rows().size(), 2u);
 }
 
 TEST_F(AlbumPages, AJustCreatedAlbumOpensItsTitleForEditingOnce) {
