@@ -50,14 +50,14 @@ void arrowDownCircle(QPainter& p, double s, const QColor& color) {
     p.drawPath(head);
 }
 
-QPen strokePen(double s, const QColor& color, double width = 0.09) {
-    return QPen(color, std::max(1.0, s * width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+void plus(QPainter& p, double s, const QColor& color) {
+    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.12), QPointF(s * 0.5, s * 0.88));
+    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
 }
 
-void plus(QPainter& p, double s, const QColor& color) {
-    p.setPen(strokePen(s, color, 0.12));
-    p.drawLine(QPointF(s * 0.5, s * 0.15), QPointF(s * 0.5, s * 0.85));
-    p.drawLine(QPointF(s * 0.15, s * 0.5), QPointF(s * 0.85, s * 0.5));
+QPen strokePen(double s, const QColor& color, double width = 0.09) {
+    return QPen(color, std::max(1.0, s * width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 void ellipsis(QPainter& p, double s, const QColor& color) {
