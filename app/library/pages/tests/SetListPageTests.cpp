@@ -219,3 +219,16 @@ TEST_F(SetListPages, DeveloperSwitchesOpenGigModeAndWriteThePrintout) {
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(printed, "SETLISTPDF wrote " + std::to_string(fs::file_size(out)) + " bytes\n");
 }
+
+TEST_F(SetListPages, DraggingARowMovesItsEntry) {
+    // The list moves the first row (song A) to before the fourth, as a drag does.
+    ASSERT_TRUE(page().entryList()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    QApplication::processEvents();
+    const auto& entries = page().draft().entries;
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<SetList::Divider>(entries[0]));
+    EXPECT_EQ(std::get<SetListSong>(entries[2]).title, "A");
+    EXPECT_EQ(page().shownNumbers(), (std::vector<int>{0, 1, 2, 0, 3}));
+    clock->advance(500ms);
+    EXPECT_EQ(std::get<SetListSong>(onDisk().entries[2]).title, "A");
+}
