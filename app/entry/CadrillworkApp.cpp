@@ -5,7 +5,9 @@
 
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
+#include "app/export/QtArtImages.h"
 #include "app/library/SettingsDefaults.h"
+#include "app/library/pages/LibraryPages.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
@@ -35,7 +37,10 @@ CadrillworkApp::CadrillworkApp()
     : defaults_(settingsOf(ownDefaults_)), updater_(&DirectUpdater::shared()) {
     registerBundledFonts();
     preferDarkScheme();
-    delegate_ = std::make_unique<AppDelegate>(AppModel::standardServices(defaults_));
+    AppModel::Services services = AppModel::standardServices(defaults_);
+    // Cover art is read by Qt's image readers, upright.
+    services.images = std::make_shared<QtArtImageLoader>();
+    delegate_ = std::make_unique<AppDelegate>(std::move(services));
     delegate_->handleQuitRequests();
 }
 
@@ -56,6 +61,8 @@ CadrillworkApp::~CadrillworkApp() {
 
 MainWindow& CadrillworkApp::mainWindow() {
     if (window_) return *window_;
+    LibraryPages::filledSlots().defaults = &defaults_;
+    LibraryPages::registerPages();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
     // The command groups in the window's order; the editors add theirs when they exist.
     commands_ = new AppCommands(delegate_->model(), delegate_->metronome(), delegate_->takes(),

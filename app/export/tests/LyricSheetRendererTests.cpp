@@ -221,8 +221,9 @@ TEST(QtArtImages, PicturesAreReadUprightAndNeverScaledUp) {
     const auto small = loader.thumbnail(photo, 10);
     EXPECT_EQ(small->width(), 5);
     EXPECT_EQ(small->height(), 10);
+    // Sampled on a square grid, the picture stretched over it.
     const auto pixels = small->pixels(4);
-    EXPECT_EQ(pixels.size(), 2u * 4u);
+    EXPECT_EQ(pixels.size(), 4u * 4u);
     EXPECT_GT(pixels[0].blue, 0.8);
 
     writeFile(dir / "not.jpg", "no picture");
