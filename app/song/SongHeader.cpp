@@ -321,7 +321,7 @@ void SongHeader::makeTitle() {
         model_.rename(PackageRef::song(id), text.toStdString());
     };
     if (title_) {
-        column_->replaceWidget(title_, title);
+        delete column_->replaceWidget(title_, title);
         delete title_;
     } else {
         column_->insertWidget(1, title);
