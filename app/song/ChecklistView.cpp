@@ -15,6 +15,7 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/ThemeTone.h"
+#include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SectionLoadNotice.h"
@@ -141,9 +142,7 @@ ChecklistView::ChecklistView(AppModel& model, PackageRef owner, std::string file
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    QFont progressFont(QStringLiteral("Courier Prime"));
-    progressFont.setPointSizeF(13);
-    progress_->setFont(progressFont);
+    progress_->setFont(bundledFont("CourierPrime-Regular", 13));
     Color::followTone(progress_,
                       [label = progress_] { Color::setTextColor(label, Color::mutedInk()); });
     header_->addTrailing(progress_);

@@ -176,6 +176,8 @@ class CorkboardView::Card : public QWidget {
                     QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: "
                                    "transparent; }"));
                 scroll->setWidget(content);
+                content->setAutoFillBackground(false);
+                scroll->viewport()->setAutoFillBackground(false);
                 body_->addWidget(scroll, 1);
             }
         }
@@ -307,6 +309,7 @@ CorkboardView::CorkboardView(AppModel& model, const SongNode& song,
     if (header) layout->addWidget(header, 0, Qt::AlignLeft);
     layout->addWidget(board_, 0, Qt::AlignLeft | Qt::AlignTop);
     setWidget(content_);
+    content_->setAutoFillBackground(false);
     viewport()->grabGesture(Qt::PinchGesture);
     rebuildCards();
 }

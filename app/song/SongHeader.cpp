@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/library/AppModel.h"
+#include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/EditableTitle.h"
 #include "app/shell/StatusDot.h"
@@ -47,9 +48,7 @@ class Capsule : public QWidget {
 };
 
 QFont typewriter(double size) {
-    QFont font(QStringLiteral("Courier Prime"));
-    font.setPointSizeF(size);
-    return font;
+    return bundledFont("CourierPrime-Regular", size);
 }
 
 QFont rowFont() {

@@ -22,6 +22,8 @@
 #include "app/audio/TakesModel.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
+#include "app/shell/BlankClick.h"
+#include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/DamagedBanner.h"
 #include "app/shell/PageAccent.h"
@@ -88,10 +90,7 @@ class SongView::DropHint : public QWidget {
         painter.setBrush(Qt::NoBrush);
         const QRectF frame = QRectF(rect()).adjusted(9, 9, -9, -9);
         painter.drawRoundedRect(frame, 12, 12);
-        QFont font(QStringLiteral("Courier Prime"));
-        font.setPointSizeF(15);
-        font.setBold(true);
-        painter.setFont(font);
+        painter.setFont(bundledFont("CourierPrime-Bold", 15));
         painter.drawText(frame, Qt::AlignCenter, fromView(dropHintText));
     }
 };
@@ -243,6 +242,8 @@ void SongView::buildLayout() {
         column_->viewport()->installEventFilter(this);
         auto* holder = new QWidget;
         holder->setAutoFillBackground(false);
+        // A click on empty page space ends text editing.
+        endsEditingOnBlankClick(holder);
         auto* holderLayout = new QHBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         columnContent_ = new QWidget(holder);
@@ -274,6 +275,8 @@ void SongView::buildLayout() {
         stack->addWidget(columns);
         stack->addStretch(1);
         column_->setWidget(holder);
+        // The scroll area fills its page with the window colour; the page ground shows.
+        holder->setAutoFillBackground(false);
         body_ = column_;
         layoutColumn();
     }
@@ -364,6 +367,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
         auto* header = new CardHeader(title, holder);
         header->addTrailing(makeSectionMenu(sectionID));
         layout->addWidget(header);
+        layout->addStretch(1);
         card = holder;
     } else if (const auto file = meta.sectionFileName(sectionID)) {
         card = new TextSectionView(model_, owner, *file, title, sectionID == "chords",
@@ -393,6 +397,10 @@ QToolButton* SongView::makeSectionMenu(const std::string& sectionID) {
     auto* button = new QToolButton;
     button->setText(QStringLiteral("\u22EF"));
     button->setFixedSize(20, 16);
+    QFont dots = button->font();
+    dots.setPointSizeF(14);
+    dots.setBold(true);
+    button->setFont(dots);
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setStyleSheet(
@@ -595,13 +603,13 @@ void SongView::setDeletingSection(std::optional<std::string> sectionID) {
     }
     if (!deletingSection_) return;
     auto* box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Warning);
     box->setText(QStringLiteral("Delete \u201C") +
                  QString::fromStdString(song_.meta.sectionTitle(*deletingSection_)) +
                  QStringLiteral("\u201D for good?"));
     box->setInformativeText(
         QStringLiteral("Its text and history are removed. This can't be "
                        "undone (Hide Section keeps the text instead)."));
+    box->setStyleSheet(QStringLiteral("QLabel { min-width: 380px; }"));
     QPushButton* remove =
         box->addButton(QStringLiteral("Delete Section"), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
@@ -686,8 +694,9 @@ void SongView::showMIDIQuestion() {
     }
     if (!question) return;
     auto* box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Question);
     box->setText(question->title);
+    // Room for the question on one or two lines rather than a narrow column.
+    box->setStyleSheet(QStringLiteral("QLabel { min-width: 380px; }"));
     box->setInformativeText(question->message + fromView(midiMessageEnding));
     QPushButton* use = box->addButton(QStringLiteral("Use the File's"), QMessageBox::AcceptRole);
     QPushButton* keep = box->addButton(QStringLiteral("Keep the Song's"), QMessageBox::RejectRole);

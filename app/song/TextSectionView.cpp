@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/library/AppModel.h"
+#include "app/shell/BundledFonts.h"
 #include "app/shell/SectionLoadNotice.h"
 #include "app/song/CardHeader.h"
 #include "app/song/GrowingTextEditor.h"
@@ -27,14 +28,9 @@ bool settingIsOn(const UserDefaults& defaults, std::string_view key) {
 }  // namespace
 
 QFont TextSectionView::editorFont(std::string_view file, bool lyricsUseSystemFont) {
-    if (lyricsUseSystemFont && file == *builtInFileName(BuiltInSection::lyrics)) {
-        QFont font;
-        font.setPointSizeF(15);
-        return font;
-    }
-    QFont font(QStringLiteral("Courier Prime"));
-    font.setPointSizeF(16);
-    return font;
+    if (lyricsUseSystemFont && file == *builtInFileName(BuiltInSection::lyrics))
+        return systemFont(15);
+    return bundledFont("CourierPrime-Regular", 16);
 }
 
 TextSectionView::TextSectionView(AppModel& model, PackageRef owner, std::string file,

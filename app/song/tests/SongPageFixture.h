@@ -26,6 +26,8 @@
 #include "app/library/tests/AppModelFixture.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/DarkScheme.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
 #include "app/song/SongView.h"
@@ -41,7 +43,8 @@ class WidgetsEnvironment : public ::testing::Environment {
         static int argc = 1;
         static char name[] = "cadrillo_app_song_tests";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        applyDarkScheme(*new QApplication(argc, argv));
+        registerBundledFonts();
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "app/shell/BundledFonts.h"
 #include "app/song/GrowingTextEditor.h"
 #include "app/song/TextSectionView.h"
 #include "app/song/tests/SongPageFixture.h"
@@ -149,11 +150,11 @@ TEST_F(TextCard, AFailedWriteIsShownAndTheEditLandsOnceTheFolderIsMended) {
 }
 
 TEST(TextCardFont, OnlyTheLyricsFollowTheSystemFontSetting) {
-    EXPECT_EQ(TextSectionView::editorFont("lyrics.md", true).pointSizeF(), 15);
-    EXPECT_EQ(TextSectionView::editorFont("lyrics.md", false).pointSizeF(), 16);
-    EXPECT_EQ(TextSectionView::editorFont("notes.md", true).pointSizeF(), 16);
-    EXPECT_EQ(TextSectionView::editorFont("notes.md", true).family(),
-              QStringLiteral("Courier Prime"));
+    const QFont typewriter = bundledFont("CourierPrime-Regular", 16);
+    EXPECT_EQ(TextSectionView::editorFont("lyrics.md", true), systemFont(15));
+    EXPECT_EQ(TextSectionView::editorFont("lyrics.md", false), typewriter);
+    EXPECT_EQ(TextSectionView::editorFont("notes.md", true), typewriter);
+    EXPECT_EQ(TextSectionView::editorFont("Bridge.md", false), typewriter);
 }
 
 }  // namespace
