@@ -1,6 +1,8 @@
 #include "app/export/QtArtImages.h"
 
+#include <QColorSpace>
 #include <QImageReader>
+#include <QPainter>
 #include <QString>
 
 #include <algorithm>
@@ -9,27 +11,44 @@
 namespace cadrillo {
 
 std::vector<RGBColor> QtArtImage::pixels(int side) const {
-    QImage scaled = image_;
-    if (std::max(image_.width(), image_.height()) > side)
-        scaled = image_.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    scaled = scaled.convertToFormat(QImage::Format_RGB32);
+    if (side <= 0 || image_.isNull()) return {};
+    QImage source = image_;
+    if (source.colorSpace().isValid() && source.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        source.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    // The whole picture stretched over the square grid, on transparent black: any
+    // transparency reads as black and fails the value test of the accent.
+    QImage grid(side, side, QImage::Format_RGBA8888_Premultiplied);
+    grid.fill(Qt::transparent);
+    grid.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    {
+        QPainter painter(&grid);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, side, side), source);
+    }
     std::vector<RGBColor> out;
-    out.reserve(static_cast<std::size_t>(scaled.width()) *
-                static_cast<std::size_t>(scaled.height()));
-    for (int y = 0; y < scaled.height(); ++y)
-        for (int x = 0; x < scaled.width(); ++x) {
-            const QRgb pixel = scaled.pixel(x, y);
-            out.push_back({qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0});
+    out.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (int y = 0; y < side; ++y) {
+        const uchar* row = grid.constScanLine(y);
+        for (int x = 0; x < side; ++x) {
+            const uchar* pixel = row + 4 * x;
+            out.push_back({pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0});
         }
+    }
     return out;
 }
 
 QImage QtArtImageLoader::readScaled(const std::filesystem::path& file, int largestSide) {
+    if (largestSide <= 0) return {};
     QImageReader reader(QString::fromStdString(file.string()));
-    // Photos keep their orientation in EXIF; the reader turns them upright.
+    // Photos keep their orientation in EXIF; the reader turns them upright after
+    // scaling, and the longer side is the same either way.
     reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && std::max(stored.width(), stored.height()) > largestSide)
+        reader.setScaledSize(stored.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
     QImage image = reader.read();
-    if (image.isNull() || largestSide <= 0) return {};
+    if (image.isNull()) return {};
+    // A reader that can't tell the size beforehand is scaled afterwards.
     if (std::max(image.width(), image.height()) > largestSide)
         image =
             image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -18,8 +18,8 @@ class ArtImage {
     virtual ~ArtImage() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // The picture scaled down (never up) to at most `side` pixels on its longer side,
-    // its pixels row by row as sRGB colours.
+    // The whole picture stretched over a side × side grid (its aspect not kept), row by
+    // row as sRGB colours; transparent parts read as black.
     virtual std::vector<RGBColor> pixels(int side) const = 0;
 };
 
@@ -32,9 +32,9 @@ class ArtImageLoader {
                                                       int largestSide) const = 0;
 };
 
-// The accent colour of a picture: the image reduced to 24 pixels on its longer side and
-// its strongest vivid colour made readable against the background; none when the
-// picture has no usable colour.
+// The accent colour of a picture: the image sampled on a 24 × 24 grid and its strongest
+// vivid colour made readable against the background; none when the picture has no
+// usable colour.
 std::optional<RGBColor> accentColorOfImage(const ArtImage& image, const RGBColor& background,
                                            double minimumContrast);
 

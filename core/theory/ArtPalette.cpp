@@ -8,94 +8,89 @@ namespace cadrillo::ArtPalette {
 
 namespace {
 
-struct HSV {
-    double hue = 0;  // 0 to 1
-    double saturation = 0;
-    double value = 0;
+constexpr int hueBins = 12;
+constexpr double minimumValue = 0.2;
+constexpr double minimumSaturation = 0.35;
+constexpr double minimumShare = 0.02;
+constexpr double vividSaturation = 0.75;
+constexpr int contrastMoves = 20;
+
+struct Bin {
+    double weight = 0, red = 0, green = 0, blue = 0;
 };
 
-HSV toHSV(const RGBColor& c) {
-    const double maxC = std::max({c.red, c.green, c.blue});
-    const double minC = std::min({c.red, c.green, c.blue});
-    const double delta = maxC - minC;
-    HSV out;
-    out.value = maxC;
-    out.saturation = maxC > 0 ? delta / maxC : 0;
-    if (delta > 0) {
-        double h;
-        if (maxC == c.red)
-            h = std::fmod((c.green - c.blue) / delta, 6.0);
-        else if (maxC == c.green)
-            h = (c.blue - c.red) / delta + 2;
-        else
-            h = (c.red - c.green) / delta + 4;
-        h /= 6;
-        if (h < 0) h += 1;
-        out.hue = h;
-    }
-    return out;
+// The hue in 0 to 1 of a colour whose value and chroma are given; red wins a tie for
+// the largest channel, then green.
+double hue(const RGBColor& c, double value, double chroma) {
+    if (chroma <= 0) return 0;
+    double h6;
+    if (value == c.red)
+        h6 = std::fmod((c.green - c.blue) / chroma, 6.0);
+    else if (value == c.green)
+        h6 = (c.blue - c.red) / chroma + 2;
+    else
+        h6 = (c.red - c.green) / chroma + 4;
+    const double h = h6 / 6;
+    return h < 0 ? h + 1 : h;
 }
 
-RGBColor toRGB(const HSV& hsv) {
-    const double h = std::fmod(hsv.hue, 1.0) * 6;
-    const double c = hsv.value * hsv.saturation;
-    const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
-    const double m = hsv.value - c;
-    double r = 0, g = 0, b = 0;
-    switch (static_cast<int>(h)) {
-        case 0:
-            r = c, g = x;
-            break;
-        case 1:
-            r = x, g = c;
-            break;
-        case 2:
-            g = c, b = x;
-            break;
-        case 3:
-            g = x, b = c;
-            break;
-        case 4:
-            r = x, b = c;
-            break;
-        default:
-            r = c, b = x;
-            break;
-    }
-    return {r + m, g + m, b + m};
+int binOf(const RGBColor& c, double value, double chroma) {
+    auto index = static_cast<long long>(hue(c, value, chroma) * hueBins) % hueBins;
+    return static_cast<int>(index < 0 ? index + hueBins : index);
 }
 
 }  // namespace
 
+int hueBin(const RGBColor& color) {
+    const double value = std::max({color.red, color.green, color.blue});
+    return binOf(color, value, value - std::min({color.red, color.green, color.blue}));
+}
+
+RGBColor vivid(const RGBColor& color, bool darkBackground) {
+    const double value = std::max({color.red, color.green, color.blue});
+    const double minimum = std::min({color.red, color.green, color.blue});
+    if (value <= 0) return color;
+    const double chroma = value - minimum;
+    const double saturation = std::max(chroma / value, vividSaturation);
+    const double newValue = darkBackground ? 1.0 : value;
+    const auto channel = [&](double x) {
+        const double k = value == minimum ? 1.0 : (x - minimum) / chroma;
+        return newValue * (1 - saturation * (1 - k));
+    };
+    return {channel(color.red), channel(color.green), channel(color.blue)};
+}
+
 std::optional<RGBColor> accentColor(const std::vector<RGBColor>& pixels, const RGBColor& background,
                                     double minimumContrast) {
-    struct Bin {
-        double weight = 0, red = 0, green = 0, blue = 0;
-    };
-    std::array<Bin, 12> bins{};
-    for (const auto& p : pixels) {
-        const HSV hsv = toHSV(p);
-        if (!(hsv.value > 0.2 && hsv.saturation > 0.35)) continue;
-        const double w = hsv.value * hsv.saturation * hsv.saturation;
-        auto& bin = bins[std::min<std::size_t>(static_cast<std::size_t>(hsv.hue * 12), 11)];
+    if (pixels.empty()) return std::nullopt;
+    std::array<Bin, hueBins> bins{};
+    for (const RGBColor& p : pixels) {
+        const double value = std::max({p.red, p.green, p.blue});
+        if (!(value > minimumValue)) continue;
+        const double chroma = value - std::min({p.red, p.green, p.blue});
+        const double saturation = chroma / value;
+        if (!(saturation > minimumSaturation)) continue;
+        const double w = value * saturation * saturation;
+        Bin& bin = bins[static_cast<std::size_t>(binOf(p, value, chroma))];
         bin.weight += w;
-        bin.red += w * p.red;
-        bin.green += w * p.green;
-        bin.blue += w * p.blue;
+        bin.red += p.red * w;
+        bin.green += p.green * w;
+        bin.blue += p.blue * w;
     }
-    const auto strongest = std::max_element(
-        bins.begin(), bins.end(), [](const Bin& a, const Bin& b) { return a.weight < b.weight; });
-    if (strongest->weight <= 0 || strongest->weight < 0.02 * static_cast<double>(pixels.size()))
+    // A later bin must be strictly heavier, so ties go to the lower hue.
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < bins.size(); ++i)
+        if (bins[i].weight > bins[best].weight) best = i;
+    const Bin& strongest = bins[best];
+    if (!(strongest.weight >= minimumShare * static_cast<double>(pixels.size())))
         return std::nullopt;
-    RGBColor color{strongest->red / strongest->weight, strongest->green / strongest->weight,
-                   strongest->blue / strongest->weight};
-    HSV hsv = toHSV(color);
-    hsv.saturation = std::max(hsv.saturation, 0.75);
-    const bool darkBackground = background.luminance() <= 0.5;
-    if (darkBackground) hsv.value = 1;
-    color = toRGB(hsv);
-    const double target = darkBackground ? 1.0 : 0.0;
-    for (int i = 0; i < 20 && RGBColor::contrastRatio(color, background) < minimumContrast; ++i) {
+    const bool dark = background.luminance() <= 0.5;
+    RGBColor color = vivid({strongest.red / strongest.weight, strongest.green / strongest.weight,
+                            strongest.blue / strongest.weight},
+                           dark);
+    const double target = dark ? 1.0 : 0.0;
+    for (int move = 0; move < contrastMoves && color.contrast(background) < minimumContrast;
+         ++move) {
         color.red += (target - color.red) * 0.1;
         color.green += (target - color.green) * 0.1;
         color.blue += (target - color.blue) * 0.1;

@@ -43,11 +43,9 @@ class PPMImage : public ArtImage {
         : width_(width), height_(height), pixels_(std::move(pixels)) {}
     int width() const override { return width_; }
     int height() const override { return height_; }
-    std::vector<RGBColor> pixels(int side) const override {
-        const int longer = std::max(width_, height_);
-        const double scale = longer > side ? static_cast<double>(side) / longer : 1.0;
-        const int w = std::max(1, static_cast<int>(width_ * scale));
-        const int h = std::max(1, static_cast<int>(height_ * scale));
+    std::vector<RGBColor> pixels(int side) const override { return resampled(side, side); }
+    // The picture resampled to w × h by nearest neighbours.
+    std::vector<RGBColor> resampled(int w, int h) const {
         std::vector<RGBColor> out;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -96,9 +94,9 @@ class PPMImages : public ArtImageLoader {
         PPMImage full(width, height, pixels);
         const int side = std::min(largestSide, std::max(width, height));
         const double scale = static_cast<double>(side) / std::max(width, height);
-        return std::make_shared<PPMImage>(std::max(1, static_cast<int>(width * scale)),
-                                          std::max(1, static_cast<int>(height * scale)),
-                                          full.pixels(side));
+        const int w = std::max(1, static_cast<int>(width * scale));
+        const int h = std::max(1, static_cast<int>(height * scale));
+        return std::make_shared<PPMImage>(w, h, full.resampled(w, h));
     }
     int loads() const {
         std::lock_guard lock(mutex_);

@@ -1,0 +1,52 @@
+#pragma once
+
+// The library window's detail pages, registered with the detail pane, and the slots
+// that later areas fill (the play-all buttons, the lyric sheet button, the checklist
+// card).
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "app/library/PackageRef.h"
+#include "core/model/UUID.h"
+
+namespace cadrillo {
+
+class AppModel;
+
+namespace LibraryPages {
+
+// Registers the project, album, unsorted songs, set list and Recently Deleted pages
+// with the detail pane.
+void registerPages();
+
+// What the areas that build them put into the pages. Until they do, the slots stay
+// empty (a checklist shows only its titled header).
+struct Slots {
+    // The Play, Shuffle and Export buttons of a list of songs.
+    std::function<QWidget*(AppModel&, const std::vector<UUID>& songIDs, const QString& title)>
+        playAll;
+    // The lyric sheet button of an album.
+    std::function<QWidget*(AppModel&, const std::vector<UUID>& songIDs, const QString& name)>
+        lyricSheet;
+    // The checklist card of a file of a package.
+    std::function<QWidget*(AppModel&, PackageRef owner, const QString& file, const QString& title)>
+        checklist;
+};
+Slots& filledSlots();
+
+// The slot's widget, or none when nothing fills it.
+QWidget* playAll(AppModel& model, const std::vector<UUID>& songIDs, const QString& title);
+QWidget* lyricSheet(AppModel& model, const std::vector<UUID>& songIDs, const QString& name);
+// The checklist card, or a header with the title while no area fills the slot.
+QWidget* checklist(AppModel& model, PackageRef owner, const QString& file, const QString& title);
+
+// "Still loading from Cadrillo Cloud…" with a detail line under it, centred.
+QWidget* stillLoadingPage(const QString& detail);
+
+}  // namespace LibraryPages
+
+}  // namespace cadrillo
