@@ -73,7 +73,8 @@ void PageColumns::arrange() {
     std::vector<bool> hidden;
     for (const auto* sections : {&main_, &rail_})
         for (QWidget* section : *sections)
-            hidden.push_back(section->isHidden());
+            hidden.push_back(section->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                             section->isHidden());
     delete layout();
     auto* mainLayout = static_cast<QVBoxLayout*>(mainColumn_->layout());
     auto* railLayout = static_cast<QVBoxLayout*>(railColumn_->layout());

@@ -45,7 +45,7 @@ QFont courier(double size) {
 }  // namespace
 
 ProgressBadge::ProgressBadge(ChecklistProgress progress, QWidget* parent)
-    : QLabel(text(progress), parent), progress_(progress) {
+    : QLabel(badgeText(progress), parent), progress_(progress) {
     setTextFormat(Qt::PlainText);
     setFont(courier(13));
     setVisible(progress.total >= 1);
@@ -55,7 +55,7 @@ ProgressBadge::ProgressBadge(ChecklistProgress progress, QWidget* parent)
     });
 }
 
-QString ProgressBadge::text(ChecklistProgress progress) {
+QString ProgressBadge::badgeText(ChecklistProgress progress) {
     if (progress.total < 1) return {};
     return QString::number(progress.done) + '/' + QString::number(progress.total);
 }

@@ -27,7 +27,7 @@ class ProgressBadge : public QLabel {
     explicit ProgressBadge(ChecklistProgress progress, QWidget* parent = nullptr);
 
     // "2/5"; empty when the checklist has no items.
-    static QString text(ChecklistProgress progress);
+    static QString badgeText(ChecklistProgress progress);
     const ChecklistProgress& progress() const { return progress_; }
 
   private:
