@@ -15,11 +15,11 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/ThemeTone.h"
+#include "app/library/window/SectionHeader.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SectionLoadNotice.h"
-#include "app/song/CardHeader.h"
 #include "app/song/PendingSave.h"
 #include "core/library/TextHistory.h"
 #include "core/text/Unicode.h"
@@ -134,21 +134,28 @@ ChecklistView::ChecklistView(AppModel& model, PackageRef owner, std::string file
       model_(model),
       owner_(owner),
       file_(std::move(file)),
-      header_(new CardHeader(title, this)),
-      progress_(new QLabel(this)),
-      body_(new QVBoxLayout),
+      header_(nullptr),
+      progress_(new QLabel),
+      body_(nullptr),
       rowsLayout_(new QVBoxLayout),
-      newItem_(new QLineEdit(this)) {
+      newItem_(new QLineEdit) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     progress_->setFont(bundledFont("CourierPrime-Regular", 13));
     Color::followTone(progress_,
                       [label = progress_] { Color::setTextColor(label, Color::mutedInk()); });
-    header_->addTrailing(progress_);
-    if (accessory) header_->addTrailing(accessory);
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QHBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    trailingLayout->setSpacing(8);
+    trailingLayout->addWidget(progress_);
+    if (accessory) trailingLayout->addWidget(accessory);
+    header_ = new SectionHeader(title, trailing, this);
     layout->addWidget(header_);
 
+    auto* content = new QWidget;
+    body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(8);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +165,7 @@ ChecklistView::ChecklistView(AppModel& model, PackageRef owner, std::string file
     auto* addRow = new QHBoxLayout;
     addRow->setContentsMargins(0, 4, 0, 4);
     addRow->setSpacing(10);
-    auto* plus = new QLabel(QStringLiteral("+"), this);
+    auto* plus = new QLabel(QStringLiteral("+"), content);
     plus->setFixedWidth(18);
     plus->setAlignment(Qt::AlignCenter);
     QFont plusFont = plus->font();
@@ -173,9 +180,10 @@ ChecklistView::ChecklistView(AppModel& model, PackageRef owner, std::string file
     fieldFont.setPointSizeF(14);
     newItem_->setFont(fieldFont);
     addRow->addWidget(plus);
+    newItem_->setParent(content);
     addRow->addWidget(newItem_, 1);
     body_->addLayout(addRow);
-    layout->addLayout(body_);
+    layout->addWidget(new SectionBody(content, this));
     layout->addStretch(1);
     connect(newItem_, &QLineEdit::returnPressed, this, &ChecklistView::commitNewItem);
 
@@ -208,7 +216,7 @@ void ChecklistView::showLoadState() {
     delete notice_;
     notice_ = new SectionLoadNotice(
         loadState_, QString::fromStdString(file_),
-        [this] { QTimer::singleShot(0, this, [this] { load(); }); }, this);
+        [this] { QTimer::singleShot(0, this, [this] { load(); }); }, body_->parentWidget());
     body_->insertWidget(0, notice_);
     newItem_->setEnabled(loadState_.isLoaded());
 }

@@ -22,7 +22,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
-class CardHeader;
+class SectionHeader;
 class PendingSave;
 class SectionLoadNotice;
 
@@ -78,7 +78,7 @@ class ChecklistView : public QWidget {
     AppModel& model_;
     PackageRef owner_;
     std::string file_;
-    CardHeader* header_;
+    SectionHeader* header_;
     QLabel* progress_;
     QVBoxLayout* body_;
     QVBoxLayout* rowsLayout_;

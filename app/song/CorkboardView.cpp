@@ -18,6 +18,7 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/ThemeTone.h"
+#include "app/library/window/SectionCollapse.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/song/TextSectionView.h"
@@ -156,7 +157,8 @@ class CorkboardView::Card : public QWidget {
           view_(view),
           id_(id),
           grip_(new DragArea(view, id, CardHandle::move, this)),
-          body_(new QVBoxLayout) {
+          body_(new QVBoxLayout),
+          content_(content) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -204,7 +206,17 @@ class CorkboardView::Card : public QWidget {
                                   static_cast<int>(std::round(12 * zoom)));
     }
 
-    void place(const CardFrame& frame, double zoom) {
+    // The grip bar and what the content shows folded (its header).
+    double collapsedHeight(double zoom) const {
+        const int content = content_ ? content_->sizeHint().height() : 0;
+        return gripHeight + 12 + content / zoom;
+    }
+
+    void place(CardFrame frame, double zoom, bool collapsed) {
+        // A folded card keeps its stored height for when it opens again.
+        if (collapsed) frame.height = collapsedHeight(zoom);
+        for (auto& [handle, area] : handles_)
+            area->setVisible(!collapsed);
         setGeometry(pixels(scaled(frame.x, frame.y, frame.width, frame.height, zoom)));
         const double x = frame.x, y = frame.y, w = frame.width, h = frame.height;
         handles_[CardHandle::leading]->setGeometry(pixels(scaled(x - 6, y, 8, h, zoom)));
@@ -248,6 +260,7 @@ class CorkboardView::Card : public QWidget {
     std::string id_;
     DragArea* grip_;
     QVBoxLayout* body_;
+    QWidget* content_;
     std::map<CardHandle, DragArea*> handles_;
 };
 
@@ -293,6 +306,7 @@ CorkboardView::CorkboardView(AppModel& model, const SongNode& song,
       scrollsItself_(std::move(scrollsItself)),
       makeCard_(std::move(card)),
       content_(new QWidget),
+      header_(header),
       board_(new Board(*this, content_)) {
     boardsOnScreen().push_back(this);
     zoom_ = std::clamp(storedZoom(model_.defaults()), smallestZoom, largestZoom);
@@ -311,6 +325,8 @@ CorkboardView::CorkboardView(AppModel& model, const SongNode& song,
     setWidget(content_);
     content_->setAutoFillBackground(false);
     viewport()->grabGesture(Qt::PinchGesture);
+    connect(&SectionCollapse::shared(), &SectionCollapse::collapsedChanged, this,
+            &CorkboardView::placeCards);
     rebuildCards();
 }
 
@@ -364,6 +380,10 @@ std::optional<CardFrame> CorkboardView::shownFrame(const std::string& sectionID)
     return storedFrame(sectionID);
 }
 
+QString CorkboardView::collapseKey(const std::string& sectionID) const {
+    return QString::fromStdString("board." + song_.meta.id.text() + "." + sectionID);
+}
+
 QWidget* CorkboardView::board() const {
     return board_;
 }
@@ -412,7 +432,9 @@ void CorkboardView::placeCards() {
     for (const std::string& id : song_.meta.sectionOrder) {
         const auto found = cards_.find(id);
         if (found == cards_.end()) continue;
-        if (const auto frame = shownFrame(id)) found->second->place(*frame, zoom_);
+        if (const auto frame = shownFrame(id))
+            found->second->place(*frame, zoom_,
+                                 SectionCollapse::shared().isCollapsed(collapseKey(id)));
         found->second->raiseAll();
     }
     if (live_)
@@ -470,6 +492,13 @@ bool CorkboardView::viewportEvent(QEvent* event) {
         }
     }
     return QScrollArea::viewportEvent(event);
+}
+
+void CorkboardView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    // The header spans the window (within its own limit), unscaled, above the board.
+    if (header_)
+        header_->setFixedWidth(std::max(0, std::min(headerWidthLimit, viewport()->width() - 64)));
 }
 
 void CorkboardView::wheelEvent(QWheelEvent* event) {

@@ -30,6 +30,7 @@ class CorkboardView : public QScrollArea {
     static constexpr double smallestZoom = 0.5;
     static constexpr double largestZoom = 1.5;
     static constexpr double gripHeight = 16;
+    static constexpr int headerWidthLimit = 1100;
 
     // Moves the board's zoom by +0.1 or -0.1 within 0.5 to 1.5, to one decimal place;
     // a step of 0 returns it to 1. Every board on screen follows.
@@ -60,6 +61,8 @@ class CorkboardView : public QScrollArea {
     // The frame a card shows: its live frame while dragged, else the stored one.
     std::optional<CardFrame> shownFrame(const std::string& sectionID) const;
     bool isLive(const std::string& sectionID) const { return live_ && live_->id == sectionID; }
+    // "board.", the song's id, ".", the section id: a card folds apart from the column's.
+    QString collapseKey(const std::string& sectionID) const;
 
     // A drag of a grip or handle, in screen points since it began.
     void dragChanged(const std::string& sectionID, CardHandle handle, QPointF translation);
@@ -69,6 +72,7 @@ class CorkboardView : public QScrollArea {
   protected:
     bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     struct Live {
@@ -91,6 +95,7 @@ class CorkboardView : public QScrollArea {
     std::function<bool(const std::string&)> scrollsItself_;
     CardMaker makeCard_;
     QWidget* content_;
+    QWidget* header_;
     Board* board_;
     std::map<std::string, Card*, std::less<>> cards_;
     double zoom_ = 1;

@@ -13,6 +13,8 @@
 #include <algorithm>
 
 #include "app/library/AppModel.h"
+#include "app/library/pages/ArtWell.h"
+#include "app/library/window/PageMenu.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/EditableTitle.h"
@@ -88,7 +90,6 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
       artURL_(std::move(artURL)),
       column_(new QVBoxLayout),
       location_(new QLabel(this)),
-      art_(new QLabel(this)),
       dot_(new StatusDot(song.meta.status, this)),
       status_(new QComboBox(this)),
       bpm_(new QLineEdit(this)),
@@ -96,12 +97,10 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
       meter_(new QComboBox(this)),
       picker_(new CurrentTakePicker(takes, song, this)) {
     auto* layout = new QHBoxLayout(this);
+    row_ = layout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    art_->setAlignment(Qt::AlignCenter);
-    art_->setWordWrap(true);
-    layout->addWidget(art_, 0, Qt::AlignBottom);
 
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
@@ -168,6 +167,10 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
     picker_->setFont(rowFont());
     column_->addWidget(picker_);
     layout->addLayout(column_, 1);
+    pageMenu_ = new PageMenu(model_, PackageRef::song(song_.meta.id),
+                             QString::fromStdString(song_.meta.title), this);
+    pageMenu_->setFont(rowFont());
+    // The follow switch and the lyric sheet button join the page menu with their areas.
 
     for (QLineEdit* field : {bpm_, key_})
         Color::followTone(field, [field] { Color::setTextColor(field, Color::ink()); });
@@ -188,7 +191,8 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
         commitKey();
     });
 
-    applyWidth();
+    // Wide until the first measurement.
+    applyWidth(1000);
     setSong(song, artURL_);
     syncFields();
 }
@@ -297,17 +301,16 @@ bool SongHeader::eventFilter(QObject* watched, QEvent* event) {
 
 void SongHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    applyWidth();
+    applyWidth(event->size().width());
 }
 
-void SongHeader::applyWidth() {
-    const bool compact = isCompact(width());
-    if (title_ && compact == compact_) return;
+void SongHeader::applyWidth(double width) {
+    const bool compact = isCompact(width);
+    if (art_ && compact == compact_) return;
     compact_ = compact;
-    const int side = compact_ ? 96 : 120;
-    art_->setFixedSize(side, side);
-    showArt();
+    makeArtWell();
     makeTitle();
+    placeButtons();
 }
 
 void SongHeader::makeTitle() {
@@ -329,26 +332,51 @@ void SongHeader::makeTitle() {
 }
 
 void SongHeader::showArt() {
-    const QSize side = art_->size();
-    QPixmap image;
-    if (artURL_) image.load(QString::fromStdString(artURL_->string()));
-    if (!image.isNull()) {
-        art_->setPixmap(image.scaled(side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                            .copy(QRect(QPoint(0, 0), side)));
-        art_->setStyleSheet({});
+    art_->setArtURL(artURL_);
+    // Only art shown can be removed; the model leaves an album's art alone.
+    if (artURL_) {
+        const UUID id = song_.meta.id;
+        art_->onRemove = [this, id] { model_.removeArt(PackageRef::song(id)); };
     } else {
-        art_->setPixmap({});
-        art_->setText(QString::fromStdString(song_.meta.title));
-        const QColor fill = Color::cardFill();
-        const QColor ink = Color::mutedInk();
-        art_->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); color: %5; "
-                                           "border-radius: 10px; padding: 8px; }")
-                                .arg(fill.red())
-                                .arg(fill.green())
-                                .arg(fill.blue())
-                                .arg(fill.alphaF())
-                                .arg(ink.name()));
+        art_->onRemove = nullptr;
     }
+}
+
+void SongHeader::placeButtons() {
+    if (!pageMenu_) return;
+    row_->removeWidget(pageMenu_);
+    column_->removeWidget(pageMenu_);
+    if (spacer_) {
+        row_->removeItem(spacer_);
+        delete spacer_;
+        spacer_ = nullptr;
+    }
+    if (compact_) {
+        // Under the take picker.
+        column_->addWidget(pageMenu_, 0, Qt::AlignLeft);
+    } else {
+        spacer_ = new QSpacerItem(16, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        row_->addItem(spacer_);
+        row_->addWidget(pageMenu_, 0, Qt::AlignBottom);
+    }
+    pageMenu_->show();
+}
+
+void SongHeader::makeArtWell() {
+    auto* well = new ArtWell(model_, artURL_, QString::fromStdString(song_.meta.title),
+                             compact_ ? 96 : 120, this);
+    const UUID id = song_.meta.id;
+    well->onSet = [this, id](const std::filesystem::path& image) {
+        model_.setArt(PackageRef::song(id), image);
+    };
+    if (art_) {
+        delete row_->replaceWidget(art_, well);
+        delete art_;
+    } else {
+        row_->insertWidget(0, well, 0, Qt::AlignBottom);
+    }
+    art_ = well;
+    showArt();
 }
 
 }  // namespace cadrillo

@@ -16,6 +16,8 @@
 #include "core/model/SongMeta.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QSpacerItem;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -23,6 +25,8 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+class ArtWell;
+class PageMenu;
 class CurrentTakePicker;
 class EditableTitle;
 class FlowRow;
@@ -55,7 +59,8 @@ class SongHeader : public QWidget {
     QComboBox* timeSignatureMenu() const { return meter_; }
     QLabel* locationLabel() const { return location_; }
     EditableTitle* title() const { return title_; }
-    QLabel* artWell() const { return art_; }
+    ArtWell* artWell() const { return art_; }
+    PageMenu* pageMenu() const { return pageMenu_; }
     CurrentTakePicker* takePicker() const { return picker_; }
 
     void commitBPM();
@@ -70,9 +75,11 @@ class SongHeader : public QWidget {
   private:
     void update(const std::function<void(SongMeta&)>& change);
     void syncFields();
-    void applyWidth();
+    void applyWidth(double width);
     void makeTitle();
     void showArt();
+    void makeArtWell();
+    void placeButtons();
     void fillMenus();
 
     AppModel& model_;
@@ -81,7 +88,10 @@ class SongHeader : public QWidget {
     bool compact_ = false;
     QVBoxLayout* column_;
     QLabel* location_;
-    QLabel* art_;
+    QHBoxLayout* row_ = nullptr;
+    ArtWell* art_ = nullptr;
+    PageMenu* pageMenu_ = nullptr;
+    QSpacerItem* spacer_ = nullptr;
     EditableTitle* title_ = nullptr;
     StatusDot* dot_;
     QComboBox* status_;

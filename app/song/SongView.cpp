@@ -21,13 +21,15 @@
 
 #include "app/audio/TakesModel.h"
 #include "app/library/AppModel.h"
+#include "app/library/window/PageColumns.h"
+#include "app/library/window/SectionCollapse.h"
+#include "app/library/window/SectionHeader.h"
 #include "app/parts/PartsModel.h"
 #include "app/shell/BlankClick.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/DamagedBanner.h"
 #include "app/shell/PageAccent.h"
-#include "app/song/CardHeader.h"
 #include "app/song/ChecklistView.h"
 #include "app/song/CorkboardView.h"
 #include "app/song/FlowRow.h"
@@ -201,8 +203,7 @@ void SongView::clearContent() {
     column_ = nullptr;
     columnContent_ = nullptr;
     columns_ = nullptr;
-    main_ = nullptr;
-    rail_ = nullptr;
+    stack_ = nullptr;
     addBlock_ = nullptr;
     damaged_ = nullptr;
     cards_.clear();
@@ -217,7 +218,6 @@ void SongView::buildLayout() {
     builtCorkboard_ = corkboardOn();
     if (builtCorkboard_) {
         auto* block = new QWidget;
-        block->setMaximumWidth(1100);
         auto* blockLayout = new QVBoxLayout(block);
         blockLayout->setContentsMargins(0, 0, 0, 0);
         blockLayout->setSpacing(18);
@@ -259,20 +259,7 @@ void SongView::buildLayout() {
         }
         header_ = new SongHeader(model_, environment_.takes, song_, artURL(), columnContent_);
         stack->addWidget(header_);
-        auto* columns = new QWidget(columnContent_);
-        columns_ = new QBoxLayout(QBoxLayout::TopToBottom, columns);
-        columns_->setContentsMargins(0, 0, 0, 0);
-        main_ = new QWidget(columns);
-        auto* mainLayout = new QVBoxLayout(main_);
-        mainLayout->setContentsMargins(0, 0, 0, 0);
-        mainLayout->setSpacing(32);
-        rail_ = new QWidget(columns);
-        auto* railLayout = new QVBoxLayout(rail_);
-        railLayout->setContentsMargins(0, 0, 0, 0);
-        railLayout->setSpacing(32);
-        columns_->addWidget(main_, 1, Qt::AlignTop);
-        columns_->addWidget(rail_, 0, Qt::AlignTop);
-        stack->addWidget(columns);
+        stack_ = stack;
         stack->addStretch(1);
         column_->setWidget(holder);
         // The scroll area fills its page with the window colour; the page ground shows.
@@ -286,7 +273,7 @@ void SongView::buildLayout() {
 }
 
 bool SongView::railShown() const {
-    return rail_ && columns_ && columns_->direction() == QBoxLayout::LeftToRight;
+    return columns_ && columns_->isWide();
 }
 
 void SongView::layoutColumn() {
@@ -297,11 +284,10 @@ void SongView::layoutColumn() {
         for (const std::string& id : order)
             if (id == "checklist" || id == "chordShapes") railIDs.push_back(id);
 
-    auto* mainLayout = static_cast<QVBoxLayout*>(main_->layout());
-    auto* railLayout = static_cast<QVBoxLayout*>(rail_->layout());
+    // The columns are made anew in the new order; the cards move over with their state.
+    for (auto& [id, card] : cards_)
+        card->setParent(nullptr);
     for (auto it = cards_.begin(); it != cards_.end();) {
-        mainLayout->removeWidget(it->second);
-        railLayout->removeWidget(it->second);
         // A section gone from the page, or a custom section whose file changed.
         const bool shown = contains(order, it->first);
         const auto* text = qobject_cast<TextSectionView*>(it->second);
@@ -314,35 +300,33 @@ void SongView::layoutColumn() {
             ++it;
         }
     }
-    if (addBlock_) mainLayout->removeWidget(addBlock_);
+    if (addBlock_) addBlock_->setParent(nullptr);
     retire(addBlock_);
     addBlock_ = nullptr;
+    if (columns_) {
+        stack_->removeWidget(columns_);
+        delete columns_;
+    }
 
+    columns_ = new PageColumns(wide && !railIDs.empty(), columnContent_);
     for (const std::string& id : order) {
         if (!cards_.contains(id))
             if (QWidget* card = makeCard(id, false)) cards_.emplace(id, card);
         const auto found = cards_.find(id);
         if (found == cards_.end()) continue;
-        if (contains(railIDs, id)) {
-            found->second->setParent(rail_);
-            railLayout->addWidget(found->second);
-        } else {
-            found->second->setParent(main_);
-            mainLayout->addWidget(found->second);
-        }
+        if (contains(railIDs, id))
+            columns_->addRail(found->second);
+        else
+            columns_->addMain(found->second);
         found->second->show();
     }
     addBlock_ = makeAddSectionBlock();
-    mainLayout->addWidget(addBlock_);
+    columns_->addMain(addBlock_);
+    addBlock_->show();
+    // After the header (and the banner of a damaged record).
+    stack_->insertWidget(stack_->count() - 1, columns_);
+    columns_->show();
 
-    const bool twoColumns = wide && !railIDs.empty();
-    columns_->setDirection(twoColumns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    columns_->setSpacing(twoColumns ? 48 : 32);
-    rail_->setVisible(!railIDs.empty());
-    if (twoColumns)
-        rail_->setFixedWidth(340);
-    else
-        rail_->setMaximumWidth(QWIDGETSIZE_MAX), rail_->setMinimumWidth(0);
     const int limit = wide ? 1500 : 860;
     columnContent_->setMaximumWidth(limit);
     columnContent_->setMinimumWidth(std::min(limit, std::max(0, static_cast<int>(width_))));
@@ -364,17 +348,19 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
         auto* holder = new QWidget;
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* header = new CardHeader(title, holder);
-        header->addTrailing(makeSectionMenu(sectionID));
-        layout->addWidget(header);
+        layout->addWidget(new SectionHeader(title, makeSectionMenu(sectionID), holder));
         layout->addStretch(1);
         card = holder;
     } else if (const auto file = meta.sectionFileName(sectionID)) {
         card = new TextSectionView(model_, owner, *file, title, sectionID == "chords",
                                    makeSectionMenu(sectionID));
     }
-    if (card) card->setObjectName(QString::fromStdString("card." + sectionID));
-    (void)onCorkboard;
+    if (!card) return nullptr;
+    card->setObjectName(QString::fromStdString("card." + sectionID));
+    // The column and the corkboard keep a section's folding apart.
+    CollapseKey::set(
+        card, QString::fromStdString(onCorkboard ? "board." + meta.id.text() + "." + sectionID
+                                                 : "song." + sectionID));
     return card;
 }
 

@@ -22,7 +22,6 @@
 #include "core/library/SongNode.h"
 #include "core/model/SongMeta.h"
 
-class QBoxLayout;
 class QDialog;
 class QLineEdit;
 class QMessageBox;
@@ -35,6 +34,7 @@ namespace cadrillo {
 
 class AppModel;
 class CorkboardView;
+class PageColumns;
 class SongHeader;
 
 class SongView : public QWidget, public DetailView::Page {
@@ -131,9 +131,8 @@ class SongView : public QWidget, public DetailView::Page {
     QWidget* body_ = nullptr;
     QScrollArea* column_ = nullptr;
     QWidget* columnContent_ = nullptr;
-    QBoxLayout* columns_ = nullptr;
-    QWidget* main_ = nullptr;
-    QWidget* rail_ = nullptr;
+    QVBoxLayout* stack_ = nullptr;
+    PageColumns* columns_ = nullptr;
     QWidget* addBlock_ = nullptr;
     QWidget* damaged_ = nullptr;
     SongHeader* header_ = nullptr;

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "app/library/AppModel.h"
+#include "app/library/window/SectionHeader.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/SectionLoadNotice.h"
-#include "app/song/CardHeader.h"
 #include "app/song/GrowingTextEditor.h"
 #include "app/song/PendingSave.h"
 #include "core/library/LibraryError.h"
@@ -41,20 +41,22 @@ TextSectionView::TextSectionView(AppModel& model, PackageRef owner, std::string 
       owner_(owner),
       file_(std::move(file)),
       analyzesKey_(analyzesKey),
-      header_(new CardHeader(title, this)),
-      body_(new QVBoxLayout),
+      header_(new SectionHeader(title, accessory, this)),
+      body_(nullptr),
       editor_(new GrowingTextEditor(
           editorFont(file_, settingIsOn(model.defaults(), lyricsUseSystemFontKey)), minEditorHeight,
           this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    if (accessory) header_->addTrailing(accessory);
     layout->addWidget(header_);
+    auto* content = new QWidget;
+    body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(10);
-    body_->addWidget(editor_);
-    layout->addLayout(body_, 1);
+    editor_->setParent(content);
+    body_->addWidget(editor_, 1);
+    layout->addWidget(new SectionBody(content, this), 1);
     connect(editor_, &GrowingTextEditor::edited, this, &TextSectionView::textChanged);
     saves_ = std::make_unique<PendingSave>(model_, owner_, file_, [this] { load(); });
     // The key strip and the marked chord sheet of the chords card come with the song
@@ -94,7 +96,7 @@ void TextSectionView::showLoadState() {
     delete notice_;
     notice_ = new SectionLoadNotice(
         loadState_, QString::fromStdString(file_),
-        [this] { QTimer::singleShot(0, this, [this] { load(); }); }, this);
+        [this] { QTimer::singleShot(0, this, [this] { load(); }); }, body_->parentWidget());
     body_->insertWidget(0, notice_);
     const bool arrivingEmpty =
         loadState_.kind() == SectionLoad::Kind::arriving && editor_->toPlainText().isEmpty();

@@ -20,7 +20,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
-class CardHeader;
+class SectionHeader;
 class GrowingTextEditor;
 class PendingSave;
 class SectionLoadNotice;
@@ -45,7 +45,7 @@ class TextSectionView : public QWidget {
     const SectionLoad& loadState() const { return loadState_; }
     const std::string& savedText() const { return savedText_; }
     GrowingTextEditor* editor() const { return editor_; }
-    CardHeader* header() const { return header_; }
+    SectionHeader* header() const { return header_; }
     SectionLoadNotice* notice() const { return notice_; }
     // On a corkboard card the editor fills the card.
     void setFillsCard(bool fills);
@@ -63,7 +63,7 @@ class TextSectionView : public QWidget {
     PackageRef owner_;
     std::string file_;
     bool analyzesKey_;
-    CardHeader* header_;
+    SectionHeader* header_;
     QVBoxLayout* body_;
     SectionLoadNotice* notice_ = nullptr;
     GrowingTextEditor* editor_;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/library/pages/ArtWell.h"
 #include "app/shell/EditableTitle.h"
 #include "app/song/SongHeader.h"
 #include "app/song/tests/SongPageFixture.h"

@@ -24,6 +24,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/library/SidebarItem.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/window/SectionCollapse.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/shell/BundledFonts.h"
@@ -83,6 +84,8 @@ class SongPageTest : public AppModelTest {
         environment.nowPlaying = nowPlaying.get();
         environment.parts = parts.get();
         SongView::registerPage();
+        // Folded sections are kept in the test's settings, not the user's.
+        SectionCollapse::install(*defaults);
     }
     void TearDown() override {
         window.reset();
