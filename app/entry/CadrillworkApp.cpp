@@ -1,12 +1,16 @@
 #include "app/entry/CadrillworkApp.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
+#include "app/export/QtArtImages.h"
 #include "app/library/SettingsDefaults.h"
+#include "app/library/pages/LibraryPages.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
+#include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
@@ -15,6 +19,12 @@
 namespace cadrillo {
 
 namespace {
+
+// Both windows prefer the dark colour scheme.
+void preferDarkScheme() {
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyDarkScheme(*application);
+}
 
 UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
     own = std::make_unique<SettingsDefaults>();
@@ -26,7 +36,11 @@ UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
 CadrillworkApp::CadrillworkApp()
     : defaults_(settingsOf(ownDefaults_)), updater_(&DirectUpdater::shared()) {
     registerBundledFonts();
-    delegate_ = std::make_unique<AppDelegate>(AppModel::standardServices(defaults_));
+    preferDarkScheme();
+    AppModel::Services services = AppModel::standardServices(defaults_);
+    // Cover art is read by Qt's image readers, upright.
+    services.images = std::make_shared<QtArtImageLoader>();
+    delegate_ = std::make_unique<AppDelegate>(std::move(services));
     delegate_->handleQuitRequests();
 }
 
@@ -34,6 +48,7 @@ CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services servic
                                DirectUpdater* updater)
     : defaults_(defaults), updater_(updater) {
     registerBundledFonts();
+    preferDarkScheme();
     services.defaults = &defaults_;
     delegate_ = std::make_unique<AppDelegate>(std::move(services));
 }
@@ -46,6 +61,8 @@ CadrillworkApp::~CadrillworkApp() {
 
 MainWindow& CadrillworkApp::mainWindow() {
     if (window_) return *window_;
+    LibraryPages::filledSlots().defaults = &defaults_;
+    LibraryPages::registerPages();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
     // The command groups in the window's order; the editors add theirs when they exist.
     commands_ = new AppCommands(delegate_->model(), delegate_->metronome(), delegate_->takes(),

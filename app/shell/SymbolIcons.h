@@ -11,7 +11,8 @@
 namespace cadrillo::SymbolIcons {
 
 // The symbol at a size in points, in the colour; a null pixmap for a name we do not draw.
-// Drawn: "exclamationmark.triangle", "checkmark", "arrow.down.circle".
+// Drawn: "exclamationmark.triangle", "checkmark", "arrow.down.circle", and for the set list page
+// "plus", "ellipsis", "pause", "printer", "doc.richtext", "music.mic", "play.circle".
 QPixmap symbol(std::string_view name, double size, const QColor& color,
                double devicePixelRatio = 1);
 

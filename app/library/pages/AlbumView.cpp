@@ -176,12 +176,27 @@ void AlbumView::move(const UUID& song, int step) {
     model_.setTrackOrder(album_.id(), ids);
 }
 
+QMenu* AlbumView::rowMenu(const UUID& song) {
+    const std::vector<UUID> ids = order();
+    const bool first = !ids.empty() && ids.front() == song;
+    const bool last = !ids.empty() && ids.back() == song;
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Move Up"), this, [this, song] { move(song, -1); })
+        ->setEnabled(!first);
+    menu->addAction(QStringLiteral("Move Down"), this, [this, song] { move(song, +1); })
+        ->setEnabled(!last);
+    return menu;
+}
+
 QColor AlbumView::accent() {
+    if (const AlbumNode* fresh = model_.snapshot().album(album_.id())) album_ = *fresh;
     return Color::fromRGB(model_.accentColor(model_.snapshot().artURLForAlbum(album_.id())));
 }
 
 void AlbumView::build(QVBoxLayout* column) {
     rows_.clear();
+    // The snapshot's node, whoever reloaded it.
+    if (const AlbumNode* fresh = model_.snapshot().album(album_.id())) album_ = *fresh;
     const UUID id = album_.id();
     const QString title = qText(album_.title());
     const auto art = model_.snapshot().artURLForAlbum(id);
@@ -244,6 +259,10 @@ void AlbumView::build(QVBoxLayout* column) {
                                 QStringLiteral("Album checklist"));
     CollapseKey::set(checklist, QStringLiteral("album.checklist"));
     columns->addRail(checklist);
+    // New sections count as hidden to the columns until shown.
+    for (const auto* sections : {&columns->mainSections(), &columns->railSections()})
+        for (QWidget* section : *sections)
+            section->show();
     column->addWidget(columns);
 }
 
@@ -282,15 +301,11 @@ QWidget* AlbumView::tracklist() {
         row->setProperty(songProperty, dragText(song.id()));
         row->setAcceptDrops(true);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
-        const bool first = i == 0, last = i + 1 == album_.songs.size();
         connect(row, &QWidget::customContextMenuRequested, this,
-                [this, row, first, last, id = song.id()](QPoint at) {
-                    QMenu menu;
-                    menu.addAction(QStringLiteral("Move Up"), this, [this, id] { move(id, -1); })
-                        ->setEnabled(!first);
-                    menu.addAction(QStringLiteral("Move Down"), this, [this, id] { move(id, +1); })
-                        ->setEnabled(!last);
-                    menu.exec(row->mapToGlobal(at));
+                [this, row, id = song.id()](QPoint at) {
+                    QMenu* menu = rowMenu(id);
+                    menu->exec(row->mapToGlobal(at));
+                    menu->deleteLater();
                 });
         row->installEventFilter(this);
         rows_.push_back(row);

@@ -4,6 +4,8 @@
 // dragging rows or by Move Up and Move Down, and taking songs dropped from elsewhere),
 // the songs' stages and the album checklist.
 
+#include <QMenu>
+
 #include <array>
 #include <vector>
 
@@ -42,6 +44,9 @@ class AlbumView : public PackagePage {
     void move(const UUID& song, int step);
 
     const std::vector<SongLine*>& rows() const { return rows_; }
+    // The context menu of a song's row: "Move Up" and "Move Down", each disabled where
+    // the row cannot go further.
+    QMenu* rowMenu(const UUID& song);
 
   protected:
     QColor accent() override;

@@ -16,6 +16,7 @@
 namespace cadrillo {
 
 class AppModel;
+class UserDefaults;
 
 namespace LibraryPages {
 
@@ -35,6 +36,8 @@ struct Slots {
     // The checklist card of a file of a package.
     std::function<QWidget*(AppModel&, PackageRef owner, const QString& file, const QString& title)>
         checklist;
+    // The settings the developer switches of the set list page are read from.
+    UserDefaults* defaults = nullptr;
 };
 Slots& filledSlots();
 

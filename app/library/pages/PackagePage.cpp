@@ -28,7 +28,7 @@ PackagePage::PackagePage(AppModel& model, std::optional<UUID> titleID, QWidget* 
     column_->setSpacing(32);
     row->addWidget(content_, 1);
     row->addStretch(0);
-    scroll_->setWidget(holder);
+    PageText::setScrollContent(scroll_, holder);
     endsEditingOnBlankClick(content_);
     trackingWidth(scroll_->viewport(), [this](double width) {
         const bool wasWide = isWide();

@@ -45,6 +45,12 @@ QScrollArea* transparentScrollArea(QWidget* parent) {
     return scroll;
 }
 
+void setScrollContent(QScrollArea* scroll, QWidget* content) {
+    scroll->setWidget(content);
+    // The area fills its content with the window colour unless told otherwise.
+    content->setAutoFillBackground(false);
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

@@ -24,6 +24,8 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color,
 QPushButton* textButton(const QString& title, const QColor& color, QWidget* parent = nullptr);
 // A vertical scroll area over the page ground, its content as wide as it is.
 QScrollArea* transparentScrollArea(QWidget* parent);
+// Makes the widget the area's content, letting the page ground show through it.
+void setScrollContent(QScrollArea* scroll, QWidget* content);
 // Removes and deletes every item of the layout, nested layouts and widgets included.
 void clearLayout(QLayout* layout);
 

@@ -69,6 +69,8 @@ QString ProjectView::countLine(const ProjectNode& project) {
 }
 
 QColor ProjectView::accent() {
+    // The snapshot's node, whoever reloaded it.
+    if (const ProjectNode* fresh = model_.snapshot().project(project_.id())) project_ = *fresh;
     return Color::fromRGB(model_.accentColor(model_.snapshot().artURLForProject(project_.id())));
 }
 
@@ -187,6 +189,10 @@ void ProjectView::build(QVBoxLayout* column) {
         QStringLiteral("Starting checklist for new songs"));
     CollapseKey::set(checklist, QStringLiteral("project.songChecklistTemplate"));
     columns->addRail(checklist);
+    // New sections count as hidden to the columns until shown.
+    for (const auto* sections : {&columns->mainSections(), &columns->railSections()})
+        for (QWidget* section : *sections)
+            section->show();
     column->addWidget(columns);
 }
 

@@ -29,7 +29,7 @@ RecentlyDeletedView::RecentlyDeletedView(AppModel& model, QWidget* parent)
     rows_ = new QVBoxLayout(content);
     rows_->setContentsMargins(32, 20, 32, 32);
     rows_->setSpacing(0);
-    scroll->setWidget(content);
+    PageText::setScrollContent(scroll, content);
     connect(&model_, &AppModel::snapshotChanged, this, &RecentlyDeletedView::reload);
     Color::followTone(this, [this] { rebuild(); });
 }

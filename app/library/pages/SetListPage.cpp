@@ -14,9 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "app/library/AppModel.h"
 #include "app/library/ThemeTone.h"
 #include "app/library/pages/Confirmation.h"
+#include "app/library/pages/LibraryPages.h"
 #include "app/library/pages/PageText.h"
 #include "app/library/pages/SetListDraft.h"
 #include "app/library/pages/SetListPrint.h"
@@ -24,6 +27,8 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageButton.h"
+#include "app/shell/SymbolIcons.h"
+#include "core/model/UserDefaults.h"
 
 namespace cadrillo {
 
@@ -49,6 +54,10 @@ QLineEdit* plainField(const QString& text, const QString& placeholder, const QFo
     palette.setColor(QPalette::PlaceholderText, Color::mutedInk());
     palette.setColor(QPalette::Base, Qt::transparent);
     field->setPalette(palette);
+    // The list's style sheet would otherwise give every field a white ground.
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+            .arg(color.name(QColor::HexArgb)));
     return field;
 }
 
@@ -63,6 +72,15 @@ class Rule : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Color::cardStroke()); }
 };
+
+// The current locale's region code; none when the locale has no region.
+std::optional<QString> regionCode() {
+    const QLocale locale;
+    if (locale.territory() == QLocale::AnyTerritory) return std::nullopt;
+    const QString code = QLocale::territoryToCode(locale.territory());
+    if (code.isEmpty()) return std::nullopt;
+    return code;
+}
 
 }  // namespace
 
@@ -170,6 +188,9 @@ class SetListPage::Actions : public QWidget {
 SetListPage::SetListPage(AppModel& model, const SetListNode& node, QWidget* parent)
     : QWidget(parent), model_(model), name_(node.name) {
     draft_ = new SetListDraft(model_, node.name, node.list, this);
+    if (const UserDefaults* defaults = LibraryPages::filledSlots().defaults;
+        defaults && defaults->data(debugGigModeKey) == "true")
+        gigFrom_ = 0;
     connect(draft_, &SetListDraft::adopted, this, [this] {
         const QSignalBlocker a(title_), b(date_), c(place_);
         title_->setText(qText(draft().title));
@@ -203,8 +224,10 @@ SetListPage::SetListPage(AppModel& model, const SetListNode& node, QWidget* pare
             PageText::label(label, bundledFont("CourierPrime-Regular", 12), Color::mutedInk()));
         auto* field = plainField(qText(text), prompt, systemFont(14), Color::ink());
         field->setTextMargins(10, 8, 10, 8);
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border-radius: 6px; }")
-                                 .arg(Color::cardFill().name(QColor::HexArgb)));
+        field->setStyleSheet(
+            QStringLiteral(
+                "QLineEdit { background: %1; border: none; border-radius: 6px; color: %2; }")
+                .arg(Color::cardFill().name(QColor::HexArgb), Color::ink().name(QColor::HexArgb)));
         stack->addWidget(field);
         connect(field, &QLineEdit::textEdited, this, [this, member](const QString& value) {
             SetList list = draft();
@@ -276,6 +299,22 @@ SetListPage::SetListPage(AppModel& model, const SetListNode& node, QWidget* pare
 
 SetListPage::~SetListPage() {
     draft_->leave();
+}
+
+void SetListPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const UserDefaults* defaults = LibraryPages::filledSlots().defaults;
+    if (!defaults) return;
+    const auto path = defaults->data(debugExportKey);
+    if (!path) return;
+    const auto pdf = setListPDF(draft(), model_, regionCode());
+    if (pdf) {
+        // A failed write is ignored, and the line printed all the same.
+        QFile out(QString::fromStdString(*path));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(*pdf);
+    }
+    std::printf("SETLISTPDF wrote %lld bytes\n", static_cast<long long>(pdf ? pdf->size() : 0));
+    std::fflush(stdout);
 }
 
 void SetListPage::hideEvent(QHideEvent* event) {
@@ -388,10 +427,7 @@ void SetListPage::setPrinted(std::optional<QByteArray> pdf) {
 }
 
 void SetListPage::printList() {
-    const QString region = QLocale::territoryToCode(QLocale().territory());
-    std::optional<QString> code;
-    if (QLocale().territory() != QLocale::AnyTerritory && !region.isEmpty()) code = region;
-    setPrinted(setListPDF(draft(), model_, code));
+    setPrinted(setListPDF(draft(), model_, regionCode()));
 }
 
 void SetListPage::makeLyricSheets() {
@@ -536,12 +572,13 @@ QWidget* SetListPage::songRow(std::size_t index, const SetListSong& entry, int n
     layout->addLayout(column, 1);
 
     auto* gig = new QToolButton;
-    gig->setText(QStringLiteral("\u25B6"));
+    gig->setIcon(QIcon(SymbolIcons::symbol("play.circle", 20, Color::mutedInk(), 2)));
+    gig->setIconSize(QSize(20, 20));
+    gig->setFixedSize(26, 26);
     gig->setAutoRaise(true);
+    gig->setObjectName(QStringLiteral("gig"));
     gig->setToolTip(QStringLiteral("Gig Mode from this song"));
-    gig->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %1; "
-                                      "border-radius: 10px; padding: 1px 4px; }")
-                           .arg(Color::mutedInk().name()));
+    gig->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(gig, &QToolButton::clicked, this, [this, number] { setGigFrom(number - 1); });
     layout->addWidget(gig, 0, Qt::AlignTop);
     return row;

@@ -33,6 +33,10 @@ class SetListPage : public QWidget, public DetailView::Page {
     Q_OBJECT
 
   public:
+    // Developer switches: gig mode at once, and the printout written on every showing.
+    static constexpr std::string_view debugGigModeKey = "debugGigMode";
+    static constexpr std::string_view debugExportKey = "debugExportSetList";
+
     SetListPage(AppModel& model, const SetListNode& node, QWidget* parent = nullptr);
     ~SetListPage() override;
 
@@ -84,6 +88,7 @@ class SetListPage : public QWidget, public DetailView::Page {
     void printedChanged();
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:

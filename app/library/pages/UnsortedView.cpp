@@ -23,7 +23,7 @@ UnsortedView::UnsortedView(AppModel& model, const ProjectNode& project, QWidget*
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(32, 32, 32, 32);
     column_->setSpacing(20);
-    scroll->setWidget(content);
+    PageText::setScrollContent(scroll, content);
     connect(&model_, &AppModel::snapshotChanged, this, &UnsortedView::rebuild);
     Color::followTone(this, [this] { rebuild(); });
 }
@@ -35,6 +35,7 @@ void UnsortedView::itemChanged(const DetailView::Item& item) {
 
 void UnsortedView::rebuild() {
     PageText::clearLayout(column_);
+    if (const ProjectNode* fresh = model_.snapshot().project(project_.id())) project_ = *fresh;
     PageAccent::set(
         this,
         Color::fromRGB(model_.accentColor(model_.snapshot().artURLForProject(project_.id()))));

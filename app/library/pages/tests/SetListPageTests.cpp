@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "app/library/pages/Confirmation.h"
+#include "app/library/pages/LibraryPages.h"
 #include "app/library/pages/SetListDraft.h"
 #include "app/library/pages/SetListPage.h"
 #include "app/library/pages/tests/PagesFixture.h"
@@ -202,4 +203,19 @@ TEST_F(SetListPages, EmptyListsAndTheActionRows) {
     page().resize(420, 700);
     QApplication::processEvents();
     EXPECT_EQ(page().actionRows(), 2);
+}
+
+TEST_F(SetListPages, DeveloperSwitchesOpenGigModeAndWriteThePrintout) {
+    testsupport::MemoryDefaults switches;
+    switches.setData(SetListPage::debugGigModeKey, "true");
+    const fs::path out = dir / "debug.pdf";
+    switches.setData(SetListPage::debugExportKey, out.string());
+    LibraryPages::filledSlots().defaults = &switches;
+    testing::internal::CaptureStdout();
+    page();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    LibraryPages::filledSlots().defaults = nullptr;
+    EXPECT_EQ(page().gigFrom(), 0);
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(printed, "SETLISTPDF wrote " + std::to_string(fs::file_size(out)) + " bytes\n");
 }
