@@ -46,6 +46,22 @@ void LibraryRootView::install() {
     });
 }
 
+const char* LibraryRootView::contentName(const QWidget* content) {
+    const auto* root = qobject_cast<const LibraryRootView*>(content);
+    if (!root) return "other";
+    switch (root->content()) {
+        case Content::startup:
+            return "startup";
+        case Content::ground:
+            return "ground";
+        case Content::onboarding:
+            return "onboarding";
+        case Content::split:
+            return "library";
+    }
+    return "other";
+}
+
 LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* parent)
     : QStackedWidget(parent), environment_(environment) {
     AppModel& model = *environment_.model;
