@@ -21,8 +21,8 @@ class Selection : public AppModelTest {
         Library library = makeLibrary(dir / "Lib");
         PackageFolders folders(library);
         const fs::path band = folders.createProject("Band");
-        const fs::path record = folders.createAlbum("Record", band);
-        folders.createSong("One", band, record);
+        const fs::path album = folders.createAlbum("Record", band);
+        folders.createSong("One", band, album);
         folders.createSong("Loose", band, std::nullopt);
         AppModel& m = makeModel();
         await(m.open(dir / "Lib", false));
@@ -65,7 +65,9 @@ TEST_F(Selection, ArtAccentAndGroundFollowTheSelection) {
         m().setSelection(test.selection);
         EXPECT_EQ(m().sidebarArt().has_value(), test.art);
         // Art whose colours give no accent still counts: the default accent.
-        if (test.art) EXPECT_EQ(*m().sidebarArt(), RGBColor::themeAccent());
+        if (test.art) {
+            EXPECT_EQ(*m().sidebarArt(), RGBColor::themeAccent());
+        }
         EXPECT_EQ(m().pageBackground(),
                   test.art ? AppModel::neutralGround() : RGBColor::themeBackground());
         ThemeTone::shared().setNeutral(true);
