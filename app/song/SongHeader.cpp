@@ -14,6 +14,7 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/pages/ArtWell.h"
+#include "app/library/window/OfflineBadge.h"
 #include "app/library/window/PageMenu.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -124,6 +125,8 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
     status_->setParent(statusChip);
     status_->setAccessibleName(QStringLiteral("Status"));
     statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
+    statusLayout->addWidget(new OfflineBadge(model_, song.meta.id, statusChip), 0,
+                            Qt::AlignVCenter);
     statusLayout->addWidget(status_);
     row->addWidget(statusChip);
 

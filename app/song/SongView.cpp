@@ -204,6 +204,7 @@ void SongView::clearContent() {
     columnContent_ = nullptr;
     columns_ = nullptr;
     stack_ = nullptr;
+    arrangement_.clear();
     addBlock_ = nullptr;
     damaged_ = nullptr;
     cards_.clear();
@@ -283,6 +284,21 @@ void SongView::layoutColumn() {
     if (wide)
         for (const std::string& id : order)
             if (id == "checklist" || id == "chordShapes") railIDs.push_back(id);
+
+    // What the columns show; while it stays, so do they, and a field being typed in
+    // keeps its focus through the reloads that saves cause.
+    std::string arrangement = wide ? "wide" : "narrow";
+    for (const std::string& id : order) {
+        const auto file = song_.meta.sectionFileName(id);
+        arrangement += "|" + id + ":" + song_.meta.sectionTitle(id) + ":" + file.value_or("");
+    }
+    for (const std::string& id : song_.meta.hiddenSections())
+        arrangement += "|hidden:" + id + ":" + song_.meta.sectionTitle(id);
+    if (columns_ && arrangement == arrangement_) {
+        if (header_) header_->setSong(song_, artURL());
+        return;
+    }
+    arrangement_ = arrangement;
 
     // The columns are made anew in the new order; the cards move over with their state.
     for (auto& [id, card] : cards_)

@@ -133,6 +133,7 @@ class SongView : public QWidget, public DetailView::Page {
     QWidget* columnContent_ = nullptr;
     QVBoxLayout* stack_ = nullptr;
     PageColumns* columns_ = nullptr;
+    std::string arrangement_;
     QWidget* addBlock_ = nullptr;
     QWidget* damaged_ = nullptr;
     SongHeader* header_ = nullptr;

@@ -63,8 +63,10 @@ TEST_F(Checklist, TypingInARowIsWrittenAfterThePause) {
     EXPECT_EQ(stampOf(file()), before);
     clock->advance(1ms);
     EXPECT_EQ(readFile(file()), fiveItems.substr(0, fiveItems.size() - 11) + "- [ ] Last take\n");
-    // The row kept its field through the reload that followed the save.
+    // The row kept its field, and the field its focus, through the reload that
+    // followed the save.
     EXPECT_EQ(card->rows()[4]->field(), field);
+    EXPECT_TRUE(field->hasFocus());
 }
 
 TEST_F(Checklist, ReturnWithOnlySpacesAddsNothing) {
