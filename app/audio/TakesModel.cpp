@@ -3,6 +3,8 @@
 #include <QTimer>
 
 #include "app/audio/MetronomeModel.h"
+#include "app/library/AppModel.h"
+#include "core/library/SongNode.h"
 
 namespace cadrillo {
 
@@ -54,6 +56,24 @@ void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<T
             setErrorMessage(fromView(startFailurePrefix) + QString::fromStdString(error.what()));
         }
     });
+}
+
+void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& song) {
+    const bool following = song.meta.followIsOn();
+    const auto folder = model_.url(PackageRef::song(song.meta.id));
+    auto& library = model_.library();
+    if (!folder || !library) return;
+    try {
+        Library writer = *library;
+        SongMeta meta = writer.readMeta<SongMeta>(*folder).meta;
+        if (!meta.follow && following) meta.follow = true;
+        meta.currentTakeID = take ? std::optional<UUID>(take->id) : std::nullopt;
+        writer.writeMeta(meta, *folder);
+    } catch (const std::exception& error) {
+        model_.reportError(error);
+    }
+    model_.reloadNow();
+    // Following the new current take comes with take following.
 }
 
 }  // namespace cadrillo

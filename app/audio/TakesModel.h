@@ -56,6 +56,11 @@ class TakesModel : public QObject {
     // without a song, else starts recording into the song with the takes as layers.
     void toggleRecording(std::optional<UUID> songID, const std::vector<Take>& layers);
 
+    // Makes the take the song's current take in "song.json", or clears it for none, and
+    // reloads. A song that follows its takes keeps following (its switch is stored on).
+    // Failures go to the library controller's error.
+    void makeCurrent(const std::optional<Take>& take, const SongNode& song);
+
   signals:
     void phaseChanged();
     void errorMessageChanged();

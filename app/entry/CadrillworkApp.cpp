@@ -15,6 +15,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/UpdateCommands.h"
+#include "app/song/SongView.h"
 
 namespace cadrillo {
 
@@ -63,6 +64,7 @@ MainWindow& CadrillworkApp::mainWindow() {
     if (window_) return *window_;
     LibraryPages::filledSlots().defaults = &defaults_;
     LibraryPages::registerPages();
+    SongView::registerPage();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
     // The command groups in the window's order; the editors add theirs when they exist.
     commands_ = new AppCommands(delegate_->model(), delegate_->metronome(), delegate_->takes(),

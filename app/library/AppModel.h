@@ -208,6 +208,10 @@ class AppModel : public QObject {
     const std::unordered_set<UUID>& offlineSongIDs() const { return offlineSongIDs_; }
     bool offlineSyncRunning() const { return offlineSyncRunning_; }
     std::int64_t historyChanged() const { return historyChanged_; }
+    // Raised by an editor whose save kept a concurrent edit as a saved version.
+    void noteConcurrentEditKept() { bumpHistoryChanged(); }
+    // The settings the model was made with; views keep their own settings there too.
+    UserDefaults& defaults() const { return defaults_; }
     const std::optional<std::int64_t>& knownFingerprint() const { return knownFingerprint_; }
 
     // The save closures of the open text editors, each under an id of its own.

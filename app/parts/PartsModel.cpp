@@ -1,16 +1,187 @@
 #include "app/parts/PartsModel.h"
 
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/library/AppModel.h"
+#include "core/drums/DrumParts.h"
+#include "core/library/CoordinatedFile.h"
 #include "core/library/SongNode.h"
+#include "core/model/MIDIImport.h"
+#include "core/model/SongMeta.h"
 #include "core/model/Take.h"
 
 namespace cadrillo {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+QString quoted(const std::string& name) {
+    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
+}
+
+QString meterText(const TimeSignature& meter) {
+    return QStringLiteral("%1/%2").arg(meter.beats).arg(meter.unit);
+}
+
+std::vector<ImportedPart> importedParts(const MIDIFile& file, const SongMeta& song,
+                                        const std::vector<std::string>& titles) {
+    return MIDIImport::parts(file, song.timeSignature.beats, song.timeSignature.unit, titles);
+}
+
+}  // namespace
+
 PartsModel::PartsModel(AppModel& model, MetronomeModel& metronome, QObject* parent)
-    : QObject(parent), model_(model), metronome_(metronome) {}
+    : QObject(parent), model_(model), metronome_(metronome) {
+    temporaryFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
+}
 
 void PartsModel::barOneMoved(const Take& take, const SongNode& song, std::int64_t shift) {
     if (shift == 0) return;
     emit partsOfTakeMoved(take.id, song.meta.id, shift);
+}
+
+void PartsModel::setMidiImportQuestion(std::optional<MIDIImportQuestion> question) {
+    if (question == midiImportQuestion_) return;
+    midiImportQuestion_ = std::move(question);
+    emit midiImportQuestionChanged();
+}
+
+void PartsModel::setErrorMessage(std::optional<QString> message) {
+    if (message == errorMessage_) return;
+    errorMessage_ = std::move(message);
+    emit errorMessageChanged();
+}
+
+std::int64_t PartsModel::offeredTempo(double quarterBPM) {
+    const double rounded = std::round(quarterBPM);
+    return static_cast<std::int64_t>(
+        std::clamp(rounded, static_cast<double>(SongMeta::bpmRange.lowerBound),
+                   static_cast<double>(SongMeta::bpmRange.upperBound)));
+}
+
+void PartsModel::importMIDI(const fs::path& url, const SongNode& song) {
+    if (midiImportQuestion_) {
+        midiImportQueue_.emplace_back(url, song.meta.id);
+        return;
+    }
+    const std::string name = url.filename().string();
+    std::string bytes;
+    MIDIFile file;
+    try {
+        bytes = CoordinatedFile::read(url);
+        file = MIDIFile::parse(std::string_view(bytes));
+    } catch (const std::exception&) {
+        setErrorMessage(quoted(name) + QStringLiteral(" isn't a MIDI file that can be read."));
+        return;
+    }
+    if (importedParts(file, song.meta, {}).empty()) {
+        setErrorMessage(quoted(name) + QStringLiteral(" has no notes to import."));
+        return;
+    }
+    fs::path copy;
+    try {
+        const fs::path folder = temporaryFolder / ("midi-import-" + UUID::random().text());
+        fs::create_directories(folder);
+        copy = folder / name;
+        CoordinatedFile::write(bytes, copy);
+    } catch (const std::exception& error) {
+        setErrorMessage(quoted(name) + QStringLiteral(" couldn't be read: ") +
+                        QString::fromStdString(error.what()));
+        return;
+    }
+
+    const SongMeta& meta = song.meta;
+    const std::optional<std::int64_t> tempo =
+        file.quarterBPM ? std::optional(offeredTempo(*file.quarterBPM)) : std::nullopt;
+    const bool tempoDiffers = tempo && meta.bpm != tempo;
+    const bool meterDiffers =
+        file.timeSignature && (file.timeSignature->beats != meta.timeSignature.beats ||
+                               file.timeSignature->unit != meta.timeSignature.unit);
+    if (!tempoDiffers && !meterDiffers) {
+        finishMIDIImport(copy, file, meta.id, false);
+        return;
+    }
+    QStringList offer;
+    if (tempoDiffers) offer << QStringLiteral("%1 BPM").arg(*tempo);
+    if (meterDiffers) offer << meterText(*file.timeSignature);
+    MIDIImportQuestion question;
+    question.url = copy;
+    question.songID = meta.id;
+    question.title = QStringLiteral("Use ") + offer.join(QStringLiteral(" and ")) +
+                     QStringLiteral(" from ") + quoted(name) + QStringLiteral("?");
+    question.message =
+        QStringLiteral("The song is at ") +
+        (meta.bpm ? QStringLiteral("%1 BPM").arg(*meta.bpm) : QStringLiteral("no set tempo")) +
+        QStringLiteral(" in ") + meterText(meta.timeSignature) + QStringLiteral(".");
+    if (file.changesTempo)
+        question.message +=
+            QStringLiteral(" The file's tempo changes later on; its first tempo is offered.");
+    question.file = std::move(file);
+    setMidiImportQuestion(std::move(question));
+}
+
+void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUID songID,
+                                  bool useFileTempo) {
+    auto changeSong = [&](const fs::path& folder, const std::function<void(SongMeta&)>& change) {
+        try {
+            Library library = *model_.library();
+            SongMeta meta = library.readMeta<SongMeta>(folder).meta;
+            change(meta);
+            library.writeMeta(meta, folder);
+        } catch (const std::exception& error) {
+            model_.reportError(error);
+        }
+        model_.reloadNow();
+    };
+    const PackageRef ref = PackageRef::song(songID);
+    if (useFileTempo) {
+        if (const auto folder = model_.url(ref); folder && model_.library())
+            changeSong(*folder, [&](SongMeta& meta) {
+                if (file.quarterBPM) meta.bpm = offeredTempo(*file.quarterBPM);
+                if (file.timeSignature) meta.timeSignature = *file.timeSignature;
+            });
+    }
+    if (const SongNode* song = model_.snapshot().song(songID)) {
+        std::vector<std::string> titles;
+        for (const InstrumentPart& part : song->parts())
+            titles.push_back(part.title);
+        const auto parts = importedParts(file, song->meta, titles);
+        const fs::path folder = song->url;
+        const bool showsParts =
+            std::ranges::find(song->meta.sectionOrder, "parts") != song->meta.sectionOrder.end();
+        if (!showsParts && model_.library())
+            changeSong(folder, [](SongMeta& meta) { meta.addSection("parts"); });
+        if (model_.library()) {
+            try {
+                Library library = *model_.library();
+                DrumParts(library).importMIDI(parts, url, folder);
+            } catch (const std::exception& error) {
+                model_.reportError(error);
+            }
+            model_.reloadNow();
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(url.parent_path(), ignored);
+}
+
+void PartsModel::answerMIDIImport(const MIDIImportQuestion& question, bool useFileTempo) {
+    // The question may be this model's own: keep it while it goes down.
+    const MIDIImportQuestion answered = question;
+    setMidiImportQuestion(std::nullopt);
+    finishMIDIImport(answered.url, answered.file, answered.songID, useFileTempo);
+    while (!midiImportQuestion_ && !midiImportQueue_.empty()) {
+        const auto [url, songID] = midiImportQueue_.front();
+        midiImportQueue_.pop_front();
+        if (const SongNode* song = model_.snapshot().song(songID)) {
+            const SongNode node = *song;
+            importMIDI(url, node);
+        }
+    }
 }
 
 }  // namespace cadrillo

@@ -2,9 +2,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <utility>
 
+#include "app/parts/MIDIImportQuestion.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -33,13 +39,48 @@ class PartsModel : public QObject {
     // it. Nothing for a shift of 0.
     void barOneMoved(const Take& take, const SongNode& song, std::int64_t shift);
 
+    // ---- MIDI files brought into a song ----
+
+    // The question waiting for an answer; setting none drops it without importing.
+    const std::optional<MIDIImportQuestion>& midiImportQuestion() const {
+        return midiImportQuestion_;
+    }
+    void setMidiImportQuestion(std::optional<MIDIImportQuestion> question);
+    // Files dropped while a question waits, oldest first, with their songs.
+    const std::deque<std::pair<std::filesystem::path, UUID>>& midiImportQueue() const {
+        return midiImportQueue_;
+    }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> message);
+    // Where the private copies of imported files go; the system's temporary folder
+    // unless set.
+    std::filesystem::path temporaryFolder;
+
+    // Reads the file into a private copy and either asks whether the song should take
+    // its tempo and meter or, when they agree with the song's, imports its parts at once.
+    // While a question waits, the file waits in the queue.
+    void importMIDI(const std::filesystem::path& url, const SongNode& song);
+    // Sets the song's tempo and meter when asked to, makes one part per track, shows the
+    // parts section and removes the private copy.
+    void finishMIDIImport(const std::filesystem::path& url, const MIDIFile& file, UUID songID,
+                          bool useFileTempo);
+    // Takes the question down, finishes its import, then takes up the waiting files.
+    void answerMIDIImport(const MIDIImportQuestion& question, bool useFileTempo);
+    // The file's first tempo as a song tempo: rounded, within 20 to 400.
+    static std::int64_t offeredTempo(double quarterBPM);
+
   signals:
+    void midiImportQuestionChanged();
+    void errorMessageChanged();
     // The parts of the song made from the take must be derived again for the shift.
     void partsOfTakeMoved(UUID takeID, UUID songID, std::int64_t shift);
 
   private:
     AppModel& model_;
     MetronomeModel& metronome_;
+    std::optional<MIDIImportQuestion> midiImportQuestion_;
+    std::deque<std::pair<std::filesystem::path, UUID>> midiImportQueue_;
+    std::optional<QString> errorMessage_;
 };
 
 }  // namespace cadrillo

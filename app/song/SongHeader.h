@@ -1,0 +1,105 @@
+#pragma once
+
+// The top of a song page: where the song lives, its art, its title, a wrapping row of
+// the record's most used fields (status, tempo, key, time signature) and the current
+// take. Every change is written into "song.json" at once and the library reloaded; only
+// the tempo and key drafts wait for Return, focus loss, a flush or the header going away.
+
+#include <QWidget>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/library/LibrarySnapshot.h"
+#include "core/library/SongNode.h"
+#include "core/model/SongMeta.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QSpacerItem;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace cadrillo {
+
+class AppModel;
+class ArtWell;
+class PageMenu;
+class CurrentTakePicker;
+class EditableTitle;
+class FlowRow;
+class StatusDot;
+class TakesModel;
+
+class SongHeader : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr double compactBelow = 900;
+
+    SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
+               std::optional<std::filesystem::path> artURL, QWidget* parent = nullptr);
+    ~SongHeader() override;
+
+    static bool isCompact(double width) { return width < compactBelow; }
+    // The project, the separator and the album (or "Unsorted"); empty when the song has
+    // no place in the snapshot.
+    static QString locationText(const LibrarySnapshot& snapshot, const UUID& songID);
+    // The common signatures, then the song's own when it is none of them.
+    static std::vector<TimeSignature> timeSignatureChoices(const TimeSignature& current);
+
+    void setSong(const SongNode& song, std::optional<std::filesystem::path> artURL);
+    bool compact() const { return compact_; }
+
+    QLineEdit* bpmField() const { return bpm_; }
+    QLineEdit* keyField() const { return key_; }
+    QComboBox* statusMenu() const { return status_; }
+    QComboBox* timeSignatureMenu() const { return meter_; }
+    QLabel* locationLabel() const { return location_; }
+    EditableTitle* title() const { return title_; }
+    ArtWell* artWell() const { return art_; }
+    PageMenu* pageMenu() const { return pageMenu_; }
+    CurrentTakePicker* takePicker() const { return picker_; }
+
+    void commitBPM();
+    void commitKey();
+    void setStatus(SongStatus status);
+    void setTimeSignature(const TimeSignature& meter);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void update(const std::function<void(SongMeta&)>& change);
+    void syncFields();
+    void applyWidth(double width);
+    void makeTitle();
+    void showArt();
+    void makeArtWell();
+    void placeButtons();
+    void fillMenus();
+
+    AppModel& model_;
+    SongNode song_;
+    std::optional<std::filesystem::path> artURL_;
+    bool compact_ = false;
+    QVBoxLayout* column_;
+    QLabel* location_;
+    QHBoxLayout* row_ = nullptr;
+    ArtWell* art_ = nullptr;
+    PageMenu* pageMenu_ = nullptr;
+    QSpacerItem* spacer_ = nullptr;
+    EditableTitle* title_ = nullptr;
+    StatusDot* dot_;
+    QComboBox* status_;
+    QLineEdit* bpm_;
+    QLineEdit* key_;
+    QComboBox* meter_;
+    CurrentTakePicker* picker_;
+    bool filling_ = false;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,76 @@
+#pragma once
+
+// The card of one plain-text file of a song (lyrics, chords, notes, a custom section):
+// loads the file when it comes on screen, and writes what the user types 0.6 s after the
+// last change, at once when the library controller flushes, and when the card goes away.
+// Every write goes through the library's guarded text save, so a version changed
+// meanwhile elsewhere lands in the file's history instead of being lost.
+
+#include <QFont>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "app/library/PackageRef.h"
+#include "core/model/SectionLoad.h"
+
+class QVBoxLayout;
+
+namespace cadrillo {
+
+class AppModel;
+class SectionHeader;
+class GrowingTextEditor;
+class PendingSave;
+class SectionLoadNotice;
+
+class TextSectionView : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr std::string_view lyricsUseSystemFontKey = "lyricsUseSystemFont";
+    static constexpr double minEditorHeight = 120;
+
+    // `accessory` (the section menu) goes at the trailing end of the header.
+    TextSectionView(AppModel& model, PackageRef owner, std::string file, const QString& title,
+                    bool analyzesKey, QWidget* accessory, QWidget* parent = nullptr);
+    ~TextSectionView() override;
+
+    // The lyrics in the system font at 15 points while the setting asks for it, else
+    // every text in Courier Prime at 16 points.
+    static QFont editorFont(std::string_view file, bool lyricsUseSystemFont);
+
+    const std::string& file() const { return file_; }
+    const SectionLoad& loadState() const { return loadState_; }
+    const std::string& savedText() const { return savedText_; }
+    GrowingTextEditor* editor() const { return editor_; }
+    SectionHeader* header() const { return header_; }
+    SectionLoadNotice* notice() const { return notice_; }
+    // On a corkboard card the editor fills the card.
+    void setFillsCard(bool fills);
+
+    // Flushes, then reads the file again.
+    void reload();
+    void load();
+
+  private:
+    void textChanged(const QString& text);
+    bool save(PackageRef owner, const std::string& file);
+    void showLoadState();
+
+    AppModel& model_;
+    PackageRef owner_;
+    std::string file_;
+    bool analyzesKey_;
+    SectionHeader* header_;
+    QVBoxLayout* body_;
+    SectionLoadNotice* notice_ = nullptr;
+    GrowingTextEditor* editor_;
+    SectionLoad loadState_ = SectionLoad::loaded({});
+    std::string savedText_;
+    // Last: it flushes on destruction, while the card is still whole.
+    std::unique_ptr<PendingSave> saves_;
+};
+
+}  // namespace cadrillo
