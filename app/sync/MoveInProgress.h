@@ -1,0 +1,14 @@
+#pragma once
+
+namespace cadrillo {
+
+// How far a move-in has got: songs (files of songs done) or recordings.
+struct MoveInProgress {
+    bool recordings = false;
+    int done = 0;
+    int total = 0;
+
+    friend bool operator==(const MoveInProgress&, const MoveInProgress&) = default;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,90 @@
+// A pass killed in the middle, as when the computer loses power: a new sync finishes
+// the work without losing, doubling or forking anything.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fmt/format.h>
+
+#include "app/sync/tests/SyncDevices.h"
+#include "core/testing/TestNames.h"
+
+extern char** environ;
+
+namespace cadrillo {
+namespace {
+
+using testsupport::SyncDevice;
+
+class KilledPassTest : public testsupport::SyncDevicesTest {
+  protected:
+    // Starts the helper on the device's library with tokens of its own.
+    pid_t startPass(const SyncDevice& d) {
+        const auto [access, refresh] = server.issueTokens();
+        const std::vector<std::string> arguments{
+            CADRILLO_SYNC_HELPER, "pass", d.root.string(), std::string(testsupport::accountID),
+            server.baseURL(),     access, refresh};
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    }
+};
+
+TEST_F(KilledPassTest, ANewSyncFinishesWhatAKilledPassLeft) {
+    constexpr int files = 60;
+    constexpr int stalledAt = 55;
+    const auto pathOf = [](int n) { return fmt::format("Demos.cwpr/Tune.cwso/t{:02}.md", n); };
+    const auto textOf = [](int n) { return fmt::format("text number {}\n", n); };
+    for (int n = 1; n <= files; ++n)
+        server.addRemote(pathOf(n), textOf(n));
+    SyncDevice d = device("Laptop");
+    server.stall(blobPath(textOf(stalledAt)));
+
+    const pid_t pid = startPass(d);
+    server.waitUntilReceived("GET", blobPath(textOf(stalledAt)));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    server.releaseStalled();
+
+    // The notes read, hold the 50 actions written at the 50th, and never a feed
+    // position past what was applied.
+    const auto state = d.notes().loadState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->lastSeq, 0);
+    EXPECT_EQ(state->files.size(), 50u);
+    EXPECT_NO_THROW(d.notes().loadPending());
+    EXPECT_NO_THROW(d.notes().loadCloudOnly());
+    for (int n = 1; n < stalledAt; ++n)
+        EXPECT_EQ(d.get(pathOf(n)), textOf(n));
+
+    server.clearRequests();
+    restart(d);
+    EXPECT_EQ(sync(d).phase, SyncPhase::idle);
+
+    std::map<std::string, std::string> expected;
+    for (int n = 1; n <= files; ++n)
+        expected[pathOf(n)] = syncHash(textOf(n));
+    EXPECT_EQ(d.tree(), expected);
+    // Only what never arrived came down; nothing went up.
+    std::size_t fetched = 0;
+    for (const auto& request : server.requests())
+        if (request.method == "GET" && request.path.starts_with("/api/sync/blob/")) ++fetched;
+    EXPECT_EQ(fetched, static_cast<std::size_t>(files - stalledAt + 1));
+    EXPECT_EQ(server.count("POST", "/api/sync/commit"), 0u);
+    EXPECT_EQ(d.sync->info().keptBoth, 0);
+    const auto after = d.notes().loadState();
+    EXPECT_EQ(after->lastSeq, files);
+    EXPECT_EQ(after->files.size(), static_cast<std::size_t>(files));
+}
+
+}  // namespace
+}  // namespace cadrillo

@@ -1,0 +1,166 @@
+// Sync passes over the generated library of 5,000 songs as an account library, against a
+// service in the same process that answers at once (no network), in the same run as
+// what they are measured against:
+// - idle: nothing changed on either side, the pass the loop runs every 30 s; against the
+//   warm scan alone, which every pass makes first;
+// - after a start: the same pass by a new sync, which reads its notes first;
+// - first: every file new to the service, which already holds every content, so each
+//   file is one commit; against the cold scan, which hashes every file.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/sync/AppSync.h"
+#include "bench/common/GeneratedLibrary.h"
+#include "core/sync/SyncScan.h"
+
+using namespace cadrillo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The service's sync endpoints, answered here: an empty feed, every content present,
+// every commit taken as version 1.
+class InstantService : public SyncTransport {
+  public:
+    CloudReply send(const std::string&, const std::string& path, const std::optional<std::string>&,
+                    const std::optional<std::string>&, std::stop_token) const override {
+        if (path.starts_with("api/sync/changes"))
+            return {R"({"changes":[],"seq":1,"more":false})", 200};
+        if (path.starts_with("api/sync/missing")) return {R"({"missing":[]})", 200};
+        if (path.starts_with("api/sync/commit")) return {R"({"ok":true,"version":1})", 200};
+        return {R"({"error":"not-found"})", 404};
+    }
+};
+
+// The generated library moved to where an account keeps its library for the run, and
+// back afterwards so that it is cleaned up with its folder.
+struct AccountLibrary {
+    testsupport::TempDir home;
+    fs::path root = home.path() / "Cadrillo" / "Accounts" / "acct-1" / "Library";
+
+    AccountLibrary() {
+        fs::create_directories(root.parent_path());
+        fs::rename(benchsupport::generatedLibrary().dir.path(), root);
+    }
+    ~AccountLibrary() {
+        std::error_code error;
+        fs::rename(root, benchsupport::generatedLibrary().dir.path(), error);
+    }
+};
+
+AccountLibrary& account() {
+    static AccountLibrary library;
+    return library;
+}
+
+std::unique_ptr<AppSync> makeSync() {
+    return std::make_unique<AppSync>(Library(account().root, nullptr, std::chrono::seconds(20)),
+                                     "acct-1", SyncClient(std::make_shared<InstantService>()),
+                                     SyncHooks{});
+}
+
+void check(benchmark::State& state, const SyncStatusInfo& info) {
+    if (info.phase != SyncPhase::idle) state.SkipWithError("the pass did not complete");
+}
+
+void firstPass(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(account().root / ".sync");
+        auto sync = makeSync();
+        state.ResumeTiming();
+        check(state, sync->runPasses());
+    }
+}
+
+void coldScan(benchmark::State& state) {
+    const Library library(account().root, nullptr, std::chrono::seconds(20));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SyncScan::scan(library, {}, {}, {}));
+}
+
+AppSync& syncedSync() {
+    static const std::unique_ptr<AppSync> sync = [] {
+        auto made = makeSync();
+        made->runPasses();
+        return made;
+    }();
+    return *sync;
+}
+
+void idlePass(benchmark::State& state) {
+    AppSync& sync = syncedSync();
+    for (auto _ : state)
+        check(state, sync.runPasses());
+}
+
+void passAfterStart(benchmark::State& state) {
+    syncedSync();
+    for (auto _ : state) {
+        auto sync = makeSync();
+        check(state, sync->runPasses());
+    }
+}
+
+void warmScan(benchmark::State& state) {
+    syncedSync();
+    const Library library(account().root, nullptr, std::chrono::seconds(20));
+    const SyncFolder notes(account().root);
+    const SyncHashes hashes = notes.loadHashes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SyncScan::scan(library, hashes, {}, {}));
+}
+
+}  // namespace
+
+BENCHMARK(firstPass)
+    ->Name("first/pass")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(coldScan)
+    ->Name("first/cold scan")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(idlePass)->Name("idle/pass")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(passAfterStart)
+    ->Name("idle/pass after a start")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(warmScan)
+    ->Name("idle/warm scan")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    account();
+    std::printf("library: %d songs, %zu files, %zu bytes\n", benchsupport::songCount,
+                benchsupport::generatedLibrary().fileCount,
+                benchsupport::generatedLibrary().byteCount);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    const auto ratio = [&](const char* what, const std::string& ours, const std::string& theirs,
+                           const char* iterations) {
+        const std::string a = ours + "/iterations:" + iterations + "/real_time";
+        const std::string b = theirs + "/iterations:" + iterations + "/real_time";
+        if (t.contains(a) && t.contains(b))
+            std::printf("%s: %.1f ms against %.1f ms, ratio %.2f\n", what, t[a], t[b], t[a] / t[b]);
+    };
+    ratio("first pass against the cold scan", "first/pass", "first/cold scan", "1");
+    ratio("idle pass against the warm scan", "idle/pass", "idle/warm scan", "5");
+    ratio("idle pass after a start against the warm scan", "idle/pass after a start",
+          "idle/warm scan", "5");
+    benchmark::Shutdown();
+    return 0;
+}
