@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
+#include "app/shell/MacStartupView.h"
 #include "app/shell/ShellRootView.h"
 
 namespace cadrillo {
