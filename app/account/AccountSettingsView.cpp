@@ -104,6 +104,7 @@ AccountSettingsView::AccountSettingsView(CloudMe me, AccountActions actions,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* ground = new Ground;
     scroll->setWidget(ground);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* outer = new QHBoxLayout(ground);
     outer->setContentsMargins(padding, padding + extraEnds, padding, padding + extraEnds);
     outer->addStretch(1);
@@ -187,6 +188,7 @@ AccountSettingsView::AccountSettingsView(CloudMe me, AccountActions actions,
     delete_ = new AccountDeleteSection(
         me_.deletingOn ? std::optional(fromStd(*me_.deletingOn)) : std::nullopt, actions_);
     layout->addWidget(delete_);
+    layout->addStretch(1);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

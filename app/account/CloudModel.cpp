@@ -17,7 +17,7 @@
 namespace cadrillo {
 
 const QString CloudModel::notOpenNotice =
-    QStringLiteral("Cadrillo Cloud isn't open for new accounts yet.");
+    QStringLiteral("Cadrillo isn't open for new accounts yet.");
 const QString CloudModel::didNotWorkNotice =
     QStringLiteral("Sign-in didn't work. Please try again.");
 const QString CloudModel::cannotReachNotice =

@@ -385,7 +385,7 @@ void CloudPhaseView::skipEmptyMoveIn() {
         return;
     }
     const std::uint64_t generation = moveInGeneration_;
-    // The walk never follows a link, and stops looking at the first file of a song.
+    // Off the main thread; the listing never follows a link out of the folder.
     runInBackground(
         pool_, this, TaskPriority::utility,
         [folder = *source] {

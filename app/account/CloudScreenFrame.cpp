@@ -56,6 +56,8 @@ CloudScreenFrame::CloudScreenFrame(bool showsLogo, QWidget* content, QWidget* pa
     stack->addWidget(content_);
 
     scroll_->setWidget(page);
+    // The scroll area fills its widget's background; the frame's ground shows instead.
+    page->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <vector>
 
 #include "app/shell/Color.h"
 
@@ -19,19 +20,31 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, std::function<Q
     Color::followTone(this);
 }
 
-int ElidedLabel::linesAt(const QString& text, int width) const {
-    QTextLayout layout(text, font());
+namespace {
+
+// The text laid out at the width, breaking between words where it can.
+std::vector<QTextLine> layOut(QTextLayout& layout, int width) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    int lines = 0;
+    std::vector<QTextLine> lines;
+    double y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(1, width));
-        ++lines;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        lines.push_back(line);
     }
     layout.endLayout();
     return lines;
+}
+
+}  // namespace
+
+int ElidedLabel::linesAt(const QString& text, int width) const {
+    QTextLayout layout(text, font());
+    return static_cast<int>(layOut(layout, width).size());
 }
 
 QString ElidedLabel::shownText(int width) const {
@@ -65,9 +78,10 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(color_());
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere,
-                     shownText(width()));
+    QTextLayout layout(shownText(width()), font());
+    const auto lines = layOut(layout, width());
+    const double height = lines.empty() ? 0 : lines.back().y() + lines.back().height();
+    layout.draw(&painter, QPointF(0, (this->height() - height) / 2));
 }
 
 }  // namespace cadrillo
