@@ -4,6 +4,7 @@
 
 #include "app/account/CloudModel.h"
 #include "app/account/CloudPhaseView.h"
+#include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo {
 
@@ -20,6 +21,17 @@ RootView::RootView(AppModel& model, UserDefaults& defaults, LibraryFactory makeL
     }
     gate_ = new CloudPhaseView(*cloud_, model, defaults, library_);
     layout->addWidget(gate_);
+}
+
+void RootView::install(UserDefaults& defaults, MainWindow::RootContentFactory library) {
+    MainWindow::setRootContentFactory(
+        [&defaults, library = std::move(library)](const ViewEnvironment& environment,
+                                                  QWidget* parent) -> QWidget* {
+            return new RootView(
+                *environment.model, defaults,
+                [library, environment](QWidget* holder) { return library(environment, holder); },
+                {}, parent);
+        });
 }
 
 RootView::~RootView() {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/MainWindow.h"
+
 namespace cadrillo {
 
 class AppModel;
@@ -27,6 +29,10 @@ class RootView : public QWidget {
     RootView(AppModel& model, UserDefaults& defaults, LibraryFactory makeLibrary,
              CloudFactory makeCloud = {}, QWidget* parent = nullptr);
     ~RootView() override;
+
+    // Makes every main window's content a root view over the library content that
+    // `library` makes (the library window's root view).
+    static void install(UserDefaults& defaults, MainWindow::RootContentFactory library);
 
     CloudModel* cloud() const { return cloud_.get(); }
     CloudPhaseView* gate() const { return gate_; }

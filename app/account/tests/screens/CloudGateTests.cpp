@@ -237,5 +237,22 @@ TEST_F(CloudGateTest, TheRootViewMakesAnAccountModelOnlyWithAService) {
     untilGate([&] { return gated.gate()->screen() == Screen::signIn; });
 }
 
+TEST_F(CloudGateTest, InstalledTheRootViewIsEveryMainWindowsContent) {
+    defaults->remove(CloudAPI::baseURLKey);
+    QWidget* made = nullptr;
+    RootView::install(*defaults, [&](const ViewEnvironment& environment, QWidget* parent) {
+        EXPECT_EQ(environment.model, model.get());
+        return made = new QWidget(parent);
+    });
+    ViewEnvironment environment;
+    environment.model = model.get();
+    MainWindow window(environment);
+    MainWindow::setRootContentFactory({});
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->library(), made);
+    EXPECT_FALSE(root->cloud());
+}
+
 }  // namespace
 }  // namespace cadrillo::testsupport
