@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include "app/entry/CadrillworkApp.h"
+#include "app/shell/DarkScheme.h"
 #include "app/shell/MainWindow.h"
 #include "platform/webauth/SignInHandoff.h"
 
@@ -15,7 +17,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Cadrillo"));
     QApplication::setOrganizationDomain(QStringLiteral("cadrillo.app"));
     QApplication::setDesktopFileName(QStringLiteral("app.cadrillo.Cadrillo"));
-    cadrillo::MainWindow window;
-    window.show();
+    QApplication::setApplicationVersion(QStringLiteral(CADRILLO_VERSION));
+    cadrillo::applyDarkScheme(app);
+    cadrillo::CadrillworkApp cadrillo;
+    cadrillo.mainWindow().show();
     return app.exec();
 }

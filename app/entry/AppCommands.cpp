@@ -70,15 +70,19 @@ AppCommands::AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel&
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)),
             &QAction::triggered, this, [this] { model_.refresh(); });
     separator(view, viewStart);
-    zoomIn_ = add(view, viewStart, QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    zoomOut_ = add(view, viewStart, QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    actualSize_ = add(view, viewStart, QStringLiteral("Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    zoomIn_ =
+        add(view, viewStart, QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    zoomOut_ =
+        add(view, viewStart, QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    actualSize_ =
+        add(view, viewStart, QStringLiteral("Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_0));
     separator(view, viewStart);
     connect(zoomIn_, &QAction::triggered, this,
             [this] { CorkboardView::stepZoom(defaults_, zoomStep); });
     connect(zoomOut_, &QAction::triggered, this,
             [this] { CorkboardView::stepZoom(defaults_, -zoomStep); });
-    connect(actualSize_, &QAction::triggered, this, [this] { CorkboardView::stepZoom(defaults_, 0); });
+    connect(actualSize_, &QAction::triggered, this,
+            [this] { CorkboardView::stepZoom(defaults_, 0); });
 
     // The Edit menu, after the text editing items: search.
     QMenu* edit = window.menu(MainWindow::Menu::edit);

@@ -105,8 +105,8 @@ void AppDelegate::linkStems(TakesModel& takes, StemSplitModel& stems) {
 void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
     parts.takes = &takes;
     takes.parts = &parts;
-    takes.onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](const Take& take, const SongNode& song,
-                                                               std::int64_t shift) {
+    takes.onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](
+                              const Take& take, const SongNode& song, std::int64_t shift) {
         if (weak) weak->barOneMoved(take, song, shift);
     };
 }

@@ -60,10 +60,10 @@ double CommitSlider::positionValue(int position) const {
 }
 
 int CommitSlider::positionOf(double value) const {
-    const double steps = (std::clamp(value, static_cast<double>(lower_),
-                                     static_cast<double>(upper_)) -
-                          static_cast<double>(lower_)) /
-                         static_cast<double>(step_);
+    const double steps =
+        (std::clamp(value, static_cast<double>(lower_), static_cast<double>(upper_)) -
+         static_cast<double>(lower_)) /
+        static_cast<double>(step_);
     return static_cast<int>(std::lround(steps));
 }
 

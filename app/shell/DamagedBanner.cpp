@@ -9,8 +9,9 @@
 namespace cadrillo {
 
 QString DamagedBanner::text(const QString& kind, const QString& fileName) {
-    return QStringLiteral("This %1's settings file (%2) couldn't be read, so defaults are shown. "
-                          "Your next change saves a fresh copy; the old file is kept as %3.damaged")
+    return QStringLiteral(
+               "This %1's settings file (%2) couldn't be read, so defaults are shown. "
+               "Your next change saves a fresh copy; the old file is kept as %3.damaged")
         .arg(kind, fileName, fileName);
 }
 

@@ -105,7 +105,8 @@ void DetailView::choosePage() {
     if (factory == pages().end()) identity = QStringLiteral("empty");
 
     if (page_ && identity == identity_) {
-        if (auto* updating = dynamic_cast<Page*>(page_); updating && item) updating->itemChanged(*item);
+        if (auto* updating = dynamic_cast<Page*>(page_); updating && item)
+            updating->itemChanged(*item);
         update();
         return;
     }

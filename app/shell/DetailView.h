@@ -57,8 +57,8 @@ class DetailView : public QWidget {
         virtual void itemChanged(const Item& item) = 0;
     };
 
-    using PageFactory =
-        std::function<QWidget*(const ViewEnvironment& environment, const Item& item, QWidget* parent)>;
+    using PageFactory = std::function<QWidget*(const ViewEnvironment& environment, const Item& item,
+                                               QWidget* parent)>;
     // Registers the page of a kind for every pane made from now on.
     static void registerPage(PageKind kind, PageFactory factory);
     static void unregisterPage(PageKind kind);

@@ -28,7 +28,7 @@ void DirectUpdater::checkForUpdates(QWidget* parent) {
         box->setText(result.heading());
         box->setInformativeText(result.detail());
         box->setIcon(result.kind == UpdateChecker::Result::Kind::failed ? QMessageBox::Warning
-                                                                         : QMessageBox::Information);
+                                                                        : QMessageBox::Information);
         if (result.kind == UpdateChecker::Result::Kind::newer) {
             QPushButton* open =
                 box->addButton(QStringLiteral("Open Release Page"), QMessageBox::AcceptRole);

@@ -3,13 +3,13 @@
 // The one updater of the process, made when the application starts. It only checks when
 // asked (the menu command), shows what it found and offers the new version's page.
 
+#include <QMessageBox>
 #include <QPointer>
 
 #include <memory>
 
 #include "app/shell/UpdateChecker.h"
 
-class QMessageBox;
 class QWidget;
 
 namespace cadrillo {

@@ -265,23 +265,23 @@ void EditableTitle::fieldTextChanged() {
 
 void EditableTitle::fitFieldHeight() {
     const int lineHeight = QFontMetrics(font_).lineSpacing();
-    const int lines = std::clamp(
-        static_cast<int>(std::lround(field_->document()->documentLayout()->documentSize().height())),
-        1, maximumLines);
+    const int lines =
+        std::clamp(static_cast<int>(
+                       std::lround(field_->document()->documentLayout()->documentSize().height())),
+                   1, maximumLines);
     const int height = lines * lineHeight + 2 * field_->frameWidth() + 4;
     if (field_->height() != height) field_->setFixedHeight(height);
 }
 
 void EditableTitle::commit() {
     const QByteArray typed = draft_.toUtf8();
-    const std::string_view trimmed =
-        text::trimWhite(std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())));
+    const std::string_view trimmed = text::trimWhite(
+        std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())));
     if (trimmed.empty()) {
         setDraft(title_);
         return;
     }
-    const QString name =
-        QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
+    const QString name = QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
     if (name != title_ && onCommit) onCommit(name);
 }
 

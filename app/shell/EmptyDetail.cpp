@@ -22,7 +22,8 @@ void EmptyDetail::setDropZoneFactory(DropZoneFactory factory) {
 }
 
 EmptyDetail::EmptyDetail(AppModel& model, QWidget* parent)
-    : QWidget(parent), message_(new QLabel(QStringLiteral("Pick a song, album or project."), this)) {
+    : QWidget(parent),
+      message_(new QLabel(QStringLiteral("Pick a song, album or project."), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);

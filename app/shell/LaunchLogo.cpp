@@ -52,9 +52,9 @@ QImage image(QSize size) {
     if (size.isEmpty() || !renderer().isValid()) return out;
     QSizeF fitted = renderer().defaultSize();
     fitted.scale(QSizeF(size), Qt::KeepAspectRatio);
-    const QRectF target(QPointF((size.width() - fitted.width()) / 2,
-                                (size.height() - fitted.height()) / 2),
-                        fitted);
+    const QRectF target(
+        QPointF((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2),
+        fitted);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer().render(&painter, target);
@@ -72,7 +72,9 @@ QImage tinted(const QImage& source, const QColor& accent) {
             if (alpha == 0) continue;
             const RGB own{qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0};
             const RGB blended = setLum(tint, lum(own));
-            auto channel = [](double v) { return std::clamp(static_cast<int>(v * 255 + 0.5), 0, 255); };
+            auto channel = [](double v) {
+                return std::clamp(static_cast<int>(v * 255 + 0.5), 0, 255);
+            };
             line[x] = qRgba(channel(blended.r), channel(blended.g), channel(blended.b), alpha);
         }
     }

@@ -92,9 +92,12 @@ void MainWindow::buildStandardMenus() {
         const char* slot;
     };
     const TextItem textItems[] = {
-        {"Undo", QKeySequence::Undo, "undo"},       {"Redo", QKeySequence::Redo, "redo"},
-        {nullptr, QKeySequence::UnknownKey, nullptr}, {"Cut", QKeySequence::Cut, "cut"},
-        {"Copy", QKeySequence::Copy, "copy"},       {"Paste", QKeySequence::Paste, "paste"},
+        {"Undo", QKeySequence::Undo, "undo"},
+        {"Redo", QKeySequence::Redo, "redo"},
+        {nullptr, QKeySequence::UnknownKey, nullptr},
+        {"Cut", QKeySequence::Cut, "cut"},
+        {"Copy", QKeySequence::Copy, "copy"},
+        {"Paste", QKeySequence::Paste, "paste"},
         {"Delete", QKeySequence::UnknownKey, "delete"},
         {"Select All", QKeySequence::SelectAll, "selectAll"},
     };

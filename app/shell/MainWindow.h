@@ -28,13 +28,13 @@ class MainWindow : public QMainWindow {
 
     // Items of the standard menus before which the command groups insert their own.
     enum class Item {
-        about,      // "About Cadrillo": the update command follows it
-        settings,   // "Settings…": the account item follows it
-        quit,       // "Quit Cadrillo"
+        about,        // "About Cadrillo": the update command follows it
+        settings,     // "Settings…": the account item follows it
+        quit,         // "Quit Cadrillo"
         closeWindow,  // the file menu's last item; new items go before it
-        undo,       // the first of the edit menu's text editing items
-        selectAll,  // the last of them; search follows it
-        viewEnd     // the end of the view menu
+        undo,         // the first of the edit menu's text editing items
+        selectAll,    // the last of them; search follows it
+        viewEnd       // the end of the view menu
     };
 
     using RootContentFactory =

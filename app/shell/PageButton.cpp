@@ -78,8 +78,8 @@ void PageButton::paintEvent(QPaintEvent*) {
         QPen focus(PageAccent::of(this), 2);
         painter.setPen(focus);
         painter.setOpacity(0.6);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1),
-                                PageButtonLook::cornerRadius, PageButtonLook::cornerRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), PageButtonLook::cornerRadius,
+                                PageButtonLook::cornerRadius);
     }
 }
 

@@ -106,7 +106,8 @@ double storedNudge(const UserDefaults& defaults) {
     if (!text) return 0;
     double value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value)) return 0;
+    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value))
+        return 0;
     return value;
 }
 
@@ -166,7 +167,8 @@ SettingsView::SettingsView(UserDefaults& defaults, QWidget* parent)
     deviceName_->setPlaceholderText(QString::fromStdString(defaultDeviceName(defaults_)));
     deviceName_->setText(QString::fromStdString(defaults_.data(DeviceName::nameKey).value_or("")));
     deviceName_->setMinimumWidth(220);
-    deviceCard->addRow(labelledRow(QStringLiteral("Name in version history"), deviceName_, deviceCard));
+    deviceCard->addRow(
+        labelledRow(QStringLiteral("Name in version history"), deviceName_, deviceCard));
     column->addWidget(caption(QStringLiteral("Shown next to versions saved here, so you can tell "
                                              "your computer and iPhone apart."),
                               form));
@@ -191,8 +193,8 @@ SettingsView::SettingsView(UserDefaults& defaults, QWidget* parent)
     rollCard->addRow(
         labelledRow(QStringLiteral("Back button held while scrolling"), backWheel_, rollCard));
     rollCard->addRow(labelledRow(QStringLiteral("Mouse forward button"), forwardClick_, rollCard));
-    rollCard->addRow(
-        labelledRow(QStringLiteral("Forward button held while scrolling"), forwardWheel_, rollCard));
+    rollCard->addRow(labelledRow(QStringLiteral("Forward button held while scrolling"),
+                                 forwardWheel_, rollCard));
     column->addWidget(caption(QStringLiteral("With the pointer over the piano roll: Ctrl+scroll "
                                              "zooms time, Alt+scroll zooms pitch, middle-drag "
                                              "moves around."),
@@ -200,7 +202,8 @@ SettingsView::SettingsView(UserDefaults& defaults, QWidget* parent)
 
     // Recording.
     FormCard* recordingCard = section(QStringLiteral("Recording"));
-    nudge_ = new Stepper(storedNudge(defaults_), -nudgeLimit, nudgeLimit, 1, &nudgeLabel, recordingCard);
+    nudge_ =
+        new Stepper(storedNudge(defaults_), -nudgeLimit, nudgeLimit, 1, &nudgeLabel, recordingCard);
     recordingCard->addRow(nudge_);
     column->addWidget(caption(QStringLiteral("If takes recorded over others sound late, raise "
                                              "this; if early, lower it. Bluetooth headphones "
@@ -225,8 +228,9 @@ SettingsView::SettingsView(UserDefaults& defaults, QWidget* parent)
         auto* button = new QPushButton(QString::fromUtf8(titles[index]), legalCard);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #7ddc64; "
-                                             "padding: 0; border: none; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; color: #7ddc64; "
+                           "padding: 0; border: none; }"));
         documentButtons_[index] = button;
         legalCard->addRow(button);
         connect(button, &QPushButton::clicked, this, [this, document] { showDocument(document); });

@@ -4,6 +4,7 @@
 // change is written the moment the control changes) and the legal documents. It makes
 // no model.
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 #include "app/shell/LegalDocument.h"
 
 class QComboBox;
-class QDialog;
 class QLineEdit;
 class QPushButton;
 

@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include "app/shell/MacStartupView.h"
 #include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo {
 
 class DetailView;
-class MacStartupView;
 
 class ShellRootView : public QStackedWidget {
     Q_OBJECT

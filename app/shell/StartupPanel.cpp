@@ -34,8 +34,8 @@ class LogoView : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const double ratio = devicePixelRatioF();
-        QImage logo = LaunchLogo::image(QSize(static_cast<int>(width() * ratio),
-                                              static_cast<int>(height() * ratio)));
+        QImage logo = LaunchLogo::image(
+            QSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
         logo.setDevicePixelRatio(ratio);
         painter.drawImage(QPointF(0, 0), logo);
     }
@@ -51,7 +51,8 @@ StartupStatusLine::StartupStatusLine(AppModel* model, bool slow, std::optional<Q
     setFont(bundledFont("CourierPrime-Regular", 11));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Each report replaces the line at once, without animation.
-    if (model_) connect(model_, &AppModel::loadProgressChanged, this, qOverload<>(&QWidget::update));
+    if (model_)
+        connect(model_, &AppModel::loadProgressChanged, this, qOverload<>(&QWidget::update));
 }
 
 QString StartupStatusLine::text(const AppModel* model, bool slow,
@@ -118,8 +119,7 @@ StartupPanelView::StartupPanelView(AppModel* model, std::optional<QString> demo,
     row->addLayout(column, 1);
 
     Color::followTone(this);
-    if (model_)
-        model_->clock()->singleShot(slowAfter, this, [this] { markSlow(); });
+    if (model_) model_->clock()->singleShot(slowAfter, this, [this] { markSlow(); });
 }
 
 QString StartupPanelView::versionString() {
@@ -167,7 +167,8 @@ QWidget* StartupPanel::makePanel(AppModel& model) {
     panel->setObjectName(QStringLiteral("startupPanel"));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        panel->move(area.center() - QPoint(StartupPanelView::panelWidth / 2, StartupPanelView::panelHeight / 2));
+        panel->move(area.center() -
+                    QPoint(StartupPanelView::panelWidth / 2, StartupPanelView::panelHeight / 2));
     }
     panel->show();
     panel->raise();

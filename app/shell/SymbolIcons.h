@@ -12,6 +12,7 @@ namespace cadrillo::SymbolIcons {
 
 // The symbol at a size in points, in the colour; a null pixmap for a name we do not draw.
 // Drawn: "exclamationmark.triangle", "checkmark", "arrow.down.circle".
-QPixmap symbol(std::string_view name, double size, const QColor& color, double devicePixelRatio = 1);
+QPixmap symbol(std::string_view name, double size, const QColor& color,
+               double devicePixelRatio = 1);
 
 }  // namespace cadrillo::SymbolIcons

@@ -110,36 +110,38 @@ void UpdateChecker::check(std::function<void(Result)> done) {
         else
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, result, done = std::move(done)]() mutable {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            result.reason = QStringLiteral("The update feed can't be reached right now (%1).")
-                                .arg(reply->errorString());
-            return done(result);
-        }
-        const QByteArray body = reply->read(largestFeed + 1);
-        const QJsonDocument document = QJsonDocument::fromJson(body);
-        const QJsonObject object = document.object();
-        const QString latest = object.value(QStringLiteral("version")).toString();
-        const QUrl page(object.value(QStringLiteral("url")).toString());
-        const auto order = compareVersions(latest, result.currentVersion);
-        if (body.size() > largestFeed || !document.isObject() || !order) {
-            result.reason = QStringLiteral("The update feed couldn't be read.");
-            return done(result);
-        }
-        result.latestVersion = latest;
-        if (*order <= 0) {
-            result.kind = Result::Kind::current;
-            return done(result);
-        }
-        if (!isAllowedURL(page)) {
-            result.reason = QStringLiteral("The update feed names no safe page for the new version.");
-            return done(result);
-        }
-        result.kind = Result::Kind::newer;
-        result.releasePage = page;
-        done(result);
-    });
+    connect(
+        reply, &QNetworkReply::finished, this, [reply, result, done = std::move(done)]() mutable {
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError) {
+                result.reason = QStringLiteral("The update feed can't be reached right now (%1).")
+                                    .arg(reply->errorString());
+                return done(result);
+            }
+            const QByteArray body = reply->read(largestFeed + 1);
+            const QJsonDocument document = QJsonDocument::fromJson(body);
+            const QJsonObject object = document.object();
+            const QString latest = object.value(QStringLiteral("version")).toString();
+            const QUrl page(object.value(QStringLiteral("url")).toString());
+            const auto order = compareVersions(latest, result.currentVersion);
+            if (body.size() > largestFeed || !document.isObject() || !order) {
+                result.reason = QStringLiteral("The update feed couldn't be read.");
+                return done(result);
+            }
+            result.latestVersion = latest;
+            if (*order <= 0) {
+                result.kind = Result::Kind::current;
+                return done(result);
+            }
+            if (!isAllowedURL(page)) {
+                result.reason =
+                    QStringLiteral("The update feed names no safe page for the new version.");
+                return done(result);
+            }
+            result.kind = Result::Kind::newer;
+            result.releasePage = page;
+            done(result);
+        });
 }
 
 }  // namespace cadrillo

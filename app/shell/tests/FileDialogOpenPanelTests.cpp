@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/shell/FileDialogOpenPanel.h"
+#include "app/shell/tests/ShellFixture.h"
 #include "core/testing/TestNames.h"
 
 using namespace cadrillo;
@@ -28,10 +29,8 @@ void answerPanel(QApplication& app, QString names) {
 }
 
 TEST(FileDialogOpenPanel, ChoosesPackageFoldersAndZipsTogetherInOrder) {
-    int argc = 1;
-    char name[] = "cadrillo_app_tests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::WidgetApplication gui;
+    QApplication& app = gui.app();
     TempDir dir;
     fs::create_directories(dir / "Song.cwso");
     fs::create_directories(dir / "Album.cwal");

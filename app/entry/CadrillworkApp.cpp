@@ -1,0 +1,77 @@
+#include "app/entry/CadrillworkApp.h"
+
+#include <QMessageBox>
+
+#include "app/entry/AppCommands.h"
+#include "app/entry/AppDelegate.h"
+#include "app/library/SettingsDefaults.h"
+#include "app/shell/AppBundle.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/DirectUpdater.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/SettingsView.h"
+#include "app/shell/UpdateCommands.h"
+
+namespace cadrillo {
+
+namespace {
+
+UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
+    own = std::make_unique<SettingsDefaults>();
+    return *own;
+}
+
+}  // namespace
+
+CadrillworkApp::CadrillworkApp()
+    : defaults_(settingsOf(ownDefaults_)), updater_(&DirectUpdater::shared()) {
+    registerBundledFonts();
+    delegate_ = std::make_unique<AppDelegate>(AppModel::standardServices(defaults_));
+    delegate_->handleQuitRequests();
+}
+
+CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services services,
+                               DirectUpdater* updater)
+    : defaults_(defaults), updater_(updater) {
+    registerBundledFonts();
+    services.defaults = &defaults_;
+    delegate_ = std::make_unique<AppDelegate>(std::move(services));
+}
+
+CadrillworkApp::~CadrillworkApp() {
+    // The windows show the models: they go first.
+    settings_.reset();
+    window_.reset();
+}
+
+MainWindow& CadrillworkApp::mainWindow() {
+    if (window_) return *window_;
+    window_ = std::make_unique<MainWindow>(delegate_->environment());
+    // The command groups in the window's order; the editors add theirs when they exist.
+    commands_ = new AppCommands(delegate_->model(), delegate_->metronome(), delegate_->takes(),
+                                defaults_, *window_);
+    updateCommands_ = new UpdateCommands(*window_, updater_);
+    connect(window_.get(), &MainWindow::settingsRequested, this, &CadrillworkApp::showSettings);
+    connect(window_.get(), &MainWindow::aboutRequested, this, [this] {
+        QMessageBox::about(window_.get(), QStringLiteral("About Cadrillo"),
+                           QStringLiteral("Cadrillo ") + AppBundle::versionString());
+    });
+    return *window_;
+}
+
+SettingsView& CadrillworkApp::settingsWindow() {
+    if (!settings_) {
+        settings_ = std::make_unique<SettingsView>(defaults_);
+        settings_->setWindowTitle(QStringLiteral("Settings"));
+    }
+    return *settings_;
+}
+
+void CadrillworkApp::showSettings() {
+    SettingsView& settings = settingsWindow();
+    settings.show();
+    settings.raise();
+    settings.activateWindow();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,223 @@
+// The menu commands of the main window over a real library folder: the table of titles,
+// keys and enabling, and what the items do to the models and the settings.
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/audio/TakesModel.h"
+#include "app/entry/AppCommands.h"
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/UpdateCommands.h"
+#include "app/shell/tests/ShellFixture.h"
+#include "app/song/CorkboardView.h"
+#include "core/cloud/CloudAPI.h"
+#include "core/library/PackageFolders.h"
+#include "core/model/LibraryLayout.h"
+
+using namespace cadrillo;
+
+namespace {
+
+class Commands : public testsupport::ShellTest {
+  protected:
+    ~Commands() override { app_.reset(); }
+
+    CadrillworkApp& app() {
+        if (!app_) {
+            app_ = std::make_unique<CadrillworkApp>(*defaults, services());
+            app_->mainWindow();
+        }
+        return *app_;
+    }
+    AppModel& m() { return app().delegate().model(); }
+    AppCommands& commands() { return *app().commands(); }
+    QAction* item(const QString& text) { return commands().action(text); }
+
+    // A library with the project "Band" and its songs "Board" (corkboard on) and "Plain".
+    void openLibrary() {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        const fs::path band = folders.createProject("Band");
+        folders.createSong("Board", band, std::nullopt);
+        folders.createSong("Plain", band, std::nullopt);
+        await(m().open(dir / "Lib", false));
+        m().setCorkboardOn(true, song("Board"));
+        settle();
+    }
+    UUID song(std::string_view title) {
+        for (const SongNode* node : m().snapshot().allSongs())
+            if (node->title() == title) return node->id();
+        throw std::runtime_error("no song");
+    }
+    // The titles of a menu's items, separators as "-".
+    static QStringList titles(QMenu* menu) {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return out;
+    }
+
+    std::unique_ptr<CadrillworkApp> app_;
+};
+
+TEST_F(Commands, MenusHoldTheItemsWithTheirKeys) {
+    MainWindow& window = app().mainWindow();
+    const QStringList bar{"&Cadrillo", "&File", "&Edit", "&View", "&Metronome"};
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, bar);
+
+    EXPECT_EQ(titles(window.menu(MainWindow::Menu::application)),
+              (QStringList{"About Cadrillo", "Check for Updates\u2026", "-", "Settings\u2026", "-",
+                           "Quit Cadrillo"}));
+    EXPECT_EQ(titles(window.menu(MainWindow::Menu::file)),
+              (QStringList{"New Song", "New Project", "-", "Import from the Web\u2026", "-",
+                           "Close Window"}));
+    EXPECT_EQ(titles(window.menu(MainWindow::Menu::view)),
+              (QStringList{"Refresh", "-", "Zoom In", "Zoom Out", "Actual Size", "-", "-"}));
+    EXPECT_EQ(titles(window.menu(MainWindow::Menu::edit)).mid(8),
+              (QStringList{"-", "Search Everything"}));
+    EXPECT_EQ(titles(commands().metronomeMenu()),
+              (QStringList{"Start / Stop Click", "Tap Tempo", "-", "Record / Stop Recording"}));
+
+    struct Keys {
+        const char* item;
+        const char* keys;
+    };
+    const Keys table[] = {
+        {"New Song", "Ctrl+N"},
+        {"New Project", "Ctrl+Alt+N"},
+        {"Import from the Web\u2026", ""},
+        {"Refresh", "Ctrl+Shift+R"},
+        {"Zoom In", "Ctrl+="},
+        {"Zoom Out", "Ctrl+-"},
+        {"Actual Size", "Ctrl+0"},
+        {"Search Everything", "Ctrl+F"},
+        {"Start / Stop Click", "Ctrl+K"},
+        {"Tap Tempo", "Ctrl+Alt+T"},
+        {"Record / Stop Recording", "Ctrl+R"},
+        {"Check for Updates\u2026", ""},
+    };
+    for (const Keys& row : table) {
+        SCOPED_TRACE(row.item);
+        QAction* action = item(QString::fromUtf8(row.item));
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), row.keys);
+    }
+}
+
+TEST_F(Commands, EnablingFollowsSelectionCorkboardAndRecordingPhase) {
+    openLibrary();
+    const UUID board = song("Board");
+    struct Case {
+        const char* name;
+        std::optional<SidebarItem> selection;
+        TakesModel::Phase phase;
+        bool zoom;
+        bool record;
+    };
+    const std::vector<Case> cases{
+        {"nothing, idle", std::nullopt, TakesModel::Phase::idle, false, false},
+        {"nothing, counting in", std::nullopt, TakesModel::Phase::countingIn, false, true},
+        {"nothing, recording", std::nullopt, TakesModel::Phase::recording, false, true},
+        {"nothing, saving", std::nullopt, TakesModel::Phase::saving, false, true},
+        {"song with corkboard", SidebarItem::song(board), TakesModel::Phase::idle, true, true},
+        {"song without", SidebarItem::song(song("Plain")), TakesModel::Phase::idle, false, true},
+        {"part of the corkboard song", SidebarItem::part(board, UUID::random()),
+         TakesModel::Phase::idle, false, false},
+        {"song gone from the library", SidebarItem::song(UUID::random()), TakesModel::Phase::idle,
+         false, true},
+        {"inbox", SidebarItem::inbox(), TakesModel::Phase::idle, false, false},
+    };
+    TakesModel& takes = app().delegate().takes();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        m().setSelection(test.selection);
+        takes.setPhase(test.phase);
+        for (const char* zoom : {"Zoom In", "Zoom Out", "Actual Size"})
+            EXPECT_EQ(item(zoom)->isEnabled(), test.zoom) << zoom;
+        EXPECT_EQ(item("Record / Stop Recording")->isEnabled(), test.record);
+        for (const char* always : {"New Song", "New Project", "Refresh", "Search Everything",
+                                   "Start / Stop Click", "Tap Tempo"})
+            EXPECT_TRUE(item(always)->isEnabled()) << always;
+    }
+    takes.setPhase(TakesModel::Phase::idle);
+}
+
+TEST_F(Commands, ZoomStepsBetweenItsBoundsAndActualSizeResets) {
+    openLibrary();
+    m().setSelection(SidebarItem::song(song("Board")));
+    defaults->setData(CorkboardView::zoomKey, "1.2");
+    for (int press = 0; press < 6; ++press)
+        item("Zoom In")->trigger();
+    EXPECT_EQ(CorkboardView::storedZoom(*defaults), 1.5);
+
+    defaults->setData(CorkboardView::zoomKey, "0.55");
+    item("Zoom Out")->trigger();
+    EXPECT_EQ(CorkboardView::storedZoom(*defaults), 0.5);
+    item("Zoom In")->trigger();
+    EXPECT_EQ(CorkboardView::storedZoom(*defaults), 0.6);
+
+    item("Actual Size")->trigger();
+    EXPECT_EQ(defaults->data(CorkboardView::zoomKey), "1");
+}
+
+TEST_F(Commands, NewSongWithNothingSelectedGoesToTheFirstProjectOrMakesOne) {
+    makeLibrary(dir / "Empty");
+    await(m().open(dir / "Empty", false));
+    item("New Song")->trigger();
+    ASSERT_EQ(m().snapshot().projects.size(), 1u);
+    const fs::path project = m().snapshot().projects.front().url;
+    EXPECT_EQ(m().snapshot().projects.front().title(), "New Project");
+
+    m().setSelection(std::nullopt);
+    item("New Song")->trigger();
+    EXPECT_TRUE(
+        fs::is_directory(project / ("New Song." + std::string(LibraryLayout::songExtension))));
+    ASSERT_EQ(m().snapshot().projects.front().unsorted.size(), 1u);
+    EXPECT_EQ(m().selection(),
+              SidebarItem::song(m().snapshot().projects.front().unsorted.front().id()));
+}
+
+TEST_F(Commands, SearchAndMetronomeItemsReachTheirModels) {
+    const auto requests = m().searchFocusRequest();
+    item("Search Everything")->trigger();
+    EXPECT_EQ(m().searchFocusRequest(), requests + 1);
+
+    // No song: recording refuses with its message.
+    item("Record / Stop Recording")->setEnabled(true);
+    item("Record / Stop Recording")->trigger();
+    EXPECT_EQ(
+        app().delegate().takes().errorMessage(),
+        QString::fromUtf8(TakesModel::noSongMessage.data(), TakesModel::noSongMessage.size()));
+}
+
+TEST_F(Commands, AccountItemOnlyWithACloudServiceAndItsTwoTexts) {
+    EXPECT_FALSE(commands().accountItem());
+    EXPECT_FALSE(item("Account settings\u2026"));
+    EXPECT_FALSE(item("Sign in to Cadrillo\u2026"));
+
+    app_.reset();
+    defaults->setData(CloudAPI::baseURLKey, "https://cloud.example.com");
+    defaults->setData(CloudUIState::usingFolderLibraryKey, "true");
+    QAction* account = commands().accountItem();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->text(), "Sign in to Cadrillo\u2026");
+    // Right after Settings.
+    const QList<QAction*> items = app().mainWindow().menu(MainWindow::Menu::application)->actions();
+    EXPECT_EQ(items.indexOf(account),
+              items.indexOf(app().mainWindow().item(MainWindow::Item::settings)) + 1);
+
+    account->trigger();
+    EXPECT_FALSE(m().cloudUI().usingFolderLibrary());
+    EXPECT_EQ(defaults->data(CloudUIState::usingFolderLibraryKey), "false");
+    EXPECT_EQ(account->text(), "Account settings\u2026");
+    account->trigger();
+    EXPECT_TRUE(m().cloudUI().showingAccountSettings());
+}
+
+}  // namespace

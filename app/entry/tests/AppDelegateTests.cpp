@@ -1,0 +1,166 @@
+// The delegate over a real library folder on fake time: which models the two windows
+// make and in what order, the weak links between them, and quitting.
+
+#include <QPointer>
+
+#include "app/analysis/StemSplitModel.h"
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/audio/TunerModel.h"
+#include "app/drums/DrumsModel.h"
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/SettingsView.h"
+#include "app/shell/tests/ShellFixture.h"
+#include "app/tabs/TabsModel.h"
+#include "core/library/SongNode.h"
+
+using namespace cadrillo;
+
+namespace {
+
+class Delegate : public testsupport::ShellTest {
+  protected:
+    CadrillworkApp& app() {
+        if (!app_) app_ = std::make_unique<CadrillworkApp>(*defaults, services());
+        return *app_;
+    }
+    // The delegate's models in the order they were made.
+    std::vector<std::string> madeModels() {
+        std::vector<std::string> names;
+        for (QObject* child : app().delegate().children())
+            names.emplace_back(child->metaObject()->className());
+        return names;
+    }
+    ~Delegate() override { app_.reset(); }
+
+    std::unique_ptr<CadrillworkApp> app_;
+};
+
+TEST_F(Delegate, SettingsWindowMakesNoModelAndTheMainWindowMakesAllNineInOrder) {
+    app().settingsWindow().show();
+    EXPECT_EQ(madeModels(),
+              (std::vector<std::string>{"cadrillo::AppModel", "cadrillo::MetronomeModel"}));
+
+    MainWindow& window = app().mainWindow();
+    const std::vector<std::string> all{
+        "cadrillo::AppModel",   "cadrillo::MetronomeModel", "cadrillo::NowPlayingModel",
+        "cadrillo::TakesModel", "cadrillo::StemSplitModel", "cadrillo::PartsModel",
+        "cadrillo::TabsModel",  "cadrillo::DrumsModel",     "cadrillo::TunerModel"};
+    EXPECT_EQ(madeModels(), all);
+
+    // Every view gets the same nine.
+    AppDelegate& delegate = app().delegate();
+    const ViewEnvironment& environment = window.environment();
+    EXPECT_EQ(environment.model, &delegate.model());
+    EXPECT_EQ(environment.takes, &delegate.takes());
+    EXPECT_EQ(environment.tuner, &delegate.tuner());
+    EXPECT_EQ(madeModels(), all);
+
+    // The links as soon as both ends exist.
+    EXPECT_EQ(delegate.takes().stems, &delegate.stems());
+    EXPECT_EQ(delegate.stems().takes, &delegate.takes());
+    EXPECT_EQ(delegate.takes().parts, &delegate.parts());
+    EXPECT_EQ(delegate.parts().takes, &delegate.takes());
+}
+
+TEST_F(Delegate, EachModelIsMadeOnceWhateverIsReadFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(AppDelegate&)> firstRead;
+        std::vector<std::string> made;
+    };
+    const std::vector<Case> cases{
+        {"takes (the commands)",
+         [](AppDelegate& d) { d.takes(); },
+         {"NowPlayingModel", "TakesModel", "StemSplitModel"}},
+        {"tuner",
+         [](AppDelegate& d) { d.tuner(); },
+         {"NowPlayingModel", "TakesModel", "StemSplitModel", "TunerModel"}},
+        {"parts",
+         [](AppDelegate& d) { d.parts(); },
+         {"PartsModel", "NowPlayingModel", "TakesModel", "StemSplitModel"}},
+        {"drums",
+         [](AppDelegate& d) { d.drums(); },
+         {"PartsModel", "NowPlayingModel", "TakesModel", "StemSplitModel", "DrumsModel"}},
+        {"stems", [](AppDelegate& d) { d.stems(); }, {"StemSplitModel"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        app_.reset();
+        test.firstRead(app().delegate());
+        test.firstRead(app().delegate());
+        std::vector<std::string> expected{"cadrillo::AppModel", "cadrillo::MetronomeModel"};
+        for (const std::string& name : test.made)
+            expected.push_back("cadrillo::" + name);
+        EXPECT_EQ(madeModels(), expected);
+        // The rest come once each, and the links hold whichever end came first.
+        app().delegate().environment();
+        EXPECT_EQ(madeModels().size(), 9u);
+        AppDelegate& d = app().delegate();
+        EXPECT_EQ(d.takes().stems, &d.stems());
+        EXPECT_EQ(d.stems().takes, &d.takes());
+        EXPECT_EQ(d.takes().parts, &d.parts());
+        EXPECT_EQ(d.parts().takes, &d.takes());
+    }
+}
+
+TEST_F(Delegate, BarOneMovedReachesThePartsModelWithoutKeepingItAlive) {
+    AppDelegate& delegate = app().delegate();
+    PartsModel& parts = delegate.parts();
+    std::vector<std::int64_t> shifts;
+    QObject::connect(&parts, &PartsModel::partsOfTakeMoved,
+                     [&](UUID, UUID, std::int64_t shift) { shifts.push_back(shift); });
+    Take take;
+    SongNode song;
+    ASSERT_TRUE(delegate.takes().onBarOneMoved);
+    delegate.takes().onBarOneMoved(take, song, 3);
+    EXPECT_EQ(shifts, std::vector<std::int64_t>{3});
+
+    // A parts model that went away is not called and not kept.
+    auto* other = new PartsModel(delegate.model(), delegate.metronome());
+    QPointer<PartsModel> watched(other);
+    AppDelegate::linkParts(delegate.takes(), *other);
+    delete other;
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(delegate.takes().parts.isNull());
+    delegate.takes().onBarOneMoved(take, song, 2);
+    EXPECT_EQ(shifts, std::vector<std::int64_t>{3});
+}
+
+TEST_F(Delegate, QuittingWritesPendingSavesAtOnceAndRepliesAfterTheDelay) {
+    Library library = makeLibrary(dir / "Lib");
+    AppDelegate& delegate = app().delegate();
+    const auto flushes = delegate.model().flushRequest();
+    delegate.model().registerPendingSave(UUID::random(), [&library] {
+        library.writeText("typed before quitting", "Draft.txt", library.root());
+    });
+    int replies = 0;
+    delegate.replyToApplicationShouldTerminate = [&] { ++replies; };
+
+    EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
+    EXPECT_EQ(readFile(dir / "Lib" / "Draft.txt"), "typed before quitting");
+    EXPECT_EQ(delegate.model().flushRequest(), flushes + 1);
+    EXPECT_EQ(replies, 0);
+    clock->advance(std::chrono::milliseconds(199));
+    EXPECT_EQ(replies, 0);
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(replies, 1);
+}
+
+TEST_F(Delegate, MainWindowIsTitledAndNoSmallerThanItsMinimum) {
+    MainWindow& window = app().mainWindow();
+    EXPECT_EQ(&app().mainWindow(), &window);
+    EXPECT_EQ(window.windowTitle(), "Cadrillo");
+    EXPECT_EQ(window.objectName(), "main");
+    window.show();
+    window.resize(400, 300);
+    EXPECT_EQ(window.width(), MainWindow::minimumWindowWidth);
+    EXPECT_EQ(window.height(), MainWindow::minimumWindowHeight);
+    EXPECT_EQ(window.minimumSize(), QSize(900, 560));
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The controls the pages share, driven by keys and the mouse on the offscreen platform:
+// the editable title, the commit slider, the debouncer on fake time and the notices.
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include "app/shell/CommitSlider.h"
+#include "app/shell/DamagedBanner.h"
+#include "app/shell/Debouncer.h"
+#include "app/shell/EditableTitle.h"
+#include "app/shell/LoadFailedNotice.h"
+#include "app/shell/SectionLoadNotice.h"
+#include "app/shell/StillLoadingLabel.h"
+#include "app/shell/SymbolLabel.h"
+#include "app/shell/tests/ShellFixture.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Controls : public testsupport::ShellTest {};
+
+// A title in a window of its own, with every commit recorded.
+struct TitleWindow {
+    explicit TitleWindow(const QString& title) : view(new EditableTitle(title, 28, {}, &window)) {
+        window.resize(400, 200);
+        view->setGeometry(0, 0, 400, 120);
+        view->onCommit = [this](const QString& name) { commits << name; };
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+    }
+    void click() {
+        QTest::mouseClick(view->button(), Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    void leave() {
+        outside->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+    QWidget window;
+    EditableTitle* view;
+    QPushButton* outside = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    QStringList commits;
+};
+
+TEST_F(Controls, TitleCommitsATrimmedNewNameOnceOnReturn) {
+    TitleWindow t(QStringLiteral("Old Name"));
+    EXPECT_FALSE(t.view->isEditing());
+    t.click();
+    ASSERT_TRUE(t.view->isEditing());
+    EXPECT_TRUE(t.view->field()->hasFocus());
+    t.view->field()->selectAll();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" New Name "));
+    QTest::keyClick(t.view->field(), Qt::Key_Return);
+    EXPECT_EQ(t.commits, QStringList{"New Name"});
+    // Return keeps the field open, with the draft as typed.
+    EXPECT_TRUE(t.view->isEditing());
+    EXPECT_EQ(t.view->draft(), " New Name ");
+
+    // The caller renames: leaving commits again, but reports nothing new.
+    t.view->setTitle(QStringLiteral("New Name"));
+    t.leave();
+    EXPECT_FALSE(t.view->isEditing());
+    EXPECT_EQ(t.commits, QStringList{"New Name"});
+}
+
+TEST_F(Controls, TitleDraftsThatChangeNothingReportNothing) {
+    struct Case {
+        const char* typed;
+        const char* draftAfter;
+    };
+    const Case cases[] = {{"   ", "Song"}, {"Song ", "Song "}, {"Song", "Song"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        TitleWindow t(QStringLiteral("Song"));
+        t.click();
+        t.view->field()->selectAll();
+        QTest::keyClicks(t.view->field(), QString::fromUtf8(test.typed));
+        t.leave();
+        EXPECT_TRUE(t.commits.isEmpty());
+        EXPECT_FALSE(t.view->isEditing());
+        EXPECT_EQ(t.view->draft(), test.draftAfter);
+    }
+}
+
+TEST_F(Controls, TitlePastedLinesAreJoinedAndCommitted) {
+    TitleWindow t(QStringLiteral("Song"));
+    t.click();
+    t.view->field()->selectAll();
+    t.view->field()->insertPlainText(QStringLiteral("First\nSecond\r\nThird\u2028"));
+    QApplication::processEvents();
+    EXPECT_EQ(t.view->draft(), "FirstSecondThird");
+    EXPECT_FALSE(t.view->isEditing());
+    EXPECT_EQ(t.commits, QStringList{"FirstSecondThird"});
+}
+
+TEST_F(Controls, TitleKeepsWhatIsTypedWhileTheTitleChangesUnderIt) {
+    TitleWindow t(QStringLiteral("Song"));
+    t.click();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" Two"));
+    t.view->setTitle(QStringLiteral("Synced"));
+    EXPECT_EQ(t.view->field()->toPlainText(), "Song Two");
+    t.leave();
+    EXPECT_EQ(t.commits, QStringList{"Song Two"});
+
+    // With the button shown, a new title replaces the draft.
+    t.view->setTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(t.view->draft(), "Renamed");
+}
+
+TEST_F(Controls, FlushRequestsCommitOnlyWhileTheFieldIsOpen) {
+    AppModel& m = makeModel();
+    TitleWindow t(QStringLiteral("Song"));
+    t.view->followFlushRequests(m);
+    m.flushPendingSaves();
+    EXPECT_TRUE(t.commits.isEmpty());
+
+    t.click();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" Draft"));
+    m.flushPendingSaves();
+    EXPECT_EQ(t.commits, QStringList{"Song Draft"});
+    EXPECT_TRUE(t.view->isEditing());
+}
+
+TEST_F(Controls, JustCreatedTitleOpensInTheField) {
+    QWidget window;
+    auto* view = new EditableTitle(QStringLiteral("New Song"), 28, {}, &window);
+    view->setFocusOnAppear(true);
+    window.show();
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->field()->toPlainText(), "New Song");
+}
+
+// A drag of the slider: pressed, moved through the positions, released.
+void drag(CommitSlider& view, std::initializer_list<int> positions) {
+    view.slider()->setSliderDown(true);
+    for (int position : positions)
+        view.slider()->setSliderPosition(position);
+    view.slider()->setSliderDown(false);
+}
+
+TEST_F(Controls, SliderCommitsOncePerDragAndOnlyAChangedNumber) {
+    std::vector<std::int64_t> commits;
+    CommitSlider view(QStringLiteral("Swing"), 10, 0, 100, 1);
+    view.commit = [&](std::int64_t value) { commits.push_back(value); };
+
+    drag(view, {11, 12, 11, 10});
+    EXPECT_TRUE(commits.empty());
+    EXPECT_FALSE(view.draft());
+
+    const int before = view.slider()->value();
+    view.slider()->setSliderDown(true);
+    view.slider()->setSliderPosition(37);
+    EXPECT_EQ(view.shownText(), "37");
+    view.slider()->setSliderDown(false);
+    EXPECT_EQ(commits, std::vector<std::int64_t>{37});
+    // Until the caller passes it back, the slider shows the old value.
+    EXPECT_EQ(view.shownText(), "10");
+    EXPECT_EQ(view.slider()->value(), before);
+}
+
+TEST_F(Controls, SliderClickOnTheThumbCommitsNothing) {
+    std::vector<std::int64_t> commits;
+    QWidget window;
+    auto* view = new CommitSlider(QStringLiteral("Fills"), 50, 0, 100, 1, {}, &window);
+    view->commit = [&](std::int64_t value) { commits.push_back(value); };
+    view->resize(400, 30);
+    window.show();
+    QStyleOptionSlider option;
+    option.initFrom(view->slider());
+    option.orientation = Qt::Horizontal;
+    option.minimum = view->slider()->minimum();
+    option.maximum = view->slider()->maximum();
+    option.sliderPosition = view->slider()->sliderPosition();
+    option.sliderValue = view->slider()->value();
+    const QRect thumb = view->slider()->style()->subControlRect(
+        QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, view->slider());
+    QTest::mouseClick(view->slider(), Qt::LeftButton, {}, thumb.center());
+    EXPECT_TRUE(commits.empty());
+    EXPECT_FALSE(view->draft());
+}
+
+TEST_F(Controls, SliderStepsAndFormatShowDuringTheDrag) {
+    std::vector<std::int64_t> commits;
+    CommitSlider view(QStringLiteral("Density"), 50, 0, 100, 5,
+                      [](std::int64_t value) { return QString::number(value) + "%"; });
+    view.commit = [&](std::int64_t value) { commits.push_back(value); };
+    view.slider()->setSliderDown(true);
+    view.slider()->setSliderPosition(view.slider()->sliderPosition() + 1);
+    EXPECT_EQ(view.shownText(), "55%");
+    view.slider()->setSliderDown(false);
+    EXPECT_EQ(commits, std::vector<std::int64_t>{55});
+}
+
+TEST_F(Controls, DebouncerRunsTheLastActionOnceAfterThePause) {
+    std::vector<int> runs;
+    Debouncer debouncer(clock);
+    for (int i = 1; i <= 3; ++i) {
+        debouncer.schedule(600ms, [&runs, i] { runs.push_back(i); });
+        clock->advance(200ms);
+    }
+    EXPECT_TRUE(runs.empty());
+    clock->advance(399ms);
+    EXPECT_TRUE(runs.empty());
+    clock->advance(1ms);
+    EXPECT_EQ(runs, std::vector<int>{3});
+    EXPECT_EQ(clock->firedAt().back(), std::chrono::milliseconds(1000));
+    clock->advance(5s);
+    EXPECT_EQ(runs, std::vector<int>{3});
+}
+
+TEST_F(Controls, DebouncerFlushCancelAndReschedule) {
+    std::vector<std::string> runs;
+    Debouncer debouncer(clock);
+
+    // Flush runs at once, and not again when the wait would have ended.
+    debouncer.schedule(600ms, [&] { runs.push_back("flushed"); });
+    debouncer.flush();
+    EXPECT_EQ(runs, std::vector<std::string>{"flushed"});
+    clock->advance(1s);
+    debouncer.flush();
+    EXPECT_EQ(runs.size(), 1u);
+
+    // Cancel drops it for good.
+    debouncer.schedule(600ms, [&] { runs.push_back("cancelled"); });
+    debouncer.cancel();
+    clock->advance(1s);
+    debouncer.flush();
+    EXPECT_EQ(runs.size(), 1u);
+
+    // An action that schedules again leaves the new one waiting its full delay.
+    debouncer.schedule(600ms, [&] {
+        runs.push_back("first");
+        debouncer.schedule(600ms, [&] { runs.push_back("second"); });
+    });
+    clock->advance(600ms);
+    EXPECT_EQ(runs.back(), "first");
+    EXPECT_TRUE(debouncer.isPending());
+    clock->advance(599ms);
+    EXPECT_EQ(runs.back(), "first");
+    clock->advance(1ms);
+    EXPECT_EQ(runs.back(), "second");
+
+    // A debouncer that goes away while waiting never runs its action.
+    auto gone = std::make_unique<Debouncer>(clock);
+    gone->schedule(600ms, [&] { runs.push_back("gone"); });
+    gone.reset();
+    clock->advance(1s);
+    EXPECT_EQ(runs.back(), "second");
+}
+
+TEST_F(Controls, NoticesSayWhatIsDamagedAndRetry) {
+    DamagedBanner banner(QStringLiteral("song"), QStringLiteral("song.json"));
+    EXPECT_EQ(banner.label()->text(),
+              "This song's settings file (song.json) couldn't be read, so defaults are shown. "
+              "Your next change saves a fresh copy; the old file is kept as song.json.damaged");
+    EXPECT_TRUE(banner.label()->textLabel()->wordWrap());
+
+    int retries = 0;
+    LoadFailedNotice failed(QStringLiteral("Verse.txt"), [&] { ++retries; });
+    EXPECT_EQ(failed.label()->text(),
+              "Couldn't read Verse.txt. Nothing will be saved until it loads.");
+    EXPECT_EQ(failed.tryAgain()->text(), "Try Again");
+    QTest::mouseClick(failed.tryAgain(), Qt::LeftButton);
+    QTest::mouseClick(failed.tryAgain(), Qt::LeftButton);
+    EXPECT_EQ(retries, 2);
+
+    SectionLoadNotice loaded(SectionLoad::loaded("words"), QStringLiteral("Verse.txt"), [] {});
+    EXPECT_FALSE(loaded.shown());
+    int sectionRetries = 0;
+    SectionLoadNotice broken(SectionLoad::failed("disk error"), QStringLiteral("Verse.txt"),
+                             [&] { ++sectionRetries; });
+    auto* notice = qobject_cast<LoadFailedNotice*>(broken.shown());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->label()->text(),
+              "Couldn't read Verse.txt. Nothing will be saved until it loads.");
+    QTest::mouseClick(notice->tryAgain(), Qt::LeftButton);
+    EXPECT_EQ(sectionRetries, 1);
+    SectionLoadNotice arriving(SectionLoad::arriving(), QStringLiteral("Verse.txt"), [] {});
+    auto* still = qobject_cast<StillLoadingLabel*>(arriving.shown());
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->text(), "Verse.txt is still loading from Cadrillo\u2026");
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+// Widgets on the offscreen platform over a library controller on fake time with real
+// library folders, and the helpers the view tests share: grabbing pixels, waiting for
+// posted events, and the folder the PNG pictures go to.
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "app/library/ThemeTone.h"
+#include "app/library/tests/AppModelFixture.h"
+
+namespace cadrillo::testsupport {
+
+// The widget application of one test, made before any model and gone after it, unless
+// one exists already.
+class WidgetApplication {
+  public:
+    WidgetApplication() {
+        if (!QCoreApplication::instance()) own_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    QApplication& app() const { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+  private:
+    int argc_ = 1;
+    char name_[24] = "cadrillo_app_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> own_;
+};
+
+// Tests that change the page tone leave it tinted.
+class ShellTest : protected WidgetApplication, public AppModelTest {
+  protected:
+    ~ShellTest() override { ThemeTone::shared().setNeutral(false); }
+};
+
+// The widget drawn into an image at one pixel per point.
+inline QImage grabbed(QWidget& widget) {
+    widget.ensurePolished();
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The colour of an image's pixel without its alpha, as (r, g, b).
+inline std::array<int, 3> rgbAt(const QImage& image, int x, int y) {
+    const QColor color = image.pixelColor(x, y);
+    return {color.red(), color.green(), color.blue()};
+}
+
+}  // namespace cadrillo::testsupport
