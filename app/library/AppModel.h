@@ -334,6 +334,13 @@ class AppModel : public QObject {
     bool selectionIsWithin(const std::optional<SidebarItem>& selection,
                            const PackageRef& ref) const;
     void restoreDeleted(DeletedItem item);
+    // Writes the pending saves, then asks where the package's folder goes (through
+    // `exporting`); nothing when the package is not in the library.
+    void exportPackage(PackageRef ref);
+    // Copies the request's folder into the destination folder under its own name, links
+    // as links; an entry of that name already there is an error and stays untouched.
+    static std::filesystem::path writePackageExport(const PackageExportRequest& request,
+                                                    const std::filesystem::path& destinationFolder);
     std::shared_ptr<const ArtImage> artImage(const std::optional<std::filesystem::path>& file);
     RGBColor accentColor(const std::optional<std::filesystem::path>& file);
 

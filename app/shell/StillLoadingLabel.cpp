@@ -37,6 +37,19 @@ class StillLoadingLabel::Mark : public QWidget {
     double size_;
 };
 
+namespace {
+
+StillLoadingLabel::MarkFactory& markFactory() {
+    static StillLoadingLabel::MarkFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void StillLoadingLabel::setMarkFactory(MarkFactory factory) {
+    markFactory() = std::move(factory);
+}
+
 StillLoadingLabel::StillLoadingLabel(const QString& text, double size, QWidget* parent)
     : QWidget(parent), text_(new QLabel(text, this)) {
     auto* row = new QHBoxLayout(this);
@@ -45,7 +58,8 @@ StillLoadingLabel::StillLoadingLabel(const QString& text, double size, QWidget* 
     text_->setFont(bundledFont("CourierPrime-Regular", 12));
     text_->setWordWrap(true);
     text_->setTextFormat(Qt::PlainText);
-    row->addWidget(new Mark(size, this), 0, Qt::AlignVCenter);
+    QWidget* mark = markFactory() ? markFactory()(size, this) : new Mark(size, this);
+    row->addWidget(mark, 0, Qt::AlignVCenter);
     row->addWidget(text_, 1);
     Color::followTone(this, [this] { Color::setTextColor(text_, Color::mutedInk()); });
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace cadrillo {
@@ -16,6 +18,10 @@ class StillLoadingLabel : public QWidget {
     StillLoadingLabel(const QString& text, double size, QWidget* parent = nullptr);
 
     QString text() const;
+
+    // The library window's animated mark, made at `size` points; the plain one without.
+    using MarkFactory = std::function<QWidget*(double size, QWidget* parent)>;
+    static void setMarkFactory(MarkFactory factory);
 
   private:
     class Mark;

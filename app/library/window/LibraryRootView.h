@@ -1,0 +1,86 @@
+#pragma once
+
+// The library window's content: the start-up view while the library opens at launch,
+// the onboarding screen when no library is chosen, the plain ground when the launch cap
+// passed before the open ended, and otherwise the sidebar beside the detail pane. It
+// sets the page accent and the page tone from the selection's cover art, runs the watch
+// of the library folder, refreshes when the application becomes active again, asks where
+// an exported package goes and shows the models' error texts one alert at a time.
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "app/shell/ViewEnvironment.h"
+
+class QSplitter;
+
+namespace cadrillo {
+
+class DetailView;
+class OnboardingView;
+class SidebarView;
+
+class LibraryRootView : public QStackedWidget {
+    Q_OBJECT
+
+  public:
+    enum class Content { startup, ground, onboarding, split };
+
+    // Makes the library window the content of every main window from now on, with its
+    // search results, drop zone, legal texts and loading marks.
+    static void install();
+
+    explicit LibraryRootView(const ViewEnvironment& environment, QWidget* parent = nullptr);
+    ~LibraryRootView() override;
+
+    Content content() const { return content_; }
+    SidebarView* sidebar() const { return sidebar_; }
+    DetailView* detail() const { return detail_; }
+    OnboardingView* onboarding() const { return onboarding_; }
+    QSplitter* splitter() const { return splitter_; }
+    // The alert shown now; none while no model has an error text.
+    QMessageBox* alert() const { return alert_; }
+    QFileDialog* exportPicker() const { return exportPicker_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    struct ErrorSource {
+        QString title;
+        std::function<std::optional<QString>()> text;
+        std::function<void()> clear;
+    };
+
+    void decide();
+    void showContent(Content content);
+    void followSelection();
+    void restartWatch();
+    void presentAlert();
+    void presentExport();
+
+    ViewEnvironment environment_;
+    Content content_ = Content::ground;
+    bool decided_ = false;
+    QWidget* current_ = nullptr;
+    SidebarView* sidebar_ = nullptr;
+    DetailView* detail_ = nullptr;
+    OnboardingView* onboarding_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    std::vector<ErrorSource> errors_;
+    QPointer<QMessageBox> alert_;
+    std::optional<std::size_t> alertSource_;
+    QPointer<QFileDialog> exportPicker_;
+    std::optional<std::filesystem::path> watchedRoot_;
+    std::stop_source watch_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,101 @@
+#pragma once
+
+// The sidebar's rows as an item model over the current snapshot: Inbox, the set lists
+// (with "New Set List"), the projects with their albums, songs and unsorted songs (and
+// the still-loading row), "My Library" and Recently Deleted. Rebuilt whole when the
+// snapshot changes. Songs drag as the upper-case text of their UUID; album and unsorted
+// rows take dropped songs and move them there.
+
+#include <QAbstractItemModel>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "app/library/SidebarItem.h"
+#include "core/model/UUID.h"
+
+namespace cadrillo {
+
+class AppModel;
+struct LibrarySnapshot;
+
+class SidebarModel : public QAbstractItemModel {
+    Q_OBJECT
+
+  public:
+    enum class RowKind {
+        inbox,
+        setListsHeader,
+        setList,
+        newSetList,
+        projectsHeader,
+        project,
+        album,
+        unsorted,
+        song,
+        stillLoading,
+        myLibrary,
+        recentlyDeleted
+    };
+
+    struct Row {
+        RowKind kind = RowKind::inbox;
+        QString text;
+        std::optional<SidebarItem> selection;
+        // The disclosure group's expansion key; empty for rows that hold no group.
+        QString key;
+        UUID id;         // the project's, album's or song's
+        UUID projectID;  // of an album or an unsorted row
+        int count = 0;   // Inbox items; songs of an unsorted row
+        Row* parent = nullptr;
+        int index = 0;
+        std::vector<std::unique_ptr<Row>> children;
+    };
+
+    explicit SidebarModel(AppModel& model, QObject* parent = nullptr);
+
+    const Row* row(const QModelIndex& index) const;
+    QModelIndex index(const SidebarItem& item) const;
+    QModelIndex indexOfKey(const QString& key) const;
+    // Every expansion key, in the order of the rows.
+    std::vector<QModelIndex> groups() const;
+
+    // The upper-case text with hyphens of an id, as groups and drags use it.
+    static QString idText(const UUID& id);
+
+    // A drop of the texts on the album's (or, without one, the project's unsorted) row:
+    // the ids that are songs not already there, in the order dropped, are moved there.
+    // False, and nothing moves, when no id is left.
+    static bool dropSongs(AppModel& model, const QStringList& texts, const UUID& projectID,
+                          const std::optional<UUID>& albumID);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    void rebuild();
+
+  private:
+    Row* add(Row& parent, Row row);
+    QModelIndex indexOf(const Row* row) const;
+
+    AppModel& model_;
+    Row root_;
+    std::unordered_map<SidebarItem, const Row*> bySelection_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,11 @@
+#include "app/library/window/WindowColors.h"
+
+#include "app/library/ThemeTone.h"
+
+namespace cadrillo::WindowColors {
+
+QColor line() {
+    return ThemeTone::shared().neutral() ? QColor(99, 99, 102) : QColor(92, 113, 91);
+}
+
+}  // namespace cadrillo::WindowColors
