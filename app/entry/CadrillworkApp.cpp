@@ -2,9 +2,11 @@
 
 #include <QMessageBox>
 
+#include "app/account/RootView.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/library/SettingsDefaults.h"
+#include "app/library/window/LibraryRootView.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DirectUpdater.h"
@@ -28,6 +30,12 @@ CadrillworkApp::CadrillworkApp()
     registerBundledFonts();
     delegate_ = std::make_unique<AppDelegate>(AppModel::standardServices(defaults_));
     delegate_->handleQuitRequests();
+    // The main window's content: the library window, behind the cloud gate when a
+    // cloud service is set up.
+    LibraryRootView::install();
+    RootView::install(defaults_, [](const ViewEnvironment& environment, QWidget* parent) {
+        return new LibraryRootView(environment, parent);
+    });
 }
 
 CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services services,
