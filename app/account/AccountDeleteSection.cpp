@@ -6,6 +6,7 @@
 
 #include "app/account/CloudNotice.h"
 #include "app/account/CloudText.h"
+#include "app/account/WhenFinished.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageButton.h"
@@ -105,7 +106,7 @@ void AccountDeleteSection::run(const Action& action) {
     if (busy_ || !action) return;
     busy_ = true;
     update();
-    action().then(this, [this](std::optional<QString> message) {
+    whenFinished(action(), this, [this](std::optional<QString> message) {
         error_ = std::move(message);
         busy_ = false;
         if (!error_) confirming_ = false;

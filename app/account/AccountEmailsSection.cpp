@@ -7,6 +7,7 @@
 #include "app/account/CloudText.h"
 #include "app/account/ElidedLabel.h"
 #include "app/account/Tag.h"
+#include "app/account/WhenFinished.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageButton.h"
@@ -48,7 +49,7 @@ AccountEmailsSection::AccountEmailsSection(const QString& main, Load load,
     }
     update();
     if (load)
-        load().then(this, [this](std::optional<QStringList> backups) {
+        whenFinished(load(), this, [this](std::optional<QStringList> backups) {
             backups_ = std::move(backups);
             failed_ = !backups_;
             update();

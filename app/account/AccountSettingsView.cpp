@@ -16,6 +16,7 @@
 #include "app/account/MoveInSection.h"
 #include "app/account/SpaceMeter.h"
 #include "app/account/Tag.h"
+#include "app/account/WhenFinished.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageButton.h"
@@ -246,15 +247,16 @@ void AccountSettingsView::buildPlan() {
 
 void AccountSettingsView::loadDevices() {
     if (!actions_.loadDevices) return;
-    actions_.loadDevices().then(this, [this](std::optional<std::vector<CloudDevice>> list) {
-        if (list) {
-            devices_ = std::move(list);
-            devicesFailed_ = false;
-        } else {
-            devicesFailed_ = true;
-        }
-        updateDevices(true);
-    });
+    whenFinished(actions_.loadDevices(), this,
+                 [this](std::optional<std::vector<CloudDevice>> list) {
+                     if (list) {
+                         devices_ = std::move(list);
+                         devicesFailed_ = false;
+                     } else {
+                         devicesFailed_ = true;
+                     }
+                     updateDevices(true);
+                 });
 }
 
 void AccountSettingsView::updateDevices(bool rebuild) {
@@ -322,10 +324,11 @@ void AccountSettingsView::saveName() {
     const std::string trimmed(text::trimSpaces(typed));
     if (!trimmed.empty() && (!me_.user.name || trimmed != *me_.user.name)) {
         if (!actions_.rename) return;
-        actions_.rename(fromStd(trimmed)).then(this, [this](std::optional<QString> message) {
-            nameError_ = std::move(message);
-            updateProfile();
-        });
+        whenFinished(actions_.rename(fromStd(trimmed)), this,
+                     [this](std::optional<QString> message) {
+                         nameError_ = std::move(message);
+                         updateProfile();
+                     });
         return;
     }
     nameField_->setText(me_.user.name ? fromStd(*me_.user.name) : QString());
@@ -335,7 +338,7 @@ void AccountSettingsView::signOutDevice(const QString& id) {
     if (!actions_.signOutDevice) return;
     busyDevice_ = id;
     updateDevices(false);
-    actions_.signOutDevice(id).then(this, [this](std::optional<QString> message) {
+    whenFinished(actions_.signOutDevice(id), this, [this](std::optional<QString> message) {
         deviceError_ = std::move(message);
         if (!deviceError_) loadDevices();
         busyDevice_.reset();

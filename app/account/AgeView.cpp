@@ -16,6 +16,7 @@
 #include "app/account/CloudNotice.h"
 #include "app/account/CloudScreenFrame.h"
 #include "app/account/CloudText.h"
+#include "app/account/WhenFinished.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "core/text/Unicode.h"
@@ -161,7 +162,7 @@ void AgeView::submit() {
     if (!number) return;
     busy_ = true;
     update();
-    onConfirm_(month_, *number, euUk_).then(this, [this](std::optional<QString> message) {
+    whenFinished(onConfirm_(month_, *number, euUk_), this, [this](std::optional<QString> message) {
         error_ = std::move(message);
         busy_ = false;
         update();

@@ -12,6 +12,7 @@
 #include "app/account/CloudScreenFrame.h"
 #include "app/account/CloudText.h"
 #include "app/account/SignInView.h"
+#include "app/account/WhenFinished.h"
 #include "app/library/AppModel.h"
 #include "app/library/BackgroundTask.h"
 #include "app/library/ThemeTone.h"
@@ -402,7 +403,7 @@ void CloudPhaseView::skipEmptyMoveIn() {
 void CloudPhaseView::signIn(CloudSignInMethod method) {
     signingIn_ = true;
     schedule();
-    cloud_.signIn(method).then(this, [this] {
+    whenFinished(cloud_.signIn(method), this, [this] {
         signingIn_ = false;
         schedule();
     });

@@ -35,9 +35,7 @@ struct TitleWindow {
         window.activateWindow();
         QApplication::setActiveWindow(&window);
     }
-    void click() {
-        QTest::mouseClick(view->button(), Qt::LeftButton, {}, QPoint(10, 10));
-    }
+    void click() { QTest::mouseClick(view->button(), Qt::LeftButton, {}, QPoint(10, 10)); }
     void leave() {
         outside->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
