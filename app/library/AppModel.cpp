@@ -612,7 +612,9 @@ std::int64_t AppModel::startDownloadingCloudItems(const fs::path&) {
     return 0;
 }
 
-std::string AppModel::currentDeviceName() const { return cadrillo::currentDeviceName(defaults_); }
+std::string AppModel::currentDeviceName() const {
+    return cadrillo::currentDeviceName(defaults_);
+}
 
 // ---- Starting folder and account libraries ----
 

@@ -64,7 +64,8 @@ QFuture<std::optional<std::vector<SearchIndex::Hit>>> AppModel::searchResults() 
         *pool_, this, TaskPriority::userInitiated,
         [library = *library_, snapshot = snapshot_, index = cachedSearchIndex_,
          query = searchText_.toStdString()]() mutable {
-            if (!index) index = std::make_shared<const SearchIndex>(SearchIndex::build(library, snapshot));
+            if (!index)
+                index = std::make_shared<const SearchIndex>(SearchIndex::build(library, snapshot));
             return Found{index, index->search(query)};
         },
         [this, promise, generation, snapshot = snapshot_,

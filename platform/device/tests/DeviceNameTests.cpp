@@ -21,7 +21,8 @@ TEST(DeviceName, TheDefaultMakesFourHexDigitsOnceAndKeepsThem) {
     // An empty id is replaced by a new one.
     defaults.setData(DeviceName::shortIDKey, "");
     const std::string again = defaultDeviceName(defaults);
-    EXPECT_TRUE(std::regex_match(*defaults.data(DeviceName::shortIDKey), std::regex("[0-9a-f]{4}")));
+    EXPECT_TRUE(
+        std::regex_match(*defaults.data(DeviceName::shortIDKey), std::regex("[0-9a-f]{4}")));
     EXPECT_EQ(again, "Computer " + *defaults.data(DeviceName::shortIDKey));
 }
 
@@ -32,12 +33,9 @@ TEST(DeviceName, TheUsersNameLosesSpacesAndTabsAtItsEndsButKeepsLineBreaks) {
         const char* stored;
         const char* name;
     } cases[] = {
-        {"Studio", "Studio"},
-        {"  Studio Laptop \t", "Studio Laptop"},
-        {"   ", "Computer 0a9f"},
-        {"", "Computer 0a9f"},
-        {"\u2003Tour\u00a0", "Tour"},
-        {"Stage\nLeft", "Stage\nLeft"},
+        {"Studio", "Studio"},         {"  Studio Laptop \t", "Studio Laptop"},
+        {"   ", "Computer 0a9f"},     {"", "Computer 0a9f"},
+        {"\u2003Tour\u00a0", "Tour"}, {"Stage\nLeft", "Stage\nLeft"},
         {" Stage \n", "Stage \n"},
     };
     for (const Case& c : cases) {

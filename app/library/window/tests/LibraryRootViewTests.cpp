@@ -136,7 +136,8 @@ TEST_F(RootView, WithoutAMusicFolderOnboardingSaysTheDriveIsOff) {
     LibraryRootView& view = makeRoot();
     EXPECT_EQ(view.onboarding()->mainButton(), nullptr);
     ASSERT_NE(view.onboarding()->hint(), nullptr);
-    EXPECT_TRUE(view.onboarding()->hint()->text().startsWith(QStringLiteral("iCloud Drive looks turned off.")));
+    EXPECT_TRUE(view.onboarding()->hint()->text().startsWith(
+        QStringLiteral("iCloud Drive looks turned off.")));
     EXPECT_NE(view.onboarding()->otherFolderButton(), nullptr);
 }
 
@@ -144,7 +145,8 @@ TEST_F(RootView, ASandboxedStartOffersOnlyThePicker) {
     qputenv("APP_SANDBOX_CONTAINER_ID", "x");
     LibraryRootView& view = makeRoot();
     ASSERT_NE(view.onboarding()->mainButton(), nullptr);
-    EXPECT_EQ(view.onboarding()->mainButton()->text(), QStringLiteral("Choose Your Cadrillwork Folder"));
+    EXPECT_EQ(view.onboarding()->mainButton()->text(),
+              QStringLiteral("Choose Your Cadrillwork Folder"));
     EXPECT_EQ(view.onboarding()->otherFolderButton(), nullptr);
     qunsetenv("APP_SANDBOX_CONTAINER_ID");
 }
@@ -191,7 +193,8 @@ TEST_F(RootView, NewProjectAndNewSetListMakeTheirFiles) {
         }
     ASSERT_TRUE(newSetList.isValid());
     clickRow(newSetList);
-    EXPECT_TRUE(fs::is_regular_file(root / LibraryLayout::setListsFolderName / "New Set List.setlist"));
+    EXPECT_TRUE(
+        fs::is_regular_file(root / LibraryLayout::setListsFolderName / "New Set List.setlist"));
     EXPECT_EQ(model->selection(), SidebarItem::setList("New Set List.setlist"));
 }
 
@@ -215,7 +218,8 @@ TEST_F(RootView, SelectingRowsAndPartsHighlightsTheirSong) {
     // "My Library" selects nothing.
     QModelIndex myLibrary;
     for (int row = 0; row < sidebar->rows()->rowCount(); ++row)
-        if (sidebar->rows()->row(sidebar->rows()->index(row, 0))->kind == SidebarModel::RowKind::myLibrary)
+        if (sidebar->rows()->row(sidebar->rows()->index(row, 0))->kind ==
+            SidebarModel::RowKind::myLibrary)
             myLibrary = sidebar->rows()->index(row, 0);
     clickRow(myLibrary);
     EXPECT_FALSE(model->selection());
@@ -225,8 +229,8 @@ TEST_F(RootView, GroupsCloseAndOpenByKeysAndStayClosedAcrossReloads) {
     openSampleLibrary();
     LibraryRootView& view = makeRoot();
     SidebarView* sidebar = view.sidebar();
-    const QModelIndex album = sidebar->rows()->index(SidebarItem::album(model->snapshot().album(
-        model->snapshot().projects[0].albums[0].meta.id)->meta.id));
+    const QModelIndex album = sidebar->rows()->index(SidebarItem::album(
+        model->snapshot().album(model->snapshot().projects[0].albums[0].meta.id)->meta.id));
     ASSERT_TRUE(sidebar->tree()->isExpanded(album));
     const QString key = sidebar->rows()->row(album)->key;
     EXPECT_EQ(key, SidebarModel::idText(model->snapshot().projects[0].albums[0].meta.id));
@@ -244,8 +248,9 @@ TEST_F(RootView, GroupsCloseAndOpenByKeysAndStayClosedAcrossReloads) {
     EXPECT_TRUE(sidebar->tree()->isExpanded(sidebar->rows()->indexOfKey(key)));
     EXPECT_FALSE(sidebar->collapsed().contains(key));
     // A project's unsorted songs are a group of their own, also with none in it.
-    EXPECT_TRUE(sidebar->rows()->indexOfKey(QStringLiteral("unsorted-") +
-                                            SidebarModel::idText(model->snapshot().projects[0].meta.id))
+    EXPECT_TRUE(sidebar->rows()
+                    ->indexOfKey(QStringLiteral("unsorted-") +
+                                 SidebarModel::idText(model->snapshot().projects[0].meta.id))
                     .isValid());
 }
 
@@ -275,17 +280,20 @@ TEST_F(RootView, SongsDragAsTheirIdAndMoveWhenDroppedOnAnAlbum) {
     // Text that is no song id, and songs already there, are refused.
     QMimeData noise;
     noise.setText(QStringLiteral("not a uuid"));
-    EXPECT_FALSE(rows->dropMimeData(&noise, Qt::MoveAction, -1, 0, rows->index(SidebarItem::album(firstID))));
+    EXPECT_FALSE(rows->dropMimeData(&noise, Qt::MoveAction, -1, 0,
+                                    rows->index(SidebarItem::album(firstID))));
     QMimeData already;
     already.setText(QString::fromStdString(songNamed("A").id().text()));
-    EXPECT_FALSE(rows->dropMimeData(&already, Qt::MoveAction, -1, 0, rows->index(SidebarItem::album(firstID))));
+    EXPECT_FALSE(rows->dropMimeData(&already, Qt::MoveAction, -1, 0,
+                                    rows->index(SidebarItem::album(firstID))));
 }
 
 TEST_F(RootView, TheSongMenuMovesToRecentlyDeletedAtOnce) {
     openSampleLibrary();
     LibraryRootView& view = makeRoot();
     const SongNode& b = songNamed("B");
-    std::unique_ptr<QMenu> menu(view.sidebar()->contextMenu(view.sidebar()->rows()->index(SidebarItem::song(b.id()))));
+    std::unique_ptr<QMenu> menu(
+        view.sidebar()->contextMenu(view.sidebar()->rows()->index(SidebarItem::song(b.id()))));
     ASSERT_TRUE(menu);
     QAction* moveTo = action(*menu, QStringLiteral("Second"));
     ASSERT_NE(moveTo, nullptr);
@@ -296,9 +304,11 @@ TEST_F(RootView, TheSongMenuMovesToRecentlyDeletedAtOnce) {
     pump();
     EXPECT_FALSE(fs::exists(songB));
     bool found = false;
-    for (const auto& entry : fs::recursive_directory_iterator(root / LibraryLayout::recentlyDeletedFolderName))
+    for (const auto& entry :
+         fs::recursive_directory_iterator(root / LibraryLayout::recentlyDeletedFolderName))
         if (entry.path().filename() == "B.cwso")
-            found = fs::is_regular_file(entry.path().parent_path() / LibraryLayout::deletionRecordFileName);
+            found = fs::is_regular_file(entry.path().parent_path() /
+                                        LibraryLayout::deletionRecordFileName);
     EXPECT_TRUE(found);
 }
 
@@ -324,7 +334,8 @@ TEST_F(RootView, ThePageMenuMovesOnlyAfterItsConfirmation) {
     pump();
     EXPECT_FALSE(fs::exists(songA));
     EXPECT_EQ(PageMenu::confirmationMessage(PackageRef::Kind::project),
-              QStringLiteral("Its albums and songs go with it. You can restore it from Recently Deleted for 30 days."));
+              QStringLiteral("Its albums and songs go with it. You can restore it from Recently "
+                             "Deleted for 30 days."));
 }
 
 TEST_F(RootView, ExportCopiesThePackageWithItsLinksAsLinks) {
@@ -356,8 +367,9 @@ TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
     const fs::path x = folders.createSong("X", otherProject, std::nullopt);
     const fs::path y = folders.createSong("Y", otherProject, std::nullopt);
     const fs::path z = folders.createSong("Z", otherProject, std::nullopt);
-    ASSERT_EQ(std::system(("cd '" + otherProject.string() + "' && zip -qr '" + (dir / "z.zip").string() +
-                           "' Z.cwso").c_str()),
+    ASSERT_EQ(std::system(("cd '" + otherProject.string() + "' && zip -qr '" +
+                           (dir / "z.zip").string() + "' Z.cwso")
+                              .c_str()),
               0);
     ImportDropZone zone(*model);
     QMimeData remote;
@@ -371,7 +383,8 @@ TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
     EXPECT_TRUE(zone.take(local));
     pump();
     std::set<std::string> titles;
-    for (const SongNode* song : model->snapshot().allSongs()) titles.insert(song->title());
+    for (const SongNode* song : model->snapshot().allSongs())
+        titles.insert(song->title());
     EXPECT_TRUE(titles.contains("X") && titles.contains("Y") && titles.contains("Z"));
     EXPECT_FALSE(model->errorMessage());
 
@@ -400,7 +413,8 @@ TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
     EXPECT_EQ(SearchResultsView::fieldWord(SearchIndex::Field::other), QStringLiteral("section"));
 
     QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
-                      QPoint(results->viewport()->width() - 5, results->visualRect(results->model()->index(0, 0)).center().y()));
+                      QPoint(results->viewport()->width() - 5,
+                             results->visualRect(results->model()->index(0, 0)).center().y()));
     pump();
     EXPECT_EQ(model->selection(), SidebarItem::song(songNamed("C").id()));
     EXPECT_TRUE(model->searchText().isEmpty());
