@@ -105,6 +105,22 @@ TEST_F(CloudGateTest, AFirstPassThatFailsEndsTheHoldToo) {
     EXPECT_EQ(gate->syncer().status().phase, SyncPhase::error);
 }
 
+TEST_F(CloudGateTest, ComingBackToTheApplicationRefreshesAndSyncs) {
+    signInDirectly();
+    markMoveInDone();
+    makeGate();
+    untilGate([&] { return syncing() && model->firstSyncFinished(); });
+    const std::size_t fetches = server.count("GET", "/api/me");
+    const std::size_t before = passes();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    drain();
+    EXPECT_EQ(server.count("GET", "/api/me"), fetches);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    untilGate(
+        [&] { return server.count("GET", "/api/me") == fetches + 1 && passes() == before + 1; });
+}
+
 TEST_F(CloudGateTest, OfflineShowsWhatTheCachedAccountAllows) {
     signInDirectly();
     markMoveInDone();
