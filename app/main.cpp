@@ -1,7 +1,6 @@
 #include <QApplication>
 
 #include "app/entry/CadrillworkApp.h"
-#include "app/shell/DarkScheme.h"
 #include "app/shell/MainWindow.h"
 #include "platform/webauth/SignInHandoff.h"
 
@@ -18,7 +17,6 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("cadrillo.app"));
     QApplication::setDesktopFileName(QStringLiteral("app.cadrillo.Cadrillo"));
     QApplication::setApplicationVersion(QStringLiteral(CADRILLO_VERSION));
-    cadrillo::applyDarkScheme(app);
     cadrillo::CadrillworkApp cadrillo;
     cadrillo.mainWindow().show();
     return app.exec();

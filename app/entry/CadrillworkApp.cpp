@@ -1,5 +1,6 @@
 #include "app/entry/CadrillworkApp.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include "app/account/RootView.h"
@@ -9,6 +10,7 @@
 #include "app/library/window/LibraryRootView.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
+#include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
@@ -17,6 +19,12 @@
 namespace cadrillo {
 
 namespace {
+
+// Both windows prefer the dark colour scheme.
+void preferDarkScheme() {
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyDarkScheme(*application);
+}
 
 UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
     own = std::make_unique<SettingsDefaults>();
@@ -28,6 +36,7 @@ UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
 CadrillworkApp::CadrillworkApp()
     : defaults_(settingsOf(ownDefaults_)), updater_(&DirectUpdater::shared()) {
     registerBundledFonts();
+    preferDarkScheme();
     delegate_ = std::make_unique<AppDelegate>(AppModel::standardServices(defaults_));
     delegate_->handleQuitRequests();
     // The main window's content: the library window, behind the cloud gate when a
@@ -42,6 +51,7 @@ CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services servic
                                DirectUpdater* updater)
     : defaults_(defaults), updater_(updater) {
     registerBundledFonts();
+    preferDarkScheme();
     services.defaults = &defaults_;
     delegate_ = std::make_unique<AppDelegate>(std::move(services));
 }

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+// The shell's resources live in a static library, so nothing registers them on its own.
+static void registerShellResources() {
+    Q_INIT_RESOURCE(shell);
+}
+
 namespace cadrillo::LaunchLogo {
 
 namespace {
@@ -40,7 +45,10 @@ RGB setLum(RGB c, double l) {
 }
 
 QSvgRenderer& renderer() {
-    static QSvgRenderer svg(QStringLiteral(":/cadrillo/LaunchLogo.svg"));
+    static QSvgRenderer svg = [] {
+        registerShellResources();
+        return QSvgRenderer(QStringLiteral(":/cadrillo/LaunchLogo.svg"));
+    }();
     return svg;
 }
 

@@ -259,7 +259,10 @@ void SettingsView::showDocument(LegalDocument document) {
     layout->addWidget(makeLegalDocumentView(document, sheet), 1);
     connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
     // However the sheet goes, the document is no longer shown.
-    connect(sheet, &QDialog::finished, this, [this] { showingDocument_.reset(); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        showingDocument_.reset();
+        sheet_ = nullptr;
+    });
     sheet_ = sheet;
     sheet->open();
 }

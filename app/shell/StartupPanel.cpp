@@ -127,7 +127,7 @@ QString StartupPanelView::versionString() {
 }
 
 QString StartupPanelView::makerNotice() {
-    return QStringLiteral("Made by songwriters, for songwriters and small bands.");
+    return QStringLiteral("Made by songwriters, for songwriters.");
 }
 
 void StartupPanelView::markSlow() {
@@ -161,7 +161,7 @@ void StartupPanelView::mouseMoveEvent(QMouseEvent* event) {
 
 QWidget* StartupPanel::makePanel(AppModel& model) {
     auto* panel = new StartupPanelView(&model);
-    panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setObjectName(QStringLiteral("startupPanel"));

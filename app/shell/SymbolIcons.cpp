@@ -50,6 +50,12 @@ void arrowDownCircle(QPainter& p, double s, const QColor& color) {
     p.drawPath(head);
 }
 
+void plus(QPainter& p, double s, const QColor& color) {
+    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.12), QPointF(s * 0.5, s * 0.88));
+    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
+}
+
 }  // namespace
 
 QPixmap symbol(std::string_view name, double size, const QColor& color, double devicePixelRatio) {
@@ -61,6 +67,8 @@ QPixmap symbol(std::string_view name, double size, const QColor& color, double d
         draw = checkmark;
     else if (name == "arrow.down.circle")
         draw = arrowDownCircle;
+    else if (name == "plus")
+        draw = plus;
     if (!draw) return {};
     const int side = static_cast<int>(std::ceil(size * devicePixelRatio));
     QPixmap pixmap(side, side);

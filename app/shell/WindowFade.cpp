@@ -30,7 +30,9 @@ void WindowFade::tick() {
         deleteLater();
         return;
     }
-    clock_->singleShot(step, this, [this] { tick(); });
+    // The last step lands on the fade's end, so it ends at full opacity on time.
+    const auto left = duration - (clock_->now() - start_);
+    clock_->singleShot(std::min<AppClock::Duration>(step, left), this, [this] { tick(); });
 }
 
 }  // namespace cadrillo

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
@@ -187,6 +188,13 @@ TEST_F(Commands, SearchAndMetronomeItemsReachTheirModels) {
     const auto requests = m().searchFocusRequest();
     item("Search Everything")->trigger();
     EXPECT_EQ(m().searchFocusRequest(), requests + 1);
+
+    // The click engine is not built yet: the click says so.
+    item("Start / Stop Click")->trigger();
+    ASSERT_TRUE(app().delegate().metronome().errorMessage());
+    EXPECT_TRUE(
+        app().delegate().metronome().errorMessage()->startsWith("The click couldn't start: "));
+    EXPECT_FALSE(app().delegate().metronome().isPlaying());
 
     // No song: recording refuses with its message.
     item("Record / Stop Recording")->setEnabled(true);

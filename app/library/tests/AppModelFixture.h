@@ -62,6 +62,12 @@ class PPMImage : public ArtImage {
     std::vector<RGBColor> pixels_;
 };
 
+// A 1 x 1 PNG, the smallest file the library takes for cover art.
+inline const std::string onePixelPNG(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx"
+    "\x9c\x63\xf8\xcf\xc0\0\0\x03\x01\x01\0\xc9\xfe\x92\xef\0\0\0\0IEND\xae\x42\x60\x82",
+    69);
+
 inline void writePPM(const fs::path& file, int width, int height, RGBColor color) {
     std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     for (int i = 0; i < width * height; ++i) {

@@ -11,15 +11,10 @@
 
 using namespace cadrillo;
 using testsupport::AppModelTest;
+using testsupport::onePixelPNG;
 using testsupport::writePPM;
 
 namespace {
-
-// A 1 x 1 PNG, the smallest file the library takes for cover art.
-const std::string onePixelPNG(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx"
-    "\x9c\x63\xf8\xcf\xc0\0\0\x03\x01\x01\0\xc9\xfe\x92\xef\0\0\0\0IEND\xae\x42\x60\x82",
-    69);
 
 class Items : public AppModelTest {
   public:

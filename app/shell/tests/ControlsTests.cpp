@@ -8,6 +8,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include "app/shell/BlankClick.h"
 #include "app/shell/CommitSlider.h"
 #include "app/shell/DamagedBanner.h"
 #include "app/shell/Debouncer.h"
@@ -132,6 +133,28 @@ TEST_F(Controls, JustCreatedTitleOpensInTheField) {
     window.show();
     EXPECT_TRUE(view->isEditing());
     EXPECT_EQ(view->field()->toPlainText(), "New Song");
+}
+
+TEST_F(Controls, BlankClickOnThePageEndsEditingAndCommits) {
+    TitleWindow t(QStringLiteral("Song"));
+    endsEditingOnBlankClick(&t.window);
+    t.click();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" Two"));
+    // Below the title, where no control is.
+    QTest::mouseClick(&t.window, Qt::LeftButton, {}, QPoint(390, 190));
+    EXPECT_FALSE(t.view->isEditing());
+    EXPECT_EQ(t.commits, QStringList{"Song Two"});
+}
+
+TEST_F(Controls, TitleButtonShowsAtMostSixLines) {
+    const QString one = QStringLiteral("Word");
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words << one;
+    EditableTitle longTitle(words.join(' '), 28);
+    EditableTitle shortTitle(one, 28);
+    const int line = shortTitle.button()->heightForWidth(120);
+    EXPECT_EQ(longTitle.button()->heightForWidth(120), 6 * line);
 }
 
 // A drag of the slider: pressed, moved through the positions, released.

@@ -1,0 +1,142 @@
+// What follows the sidebar's selection over a real library folder: the art accent and
+// the window ground, the page tone's change notices, the search over the cached index,
+// and removing a custom section.
+
+#include <QSignalSpy>
+
+#include "app/library/ThemeTone.h"
+#include "app/library/tests/AppModelFixture.h"
+
+using namespace cadrillo;
+using testsupport::AppModelTest;
+using testsupport::onePixelPNG;
+
+namespace {
+
+class Selection : public AppModelTest {
+  protected:
+    // "Band" with the album "Record" (song "One", art on the album) and the unsorted
+    // song "Loose" without art.
+    void SetUp() override {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        const fs::path band = folders.createProject("Band");
+        const fs::path album = folders.createAlbum("Record", band);
+        folders.createSong("One", band, album);
+        folders.createSong("Loose", band, std::nullopt);
+        AppModel& m = makeModel();
+        await(m.open(dir / "Lib", false));
+        writeFile(dir / "cover.png", onePixelPNG);
+        m.setArt(PackageRef::album(record().id()), dir / "cover.png");
+        ASSERT_FALSE(m.errorMessage());
+    }
+    ~Selection() override { ThemeTone::shared().setNeutral(false); }
+
+    AppModel& m() { return *model; }
+    const ProjectNode& band() { return m().snapshot().projects.front(); }
+    const AlbumNode& record() { return band().albums.front(); }
+    UUID song(std::string_view title) {
+        for (const SongNode* node : m().snapshot().allSongs())
+            if (node->title() == title) return node->id();
+        throw std::runtime_error("no song");
+    }
+};
+
+TEST_F(Selection, ArtAccentAndGroundFollowTheSelection) {
+    struct Case {
+        const char* name;
+        std::optional<SidebarItem> selection;
+        bool art;
+    };
+    const std::vector<Case> cases{
+        {"album with art", SidebarItem::album(record().id()), true},
+        {"song of that album", SidebarItem::song(song("One")), true},
+        {"part of that song", SidebarItem::part(song("One"), UUID::random()), true},
+        {"project whose album has art", SidebarItem::project(band().id()), true},
+        {"its unsorted songs", SidebarItem::unsorted(band().id()), true},
+        {"song without art", SidebarItem::song(song("Loose")), false},
+        {"set list", SidebarItem::setList("Gig.setlist"), false},
+        {"recently deleted", SidebarItem::recentlyDeleted(), false},
+        {"inbox", SidebarItem::inbox(), false},
+        {"nothing", std::nullopt, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        m().setSelection(test.selection);
+        EXPECT_EQ(m().sidebarArt().has_value(), test.art);
+        // Art whose colours give no accent still counts: the default accent.
+        if (test.art) {
+            EXPECT_EQ(*m().sidebarArt(), RGBColor::themeAccent());
+        }
+        EXPECT_EQ(m().pageBackground(),
+                  test.art ? AppModel::neutralGround() : RGBColor::themeBackground());
+        ThemeTone::shared().setNeutral(true);
+        EXPECT_EQ(m().pageBackground(), AppModel::neutralGround());
+        ThemeTone::shared().setNeutral(false);
+    }
+    EXPECT_EQ(AppModel::neutralGround(), (RGBColor{0.047, 0.047, 0.047}));
+}
+
+TEST_F(Selection, ToneNotifiesOnlyOnChange) {
+    ThemeTone& tone = ThemeTone::shared();
+    EXPECT_FALSE(tone.neutral());
+    QSignalSpy changes(&tone, &ThemeTone::neutralChanged);
+    tone.setNeutral(false);
+    EXPECT_EQ(changes.count(), 0);
+    tone.setNeutral(true);
+    tone.setNeutral(true);
+    EXPECT_EQ(changes.count(), 1);
+    tone.setNeutral(false);
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(Selection, SearchBuildsTheIndexOnlyForText) {
+    auto hits = [&] {
+        const auto future = m().searchResults();
+        await(future);
+        return future.result();
+    };
+    m().setSearchText(QString());
+    ASSERT_TRUE(hits());
+    EXPECT_TRUE(hits()->empty());
+    EXPECT_FALSE(m().cachedSearchIndex());
+
+    m().setSearchText(QStringLiteral(" "));
+    ASSERT_TRUE(hits());
+    EXPECT_TRUE(m().cachedSearchIndex());
+
+    m().setSearchText(QStringLiteral("Loose"));
+    const auto found = hits();
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->empty());
+
+    // A reload drops the index; the next query builds a new one.
+    writeFile(dir / "Lib" / "touch.txt", "x");
+    m().reloadNow();
+    settle();
+    EXPECT_FALSE(m().cachedSearchIndex());
+}
+
+TEST_F(Selection, RemovingACustomSectionReloadsAndReportsFailures) {
+    const UUID id = song("Loose");
+    const fs::path folder = m().snapshot().song(id)->url;
+    writeFile(folder / "Bridge.md", "la la");
+    Library library = *m().library();
+    library.updateMeta<SongMeta>(folder, [](SongMeta& meta) {
+        meta.customSections.push_back({"bridge-1", "Bridge", "Bridge.md"});
+    });
+    m().reloadNow();
+    settle();
+    ASSERT_EQ(m().snapshot().song(id)->meta.customSections.size(), 1u);
+
+    m().removeCustomSection(id, "bridge-1");
+    settle();
+    EXPECT_TRUE(m().snapshot().song(id)->meta.customSections.empty());
+    EXPECT_FALSE(fs::exists(folder / "Bridge.md"));
+
+    // An unknown song does nothing.
+    m().removeCustomSection(UUID::random(), "bridge-1");
+    EXPECT_FALSE(m().errorMessage());
+}
+
+}  // namespace
