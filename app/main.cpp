@@ -1,6 +1,11 @@
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
 
 #include "app/entry/CadrillworkApp.h"
+#include "app/library/window/LibraryRootView.h"
 #include "app/shell/MainWindow.h"
 #include "platform/webauth/SignInHandoff.h"
 
@@ -17,7 +22,24 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("cadrillo.app"));
     QApplication::setDesktopFileName(QStringLiteral("app.cadrillo.Cadrillo"));
     QApplication::setApplicationVersion(QStringLiteral(CADRILLO_VERSION));
+    cadrillo::LibraryRootView::install();
     cadrillo::CadrillworkApp cadrillo;
-    cadrillo.mainWindow().show();
+    cadrillo::MainWindow& window = cadrillo.mainWindow();
+    window.show();
+    // For checks of the start: once the start-up has settled, say what the window shows
+    // after painting it, and quit.
+    QTimer settled;
+    if (argc == 2 && std::strcmp(argv[1], "--quit-after-first-paint") == 0) {
+        QObject::connect(&settled, &QTimer::timeout, &app, [&window, &settled] {
+            const char* shown = cadrillo::LibraryRootView::contentName(window.centralWidget());
+            if (std::strcmp(shown, "startup") == 0 || std::strcmp(shown, "ground") == 0) return;
+            settled.stop();
+            window.repaint();
+            std::printf("%s\n", shown);
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+        settled.start(20);
+    }
     return app.exec();
 }

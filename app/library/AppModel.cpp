@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/library/BackgroundTask.h"
+#include "app/library/OfflineSync.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/cloud/CloudLocations.h"
 #include "core/library/CloudItem.h"
@@ -449,35 +450,11 @@ void AppModel::startOfflineSync() {
 }
 
 std::int64_t AppModel::refreshOfflineCopies(const Library& library) {
-    const auto& offline = library.offline();
-    if (!offline) return 0;
-    std::int64_t done = 0;
-    for (const OfflineSyncAction& action :
-         offline->plan(OfflineCopies::fileStates(library.root()))) {
-        switch (action.kind) {
-            case OfflineSyncAction::Kind::copy:
-                OfflineCopies::refresh(library, action.path);
-                ++done;
-                break;
-            case OfflineSyncAction::Kind::download:
-                startDownloading(library.root() / action.path);
-                ++done;
-                break;
-            case OfflineSyncAction::Kind::remove:
-                offline->removeCopyFile(action.path);
-                ++done;
-                break;
-            case OfflineSyncAction::Kind::encode:
-                // Small audio copies are made by the audio area's encoder, not here.
-                break;
-        }
-    }
-    try {
-        offline->saveManifest();
-    } catch (const std::exception&) {
-        // The next pass writes it again.
-    }
-    return done;
+    return OfflineSync::perform(library);
+}
+
+fs::path AppModel::playableURL(const fs::path& url, const std::optional<Library>& library) {
+    return OfflineSync::playableURL(url, library);
 }
 
 void AppModel::pruneAllHistory() {

@@ -257,8 +257,12 @@ class AppModel : public QObject {
     // Asks the cloud drive to bring down the folder's files that are not local yet;
     // how many downloads were started.
     static std::int64_t startDownloadingCloudItems(const std::filesystem::path& folder);
-    // One pass over the library's offline copies; how many actions were done.
+    // One pass over the library's offline copies: the copies made plus those removed.
     static std::int64_t refreshOfflineCopies(const Library& library);
+    // The file a player opens for a library audio file: the file itself, its offline
+    // copy when the file is missing, or the current small copy of a large recording.
+    static std::filesystem::path playableURL(const std::filesystem::path& url,
+                                             const std::optional<Library>& library);
     // This computer's name for saved versions.
     std::string currentDeviceName() const;
 

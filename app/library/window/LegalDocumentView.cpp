@@ -158,7 +158,8 @@ LegalDocumentView::LegalDocumentView(LegalDocument document,
         column->addWidget(list);
     }
     column->addStretch(1);
-    outer->addWidget(content, 1, Qt::AlignLeft);
+    outer->addWidget(content, 1);
+    outer->addStretch(0);
     setWidget(page);
     Color::followTone(this, [this, page, headings, body] {
         QPalette ground = palette();

@@ -46,6 +46,22 @@ void LibraryRootView::install() {
     });
 }
 
+const char* LibraryRootView::contentName(const QWidget* content) {
+    const auto* root = qobject_cast<const LibraryRootView*>(content);
+    if (!root) return "other";
+    switch (root->content()) {
+        case Content::startup:
+            return "startup";
+        case Content::ground:
+            return "ground";
+        case Content::onboarding:
+            return "onboarding";
+        case Content::split:
+            return "library";
+    }
+    return "other";
+}
+
 LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* parent)
     : QStackedWidget(parent), environment_(environment) {
     AppModel& model = *environment_.model;
@@ -71,15 +87,20 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     connect(&model, &AppModel::searchFocusRequestChanged, this, [this] {
         if (sidebar_) sidebar_->focusSearch();
     });
-    // Coming back to the application shows what changed meanwhile.
-    connect(
-        qGuiApp, &QGuiApplication::applicationStateChanged, this,
-        [this, previous = QGuiApplication::applicationState()](Qt::ApplicationState state) mutable {
-            const bool cameBack =
-                state == Qt::ApplicationActive && previous != Qt::ApplicationActive;
-            previous = state;
-            if (cameBack) environment_.model->refresh();
-        });
+    // Coming back to the application shows what changed meanwhile; becoming active for
+    // the first time is no coming back.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this, wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive,
+             left = false](Qt::ApplicationState state) mutable {
+                if (state != Qt::ApplicationActive) {
+                    left = wasActive;
+                    return;
+                }
+                wasActive = true;
+                if (!left) return;
+                left = false;
+                environment_.model->refresh();
+            });
     Color::followTone(this);
     decide();
     followSelection();

@@ -38,6 +38,10 @@ class LibraryRootView : public QStackedWidget {
     // search results, drop zone, legal texts and loading marks.
     static void install();
 
+    // "startup", "ground", "onboarding" or "library" for a window content that is a
+    // root view; "other" for any other.
+    static const char* contentName(const QWidget* content);
+
     explicit LibraryRootView(const ViewEnvironment& environment, QWidget* parent = nullptr);
     ~LibraryRootView() override;
 

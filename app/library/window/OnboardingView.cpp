@@ -51,7 +51,7 @@ QLabel* wrappedText(const QString& text, const QFont& font, QWidget* parent) {
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);
-    label->setMaximumWidth(OnboardingView::textWidth);
+    label->setFixedWidth(OnboardingView::textWidth);
     return label;
 }
 

@@ -301,7 +301,10 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setMouseTracking(true);
     tree_->viewport()->setAutoFillBackground(false);
-    tree_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    // The rows draw their own highlight, in the page accent.
+    tree_->setStyleSheet(QStringLiteral(
+        "QTreeView { background: transparent; show-decoration-selected: 0; }"
+        "QTreeView::item:selected, QTreeView::branch:selected { background: transparent; }"));
     column->addWidget(tree_, 1);
 
     // New Project, Refresh and the library notes.
@@ -332,9 +335,10 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     connect(warnings_, &QToolButton::clicked, this, &SidebarView::showWarnings);
     connect(tree_, &QTreeView::clicked, this, &SidebarView::chose);
     connect(tree_, &QTreeView::activated, this, &SidebarView::chose);
-    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (!applying_) chose(current);
+    // A selection made by keys or the mouse; focus alone only moves the current row.
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!applying_ && !selected.indexes().isEmpty()) chose(selected.indexes().first());
             });
     connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (const auto* row = rows_->row(index); row && !applying_ && !row->key.isEmpty())
@@ -378,6 +382,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
         for (QWidget* text : {static_cast<QWidget*>(search_), static_cast<QWidget*>(newProject_),
                               static_cast<QWidget*>(warnings_)})
             Color::setTextColor(text, Color::ink());
+        Color::setTextColor(tree_, muted);
         QPalette palette = search_->palette();
         palette.setColor(QPalette::PlaceholderText, muted);
         search_->setPalette(palette);

@@ -210,6 +210,7 @@ void SongLine::leaveEvent(QEvent* event) {
 }
 
 SongLineHeader::SongLineHeader(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 6);
     row->setSpacing(SongLine::spacing);

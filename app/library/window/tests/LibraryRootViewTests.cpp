@@ -429,6 +429,22 @@ TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
     EXPECT_EQ(none->model()->rowCount(), 1);
 }
 
+TEST_F(RootView, ComingBackToTheApplicationRefreshesOnce) {
+    openSampleLibrary();
+    makeRoot();
+    // The desktop's word that the application became active or went to the back.
+    const auto setState = [](Qt::ApplicationState state) {
+        emit qGuiApp->applicationStateChanged(state);
+    };
+    setState(Qt::ApplicationActive);
+    EXPECT_FALSE(model->isRefreshing());
+    setState(Qt::ApplicationInactive);
+    EXPECT_FALSE(model->isRefreshing());
+    setState(Qt::ApplicationActive);
+    EXPECT_TRUE(model->isRefreshing());
+    awaitWithTime(model->refresh());
+}
+
 TEST_F(RootView, TheEmptyDetailCarriesTheDropZone) {
     openSampleLibrary();
     LibraryRootView& view = makeRoot();
