@@ -41,7 +41,6 @@ CadrillworkApp::CadrillworkApp()
     delegate_->handleQuitRequests();
     // The main window's content: the library window, behind the cloud gate when a
     // cloud service is set up.
-    LibraryRootView::install();
     RootView::install(defaults_, [](const ViewEnvironment& environment, QWidget* parent) {
         return new LibraryRootView(environment, parent);
     });
