@@ -34,12 +34,6 @@
 #include "core/testing/cloudserver/TestBrowser.h"
 #include "platform/location/LibraryLocation.h"
 
-// The shell's images live in its static library, whose resource object the linker
-// leaves out unless something names it.
-inline void initShellResources() {
-    Q_INIT_RESOURCE(shell);
-}
-
 namespace cadrillo::testsupport {
 
 // The process's application, made before the first test and gone after the last (so
@@ -51,7 +45,6 @@ class ApplicationEnvironment : public ::testing::Environment {
         static char name[] = "cadrillo_app_account_screens_tests";
         static char* argv[] = {name, nullptr};
         application_ = std::make_unique<QApplication>(argc, argv);
-        initShellResources();
         registerBundledFonts(std::filesystem::path(CADRILLO_SOURCE_DIR) / "resources" / "fonts");
     }
     void TearDown() override { application_.reset(); }
