@@ -178,6 +178,17 @@ TEST_F(OfflineFiles, AFileThatChangedWhileEncodedGetsNoCopy) {
         ADD_FAILURE() << "left behind: " << entry.path();
 }
 
+TEST_F(OfflineFiles, ADownloadIsNotCountedAndARemovalIs) {
+    // A file kept only in the cloud: its placeholder.
+    writeFile(takes / ".Take 9.wav.icloud", "");
+    EXPECT_EQ(OfflineSync::perform(library), 0);
+    const std::string gone = path(takes / "Gone.wav");
+    writeFile(copies->fileURL(gone), "old copy");
+    copies->recordEntry(gone, 8, Date{});
+    EXPECT_EQ(OfflineSync::perform(library), 1);
+    EXPECT_FALSE(fs::exists(copies->fileURL(gone)));
+}
+
 TEST_F(OfflineFiles, TheFreeSpaceIsTheVolumesRoomForThisUser) {
     const auto space = OfflineSync::availableSpace(dir.path());
     ASSERT_TRUE(space);

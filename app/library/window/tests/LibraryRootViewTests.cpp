@@ -17,9 +17,12 @@
 #include "app/library/window/SearchResultsView.h"
 #include "app/library/window/SidebarView.h"
 #include "app/library/window/tests/WindowFixture.h"
+#include "app/shell/Color.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/EmptyDetail.h"
+#include "app/shell/PageAccent.h"
 #include "core/library/SetLists.h"
+#include "core/model/LibraryJSON.h"
 #include "core/model/LibraryLayout.h"
 #include "platform/location/LibraryLocation.h"
 
@@ -443,6 +446,28 @@ TEST_F(RootView, ComingBackToTheApplicationRefreshesOnce) {
     setState(Qt::ApplicationActive);
     EXPECT_TRUE(model->isRefreshing());
     awaitWithTime(model->refresh());
+}
+
+TEST_F(RootView, CoverArtOfTheSelectionSetsTheAccentAndTheNeutralTone) {
+    openSampleLibrary();
+    // The first album gets a red cover.
+    writePPM(first / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
+    JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
+    record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
+    writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
+    model->reloadNow();
+    LibraryRootView& view = makeRoot();
+    model->setSelection(SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
+    pump();
+    EXPECT_TRUE(ThemeTone::shared().neutral());
+    const QColor accent = PageAccent::of(view.detail());
+    EXPECT_NE(accent, Color::defaultAccent());
+    EXPECT_GT(accent.red(), accent.green());
+    // A set list has no art: the theme's accent and the tinted tone come back.
+    model->newSetList();
+    pump();
+    EXPECT_FALSE(ThemeTone::shared().neutral());
+    EXPECT_EQ(PageAccent::of(view.detail()), Color::defaultAccent());
 }
 
 TEST_F(RootView, TheEmptyDetailCarriesTheDropZone) {
