@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
     QTimer settled;
     if (argc == 2 && std::strcmp(argv[1], "--quit-after-first-paint") == 0) {
         QObject::connect(&settled, &QTimer::timeout, &app, [&window, &settled] {
-            const char* shown = cadrillo::LibraryRootView::contentName(window.centralWidget());
+            // The library window's root, alone or behind the cloud gate.
+            const QWidget* content = window.centralWidget();
+            if (auto* library = content->findChild<cadrillo::LibraryRootView*>()) content = library;
+            const char* shown = cadrillo::LibraryRootView::contentName(content);
             if (std::strcmp(shown, "startup") == 0 || std::strcmp(shown, "ground") == 0) return;
             settled.stop();
             window.repaint();

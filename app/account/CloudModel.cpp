@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPromise>
 
+#include "app/account/WhenFinished.h"
 #include "core/cloud/CloudError.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/UserDefaults.h"
@@ -17,7 +18,7 @@
 namespace cadrillo {
 
 const QString CloudModel::notOpenNotice =
-    QStringLiteral("Cadrillo Cloud isn't open for new accounts yet.");
+    QStringLiteral("Cadrillo isn't open for new accounts yet.");
 const QString CloudModel::didNotWorkNotice =
     QStringLiteral("Sign-in didn't work. Please try again.");
 const QString CloudModel::cannotReachNotice =
@@ -253,7 +254,7 @@ QFuture<void> CloudModel::signIn(CloudSignInMethod method) {
                 setNotice(noKeyringNotice);
                 [[fallthrough]];
             case SignInResult::signedIn:
-                refresh().then(this, [promise] { promise->finish(); });
+                whenFinished(refresh(), this, [promise] { promise->finish(); });
                 return;
         }
         promise->finish();
@@ -293,7 +294,7 @@ QFuture<std::optional<QString>> CloudModel::action(std::string method, std::stri
                 promise->finish();
                 return;
             }
-            refresh().then(this, [promise, text] {
+            whenFinished(refresh(), this, [promise, text] {
                 promise->addResult(text);
                 promise->finish();
             });

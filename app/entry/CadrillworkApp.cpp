@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/account/RootView.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/export/QtArtImages.h"
 #include "app/library/SettingsDefaults.h"
 #include "app/library/pages/LibraryPages.h"
+#include "app/library/window/LibraryRootView.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
@@ -43,6 +45,11 @@ CadrillworkApp::CadrillworkApp()
     services.images = std::make_shared<QtArtImageLoader>();
     delegate_ = std::make_unique<AppDelegate>(std::move(services));
     delegate_->handleQuitRequests();
+    // The main window's content: the library window, behind the cloud gate when a
+    // cloud service is set up.
+    RootView::install(defaults_, [](const ViewEnvironment& environment, QWidget* parent) {
+        return new LibraryRootView(environment, parent);
+    });
 }
 
 CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services services,

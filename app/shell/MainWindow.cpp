@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
-#include "app/shell/MacStartupView.h"
 #include "app/shell/ShellRootView.h"
 
 namespace cadrillo {
