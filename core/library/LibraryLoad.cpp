@@ -1,6 +1,10 @@
 #include "core/library/LibraryLoad.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "core/library/Library.h"
 #include "core/library/OrderedNode.h"
 #include "core/library/PackageKind.h"
+#include "core/library/Parallel.h"
 #include "core/library/SetLists.h"
 #include "core/library/SongParts.h"
 #include "core/library/SongTakes.h"
@@ -49,6 +54,40 @@ void sortInListingOrder(std::vector<fs::path>& entries) {
         entries.push_back(std::move(entry));
 }
 
+// The entries of a folder that are folders themselves, told by the listing's own type
+// where the file system gives one, so most need no look of their own. Throws the
+// listing's error.
+struct FolderEntry {
+    fs::path path;
+    bool isFolder = false;
+};
+
+std::vector<FolderEntry> listedEntries(const fs::path& folder) {
+    std::vector<FolderEntry> entries;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        throw fs::filesystem_error("cannot list folder", folder,
+                                   std::error_code(errno, std::system_category()));
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || isHiddenName(std::string(name))) continue;
+        FolderEntry listed{(folder / std::string(name)).lexically_normal(), false};
+        if (entry->d_type == DT_DIR)
+            listed.isFolder = true;
+        else if (entry->d_type == DT_UNKNOWN)
+            listed.isFolder = isDirectory(listed.path);
+        entries.push_back(std::move(listed));
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0)
+        throw fs::filesystem_error("cannot list folder", folder,
+                                   std::error_code(error, std::system_category()));
+    return entries;
+}
+
 // A plain existence check: a cloud placeholder of the record does not count. Something
 // there that cannot be examined counts as present, so its read reports the trouble.
 bool recordPresent(const fs::path& file) {
@@ -68,25 +107,41 @@ void LibraryLoad::report(const std::string& item, std::string_view file) {
 template <PackageMeta T>
 std::vector<std::pair<fs::path, LoadedMeta<T>>> LibraryLoad::readPackages(const fs::path& folder) {
     const std::string recordFile(T::fileName);
-    std::vector<fs::path> entries;
+    std::vector<FolderEntry> listed;
     try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (isHiddenName(entry.path().filename().string())) continue;
-            entries.push_back(entry.path().lexically_normal());
-        }
+        listed = listedEntries(folder);
     } catch (const fs::filesystem_error&) {
         if (folder.lexically_normal() == library_.root().lexically_normal()) throw;
         warnings_.push_back(quoted(folder.filename().string()) +
                             " couldn't be read; its contents are hidden for now.");
         return {};
     }
+    std::vector<fs::path> entries;
+    for (FolderEntry& entry : listed)
+        if (entry.isFolder) entries.push_back(std::move(entry.path));
     sortInListingOrder(entries);
 
+    // The records are read side by side; what each one means (warnings, ids, progress)
+    // is then settled in listing order, as if they had been read one after another.
+    struct Read {
+        bool present = false;
+        std::optional<LoadedMeta<T>> loaded;
+    };
+    std::vector<Read> reads(entries.size());
+    Parallel::forEachIndex(entries.size(), [&](std::size_t i) {
+        reads[i].present = recordPresent(entries[i] / recordFile);
+        if (!reads[i].present) return;
+        try {
+            reads[i].loaded = library_.readMeta<T>(entries[i]);
+        } catch (const std::exception&) {
+        }
+    });
+
     std::vector<std::pair<fs::path, LoadedMeta<T>>> packages;
-    for (fs::path& entry : entries) {
-        if (!isDirectory(entry)) continue;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        fs::path& entry = entries[i];
         const std::string name = entry.filename().string();
-        if (!recordPresent(entry / recordFile)) {
+        if (!reads[i].present) {
             if (packageKindOfFolder(entry) == packageKind(T::folderExtension)) {
                 warnings_.push_back(quoted(name) + " is missing " + recordFile +
                                     ". It may still be syncing.");
@@ -94,10 +149,8 @@ std::vector<std::pair<fs::path, LoadedMeta<T>>> LibraryLoad::readPackages(const 
             }
             continue;
         }
-        std::optional<LoadedMeta<T>> loaded;
-        try {
-            loaded = library_.readMeta<T>(entry);
-        } catch (const std::exception&) {
+        std::optional<LoadedMeta<T>>& loaded = reads[i].loaded;
+        if (!loaded) {
             warnings_.push_back(quoted(name) + " couldn't be read (it may still be downloading).");
             stillSyncing_ = true;
             continue;
@@ -140,22 +193,23 @@ ChecklistProgress LibraryLoad::checklistProgress(const fs::path& folder) const {
     }
 }
 
-SongNode LibraryLoad::songNode(fs::path url, LoadedMeta<SongMeta> loaded) {
-    report(loaded.meta.title, LibraryLayout::checklistFileName);
-    SongNode node;
-    node.checklist = checklistProgress(url);
-    node.takeFiles = SongTakes::takeFileNames(url);
-    node.partFiles = SongParts::partFileNames(url);
-    node.url = std::move(url);
-    node.meta = std::move(loaded.meta);
-    node.isDamaged = loaded.isDamaged;
-    return node;
-}
-
 std::vector<SongNode> LibraryLoad::songNodes(const fs::path& folder) {
-    std::vector<SongNode> songs;
-    for (auto& [url, loaded] : readPackages<SongMeta>(folder))
-        songs.push_back(songNode(std::move(url), std::move(loaded)));
+    auto pairs = readPackages<SongMeta>(folder);
+    // Each song is announced before its files are read; the songs' files are then read
+    // side by side, each node put in its song's place.
+    for (const auto& [url, loaded] : pairs)
+        report(loaded.meta.title, LibraryLayout::checklistFileName);
+    std::vector<SongNode> songs(pairs.size());
+    Parallel::forEachIndex(pairs.size(), [&](std::size_t i) {
+        auto& [url, loaded] = pairs[i];
+        SongNode& node = songs[i];
+        node.checklist = checklistProgress(url);
+        node.takeFiles = SongTakes::takeFileNames(url);
+        node.partFiles = SongParts::partFileNames(url);
+        node.url = std::move(url);
+        node.meta = std::move(loaded.meta);
+        node.isDamaged = loaded.isDamaged;
+    });
     return songs;
 }
 

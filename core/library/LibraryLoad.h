@@ -53,7 +53,6 @@ class LibraryLoad {
   private:
     // Reports that `file` of the package titled `item` is about to be read.
     void report(const std::string& item, std::string_view file);
-    SongNode songNode(std::filesystem::path url, LoadedMeta<SongMeta> loaded);
     std::vector<SongNode> songNodes(const std::filesystem::path& folder);
     ProjectNode projectNode(std::filesystem::path url, LoadedMeta<ProjectMeta> loaded);
 
