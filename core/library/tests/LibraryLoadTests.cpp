@@ -355,8 +355,6 @@ TEST_F(LibraryLoad, InboxAndSetListsAreListed) {
     EXPECT_TRUE(snapshot.warnings.empty());
 }
 
-}  // namespace cadrillo::loadtests
-
 // The records and files of a folder are read side by side; what comes out is still in
 // listing order: the copies' warnings, the progress reports, and each song with its own
 // checklist. A link to a song folder is no song folder.
@@ -400,3 +398,5 @@ TEST_F(LibraryLoad, SongsReadSideBySideComeOutInListingOrder) {
         EXPECT_EQ(s.checklist, (ChecklistProgress{i % 3 == 0 ? 2 : 1, 3})) << s.url;
     }
 }
+
+}  // namespace cadrillo::loadtests
