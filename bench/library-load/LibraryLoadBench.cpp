@@ -103,6 +103,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("library: %d songs, %zu files, %zu bytes\n", songCount,
                 generatedLibrary().fileCount, generatedLibrary().byteCount);
+    // One load before any timing, so that neither side meets the files just written.
+    {
+        const Library warm(generatedLibrary().dir.path(), nullptr, std::chrono::seconds(2));
+        LibraryLoad(warm).load();
+    }
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
