@@ -1,8 +1,18 @@
-// Reading and writing a song record the size of a busy song: 300 takes and 40 parts.
+// Reading and writing a song record the size of a busy song (300 takes with their chord
+// and lyric timelines, 40 parts): the typed record to text and back through the
+// library's writer and reader, against nlohmann's own dump and parse of the same value
+// in the same run.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/common/RatioReporter.h"
 #include "core/model/LibraryJSON.h"
+#include "core/model/SongMeta.h"
 #include "core/model/UUID.h"
 
 using namespace cadrillo;
@@ -23,7 +33,11 @@ JSONValue makeBigSongRecord() {
             chords.push_back(
                 JSONObject{{"chord", "Am7"}, {"start", c * 2.0}, {"end", c * 2.0 + 2}});
         for (int l = 0; l < 12; ++l)
-            lyrics.push_back(JSONObject{{"line", l}, {"start", l * 4.0}, {"end", l * 4.0 + 3.5}});
+            lyrics.push_back(
+                JSONObject{{"line", "A line of the song " + std::to_string(l)},
+                           {"start", l * 4.0 + 0.25},
+                           {"end", l * 4.0 + 3.5},
+                           {"words", JSONArray{l * 4.0 + 0.25, l * 4.0 + 1.125, l * 4.0 + 2.375}}});
         for (int b = 0; b < 200; ++b)
             beats.push_back(b * 0.625);
         takes.push_back(JSONObject{{"id", stableUUID("take" + std::to_string(i)).text()},
@@ -34,7 +48,7 @@ JSONValue makeBigSongRecord() {
                                    {"bpm", 96.0},
                                    {"chordTimeline", chords},
                                    {"lyricTimeline", lyrics},
-                                   {"beats", JSONObject{{"times", beats}, {"downbeat", 0}}}});
+                                   {"beats", JSONObject{{"times", beats}, {"barOne", 1}}}});
     }
     song["takes"] = takes;
     JSONArray parts;
@@ -48,29 +62,67 @@ JSONValue makeBigSongRecord() {
     return JSONValue(song);
 }
 
-void BM_WriteSongRecord(benchmark::State& state) {
-    auto record = makeBigSongRecord();
-    std::size_t bytes = 0;
+const SongMeta& typedRecord() {
+    static const SongMeta meta = SongMeta::fromJSON(makeBigSongRecord());
+    return meta;
+}
+
+const std::string& recordText() {
+    static const std::string text = makeLibraryJSONEncoder().encode(typedRecord().toJSON());
+    return text;
+}
+
+void writeTyped(benchmark::State& state) {
     for (auto _ : state) {
-        auto text = makeLibraryJSONEncoder().encode(record);
-        bytes = text.size();
+        auto text = makeLibraryJSONEncoder().encode(typedRecord().toJSON());
         benchmark::DoNotOptimize(text);
     }
-    state.counters["records/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes"] = static_cast<double>(recordText().size());
 }
-BENCHMARK(BM_WriteSongRecord)->Unit(benchmark::kMillisecond);
 
-void BM_ReadSongRecord(benchmark::State& state) {
-    auto text = makeLibraryJSONEncoder().encode(makeBigSongRecord());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(makeLibraryJSONDecoder().decode(text));
-    state.counters["records/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+void writeNlohmann(benchmark::State& state) {
+    const nlohmann::json document = nlohmann::json::parse(recordText());
+    for (auto _ : state) {
+        auto text = document.dump(2);
+        benchmark::DoNotOptimize(text);
+    }
 }
-BENCHMARK(BM_ReadSongRecord)->Unit(benchmark::kMillisecond);
+
+void readTyped(benchmark::State& state) {
+    for (auto _ : state) {
+        SongMeta meta = SongMeta::fromJSON(makeLibraryJSONDecoder().decode(recordText()));
+        benchmark::DoNotOptimize(meta);
+    }
+}
+
+void readNlohmann(benchmark::State& state) {
+    for (auto _ : state) {
+        nlohmann::json document = nlohmann::json::parse(recordText());
+        benchmark::DoNotOptimize(document);
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(writeTyped)->Name("write/song record")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(writeNlohmann)->Name("write/nlohmann dump")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readTyped)->Name("read/song record")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readNlohmann)->Name("read/nlohmann parse")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::printf("song record: %zu takes, %zu bytes\n", typedRecord().takes.size(),
+                recordText().size());
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto compare = [&](const char* what, const char* ours, const char* theirs) {
+        const double a = reporter.time(ours), b = reporter.time(theirs);
+        if (a == a && b == b)
+            std::printf("%s: typed record %.2f ms, nlohmann %.2f ms, ratio %.2f\n", what, a, b,
+                        a / b);
+    };
+    compare("write", "write/song record", "write/nlohmann dump");
+    compare("read", "read/song record", "read/nlohmann parse");
+    benchmark::Shutdown();
+    return 0;
+}

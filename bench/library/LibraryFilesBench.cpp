@@ -118,6 +118,9 @@ BENCHMARK(plainRead)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The files are made before any timing, so no benchmark pays for them.
+    files();
+    library();
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;  // in milliseconds, the unit set above

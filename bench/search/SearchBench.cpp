@@ -1,8 +1,12 @@
 // The library search on a generated library of 5,000 songs (100 projects of 5 albums of
 // 10 songs, each with a title, lyrics and chords, some with notes and a custom
-// section), loaded from disk as the application loads it. Measures the index build and
-// 1,000 queries against the index, and the same queries answered the way `grep -ril`
-// would: walk the library, read every text file and search it ignoring ASCII case.
+// section), loaded from disk as the application loads it. Measures, in one run:
+// - the index build against the load of the same library;
+// - 1,000 queries against the index, and the same queries as a plain scan that searches
+//   every folded title and text, with a check that both give the same hits;
+// - the same queries at 500 and at 20,000 songs, where the 19,500 more songs are written
+//   in other scripts, so that every query has the same hits at both sizes and the
+//   difference in time is what the larger library's text costs.
 
 #include <benchmark/benchmark.h>
 
@@ -159,119 +163,180 @@ const Library& library() {
     return l;
 }
 
-const LibrarySnapshot& snapshot() {
-    static const LibrarySnapshot s = LibraryLoad(library()).load();
-    return s;
-}
-
-const SearchIndex& index() {
-    static const SearchIndex i = SearchIndex::build(library(), snapshot());
-    return i;
-}
-
-struct Results {
-    double loadSeconds = 0, buildSeconds = 0, indexSeconds = 0, scanSeconds = 0;
-    std::size_t songs = 0, texts = 0, bytes = 0, indexTextHits = 0, indexTitleHits = 0,
-                scanFiles = 0;
-} results;
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void loadLibrary(benchmark::State& state) {
-    generated();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(LibraryLoad(library()).load());
-        results.loadSeconds = secondsSince(start);
-    }
-}
-
-void buildIndex(benchmark::State& state) {
-    const LibrarySnapshot& s = snapshot();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const SearchIndex built = SearchIndex::build(library(), s);
-        results.buildSeconds = secondsSince(start);
-        results.songs = built.entries().size();
-        results.texts = results.bytes = 0;
-        for (const auto& e : built.entries()) {
-            results.texts += e.texts.size();
-            results.bytes += e.songTitle.size();
+// Every title and text folded once, searched one by one for each query: the search
+// without an index.
+class PlainScan {
+  public:
+    explicit PlainScan(const SearchIndex& index) : index_(index) {
+        for (const auto& e : index.entries()) {
+            folded_.push_back({SearchIndex::folded(e.songTitle)});
             for (const auto& t : e.texts)
-                results.bytes += t.text.size();
+                folded_.back().push_back(SearchIndex::folded(t.text));
         }
     }
-    state.counters["songs"] = static_cast<double>(results.songs);
-    state.counters["texts"] = static_cast<double>(results.texts);
-}
 
-void searchIndex(benchmark::State& state) {
-    const SearchIndex& i = index();
-    for (auto _ : state) {
-        results.indexTextHits = results.indexTitleHits = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (const auto& q : generated().queries) {
-            const auto hits = i.search(q);
-            for (const auto& h : hits)
-                ++(h.field == SearchIndex::Field::title ? results.indexTitleHits
-                                                        : results.indexTextHits);
-        }
-        results.indexSeconds = secondsSince(start);
-    }
-    state.SetItemsProcessed(state.iterations() * queryCount);
-}
-
-bool isText(const fs::path& p) {
-    return p.extension() == "." + std::string(LibraryLayout::textExtension) &&
-           p.filename() != LibraryLayout::checklistFileName;
-}
-
-void linearScan(benchmark::State& state) {
-    const fs::path root = generated().dir.path();
-    for (auto _ : state) {
-        results.scanFiles = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (const auto& q : generated().queries) {
-            const std::string needle = text::asciiLowercased(q);
-            for (const auto& e : fs::recursive_directory_iterator(root)) {
-                if (!e.is_regular_file() || !isText(e.path())) continue;
-                std::ifstream in(e.path(), std::ios::binary);
-                const std::string contents = text::asciiLowercased(std::string(
-                    std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-                if (contents.find(needle) != std::string::npos) ++results.scanFiles;
+    std::vector<SearchIndex::Hit> search(const std::string& query) const {
+        const std::string q = SearchIndex::folded(text::trimWhite(query));
+        std::vector<SearchIndex::Hit> titles, texts;
+        if (q.empty()) return titles;
+        for (std::size_t i = 0; i < folded_.size(); ++i) {
+            const auto& e = index_.entries()[i];
+            if (folded_[i][0].find(q) != std::string::npos)
+                titles.push_back(
+                    {e.songID, e.songTitle, e.context, SearchIndex::Field::title, e.songTitle, {}});
+            for (std::size_t t = 1; t < folded_[i].size(); ++t) {
+                if (folded_[i][t].find(q) == std::string::npos) continue;
+                const auto& text = e.texts[t - 1];
+                texts.push_back(
+                    {e.songID, e.songTitle, e.context, text.field,
+                     SearchIndex::snippet(*SearchIndex::matchRange(query, text.text), text.text),
+                     text.file});
             }
         }
-        results.scanSeconds = secondsSince(start);
+        titles.insert(titles.end(), texts.begin(), texts.end());
+        return titles;
     }
-    state.SetItemsProcessed(state.iterations() * queryCount);
+
+  private:
+    const SearchIndex& index_;
+    std::vector<std::vector<std::string>> folded_;
+};
+
+struct Timed {
+    double seconds = 0;
+    std::size_t hits = 0;
+    std::size_t differing = 0;  // queries whose hits differ from the plain scan's
+};
+
+// The queries against the index, then against the plain scan, each hit list compared.
+Timed queries(const SearchIndex& index, const PlainScan* scan, Timed* scanTime) {
+    Timed t;
+    std::vector<std::vector<SearchIndex::Hit>> found;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& q : generated().queries)
+        found.push_back(index.search(q));
+    t.seconds = secondsSince(start);
+    for (const auto& hits : found)
+        t.hits += hits.size();
+    if (scan) {
+        const auto scanStart = std::chrono::steady_clock::now();
+        std::vector<std::vector<SearchIndex::Hit>> scanned;
+        for (const auto& q : generated().queries)
+            scanned.push_back(scan->search(q));
+        if (scanTime) scanTime->seconds = secondsSince(scanStart);
+        for (std::size_t i = 0; i < found.size(); ++i)
+            t.differing += found[i] != scanned[i];
+    }
+    return t;
+}
+
+// In other scripts, so that none of the queries meets them.
+std::vector<SearchIndex::Entry> otherScriptSongs(std::size_t count) {
+    const std::vector<std::string> syllables{"ка", "ло", "ми", "рен", "са", "ту", "вел", "дор",
+                                             "λα", "μι", "ρο", "σα",  "τυ", "φε", "χο",  "ψι"};
+    std::mt19937 random(99);
+    auto word = [&] {
+        return syllables[random() % syllables.size()] + syllables[random() % syllables.size()] +
+               syllables[random() % syllables.size()];
+    };
+    auto line = [&](int words) {
+        std::string out;
+        for (int w = 0; w < words; ++w)
+            out += (w ? " " : "") + word();
+        return out;
+    };
+    std::vector<SearchIndex::Entry> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string lyrics;
+        for (int l = 0; l < 24; ++l)
+            lyrics += l % 5 == 4 ? "\n" : line(5 + l % 4) + "\n";
+        out.push_back({UUID::random(),
+                       line(2),
+                       "Другой · " + line(1),
+                       {{SearchIndex::Field::lyrics, "lyrics.md", lyrics},
+                        {SearchIndex::Field::notes, "notes.md", line(30)}}});
+    }
+    return out;
 }
 
 }  // namespace
 
-BENCHMARK(loadLibrary)->Name("load/5000 songs")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(buildIndex)->Name("index/build")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(searchIndex)->Name("index/1000 queries")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(linearScan)->Name("scan/1000 queries")->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    const Results& r = results;
-    std::printf("library: %zu songs, %zu indexed texts, %.1f MB of titles and texts\n", r.songs,
-                r.texts, static_cast<double>(r.bytes) / 1e6);
-    std::printf("Library::load: %.0f ms\n", r.loadSeconds * 1000);
-    std::printf("index build: %.0f ms\n", r.buildSeconds * 1000);
-    if (r.indexSeconds > 0 && r.scanSeconds > 0) {
-        const double indexRate = queryCount / r.indexSeconds;
-        const double scanRate = queryCount / r.scanSeconds;
-        std::printf("index: %.0f queries/s (%zu title hits, %zu text hits)\n", indexRate,
-                    r.indexTitleHits, r.indexTextHits);
-        std::printf("linear scan: %.1f queries/s (%zu matching files, ASCII case only)\n", scanRate,
-                    r.scanFiles);
-        std::printf("index / linear scan: %.1fx\n", indexRate / scanRate);
+int main() {
+    std::printf("making the library...\n");
+    generated();
+    const auto loadStart = std::chrono::steady_clock::now();
+    const LibrarySnapshot snapshot = LibraryLoad(library()).load();
+    const double load = secondsSince(loadStart);
+    // The build measured as the best of three, as is the load below.
+    double build = 1e9, bestLoad = load;
+    SearchIndex index;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        index = SearchIndex::build(library(), snapshot);
+        build = std::min(build, secondsSince(start));
+        const auto again = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(LibraryLoad(library()).load());
+        bestLoad = std::min(bestLoad, secondsSince(again));
     }
-    benchmark::Shutdown();
-    return 0;
+    std::size_t texts = 0, bytes = 0;
+    for (const auto& e : index.entries()) {
+        texts += e.texts.size();
+        bytes += e.songTitle.size();
+        for (const auto& t : e.texts)
+            bytes += t.text.size();
+    }
+    std::printf("library: %zu songs, %zu indexed texts, %.1f MB of titles and texts\n",
+                index.entries().size(), texts, static_cast<double>(bytes) / 1e6);
+    std::printf("load %.0f ms; index build %.0f ms; build / load %.2f\n", bestLoad * 1000,
+                build * 1000, build / bestLoad);
+    {
+        // The part of the build that is not reading: folding and indexing texts at hand.
+        std::vector<SearchIndex::Entry> entries = index.entries();
+        const auto start = std::chrono::steady_clock::now();
+        const SearchIndex again(std::move(entries));
+        std::printf("of which folding and indexing the texts: %.0f ms\n",
+                    secondsSince(start) * 1000);
+    }
+
+    const PlainScan scan(index);
+    Timed scanTime;
+    const Timed atFull = queries(index, &scan, &scanTime);
+    std::printf(
+        "%d queries at %zu songs: index %.1f ms (%.3f ms a query), plain scan %.1f ms, "
+        "%zu hits, queries whose hits differ from the plain scan: %zu\n",
+        queryCount, index.entries().size(), atFull.seconds * 1000,
+        atFull.seconds * 1000 / queryCount, scanTime.seconds * 1000, atFull.hits, atFull.differing);
+
+    // 500 songs of the generated library, then the same with 19,500 songs in other scripts.
+    std::vector<SearchIndex::Entry> small(index.entries().begin(), index.entries().begin() + 500);
+    std::vector<SearchIndex::Entry> large = small;
+    for (auto& e : otherScriptSongs(19'500))
+        large.push_back(std::move(e));
+    const SearchIndex smallIndex(std::move(small));
+    const SearchIndex largeIndex(std::move(large));
+    const PlainScan smallScan(smallIndex), largeScan(largeIndex);
+    Timed smallTime{1e9}, largeTime{1e9};
+    for (int i = 0; i < 3; ++i) {
+        const Timed a = queries(smallIndex, i == 0 ? &smallScan : nullptr, nullptr);
+        const Timed b = queries(largeIndex, i == 0 ? &largeScan : nullptr, nullptr);
+        if (i == 0) {
+            smallTime.differing = a.differing;
+            largeTime.differing = b.differing;
+            smallTime.hits = a.hits;
+            largeTime.hits = b.hits;
+        }
+        smallTime.seconds = std::min(smallTime.seconds, a.seconds);
+        largeTime.seconds = std::min(largeTime.seconds, b.seconds);
+    }
+    std::printf(
+        "%d queries at 500 songs: %.1f ms (%zu hits); at 20,000 songs: %.1f ms (%zu hits); "
+        "ratio %.2f; queries whose hits differ from the plain scan: %zu and %zu\n",
+        queryCount, smallTime.seconds * 1000, smallTime.hits, largeTime.seconds * 1000,
+        largeTime.hits, largeTime.seconds / smallTime.seconds, smallTime.differing,
+        largeTime.differing);
+    return atFull.differing + smallTime.differing + largeTime.differing == 0 ? 0 : 1;
 }

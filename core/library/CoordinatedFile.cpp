@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/library/FileFacts.h"
+#include "core/library/LocalFiles.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo::CoordinatedFile {
@@ -412,8 +413,73 @@ class ReadPool {
     int idle_ = 0;
 };
 
+// The whole open file, whose size was just read; TooLarge past the limit.
+std::string readSized(int fd, const fs::path& file, std::uint64_t size,
+                      std::optional<std::uint64_t> maxSize) {
+    if (maxSize && size > *maxSize) throw TooLarge();
+    const std::uint64_t limit = maxSize ? *maxSize + 1 : UINT64_MAX;
+    std::string bytes;
+    // One byte more than the file holds, so that the end shows in the first read.
+    bytes.resize(static_cast<std::size_t>(std::min(size + 1, limit)));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n > 0) {
+            filled += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            fail("cannot read file", file, errno);
+        }
+    }
+    bytes.resize(filled);
+    // A file that grew since its size was read: the rest, within the limit.
+    if (filled > size && filled < limit) bytes += readAll(fd, file, limit - filled);
+    if (maxSize && bytes.size() > *maxSize) throw TooLarge();
+    return bytes;
+}
+
+// The read that the caller makes itself, without a worker: only of a file on a local file
+// system whose shared lock is had at once (or that this thread holds for updating), so it
+// cannot wait. None when it would wait: on a lock, on a remote or user-space file system,
+// or on an open that a lease holder keeps waiting; such a read goes to the workers with
+// its deadline.
+std::optional<std::string> readAtOnce(const fs::path& file, bool heldByCaller,
+                                      std::optional<std::uint64_t> maxSize) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int opened = LocalFiles::openForReading(file);
+        if (opened == LocalFiles::notLocal) return std::nullopt;
+        if (opened < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+            fail("cannot read file", file, errno);
+        }
+        FileDescriptor fd(opened);
+        if (!heldByCaller) {
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0) {
+                const int error = errno;
+                if (error == EAGAIN || error == EACCES || error == EINTR) return std::nullopt;
+                // File systems without locks count as locked.
+                if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL)
+                    fail("cannot lock file", file, error);
+            }
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) fail("cannot read file", file, errno);
+        if (!S_ISREG(st.st_mode))
+            fail("cannot read file", file, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+        // Replaced (or removed) between the open and the lock: the path names a newer file.
+        if (!heldByCaller && st.st_nlink == 0) continue;
+        return readSized(fd.get(), file, static_cast<std::uint64_t>(st.st_size), maxSize);
+    }
+    return std::nullopt;
+}
+
 std::string readWithDeadline(const fs::path& file, Timeout timeout, bool heldByCaller,
                              std::optional<std::uint64_t> maxSize) {
+    if (auto bytes = readAtOnce(file, heldByCaller, maxSize)) return std::move(*bytes);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto job = std::make_shared<ReadJob>(file, heldByCaller, maxSize);
     ReadPool::shared().submit(job);

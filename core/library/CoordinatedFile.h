@@ -41,17 +41,18 @@ class TooLarge : public std::exception {
     }
 };
 
-// The whole file. With a timeout, the read runs on a worker; when it has not been
-// granted access by the deadline (the file is locked by a writer, or its open blocks)
-// it is abandoned and TimedOut is thrown on time. A read already granted access by
-// then completes. Without a timeout the read runs on the caller's thread and waits as
-// long as access takes. A file larger than `maxSize` throws TooLarge without being
+// The whole file. With a timeout, a file on a local file system whose lock is free is
+// read at once on the caller's thread; any other read (the file is locked by a writer,
+// or lies where its open or read may block) runs on a worker, and when it has not been
+// granted access by the deadline it is abandoned and TimedOut is thrown on time. A read
+// already granted access by then completes. Without a timeout the read runs on the caller's thread
+// and waits as long as access takes. A file larger than `maxSize` throws TooLarge without being
 // read. Anything but a regular file fails with std::errc::not_supported.
 std::string read(const std::filesystem::path& file, std::optional<Timeout> timeout = std::nullopt,
                  std::optional<std::uint64_t> maxSize = std::nullopt);
 
-// The whole file as it stands, taking no lock, on a worker and within the deadline as
-// `read`. For a reader kept out by a lock held too long: writers of this program only
+// The whole file as it stands, taking no lock, at once or on a worker within the deadline
+// as `read`. For a reader kept out by a lock held too long: writers of this program only
 // ever replace files whole, so what stands there is complete.
 std::string readAsItStands(const std::filesystem::path& file, Timeout timeout,
                            std::optional<std::uint64_t> maxSize = std::nullopt);

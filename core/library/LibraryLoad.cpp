@@ -1,6 +1,10 @@
 #include "core/library/LibraryLoad.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "core/library/Library.h"
 #include "core/library/OrderedNode.h"
 #include "core/library/PackageKind.h"
+#include "core/library/Parallel.h"
 #include "core/library/SetLists.h"
 #include "core/library/SongParts.h"
 #include "core/library/SongTakes.h"
@@ -49,6 +54,40 @@ void sortInListingOrder(std::vector<fs::path>& entries) {
         entries.push_back(std::move(entry));
 }
 
+// The entries of a folder that are folders themselves, told by the listing's own type
+// where the file system gives one, so most need no look of their own. Throws the
+// listing's error.
+struct FolderEntry {
+    fs::path path;
+    bool isFolder = false;
+};
+
+std::vector<FolderEntry> listedEntries(const fs::path& folder) {
+    std::vector<FolderEntry> entries;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        throw fs::filesystem_error("cannot list folder", folder,
+                                   std::error_code(errno, std::system_category()));
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || isHiddenName(std::string(name))) continue;
+        FolderEntry listed{(folder / std::string(name)).lexically_normal(), false};
+        if (entry->d_type == DT_DIR)
+            listed.isFolder = true;
+        else if (entry->d_type == DT_UNKNOWN)
+            listed.isFolder = isDirectory(listed.path);
+        entries.push_back(std::move(listed));
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0)
+        throw fs::filesystem_error("cannot list folder", folder,
+                                   std::error_code(error, std::system_category()));
+    return entries;
+}
+
 // A plain existence check: a cloud placeholder of the record does not count. Something
 // there that cannot be examined counts as present, so its read reports the trouble.
 bool recordPresent(const fs::path& file) {
@@ -65,61 +104,219 @@ void LibraryLoad::report(const std::string& item, std::string_view file) {
     progress_(LoadProgress{item, std::string(file), reportCount_});
 }
 
+namespace {
+
+// One folder's packages of a kind as read from disk, before what they mean for the load
+// (warnings, ids, progress) is settled: the folders in listing order, whether each holds
+// the record, and the record as read (none when the read failed).
 template <PackageMeta T>
-std::vector<std::pair<fs::path, LoadedMeta<T>>> LibraryLoad::readPackages(const fs::path& folder) {
-    const std::string recordFile(T::fileName);
+struct Gathered {
+    bool unlisted = false;
     std::vector<fs::path> entries;
+    std::vector<char> present;
+    std::vector<std::optional<LoadedMeta<T>>> loaded;
+};
+
+// A song folder's files besides its record.
+struct SongFiles {
+    ChecklistProgress checklist;
+    std::vector<std::string> takeFiles;
+    std::vector<std::string> partFiles;
+};
+
+struct GatheredSongs {
+    Gathered<SongMeta> packages;
+    std::vector<SongFiles> files;  // by entry, for songs whose record was read
+};
+
+struct GatheredAlbum {
+    GatheredSongs songs;
+    ChecklistProgress checklist;
+};
+
+struct GatheredProject {
+    Gathered<AlbumMeta> albums;
+    std::vector<GatheredAlbum> albumContents;  // by album entry, for albums read
+    GatheredSongs unsorted;
+};
+
+ChecklistProgress checklistOf(const Library& library, const fs::path& folder) {
     try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (isHiddenName(entry.path().filename().string())) continue;
-            entries.push_back(entry.path().lexically_normal());
-        }
-    } catch (const fs::filesystem_error&) {
-        if (folder.lexically_normal() == library_.root().lexically_normal()) throw;
-        warnings_.push_back(quoted(folder.filename().string()) +
-                            " couldn't be read; its contents are hidden for now.");
+        const std::optional<std::string> text =
+            library.readText(LibraryLayout::checklistFileName, folder);
+        if (!text) return {};
+        return ChecklistDocument::parse(*text).progress();
+    } catch (const std::exception&) {
         return {};
     }
-    sortInListingOrder(entries);
+}
 
-    std::vector<std::pair<fs::path, LoadedMeta<T>>> packages;
-    for (fs::path& entry : entries) {
-        if (!isDirectory(entry)) continue;
-        const std::string name = entry.filename().string();
-        if (!recordPresent(entry / recordFile)) {
-            if (packageKindOfFolder(entry) == packageKind(T::folderExtension)) {
-                warnings_.push_back(quoted(name) + " is missing " + recordFile +
-                                    ". It may still be syncing.");
-                stillSyncing_ = true;
-            }
-            continue;
-        }
-        std::optional<LoadedMeta<T>> loaded;
-        try {
-            loaded = library_.readMeta<T>(entry);
-        } catch (const std::exception&) {
-            warnings_.push_back(quoted(name) + " couldn't be read (it may still be downloading).");
-            stillSyncing_ = true;
-            continue;
-        }
-        if (loaded->isDamaged) {
-            warnings_.push_back(quoted(name) + ": " + recordFile +
-                                " couldn't be read, so defaults are shown. It's backed "
-                                "up on the next edit.");
-        } else if (seenIDs_.contains(loaded->meta.id)) {
-            // A copy of a package met earlier. The load never writes, so the copy is shown
-            // with an id of its own derived from its path (the same on every load, so
-            // orders that name it hold), and its record is left as it is.
-            loaded->meta.id = stableUUID(entry.string());
-            warnings_.push_back(quoted(name) +
-                                " is a copy of another item but couldn't be given its "
-                                "own identity on disk.");
-        }
-        seenIDs_.insert(loaded->meta.id);
-        report(loaded->meta.title, recordFile);
-        packages.emplace_back(std::move(entry), std::move(*loaded));
+// Lists the folder and reads the records side by side. Throws only when the root cannot
+// be listed.
+template <PackageMeta T>
+Gathered<T> gather(const Library& library, const fs::path& folder) {
+    Gathered<T> g;
+    std::vector<FolderEntry> listed;
+    try {
+        listed = listedEntries(folder);
+    } catch (const fs::filesystem_error&) {
+        if (folder.lexically_normal() == library.root().lexically_normal()) throw;
+        g.unlisted = true;
+        return g;
     }
-    return packages;
+    for (FolderEntry& entry : listed)
+        if (entry.isFolder) g.entries.push_back(std::move(entry.path));
+    sortInListingOrder(g.entries);
+    g.present.assign(g.entries.size(), 0);
+    g.loaded.resize(g.entries.size());
+    Parallel::forEachIndex(g.entries.size(), [&](std::size_t i) {
+        g.present[i] = recordPresent(g.entries[i] / std::string(T::fileName));
+        if (!g.present[i]) return;
+        try {
+            g.loaded[i] = library.readMeta<T>(g.entries[i]);
+        } catch (const std::exception&) {
+        }
+    });
+    return g;
+}
+
+GatheredSongs gatherSongs(const Library& library, const fs::path& folder) {
+    GatheredSongs songs;
+    songs.packages = gather<SongMeta>(library, folder);
+    const std::vector<fs::path>& entries = songs.packages.entries;
+    songs.files.resize(entries.size());
+    Parallel::forEachIndex(entries.size(), [&](std::size_t i) {
+        if (!songs.packages.loaded[i]) return;
+        songs.files[i] =
+            SongFiles{checklistOf(library, entries[i]), SongTakes::takeFileNames(entries[i]),
+                      SongParts::partFileNames(entries[i])};
+    });
+    return songs;
+}
+
+GatheredProject gatherProject(const Library& library, const fs::path& folder) {
+    GatheredProject project;
+    project.albums = gather<AlbumMeta>(library, folder);
+    const std::size_t albums = project.albums.entries.size();
+    project.albumContents.resize(albums);
+    // The albums' songs and the unsorted songs, side by side.
+    Parallel::forEachIndex(albums + 1, [&](std::size_t i) {
+        if (i == albums) {
+            project.unsorted = gatherSongs(library, folder);
+        } else if (project.albums.loaded[i]) {
+            const fs::path& url = project.albums.entries[i];
+            project.albumContents[i] =
+                GatheredAlbum{gatherSongs(library, url), checklistOf(library, url)};
+        }
+    });
+    return project;
+}
+
+}  // namespace
+
+// The steps that settle what was gathered, in the order a load made one read after
+// another would meet it.
+struct LoadSteps {
+    // The packages kept, with the index of each one's entry.
+    template <PackageMeta T>
+    static std::vector<std::pair<fs::path, LoadedMeta<T>>> settle(
+        LibraryLoad& load, const fs::path& folder, Gathered<T>&& g,
+        std::vector<std::size_t>* kept = nullptr) {
+        const std::string recordFile(T::fileName);
+        if (g.unlisted) {
+            load.warnings_.push_back(quoted(folder.filename().string()) +
+                                     " couldn't be read; its contents are hidden for now.");
+            return {};
+        }
+        std::vector<std::pair<fs::path, LoadedMeta<T>>> packages;
+        for (std::size_t i = 0; i < g.entries.size(); ++i) {
+            fs::path& entry = g.entries[i];
+            const std::string name = entry.filename().string();
+            if (!g.present[i]) {
+                if (packageKindOfFolder(entry) == packageKind(T::folderExtension)) {
+                    load.warnings_.push_back(quoted(name) + " is missing " + recordFile +
+                                             ". It may still be syncing.");
+                    load.stillSyncing_ = true;
+                }
+                continue;
+            }
+            std::optional<LoadedMeta<T>>& loaded = g.loaded[i];
+            if (!loaded) {
+                load.warnings_.push_back(quoted(name) +
+                                         " couldn't be read (it may still be downloading).");
+                load.stillSyncing_ = true;
+                continue;
+            }
+            if (loaded->isDamaged) {
+                load.warnings_.push_back(quoted(name) + ": " + recordFile +
+                                         " couldn't be read, so defaults are shown. It's backed "
+                                         "up on the next edit.");
+            } else if (load.seenIDs_.contains(loaded->meta.id)) {
+                // A copy of a package met earlier. The load never writes, so the copy is
+                // shown with an id of its own derived from its path (the same on every load,
+                // so orders that name it hold), and its record is left as it is.
+                loaded->meta.id = stableUUID(entry.string());
+                load.warnings_.push_back(quoted(name) +
+                                         " is a copy of another item but couldn't be given its "
+                                         "own identity on disk.");
+            }
+            load.seenIDs_.insert(loaded->meta.id);
+            load.report(loaded->meta.title, recordFile);
+            packages.emplace_back(std::move(entry), std::move(*loaded));
+            if (kept) kept->push_back(i);
+        }
+        return packages;
+    }
+
+    static std::vector<SongNode> songNodes(LibraryLoad& load, const fs::path& folder,
+                                           GatheredSongs&& g) {
+        std::vector<std::size_t> kept;
+        auto pairs = settle(load, folder, std::move(g.packages), &kept);
+        std::vector<SongNode> songs;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            auto& [url, loaded] = pairs[k];
+            load.report(loaded.meta.title, LibraryLayout::checklistFileName);
+            SongFiles& files = g.files[kept[k]];
+            SongNode node;
+            node.checklist = files.checklist;
+            node.takeFiles = std::move(files.takeFiles);
+            node.partFiles = std::move(files.partFiles);
+            node.url = std::move(url);
+            node.meta = std::move(loaded.meta);
+            node.isDamaged = loaded.isDamaged;
+            songs.push_back(std::move(node));
+        }
+        return songs;
+    }
+
+    static ProjectNode projectNode(LibraryLoad& load, fs::path url, LoadedMeta<ProjectMeta> loaded,
+                                   GatheredProject&& g) {
+        std::vector<std::size_t> kept;
+        std::vector<AlbumNode> albums;
+        for (auto& [albumURL, album] : settle(load, url, std::move(g.albums), &kept)) {
+            GatheredAlbum& contents = g.albumContents[kept[albums.size()]];
+            std::vector<SongNode> songs = songNodes(load, albumURL, std::move(contents.songs));
+            AlbumNode node;
+            node.songs = OrderedNode::ordered(std::move(songs), album.meta.trackOrder);
+            node.checklist = contents.checklist;
+            node.url = std::move(albumURL);
+            node.meta = std::move(album.meta);
+            node.isDamaged = album.isDamaged;
+            albums.push_back(std::move(node));
+        }
+        ProjectNode project;
+        project.unsorted = OrderedNode::ordered(songNodes(load, url, std::move(g.unsorted)), {});
+        project.albums = OrderedNode::ordered(std::move(albums), loaded.meta.albumOrder);
+        project.url = std::move(url);
+        project.meta = std::move(loaded.meta);
+        project.isDamaged = loaded.isDamaged;
+        return project;
+    }
+};
+
+template <PackageMeta T>
+std::vector<std::pair<fs::path, LoadedMeta<T>>> LibraryLoad::readPackages(const fs::path& folder) {
+    return LoadSteps::settle(*this, folder, gather<T>(library_, folder));
 }
 
 template std::vector<std::pair<fs::path, LoadedMeta<ProjectMeta>>> LibraryLoad::readPackages(
@@ -130,54 +327,7 @@ template std::vector<std::pair<fs::path, LoadedMeta<SongMeta>>> LibraryLoad::rea
     const fs::path&);
 
 ChecklistProgress LibraryLoad::checklistProgress(const fs::path& folder) const {
-    try {
-        const std::optional<std::string> text =
-            library_.readText(LibraryLayout::checklistFileName, folder);
-        if (!text) return {};
-        return ChecklistDocument::parse(*text).progress();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-SongNode LibraryLoad::songNode(fs::path url, LoadedMeta<SongMeta> loaded) {
-    report(loaded.meta.title, LibraryLayout::checklistFileName);
-    SongNode node;
-    node.checklist = checklistProgress(url);
-    node.takeFiles = SongTakes::takeFileNames(url);
-    node.partFiles = SongParts::partFileNames(url);
-    node.url = std::move(url);
-    node.meta = std::move(loaded.meta);
-    node.isDamaged = loaded.isDamaged;
-    return node;
-}
-
-std::vector<SongNode> LibraryLoad::songNodes(const fs::path& folder) {
-    std::vector<SongNode> songs;
-    for (auto& [url, loaded] : readPackages<SongMeta>(folder))
-        songs.push_back(songNode(std::move(url), std::move(loaded)));
-    return songs;
-}
-
-ProjectNode LibraryLoad::projectNode(fs::path url, LoadedMeta<ProjectMeta> loaded) {
-    std::vector<AlbumNode> albums;
-    for (auto& [albumURL, album] : readPackages<AlbumMeta>(url)) {
-        std::vector<SongNode> songs = songNodes(albumURL);
-        AlbumNode node;
-        node.songs = OrderedNode::ordered(std::move(songs), album.meta.trackOrder);
-        node.checklist = checklistProgress(albumURL);
-        node.url = std::move(albumURL);
-        node.meta = std::move(album.meta);
-        node.isDamaged = album.isDamaged;
-        albums.push_back(std::move(node));
-    }
-    ProjectNode project;
-    project.unsorted = OrderedNode::ordered(songNodes(url), {});
-    project.albums = OrderedNode::ordered(std::move(albums), loaded.meta.albumOrder);
-    project.url = std::move(url);
-    project.meta = std::move(loaded.meta);
-    project.isDamaged = loaded.isDamaged;
-    return project;
+    return checklistOf(library_, folder);
 }
 
 LibrarySnapshot LibraryLoad::load(const LoadProgressCallback& progress) {
@@ -187,11 +337,14 @@ LibrarySnapshot LibraryLoad::load(const LoadProgressCallback& progress) {
     progress_ = progress;
     reportCount_ = 0;
 
-    // Every project record is read before any album or song record.
+    // Every project record is read before any album or song record. Each project's
+    // folders are read side by side, then settled before the next project is read, so
+    // progress goes on project by project.
     auto projectPairs = readPackages<ProjectMeta>(library_.root());
     LibrarySnapshot snapshot;
     for (auto& [url, loaded] : projectPairs)
-        snapshot.projects.push_back(projectNode(std::move(url), std::move(loaded)));
+        snapshot.projects.push_back(
+            LoadSteps::projectNode(*this, url, std::move(loaded), gatherProject(library_, url)));
     std::stable_sort(snapshot.projects.begin(), snapshot.projects.end(),
                      [](const ProjectNode& a, const ProjectNode& b) {
                          return OrderedNode::titleThenPathLess(a, b);

@@ -51,11 +51,10 @@ class LibraryLoad {
     const std::unordered_set<UUID>& seenIDs() const { return seenIDs_; }
 
   private:
+    friend struct LoadSteps;
+
     // Reports that `file` of the package titled `item` is about to be read.
     void report(const std::string& item, std::string_view file);
-    SongNode songNode(std::filesystem::path url, LoadedMeta<SongMeta> loaded);
-    std::vector<SongNode> songNodes(const std::filesystem::path& folder);
-    ProjectNode projectNode(std::filesystem::path url, LoadedMeta<ProjectMeta> loaded);
 
     const Library& library_;
     // The user's messages, in the order they arose.

@@ -17,6 +17,7 @@
 
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
+#include "core/library/Parallel.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 
@@ -94,8 +95,14 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
 std::string folded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();)
-        appendFolded(nextCodePoint(text, i), out);
+    for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, most of any text, only lose their capitals.
+        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+            const char c = text[i++];
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        if (i < text.size()) appendFolded(nextCodePoint(text, i), out);
+    }
     return out;
 }
 
@@ -279,17 +286,25 @@ const std::array<std::pair<SearchIndex::Field, std::string_view>, 3> builtInText
     {SearchIndex::Field::notes, LibraryLayout::notesFileName},
 }};
 
+// The names in a song folder, listed once for all of its texts.
+std::vector<std::string> entryNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
 // The text of a file in the song folder, or none when it is missing, unreadable or empty.
 std::optional<std::string> readIndexedText(const Library& library, std::string_view file,
-                                           const fs::path& songFolder) {
+                                           const fs::path& songFolder,
+                                           const std::vector<std::string>& names) {
     // Names come from the song record: only a plain name is joined to the folder, and a
     // name stored in another normalisation finds its file.
-    if (!FileNaming::isPlainComponent(file)) return std::nullopt;
-    std::string name(file);
-    if (auto resolved = FileNaming::resolveStoredName(songFolder, file))
-        name = resolved->filename().string();
+    const std::optional<std::string> name = FileNaming::matchStoredName(file, names);
+    if (!name) return std::nullopt;
     try {
-        std::optional<std::string> text = library.readText(name, songFolder);
+        std::optional<std::string> text = library.readText(*name, songFolder);
         if (!text || text->empty()) return std::nullopt;
         return text;
     } catch (const std::exception&) {
@@ -304,24 +319,207 @@ std::string SearchIndex::Hit::id() const {
 }
 
 SearchIndex::SearchIndex(std::vector<Entry> entries) : entries_(std::move(entries)) {
-    slots_.clear();
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        const Entry& entry = entries_[e];
-        for (std::size_t t = 0; t <= entry.texts.size(); ++t) {
-            slots_.push_back(Slot{corpus_.size(), e, t});
-            corpus_ += folded(t == 0 ? std::string_view(entry.songTitle)
-                                     : std::string_view(entry.texts[t - 1].text));
-            corpus_.push_back('\0');
+    folded_.resize(entries_.size());
+    Parallel::forEachIndex(entries_.size(),
+                           [&](std::size_t e) { folded_[e] = foldedTexts(entries_[e]); });
+    indexAll();
+}
+
+SearchIndex::SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded)
+    : entries_(std::move(entries)), folded_(std::move(folded)) {
+    indexAll();
+}
+
+SearchIndex::FoldedTexts SearchIndex::foldedTexts(const Entry& entry) {
+    FoldedTexts texts;
+    texts.reserve(entry.texts.size() + 1);
+    texts.push_back(folded(entry.songTitle));
+    for (const Text& text : entry.texts)
+        texts.push_back(folded(text.text));
+    return texts;
+}
+
+namespace {
+
+std::uint32_t pieceAt(std::string_view folded, std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(folded[i])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(folded[i + 1])) << 8 |
+           static_cast<unsigned char>(folded[i + 2]);
+}
+
+// Calls f with every three-byte piece of each text; a piece may come more than once.
+template <class F>
+void forEachPiece(const std::vector<std::string>& texts, F&& f) {
+    for (const std::string& text : texts)
+        for (std::size_t i = 0; i + 3 <= text.size(); ++i)
+            f(pieceAt(text, i));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t asciiPieceCount = 1u << 21;
+
+// The place of a piece of three ASCII bytes in the table of all of them, or none.
+std::optional<std::uint32_t> asciiIndex(std::uint32_t piece) {
+    if (piece & 0x808080u) return std::nullopt;
+    return (piece >> 16) << 14 | ((piece >> 8) & 0x7Fu) << 7 | (piece & 0x7Fu);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t>* SearchIndex::holdersOf(std::uint32_t piece, bool create) {
+    std::uint32_t* slot = nullptr;
+    if (const auto ascii = asciiIndex(piece)) {
+        if (asciiPieces_.empty()) {
+            if (!create) return nullptr;
+            asciiPieces_.assign(asciiPieceCount, 0);
         }
+        slot = &asciiPieces_[*ascii];
+    } else if (create) {
+        slot = &otherPieces_[piece];
+    } else {
+        const auto found = otherPieces_.find(piece);
+        if (found == otherPieces_.end()) return nullptr;
+        slot = &found->second;
     }
-    slots_.push_back(Slot{corpus_.size(), entries_.size(), 0});
+    if (*slot == 0) {
+        if (!create) return nullptr;
+        holders_.emplace_back();
+        *slot = static_cast<std::uint32_t>(holders_.size());
+    }
+    return &holders_[*slot - 1];
+}
+
+const std::vector<std::uint32_t>* SearchIndex::holdersOf(std::uint32_t piece) const {
+    std::uint32_t slot = 0;
+    if (const auto ascii = asciiIndex(piece)) {
+        if (!asciiPieces_.empty()) slot = asciiPieces_[*ascii];
+    } else if (const auto found = otherPieces_.find(piece); found != otherPieces_.end()) {
+        slot = found->second;
+    }
+    return slot == 0 ? nullptr : &holders_[slot - 1];
+}
+
+void SearchIndex::addPieces(std::uint32_t entry) {
+    forEachPiece(folded_[entry], [&](std::uint32_t piece) {
+        std::vector<std::uint32_t>& holders = *holdersOf(piece, true);
+        // Entries are mostly added in order, so the place is usually the end.
+        if (holders.empty() || holders.back() < entry) {
+            holders.push_back(entry);
+            return;
+        }
+        const auto at = std::lower_bound(holders.begin(), holders.end(), entry);
+        if (at == holders.end() || *at != entry) holders.insert(at, entry);
+    });
+}
+
+void SearchIndex::removePieces(std::uint32_t entry) {
+    forEachPiece(folded_[entry], [&](std::uint32_t piece) {
+        std::vector<std::uint32_t>* holders = holdersOf(piece, false);
+        if (!holders) return;
+        const auto at = std::lower_bound(holders->begin(), holders->end(), entry);
+        if (at != holders->end() && *at == entry) holders->erase(at);
+    });
+}
+
+namespace {
+
+// The pieces of a run of entries, each with the entries holding it in order, as one
+// thread gathers them.
+class PieceGroups {
+  public:
+    void add(std::uint32_t piece, std::uint32_t entry) {
+        std::uint32_t* slot = nullptr;
+        if (const auto ascii = asciiIndex(piece)) {
+            if (ascii_.empty()) ascii_.assign(asciiPieceCount, 0);
+            slot = &ascii_[*ascii];
+        } else {
+            slot = &other_[piece];
+        }
+        if (*slot == 0) {
+            groups_.push_back({piece, {}});
+            *slot = static_cast<std::uint32_t>(groups_.size());
+        }
+        std::vector<std::uint32_t>& holders = groups_[*slot - 1].second;
+        if (holders.empty() || holders.back() != entry) holders.push_back(entry);
+    }
+
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& groups() { return groups_; }
+
+  private:
+    std::vector<std::uint32_t> ascii_;
+    std::unordered_map<std::uint32_t, std::uint32_t> other_;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> groups_;
+};
+
+}  // namespace
+
+void SearchIndex::indexAll() {
+    // Each thread gathers the pieces of one run of entries; the runs are then joined in
+    // entry order, so every piece's holders stay ascending.
+    const std::size_t runs = entries_.size() < 256 ? 1 : Parallel::threadCount();
+    std::vector<PieceGroups> gathered(runs);
+    Parallel::forEachIndex(runs, [&](std::size_t r) {
+        const std::size_t begin = entries_.size() * r / runs;
+        const std::size_t end = entries_.size() * (r + 1) / runs;
+        for (std::size_t e = begin; e < end; ++e)
+            forEachPiece(folded_[e], [&](std::uint32_t piece) {
+                gathered[r].add(piece, static_cast<std::uint32_t>(e));
+            });
+    });
+    for (PieceGroups& run : gathered) {
+        for (auto& [piece, entries] : run.groups()) {
+            std::vector<std::uint32_t>& holders = *holdersOf(piece, true);
+            if (holders.empty())
+                holders = std::move(entries);
+            else
+                holders.insert(holders.end(), entries.begin(), entries.end());
+        }
+        run = PieceGroups();
+    }
+}
+
+std::vector<std::uint32_t> SearchIndex::candidates(std::string_view q) const {
+    std::vector<std::uint32_t> out;
+    if (q.size() < 3) {
+        // Too short to have a piece: every entry may hold it.
+        out.resize(entries_.size());
+        for (std::size_t e = 0; e < out.size(); ++e)
+            out[e] = static_cast<std::uint32_t>(e);
+        return out;
+    }
+    std::vector<const std::vector<std::uint32_t>*> lists;
+    for (std::size_t i = 0; i + 3 <= q.size(); ++i) {
+        const auto* holders = holdersOf(pieceAt(q, i));
+        if (!holders || holders->empty()) return {};
+        lists.push_back(holders);
+    }
+    std::sort(lists.begin(), lists.end(),
+              [](const auto* a, const auto* b) { return a->size() < b->size(); });
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    out = *lists.front();
+    for (std::size_t l = 1; l < lists.size() && !out.empty(); ++l) {
+        const std::vector<std::uint32_t>& other = *lists[l];
+        auto from = other.begin();
+        std::size_t kept = 0;
+        for (const std::uint32_t e : out) {
+            from = std::lower_bound(from, other.end(), e);
+            if (from == other.end()) break;
+            if (*from == e) out[kept++] = e;
+        }
+        out.resize(kept);
+    }
+    return out;
 }
 
 SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta& meta,
                                           const fs::path& songFolder, std::string context) {
     Entry entry{meta.id, meta.title, std::move(context), {}};
+    const std::vector<std::string> names = entryNames(songFolder);
     auto add = [&](Field field, std::string_view file) {
-        if (auto text = readIndexedText(library, file, songFolder))
+        if (auto text = readIndexedText(library, file, songFolder, names))
             entry.texts.push_back(Text{field, std::string(file), std::move(*text)});
     };
     for (const auto& [field, file] : builtInTexts)
@@ -332,18 +530,41 @@ SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta
 }
 
 SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
-    std::vector<Entry> entries;
+    std::vector<std::string> contexts;
+    std::vector<std::pair<const SongNode*, std::size_t>> songs;
     for (const ProjectNode& project : snapshot.projects) {
-        const std::string unsorted = project.meta.title + " · Unsorted";
+        contexts.push_back(project.meta.title + " · Unsorted");
         for (const SongNode& song : project.unsorted)
-            entries.push_back(readEntry(library, song.meta, song.url, unsorted));
+            songs.emplace_back(&song, contexts.size() - 1);
         for (const AlbumNode& album : project.albums) {
-            const std::string context = project.meta.title + " · " + album.meta.title;
+            contexts.push_back(project.meta.title + " · " + album.meta.title);
             for (const SongNode& song : album.songs)
-                entries.push_back(readEntry(library, song.meta, song.url, context));
+                songs.emplace_back(&song, contexts.size() - 1);
         }
     }
-    return SearchIndex(std::move(entries));
+    // Songs are read and folded side by side; the entries keep the snapshot's order.
+    std::vector<Entry> entries(songs.size());
+    std::vector<FoldedTexts> folded(songs.size());
+    Parallel::forEachIndex(songs.size(), [&](std::size_t i) {
+        const auto& [song, context] = songs[i];
+        entries[i] = readEntry(library, song->meta, song->url, contexts[context]);
+        folded[i] = foldedTexts(entries[i]);
+    });
+    return SearchIndex(std::move(entries), std::move(folded));
+}
+
+bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs::path& songFolder) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return e.songID == meta.id; });
+    if (found == entries_.end()) return false;
+    const auto e = static_cast<std::uint32_t>(found - entries_.begin());
+    Entry entry = readEntry(library, meta, songFolder, found->context);
+    FoldedTexts texts = foldedTexts(entry);
+    removePieces(e);
+    entries_[e] = std::move(entry);
+    folded_[e] = std::move(texts);
+    addPieces(e);
+    return true;
 }
 
 std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const {
@@ -351,43 +572,30 @@ std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const 
     if (q.empty()) return {};
     std::vector<Hit> titleHits;
     std::vector<Hit> textHits;
-    auto hit = [&](const Slot& slot, std::size_t at) {
-        const Entry& entry = entries_[slot.entry];
-        if (slot.text == 0) {
+    // Only the first match of each title and text counts; the pieces only narrow which
+    // entries are searched, so the hits are those of a search through every text.
+    for (const std::uint32_t e : candidates(q)) {
+        const Entry& entry = entries_[e];
+        const FoldedTexts& texts = folded_[e];
+        if (find(texts[0], q) != std::string_view::npos)
             titleHits.push_back(Hit{
                 entry.songID, entry.songTitle, entry.context, Field::title, entry.songTitle, {}});
-            return;
+        for (std::size_t t = 1; t < texts.size(); ++t) {
+            const std::size_t at = find(texts[t], q);
+            if (at == std::string_view::npos) continue;
+            const Text& text = entry.texts[t - 1];
+            textHits.push_back(Hit{entry.songID, entry.songTitle, entry.context, text.field,
+                                   snippet(rangeOfFoldedMatch(text.text, at, q.size()), text.text),
+                                   text.file});
         }
-        const Text& text = entry.texts[slot.text - 1];
-        textHits.push_back(Hit{entry.songID, entry.songTitle, entry.context, text.field,
-                               snippet(rangeOfFoldedMatch(text.text, at, q.size()), text.text),
-                               text.file});
-    };
-    // One pass over all folded texts, which lie one after the other with a NUL after each;
-    // after a match the scan goes on with the next text, as only the first match of each
-    // counts. A query holding NUL could reach over into the next text, so it is looked for
-    // in one text at a time.
-    const bool crossesTexts = q.find('\0') != std::string::npos;
-    const std::string_view corpus(corpus_);
-    std::size_t slot = 0;
-    std::size_t from = 0;
-    while (slot + 1 < slots_.size()) {
-        const std::size_t end = crossesTexts ? slots_[slot + 1].start - 1 : corpus.size();
-        const std::size_t found = find(corpus.substr(from, end - from), q);
-        if (found == std::string_view::npos) {
-            if (!crossesTexts) break;
-            from = slots_[++slot].start;
-            continue;
-        }
-        const std::size_t at = from + found;
-        while (slots_[slot + 1].start <= at)
-            ++slot;
-        hit(slots_[slot], at - slots_[slot].start);
-        from = slots_[++slot].start;
     }
     titleHits.insert(titleHits.end(), std::make_move_iterator(textHits.begin()),
                      std::make_move_iterator(textHits.end()));
     return titleHits;
+}
+
+std::string SearchIndex::folded(std::string_view text) {
+    return cadrillo::folded(text);
 }
 
 std::optional<SearchIndex::TextRange> SearchIndex::matchRange(std::string_view query,

@@ -1,15 +1,19 @@
 #pragma once
 
 // The library's full-text search: every song's title and the whole text of its text
-// files, read once, then scanned in memory for each query. There is no word index:
-// a query matches anywhere, inside words too, ignoring letter case and diacritics.
+// files, read once and kept folded (letter case and diacritics taken away). A query
+// matches anywhere, inside words too. An index of the folded three-byte pieces of every
+// song narrows a query to the songs holding all of its pieces, so a search costs what its
+// candidates cost, not what the whole library's text does; only those are then searched.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,10 +90,19 @@ class SearchIndex {
 
     const std::vector<Entry>& entries() const { return entries_; }
 
+    // Reads one song's texts again and puts them, with its record's title, in place of its
+    // entry, which keeps its place and context; for a song whose texts or title changed
+    // since the build. False, changing nothing, when the song has no entry.
+    bool update(const Library& library, const SongMeta& meta,
+                const std::filesystem::path& songFolder);
+
     // Title hits of all entries first, then text hits, each in entry order and, within an
     // entry, in text order; at most one hit per title and per text. A query that is
     // blank after trimming gives none.
     std::vector<Hit> search(std::string_view query) const;
+
+    // The text as matching compares it: letter case and diacritics taken away.
+    static std::string folded(std::string_view text);
 
     // The first match of the trimmed query in the text, ignoring letter case and
     // diacritics; none for a blank query or no match.
@@ -103,19 +116,27 @@ class SearchIndex {
     static Entry readEntry(const Library& library, const SongMeta& meta,
                            const std::filesystem::path& songFolder, std::string context);
 
-    // Where one folded title or text begins in the corpus; text 0 is the title, text n
-    // the entry's text n - 1. A last slot marks the corpus's end.
-    struct Slot {
-        std::size_t start = 0;
-        std::size_t entry = 0;
-        std::size_t text = 0;
-    };
+    // The folded title and texts of one entry: title first, then its texts in order.
+    using FoldedTexts = std::vector<std::string>;
+    static FoldedTexts foldedTexts(const Entry& entry);
+
+    SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded);
+    void indexAll();
+    void addPieces(std::uint32_t entry);
+    void removePieces(std::uint32_t entry);
+    // The entries, in order, whose folded texts hold every piece of the folded query.
+    std::vector<std::uint32_t> candidates(std::string_view folded) const;
 
     std::vector<Entry> entries_;
-    // Every title and text folded for comparison, in entry and text order, each followed
-    // by a NUL, so one query is one scan.
-    std::string corpus_;
-    std::vector<Slot> slots_{Slot{}};
+    std::vector<FoldedTexts> folded_;
+    // The entries holding a three-byte piece of folded text, ascending.
+    std::vector<std::uint32_t>* holdersOf(std::uint32_t piece, bool create);
+    const std::vector<std::uint32_t>* holdersOf(std::uint32_t piece) const;
+    std::vector<std::vector<std::uint32_t>> holders_;
+    // Where a piece's holders are in holders_, plus one (0: none yet): pieces of ASCII
+    // bytes, most of any text, by a table of all of them; the others by a map.
+    std::vector<std::uint32_t> asciiPieces_;
+    std::unordered_map<std::uint32_t, std::uint32_t> otherPieces_;
 };
 
 template <>

@@ -161,19 +161,30 @@ std::optional<fs::path> resolveStoredName(const fs::path& folder, std::string_vi
     if (!exact) return std::nullopt;
     if (fileOrPlaceholderExists(*exact)) return exact;
 
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    const auto found = matchStoredName(name, names);
+    if (!found) return std::nullopt;
+    return folder / *found;
+}
+
+std::optional<std::string> matchStoredName(std::string_view name,
+                                           const std::vector<std::string>& entryNames) {
+    if (!isPlainComponent(name)) return std::nullopt;
+    for (const std::string& entry : entryNames)
+        if (entry == name || placeholderTarget(entry) == name) return std::string(name);
     // Several entries can share one NFC form only when the folder holds differently
     // normalised copies; the smallest name wins so that the choice is stable.
     const std::string key = text::nfc(name);
     std::optional<std::string> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
+    for (const std::string& entry : entryNames) {
         std::string target = placeholderTarget(entry).value_or(entry);
         if (text::nfc(target) == key && isPlainComponent(target) && (!found || target < *found))
-            found = target;
+            found = std::move(target);
     }
-    if (!found) return std::nullopt;
-    return folder / *found;
+    return found;
 }
 
 }  // namespace cadrillo::FileNaming

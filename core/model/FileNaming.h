@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cadrillo::FileNaming {
 
@@ -42,6 +43,11 @@ bool isPlainComponent(std::string_view name);
 // The folder joined with a stored name, or none when the name is no plain component.
 std::optional<std::filesystem::path> joinStoredName(const std::filesystem::path& folder,
                                                     std::string_view name);
+
+// resolveStoredName against the folder's entry names, listed once by a caller that
+// resolves several names in one folder: the name of the file meant, or none.
+std::optional<std::string> matchStoredName(std::string_view name,
+                                           const std::vector<std::string>& entryNames);
 
 // Where a stored name lies in the folder: the entry of exactly that name, else the one
 // entry whose NFC form equals the name's NFC form (a name written on a system that

@@ -1,45 +1,159 @@
 #include "core/model/LibraryJSON.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "core/text/UTF8.h"
 
 namespace cadrillo {
 
 namespace {
 
-nlohmann::json toNlohmann(const JSONValue& v) {
-    switch (v.kind()) {
-        case JSONValue::Kind::null:
-            return nullptr;
-        case JSONValue::Kind::boolean:
-            return *v.asBool();
-        case JSONValue::Kind::number: {
-            double d = *v.asNumber();
-            // Whole numbers are written without a fraction: 7, never 7.0.
-            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
-                return static_cast<std::int64_t>(d);
-            return d;
+// The text of a number as nlohmann's dump gives it: whole numbers as integers, others
+// by nlohmann's own shortest-digits printer, non-finite ones as null.
+void appendNumber(double d, std::string& out) {
+    char buffer[64];
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    char* end = nullptr;
+    if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+        end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(d)).ptr;
+    else
+        end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, d);
+    out.append(buffer, end);
+}
+
+// A string in quotes, escaped as nlohmann's dump escapes it; text that is not UTF-8 goes
+// through nlohmann, which puts U+FFFD for each bad sequence.
+void appendString(std::string_view s, bool escapeSlashes, std::string& out) {
+    if (!text::isValidUTF8(s)) {
+        std::string quoted = nlohmann::json(std::string(s))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        for (const char c : quoted) {
+            if (c == '/' && escapeSlashes) out.push_back('\\');
+            out.push_back(c);
         }
-        case JSONValue::Kind::string:
-            return *v.asString();
-        case JSONValue::Kind::array: {
-            auto a = nlohmann::json::array();
-            for (const auto& e : *v.asArray())
-                a.push_back(toNlohmann(e));
-            return a;
-        }
-        case JSONValue::Kind::object: {
-            auto o = nlohmann::json::object();
-            for (const auto& [k, e] : *v.asObject())
-                o[k] = toNlohmann(e);
-            return o;
+        return;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const bool escaped = c < 0x20 || c == '"' || c == '\\' || (c == '/' && escapeSlashes);
+        if (!escaped) continue;
+        out.append(s.data() + plain, i - plain);
+        plain = i + 1;
+        out.push_back('\\');
+        switch (c) {
+            case '"':
+            case '\\':
+            case '/':
+                out.push_back(static_cast<char>(c));
+                break;
+            case '\b':
+                out.push_back('b');
+                break;
+            case '\f':
+                out.push_back('f');
+                break;
+            case '\n':
+                out.push_back('n');
+                break;
+            case '\r':
+                out.push_back('r');
+                break;
+            case '\t':
+                out.push_back('t');
+                break;
+            default:
+                out += "u00";
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 15]);
         }
     }
-    return nullptr;
+    out.append(s.data() + plain, s.size() - plain);
+    out.push_back('"');
 }
+
+// Prints straight from the value, laid out as nlohmann's dump lays it out (two spaces a
+// level, ": " after keys when pretty), without first copying the value into a document.
+class Printer {
+  public:
+    Printer(const JSONTextStyle& style, std::string& out) : style_(style), out_(out) {}
+
+    void print(const JSONValue& v, std::size_t level) {
+        switch (v.kind()) {
+            case JSONValue::Kind::null:
+                out_ += "null";
+                return;
+            case JSONValue::Kind::boolean:
+                out_ += *v.asBool() ? "true" : "false";
+                return;
+            case JSONValue::Kind::number:
+                appendNumber(*v.asNumber(), out_);
+                return;
+            case JSONValue::Kind::string:
+                appendString(*v.asString(), style_.escapeSlashes, out_);
+                return;
+            case JSONValue::Kind::array: {
+                const auto& array = *v.asArray();
+                if (array.empty()) {
+                    out_ += "[]";
+                    return;
+                }
+                out_.push_back('[');
+                bool first = true;
+                for (const auto& e : array) {
+                    if (!first) out_.push_back(',');
+                    first = false;
+                    newLine(level + 1);
+                    print(e, level + 1);
+                }
+                newLine(level);
+                out_.push_back(']');
+                return;
+            }
+            case JSONValue::Kind::object: {
+                const auto& object = *v.asObject();
+                if (object.empty()) {
+                    out_ += "{}";
+                    return;
+                }
+                out_.push_back('{');
+                bool first = true;
+                for (const auto& [key, e] : object) {
+                    if (!first) out_.push_back(',');
+                    first = false;
+                    newLine(level + 1);
+                    appendString(key, style_.escapeSlashes, out_);
+                    out_ += style_.pretty ? ": " : ":";
+                    print(e, level + 1);
+                }
+                newLine(level);
+                out_.push_back('}');
+                return;
+            }
+        }
+    }
+
+  private:
+    void newLine(std::size_t level) {
+        if (!style_.pretty) return;
+        out_.push_back('\n');
+        out_.append(2 * level, ' ');
+    }
+
+    const JSONTextStyle& style_;
+    std::string& out_;
+};
 
 bool allNumbersFinite(const JSONValue& v) {
     switch (v.kind()) {
@@ -63,18 +177,15 @@ bool allNumbersFinite(const JSONValue& v) {
 std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
     if (style_.refuseNonFinite && !allNumbersFinite(value))
         throw std::invalid_argument("a number that is not finite");
-    // nlohmann keeps object keys in a std::map, so they come out sorted by their bytes.
-    std::string text = toNlohmann(value).dump(style_.pretty ? 2 : -1, ' ', false,
-                                              nlohmann::json::error_handler_t::replace);
-    if (!style_.escapeSlashes) return text;
-    // Outside strings JSON text holds no "/", so every one found is inside a string.
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        if (c == '/') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
+    // Object keys come out sorted by their bytes, as the map keeps them. The text is
+    // made in a buffer that keeps its room from one write to the next, so a large record
+    // is not copied over and over as it grows.
+    thread_local std::string buffer;
+    buffer.clear();
+    Printer(style_, buffer).print(value, 0);
+    std::string text(buffer);
+    if (buffer.capacity() > (std::size_t(1) << 24)) std::string().swap(buffer);
+    return text;
 }
 
 LibraryJSONEncoder makeLibraryJSONEncoder() {

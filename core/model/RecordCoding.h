@@ -273,6 +273,11 @@ class RecordWriter {
         object_.insert_or_assign(std::string(key), JSONValue(s));
     }
 
+    // A value made for the record is moved in, not copied.
+    void set(std::string_view key, JSONValue&& v) {
+        object_.insert_or_assign(std::string(key), std::move(v));
+    }
+
     // Written last: an unknown key never replaces one of the record's own.
     void setUnknown(const JSONObject& unknown, std::span<const std::string_view> ownKeys) {
         for (const auto& [k, v] : unknown) {

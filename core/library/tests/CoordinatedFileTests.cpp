@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -117,12 +118,24 @@ TEST(CoordinatedFile, TimedOutReadsAreBoundedAndStillOnTimeWhenThePoolIsFull) {
     // still time out at their deadline.
     for (int i = 0; i < CoordinatedFile::maxReadWorkers + 3; ++i)
         expectTimedOutOnTime([&] { CoordinatedFile::read(dir / "locked", 30ms); }, 30ms);
-    // With every worker held, even a free file cannot be read in time...
-    expectTimedOutOnTime([&] { CoordinatedFile::read(dir / "free", 30ms); }, 30ms);
-    // ...and once the lock goes, the workers come back.
+    // With every worker held, a free file is still read at once by the caller itself...
+    EXPECT_EQ(CoordinatedFile::read(dir / "free", 30ms), "free");
+    // ...while another locked one times out waiting in the queue...
+    writeFile(dir / "locked too", "y");
+    testsupport::OtherProcessLock other(dir / "locked too", F_WRLCK);
+    expectTimedOutOnTime([&] { CoordinatedFile::read(dir / "locked too", 30ms); }, 30ms);
+    // ...and once the locks go, the workers come back.
     lock.releaseLock();
+    other.releaseLock();
     EXPECT_EQ(CoordinatedFile::read(dir / "free", 30s), "free");
     EXPECT_EQ(CoordinatedFile::read(dir / "locked", 30s), "x");
+    // A read that meets a lock is handed to a worker again, and gets the file once the
+    // lock goes.
+    auto relock = std::make_unique<testsupport::OtherProcessLock>(dir / "locked", F_WRLCK);
+    auto waiting =
+        std::async(std::launch::async, [&] { return CoordinatedFile::read(dir / "locked", 30s); });
+    relock.reset();
+    EXPECT_EQ(waiting.get(), "x");
 }
 
 TEST(CoordinatedFile, WriteReplacesWholeAndLeavesNoTemporaryFile) {
@@ -432,4 +445,23 @@ TEST(CoordinatedFile, AWriteRemovesOnlyItsOwnPatternsLeftoversOlderThanAMinute) 
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folderEntryNames(dir.path()), expected);
     EXPECT_TRUE(fs::exists(dir / "takes" / stale));
+}
+
+TEST(CoordinatedFile, AReadThatMeetsALockHeldInThisProcessStillTimesOutAtItsDeadline) {
+    TempDir dir;
+    const fs::path file = dir / "song.json";
+    writeFile(file, "held");
+    std::promise<void> locked, done;
+    auto holder = std::async(std::launch::async, [&] {
+        CoordinatedFile::UpdateLock lock(file, 1s);
+        locked.set_value();
+        done.get_future().wait();
+    });
+    locked.get_future().wait();
+    // The file is local and there, yet the read does not pass the lock.
+    expectTimedOutOnTime([&] { CoordinatedFile::read(file, 50ms); }, 50ms);
+    EXPECT_EQ(CoordinatedFile::readAsItStands(file, 1s), "held");
+    done.set_value();
+    holder.get();
+    EXPECT_EQ(CoordinatedFile::read(file, 50ms), "held");
 }

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/library/Library.h"
 #include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
@@ -351,6 +353,50 @@ TEST_F(LibraryLoad, InboxAndSetListsAreListed) {
     EXPECT_EQ(snapshot.setLists[0].name, "Gig.setlist");
     EXPECT_EQ(snapshot.setLists[0].list.title, "Friday");
     EXPECT_TRUE(snapshot.warnings.empty());
+}
+
+// The records and files of a folder are read side by side; what comes out is still in
+// listing order: the copies' warnings, the progress reports, and each song with its own
+// checklist. A link to a song folder is no song folder.
+TEST_F(LibraryLoad, SongsReadSideBySideComeOutInListingOrder) {
+    const fs::path p = project(dir.path(), "P.cwpr", idP, "P");
+    const fs::path a = album(p, "A.cwal", idA, "A");
+    std::vector<LoadProgress> expectedRecords, expectedNodes;
+    std::vector<std::string> expectedWarnings;
+    int count = 2;
+    for (int i = 1; i <= 24; ++i) {
+        const std::string name = fmt::format("S{:02}.cwso", i);
+        const std::string title = fmt::format("Song {:02}", i);
+        const bool copy = i > 1 && i % 4 == 1;
+        song(a, name, copy || i == 1 ? stableUUID("first") : UUID::random(), title);
+        writeFile(a / name / "checklist.md",
+                  "- [x] a\n" + std::string(i % 3 == 0 ? "- [x] b\n" : "- [ ] b\n") + "- [ ] c\n");
+        if (copy)
+            expectedWarnings.push_back("\u201C" + name +
+                                       "\u201D is a copy of another item but couldn't be given "
+                                       "its own identity on disk.");
+        expectedRecords.push_back(LoadProgress{title, "song.json", ++count});
+    }
+    for (int i = 1; i <= 24; ++i)
+        expectedNodes.push_back(
+            LoadProgress{fmt::format("Song {:02}", i), "checklist.md", ++count});
+    fs::create_directory_symlink(a / "S01.cwso", a / "Link.cwso");
+
+    std::vector<LoadProgress> reports;
+    const LibrarySnapshot snapshot =
+        cadrillo::LibraryLoad(library()).load([&](const LoadProgress& r) { reports.push_back(r); });
+    EXPECT_EQ(snapshot.warnings, expectedWarnings);
+    ASSERT_EQ(reports.size(), 2u + 48u);
+    EXPECT_EQ(std::vector<LoadProgress>(reports.begin() + 2, reports.begin() + 26),
+              expectedRecords);
+    EXPECT_EQ(std::vector<LoadProgress>(reports.begin() + 26, reports.end()), expectedNodes);
+    const auto& songs = snapshot.album(idA)->songs;
+    ASSERT_EQ(songs.size(), 24u);
+    for (const SongNode& s : songs) {
+        const int i = std::stoi(s.url.stem().string().substr(1));
+        EXPECT_EQ(s.meta.title, fmt::format("Song {:02}", i));
+        EXPECT_EQ(s.checklist, (ChecklistProgress{i % 3 == 0 ? 2 : 1, 3})) << s.url;
+    }
 }
 
 }  // namespace cadrillo::loadtests

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -23,6 +24,13 @@ class OtherProcessLock {
             // Only plain system calls in the child.
             ::close(ready[0]);
             ::close(release[1]);
+            // Without the other descriptors of the parent: a copy of another holder's
+            // release pipe kept here would keep that holder from ever being released.
+            const unsigned low = static_cast<unsigned>(std::min(ready[1], release[0]));
+            const unsigned high = static_cast<unsigned>(std::max(ready[1], release[0]));
+            ::close_range(3, low - 1, 0);
+            ::close_range(low + 1, high - 1, 0);
+            ::close_range(high + 1, ~0u, 0);
             const int fd = ::open(file.c_str(), type == F_WRLCK ? O_RDWR : O_RDONLY);
             struct flock lock {};
             lock.l_type = type;

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/library/Library.h"
 #include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
@@ -241,6 +243,86 @@ TEST(SearchIndexSearchTexts, AMatchNeverReachesFromOneTextIntoTheNext) {
     EXPECT_EQ(index.search("t").size(), 3u);  // "Start", "the end", "in text"
 }
 
+namespace {
+
+// What a search through every title and text gives, by the matching rule alone.
+std::vector<SearchIndex::Hit> everyTextSearched(const SearchIndex& index, std::string_view query) {
+    std::vector<SearchIndex::Hit> titles, texts;
+    for (const auto& e : index.entries()) {
+        if (SearchIndex::matchRange(query, e.songTitle))
+            titles.push_back({e.songID, e.songTitle, e.context, Field::title, e.songTitle, {}});
+        for (const auto& t : e.texts)
+            if (auto range = SearchIndex::matchRange(query, t.text))
+                texts.push_back({e.songID, e.songTitle, e.context, t.field,
+                                 SearchIndex::snippet(*range, t.text), t.file});
+    }
+    titles.insert(titles.end(), texts.begin(), texts.end());
+    return titles;
+}
+
+SearchIndex::Entry textEntry(int n, std::string title, std::string lyrics, std::string notes = {}) {
+    SearchIndex::Entry e{*UUID::parse(fmt::format("00000000-0000-0000-0000-{:012}", n)),
+                         std::move(title),
+                         "P · Unsorted",
+                         {{Field::lyrics, "lyrics.md", std::move(lyrics)}}};
+    if (!notes.empty()) e.texts.push_back({Field::notes, "notes.md", std::move(notes)});
+    return e;
+}
+
+}  // namespace
+
+// The index only narrows which songs are searched: on every query its hits are those of a
+// search through every text, accents, capitals, foldings that change the length, short
+// queries and pieces split over words included.
+TEST(SearchIndexSearchTexts, FindsExactlyWhatASearchThroughEveryTextFinds) {
+    const SearchIndex index{{
+        textEntry(1, "Straße", "Die STRASSE entlang\nweiter", "ﬁne ﬂowers"),
+        textEntry(2, "Café", "un café noir, cafe au lait", "e\u0301te\u0301 combining"),
+        textEntry(3, "Crème Brûlée", "ΣΟΦΟΣ σοφος σοφοσ"),
+        textEntry(4, "Naïve", "a naive line\r\nthe second\r\nmañana y manana"),
+        textEntry(5, "Rain", "rain rain rain", std::string("nul\0here", 9)),
+        textEntry(6, "", "", "ab"),
+    }};
+    for (const std::string& query : std::vector<std::string>{"strasse",
+                                                             "STRASSE",
+                                                             "straße",
+                                                             "Strasse entlang",
+                                                             "fine",
+                                                             "ﬁ",
+                                                             "flow",
+                                                             "cafe",
+                                                             "CAFÉ",
+                                                             "ete",
+                                                             "été",
+                                                             "e\u0301",
+                                                             "σοφος",
+                                                             "ΣΟΦΟΣ",
+                                                             "creme",
+                                                             "brulee br",
+                                                             "naive",
+                                                             "NAÏVE",
+                                                             "manana",
+                                                             "mañana",
+                                                             "second",
+                                                             "line\r\nthe",
+                                                             "e\nw",
+                                                             "rain",
+                                                             "ain r",
+                                                             "a",
+                                                             "ab",
+                                                             "é",
+                                                             " rain ",
+                                                             "x",
+                                                             "no such words",
+                                                             std::string("nul\0h", 5),
+                                                             "\xff",
+                                                             "e s",
+                                                             "re"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(index.search(query), everyTextSearched(index, query));
+    }
+}
+
 TEST(SearchIndexHit, IdentityNamesSongFieldAndFile) {
     const UUID id = *UUID::parse("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
     SearchIndex::Hit lyrics{id, "T", "C", Field::lyrics, "s", "lyrics.md"};
@@ -389,4 +471,36 @@ TEST_F(SearchIndexBuild, FindsLoadedSongsByTitleAndTextWithCRLFLines) {
                                          "Night Drive", std::nullopt}));
     EXPECT_EQ(hits[2], (SearchIndex::Hit{withText, "Night Drive", "Road · Été", Field::lyrics,
                                          "We DRIVE all night", "lyrics.md"}));
+}
+
+TEST_F(SearchIndexBuild, ASongThatChangedIsIndexedAgainInItsPlace) {
+    writeFile(songFolder / "lyrics.md", "old words");
+    const fs::path otherFolder = dir / "P.cwpr" / "Other.cwso";
+    writeFile(otherFolder / "lyrics.md", "other words");
+    LibrarySnapshot snapshot;
+    ProjectNode project;
+    project.meta.title = "P";
+    project.unsorted = {song, songNode(otherFolder, "00000000-0000-0000-0000-000000000002", "B")};
+    snapshot.projects = {project};
+    SearchIndex index = SearchIndex::build(library, snapshot);
+    ASSERT_EQ(index.search("old").size(), 1u);
+
+    writeFile(songFolder / "lyrics.md", "new words");
+    writeFile(songFolder / "notes.md", "fresh notes");
+    song.meta.title = "Renamed";
+    ASSERT_TRUE(index.update(library, song.meta, songFolder));
+    project.unsorted[0] = song;
+    snapshot.projects = {project};
+    const SearchIndex rebuilt = SearchIndex::build(library, snapshot);
+    EXPECT_EQ(index.entries(), rebuilt.entries());
+    for (const char* query : {"old", "new", "words", "fresh", "renamed", "song", "other"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(index.search(query), rebuilt.search(query));
+    }
+    EXPECT_TRUE(index.search("old").empty());
+
+    // A song the index does not hold is left to a new build.
+    const SongNode unknown = songNode(dir / "X.cwso", "00000000-0000-0000-0000-000000000009", "X");
+    EXPECT_FALSE(index.update(library, unknown.meta, unknown.url));
+    EXPECT_EQ(index.entries(), rebuilt.entries());
 }

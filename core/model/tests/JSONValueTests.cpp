@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -112,4 +118,91 @@ TEST(LibraryJSONEncoder, KeepsNonASCIITextAsIs) {
     std::string out = makeLibraryJSONEncoder().encode(v);
     EXPECT_NE(out.find("Café “Lied”"), std::string::npos) << out;
     EXPECT_EQ(makeLibraryJSONDecoder().decode(out), v);
+}
+
+// Files written before the writer printed by itself were nlohmann's dump of the same
+// value; the text stays the same, byte for byte, so nothing stored changes on a rewrite.
+TEST(LibraryJSONEncoder, WritesTheSameTextAsNlohmannsDump) {
+    std::mt19937_64 random(7);
+    JSONArray numbers;
+    for (const double d : {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0.5,
+                           0.1,
+                           1e-4,
+                           1.25e-5,
+                           1e-5,
+                           123456.789,
+                           1e14 + 0.5,
+                           1e15,
+                           1e16,
+                           1.5e20,
+                           9.3e18,
+                           -9.3e18,
+                           1e300,
+                           5e-324,
+                           2.2250738585072014e-308,
+                           1.7976931348623157e308,
+                           1718000000.123456789})
+        numbers.push_back(JSONValue(d));
+    for (int i = 0; i < 5000; ++i) {
+        const std::uint64_t bits = random();
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) numbers.push_back(JSONValue(d));
+        numbers.push_back(JSONValue(static_cast<double>(random() % 100000) / 1000.0));
+    }
+    numbers.push_back(JSONValue(NAN));
+    const JSONValue value(JSONObject{
+        {"numbers", JSONValue(numbers)},
+        {"texts", JSONValue(JSONArray{JSONValue("plain"), JSONValue("q\"b\\s/t\tn\nr\rf\fb\b"),
+                                      JSONValue(std::string("nul\0\x01\x1f\x7f", 7)),
+                                      JSONValue("Café “Lied” 🎸"), JSONValue("bad \xff\xc3 end"),
+                                      JSONValue("")})},
+        {"empty", JSONValue(JSONObject{{"array", JSONValue(JSONArray{})},
+                                       {"object", JSONValue(JSONObject{})}})},
+        {"a/b", JSONValue(JSONArray{JSONValue(true), JSONValue(false), JSONValue()})},
+    });
+    std::function<nlohmann::json(const JSONValue&)> plain = [&](const JSONValue& v) {
+        switch (v.kind()) {
+            case JSONValue::Kind::null:
+                return nlohmann::json(nullptr);
+            case JSONValue::Kind::boolean:
+                return nlohmann::json(*v.asBool());
+            case JSONValue::Kind::number: {
+                const double d = *v.asNumber();
+                if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
+                    return nlohmann::json(static_cast<std::int64_t>(d));
+                return nlohmann::json(d);
+            }
+            case JSONValue::Kind::string:
+                return nlohmann::json(*v.asString());
+            case JSONValue::Kind::array: {
+                auto a = nlohmann::json::array();
+                for (const auto& e : *v.asArray())
+                    a.push_back(plain(e));
+                return a;
+            }
+            case JSONValue::Kind::object: {
+                auto o = nlohmann::json::object();
+                for (const auto& [k, e] : *v.asObject())
+                    o[k] = plain(e);
+                return o;
+            }
+        }
+        return nlohmann::json();
+    };
+    for (const int indent : {2, -1}) {
+        SCOPED_TRACE(indent);
+        const std::string expected =
+            plain(value).dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string written = LibraryJSONEncoder({.pretty = indent > 0}).encode(value);
+        // Compared line by line, so that a difference shows where it is.
+        std::istringstream a(written), b(expected);
+        for (std::string x, y; std::getline(a, x) && std::getline(b, y);)
+            ASSERT_EQ(x, y);
+        EXPECT_EQ(written, expected);
+    }
 }

@@ -1,0 +1,119 @@
+#include "core/library/Parallel.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace cadrillo::Parallel {
+
+namespace {
+
+// One call's work, shared by the caller and the helpers that join it.
+struct Job {
+    Job(std::size_t n, const std::function<void(std::size_t)>& w) : count(n), work(w) {}
+
+    const std::size_t count;
+    const std::function<void(std::size_t)>& work;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    int working = 0;  // threads inside run(), under mutex
+    std::exception_ptr error;
+
+    void run() {
+        for (std::size_t i; !failed.load(std::memory_order_relaxed) &&
+                            (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!error) error = std::current_exception();
+                failed = true;
+            }
+        }
+    }
+};
+
+class Helpers {
+  public:
+    static Helpers& shared() {
+        // Never destroyed: helpers wait for work as long as the process lives.
+        static Helpers* helpers = new Helpers(threadCount() - 1);
+        return *helpers;
+    }
+
+    // Offers the job to idle helpers, one queue entry per helper wanted.
+    void offer(const std::shared_ptr<Job>& job, std::size_t wanted) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < wanted; ++i)
+            queue_.push_back(job);
+        ready_.notify_all();
+    }
+
+    // Takes back what no helper has picked up.
+    void withdraw(const std::shared_ptr<Job>& job) {
+        std::lock_guard lock(mutex_);
+        queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+    }
+
+  private:
+    explicit Helpers(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            std::thread([this] { serve(); }).detach();
+    }
+
+    void serve() {
+        pthread_setname_np(pthread_self(), "Parallel.work");
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !queue_.empty(); });
+                job = std::move(queue_.front());
+                queue_.pop_front();
+                // Joined under the queue's lock, so a withdraw that finds the entry
+                // gone knows this helper is counted.
+                std::lock_guard jobLock(job->mutex);
+                ++job->working;
+            }
+            job->run();
+            std::lock_guard jobLock(job->mutex);
+            if (--job->working == 0) job->finished.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::shared_ptr<Job>> queue_;
+};
+
+}  // namespace
+
+std::size_t threadCount() {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>(4, cores);
+}
+
+void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& work) {
+    if (count == 0) return;
+    auto job = std::make_shared<Job>(count, work);
+    const std::size_t helpers = std::min(count, threadCount()) - 1;
+    if (helpers > 0) Helpers::shared().offer(job, helpers);
+    job->run();
+    if (helpers > 0) {
+        Helpers::shared().withdraw(job);
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->working == 0; });
+    }
+    if (job->error) std::rethrow_exception(job->error);
+}
+
+}  // namespace cadrillo::Parallel
