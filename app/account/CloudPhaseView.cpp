@@ -136,7 +136,6 @@ void CloudPhaseView::evaluate() {
     evaluatedOnce_ = true;
 
     showScreen(s.screen(), s);
-    updateSheet();
 
     const bool release = s.shouldReleaseLaunchHold();
     if (first || release != lastRelease_) {
@@ -165,6 +164,8 @@ void CloudPhaseView::evaluate() {
         else
             syncer_->stop();
     }
+    // After the sign-out above, so that the sheet it closes goes in this same turn.
+    updateSheet();
 
     // The empty move-in is looked at when its screen first shows and whenever start-up
     // moves on; leaving the screen drops a listing still running.
