@@ -52,6 +52,8 @@ QLabel* wrappedText(const QString& text, const QFont& font, QWidget* parent) {
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);
     label->setFixedWidth(OnboardingView::textWidth);
+    // A wrapped label in a centred column is otherwise given the height of one line.
+    label->setMinimumHeight(label->heightForWidth(OnboardingView::textWidth));
     return label;
 }
 
@@ -109,7 +111,7 @@ OnboardingView::OnboardingView(AppModel& model, LibraryLocation::Environment env
         });
         column->addWidget(mainButton_, 0, Qt::AlignHCenter);
     } else {
-        hint_ = wrappedText(QStringLiteral("iCloud Drive looks turned off. Turn it on in System "
+        hint_ = wrappedText(QStringLiteral("iCloud Drive looks turned off. Turn it on in "
                                            "Settings › Apple Account › iCloud to sync with "
                                            "your iPhone."),
                             systemFont(12), this);

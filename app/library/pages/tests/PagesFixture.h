@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 #include "app/library/ThemeTone.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
 
 namespace cadrillo::testsupport {
 
@@ -53,7 +55,12 @@ class PagesTest : private TestApplication, public AppModelTest {
     static void savePicture(QWidget& widget, const std::string& name) {
         widget.ensurePolished();
         QApplication::processEvents();
-        const QImage image = widget.grab().toImage();
+        // The pages are transparent: they are seen over the pane's ground.
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Color::ground());
+        QPainter painter(&image);
+        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
         const fs::path folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
         fs::create_directories(folder);
         EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string())));
