@@ -33,6 +33,7 @@ class StemSplitModel : public QObject {
     AppModel& model() const { return model_; }
     const std::optional<Job>& job() const { return job_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> message);
     const std::optional<QFuture<void>>& task() const { return task_; }
 
     // Set by the application once the takes model exists; never keeps it alive.

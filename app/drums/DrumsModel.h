@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 namespace cadrillo {
 
@@ -17,10 +20,17 @@ class DrumsModel : public QObject {
 
     AppModel& model() const { return model_; }
     PartsModel& parts() const { return parts_; }
+    // Shown by the library window's "Drums" alert; none clears it.
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> message);
+
+  signals:
+    void errorMessageChanged();
 
   private:
     AppModel& model_;
     PartsModel& parts_;
+    std::optional<QString> errorMessage_;
 };
 
 }  // namespace cadrillo

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 namespace cadrillo {
 
@@ -17,13 +20,18 @@ class NowPlayingModel : public QObject {
 
     AppModel& model() const { return model_; }
     bool isPlaying() const { return isPlaying_; }
+    // Shown by the library window's "Player" alert; none clears it.
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> message);
 
   signals:
     void isPlayingChanged();
+    void errorMessageChanged();
 
   private:
     AppModel& model_;
     bool isPlaying_ = false;
+    std::optional<QString> errorMessage_;
 };
 
 }  // namespace cadrillo

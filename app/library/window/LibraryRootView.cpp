@@ -7,7 +7,9 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include "app/analysis/StemSplitModel.h"
 #include "app/audio/TakesModel.h"
+#include "app/drums/DrumsModel.h"
 #include "app/library/AppModel.h"
 #include "app/library/ThemeTone.h"
 #include "app/library/window/ImportDropZone.h"
@@ -16,6 +18,8 @@
 #include "app/library/window/OnboardingView.h"
 #include "app/library/window/SearchResultsView.h"
 #include "app/library/window/SidebarView.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
 #include "app/shell/Color.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/EmptyDetail.h"
@@ -66,12 +70,12 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     : QStackedWidget(parent), environment_(environment) {
     AppModel& model = *environment_.model;
     // The alerts, in the order they are asked in: one at a time, the first that has a
-    // text first. The models of the parts, drums and player keep no error text yet.
-    if (TakesModel* takes = environment_.takes) {
-        errors_.push_back({QStringLiteral("Recording"), [takes] { return takes->errorMessage(); },
-                           [takes] { takes->setErrorMessage(std::nullopt); }});
-        connect(takes, &TakesModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
-    }
+    // text first.
+    addAlert(QStringLiteral("Player"), environment_.nowPlaying);
+    addAlert(QStringLiteral("Couldn't split into parts"), environment_.stems);
+    addAlert(QStringLiteral("Parts"), environment_.parts);
+    addAlert(QStringLiteral("Drums"), environment_.drums);
+    addAlert(QStringLiteral("Recording"), environment_.takes);
     errors_.push_back({QStringLiteral("Something went wrong"),
                        [&model] { return model.errorMessage(); },
                        [&model] { model.setErrorMessage(std::nullopt); }});
@@ -192,6 +196,19 @@ void LibraryRootView::restartWatch() {
     watch_ = std::stop_source();
     watchedRoot_ = root;
     environment_.model->watchForOutsideChanges(watch_.get_token());
+}
+
+template <typename Model>
+void LibraryRootView::addAlert(const QString& title, Model* model) {
+    if (!model) return;
+    const QPointer<Model> weak(model);
+    errors_.push_back(
+        {title,
+         [weak]() -> std::optional<QString> { return weak ? weak->errorMessage() : std::nullopt; },
+         [weak] {
+             if (weak) weak->setErrorMessage(std::nullopt);
+         }});
+    connect(model, &Model::errorMessageChanged, this, &LibraryRootView::presentAlert);
 }
 
 void LibraryRootView::presentAlert() {

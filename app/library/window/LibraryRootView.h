@@ -69,6 +69,9 @@ class LibraryRootView : public QStackedWidget {
     void followSelection();
     void restartWatch();
     void presentAlert();
+    // A model's error text as an alert; a model the window was not given has none.
+    template <typename Model>
+    void addAlert(const QString& title, Model* model);
     void presentExport();
 
     ViewEnvironment environment_;

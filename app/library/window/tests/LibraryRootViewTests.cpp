@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "app/analysis/StemSplitModel.h"
+#include "app/drums/DrumsModel.h"
+#include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 
 #include "app/audio/MetronomeModel.h"
@@ -207,6 +210,50 @@ TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
     pump();
     EXPECT_FALSE(takes.errorMessage());
     EXPECT_EQ(view.alert(), nullptr);
+}
+
+TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
+    AppModel& app = makeModel();
+    MetronomeModel metronome(*defaults);
+    NowPlayingModel player(app);
+    TakesModel takes(app, metronome, player);
+    StemSplitModel stems(app);
+    PartsModel parts(app, metronome);
+    DrumsModel drums(app, parts);
+    ViewEnvironment environment;
+    environment.model = &app;
+    environment.nowPlaying = &player;
+    environment.takes = &takes;
+    environment.stems = &stems;
+    environment.parts = &parts;
+    environment.drums = &drums;
+    LibraryRootView view(environment);
+    view.show();
+    // One alert shows; the others come up after it, in the window's own order.
+    app.setErrorMessage(QStringLiteral("Library trouble."));
+    pump();
+    takes.setErrorMessage(QStringLiteral("Recording trouble."));
+    drums.setErrorMessage(QStringLiteral("Drum trouble."));
+    parts.setErrorMessage(QStringLiteral("Part trouble."));
+    stems.setErrorMessage(QStringLiteral("Split trouble."));
+    player.setErrorMessage(QStringLiteral("Player trouble."));
+    pump();
+    std::vector<std::pair<QString, QString>> shown;
+    while (view.alert()) {
+        shown.emplace_back(view.alert()->text(), view.alert()->informativeText());
+        view.alert()->buttons()[0]->click();
+        pump();
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<QString, QString>>{
+                         {"Something went wrong", "Library trouble."},
+                         {"Player", "Player trouble."},
+                         {"Couldn't split into parts", "Split trouble."},
+                         {"Parts", "Part trouble."},
+                         {"Drums", "Drum trouble."},
+                         {"Recording", "Recording trouble."}}));
+    // Dismissing cleared every text.
+    EXPECT_FALSE(player.errorMessage() || stems.errorMessage() || parts.errorMessage() ||
+                 drums.errorMessage() || takes.errorMessage() || app.errorMessage());
 }
 
 TEST_F(RootView, LibraryNotesAndTheInboxCountShowInTheSidebar) {
