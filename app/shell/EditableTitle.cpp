@@ -247,6 +247,7 @@ void EditableTitle::endEditing() {
     field_->hide();
     button_->show();
     button_->updateGeometry();
+    emit editingEnded();
 }
 
 void EditableTitle::fieldTextChanged() {

@@ -50,6 +50,9 @@ class EditableTitle : public QWidget {
     // Trims the draft; an empty one falls back to the title, a changed one is reported.
     void commit();
 
+  signals:
+    void editingEnded();
+
   protected:
     void showEvent(QShowEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/library/AppModel.h"
@@ -52,7 +53,27 @@ QString PackagePage::dragText(const UUID& id) {
     return QString::fromStdString(id.text());
 }
 
+bool PackagePage::deferForTitleBeingEdited() {
+    for (EditableTitle* title : content_->findChildren<EditableTitle*>()) {
+        if (!title->isEditing()) continue;
+        // Rebuilding now would throw the draft away with the old title.
+        if (waitingFor_ != title) {
+            waitingFor_ = title;
+            connect(
+                title, &EditableTitle::editingEnded, this,
+                [this] {
+                    waitingFor_ = nullptr;
+                    QTimer::singleShot(0, this, &PackagePage::rebuild);
+                },
+                Qt::SingleShotConnection);
+        }
+        return true;
+    }
+    return false;
+}
+
 void PackagePage::rebuild() {
+    if (deferForTitleBeingEdited()) return;
     const int scrolled = scroll_->verticalScrollBar()->value();
     PageText::clearLayout(column_);
     const QColor color = accent();

@@ -6,11 +6,13 @@
 // or the wide layout (from 1150 points). The page is built anew from the snapshot's
 // node whenever the library changes or the layout switches.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 #include "app/shell/DetailView.h"
+#include "app/shell/EditableTitle.h"
 #include "core/model/UUID.h"
 
 class QScrollArea;
@@ -54,7 +56,11 @@ class PackagePage : public QWidget, public DetailView::Page {
     AppModel& model_;
 
   private:
+    // True when a title is being typed: the rebuild waits until it is done.
+    bool deferForTitleBeingEdited();
+
     std::optional<UUID> titleID_;
+    QPointer<EditableTitle> waitingFor_;
     double width_ = 0;
     HeaderWash* wash_;
     QScrollArea* scroll_;

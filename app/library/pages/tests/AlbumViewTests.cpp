@@ -2,6 +2,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -196,6 +197,26 @@ TEST_F(AlbumPages, TheUnsortedPageMakesSongsInTheProjectFolder) {
     EXPECT_TRUE(fs::exists(band / "New Song.cwso" / "song.json"));
     QApplication::processEvents();
     EXPECT_EQ(unsorted.findChild<SongListSection*>()->rows().size(), 2u);
+}
+
+TEST_F(AlbumPages, ATitleBeingTypedKeepsItsDraftThroughAnOutsideChange) {
+    const UUID album = albumID();
+    model->setJustCreatedID(album);
+    auto* title = page().findChild<EditableTitle*>(QStringLiteral("title"));
+    ASSERT_TRUE(title->isEditing());
+    title->field()->selectAll();
+    QTest::keyClicks(title->field(), QStringLiteral("Renamed"));
+    // A change made elsewhere arrives while the title is being typed.
+    LibrarySnapshot changed = model->snapshot();
+    changed.warnings = {"One folder could not be read."};
+    model->setSnapshot(changed);
+    QApplication::processEvents();
+    ASSERT_EQ(page().findChild<EditableTitle*>(QStringLiteral("title")), title);
+    EXPECT_EQ(title->draft(), QStringLiteral("Renamed"));
+    QTest::keyClick(title->field(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_NE(model->snapshot().album(album), nullptr);
+    EXPECT_EQ(model->snapshot().album(album)->title(), "Renamed");
 }
 
 TEST_F(AlbumPages, AJustCreatedAlbumOpensItsTitleForEditingOnce) {
