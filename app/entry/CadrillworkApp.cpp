@@ -15,6 +15,8 @@
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PianoRollCommands.h"
+#include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/UpdateCommands.h"
 #include "app/song/SongView.h"
@@ -73,9 +75,11 @@ MainWindow& CadrillworkApp::mainWindow() {
     LibraryPages::registerPages();
     SongView::registerPage();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
-    // The command groups in the window's order; the editors add theirs when they exist.
+    // The command groups in the window's order; the focused editor fills its own menus.
     commands_ = new AppCommands(delegate_->model(), delegate_->metronome(), delegate_->takes(),
                                 defaults_, *window_);
+    pianoRollCommands_ = new PianoRollCommands(*window_);
+    scoreMarkingCommands_ = new ScoreMarkingCommands(*window_);
     updateCommands_ = new UpdateCommands(*window_, updater_);
     connect(window_.get(), &MainWindow::settingsRequested, this, &CadrillworkApp::showSettings);
     connect(window_.get(), &MainWindow::aboutRequested, this, [this] {

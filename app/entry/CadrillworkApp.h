@@ -18,6 +18,8 @@ class AppDelegate;
 class DirectUpdater;
 class MainWindow;
 class SettingsView;
+class PianoRollCommands;
+class ScoreMarkingCommands;
 class UpdateCommands;
 class UserDefaults;
 
@@ -37,6 +39,8 @@ class CadrillworkApp : public QObject {
     // The single main window, made on first call with all nine models and its commands.
     MainWindow& mainWindow();
     AppCommands* commands() const { return commands_; }
+    PianoRollCommands* pianoRollCommands() const { return pianoRollCommands_; }
+    ScoreMarkingCommands* scoreMarkingCommands() const { return scoreMarkingCommands_; }
     UpdateCommands* updateCommands() const { return updateCommands_; }
 
     // The single Settings window, made on first call; it makes no model.
@@ -51,6 +55,8 @@ class CadrillworkApp : public QObject {
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SettingsView> settings_;
     AppCommands* commands_ = nullptr;
+    PianoRollCommands* pianoRollCommands_ = nullptr;
+    ScoreMarkingCommands* scoreMarkingCommands_ = nullptr;
     UpdateCommands* updateCommands_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
@@ -11,6 +13,8 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PianoRollCommands.h"
+#include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/UpdateCommands.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "app/song/CorkboardView.h"
@@ -64,9 +68,72 @@ class Commands : public testsupport::ShellTest {
     std::unique_ptr<CadrillworkApp> app_;
 };
 
+// An editor as the note editors are to the menus: a text field of a kind that fills the
+// window's menus it is asked for.
+class ProbeEditor : public QPlainTextEdit, public FocusedEditor {
+  public:
+    ProbeEditor(Kind kind, QWidget* parent) : QPlainTextEdit(parent), kind_(kind) {}
+    Kind editorKind() const override { return kind_; }
+    void fillMenu(const QString& title, QMenu& menu) override {
+        menu.addAction(title + QStringLiteral(" of the editor"));
+    }
+
+  private:
+    Kind kind_;
+};
+
+TEST_F(Commands, TheEditorsMenusFollowTheFocusedEditor) {
+    MainWindow& window = app().mainWindow();
+    QWidget editors;
+    auto* layout = new QVBoxLayout(&editors);
+    auto* plain = new QPlainTextEdit(&editors);
+    auto* roll = new ProbeEditor(FocusedEditor::Kind::roll, &editors);
+    auto* score = new ProbeEditor(FocusedEditor::Kind::score, &editors);
+    // A field inside an editor counts as the editor.
+    auto* inside = new QPlainTextEdit(score);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(plain), static_cast<QWidget*>(roll), static_cast<QWidget*>(score)})
+        layout->addWidget(widget);
+    editors.show();
+    editors.activateWindow();
+    QApplication::setActiveWindow(&editors);
+    QMenu* notes = app().pianoRollCommands()->menu();
+    QMenu* markings = app().scoreMarkingCommands()->menu();
+
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        bool notes;
+        bool markings;
+    };
+    const Case cases[] = {{"a plain field", plain, false, false},
+                          {"the piano roll", roll, true, false},
+                          {"the score", score, true, true},
+                          {"a field inside the score", inside, true, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.focus->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(notes->isEnabled(), test.notes);
+        EXPECT_EQ(markings->isEnabled(), test.markings);
+    }
+
+    roll->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(app().pianoRollCommands()->roll(), roll);
+    EXPECT_EQ(app().pianoRollCommands()->score(), nullptr);
+    emit notes->aboutToShow();
+    EXPECT_EQ(titles(notes), QStringList{"Notes of the editor"});
+    // The Edit menu's text items reach the focused editor.
+    roll->insertPlainText(QStringLiteral("C4"));
+    window.item(MainWindow::Item::undo)->trigger();
+    EXPECT_EQ(roll->toPlainText(), QString());
+}
+
 TEST_F(Commands, MenusHoldTheItemsWithTheirKeys) {
     MainWindow& window = app().mainWindow();
-    const QStringList bar{"&Cadrillo", "&File", "&Edit", "&View", "&Metronome"};
+    const QStringList bar{"&Cadrillo",  "&File", "&Edit",   "&View",
+                          "&Metronome", "Notes", "Markings"};
     QStringList menus;
     for (QAction* menu : window.menuBar()->actions())
         menus << menu->text();

@@ -1,0 +1,34 @@
+#include "app/shell/EditorMenu.h"
+
+#include <QApplication>
+#include <QMenu>
+
+#include <algorithm>
+
+#include "app/shell/MainWindow.h"
+
+namespace cadrillo {
+
+EditorMenu::EditorMenu(MainWindow& window, const QString& title,
+                       std::vector<FocusedEditor::Kind> kinds)
+    : QObject(&window), menu_(window.addOwnMenu(title)), title_(title), kinds_(std::move(kinds)) {
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        menu_->clear();
+        if (FocusedEditor* focused = editor()) focused->fillMenu(title_, *menu_);
+    });
+    connect(qApp, &QApplication::focusChanged, this, &EditorMenu::follow);
+    follow();
+}
+
+FocusedEditor* EditorMenu::editor() const {
+    FocusedEditor* focused = FocusedEditor::focused();
+    if (!focused) return nullptr;
+    return std::find(kinds_.begin(), kinds_.end(), focused->editorKind()) != kinds_.end() ? focused
+                                                                                          : nullptr;
+}
+
+void EditorMenu::follow() {
+    menu_->setEnabled(editor() != nullptr);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,37 @@
+#pragma once
+
+// A menu of the window that belongs to the focused editor: enabled only while an editor
+// of its kinds holds the focus, and filled by that editor each time it opens.
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+#include "app/shell/FocusedEditor.h"
+
+class QMenu;
+
+namespace cadrillo {
+
+class MainWindow;
+
+class EditorMenu : public QObject {
+    Q_OBJECT
+
+  public:
+    EditorMenu(MainWindow& window, const QString& title, std::vector<FocusedEditor::Kind> kinds);
+
+    QMenu* menu() const { return menu_; }
+    // The focused editor of the menu's kinds, if any.
+    FocusedEditor* editor() const;
+
+  private:
+    void follow();
+
+    QMenu* menu_;
+    QString title_;
+    std::vector<FocusedEditor::Kind> kinds_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,19 @@
+#include "app/shell/FocusedEditor.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace cadrillo {
+
+FocusedEditor* FocusedEditor::focused(Kind kind) {
+    FocusedEditor* editor = focused();
+    return editor && editor->editorKind() == kind ? editor : nullptr;
+}
+
+FocusedEditor* FocusedEditor::focused() {
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        if (auto* editor = dynamic_cast<FocusedEditor*>(widget)) return editor;
+    return nullptr;
+}
+
+}  // namespace cadrillo

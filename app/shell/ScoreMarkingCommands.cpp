@@ -1,0 +1,8 @@
+#include "app/shell/ScoreMarkingCommands.h"
+
+namespace cadrillo {
+
+ScoreMarkingCommands::ScoreMarkingCommands(MainWindow& window)
+    : EditorMenu(window, QStringLiteral("Markings"), {FocusedEditor::Kind::score}) {}
+
+}  // namespace cadrillo
