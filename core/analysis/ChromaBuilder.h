@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "core/analysis/RealSpectrum.h"
+#include "core/analysis/RealFourier.h"
 
 namespace cadrillo {
 

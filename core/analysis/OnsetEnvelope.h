@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "core/analysis/RealSpectrum.h"
+#include "core/analysis/RealFourier.h"
 
 namespace cadrillo {
 

@@ -607,7 +607,7 @@ void checkSize(const Node& node, const GraphShape& shape) {
     }
 }
 
-// TensorFlow's strided slice: the sparse specification (with its ellipsis, new and shrunk
+// TensorFlow's strided slice: the sparse slice request (with its ellipsis, new and shrunk
 // axes) made dense over the input's axes, then each axis clamped the way TensorFlow does.
 void planStridedSlice(const Node& node, const Planned& input,
                       const std::vector<std::int32_t>& begin, const std::vector<std::int32_t>& end,

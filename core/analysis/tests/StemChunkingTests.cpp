@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/analysis/StemChunker.h"
-#include "core/analysis/StemSpectrogram.h"
+#include "core/analysis/StemShortTimeFourier.h"
 
 using namespace cadrillo;
 

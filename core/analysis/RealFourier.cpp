@@ -1,4 +1,4 @@
-#include "core/analysis/RealSpectrum.h"
+#include "core/analysis/RealFourier.h"
 
 #include <fftw3.h>
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/analysis/RealSpectrum.h"
+#include "core/analysis/RealFourier.h"
 
 using namespace cadrillo;
 

@@ -1,4 +1,4 @@
-#include "core/analysis/StemSpectrogram.h"
+#include "core/analysis/StemShortTimeFourier.h"
 
 #include <fftw3.h>
 
