@@ -365,6 +365,12 @@ class AppModel : public QObject {
     // ---- Texts and saved versions ----
 
     std::optional<std::string> readText(std::string_view fileName, PackageRef ref);
+    // An editor's save of a text it read as `base`: another device's edit made meanwhile is
+    // kept as a version. On success `base` becomes `text`; a failure is reported, `base`
+    // stays what the stored file holds, and false is returned so the save is tried again.
+    // With no library or item open there is nothing to write, and that is no failure.
+    bool saveEditedText(const std::string& fileName, const PackageRef& ref, const std::string& text,
+                        std::optional<std::string>& base);
     void keepCloudConflicts(std::string_view fileName, const PackageRef& ref,
                             const std::filesystem::path& folder);
     std::vector<HistoryVersion> historyVersions(std::string_view fileName, PackageRef ref);

@@ -51,6 +51,24 @@ std::optional<std::string> AppModel::readText(std::string_view fileName, Package
     }
 }
 
+bool AppModel::saveEditedText(const std::string& fileName, const PackageRef& ref,
+                              const std::string& text, std::optional<std::string>& base) {
+    const auto folder = url(ref);
+    if (library_ && folder) {
+        try {
+            const SaveOutcome outcome =
+                TextHistory(*library_).saveText(text, fileName, *folder, base, currentDeviceName(),
+                                                std::chrono::system_clock::now());
+            if (outcome.kind == SaveOutcome::Kind::keptConcurrentEdit) noteConcurrentEditKept();
+        } catch (const std::exception& error) {
+            reportError(error);
+            return false;
+        }
+    }
+    base = text;
+    return true;
+}
+
 std::vector<HistoryVersion> AppModel::historyVersions(std::string_view fileName, PackageRef ref) {
     const auto folder = url(ref);
     if (!library_ || !folder) return {};

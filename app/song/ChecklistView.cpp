@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 #include "app/library/AppModel.h"
 #include "app/library/ThemeTone.h"
 #include "app/library/window/SectionHeader.h"
@@ -21,7 +19,6 @@
 #include "app/shell/PageAccent.h"
 #include "app/shell/SectionLoadNotice.h"
 #include "app/song/PendingSave.h"
-#include "core/library/TextHistory.h"
 #include "core/text/Unicode.h"
 
 namespace cadrillo {
@@ -287,25 +284,11 @@ void ChecklistView::scheduleSave(bool immediately) {
 
 bool ChecklistView::save(PackageRef owner, const std::string& file) {
     if (!loadState_.isLoaded()) return true;
-    const std::string text = document_.text();
-    const auto folder = model_.url(owner);
-    auto library = model_.library();
-    if (!library || !folder) {
-        savedText_ = text;
-        return true;
-    }
-    try {
-        const SaveOutcome outcome = TextHistory(*library).saveText(
-            text, file, *folder, savedText_, model_.currentDeviceName(),
-            std::chrono::system_clock::now());
-        if (outcome.kind == SaveOutcome::Kind::keptConcurrentEdit) model_.noteConcurrentEditKept();
-    } catch (const std::exception& error) {
+    if (!model_.saveEditedText(file, owner, document_.text(), savedText_)) {
         // The old base stays: the stored file still holds it, and the next try says so.
-        model_.reportError(error);
         model_.reloadNow();
         return false;
     }
-    savedText_ = text;
     model_.setCachedSearchIndex(nullptr);
     model_.reloadNow();
     return true;

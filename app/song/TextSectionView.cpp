@@ -10,7 +10,6 @@
 #include "app/song/GrowingTextEditor.h"
 #include "app/song/PendingSave.h"
 #include "core/library/LibraryError.h"
-#include "core/library/TextHistory.h"
 #include "core/model/BuiltInSection.h"
 #include "core/model/Date.h"
 #include "core/model/FileNaming.h"
@@ -115,26 +114,12 @@ void TextSectionView::textChanged(const QString& text) {
 
 bool TextSectionView::save(PackageRef owner, const std::string& file) {
     if (!loadState_.isLoaded()) return true;
-    const std::string text = editor_->toPlainText().toStdString();
-    const auto folder = model_.url(owner);
-    auto library = model_.library();
-    if (!library || !folder) {
-        savedText_ = text;
-        return true;
-    }
-    try {
-        const SaveOutcome outcome = TextHistory(*library).saveText(
-            text, file, *folder, savedText_, model_.currentDeviceName(),
-            std::chrono::system_clock::now());
-        if (outcome.kind == SaveOutcome::Kind::keptConcurrentEdit) model_.noteConcurrentEditKept();
-        model_.setCachedSearchIndex(nullptr);
-        model_.rememberFingerprint();
-    } catch (const std::exception& error) {
-        // The old base stays: the stored file still holds it, and the next try says so.
-        model_.reportError(error);
+    std::optional<std::string> base = savedText_;
+    if (!model_.saveEditedText(file, owner, editor_->toPlainText().toStdString(), base))
         return false;
-    }
-    savedText_ = text;
+    savedText_ = *base;
+    model_.setCachedSearchIndex(nullptr);
+    model_.rememberFingerprint();
     return true;
 }
 
