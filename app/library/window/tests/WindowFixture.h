@@ -13,6 +13,7 @@
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/window/SectionCollapse.h"
 #include "app/shell/BundledFonts.h"
+#include "app/shell/DarkScheme.h"
 #include "core/library/PackageFolders.h"
 
 namespace cadrillo::testsupport {
@@ -25,6 +26,8 @@ inline QApplication& widgetApplication() {
         // Test discovery runs the binary without the test environment.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* made = new QApplication(argc, argv);
+        // The scheme the application runs with, so pictures show what a user sees.
+        applyDarkScheme(*made);
         registerBundledFonts();
         return made;
     }();
