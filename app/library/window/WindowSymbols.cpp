@@ -36,12 +36,6 @@ void chevronRight(QPainter& p, double s) {
     p.drawPath(path);
 }
 
-void ellipsis(QPainter& p, double s) {
-    fill(p);
-    for (const double x : {0.2, 0.5, 0.8})
-        p.drawEllipse(QPointF(s * x, s * 0.5), s * 0.08, s * 0.08);
-}
-
 void tray(QPainter& p, double s) {
     line(p, s);
     QPainterPath path;
@@ -117,12 +111,6 @@ void trash(QPainter& p, double s) {
     p.drawPath(can);
     p.drawLine(QPointF(s * 0.42, s * 0.38), QPointF(s * 0.42, s * 0.78));
     p.drawLine(QPointF(s * 0.58, s * 0.38), QPointF(s * 0.58, s * 0.78));
-}
-
-void plus(QPainter& p, double s) {
-    line(p, s, 0.12);
-    p.drawLine(QPointF(s * 0.5, s * 0.15), QPointF(s * 0.5, s * 0.85));
-    p.drawLine(QPointF(s * 0.15, s * 0.5), QPointF(s * 0.85, s * 0.5));
 }
 
 void folder(QPainter& p, double s) {
@@ -247,13 +235,11 @@ void musicNote(QPainter& p, double s) {
 const std::map<std::string, Draw, std::less<>>& drawings() {
     static const std::map<std::string, Draw, std::less<>> all{
         {"chevron.right", chevronRight},
-        {"ellipsis", ellipsis},
         {"tray", tray},
         {"tray.and.arrow.down", trayArrowDown},
         {"square.and.arrow.down", squareArrowDown},
         {"square.and.arrow.up", squareArrowUp},
         {"trash", trash},
-        {"plus", plus},
         {"folder", folder},
         {"square.stack", squareStack},
         {"icloud.slash", icloudSlash},
