@@ -1,7 +1,7 @@
 // Bringing packages downloaded from the web, or dropped, into the open library.
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
-#include "app/library/BackgroundTask.h"
 #include "core/text/TextLines.h"
 
 namespace cadrillo {
