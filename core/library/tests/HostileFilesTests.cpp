@@ -23,6 +23,7 @@
 #include "core/model/LibraryJSON.h"
 #include "core/model/SetList.h"
 #include "core/model/SongMeta.h"
+#include "core/testing/HugeJSON.h"
 #include "core/testing/TestNames.h"
 
 using namespace cadrillo;
@@ -164,18 +165,8 @@ TEST(HostileFiles, PipesAndSocketsInAFilesPlaceNeverHoldTheLoad) {
 TEST(HostileFiles, AHugeRecordOfSmallValuesReadsAsDamagedAtOnceAndIsKeptAtTheNextSave) {
     testsupport::SmallLibrary small;
     const fs::path record = small.song / "song.json";
-    {
-        // 50 MB holding 25 million small values, written a piece at a time.
-        std::ofstream out(record, std::ios::binary | std::ios::trunc);
-        out << R"({"formatVersion":1,"id":")" << small.songMeta.id.text()
-            << R"(","title":"Huge","values":[0)";
-        std::string piece;
-        for (int i = 0; i < (1 << 19); ++i)
-            piece += ",0";
-        for (int i = 0; i < 48; ++i)
-            out << piece;
-        out << "]}";
-    }
+    testsupport::writeHugeJSON(
+        record, R"({"formatVersion":1,"id":")" + small.songMeta.id.text() + R"(","title":"Huge",)");
     ASSERT_GT(fs::file_size(record), 50'000'000u);
 
     const long memoryBefore = peakMemoryKB();
