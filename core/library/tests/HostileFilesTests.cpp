@@ -142,9 +142,16 @@ TEST(HostileFiles, PipesAndSocketsInAFilesPlaceNeverHoldTheLoad) {
                 EXPECT_TRUE(album.songs.empty());
                 continue;
             }
-            // The load has no warning for an unreadable checklist or set list: those
-            // show as empty and missing.
-            EXPECT_TRUE(snapshot->warnings.empty());
+            // A text that can never be read is warned of, as a record is; an unreadable
+            // set list shows as missing.
+            if (std::string(c.name) == "x.setlist") {
+                EXPECT_TRUE(snapshot->warnings.empty());
+            } else {
+                EXPECT_EQ(snapshot->warnings,
+                          std::vector<std::string>{"\u201C" + folder.filename().string() +
+                                                   "\u201D: " + c.name +
+                                                   " isn't a regular file, so it can't be read."});
+            }
             ASSERT_EQ(album.songs.size(), 1u);
             const bool songChecklist =
                 folder == small.song && std::string(c.name) == "checklist.md";
@@ -157,6 +164,12 @@ TEST(HostileFiles, PipesAndSocketsInAFilesPlaceNeverHoldTheLoad) {
             EXPECT_ANY_THROW(library.readText(c.name, folder));
             EXPECT_ANY_THROW(CoordinatedFile::read(place));
             EXPECT_EQ(library.loadSection(c.name, folder, false).kind(), SectionLoad::Kind::failed);
+            if (std::string(c.name).ends_with(".md")) {
+                // In plain words, without the path.
+                EXPECT_EQ(library.loadSection(c.name, folder, false).text(),
+                          "\u201C" + std::string(c.name) +
+                              "\u201D couldn't be read as text, so it was left untouched.");
+            }
             EXPECT_LT(std::chrono::steady_clock::now() - start, 5 * deadline);
         }
     }
