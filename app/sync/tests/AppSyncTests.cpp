@@ -315,11 +315,14 @@ TEST_F(AppSyncTest, AFileAtTheSizeLimitIsRefusedHereAndNeverSent) {
 TEST_F(AppSyncTest, ARemoteNameTooLongForThisFileSystemIsRefusedAndTheFeedMovesOn) {
     const std::string longName = "Tune.cwso/" + std::string(300, 'n') + ".md";
     const std::string longTake = "Tune.cwso/takes/" + std::string(300, 't') + ".m4a";
+    const std::string longFolder = "Tune.cwso/" + std::string(300, 'f') + "/notes.md";
     server.addRemote(longName, "too long a name");
     server.addRemote(longTake, "audio", "audio");
+    server.addRemote(longFolder, "in a folder too long");
     const RemoteFile last = server.addRemote("Tune.cwso/lyrics.md", "words");
     const std::map<std::string, std::string> refused{{longName, "cannot-write-here"},
-                                                     {longTake, "cannot-write-here"}};
+                                                     {longTake, "cannot-write-here"},
+                                                     {longFolder, "cannot-write-here"}};
     for (int pass = 0; pass < 2; ++pass) {
         const SyncStatusInfo info = sync(a);
         EXPECT_EQ(info.phase, SyncPhase::idle);
