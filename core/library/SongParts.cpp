@@ -8,6 +8,7 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/ScoreFile.h"
@@ -232,7 +233,9 @@ void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolde
 PartExtras SongParts::loadPartExtras(const InstrumentPart& part, const fs::path& songFolder) const {
     const auto file = PartExtras::fileURL(part.file, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return {};
-    return PartExtras::decode(library_.readData(*file)).value_or(PartExtras{});
+    const auto bytes = LibraryDocument::read(library_, *file);
+    if (!bytes) return {};
+    return PartExtras::decode(*bytes, Library::maxRecordValues).value_or(PartExtras{});
 }
 
 PartExtras SongParts::readPartExtras(const InstrumentPart& part,
@@ -252,14 +255,17 @@ void SongParts::updatePartExtras(const InstrumentPart& part, const fs::path& son
     const bool existed = fileOrPlaceholderExists(*file);
     PartExtras extras;
     if (existed) {
-        const std::string bytes = library_.readData(*file);
-        if (auto decoded = PartExtras::decode(bytes)) {
+        const auto bytes = LibraryDocument::read(library_, *file);
+        if (!bytes) {
+            // Past a record's bounds: kept whole without reading it all.
+            LibraryDocument::keep(*file, PartExtras::damagedFileName(part.file));
+        } else if (auto decoded = PartExtras::decode(*bytes, Library::maxRecordValues)) {
             extras = std::move(*decoded);
         } else {
             // Kept whole beside it, so the new sidecar loses nothing that was there.
             const fs::path kept = FileNaming::uniqueFileURL(file->parent_path(),
                                                             PartExtras::damagedFileName(part.file));
-            library_.writeData(bytes, kept);
+            library_.writeData(*bytes, kept);
         }
     }
 

@@ -57,9 +57,9 @@ JSONValue PartExtras::toJSON() const {
     return std::move(w).finish();
 }
 
-std::optional<PartExtras> PartExtras::decode(std::string_view bytes) {
+std::optional<PartExtras> PartExtras::decode(std::string_view bytes, std::size_t maxValues) {
     try {
-        return fromJSON(makeLibraryJSONDecoder().decode(bytes));
+        return fromJSON(LibraryJSONDecoder(maxValues).decode(bytes));
     } catch (const DecodingError&) {
         return std::nullopt;
     }

@@ -89,7 +89,10 @@ SetList SetList::parse(std::string_view text) {
     bool headerOpen = true;
     bool entriesOnly = false;  // a blank line after the title ended the header
     for (std::string_view raw : lines) {
-        std::string_view line = trim(raw);
+        // Read as the writer writes it, line breaks inside as spaces, so a line keeps its
+        // meaning at the next save (a form feed after "2." would make it a song there).
+        const std::string spaced = TextLines::lineBreaksAsSpaces(raw);
+        std::string_view line = trim(spaced);
         if (entriesOnly) {
             if (!line.empty()) list.entries.push_back(readEntry(line));
             continue;

@@ -8,6 +8,7 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryPaths.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/model/CloudPlaceholder.h"
@@ -110,7 +111,10 @@ DAWSession DAWLibraryFiles::readSession() const {
         if (auto cached = DAWSessionCache::shared().session(key, *stamp)) return std::move(*cached);
     DAWSession session;
     try {
-        session = DAWSession::fromJSON(makeLibraryJSONDecoder().decode(library_.readData(file)));
+        // Bounded as a record is: a huge file is damaged at once, not read for a minute.
+        const auto bytes = LibraryDocument::read(library_, file);
+        if (!bytes) throw DAWError::unreadable();
+        session = DAWSession::fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(*bytes));
     } catch (const std::exception&) {
         throw DAWError::unreadable();
     }

@@ -287,6 +287,10 @@ void AppSync::pass(std::stop_token stop) {
         if (known != remote.end() && known->second.seq >= change.file.seq) continue;
         RemoteFile file = change.file;
         file.path = path;
+        // Gone from the service: nothing is left to refuse.
+        if (const auto refused = pending_.find(path);
+            file.deleted && refused != pending_.end() && refused->second.reason == cannotWriteHere)
+            pending_.erase(refused);
         if (change.updatedAt)
             updated[path] = *change.updatedAt;
         else
@@ -326,8 +330,10 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
         cloudOnly_[path] =
             SyncCloudOnly{record.hash, change == remote.end() ? 0 : change->second.size};
     }
+    // A file refused because it cannot be written here has no local entry to keep it.
     std::erase_if(pending_, [&](const auto& entry) {
-        return !scan.entries.contains(entry.first) && !scan.isInUnreadableFolder(entry.first);
+        return !scan.entries.contains(entry.first) && !scan.isInUnreadableFolder(entry.first) &&
+               entry.second.reason != cannotWriteHere;
     });
 
     std::vector<RemoteFile> changes;

@@ -71,6 +71,9 @@ class AppSync {
     static constexpr std::string_view thisDeviceName = "this device";
     // The keep-both label of a losing text that came from the service.
     static constexpr std::string_view anotherDeviceLabel = "from another device";
+    // The refusal of a file from the service whose name this computer's file system
+    // cannot hold; the feed moves on past it, and it stays refused until it changes there.
+    static constexpr std::string_view cannotWriteHere = "cannot-write-here";
     // Files of this size or more never go up.
     static constexpr std::int64_t uploadLimit = 200'000'001;
     // Content below this size keeps a base copy (texts and package records only).
@@ -158,6 +161,7 @@ class AppSync {
                 const std::optional<std::string>& clash, const std::string& hash, std::int64_t size,
                 const std::string& planKey);
     bool fetchRecordingLocked(const std::string& path, std::stop_token stop);
+    void refuseLocally(const std::string& path, const RemoteFile& record);
 
     // Package moves.
     std::vector<PackageMove> relocatePackages(const RemoteChanges& remote, std::stop_token stop);

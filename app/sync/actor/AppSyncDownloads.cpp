@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 #include "app/sync/actor/AppSync.h"
 #include "app/sync/actor/AppSyncSteps.h"
@@ -74,6 +75,28 @@ void AppSync::keepLosingText(const std::string& path, const std::string& text, b
     }
 }
 
+namespace {
+
+// A name this computer's file system cannot hold: too long, or not in its encoding.
+// Nothing here can change that, so the file is refused rather than tried at every pass.
+bool nameCannotExistHere(const std::system_error& error) {
+    return error.code() == std::errc::filename_too_long ||
+           error.code() == std::errc::illegal_byte_sequence;
+}
+
+}  // namespace
+
+void AppSync::refuseLocally(const std::string& path, const RemoteFile& record) {
+    syncLog("a file from the service can't be written here");
+    cloudOnly_.erase(path);
+    pending_[path] = SyncPending{std::string(cannotWriteHere),
+                                 record.hash.value_or(""),
+                                 record.size,
+                                 std::string(SyncPath::kind(path)),
+                                 std::nullopt,
+                                 std::nullopt};
+}
+
 void AppSync::download(const std::string& path, Context& context, std::stop_token stop) {
     const auto found = context.remote.find(path);
     if (found == context.remote.end() || found->second.deleted || !found->second.hash)
@@ -91,7 +114,12 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
         // The note goes first: an empty file without one would read as a real recording.
         cloudOnly_[path] = SyncCloudOnly{*record.hash, record.size};
         folder_.saveCloudOnly(cloudOnly_);
-        store_.syncWrite("", path, remoteDate(path, context));
+        try {
+            store_.syncWrite("", path, remoteDate(path, context));
+        } catch (const std::system_error& error) {
+            if (!nameCannotExistHere(error)) throw;
+            return refuseLocally(path, record);
+        }
         changedPaths_.push_back(path);
         recordSynced(path, record.version, *record.hash, std::nullopt);
         return;
@@ -99,7 +127,12 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
 
     const std::string content = fetchBlob(*record.hash, stop);
     if (!localUnchanged(path, context)) return;
-    store_.syncWrite(content, path, remoteDate(path, context));
+    try {
+        store_.syncWrite(content, path, remoteDate(path, context));
+    } catch (const std::system_error& error) {
+        if (!nameCannotExistHere(error)) throw;
+        return refuseLocally(path, record);
+    }
     cloudOnly_.erase(path);
     changedPaths_.push_back(path);
     recordSynced(path, record.version, *record.hash, content);

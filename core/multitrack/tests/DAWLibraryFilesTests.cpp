@@ -12,6 +12,7 @@
 #include "core/model/MIDIFile.h"
 #include "core/multitrack/DAWSessionCache.h"
 #include "core/multitrack/tests/DAWTestSession.h"
+#include "core/testing/HugeJSON.h"
 
 namespace cadrillo {
 namespace {
@@ -300,6 +301,34 @@ TEST(DAWLibraryFiles, ASessionThatDoesNotReadIsNeverOverwritten) {
     }
     EXPECT_THROW(s.files->writeSession(DAWSession(UUID::random(), "New", 120, {4, 4})), DAWError);
     EXPECT_EQ(readFile(file), "{\"id\": 3}");
+}
+
+TEST(DAWLibraryFiles, AHugeSessionFileIsDamagedAtOnceAndKept) {
+    KeysSession s;
+    const auto file = s.sessionFolder() / std::string(DAWSession::fileName);
+    testsupport::writeHugeJSON(file,
+                               R"({"id":"AAAAAAAA-0000-0000-0000-000000000009","name":"Huge",)");
+    const auto size = std::filesystem::file_size(file);
+    ASSERT_GT(size, 50'000'000u);
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    try {
+        s.files->readSession();
+        ADD_FAILURE() << "read a session past the bounds of a record";
+    } catch (const DAWError& e) {
+        EXPECT_EQ(e, DAWError::unreadable());
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);
+
+    // Listed under its folder's name, and never written over.
+    const auto sessions = DAWLibraryFiles::listSessions(s.library, s.song);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].name, s.folder);
+    EXPECT_THROW(s.files->applyEdits({mute(true)}, std::nullopt, true), DAWError);
+    EXPECT_EQ(std::filesystem::file_size(file), size);
 }
 
 }  // namespace
