@@ -342,7 +342,7 @@ void SetListPage::changeDraft(SetList list) {
 QString SetListPage::songDetail(const SongMeta& meta) {
     QStringList parts;
     if (meta.key) parts << qText(*meta.key);
-    if (meta.bpm) parts << QString::number(*meta.bpm) + QStringLiteral(" BPM");
+    if (meta.bpm) parts << QString::number(meta.bpm->value()) + QStringLiteral(" BPM");
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -80,7 +80,7 @@ QString SongLine::stageName(SongStatus status) {
 
 QString SongLine::stageLine(const SongMeta& meta) {
     QStringList parts{stageName(meta.status)};
-    if (meta.bpm) parts << QString::number(*meta.bpm) + QStringLiteral(" BPM");
+    if (meta.bpm) parts << QString::number(meta.bpm->value()) + QStringLiteral(" BPM");
     if (meta.key) parts << QString::fromStdString(*meta.key);
     return parts.join(QStringLiteral(" · "));
 }
@@ -139,7 +139,8 @@ SongLine::SongLine(AppModel& model, SongNode song, std::optional<int> number, bo
         stageRow->addStretch(1);
         stage->setFixedWidth(stageWidth);
         row->addWidget(stage);
-        auto* tempo = label(meta.bpm ? QString::number(*meta.bpm) : dash, courier(13), this);
+        auto* tempo =
+            label(meta.bpm ? QString::number(meta.bpm->value()) : dash, courier(13), this);
         row->addWidget(cell(tempo, tempoWidth, Qt::AlignRight, this));
         auto* key = label(meta.key ? QString::fromStdString(*meta.key) : dash, courier(13), this);
         row->addWidget(cell(key, keyWidth, Qt::AlignLeft, this, 16));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/analysis/TakeAnalysis.h"
+#include "core/library/FileStamp.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -28,12 +29,6 @@ class TakeAnalysisCache {
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
-    // The size and modification time of a file as the cache compares them.
-    struct FileStamp {
-        std::int64_t size = 0;
-        double modified = 0;
-    };
-
     // The application passes its cache location + "Cadrillwork/Takes".
     explicit TakeAnalysisCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
@@ -46,7 +41,8 @@ class TakeAnalysisCache {
     void save(const TakeAnalysis& analysis, const UUID& takeID,
               const std::filesystem::path& takeFile) const noexcept;
 
-    // None when the file's attributes cannot be read.
+    // None when the file's attributes cannot be read. The cache compares the size and
+    // FileStamp::modifiedSeconds.
     static std::optional<FileStamp> stamp(const std::filesystem::path& file) noexcept;
 
   private:

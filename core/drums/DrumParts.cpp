@@ -113,8 +113,8 @@ InstrumentPart DrumParts::createDrumPart(const fs::path& songFolder, bool withDr
 std::vector<InstrumentPart> DrumParts::importMIDI(const std::vector<ImportedPart>& imported,
                                                   const fs::path& sourceFile,
                                                   const fs::path& songFolder) {
-    const fs::path partsFolder = songFolder / LibraryLayout::partsFolderName;
-    const fs::path folder = partsFolder / LibraryLayout::importedMIDIFolderName;
+    const fs::path partsFolder = LibraryLayout::partsFolder(songFolder);
+    const fs::path folder = LibraryLayout::importedMIDIFolder(songFolder);
     fs::create_directories(folder);
     std::string extension = sourceFile.extension().string();
     if (!extension.empty()) extension.erase(0, 1);

@@ -31,9 +31,7 @@ std::string partFileBaseName(std::string_view file) {
 
 namespace {
 
-fs::path partsFolder(const fs::path& songFolder) {
-    return songFolder / LibraryLayout::partsFolderName;
-}
+using LibraryLayout::partsFolder;
 
 // Where the part's MIDI file lies: the stored name, or its differently normalised twin
 // when only that is there. None for a name that is no single plain name.
@@ -54,10 +52,8 @@ std::optional<fs::path> drumFileURL(const InstrumentPart& part, const fs::path& 
 
 MIDIFile partMIDIFile(const SongMeta& song, const InstrumentPart& part, std::vector<PartNote> notes,
                       std::vector<ControllerEvent> controllers) {
-    std::optional<double> quarterBPM;
-    if (song.bpm && song.timeSignature.unit > 0)
-        quarterBPM =
-            static_cast<double>(*song.bpm) * 4.0 / static_cast<double>(song.timeSignature.unit);
+    std::optional<QuarterTempo> quarterBPM;
+    if (song.bpm) quarterBPM = inQuarterNotes(*song.bpm, song.timeSignature);
     std::vector<MIDIFile::Track> tracks;
     if (!notes.empty() || !controllers.empty()) {
         MIDIFile::Track track;
@@ -84,7 +80,7 @@ std::string bytesOf(const MIDIFile& file) {
 std::optional<fs::path> partCompanionURL(const InstrumentPart& part, const fs::path& songFolder,
                                          std::string_view extension) {
     if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
-    const std::string name = partFileBaseName(part.file) + "." + std::string(extension);
+    const std::string name = LibraryLayout::partCompanionName(part.file, extension);
     // The file already there under another normalisation of the name is the one meant.
     if (auto found = FileNaming::resolveStoredName(partsFolder(songFolder), name)) return found;
     return FileNaming::joinStoredName(partsFolder(songFolder), name);

@@ -21,8 +21,7 @@ std::string PartExtras::fileName(std::string_view partFile) {
 std::optional<std::filesystem::path> PartExtras::fileURL(std::string_view partFile,
                                                          const std::filesystem::path& songFolder) {
     if (!FileNaming::isPlainComponent(partFile)) return std::nullopt;
-    return FileNaming::joinStoredName(songFolder / LibraryLayout::partsFolderName,
-                                      fileName(partFile));
+    return FileNaming::joinStoredName(LibraryLayout::partsFolder(songFolder), fileName(partFile));
 }
 
 std::string PartExtras::damagedFileName(std::string_view partFile) {

@@ -27,7 +27,7 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 fs::path DAWLibraryFiles::dawFolder(const fs::path& song) {
-    return song / std::string(LibraryLayout::dawFolderName);
+    return LibraryLayout::sessionsFolder(song);
 }
 
 fs::path DAWLibraryFiles::sessionFolder() const {
@@ -35,7 +35,7 @@ fs::path DAWLibraryFiles::sessionFolder() const {
 }
 
 fs::path DAWLibraryFiles::sessionFile() const {
-    return sessionFolder() / std::string(DAWSession::fileName);
+    return LibraryLayout::sessionFile(sessionFolder());
 }
 
 fs::path DAWLibraryFiles::clipFileURL(std::string_view name) const {
@@ -279,20 +279,13 @@ DAWLibraryFiles::Created DAWLibraryFiles::createSession(Library& library,
     const std::string base = name ? FileNaming::safeName(*name) : defaultSessionName(daw);
     const std::string folder = FileNaming::uniqueFileURL(daw, base).filename().string();
 
-    // The song counts beats of its meter's unit a minute, a session quarter notes.
-    std::int64_t bpm = DAWSession::defaultBPM;
-    if (meta.bpm) {
-        const double unit =
-            meta.timeSignature.isValid() ? static_cast<double>(meta.timeSignature.unit) : 4.0;
-        bpm = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::round(static_cast<double>(*meta.bpm) * 4.0 / unit)),
-            DAWSession::minBPM, DAWSession::maxBPM);
-    }
+    QuarterBPM bpm = DAWSession::defaultBPM;
+    if (meta.bpm) bpm = tempoRange.clamped(rounded(inQuarterNotes(*meta.bpm, meta.timeSignature)));
     DAWSession session(UUID::random(), folder, bpm, meta.timeSignature);
     const fs::path sessionFolder = daw / folder;
     fs::create_directories(sessionFolder);
     library.writeData(makeLibraryJSONEncoder().encode(session.toJSON()),
-                      sessionFolder / std::string(DAWSession::fileName));
+                      LibraryLayout::sessionFile(sessionFolder));
     return {folder, std::move(session)};
 }
 

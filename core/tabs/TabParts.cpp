@@ -23,7 +23,7 @@ namespace {
 const Tuning bassTuning{{28, 33, 38, 43}};
 
 fs::path tabsFolder(const fs::path& songFolder) {
-    return songFolder / TabParts::folderName;
+    return LibraryLayout::tabsFolder(songFolder);
 }
 
 // The song's chord shapes, or the template's when they cannot be read; never throws.

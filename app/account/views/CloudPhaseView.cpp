@@ -23,6 +23,7 @@
 #include "app/sync/MoveInRunner.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/library/OfflineCopies.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/UserDefaults.h"
 #include "platform/location/LibraryLocation.h"
 
@@ -392,7 +393,9 @@ void CloudPhaseView::skipEmptyMoveIn() {
         pool_, this, TaskPriority::utility,
         [folder = *source] {
             for (const auto& file : OfflineCopies::fileStates(folder))
-                if (file.path.find(".cwso/") != std::string::npos) return true;
+                if (file.path.find("." + std::string(LibraryLayout::songExtension) + "/") !=
+                    std::string::npos)
+                    return true;
             return false;
         },
         [this, generation](Outcome<bool> outcome) {

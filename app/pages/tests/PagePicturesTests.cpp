@@ -28,7 +28,7 @@ TEST_F(PagesTest, PicturesOfEveryPage) {
         const fs::path song = folders.createSong(title, band, record);
         library.updateMeta<SongMeta>(song, [status](SongMeta& meta) {
             meta.status = status;
-            meta.bpm = 96;
+            meta.bpm = MeterBPM(96);
             meta.key = "Am";
         });
     }

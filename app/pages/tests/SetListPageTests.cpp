@@ -33,7 +33,7 @@ class SetListPages : public PagesTest {
         folders.createSong("B", band, std::nullopt);
         library.updateMeta<SongMeta>(a, [](SongMeta& meta) {
             meta.key = "Em";
-            meta.bpm = 92;
+            meta.bpm = MeterBPM(92);
         });
         file = SetLists(library).createSetList("Gig");
         SetList list = SetLists::readSetList(library, file);
@@ -142,7 +142,7 @@ TEST_F(SetListPages, NumbersCountAndActions) {
     EXPECT_EQ(page().countLine(), QStringLiteral("3 songs \u00B7 1 not found in your library"));
     SongMeta meta;
     meta.key = "Em";
-    meta.bpm = 92;
+    meta.bpm = MeterBPM(92);
     EXPECT_EQ(SetListPage::songDetail(meta), QStringLiteral("Em \u00B7 92 BPM"));
     meta.key.reset();
     EXPECT_EQ(SetListPage::songDetail(meta), QStringLiteral("92 BPM"));

@@ -77,8 +77,8 @@ std::optional<std::int64_t> readWholeNumber(const QString& text) {
     return std::nullopt;
 }
 
-QString bpmText(const std::optional<std::int64_t>& bpm) {
-    return bpm ? QLocale().toString(static_cast<qlonglong>(*bpm)) : QString();
+QString bpmText(const std::optional<MeterBPM>& bpm) {
+    return bpm ? QLocale().toString(static_cast<qlonglong>(bpm->value())) : QString();
 }
 
 }  // namespace
@@ -260,15 +260,15 @@ void SongHeader::update(const std::function<void(SongMeta&)>& change) {
 
 void SongHeader::commitBPM() {
     const QString text = bpm_->text().trimmed();
-    std::optional<std::int64_t> bpm;
+    std::optional<MeterBPM> bpm;
     if (!text.isEmpty()) {
-        bpm = readWholeNumber(text);
+        const auto typed = readWholeNumber(text);
         // Text that is no number is a slip: the stored tempo stays and shows again.
-        if (!bpm) {
+        if (!typed) {
             bpm_->setText(bpmText(song_.meta.bpm));
             return;
         }
-        bpm = std::clamp(*bpm, SongMeta::bpmRange.lowerBound, SongMeta::bpmRange.upperBound);
+        bpm = MeterBPM(SongMeta::bpmRange.clamped(*typed));
     }
     bpm_->setText(bpmText(bpm));
     if (bpm == song_.meta.bpm) return;

@@ -37,6 +37,7 @@
 #include "app/window/SectionHeader.h"
 #include "core/model/BuiltInSection.h"
 #include "core/model/CorkboardLayout.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/Take.h"
 #include "core/model/TakeList.h"
 #include "core/text/Unicode.h"
@@ -644,7 +645,7 @@ bool SongView::handleDrop(const QList<QUrl>& urls) {
         if (!url.isLocalFile()) continue;
         const fs::path file = url.toLocalFile().toStdString();
         const std::string extension = text::lowercased(file.extension().string());
-        if (extension == ".mid" || extension == ".midi")
+        if (extension == "." + std::string(LibraryLayout::midiExtension) || extension == ".midi")
             midi.push_back(file);
         else if (isAudioFileName(file.filename().string()))
             audio.push_back(file);

@@ -31,7 +31,8 @@ bool AppSync::localUnchanged(const std::string& path, const Context& context) co
     if (entry == context.scan.entries.end()) return !stamp;
     if (!stamp) return false;
     if (entry->second.absent) return stamp->size == 0;
-    return stamp->size == entry->second.size && stamp->modifiedMs == entry->second.modifiedMs;
+    return stamp->size == entry->second.size &&
+           stamp->modifiedMilliseconds() == entry->second.modifiedMs;
 }
 
 std::optional<Date> AppSync::remoteDate(const std::string& path, const Context& context) const {
@@ -193,9 +194,9 @@ void AppSync::merge(const std::string& path, Context& context, bool fromConflict
     }
     if (merged.bytes != remote) {
         const auto stamp = store_.syncStamp(path);
-        context.scan.entries[path] =
-            SyncLocalEntry{path, static_cast<std::int64_t>(merged.bytes.size()),
-                           stamp ? stamp->modifiedMs : 0, syncHash(merged.bytes), false};
+        context.scan.entries[path] = SyncLocalEntry{
+            path, static_cast<std::int64_t>(merged.bytes.size()),
+            stamp ? stamp->modifiedMilliseconds() : 0, syncHash(merged.bytes), false};
         const std::string hash = syncHash(merged.bytes);
         context.missing = outside([&] { return client_.missing({hash}, stop); });
         return upload(path, record.version, context, fromConflict, planKey, stop);

@@ -25,7 +25,7 @@ SongNode song(std::string title, SongStatus status, std::optional<int> bpm,
     node.meta.id = UUID::random();
     node.meta.title = std::move(title);
     node.meta.status = status;
-    node.meta.bpm = bpm;
+    if (bpm) node.meta.bpm = MeterBPM(*bpm);
     node.meta.key = std::move(key);
     node.checklist = checklist;
     return node;

@@ -199,12 +199,13 @@ TEST(HostileFiles, AHugeRecordOfSmallValuesReadsAsDamagedAtOnceAndIsKeptAtTheNex
     const fs::path kept = small.song / "song.json.damaged";
     TempDir elsewhere;
     fs::copy_file(record, elsewhere / "original");
-    small.library.updateMeta<SongMeta>(small.song, [](SongMeta& meta) { meta.bpm = 120; });
+    small.library.updateMeta<SongMeta>(small.song,
+                                       [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
     ASSERT_TRUE(fs::exists(kept));
     EXPECT_TRUE(sameContents(kept, elsewhere / "original"));
     const auto saved = small.library.readSongMeta(small.song);
     EXPECT_FALSE(saved.isDamaged);
-    EXPECT_EQ(saved.meta.bpm, 120);
+    EXPECT_EQ(saved.meta.bpm, MeterBPM(120));
     EXPECT_TRUE(LibraryLoad(small.library).load().warnings.empty());
 }
 

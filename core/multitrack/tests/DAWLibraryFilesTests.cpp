@@ -218,7 +218,7 @@ TEST(DAWLibraryFiles, ReadsAndStampsClipFiles) {
 
 TEST(DAWLibraryFiles, ListsNamesAndFindsSessions) {
     SongMeta meta(UUID::random(), "Tide");
-    meta.bpm = 60;
+    meta.bpm = MeterBPM(60);
     meta.timeSignature = TimeSignature{6, 8};
     SessionLibrary s(meta);
     Library& library = s.library;
@@ -226,7 +226,7 @@ TEST(DAWLibraryFiles, ListsNamesAndFindsSessions) {
     const auto daw = DAWLibraryFiles::dawFolder(song);
 
     // A 6/8 song at 60 dotted-quarter... beats of an eighth: 30 quarter notes a minute.
-    EXPECT_EQ(s.session().bpm, 30);
+    EXPECT_EQ(s.session().bpm, QuarterBPM(30));
     EXPECT_EQ(s.session().timeSignature, (TimeSignature{6, 8}));
     EXPECT_EQ(s.session().name, "Mix");
 
@@ -299,7 +299,8 @@ TEST(DAWLibraryFiles, ASessionThatDoesNotReadIsNeverOverwritten) {
     } catch (const DAWError& e) {
         EXPECT_EQ(e, DAWError::unreadable());
     }
-    EXPECT_THROW(s.files->writeSession(DAWSession(UUID::random(), "New", 120, {4, 4})), DAWError);
+    EXPECT_THROW(s.files->writeSession(DAWSession(UUID::random(), "New", QuarterBPM(120), {4, 4})),
+                 DAWError);
     EXPECT_EQ(readFile(file), "{\"id\": 3}");
 }
 

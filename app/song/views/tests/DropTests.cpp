@@ -107,7 +107,7 @@ TEST_F(Drops, AMIDIFileAtAnotherTempoAsksAndTheAnswerSetsTheTempo) {
     EXPECT_EQ(alert->text(), QStringLiteral("Use 90 BPM from \u201CGroove.MID\u201D?"));
     EXPECT_EQ(alert->informativeText(),
               QStringLiteral("The song is at 120 BPM in 4/4. The notes stay in time either way."));
-    EXPECT_EQ(stored().bpm, 120);
+    EXPECT_EQ(stored().bpm, MeterBPM(120));
 
     QPushButton* use = nullptr;
     for (auto* button : alert->findChildren<QPushButton*>())
@@ -117,7 +117,7 @@ TEST_F(Drops, AMIDIFileAtAnotherTempoAsksAndTheAnswerSetsTheTempo) {
     settleWidgets();
 
     const SongMeta meta = stored();
-    EXPECT_EQ(meta.bpm, 90);
+    EXPECT_EQ(meta.bpm, MeterBPM(90));
     ASSERT_EQ(meta.parts.size(), 1u);
     EXPECT_EQ(meta.parts.front().title, "Keys");
     EXPECT_TRUE(fs::exists(songFolder / "parts" / meta.parts.front().file));
@@ -139,7 +139,7 @@ TEST_F(Drops, FilesDroppedWhileAQuestionWaitsAreTakenUpAfterIt) {
     // Keeping the song's tempo imports the first; the second agrees and comes in at once.
     parts->answerMIDIImport(*parts->midiImportQuestion(), false);
     EXPECT_FALSE(parts->midiImportQuestion().has_value());
-    EXPECT_EQ(stored().bpm, 120);
+    EXPECT_EQ(stored().bpm, MeterBPM(120));
     EXPECT_EQ(stored().parts.size(), 2u);
 }
 

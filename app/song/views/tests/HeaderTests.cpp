@@ -42,7 +42,7 @@ TEST_F(Header, TheTempoIsKeptWithinItsRange) {
     for (const Case& c : {Case{"0", 20}, Case{"19", 20}, Case{"401", 400}, Case{"1000", 400},
                           Case{"20", 20}, Case{"400", 400}}) {
         typeBPM(QString::fromLatin1(c.typed));
-        EXPECT_EQ(stored().bpm, c.stored) << c.typed;
+        EXPECT_EQ(stored().bpm, MeterBPM(c.stored)) << c.typed;
         EXPECT_EQ(header().bpmField()->text(), QString::number(c.stored)) << c.typed;
     }
 }
@@ -50,7 +50,7 @@ TEST_F(Header, TheTempoIsKeptWithinItsRange) {
 TEST_F(Header, TextThatIsNoNumberKeepsTheTempoAndOnlyAnEmptyFieldRemovesIt) {
     const auto before = stampOf(songFolder / "song.json");
     typeBPM(QStringLiteral("abc"));
-    EXPECT_EQ(stored().bpm, 120);
+    EXPECT_EQ(stored().bpm, MeterBPM(120));
     EXPECT_EQ(stampOf(songFolder / "song.json"), before);
     EXPECT_EQ(header().bpmField()->text(), QStringLiteral("120"));
 
@@ -86,7 +86,7 @@ TEST_F(Header, AFlushCommitsTheTempoDraft) {
     QTest::keyClicks(field, QStringLiteral("96"));
     model->flushPendingSaves();
     settleWidgets();
-    EXPECT_EQ(stored().bpm, 96);
+    EXPECT_EQ(stored().bpm, MeterBPM(96));
 }
 
 TEST_F(Header, AnUncommonTimeSignatureIsOfferedLast) {

@@ -69,7 +69,7 @@ class SongPageTest : public AppModelTest {
         Library library = makeLibrary(dir / "Lib");
         PackageFolders folders(library);
         songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = 120; });
+        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
         AppModel& m = makeModel();
         await(m.open(dir / "Lib", false));
         songID = m.snapshot().projects.front().unsorted.front().id();

@@ -1,4 +1,4 @@
-#include "core/theory/LyricAligner.h"
+#include "core/theory/LyricText.h"
 
 #include <unicode/uchar.h>
 
@@ -27,7 +27,7 @@ bool isDigitOrBlank(std::int32_t c) {
 
 }  // namespace
 
-std::vector<std::string> LyricAligner::lyricLines(std::string_view text) {
+std::vector<std::string> LyricText::lyricLines(std::string_view text) {
     std::vector<std::string> lines;
     for (auto piece : TextLines::splitAtLineBreaks(text)) {
         const auto line = text::trimSpaces(piece);
@@ -38,7 +38,7 @@ std::vector<std::string> LyricAligner::lyricLines(std::string_view text) {
     return lines;
 }
 
-bool LyricAligner::isSectionHeading(std::string_view line) {
+bool LyricText::isSectionHeading(std::string_view line) {
     const std::string lower = text::lowercased(line);
     const auto core =
         text::trimCodePoints(text::trimCodePoints(lower, isBracketOrBlank), isDigitOrBlank);
@@ -46,7 +46,7 @@ bool LyricAligner::isSectionHeading(std::string_view line) {
     return std::find(known.begin(), known.end(), core) != known.end();
 }
 
-std::vector<std::string> LyricAligner::words(std::string_view text) {
+std::vector<std::string> LyricText::words(std::string_view text) {
     const auto pieces = text::whitespaceSeparated(text);
     return {pieces.begin(), pieces.end()};
 }
