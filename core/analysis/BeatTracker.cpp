@@ -65,6 +65,30 @@ double hintFactor(std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
     return std::fabs(bpm * best / hint - 1) <= 0.08 ? best : 1;
 }
 
+double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
+                  std::int64_t beatUnit, std::optional<double> expected) {
+    static constexpr double duple[] = {0.25, 0.5, 1, 2, 4};
+    static constexpr double triple[] = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 1, 1.5, 2, 3, 4};
+    const std::span<const double> factors =
+        beatsPerBar % 3 == 0 ? std::span<const double>(triple) : std::span<const double>(duple);
+    const double centre = expected ? *expected : beatUnit >= 8 ? 190.0 : 125.0;
+    const auto smoothed = TempoDetector::smooth(envelope, fps);
+    double best = bpm;
+    double bestScore = 0;
+    for (double f : factors) {
+        const double c = bpm * f;
+        if (c < 30 || c > 330) continue;
+        const double z = std::log2(c / centre) / 0.8;
+        const double score =
+            TempoDetector::pulseStrength(smoothed, fps, c) * std::exp(-0.5 * z * z);
+        if (score > bestScore) {
+            bestScore = score;
+            best = c;
+        }
+    }
+    return best;
+}
+
 float peakMean(std::span<const Seconds> times, std::span<const float> envelope, double fps) {
     const auto w = static_cast<std::int64_t>(std::trunc(0.02 * fps));
     const auto count = static_cast<std::int64_t>(envelope.size());
@@ -140,6 +164,7 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<std::
     if (!estimate.bpm) return std::nullopt;
     double tempo = *estimate.bpm;
 
+    bool hinted = false;
     if (hintBPM && *hintBPM >= 1) {
         const auto hint = static_cast<double>(*hintBPM);
         if (hintFactor(hintBPM, beatsPerBar, beatUnit, tempo) == 1 &&
@@ -149,8 +174,16 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<std::
             if (near && near->strength >= 0.5 * estimate.confidence)
                 tempo = TempoDetector::refine(envelope, fps, near->bpm);
         }
+        const double factor = hintFactor(hintBPM, beatsPerBar, beatUnit, tempo);
+        hinted = factor != 1 || std::fabs(tempo / hint - 1) <= 0.08;
+        tempo *= factor;
     }
-    tempo *= hintFactor(hintBPM, beatsPerBar, beatUnit, tempo);
+    // A song whose tempo moves, or no hint at all: the level the meter counts, nearest the
+    // hint when there is one.
+    if (!hinted)
+        tempo =
+            meterLevel(envelope, fps, tempo, beatsPerBar, beatUnit,
+                       hintBPM && *hintBPM >= 1 ? std::optional<double>(*hintBPM) : std::nullopt);
 
     const std::size_t n = envelope.size();
     const auto curve = TempoCurve::make(envelope, fps, tempo);

@@ -36,6 +36,13 @@ float peakLevel(std::span<const float> envelope);
 double hintFactor(std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
                   std::int64_t beatUnit, double bpm);
 
+// Of the tempo levels of bpm (its halves and doubles, thirds and triples in a meter of
+// three or six), the one whose pulse is strongest weighed by how likely it is to be the
+// beat the meter counts: near `expected` when known, else about 125 quarters or 190
+// eighths a minute.
+double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
+                  std::int64_t beatUnit, std::optional<double> expected);
+
 // The mean of the envelope's local maxima (±20 ms) at the times.
 float peakMean(std::span<const Seconds> times, std::span<const float> envelope, double fps);
 

@@ -42,7 +42,10 @@ constexpr std::array<std::size_t, 6> guitarPattern{0, 1, 2, 3, 2, 1};
 }  // namespace
 
 BenchmarkSong::BenchmarkSong(const Recipe& recipe)
-    : name(recipe.name), timeSignature(recipe.timeSignature), songBPM(recipe.songBPM) {
+    : name(recipe.name),
+      timeSignature(recipe.timeSignature),
+      songBPM(recipe.songBPM),
+      guitarProgram(recipe.guitarProgram) {
     using P = BenchmarkSong::Part;
     const std::int64_t beatsPerBar = recipe.timeSignature.beats;
     const bool compound = recipe.timeSignature.unit == 8 && beatsPerBar % 3 == 0;
@@ -69,8 +72,9 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         return events.back();
     };
 
-    const double step = compound ? 1 : 0.5;
-    const double guitarStep = recipe.sixteenths ? step / 2 : step;
+    // Beats of an eighth are played one note a beat.
+    const double step = recipe.timeSignature.unit == 8 ? 1 : 0.5;
+    const double guitarStep = recipe.sparse ? 1 : recipe.sixteenths ? step / 2 : step;
     const bool swung = recipe.swing != 50 && !compound;
     auto positions = [&](double every, bool swing) {
         std::vector<double> out;
@@ -83,7 +87,13 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         return out;
     };
     std::vector<double> kicks, snares;
-    if (compound) {
+    std::vector<double> groupStarts{0};
+    for (std::int64_t g : recipe.grouping)
+        groupStarts.push_back(groupStarts.back() + static_cast<double>(g));
+    if (!recipe.grouping.empty()) {
+        kicks = {0};
+        snares.assign(groupStarts.begin() + 1, groupStarts.end() - 1);
+    } else if (compound) {
         kicks = {0, 3};
         snares = {3};
     } else if (beatsPerBar == 3) {
@@ -101,10 +111,16 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
     const auto steps = positions(step, swung);
     const auto guitarSteps = positions(guitarStep, swung && !recipe.sixteenths);
 
+    auto accented = [&](double x) {
+        const bool groupStart =
+            std::find(groupStarts.begin(), groupStarts.end(), x) != groupStarts.end();
+        const std::int64_t beat = x == std::floor(x) ? recipe.accent : 0;
+        return 80 + (x == 0 || (groupStart && !recipe.grouping.empty()) ? 2 * recipe.accent : beat);
+    };
     for (std::int64_t bar = 0; bar < recipe.bars; ++bar) {
         const double first = static_cast<double>(pickupBeats + bar * beatsPerBar);
         const Chord& chord = chords[static_cast<std::size_t>(bar % 4)];
-        if (bar >= recipe.drumsFromBar) {
+        if (bar >= recipe.drumsFromBar && !recipe.solo) {
             for (double x : kicks)
                 add(P::kick, first + x, 0.2, 36, 110);
             for (double x : snares)
@@ -112,11 +128,15 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
             for (double x : steps)
                 add(P::hat, first + x, 0.1, 42, 70);
         }
-        for (double x : steps)
-            add(P::bass, first + x, 0.9 * step, chord.bass, 95);
+        if (recipe.sparse && !recipe.solo)
+            add(P::bass, first, 0.9 * beatsValue, chord.bass, 95);
+        else if (!recipe.solo)
+            for (double x : steps)
+                add(P::bass, first + x, 0.9 * step, chord.bass, 95);
         for (std::size_t n = 0; n < guitarSteps.size(); ++n) {
             const std::int64_t pitch = chord.tones[guitarPattern[n % 6]];
-            Event left = add(P::guitarLeft, first + guitarSteps[n], 1.5 * guitarStep, pitch, 80);
+            Event left = add(P::guitarLeft, first + guitarSteps[n], 1.5 * guitarStep, pitch,
+                             accented(guitarSteps[n]));
             if (recipe.doubled) {
                 const Seconds late((0.012 + (2 * jitter.draw() - 1) * 0.006));
                 events.push_back({P::guitarRight, left.start + late, left.end + late, pitch, 80});
@@ -176,11 +196,80 @@ std::vector<BenchmarkSong::Recipe> BenchmarkSong::recipes() {
     return out;
 }
 
+namespace {
+
+std::vector<BenchmarkSong> built(const std::vector<BenchmarkSong::Recipe>& recipes) {
+    return {recipes.begin(), recipes.end()};
+}
+
+}  // namespace
+
 std::vector<BenchmarkSong> BenchmarkSong::all() {
-    std::vector<BenchmarkSong> out;
-    for (const auto& r : recipes())
-        out.emplace_back(r);
+    return built(recipes());
+}
+
+std::function<double(std::int64_t, std::int64_t)> BenchmarkSong::ramp(double from, double to) {
+    return [from, to](std::int64_t i, std::int64_t n) {
+        return from + (to - from) * static_cast<double>(i) /
+                          static_cast<double>(std::max<std::int64_t>(n - 1, 1));
+    };
+}
+
+std::vector<BenchmarkSong::Recipe> BenchmarkSong::hardRecipes() {
+    auto steady = [](double bpm) { return [bpm](std::int64_t, std::int64_t) { return bpm; }; };
+    std::vector<Recipe> out;
+    auto recipe = [&](std::string name, TimeSignature meter,
+                      std::function<double(std::int64_t, std::int64_t)> bpm,
+                      std::int64_t songBPM) -> Recipe& {
+        Recipe r;
+        r.name = std::move(name);
+        r.timeSignature = meter;
+        r.bpm = std::move(bpm);
+        r.songBPM = songBPM;
+        r.bars = 20;
+        out.push_back(std::move(r));
+        return out.back();
+    };
+    recipe("accelerando-100-130", {4, 4}, ramp(100, 130), 100).bars = 16;
+    recipe("ritardando-120-90", {4, 4}, ramp(120, 90), 120).bars = 16;
+    recipe(
+        "sudden-96-132", {4, 4}, [](std::int64_t i, std::int64_t) { return i < 32 ? 96.0 : 132.0; },
+        96)
+        .bars = 16;
+    recipe("swing-112", {4, 4}, steady(112), 112).swing = 66;
+    recipe("waltz-96", {3, 4}, steady(96), 96).accent = 8;
+    // 66 dotted quarters; the record and the beats count eighths.
+    recipe("six-eight-66", {6, 8}, steady(198), 198).accent = 8;
+    auto& fiveFour = recipe("five-four-3-2", {5, 4}, steady(120), 120);
+    fiveFour.grouping = {3, 2};
+    fiveFour.accent = 8;
+    auto& sevenEight = recipe("seven-eight-2-2-3", {7, 8}, steady(180), 180);
+    sevenEight.grouping = {2, 2, 3};
+    sevenEight.accent = 8;
+    auto& pickup = recipe("pickup-92", {4, 4}, steady(92), 92);
+    pickup.pickup = true;
+    pickup.accent = 8;
+    auto& noDrums = recipe("no-drums-126", {4, 4}, steady(126), 126);
+    noDrums.drumsFromBar = noDrums.bars;
+    noDrums.accent = 8;
+    auto& piano = recipe("solo-piano-100", {4, 4}, steady(100), 100);
+    piano.solo = true;
+    piano.accent = 10;
+    piano.guitarProgram = 0;
+    auto& guitar = recipe("solo-guitar-84", {4, 4}, steady(84), 84);
+    guitar.solo = true;
+    guitar.accent = 10;
+    guitar.guitarProgram = 25;
+    auto& ballad = recipe("sparse-ballad-68", {4, 4}, steady(68), 68);
+    ballad.sparse = true;
+    ballad.drumsFromBar = ballad.bars;
+    ballad.accent = 10;
+    ballad.guitarProgram = 0;
     return out;
+}
+
+std::vector<BenchmarkSong> BenchmarkSong::hard() {
+    return built(hardRecipes());
 }
 
 std::vector<TimedPitch> BenchmarkSong::notes(const std::set<Part>& parts) const {

@@ -48,11 +48,20 @@ struct BenchmarkSong {
         bool doubled = false;
         bool halfTime = false;
         bool sixteenths = false;
+        // Beats per accent group within a bar, such as 2, 2, 3 for a 7/8: a kick starts
+        // the bar's first group and a snare every other. Empty: the meter's own pattern.
+        std::vector<std::int64_t> grouping;
+        bool solo = false;    // the guitar part alone: no drums, no bass
+        bool sparse = false;  // guitar on the beats only, bass once a bar
+        // Velocity a player adds on the beats, doubled on the starts of bar and groups.
+        std::int64_t accent = 0;
+        std::int64_t guitarProgram = 27;  // General MIDI program of the guitar parts
     };
 
     std::string name;
     TimeSignature timeSignature;
     std::int64_t songBPM = 0;
+    std::int64_t guitarProgram = 27;
     std::vector<Seconds> beats;      // the true beat times
     std::vector<Seconds> downbeats;  // the true start of every bar
     std::vector<Event> events;       // sorted by start, part name, pitch
@@ -62,6 +71,13 @@ struct BenchmarkSong {
     // The ten recipes, in order.
     static std::vector<Recipe> recipes();
     static std::vector<BenchmarkSong> all();
+    // Shorter songs of the kinds that trip beat finders: tempo that speeds up, slows
+    // down or jumps, swing, odd and compound meters, a pickup, no drums, one instrument
+    // alone and a sparse ballad.
+    static std::vector<Recipe> hardRecipes();
+    static std::vector<BenchmarkSong> hard();
+    // A tempo moving evenly from one value to another over the song's beats.
+    static std::function<double(std::int64_t, std::int64_t)> ramp(double from, double to);
 
     // The events of those parts as (start, end, pitch), sorted by start, then pitch.
     std::vector<TimedPitch> notes(const std::set<Part>& parts) const;

@@ -19,12 +19,34 @@ std::vector<double> make(std::span<const float> e, double fps, double bpm) {
         return std::vector<double>(e.size(), bpm);
     const auto width = static_cast<std::int64_t>(widthValue);
     const auto step = static_cast<std::int64_t>(stepValue);
-    auto candidates = TempoDetector::quarterBPMSteps(0.88 * bpm, 1.12 * bpm);
+    // Each window finds its tempo in two steps, so that a tempo that runs away or jumps is
+    // followed: the best of tempos a hundredth of an octave apart, from 0.72 to 1.45 times
+    // the global tempo (short of its half, two thirds and one and a half) and weighed
+    // towards it; then the best quarter BPM step next to that.
+    std::vector<double> coarse, weights;
+    for (int k = -47; k <= 54; ++k) {
+        const double z = k / 100.0 / 0.8;
+        coarse.push_back(bpm * std::exp2(k / 100.0));
+        weights.push_back(std::exp(-0.5 * z * z));
+    }
 
     std::vector<double> centres;
     std::vector<std::optional<double>> found;
     for (std::int64_t v = 0; v + width <= n; v += step) {
         centres.push_back(static_cast<double>(v) + static_cast<double>(width) / 2);
+        double near = bpm, nearScore = 0;
+        for (std::size_t c = 0; c < coarse.size(); ++c) {
+            const double score =
+                weights[c] * TempoDetector::combScore(s, v, v + width, coarse[c], fps, 2);
+            if (score > nearScore) {
+                nearScore = score;
+                near = coarse[c];
+            }
+        }
+        // A window where nothing pulses searches the band around the global tempo.
+        const auto candidates = nearScore > 0
+                                    ? TempoDetector::quarterBPMSteps(0.99 * near, 1.01 * near)
+                                    : TempoDetector::quarterBPMSteps(0.88 * bpm, 1.12 * bpm);
         found.push_back(TempoDetector::combTempo(s, v, v + width, candidates, fps, 1));
     }
     const std::size_t count = found.size();

@@ -164,6 +164,30 @@ std::optional<double> combTempo(std::span<const float> s, std::int64_t from, std
     return best;
 }
 
+double combScore(std::span<const float> s, std::int64_t from, std::int64_t limit, double bpm,
+                 double fps, double phaseStep) {
+    const double p = 60 * fps / bpm;
+    const auto span = static_cast<double>(limit - from - 1);
+    if (!(p >= 1) || !(8 * p <= span)) return 0;
+    const auto beats = static_cast<std::int64_t>((span - p) / p) + 1;
+    double best = 0;
+    for (double phase = 0; phase < p; phase += phaseStep) {
+        double sum = 0;
+        for (std::int64_t k = 0; k < beats; ++k)
+            sum += linearRead(s, static_cast<double>(from) + phase + static_cast<double>(k) * p);
+        best = std::max(best, sum / static_cast<double>(beats));
+    }
+    return best;
+}
+
+double pulseStrength(std::span<const float> s, double fps, double bpm) {
+    double best = 0;
+    for (int i = -6; i <= 6; ++i)
+        best = std::max(best, combScore(s, 0, static_cast<std::int64_t>(s.size()),
+                                        bpm * (1 + i / 200.0), fps, 1));
+    return best;
+}
+
 std::vector<double> quarterBPMSteps(double start, double end) {
     std::vector<double> out;
     for (int k = 0;; ++k) {

@@ -54,6 +54,16 @@ std::optional<double> combTempo(std::span<const float> smoothed, std::int64_t fr
                                 std::int64_t limit, std::span<const double> candidates, double fps,
                                 double phaseStep);
 
+// The best mean, over phases 0, phaseStep, … below the period, of the smoothed envelope's
+// frames [from, limit) read at whole periods of bpm from the phase; 0 when fewer than 8
+// periods fit.
+double combScore(std::span<const float> smoothed, std::int64_t from, std::int64_t limit, double bpm,
+                 double fps, double phaseStep);
+
+// How strongly the smoothed envelope pulses at a tempo within ±3 % of bpm: the mean of the
+// envelope read at the beats of the best tempo and phase.
+double pulseStrength(std::span<const float> smoothed, double fps, double bpm);
+
 // Tempos start, start + 0.25, … up to and including end, each one multiply-add from start.
 std::vector<double> quarterBPMSteps(double start, double end);
 

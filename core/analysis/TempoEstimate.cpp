@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "core/model/RecordCoding.h"
 
@@ -34,21 +35,41 @@ std::string TempoEstimate::summary() const {
     return head + (isSteady() ? "steady" : "loose") + ")";
 }
 
-TempoEstimate TempoEstimate::alignedToHint(std::optional<std::int64_t> hint) const {
-    if (!bpm || !hint || *hint < 1) return *this;
-    const double target = static_cast<double>(*hint);
+namespace {
+
+// The factor, of those given, that brings bpm closest to the hint on a log scale (the
+// earlier of equals), or 1 when that is not within about 6 %.
+double foldFactor(double bpm, double hint, std::span<const double> factors) {
     double best = 1;
     double bestDistance = INFINITY;
     bool first = true;
-    for (double factor : {0.5, 1.0, 2.0}) {
-        double d = std::fabs(std::log2(*bpm * factor / target));
+    for (double factor : factors) {
+        double d = std::fabs(std::log2(bpm * factor / hint));
         if (first || d < bestDistance) {
             best = factor;
             bestDistance = d;
             first = false;
         }
     }
-    if (best == 1 || !(bestDistance < 0.085)) return *this;
+    return bestDistance < 0.085 ? best : 1;
+}
+
+}  // namespace
+
+TempoEstimate TempoEstimate::alignedToHint(std::optional<std::int64_t> hint) const {
+    return alignedToHint(hint, TimeSignature::fourFour);
+}
+
+TempoEstimate TempoEstimate::alignedToHint(std::optional<std::int64_t> hint,
+                                           TimeSignature meter) const {
+    if (!bpm || !hint || *hint < 1) return *this;
+    static constexpr double duple[] = {0.5, 1.0, 2.0};
+    static constexpr double triple[] = {1.0 / 3, 0.5, 1.0, 2.0, 3.0};
+    const bool threes = meter.beats > 0 && meter.beats % 3 == 0;
+    const double best =
+        foldFactor(*bpm, static_cast<double>(*hint),
+                   threes ? std::span<const double>(triple) : std::span<const double>(duple));
+    if (best == 1) return *this;
     TempoEstimate out = *this;
     out.bpm = *bpm * best;
     out.alternatives = tempoAlternatives(*out.bpm);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/JSONValue.h"
+#include "core/model/TimeSignature.h"
 
 namespace cadrillo {
 
@@ -36,6 +37,10 @@ struct TempoEstimate {
     std::string summary() const;
     // Folds the tempo by a half or a double onto a hint within about 6 %.
     TempoEstimate alignedToHint(std::optional<std::int64_t> hint) const;
+    // The same in the song's meter: a meter of three, six, nine or twelve beats also folds
+    // by a third or a triple, so a 6/8 take found at its dotted quarters meets a song
+    // counted in eighths.
+    TempoEstimate alignedToHint(std::optional<std::int64_t> hint, TimeSignature meter) const;
 
     // Strict: "confidence", "alternatives" and "varies" are required, "bpm" and "drift"
     // may be missing; anything mistyped fails the whole estimate (DecodingError).

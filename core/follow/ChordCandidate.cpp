@@ -12,9 +12,6 @@ namespace {
 
 using Template = std::array<float, ChordCandidate::keyCount>;
 
-// Chord tones of a template from pitch classes lie between E2 and E5.
-constexpr int lowestChordNote = 40;
-constexpr int highestChordNote = 76;
 constexpr int highestKeyNote = ChordCandidate::lowestKey + ChordCandidate::keyCount - 1;
 
 bool normalize(Template& keys) {

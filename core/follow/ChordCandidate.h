@@ -16,6 +16,9 @@ namespace cadrillo {
 struct ChordCandidate {
     static constexpr int keyCount = 88;
     static constexpr int lowestKey = 21;  // MIDI note of key 0 (A0)
+    // Chord tones of a template from pitch classes lie between E2 and E5.
+    static constexpr int lowestChordNote = 40;
+    static constexpr int highestChordNote = 76;
 
     std::string name;
     std::optional<std::string> shape;

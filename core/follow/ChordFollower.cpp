@@ -20,6 +20,8 @@ constexpr double quietShare = 0.1;    // of the median slot energy
 constexpr double quietest = 0.05;     // silence threshold at least
 constexpr double chromaFloor = 0.05;  // bass energy a window needs for a chroma
 constexpr double bassWeight = 0.5;
+constexpr double clearKey = 0.5;          // of the loudest key, for the lowest note
+constexpr double lowestNoteShare = 0.03;  // of a named chord's match
 constexpr float soundingNoChord = 0.35f;
 constexpr double changeToSilence = 0.15;
 constexpr std::size_t shortRun = 14;   // slots
@@ -52,6 +54,36 @@ double cosine(std::span<const float> mean, const std::array<float, ChordCandidat
     }
     if (sumOfSquares <= 0) return -1;  // an all-zero mean counts as silence
     return dot / std::sqrt(sumOfSquares);
+}
+
+struct PlayedClasses {
+    std::array<double, 12> strength{};  // each class's loudest key above the floor
+    std::optional<int> lowest;          // the class of the lowest key sounding clearly
+};
+
+// The pitch classes of a window above the note model's floor of activation, the median
+// key between E2 and E5, where most keys are not played.
+PlayedClasses playedClasses(const std::array<double, ChordCandidate::keyCount>& window,
+                            std::size_t highestKey) {
+    constexpr auto from = static_cast<std::size_t>(ChordCandidate::lowestChordNote - lowestKey);
+    constexpr auto to = static_cast<std::size_t>(ChordCandidate::highestChordNote - lowestKey);
+    std::array<double, to - from + 1> range;
+    std::copy(window.begin() + from, window.begin() + to + 1, range.begin());
+    std::nth_element(range.begin(), range.begin() + range.size() / 2, range.end());
+    const double floor = range[range.size() / 2];
+    PlayedClasses out;
+    double loudest = 0;
+    for (std::size_t k = 0; k <= highestKey; ++k) {
+        auto& c = out.strength[(k + lowestKey) % 12];
+        c = std::max(c, window[k] - floor);
+        loudest = std::max(loudest, window[k] - floor);
+    }
+    for (std::size_t k = 0; k <= highestKey && loudest > 0; ++k)
+        if (window[k] - floor >= clearKey * loudest) {
+            out.lowest = static_cast<int>((k + lowestKey) % 12);
+            break;
+        }
+    return out;
 }
 
 // Runs of equal value under `key`, as [begin, end) slot ranges.
@@ -186,6 +218,10 @@ ChordFollower::SlotScores ChordFollower::slotScores(const NoteFrames& input,
             if (chord->bass()) bassClasses[c].push_back(chord->bass()->value());
         }
 
+    std::vector<std::optional<std::array<float, 12>>> toneClasses(candidateCount);
+    for (std::size_t c = 0; c < candidateCount; ++c)
+        if (!candidates[c].shape) toneClasses[c] = pitchClassVector(candidates[c].keyTemplate);
+
     result.scores.assign(slots * result.states, 0.0f);
     std::array<double, ChordCandidate::keyCount> window{};
     for (std::size_t s = 0; s < slots; ++s) {
@@ -202,14 +238,34 @@ ChordFollower::SlotScores ChordFollower::slotScores(const NoteFrames& input,
         }
         if (!(q > 0)) continue;
         const double length = std::sqrt(q);
+        // Chords named without a shape are matched on pitch classes: a cosine over their
+        // templates of every octave of their tones favours the four-tone chords on the note
+        // model's floor, where over classes a triad and a seventh chord compete fairly
+        // and a tone the chord lacks or leaves out costs it alike. The lowest note parts
+        // chords of the same tones, such as Esus4 and Asus2.
+        const auto played = playedClasses(window, highestKey);
+        double classLength = 0;
+        for (double v : played.strength)
+            classLength += v * v;
+        classLength = std::sqrt(classLength);
         for (std::size_t c = 0; c < candidateCount; ++c) {
-            double dot = 0;
-            for (std::size_t k = 0; k <= highestKey; ++k)
-                dot += candidates[c].keyTemplate[k] * window[k];
+            double match = 0;
+            if (toneClasses[c]) {
+                for (std::size_t b = 0; b < 12; ++b)
+                    match += (*toneClasses[c])[b] * played.strength[b];
+                const bool onItsBass = played.lowest && !bassClasses[c].empty() &&
+                                       bassClasses[c].back() == *played.lowest;
+                match = (1 - lowestNoteShare) * (classLength > 0 ? match / classLength : 0) +
+                        (onItsBass ? lowestNoteShare : 0);
+            } else {
+                for (std::size_t k = 0; k <= highestKey; ++k)
+                    match += candidates[c].keyTemplate[k] * window[k];
+                match /= length;
+            }
             double bassShare = 0;
             for (int pc : bassClasses[c])
                 bassShare += chroma[s][static_cast<std::size_t>(pc)];
-            row[c] = static_cast<float>(dot / length + bassWeight * bassShare);
+            row[c] = static_cast<float>(match + bassWeight * bassShare);
         }
     }
     return result;

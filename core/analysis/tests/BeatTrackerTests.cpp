@@ -65,6 +65,45 @@ TEST(BeatTracker, AHintPullsTheTempoToItsMultiple) {
     EXPECT_NEAR(halved->bpm, 60, 0.5);
 }
 
+// A pulse with accents every `group` notes: which level is the beat depends on the meter.
+std::vector<float> accented(double eighthBPM, int group) {
+    std::vector<float> e(static_cast<std::size_t>(40 * fps), 0.0f);
+    const double period = 60 / eighthBPM;
+    int n = 0;
+    for (double t = 0.5; t < 39.5; t += period, ++n)
+        e[static_cast<std::size_t>(std::llround(t * fps))] = n % group == 0 ? 1.0f : 0.5f;
+    return e;
+}
+
+TEST(BeatTracker, TheMeterChoosesTheLevelOfTheBeat) {
+    struct Case {
+        double eighths;
+        int group;
+        std::int64_t beats, unit;
+        double found;  // a level of the pulse, as an autocorrelation might find it
+        std::optional<double> expected;
+        double level;
+    };
+    const std::vector<Case> cases{
+        {240, 2, 4, 4, 240, std::nullopt, 120},  // quarters in 4/4
+        {240, 2, 4, 4, 60, std::nullopt, 120},
+        {180, 3, 6, 8, 60, std::nullopt, 180},  // dotted quarters found, eighths counted
+        {180, 3, 6, 8, 90, std::nullopt, 180},
+        {140, 3, 3, 4, 70, std::nullopt, 140},  // a waltz found at every other beat
+        {240, 2, 4, 4, 120, 240.0, 240},        // a song counted in eighths
+    };
+    for (const auto& c : cases) {
+        const auto e = accented(c.eighths, c.group);
+        EXPECT_NEAR(BeatTracker::meterLevel(e, fps, c.found, c.beats, c.unit, c.expected), c.level,
+                    1e-9)
+            << c.eighths << " " << c.group << " " << c.found;
+    }
+    // Without a hint the tracker counts the meter's beats.
+    auto sixEight = BeatTracker::track(accented(180, 3), std::nullopt, 6, 8, 0, 0, true, fps, 1000);
+    ASSERT_TRUE(sixEight);
+    EXPECT_NEAR(sixEight->bpm, 180, 1);
+}
+
 TEST(BeatTracker, SilenceShortMusicAndWeakBeatsGiveNoBeats) {
     EXPECT_FALSE(
         BeatTracker::track(std::vector<float>(8000, 0.0f), 120, 4, 4, 0, 0, true, fps, 1000));

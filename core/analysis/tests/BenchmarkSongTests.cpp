@@ -142,6 +142,55 @@ TEST(BenchmarkSong, MetersFeelsAndSwing) {
     EXPECT_NEAR((guitar[1].start - guitar[0].start).value(), 60.0 / 160 / 4, 0.017);
 }
 
+TEST(BenchmarkSong, HardSongsChangeTempoGroupBeatsAndLeaveOutParts) {
+    std::map<std::string, BenchmarkSong> songs;
+    for (auto& s : BenchmarkSong::hard())
+        songs.emplace(s.name, s);
+    ASSERT_EQ(songs.size(), 13u);
+    auto gaps = [](const BenchmarkSong& s) {
+        return std::pair((s.beats[1] - s.beats[0]).value(),
+                         (s.beats.back() - s.beats[s.beats.size() - 2]).value());
+    };
+    // 64 beats and the end of the last: the ramp reaches its end there.
+    auto [first, last] = gaps(songs.at("accelerando-100-130"));
+    EXPECT_NEAR(first, 0.6, 1e-9);
+    EXPECT_NEAR(last, 60 / (100 + 30 * 62.0 / 64), 1e-9);
+    std::tie(first, last) = gaps(songs.at("ritardando-120-90"));
+    EXPECT_NEAR(first, 0.5, 1e-9);
+    EXPECT_NEAR(last, 60 / (120 - 30 * 62.0 / 64), 1e-9);
+    std::tie(first, last) = gaps(songs.at("sudden-96-132"));
+    EXPECT_NEAR(first, 60.0 / 96, 1e-9);
+    EXPECT_NEAR(last, 60.0 / 132, 1e-9);
+
+    // 7/8 as 2 + 2 + 3: a kick on the first eighth, snares on the third and fifth, a note
+    // on every eighth, louder on the group starts.
+    const auto& seven = songs.at("seven-eight-2-2-3");
+    const double eighth = 60.0 / 180;
+    std::map<Part, std::set<long>> positions;
+    std::map<long, std::int64_t> velocity;
+    for (const auto& e : seven.events) {
+        if (e.start >= seven.downbeats[1] - Seconds(0.1)) break;
+        const long at = std::lround((e.start - seven.downbeats[0]).value() / eighth);
+        positions[e.part].insert(at);
+        if (e.part == Part::guitarLeft) velocity[at] = e.velocity;
+    }
+    EXPECT_EQ(positions[Part::kick], (std::set<long>{0}));
+    EXPECT_EQ(positions[Part::snare], (std::set<long>{2, 4}));
+    EXPECT_EQ(positions[Part::guitarLeft].size(), 7u);
+    EXPECT_EQ(velocity, (std::map<long, std::int64_t>{
+                            {0, 96}, {1, 88}, {2, 96}, {3, 88}, {4, 96}, {5, 88}, {6, 88}}));
+
+    auto counts = countByPart(songs.at("solo-piano-100"));
+    EXPECT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[Part::guitarLeft], 20 * 8);
+    EXPECT_EQ(songs.at("solo-piano-100").guitarProgram, 0);
+    counts = countByPart(songs.at("sparse-ballad-68"));
+    EXPECT_EQ(counts, (std::map<Part, int>{{Part::bass, 20}, {Part::guitarLeft, 20 * 4}}));
+    EXPECT_EQ(countByPart(songs.at("no-drums-126")).count(Part::kick), 0u);
+    EXPECT_EQ(songs.at("six-eight-66").songBPM, 198);
+    EXPECT_EQ(songs.at("six-eight-66").beats.size(), 20u * 6);
+}
+
 TEST(BenchmarkSong, SameRecipeSameSongAndNamesSeedTheJitter) {
     auto recipes = BenchmarkSong::recipes();
     BenchmarkSong a(recipes[0]), b(recipes[0]);

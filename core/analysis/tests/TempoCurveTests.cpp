@@ -37,6 +37,25 @@ TEST(TempoCurve, FollowsATempoChangeBetweenFlatEnds) {
         ASSERT_GE(curve[t] + 1e-9, curve[t - 1]) << t;
 }
 
+TEST(TempoCurve, FollowsATempoThatRunsAwayOrJumpsFarFromTheGlobalTempo) {
+    struct Case {
+        const char* name;
+        std::function<double(double)> bpmAt;
+        double global;
+    };
+    const std::vector<Case> cases{
+        {"speeds up", [](double t) { return 100 + 30 * t / 60; }, 115},
+        {"slows down", [](double t) { return 120 - 30 * t / 60; }, 105},
+        {"jumps", [](double t) { return t < 30 ? 96.0 : 132.0; }, 96},
+    };
+    for (const auto& c : cases) {
+        auto curve = TempoCurve::make(pulses(60, c.bpmAt), fps, c.global);
+        for (double t : {10.0, 20.0, 40.0, 50.0})
+            EXPECT_NEAR(curve[static_cast<std::size_t>(t * fps)], c.bpmAt(t), 0.02 * c.bpmAt(t))
+                << c.name << " at " << t;
+    }
+}
+
 TEST(TempoCurve, ShortEnvelopesAndBadTemposGiveFlatOrEmptyCurves) {
     EXPECT_TRUE(TempoCurve::make({}, fps, 120).empty());
     EXPECT_TRUE(TempoCurve::make(std::vector<float>(100, 1.0f), fps, 0).empty());

@@ -153,6 +153,35 @@ TEST(TempoEstimate, AlignsToAHintByHalvingOrDoubling) {
     EXPECT_EQ(TempoEstimate::none().alignedToHint(120), TempoEstimate::none());
 }
 
+// A 6/8 take is often found at its dotted quarters while the song counts eighths.
+TEST(TempoEstimate, AlignsToAHintByThirdsAndTriplesInMetersOfThree) {
+    TempoEstimate e;
+    e.bpm = 80;
+    e.confidence = 0.5;
+    e.alternatives = {40, 160};
+    struct Case {
+        TimeSignature meter;
+        std::int64_t hint;
+        double bpm;
+    };
+    for (const auto& c : std::vector<Case>{{{6, 8}, 240, 240},
+                                           {{12, 8}, 241, 240},
+                                           {{3, 4}, 27, 80.0 / 3},
+                                           {{4, 4}, 240, 80},  // no triples in four
+                                           {{7, 8}, 240, 80},
+                                           {{6, 8}, 160, 160},  // the double is nearer
+                                           {{6, 8}, 100, 80}}) {
+        const auto aligned = e.alignedToHint(c.hint, c.meter);
+        EXPECT_DOUBLE_EQ(*aligned.bpm, c.bpm) << c.meter.description() << " " << c.hint;
+        EXPECT_EQ(aligned.confidence, 0.5);
+    }
+    const auto tripled = e.alignedToHint(240, {6, 8});
+    EXPECT_EQ(tripled.alternatives, (std::vector<std::int64_t>{120}));
+    e.drift = TempoEstimate::Drift{78, 82};
+    EXPECT_EQ(e.alignedToHint(240, {6, 8}).drift, (TempoEstimate::Drift{234, 246}));
+    EXPECT_EQ(e.alignedToHint(std::nullopt, {6, 8}), e);
+}
+
 TEST(TempoEstimate, JSONIsReadStrictly) {
     auto full = estimateFromJSON(
         R"({"bpm":121.5,"confidence":0.3,"alternatives":[61,243],"drift":{"from":120,"to":124},"varies":false})");

@@ -214,6 +214,28 @@ TEST(ChordFollower, RefusesAndFindsNothing) {
     EXPECT_TRUE(ChordFollower::follow(one, std::nullopt, standard, std::nullopt).empty());
 }
 
+// The note model leaves a floor of about 0.1 on every key: over it, chords named without a
+// shape must still be told apart by their tones, a triad from the seventh chords holding
+// it, a seventh chord from its triad, and chords of the same tones by the lowest note.
+TEST(ChordFollower, StandardChordsCompeteFairlyOnTheModelsFloor) {
+    const std::vector<int> g7{43, 50, 59, 62, 65, 67};
+    const std::vector<int> am7{45, 52, 55, 60, 64};
+    const std::vector<int> esus4{40, 47, 57, 64, 69};
+    const std::vector<int> asus2{45, 52, 59, 64, 69};
+    const std::vector<int> fmaj7{41, 48, 57, 64, 72};
+    auto frames =
+        framesOf(progression({cMajor, g7, am7, esus4, asus2, aMinor, fmaj7}, 1.0, 2.0), 16.0);
+    for (std::int64_t n = 0; n < frames.count; ++n)
+        for (std::size_t k = 0; k < NoteFrames::keys; ++k) {
+            float& v = frames.notes[static_cast<std::size_t>(n) * NoteFrames::keys + k];
+            v = std::max(v, 0.1f);
+        }
+    const auto spans =
+        ChordFollower::follow(frames, std::nullopt, ChordCandidate::standard(), std::nullopt);
+    EXPECT_EQ(names(spans),
+              (std::vector<std::string>{"C", "G7", "Am7", "Esus4", "Asus2", "Am", "Fmaj7"}));
+}
+
 TEST(ChordFollower, FitMeasuresHowWellTheCandidatesExplainTheFrames) {
     const auto frames = framesOf(progression({cMajor, gMajor}, 0.5, 2.0), 5.0);
     const float fit = ChordFollower::fit(frames, std::nullopt, ChordCandidate::standard());

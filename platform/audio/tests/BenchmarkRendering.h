@@ -25,9 +25,9 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
     bass.channel = 0;
     bass.program = 33;  // electric bass (finger)
     left.channel = 1;
-    left.program = 27;  // electric guitar (clean)
+    left.program = static_cast<std::uint8_t>(song.guitarProgram);
     right.channel = 2;
-    right.program = 27;
+    right.program = left.program;
     left.controllers = {{ControllerKind::cc(10), 0, 24}};
     right.controllers = {{ControllerKind::cc(10), 0, 104}};
     for (const auto& e : song.events) {

@@ -1,6 +1,7 @@
-// Known truth: the ten benchmark songs rendered with FluidSynth, run through the beat
-// chain, scored against the beats they were written on. Our beat score is checked
-// against mir_eval's on the same lists, and aubio's beat tracker is scored beside ours.
+// Known truth: the benchmark songs rendered with FluidSynth, run through the beat chain,
+// scored against the beats and bars they were written on. Our beat score is checked
+// against mir_eval's on the same lists, and aubio's beat tracker and tempo are scored
+// beside ours.
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,12 @@
 #include "core/testing/BeatChain.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/BenchmarkRendering.h"
+#include "platform/audio/tests/KnownTruthScoring.h"
 
 using namespace cadrillo;
 using namespace cadrillo::testsupport;
 
 namespace {
-
-constexpr double window = 0.07;  // the MIREX tolerance
 
 const std::vector<std::string> steadyRecipes{"steady-120", "waltz-3-4", "six-eight", "doubled",
                                              "half-time-feel"};
@@ -33,60 +33,6 @@ std::vector<Seconds> before(const std::vector<Seconds>& times, Seconds end) {
     std::vector<Seconds> out;
     for (Seconds t : times)
         if (t < end) out.push_back(t);
-    return out;
-}
-
-std::vector<Seconds> aubioBeats(const std::filesystem::path& wav) {
-    std::istringstream lines(mustRun("aubio beat " + quoted(wav) + " 2>/dev/null"));
-    std::vector<Seconds> out;
-    for (double t; lines >> t;)
-        out.emplace_back(t);
-    return out;
-}
-
-JSONValue timesJSON(const std::vector<Seconds>& times) {
-    JSONArray a;
-    for (Seconds t : times)
-        a.emplace_back(t.value());
-    return JSONValue(std::move(a));
-}
-
-std::string jsonText(const JSONValue& v) {
-    // Plain lists of plain numbers: printed by hand so the test needs no encoder.
-    std::string out = "[";
-    for (const auto& row : *v.asArray()) {
-        out += out.size() > 1 ? ",[" : "[";
-        bool firstList = true;
-        for (const auto& list : *row.asArray()) {
-            out += firstList ? "[" : ",[";
-            firstList = false;
-            bool first = true;
-            for (const auto& t : *list.asArray()) {
-                out += (first ? "" : ",") + fmt::format("{:.17g}", *t.asNumber());
-                first = false;
-            }
-            out += "]";
-        }
-        out += "]";
-    }
-    return out + "]";
-}
-
-// mir_eval's beat F-measure at 70 ms for each (reference, estimate) pair.
-std::vector<double> mirEvalScores(const JSONArray& pairs, const std::filesystem::path& folder) {
-    writeFile(folder / "pairs.json", jsonText(JSONValue(pairs)));
-    writeFile(folder / "score.py",
-              "import json, sys, warnings\n"
-              "import numpy as np\n"
-              "import mir_eval\n"
-              "warnings.simplefilter('ignore')\n"
-              "for ref, est in json.load(open(sys.argv[1])):\n"
-              "    print(mir_eval.beat.f_measure(np.array(ref), np.array(est), 0.07))\n");
-    std::istringstream lines(mustRun("/usr/bin/python3 " + quoted(folder / "score.py") + " " +
-                                     quoted(folder / "pairs.json")));
-    std::vector<double> out;
-    for (double f; lines >> f;)
-        out.push_back(f);
     return out;
 }
 
@@ -101,24 +47,10 @@ struct Row {
     std::vector<Seconds> truth, ourBeats, aubioBeats;
 };
 
-// Renders the song, reads it back block by block into the chain, scores what it finds.
+// Renders the song, runs the chain on it, scores what it finds.
 Row analyse(const BenchmarkSong& song, Seconds clip) {
     const auto wav = renderBenchmark(song, clip);
-    SystemAudioFileOpener opener;
-    auto reader = AudioFileOpening::open(wav, opener);
-    BeatChain chain(reader->sampleRate());
-    AudioBlock block(reader->channelCount());
-    std::vector<float> mono(block.capacity());
-    while (std::size_t frames = reader->read(block)) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            float sum = 0;
-            for (std::size_t c = 0; c < block.channelCount(); ++c)
-                sum += std::as_const(block).channel(c)[i];
-            mono[i] = sum / static_cast<float>(block.channelCount());
-        }
-        chain.feed(std::span<const float>(mono.data(), frames));
-    }
-    const auto result = chain.finish(song.songBPM, song.timeSignature);
+    const auto result = fedChain(wav)->finish(song.songBPM, song.timeSignature);
 
     Row row;
     row.name = song.name;
@@ -193,4 +125,36 @@ TEST(KnownTruth, BeatsTempoAndBarOneOfTheRenderedBenchmarkSongs) {
         EXPECT_NEAR(r.aubio, mir[2 * i + 1], 0.01) << r.name;
     }
     EXPECT_LE(barOneWrong, 2);
+}
+
+// The benchmark songs and the hard ones, each tracked with and without its stated tempo
+// but always with its meter, scored by mir_eval: beats, bars (the beats of bar one's
+// phase), tempo at the level of the written beats and bar one; aubio beside them.
+TEST(KnownTruth, HardSongsKeepTheirBeatsTempoAndBars) {
+    const auto songs = everyBenchmarkSong();
+    std::vector<std::future<HardRow>> pending;
+    for (const auto& song : songs)
+        pending.push_back(
+            std::async(std::launch::async, [&song] { return analyseBothWays(song); }));
+    std::vector<HardRow> rows;
+    for (auto& p : pending)
+        rows.push_back(p.get());
+    TempDir scratch;
+    const auto scores = scoreHard(rows, scratch.path());
+    ASSERT_EQ(scores.perRow.size(), rows.size());
+    std::printf("%s", scores.table.c_str());
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        EXPECT_TRUE(r.unhinted.found && r.hinted.found) << r.name;
+        EXPECT_GE(scores.perRow[i].hinted, r.steady ? 0.9 : 0.8) << r.name << " with its tempo";
+    }
+    EXPECT_GE(scores.steadyF, 0.9);
+    EXPECT_GE(scores.changingF, 0.8);
+    // One steady song may be read at another level: "half-time-feel" is a backbeat groove
+    // at 85 with sixteenth hats as much as a half-time feel at 170, and a listener taps
+    // either.
+    EXPECT_GE(scores.steadyTempoRight + 1, scores.steady);
+    EXPECT_GE(share(scores.steadyTempoRight, scores.steady), 0.94);
+    EXPECT_GE(share(scores.barOneRight, rows.size()), 0.9);
 }
