@@ -267,12 +267,6 @@ void SongPageModel::confirmDeleteSection() {
 
 // ---- Drops ----
 
-void SongPageModel::setDropTargeted(bool targeted) {
-    if (targeted == dropTargeted_) return;
-    dropTargeted_ = targeted;
-    emit dropTargetedChanged();
-}
-
 bool SongPageModel::handleDrop(const QList<QUrl>& urls) {
     std::vector<fs::path> midi;
     std::vector<fs::path> audio;

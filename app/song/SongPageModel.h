@@ -130,8 +130,6 @@ class SongPageModel : public QObject {
 
     // ---- Drops ----
 
-    bool dropTargeted() const { return dropTargeted_; }
-    void setDropTargeted(bool targeted);
     // Takes the local files among the URLs: MIDI files become parts, audio files takes.
     // False when there was neither.
     bool handleDrop(const QList<QUrl>& urls);
@@ -164,7 +162,6 @@ class SongPageModel : public QObject {
     void songChanged();
     void addingCustomSectionChanged();
     void deletingSectionChanged();
-    void dropTargetedChanged();
     void midiQuestionChanged();
 
   private:
@@ -180,7 +177,6 @@ class SongPageModel : public QObject {
     double width_ = 0;
     bool addingCustomSection_ = false;
     std::optional<std::string> deletingSection_;
-    bool dropTargeted_ = false;
 };
 
 }  // namespace cadrillo

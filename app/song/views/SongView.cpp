@@ -113,7 +113,6 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
             &SongView::showNewSectionDialog);
     connect(page_.get(), &SongPageModel::deletingSectionChanged, this,
             &SongView::showDeleteConfirmation);
-    connect(page_.get(), &SongPageModel::dropTargetedChanged, this, &SongView::showDropHint);
     applyAccent();
     buildLayout();
     showMIDIQuestion();
@@ -545,24 +544,24 @@ void SongView::showDeleteConfirmation() {
 
 // ---- Drops and the MIDI question ----
 
-void SongView::showDropHint() {
+void SongView::setDropTargeted(bool targeted) {
     dropHint_->setGeometry(rect());
-    dropHint_->setVisible(page_->dropTargeted());
-    if (page_->dropTargeted()) dropHint_->raise();
+    dropHint_->setVisible(targeted);
+    if (targeted) dropHint_->raise();
 }
 
 void SongView::dragEnterEvent(QDragEnterEvent* event) {
     if (!event->mimeData()->hasUrls()) return;
     event->acceptProposedAction();
-    page_->setDropTargeted(true);
+    setDropTargeted(true);
 }
 
 void SongView::dragLeaveEvent(QDragLeaveEvent*) {
-    page_->setDropTargeted(false);
+    setDropTargeted(false);
 }
 
 void SongView::dropEvent(QDropEvent* event) {
-    page_->setDropTargeted(false);
+    setDropTargeted(false);
     if (handleDrop(event->mimeData()->urls())) event->acceptProposedAction();
 }
 

@@ -114,7 +114,7 @@ class SongView : public QWidget, public DetailView::Page {
     void showMIDIQuestion();
     void showNewSectionDialog();
     void showDeleteConfirmation();
-    void showDropHint();
+    void setDropTargeted(bool targeted);
     void clearContent();
 
     ViewEnvironment environment_;
