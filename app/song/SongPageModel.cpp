@@ -1,14 +1,10 @@
 #include "app/song/SongPageModel.h"
 
-#include <QLocale>
-
 #include <algorithm>
 
 #include "app/audio/TakesModel.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
-#include "core/library/AlbumNode.h"
-#include "core/library/ProjectNode.h"
 #include "core/model/BuiltInSection.h"
 #include "core/model/TakeList.h"
 #include "core/text/Unicode.h"
@@ -34,16 +30,6 @@ bool isCustom(const SongMeta& song, const std::string& sectionID) {
 
 bool belongsOnRail(const std::string& sectionID) {
     return sectionID == "checklist" || sectionID == "chordShapes";
-}
-
-// The tempo field's number: the locale's integer form, or plain digits.
-std::optional<std::int64_t> readWholeNumber(const QString& text) {
-    bool ok = false;
-    const qlonglong value = QLocale().toLongLong(text, &ok);
-    if (ok) return value;
-    const qlonglong plain = QLocale::c().toLongLong(text, &ok);
-    if (ok) return plain;
-    return std::nullopt;
 }
 
 }  // namespace
@@ -303,85 +289,6 @@ QString SongPageModel::midiMessage(const MIDIImportQuestion& question) {
 
 void SongPageModel::answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo) {
     if (parts_) parts_->answerMIDIImport(question, useFileTempo);
-}
-
-// ---- The header ----
-
-QString SongPageModel::locationText(const LibrarySnapshot& snapshot, const UUID& songID) {
-    const auto location = snapshot.location(songID);
-    if (!location || !location->project) return {};
-    return QString::fromStdString(location->project->meta.title) + QStringLiteral("  \u203A  ") +
-           (location->album ? QString::fromStdString(location->album->meta.title)
-                            : QStringLiteral("Unsorted"));
-}
-
-std::vector<TimeSignature> SongPageModel::timeSignatureChoices(const TimeSignature& current) {
-    std::vector<TimeSignature> choices(TimeSignature::common.begin(), TimeSignature::common.end());
-    if (std::ranges::find(choices, current) == choices.end()) choices.push_back(current);
-    return choices;
-}
-
-QString SongPageModel::statusTitle(SongStatus status) {
-    QString name = fromView(enumName(status));
-    if (!name.isEmpty()) name[0] = name[0].toUpper();
-    return name;
-}
-
-QString SongPageModel::bpmText(const std::optional<std::int64_t>& bpm) {
-    return bpm ? QLocale().toString(static_cast<qlonglong>(*bpm)) : QString();
-}
-
-QString SongPageModel::commitBPM(const QString& draft) {
-    const QString text = draft.trimmed();
-    std::optional<std::int64_t> bpm;
-    if (!text.isEmpty()) {
-        bpm = readWholeNumber(text);
-        // Text that is no number is a slip: the stored tempo stays and shows again.
-        if (!bpm) return bpmText(song_.meta.bpm);
-        bpm = std::clamp(*bpm, SongMeta::bpmRange.lowerBound, SongMeta::bpmRange.upperBound);
-    }
-    if (bpm != song_.meta.bpm) changeRecord([&](SongMeta& meta) { meta.bpm = bpm; });
-    return bpmText(bpm);
-}
-
-void SongPageModel::commitKey(const QString& draft) {
-    const std::string key(text::trimSpaces(draft.toStdString()));
-    if (key.empty()) {
-        if (song_.meta.key) changeRecord([](SongMeta& meta) { meta.key.reset(); });
-        return;
-    }
-    if (song_.meta.key != key) changeRecord([&](SongMeta& meta) { meta.key = key; });
-}
-
-void SongPageModel::setStatus(SongStatus status) {
-    changeRecord([&](SongMeta& meta) { meta.status = status; });
-}
-
-void SongPageModel::setTimeSignature(const TimeSignature& meter) {
-    changeRecord([&](SongMeta& meta) { meta.timeSignature = meter; });
-}
-
-void SongPageModel::rename(const QString& title) {
-    model_.rename(PackageRef::song(song_.meta.id), title.toStdString());
-}
-
-QString SongPageModel::takeLabel(const Take& take) {
-    return (take.starred ? QStringLiteral("\u2605 ") : QString()) +
-           QString::fromStdString(take.title);
-}
-
-void SongPageModel::chooseCurrentTake(const std::optional<UUID>& takeID) {
-    if (!takes_) return;
-    std::optional<Take> chosen;
-    if (takeID)
-        for (const Take& take : song_.takes())
-            if (take.id == *takeID) {
-                chosen = take;
-                break;
-            }
-    // The song value is copied: the choice reloads the library the song came from.
-    const SongNode song = song_;
-    takes_->makeCurrent(chosen, song);
 }
 
 }  // namespace cadrillo

@@ -1,11 +1,11 @@
 #pragma once
 
 // What the page of one song decides: which section cards it shows, where and in what
-// order, what its header shows, and what each change the user makes there does. The
-// page's widgets draw what this says and hand every action to it. It keeps the song as
-// the library last loaded it and the page's own few states; a change of the record is
-// made on the record as stored, through the library, and the page then redraws from
-// the reloaded snapshot.
+// order, and what each change the user makes there does; the header's own decisions are
+// its companion's, SongHeaderModel. The page's widgets draw what this says and hand every
+// action to it. It keeps the song as the library last loaded it and the page's own few
+// states; a change of the record is made on the record as stored, through the library,
+// and the page then redraws from the reloaded snapshot.
 
 #include <QList>
 #include <QObject>
@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/parts/MIDIImportQuestion.h"
-#include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/model/CorkboardLayout.h"
 #include "core/model/SongMeta.h"
@@ -137,27 +136,6 @@ class SongPageModel : public QObject {
     static QString midiMessage(const MIDIImportQuestion& question);
     void answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo);
 
-    // ---- The header ----
-
-    // The project, the separator and the album (or "Unsorted"); empty when the song has
-    // no place in the snapshot.
-    static QString locationText(const LibrarySnapshot& snapshot, const UUID& songID);
-    // The common signatures, then the song's own when it is none of them.
-    static std::vector<TimeSignature> timeSignatureChoices(const TimeSignature& current);
-    static QString statusTitle(SongStatus status);
-    // The tempo as the tempo field shows it.
-    static QString bpmText(const std::optional<std::int64_t>& bpm);
-    // Commits the tempo field's text and returns what the field shows then.
-    QString commitBPM(const QString& draft);
-    void commitKey(const QString& draft);
-    void setStatus(SongStatus status);
-    void setTimeSignature(const TimeSignature& meter);
-    void rename(const QString& title);
-
-    // "★ " before a starred take's title.
-    static QString takeLabel(const Take& take);
-    void chooseCurrentTake(const std::optional<UUID>& takeID);
-
   signals:
     void songChanged();
     void addingCustomSectionChanged();
@@ -165,6 +143,9 @@ class SongPageModel : public QObject {
     void midiQuestionChanged();
 
   private:
+    // Its record changes and its current take go the page's ways.
+    friend class SongHeaderModel;
+
     // Every change of the song's record: made on the record as stored, then the library
     // is read again; a failure is reported and the library read all the same. Nothing
     // happens when the song or the library is gone.

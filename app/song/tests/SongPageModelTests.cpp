@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
 #include "app/song/tests/SongFixture.h"
 
@@ -36,6 +37,7 @@ class SongPage : public SongTest {
         });
     }
 
+    SongHeaderModel header() { return SongHeaderModel(*page); }
     FileStamp recordStamp() const { return stampOf(songFolder / "song.json"); }
 
     std::unique_ptr<SongPageModel> page;
@@ -280,7 +282,7 @@ TEST_F(SongPage, AFailedChangeIsReportedAndTheLibraryReadAgain) {
     // The record can be neither read nor replaced.
     fs::remove(songFolder / "song.json");
     fs::create_directory(songFolder / "song.json");
-    page->setStatus(SongStatus::demo);
+    header().setStatus(SongStatus::demo);
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_GE(loads.count(), 1);
     EXPECT_TRUE(fs::is_directory(songFolder / "song.json"));
@@ -293,7 +295,7 @@ TEST_F(SongPage, ASongGoneFromTheLibraryChangesNothingAndSaysNothing) {
     page->setSong(song);
     const auto before = stampOf(dir / "elsewhere.cwso" / "song.json");
     page->moveSection("checklist", -1);
-    page->setStatus(SongStatus::done);
+    header().setStatus(SongStatus::done);
     page->submitCustomSection(QStringLiteral("Bridge"));
     EXPECT_EQ(stampOf(dir / "elsewhere.cwso" / "song.json"), before);
     EXPECT_FALSE(model->errorMessage().has_value());
@@ -314,7 +316,7 @@ TEST_F(SongPage, TheTempoIsClampedAndWrittenOnlyWhenItChanges) {
                           Case{"abc", 20, "20", false}, Case{"", std::nullopt, "", true},
                           Case{"", std::nullopt, "", false}, Case{"96", 96, "96", true}}) {
         const auto before = recordStamp();
-        EXPECT_EQ(page->commitBPM(QString::fromLatin1(c.draft)), QString::fromLatin1(c.shown))
+        EXPECT_EQ(header().commitBPM(QString::fromLatin1(c.draft)), QString::fromLatin1(c.shown))
             << c.draft;
         EXPECT_EQ(stored().bpm, c.stored) << c.draft;
         EXPECT_EQ(recordStamp() != before, c.writes) << c.draft;
@@ -331,7 +333,7 @@ TEST_F(SongPage, TheKeyIsStoredTrimmedAsTyped) {
          {Case{" Am ", "Am", true}, Case{"Am", "Am", false}, Case{"not a key", "not a key", true},
           Case{"  ", std::nullopt, true}, Case{"", std::nullopt, false}}) {
         const auto before = recordStamp();
-        page->commitKey(QString::fromLatin1(c.draft));
+        header().commitKey(QString::fromLatin1(c.draft));
         EXPECT_EQ(stored().key, c.stored) << c.draft;
         EXPECT_EQ(recordStamp() != before, c.writes) << c.draft;
     }
@@ -340,22 +342,22 @@ TEST_F(SongPage, TheKeyIsStoredTrimmedAsTyped) {
 TEST_F(SongPage, StatusAndTimeSignatureAreWrittenEvenWhenTheSame) {
     for (int round = 0; round < 2; ++round) {
         const auto before = recordStamp();
-        page->setStatus(SongStatus::recording);
+        header().setStatus(SongStatus::recording);
         EXPECT_NE(recordStamp(), before);
         const auto between = recordStamp();
-        page->setTimeSignature({9, 8});
+        header().setTimeSignature({9, 8});
         EXPECT_NE(recordStamp(), between);
     }
     EXPECT_EQ(stored().status, SongStatus::recording);
     EXPECT_EQ(stored().timeSignature, (TimeSignature{9, 8}));
     EXPECT_EQ(stored().bpm, 120);
-    EXPECT_EQ(SongPageModel::statusTitle(SongStatus::recording), QStringLiteral("Recording"));
+    EXPECT_EQ(SongHeaderModel::statusTitle(SongStatus::recording), QStringLiteral("Recording"));
 }
 
 TEST_F(SongPage, AnUncommonTimeSignatureIsOfferedLast) {
     auto offered = [](const TimeSignature& meter) {
         QStringList list;
-        for (const auto& choice : SongPageModel::timeSignatureChoices(meter))
+        for (const auto& choice : SongHeaderModel::timeSignatureChoices(meter))
             list << QString::fromStdString(choice.description());
         return list;
     };
@@ -367,16 +369,16 @@ TEST_F(SongPage, AnUncommonTimeSignatureIsOfferedLast) {
 }
 
 TEST_F(SongPage, TheLocationNamesProjectAndAlbumOrUnsorted) {
-    EXPECT_EQ(SongPageModel::locationText(model->snapshot(), songID),
+    EXPECT_EQ(SongHeaderModel::locationText(model->snapshot(), songID),
               QStringLiteral("Band  \u203A  Unsorted"));
-    EXPECT_TRUE(SongPageModel::locationText(model->snapshot(), UUID::random()).isEmpty());
+    EXPECT_TRUE(SongHeaderModel::locationText(model->snapshot(), UUID::random()).isEmpty());
     Library lib = library();
     PackageFolders folders(lib);
     const fs::path album = folders.createAlbum("Live", songFolder.parent_path());
     const fs::path song = folders.createSong("Encore", songFolder.parent_path(), album);
     model->reloadNow();
     const UUID encore = lib.readMeta<SongMeta>(song).meta.id;
-    EXPECT_EQ(SongPageModel::locationText(model->snapshot(), encore),
+    EXPECT_EQ(SongHeaderModel::locationText(model->snapshot(), encore),
               QStringLiteral("Band  \u203A  Live"));
 }
 
@@ -387,18 +389,18 @@ TEST_F(SongPage, ATakeIsChosenAsCurrentByItsId) {
     const auto taken =
         model->importTakes({dir / "drop" / "Demo.wav", dir / "drop" / "Demo 2.wav"}, songID);
     ASSERT_EQ(taken.size(), 2u);
-    page->chooseCurrentTake(taken.back().id);
+    header().chooseCurrentTake(taken.back().id);
     EXPECT_EQ(stored().currentTakeID, taken.back().id);
     // An id no take has clears the choice, as "None" does.
-    page->chooseCurrentTake(UUID::random());
+    header().chooseCurrentTake(UUID::random());
     EXPECT_EQ(stored().currentTakeID, std::nullopt);
-    page->chooseCurrentTake(taken.front().id);
-    page->chooseCurrentTake(std::nullopt);
+    header().chooseCurrentTake(taken.front().id);
+    header().chooseCurrentTake(std::nullopt);
     EXPECT_EQ(stored().currentTakeID, std::nullopt);
 
     Take starred = taken.front();
     starred.starred = true;
-    EXPECT_EQ(SongPageModel::takeLabel(starred), QStringLiteral("\u2605 Demo"));
+    EXPECT_EQ(SongHeaderModel::takeLabel(starred), QStringLiteral("\u2605 Demo"));
 }
 
 // ---- Drops ----

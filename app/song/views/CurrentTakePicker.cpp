@@ -65,7 +65,7 @@ void CurrentTakePicker::rebuild() {
 }
 
 void CurrentTakePicker::choose(const std::optional<UUID>& takeID) {
-    page_.chooseCurrentTake(takeID);
+    SongHeaderModel(page_).chooseCurrentTake(takeID);
 }
 
 }  // namespace cadrillo

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
 #include "core/library/SongNode.h"
 #include "core/model/Take.h"
@@ -24,7 +25,7 @@ class CurrentTakePicker : public QWidget {
     // Shows the page's song.
     explicit CurrentTakePicker(SongPageModel& page, QWidget* parent = nullptr);
 
-    static QString label(const Take& take) { return SongPageModel::takeLabel(take); }
+    static QString label(const Take& take) { return SongHeaderModel::takeLabel(take); }
 
     void setSong(const SongNode& song);
     QToolButton* menuButton() const { return button_; }

@@ -59,7 +59,7 @@ QFont rowFont() {
 
 SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     : QWidget(parent),
-      page_(page),
+      decisions_(page),
       model_(page.appModel()),
       song_(page.song()),
       artURL_(page.artURL()),
@@ -159,7 +159,7 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
         setStatus(EnumNames<SongStatus>::cases[static_cast<std::size_t>(index)].first);
     });
     connect(meter_, &QComboBox::activated, this, [this](int index) {
-        const auto choices = SongPageModel::timeSignatureChoices(song_.meta.timeSignature);
+        const auto choices = SongHeaderModel::timeSignatureChoices(song_.meta.timeSignature);
         if (index >= 0 && index < static_cast<int>(choices.size()))
             setTimeSignature(choices[static_cast<std::size_t>(index)]);
     });
@@ -198,7 +198,7 @@ void SongHeader::fillMenus() {
     filling_ = true;
     if (status_->count() == 0)
         for (const auto& [status, name] : EnumNames<SongStatus>::cases)
-            status_->addItem(SongPageModel::statusTitle(status));
+            status_->addItem(SongHeaderModel::statusTitle(status));
     status_->setCurrentIndex(static_cast<int>(song_.meta.status));
     meter_->clear();
     const auto choices = timeSignatureChoices(song_.meta.timeSignature);
@@ -210,24 +210,24 @@ void SongHeader::fillMenus() {
 }
 
 void SongHeader::syncFields() {
-    if (!bpm_->hasFocus()) bpm_->setText(SongPageModel::bpmText(song_.meta.bpm));
+    if (!bpm_->hasFocus()) bpm_->setText(SongHeaderModel::bpmText(song_.meta.bpm));
     if (!key_->hasFocus()) key_->setText(QString::fromStdString(song_.meta.key.value_or("")));
 }
 
 void SongHeader::commitBPM() {
-    bpm_->setText(page_.commitBPM(bpm_->text()));
+    bpm_->setText(decisions_.commitBPM(bpm_->text()));
 }
 
 void SongHeader::commitKey() {
-    page_.commitKey(key_->text());
+    decisions_.commitKey(key_->text());
 }
 
 void SongHeader::setStatus(SongStatus status) {
-    page_.setStatus(status);
+    decisions_.setStatus(status);
 }
 
 void SongHeader::setTimeSignature(const TimeSignature& meter) {
-    page_.setTimeSignature(meter);
+    decisions_.setTimeSignature(meter);
 }
 
 bool SongHeader::eventFilter(QObject* watched, QEvent* event) {
@@ -257,7 +257,7 @@ void SongHeader::makeTitle() {
                                     std::nullopt, this);
     title->followFlushRequests(model_);
     title->setFocusOnAppear(model_.justCreatedID() == song_.meta.id);
-    title->onCommit = [this](const QString& text) { page_.rename(text); };
+    title->onCommit = [this](const QString& text) { decisions_.rename(text); };
     if (title_) {
         delete column_->replaceWidget(title_, title);
         delete title_;

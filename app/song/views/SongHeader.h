@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
@@ -45,10 +46,10 @@ class SongHeader : public QWidget {
 
     static bool isCompact(double width) { return width < compactBelow; }
     static QString locationText(const LibrarySnapshot& snapshot, const UUID& songID) {
-        return SongPageModel::locationText(snapshot, songID);
+        return SongHeaderModel::locationText(snapshot, songID);
     }
     static std::vector<TimeSignature> timeSignatureChoices(const TimeSignature& current) {
-        return SongPageModel::timeSignatureChoices(current);
+        return SongHeaderModel::timeSignatureChoices(current);
     }
 
     void setSong(const SongNode& song, std::optional<std::filesystem::path> artURL);
@@ -82,7 +83,7 @@ class SongHeader : public QWidget {
     void placeButtons();
     void fillMenus();
 
-    SongPageModel& page_;
+    SongHeaderModel decisions_;
     AppModel& model_;
     SongNode song_;
     std::optional<std::filesystem::path> artURL_;
