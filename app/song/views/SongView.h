@@ -119,7 +119,7 @@ class SongView : public QWidget, public DetailView::Page {
 
     ViewEnvironment environment_;
     AppModel& model_;
-    // The header and cards that hold it go in the destructor's body, before it.
+    // The header, which holds it, goes in the destructor's body, before it.
     std::unique_ptr<SongPageModel> page_;
     bool builtCorkboard_ = false;
     bool destroying_ = false;
