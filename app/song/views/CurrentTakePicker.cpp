@@ -6,15 +6,14 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "app/audio/TakesModel.h"
 #include "app/shell/Color.h"
 
 namespace cadrillo {
 
-CurrentTakePicker::CurrentTakePicker(TakesModel* takes, const SongNode& song, QWidget* parent)
+CurrentTakePicker::CurrentTakePicker(SongPageModel& page, QWidget* parent)
     : QWidget(parent),
-      takes_(takes),
-      song_(song),
+      page_(page),
+      song_(page.song()),
       button_(new QToolButton(this)),
       menu_(new QMenu(this)) {
     auto* layout = new QHBoxLayout(this);
@@ -37,11 +36,6 @@ CurrentTakePicker::CurrentTakePicker(TakesModel* takes, const SongNode& song, QW
     layout->addWidget(button_);
     layout->addStretch(1);
     rebuild();
-}
-
-QString CurrentTakePicker::label(const Take& take) {
-    return (take.starred ? QStringLiteral("\u2605 ") : QString()) +
-           QString::fromStdString(take.title);
 }
 
 void CurrentTakePicker::setSong(const SongNode& song) {
@@ -71,17 +65,7 @@ void CurrentTakePicker::rebuild() {
 }
 
 void CurrentTakePicker::choose(const std::optional<UUID>& takeID) {
-    if (!takes_) return;
-    std::optional<Take> chosen;
-    if (takeID)
-        for (const Take& take : song_.takes())
-            if (take.id == *takeID) {
-                chosen = take;
-                break;
-            }
-    // The song value is copied: the choice reloads the library the song came from.
-    const SongNode song = song_;
-    takes_->makeCurrent(chosen, song);
+    SongHeaderModel(page_).chooseCurrentTake(takeID);
 }
 
 }  // namespace cadrillo

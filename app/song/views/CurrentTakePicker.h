@@ -2,12 +2,14 @@
 
 // The song's current take, the recording that is the most complete version of the song
 // right now: a caption and a menu of the song's takes (and "None"). A choice goes to the
-// takes model, which rewrites the song record. Shows nothing while the song has no take.
+// page model. Shows nothing while the song has no take.
 
 #include <QWidget>
 
 #include <optional>
 
+#include "app/song/SongHeaderModel.h"
+#include "app/song/SongPageModel.h"
 #include "core/library/SongNode.h"
 #include "core/model/Take.h"
 
@@ -16,16 +18,14 @@ class QToolButton;
 
 namespace cadrillo {
 
-class TakesModel;
-
 class CurrentTakePicker : public QWidget {
     Q_OBJECT
 
   public:
-    CurrentTakePicker(TakesModel* takes, const SongNode& song, QWidget* parent = nullptr);
+    // Shows the page's song.
+    explicit CurrentTakePicker(SongPageModel& page, QWidget* parent = nullptr);
 
-    // "★ " before a starred take's title.
-    static QString label(const Take& take);
+    static QString label(const Take& take) { return SongHeaderModel::takeLabel(take); }
 
     void setSong(const SongNode& song);
     QToolButton* menuButton() const { return button_; }
@@ -36,7 +36,7 @@ class CurrentTakePicker : public QWidget {
   private:
     void rebuild();
 
-    TakesModel* takes_;
+    SongPageModel& page_;
     SongNode song_;
     QToolButton* button_;
     QMenu* menu_;

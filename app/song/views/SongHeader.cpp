@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -20,12 +19,8 @@
 #include "app/shell/StatusDot.h"
 #include "app/song/views/CurrentTakePicker.h"
 #include "app/song/views/FlowRow.h"
-#include "app/song/views/SongView.h"
 #include "app/window/OfflineBadge.h"
 #include "app/window/PageMenu.h"
-#include "core/library/AlbumNode.h"
-#include "core/library/ProjectNode.h"
-#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -60,43 +55,22 @@ QFont rowFont() {
     return font;
 }
 
-QString statusTitle(SongStatus status) {
-    QString name =
-        QString::fromUtf8(enumName(status).data(), static_cast<qsizetype>(enumName(status).size()));
-    if (!name.isEmpty()) name[0] = name[0].toUpper();
-    return name;
-}
-
-// The BPM field's number: the locale's integer form, or plain digits.
-std::optional<std::int64_t> readWholeNumber(const QString& text) {
-    bool ok = false;
-    const qlonglong value = QLocale().toLongLong(text, &ok);
-    if (ok) return value;
-    const qlonglong plain = QLocale::c().toLongLong(text, &ok);
-    if (ok) return plain;
-    return std::nullopt;
-}
-
-QString bpmText(const std::optional<MeterBPM>& bpm) {
-    return bpm ? QLocale().toString(static_cast<qlonglong>(bpm->value())) : QString();
-}
-
 }  // namespace
 
-SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
-                       std::optional<std::filesystem::path> artURL, QWidget* parent)
+SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     : QWidget(parent),
-      model_(model),
-      song_(song),
-      artURL_(std::move(artURL)),
+      decisions_(page),
+      model_(page.appModel()),
+      song_(page.song()),
+      artURL_(page.artURL()),
       column_(new QVBoxLayout),
       location_(new QLabel(this)),
-      dot_(new StatusDot(song.meta.status, this)),
+      dot_(new StatusDot(song_.meta.status, this)),
       status_(new QComboBox(this)),
       bpm_(new QLineEdit(this)),
       key_(new QLineEdit(this)),
       meter_(new QComboBox(this)),
-      picker_(new CurrentTakePicker(takes, song, this)) {
+      picker_(new CurrentTakePicker(page, this)) {
     auto* layout = new QHBoxLayout(this);
     row_ = layout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +99,7 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
     status_->setParent(statusChip);
     status_->setAccessibleName(QStringLiteral("Status"));
     statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
-    statusLayout->addWidget(new OfflineBadge(model_, song.meta.id, statusChip), 0,
+    statusLayout->addWidget(new OfflineBadge(model_, song_.meta.id, statusChip), 0,
                             Qt::AlignVCenter);
     statusLayout->addWidget(status_);
     row->addWidget(statusChip);
@@ -185,7 +159,7 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
         setStatus(EnumNames<SongStatus>::cases[static_cast<std::size_t>(index)].first);
     });
     connect(meter_, &QComboBox::activated, this, [this](int index) {
-        const auto choices = timeSignatureChoices(song_.meta.timeSignature);
+        const auto choices = SongHeaderModel::timeSignatureChoices(song_.meta.timeSignature);
         if (index >= 0 && index < static_cast<int>(choices.size()))
             setTimeSignature(choices[static_cast<std::size_t>(index)]);
     });
@@ -196,7 +170,7 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
 
     // Wide until the first measurement.
     applyWidth(1000);
-    setSong(song, artURL_);
+    setSong(song_, artURL_);
     syncFields();
 }
 
@@ -204,20 +178,6 @@ SongHeader::~SongHeader() {
     commitBPM();
     commitKey();
     if (model_.justCreatedID() == song_.meta.id) model_.setJustCreatedID(std::nullopt);
-}
-
-QString SongHeader::locationText(const LibrarySnapshot& snapshot, const UUID& songID) {
-    const auto location = snapshot.location(songID);
-    if (!location || !location->project) return {};
-    return QString::fromStdString(location->project->meta.title) + QStringLiteral("  \u203A  ") +
-           (location->album ? QString::fromStdString(location->album->meta.title)
-                            : QStringLiteral("Unsorted"));
-}
-
-std::vector<TimeSignature> SongHeader::timeSignatureChoices(const TimeSignature& current) {
-    std::vector<TimeSignature> choices(TimeSignature::common.begin(), TimeSignature::common.end());
-    if (std::ranges::find(choices, current) == choices.end()) choices.push_back(current);
-    return choices;
 }
 
 void SongHeader::setSong(const SongNode& song, std::optional<std::filesystem::path> artURL) {
@@ -238,7 +198,7 @@ void SongHeader::fillMenus() {
     filling_ = true;
     if (status_->count() == 0)
         for (const auto& [status, name] : EnumNames<SongStatus>::cases)
-            status_->addItem(statusTitle(status));
+            status_->addItem(SongHeaderModel::statusTitle(status));
     status_->setCurrentIndex(static_cast<int>(song_.meta.status));
     meter_->clear();
     const auto choices = timeSignatureChoices(song_.meta.timeSignature);
@@ -250,48 +210,24 @@ void SongHeader::fillMenus() {
 }
 
 void SongHeader::syncFields() {
-    if (!bpm_->hasFocus()) bpm_->setText(bpmText(song_.meta.bpm));
+    if (!bpm_->hasFocus()) bpm_->setText(SongHeaderModel::bpmText(song_.meta.bpm));
     if (!key_->hasFocus()) key_->setText(QString::fromStdString(song_.meta.key.value_or("")));
 }
 
-void SongHeader::update(const std::function<void(SongMeta&)>& change) {
-    SongView::changeSong(model_, song_.meta.id, change);
-}
-
 void SongHeader::commitBPM() {
-    const QString text = bpm_->text().trimmed();
-    std::optional<MeterBPM> bpm;
-    if (!text.isEmpty()) {
-        const auto typed = readWholeNumber(text);
-        // Text that is no number is a slip: the stored tempo stays and shows again.
-        if (!typed) {
-            bpm_->setText(bpmText(song_.meta.bpm));
-            return;
-        }
-        bpm = MeterBPM(SongMeta::bpmRange.clamped(*typed));
-    }
-    bpm_->setText(bpmText(bpm));
-    if (bpm == song_.meta.bpm) return;
-    update([&](SongMeta& meta) { meta.bpm = bpm; });
+    bpm_->setText(decisions_.commitBPM(bpm_->text()));
 }
 
 void SongHeader::commitKey() {
-    const std::string key(text::trimSpaces(key_->text().toStdString()));
-    if (key.empty()) {
-        if (!song_.meta.key) return;
-        update([](SongMeta& meta) { meta.key.reset(); });
-        return;
-    }
-    if (song_.meta.key == key) return;
-    update([&](SongMeta& meta) { meta.key = key; });
+    decisions_.commitKey(key_->text());
 }
 
 void SongHeader::setStatus(SongStatus status) {
-    update([&](SongMeta& meta) { meta.status = status; });
+    decisions_.setStatus(status);
 }
 
 void SongHeader::setTimeSignature(const TimeSignature& meter) {
-    update([&](SongMeta& meta) { meta.timeSignature = meter; });
+    decisions_.setTimeSignature(meter);
 }
 
 bool SongHeader::eventFilter(QObject* watched, QEvent* event) {
@@ -321,10 +257,7 @@ void SongHeader::makeTitle() {
                                     std::nullopt, this);
     title->followFlushRequests(model_);
     title->setFocusOnAppear(model_.justCreatedID() == song_.meta.id);
-    const UUID id = song_.meta.id;
-    title->onCommit = [this, id](const QString& text) {
-        model_.rename(PackageRef::song(id), text.toStdString());
-    };
+    title->onCommit = [this](const QString& text) { decisions_.rename(text); };
     if (title_) {
         delete column_->replaceWidget(title_, title);
         delete title_;

@@ -2,8 +2,8 @@
 
 // The top of a song page: where the song lives, its art, its title, a wrapping row of
 // the record's most used fields (status, tempo, key, time signature) and the current
-// take. Every change is written into "song.json" at once and the library reloaded; only
-// the tempo and key drafts wait for Return, focus loss, a flush or the header going away.
+// take. Every change goes to the page model at once; only the tempo and key drafts wait
+// for Return, focus loss, a flush or the header going away.
 
 #include <QWidget>
 
@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/song/SongHeaderModel.h"
+#include "app/song/SongPageModel.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/model/SongMeta.h"
@@ -31,7 +33,6 @@ class CurrentTakePicker;
 class EditableTitle;
 class FlowRow;
 class StatusDot;
-class TakesModel;
 
 class SongHeader : public QWidget {
     Q_OBJECT
@@ -39,16 +40,17 @@ class SongHeader : public QWidget {
   public:
     static constexpr double compactBelow = 900;
 
-    SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
-               std::optional<std::filesystem::path> artURL, QWidget* parent = nullptr);
+    // Shows the page's song.
+    explicit SongHeader(SongPageModel& page, QWidget* parent = nullptr);
     ~SongHeader() override;
 
     static bool isCompact(double width) { return width < compactBelow; }
-    // The project, the separator and the album (or "Unsorted"); empty when the song has
-    // no place in the snapshot.
-    static QString locationText(const LibrarySnapshot& snapshot, const UUID& songID);
-    // The common signatures, then the song's own when it is none of them.
-    static std::vector<TimeSignature> timeSignatureChoices(const TimeSignature& current);
+    static QString locationText(const LibrarySnapshot& snapshot, const UUID& songID) {
+        return SongHeaderModel::locationText(snapshot, songID);
+    }
+    static std::vector<TimeSignature> timeSignatureChoices(const TimeSignature& current) {
+        return SongHeaderModel::timeSignatureChoices(current);
+    }
 
     void setSong(const SongNode& song, std::optional<std::filesystem::path> artURL);
     bool compact() const { return compact_; }
@@ -73,7 +75,6 @@ class SongHeader : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void update(const std::function<void(SongMeta&)>& change);
     void syncFields();
     void applyWidth(double width);
     void makeTitle();
@@ -82,6 +83,7 @@ class SongHeader : public QWidget {
     void placeButtons();
     void fillMenus();
 
+    SongHeaderModel decisions_;
     AppModel& model_;
     SongNode song_;
     std::optional<std::filesystem::path> artURL_;

@@ -19,9 +19,7 @@
 
 #include <algorithm>
 
-#include "app/audio/TakesModel.h"
 #include "app/library/AppModel.h"
-#include "app/parts/PartsModel.h"
 #include "app/shell/BlankClick.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -35,26 +33,13 @@
 #include "app/window/PageColumns.h"
 #include "app/window/SectionCollapse.h"
 #include "app/window/SectionHeader.h"
-#include "core/model/BuiltInSection.h"
-#include "core/model/CorkboardLayout.h"
-#include "core/model/LibraryLayout.h"
-#include "core/model/Take.h"
-#include "core/model/TakeList.h"
-#include "core/text/Unicode.h"
 
 namespace cadrillo {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool isCustom(const SongMeta& song, const std::string& sectionID) {
-    return std::ranges::any_of(song.customSections,
-                               [&](const CustomSection& s) { return s.id == sectionID; });
 }
 
 bool contains(const std::vector<std::string>& ids, const std::string& id) {
@@ -110,7 +95,7 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
     : QWidget(parent),
       environment_(environment),
       model_(*environment.model),
-      song_(song),
+      page_(std::make_unique<SongPageModel>(model_, song, environment.takes, environment.parts)),
       layout_(new QVBoxLayout(this)),
       toolbar_(new QWidget(this)),
       dropHint_(new DropHint(this)) {
@@ -122,9 +107,12 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
     toolbarLayout->setSpacing(8);
     toolbarLayout->addStretch(1);
     layout_->addWidget(toolbar_);
-    if (environment_.parts)
-        connect(environment_.parts, &PartsModel::midiImportQuestionChanged, this,
-                &SongView::showMIDIQuestion);
+    connect(page_.get(), &SongPageModel::songChanged, this, &SongView::followSong);
+    connect(page_.get(), &SongPageModel::midiQuestionChanged, this, &SongView::showMIDIQuestion);
+    connect(page_.get(), &SongPageModel::addingCustomSectionChanged, this,
+            &SongView::showNewSectionDialog);
+    connect(page_.get(), &SongPageModel::deletingSectionChanged, this,
+            &SongView::showDeleteConfirmation);
     applyAccent();
     buildLayout();
     showMIDIQuestion();
@@ -136,61 +124,26 @@ SongView::~SongView() {
     clearContent();
 }
 
-// ---- The record ----
-
-void SongView::changeSong(AppModel& model, const UUID& songID,
-                          const std::function<void(SongMeta&)>& change) {
-    const auto folder = model.url(PackageRef::song(songID));
-    if (!folder || !model.library()) return;
-    try {
-        Library library = *model.library();
-        SongMeta meta = library.readMeta<SongMeta>(*folder).meta;
-        change(meta);
-        library.writeMeta(meta, *folder);
-    } catch (const std::exception& error) {
-        model.reportError(error);
-    }
-    model.reloadNow();
-}
-
-void SongView::changeSong(const std::function<void(SongMeta&)>& change) {
-    changeSong(model_, song_.meta.id, change);
-}
-
-void SongView::moveSection(const std::string& sectionID, int offset) {
-    changeSong([&](SongMeta& meta) { meta.moveSection(sectionID, offset); });
-}
-
-bool SongView::cardScrollsItself(const SongMeta& song, const std::string& sectionID) {
-    static const std::vector<std::string> scrolled{"checklist", "takes", "parts", "tabs",
-                                                   "chordShapes"};
-    return !contains(scrolled, sectionID) && song.sectionFileName(sectionID).has_value();
-}
-
-bool SongView::corkboardOn() const {
-    return song_.meta.corkboard && song_.meta.corkboard->on;
-}
-
-std::optional<fs::path> SongView::artURL() const {
-    return model_.snapshot().artURLForSong(song_.meta.id);
-}
-
 void SongView::itemChanged(const DetailView::Item& item) {
     if (destroying_ || !item.song) return;
-    song_ = *item.song;
+    page_->setSong(*item.song);
+}
+
+void SongView::followSong() {
+    if (destroying_) return;
     if (!body_ || corkboardOn() != builtCorkboard_) {
         buildLayout();
         return;
     }
-    if (header_) header_->setSong(song_, artURL());
-    if (corkboard_) corkboard_->setSong(song_);
+    if (header_) header_->setSong(song(), page_->artURL());
+    if (corkboard_) corkboard_->setSong(song());
     if (column_) layoutColumn();
     rebuildToolbar();
     applyAccent();
 }
 
 void SongView::applyAccent() {
-    PageAccent::set(this, Color::fromRGB(model_.accentColor(artURL())));
+    PageAccent::set(this, Color::fromRGB(page_->accent()));
 }
 
 // ---- Layout ----
@@ -218,21 +171,22 @@ void SongView::buildLayout() {
     clearContent();
     if (destroying_) return;
     builtCorkboard_ = corkboardOn();
+    const SongNode& node = song();
     if (builtCorkboard_) {
         auto* block = new QWidget;
         auto* blockLayout = new QVBoxLayout(block);
         blockLayout->setContentsMargins(0, 0, 0, 0);
         blockLayout->setSpacing(18);
-        if (song_.isDamaged) {
+        if (node.isDamaged) {
             damaged_ =
                 new DamagedBanner(QStringLiteral("song"), fromView(SongMeta::fileName), block);
             blockLayout->addWidget(damaged_);
         }
-        header_ = new SongHeader(model_, environment_.takes, song_, artURL(), block);
+        header_ = new SongHeader(*page_, block);
         blockLayout->addWidget(header_);
         corkboard_ = new CorkboardView(
-            model_, song_,
-            [this](const std::string& id) { return cardScrollsItself(song_.meta, id); }, block,
+            model_, node,
+            [this](const std::string& id) { return cardScrollsItself(song().meta, id); }, block,
             [this](const std::string& id) { return makeCard(id, true); }, this);
         body_ = corkboard_;
     } else {
@@ -254,12 +208,12 @@ void SongView::buildLayout() {
         auto* stack = new QVBoxLayout(columnContent_);
         stack->setContentsMargins(32, 32, 32, 32);
         stack->setSpacing(32);
-        if (song_.isDamaged) {
+        if (node.isDamaged) {
             damaged_ = new DamagedBanner(QStringLiteral("song"), fromView(SongMeta::fileName),
                                          columnContent_);
             stack->addWidget(damaged_);
         }
-        header_ = new SongHeader(model_, environment_.takes, song_, artURL(), columnContent_);
+        header_ = new SongHeader(*page_, columnContent_);
         stack->addWidget(header_);
         stack_ = stack;
         stack->addStretch(1);
@@ -279,37 +233,25 @@ bool SongView::railShown() const {
 }
 
 void SongView::layoutColumn() {
-    const bool wide = isWide(width_);
-    const auto& order = song_.meta.sectionOrder;
-    std::vector<std::string> railIDs;
-    if (wide)
-        for (const std::string& id : order)
-            if (id == "checklist" || id == "chordShapes") railIDs.push_back(id);
-
-    // What the columns show; while it stays, so do they, and a field being typed in
-    // keeps its focus through the reloads that saves cause.
-    std::string arrangement = wide ? "wide" : "narrow";
-    for (const std::string& id : order) {
-        const auto file = song_.meta.sectionFileName(id);
-        arrangement += "|" + id + ":" + song_.meta.sectionTitle(id) + ":" + file.value_or("");
-    }
-    for (const std::string& id : song_.meta.hiddenSections())
-        arrangement += "|hidden:" + id + ":" + song_.meta.sectionTitle(id);
+    const std::vector<std::string> railIDs = page_->railSections();
+    const int limit = page_->columnLimit();
+    const int width = std::max(0, static_cast<int>(page_->width()));
+    // While what the columns show stays, so do they, and a field being typed in keeps
+    // its focus through the reloads that saves cause.
+    std::string arrangement = page_->arrangement();
     if (columns_ && arrangement == arrangement_) {
-        if (header_) header_->setSong(song_, artURL());
+        if (header_) header_->setSong(song(), page_->artURL());
         return;
     }
-    arrangement_ = arrangement;
+    arrangement_ = std::move(arrangement);
 
     // The columns are made anew in the new order; the cards move over with their state.
     for (auto& [id, card] : cards_)
         card->setParent(nullptr);
     for (auto it = cards_.begin(); it != cards_.end();) {
-        // A section gone from the page, or a custom section whose file changed.
-        const bool shown = contains(order, it->first);
         const auto* text = qobject_cast<TextSectionView*>(it->second);
-        const bool moved = text && song_.meta.sectionFileName(it->first) != text->file();
-        if (!shown || moved) {
+        if (!page_->keepsCard(it->first,
+                              text ? std::optional<std::string>(text->file()) : std::nullopt)) {
             menus_.erase(it->first);
             retire(it->second);
             it = cards_.erase(it);
@@ -325,8 +267,8 @@ void SongView::layoutColumn() {
         delete columns_;
     }
 
-    columns_ = new PageColumns(wide && !railIDs.empty(), columnContent_);
-    for (const std::string& id : order) {
+    columns_ = new PageColumns(!railIDs.empty(), columnContent_);
+    for (const std::string& id : song().meta.sectionOrder) {
         if (!cards_.contains(id))
             if (QWidget* card = makeCard(id, false)) cards_.emplace(id, card);
         const auto found = cards_.find(id);
@@ -344,40 +286,42 @@ void SongView::layoutColumn() {
     stack_->insertWidget(stack_->count() - 1, columns_);
     columns_->show();
 
-    const int limit = wide ? 1500 : 860;
     columnContent_->setMaximumWidth(limit);
-    columnContent_->setMinimumWidth(std::min(limit, std::max(0, static_cast<int>(width_))));
-    if (header_) header_->setSong(song_, artURL());
+    columnContent_->setMinimumWidth(std::min(limit, width));
+    if (header_) header_->setSong(song(), page_->artURL());
 }
 
 QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
-    const SongMeta& meta = song_.meta;
-    const PackageRef owner = PackageRef::song(meta.id);
-    const QString title = QString::fromStdString(meta.sectionTitle(sectionID));
+    const SongPageModel::Card made = page_->card(sectionID);
+    const PackageRef owner = PackageRef::song(song().meta.id);
     QWidget* card = nullptr;
-    if (sectionID == "checklist") {
-        card = new ChecklistView(model_, owner,
-                                 std::string(*builtInFileName(BuiltInSection::checklist)),
-                                 QStringLiteral("Checklist"), makeSectionMenu(sectionID));
-    } else if (sectionID == "takes" || sectionID == "parts" || sectionID == "tabs" ||
-               sectionID == "chordShapes") {
-        // These cards come with their own areas; until then their header and menu show.
-        auto* holder = new QWidget;
-        auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new SectionHeader(title, makeSectionMenu(sectionID), holder));
-        layout->addStretch(1);
-        card = holder;
-    } else if (const auto file = meta.sectionFileName(sectionID)) {
-        card = new TextSectionView(model_, owner, *file, title, sectionID == "chords",
-                                   makeSectionMenu(sectionID));
+    switch (made.kind) {
+        case SongPageModel::CardKind::checklist:
+            card =
+                new ChecklistView(model_, owner, made.file, made.title, makeSectionMenu(sectionID));
+            break;
+        case SongPageModel::CardKind::takes:
+        case SongPageModel::CardKind::parts:
+        case SongPageModel::CardKind::tabs:
+        case SongPageModel::CardKind::chordShapes: {
+            // These cards come with their own areas; until then their header and menu show.
+            auto* holder = new QWidget;
+            auto* layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new SectionHeader(made.title, makeSectionMenu(sectionID), holder));
+            layout->addStretch(1);
+            card = holder;
+            break;
+        }
+        case SongPageModel::CardKind::text:
+            card = new TextSectionView(model_, owner, made.file, made.title, made.analyzesKey,
+                                       makeSectionMenu(sectionID));
+            break;
+        case SongPageModel::CardKind::none:
+            return nullptr;
     }
-    if (!card) return nullptr;
     card->setObjectName(QString::fromStdString("card." + sectionID));
-    // The column and the corkboard keep a section's folding apart.
-    CollapseKey::set(
-        card, QString::fromStdString(onCorkboard ? "board." + meta.id.text() + "." + sectionID
-                                                 : "song." + sectionID));
+    CollapseKey::set(card, page_->collapseKey(sectionID, onCorkboard));
     return card;
 }
 
@@ -416,19 +360,15 @@ QToolButton* SongView::makeSectionMenu(const std::string& sectionID) {
     button->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, sectionID] {
         menu->clear();
-        if (!corkboardOn()) {
-            menu->addAction(QStringLiteral("Move Up"), this,
-                            [this, sectionID] { moveSection(sectionID, -1); });
-            menu->addAction(QStringLiteral("Move Down"), this,
-                            [this, sectionID] { moveSection(sectionID, 1); });
-            menu->addSeparator();
+        for (const SongPageModel::MenuItem& item : page_->sectionMenu(sectionID)) {
+            if (!item.action) {
+                menu->addSeparator();
+                continue;
+            }
+            menu->addAction(item.title, this, [this, action = *item.action, sectionID] {
+                page_->perform(action, sectionID);
+            });
         }
-        menu->addAction(QStringLiteral("Hide Section"), this, [this, sectionID] {
-            changeSong([&](SongMeta& meta) { meta.removeSection(sectionID); });
-        });
-        if (isCustom(song_.meta, sectionID))
-            menu->addAction(QStringLiteral("Delete Section\u2026"), this,
-                            [this, sectionID] { setDeletingSection(sectionID); });
     });
     menus_[sectionID] = button;
     return button;
@@ -455,9 +395,8 @@ QWidget* SongView::makeAddSectionBlock() {
         row->addWidget(button);
         addButtons_[id] = button;
     };
-    for (const std::string& id : song_.meta.hiddenSections())
-        add(QString::fromStdString(song_.meta.sectionTitle(id)), id,
-            [this, id] { changeSong([&](SongMeta& meta) { meta.addSection(id); }); });
+    for (const SongPageModel::Choice& hidden : page_->hiddenSections())
+        add(hidden.title, hidden.id, [this, id = hidden.id] { page_->addSection(id); });
     add(QStringLiteral("Custom\u2026"), "", [this] { setAddingCustomSection(true); });
     layout->addWidget(buttons);
     return block;
@@ -474,60 +413,45 @@ void SongView::rebuildToolbar() {
         retire(item->widget());
         delete item;
     }
-    auto tool = [&](const QString& text, const QString& help) {
+    for (const SongPageModel::ToolItem& item : page_->toolbar()) {
         auto* button = new QToolButton(toolbar_);
-        button->setText(text);
-        button->setToolTip(help);
+        button->setText(item.title);
+        button->setToolTip(item.help);
         button->setAutoRaise(true);
         Color::followTone(button, [button] { Color::setTextColor(button, Color::ink()); });
         bar->addWidget(button);
-        return button;
-    };
-    const UUID id = song_.meta.id;
-    if (corkboardOn()) {
-        QToolButton* add =
-            tool(QStringLiteral("Add Section"), QStringLiteral("Add a section as a new card"));
-        add->setPopupMode(QToolButton::InstantPopup);
-        auto* addMenu = new QMenu(add);
-        for (const std::string& section : song_.meta.hiddenSections())
-            addMenu->addAction(
-                QString::fromStdString(song_.meta.sectionTitle(section)), this,
-                [this, section] { changeSong([&](SongMeta& meta) { meta.addSection(section); }); });
-        addMenu->addSeparator();
-        addMenu->addAction(QStringLiteral("Custom\u2026"), this,
-                           [this] { setAddingCustomSection(true); });
-        add->setMenu(addMenu);
-
-        QToolButton* arrange = tool(
-            QStringLiteral("Arrange"),
-            QStringLiteral("Clean Up lines the cards up on the grid; Sort By orders them (zoom "
-                           "with View \u25B8 Zoom In / Zoom Out)"));
-        arrange->setPopupMode(QToolButton::InstantPopup);
-        auto* arrangeMenu = new QMenu(arrange);
-        arrangeMenu->addAction(QStringLiteral("Clean Up"), this,
-                               [this, id] { model_.tidyCorkboard(id); });
-        arrangeMenu->addSeparator();
-        arrangeMenu->addSection(QStringLiteral("Sort By"));
-        const std::pair<const char*, CorkboardLayout::SortOrder> orders[] = {
-            {"Name", CorkboardLayout::SortOrder::name},
-            {"Size", CorkboardLayout::SortOrder::size},
-            {"Last Edited", CorkboardLayout::SortOrder::lastEdited}};
-        for (const auto& [name, order] : orders)
-            arrangeMenu->addAction(QString::fromUtf8(name), this,
-                                   [this, id, order] { model_.arrangeCorkboard(id, order); });
-        arrange->setMenu(arrangeMenu);
+        switch (item.tool) {
+            case SongPageModel::Tool::addSection: {
+                button->setPopupMode(QToolButton::InstantPopup);
+                auto* menu = new QMenu(button);
+                for (const SongPageModel::Choice& hidden : page_->hiddenSections())
+                    menu->addAction(hidden.title, this,
+                                    [this, id = hidden.id] { page_->addSection(id); });
+                menu->addSeparator();
+                menu->addAction(QStringLiteral("Custom\u2026"), this,
+                                [this] { setAddingCustomSection(true); });
+                button->setMenu(menu);
+                break;
+            }
+            case SongPageModel::Tool::arrange: {
+                button->setPopupMode(QToolButton::InstantPopup);
+                auto* menu = new QMenu(button);
+                menu->addAction(QStringLiteral("Clean Up"), this,
+                                [this] { page_->tidyCorkboard(); });
+                menu->addSeparator();
+                menu->addSection(QStringLiteral("Sort By"));
+                for (const SongPageModel::SortChoice& choice : SongPageModel::sortChoices)
+                    menu->addAction(
+                        QString::fromUtf8(choice.title), this,
+                        [this, order = choice.order] { page_->arrangeCorkboard(order); });
+                button->setMenu(menu);
+                break;
+            }
+            case SongPageModel::Tool::toggleCorkboard:
+                connect(button, &QToolButton::clicked, this, &SongView::toggleCorkboard);
+                break;
+        }
     }
-    QToolButton* toggle =
-        corkboardOn()
-            ? tool(QStringLiteral("Column"), QStringLiteral("Show this song as one column"))
-            : tool(
-                  QStringLiteral("Corkboard"),
-                  QStringLiteral("Show this song as a corkboard of cards you can move and resize"));
-    connect(toggle, &QToolButton::clicked, this, &SongView::toggleCorkboard);
-}
-
-void SongView::toggleCorkboard() {
-    model_.setCorkboardOn(!corkboardOn(), song_.meta.id);
 }
 
 void SongView::resizeEvent(QResizeEvent* event) {
@@ -539,15 +463,14 @@ void SongView::resizeEvent(QResizeEvent* event) {
 bool SongView::eventFilter(QObject* watched, QEvent* event) {
     if (column_ && watched == column_->viewport() && event->type() == QEvent::Resize) {
         const double width = column_->viewport()->width();
-        if (width != width_) {
-            const bool wasWide = isWide(width_);
-            width_ = width;
-            if (wasWide != isWide(width_)) {
+        if (width != page_->width()) {
+            const bool wasWide = isWide(page_->width());
+            page_->setWidth(width);
+            if (wasWide != isWide(width))
                 layoutColumn();
-            } else if (columnContent_) {
-                const int limit = isWide(width_) ? 1500 : 860;
-                columnContent_->setMinimumWidth(std::min(limit, static_cast<int>(width_)));
-            }
+            else if (columnContent_)
+                columnContent_->setMinimumWidth(
+                    std::min(page_->columnLimit(), static_cast<int>(width)));
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -555,8 +478,8 @@ bool SongView::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- New and deleted sections ----
 
-void SongView::setAddingCustomSection(bool adding) {
-    if (!adding) {
+void SongView::showNewSectionDialog() {
+    if (!page_->addingCustomSection()) {
         if (newSectionDialog_) newSectionDialog_->reject();
         return;
     }
@@ -584,34 +507,24 @@ void SongView::setAddingCustomSection(bool adding) {
         const QString name = field->text();
         newSectionDialog_ = nullptr;
         dialog->deleteLater();
-        if (result == QDialog::Accepted) submitCustomSection(name);
+        page_->setAddingCustomSection(false);
+        if (result == QDialog::Accepted) page_->submitCustomSection(name);
     });
     newSectionDialog_ = dialog;
     dialog->open();
 }
 
-void SongView::submitCustomSection(const QString& name) {
-    const std::string title(text::trimSpaces(name.toStdString()));
-    if (title.empty()) return;
-    changeSong([&](SongMeta& meta) { meta.addCustomSection(title); });
-}
-
-void SongView::setDeletingSection(std::optional<std::string> sectionID) {
-    deletingSection_ = std::move(sectionID);
+void SongView::showDeleteConfirmation() {
     if (deleteConfirmation_) {
         deleteConfirmation_->disconnect(this);
         deleteConfirmation_->close();
         deleteConfirmation_->deleteLater();
         deleteConfirmation_ = nullptr;
     }
-    if (!deletingSection_) return;
+    if (!page_->deletingSection()) return;
     auto* box = new QMessageBox(this);
-    box->setText(QStringLiteral("Delete \u201C") +
-                 QString::fromStdString(song_.meta.sectionTitle(*deletingSection_)) +
-                 QStringLiteral("\u201D for good?"));
-    box->setInformativeText(
-        QStringLiteral("Its text and history are removed. This can't be "
-                       "undone (Hide Section keeps the text instead)."));
+    box->setText(page_->deleteTitle());
+    box->setInformativeText(fromView(SongPageModel::deleteMessage));
     box->setStyleSheet(QStringLiteral("QLabel { min-width: 380px; }"));
     QPushButton* remove =
         box->addButton(QStringLiteral("Delete Section"), QMessageBox::DestructiveRole);
@@ -620,49 +533,16 @@ void SongView::setDeletingSection(std::optional<std::string> sectionID) {
         const bool confirmed = box->clickedButton() == remove;
         deleteConfirmation_ = nullptr;
         box->deleteLater();
-        if (confirmed) confirmDeleteSection();
-        deletingSection_.reset();
+        if (confirmed)
+            page_->confirmDeleteSection();
+        else
+            page_->setDeletingSection(std::nullopt);
     });
     deleteConfirmation_ = box;
     box->open();
 }
 
-void SongView::confirmDeleteSection() {
-    if (!deletingSection_) return;
-    const std::string sectionID = *deletingSection_;
-    // A pending save of the section's text lands before its file goes.
-    model_.flushPendingSaves();
-    model_.removeCustomSection(song_.meta.id, sectionID);
-}
-
 // ---- Drops and the MIDI question ----
-
-bool SongView::handleDrop(const QList<QUrl>& urls) {
-    std::vector<fs::path> midi;
-    std::vector<fs::path> audio;
-    for (const QUrl& url : urls) {
-        // Only files on this computer: anything else is never fetched.
-        if (!url.isLocalFile()) continue;
-        const fs::path file = url.toLocalFile().toStdString();
-        const std::string extension = text::lowercased(file.extension().string());
-        if (extension == "." + std::string(LibraryLayout::midiExtension) || extension == ".midi")
-            midi.push_back(file);
-        else if (isAudioFileName(file.filename().string()))
-            audio.push_back(file);
-    }
-    if (environment_.parts) {
-        // A copy: each import may reload the library the song came from.
-        const SongNode song = song_;
-        for (const fs::path& file : midi)
-            environment_.parts->importMIDI(file, song);
-    }
-    if (audio.empty()) return !midi.empty();
-    if (!contains(song_.meta.sectionOrder, "takes"))
-        changeSong([](SongMeta& meta) { meta.addSection("takes"); });
-    // Analysing the new takes comes with the takes card.
-    model_.importTakes(audio, song_.meta.id);
-    return true;
-}
 
 void SongView::setDropTargeted(bool targeted) {
     dropHint_->setGeometry(rect());
@@ -686,9 +566,7 @@ void SongView::dropEvent(QDropEvent* event) {
 }
 
 void SongView::showMIDIQuestion() {
-    PartsModel* parts = environment_.parts;
-    const std::optional<MIDIImportQuestion> question =
-        parts ? parts->midiImportQuestion() : std::nullopt;
+    const std::optional<MIDIImportQuestion> question = page_->midiQuestion();
     if (midiAlert_) {
         midiAlert_->disconnect(this);
         midiAlert_->close();
@@ -700,7 +578,7 @@ void SongView::showMIDIQuestion() {
     box->setText(question->title);
     // Room for the question on one or two lines rather than a narrow column.
     box->setStyleSheet(QStringLiteral("QLabel { min-width: 380px; }"));
-    box->setInformativeText(question->message + fromView(midiMessageEnding));
+    box->setInformativeText(SongPageModel::midiMessage(*question));
     QPushButton* use = box->addButton(QStringLiteral("Use the File's"), QMessageBox::AcceptRole);
     QPushButton* keep = box->addButton(QStringLiteral("Keep the Song's"), QMessageBox::RejectRole);
     box->setEscapeButton(keep);
@@ -709,7 +587,7 @@ void SongView::showMIDIQuestion() {
         const bool useFile = box->clickedButton() == use;
         midiAlert_ = nullptr;
         box->deleteLater();
-        if (environment_.parts) environment_.parts->answerMIDIImport(asked, useFile);
+        page_->answerMIDIQuestion(asked, useFile);
     });
     midiAlert_ = box;
     box->open();

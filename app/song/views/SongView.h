@@ -4,23 +4,23 @@
 // record's section order, as one column (with a side rail for the checklist and chord
 // shapes when the page is wide) or as a corkboard. Each card carries a menu that moves,
 // hides or deletes its section; hidden and new sections are added from the page. Audio
-// files dropped on the page become takes, MIDI files parts. The page keeps no copy of
-// the record: every change reads "song.json", changes it, writes it and reloads.
+// files dropped on the page become takes, MIDI files parts. What shows and what an
+// action does is the page model's to say; the page builds its widgets from it.
 
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
-#include <filesystem>
-#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
+#include "app/song/SongPageModel.h"
 #include "core/library/SongNode.h"
-#include "core/model/SongMeta.h"
 
 class QDialog;
 class QLineEdit;
@@ -41,9 +41,9 @@ class SongView : public QWidget, public DetailView::Page {
     Q_OBJECT
 
   public:
-    static constexpr double wideFrom = 1150;
-    static constexpr std::string_view dropHintText = "Drop audio to add takes, MIDI to add parts";
-    static constexpr std::string_view midiMessageEnding = " The notes stay in time either way.";
+    static constexpr double wideFrom = SongPageModel::wideFrom;
+    static constexpr std::string_view dropHintText = SongPageModel::dropHintText;
+    static constexpr std::string_view midiMessageEnding = SongPageModel::midiMessageEnding;
 
     // Makes the detail pane show this page for a selected song.
     static void registerPage();
@@ -53,24 +53,20 @@ class SongView : public QWidget, public DetailView::Page {
 
     void itemChanged(const DetailView::Item& item) override;
 
-    // Reads the song's record from disk, applies the change, writes it back (also when
-    // nothing changed) and reloads; a failure is reported and the library reloaded all
-    // the same. Nothing happens when the song or the library is gone.
-    static void changeSong(AppModel& model, const UUID& songID,
-                           const std::function<void(SongMeta&)>& change);
-    void changeSong(const std::function<void(SongMeta&)>& change);
-    void moveSection(const std::string& sectionID, int offset);
+    SongPageModel& pageModel() const { return *page_; }
+    void moveSection(const std::string& sectionID, int offset) {
+        page_->moveSection(sectionID, offset);
+    }
 
-    // The text cards scroll within a corkboard card by themselves.
-    static bool cardScrollsItself(const SongMeta& song, const std::string& sectionID);
-    static bool isWide(double width) { return width >= wideFrom; }
+    static bool cardScrollsItself(const SongMeta& song, const std::string& sectionID) {
+        return SongPageModel::cardScrollsItself(song, sectionID);
+    }
+    static bool isWide(double width) { return SongPageModel::isWide(width); }
 
-    // Takes the local files among the URLs: MIDI files become parts, audio files takes.
-    // False when there was neither.
-    bool handleDrop(const QList<QUrl>& urls);
+    bool handleDrop(const QList<QUrl>& urls) { return page_->handleDrop(urls); }
 
-    const SongNode& song() const { return song_; }
-    bool corkboardOn() const;
+    const SongNode& song() const { return page_->song(); }
+    bool corkboardOn() const { return page_->corkboardOn(); }
     // The card of a shown section on the column or the corkboard, or none.
     QWidget* card(const std::string& sectionID) const;
     // The menu button of a section's card.
@@ -88,12 +84,14 @@ class SongView : public QWidget, public DetailView::Page {
     bool railShown() const;
 
     // The "New Section" alert; "Add" submits the name.
-    void setAddingCustomSection(bool adding);
-    void submitCustomSection(const QString& name);
+    void setAddingCustomSection(bool adding) { page_->setAddingCustomSection(adding); }
+    void submitCustomSection(const QString& name) { page_->submitCustomSection(name); }
     // The delete confirmation of a custom section.
-    void setDeletingSection(std::optional<std::string> sectionID);
-    void confirmDeleteSection();
-    void toggleCorkboard();
+    void setDeletingSection(std::optional<std::string> sectionID) {
+        page_->setDeletingSection(std::move(sectionID));
+    }
+    void confirmDeleteSection() { page_->confirmDeleteSection(); }
+    void toggleCorkboard() { page_->toggleCorkboard(); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -105,26 +103,26 @@ class SongView : public QWidget, public DetailView::Page {
   private:
     class DropHint;
 
-    std::optional<std::filesystem::path> artURL() const;
+    void followSong();
     QWidget* makeCard(const std::string& sectionID, bool onCorkboard);
     QToolButton* makeSectionMenu(const std::string& sectionID);
     QWidget* makeAddSectionBlock();
     void buildLayout();
     void layoutColumn();
     void rebuildToolbar();
-    void rebuildAddSectionBlock();
     void applyAccent();
     void showMIDIQuestion();
+    void showNewSectionDialog();
+    void showDeleteConfirmation();
     void setDropTargeted(bool targeted);
     void clearContent();
 
     ViewEnvironment environment_;
     AppModel& model_;
-    SongNode song_;
-    double width_ = 0;
+    // The header, which holds it, goes in the destructor's body, before it.
+    std::unique_ptr<SongPageModel> page_;
     bool builtCorkboard_ = false;
     bool destroying_ = false;
-    std::optional<std::string> deletingSection_;
 
     QVBoxLayout* layout_;
     QWidget* toolbar_;

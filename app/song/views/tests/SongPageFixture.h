@@ -12,24 +12,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/stat.h>
-
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "app/audio/MetronomeModel.h"
-#include "app/audio/TakesModel.h"
 #include "app/library/SidebarItem.h"
-#include "app/library/tests/AppModelFixture.h"
-#include "app/parts/PartsModel.h"
-#include "app/player/NowPlayingModel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
+#include "app/song/views/tests/SongFixture.h"
 #include "app/song/views/SongView.h"
 #include "app/window/SectionCollapse.h"
 
@@ -49,36 +41,11 @@ class WidgetsEnvironment : public ::testing::Environment {
     }
 };
 
-// When a file was last replaced: the library writes by renaming a new file over the old.
-struct FileStamp {
-    ino_t inode = 0;
-    std::int64_t modified = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-inline FileStamp stampOf(const fs::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return {};
-    return {info.st_ino,
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
-class SongPageTest : public AppModelTest {
+class SongPageTest : public SongTest {
   protected:
     void SetUp() override {
-        Library library = makeLibrary(dir / "Lib");
-        PackageFolders folders(library);
-        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
-        AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
-        songID = m.snapshot().projects.front().unsorted.front().id();
-        metronome = std::make_unique<MetronomeModel>(*defaults);
-        nowPlaying = std::make_unique<NowPlayingModel>(m);
-        takes = std::make_unique<TakesModel>(m, *metronome, *nowPlaying);
-        parts = std::make_unique<PartsModel>(m, *metronome);
-        parts->temporaryFolder = dir / "tmp";
-        environment.model = &m;
+        SongTest::SetUp();
+        environment.model = model.get();
         environment.metronome = metronome.get();
         environment.takes = takes.get();
         environment.nowPlaying = nowPlaying.get();
@@ -120,13 +87,6 @@ class SongPageTest : public AppModelTest {
         }
     }
 
-    Library library() const { return *model->library(); }
-    SongMeta stored() const { return library().readMeta<SongMeta>(songFolder).meta; }
-    void changeStored(const std::function<void(SongMeta&)>& change) {
-        library().updateMeta<SongMeta>(songFolder, change);
-        model->reloadNow();
-    }
-
     // Clicks the item of a section menu with the mouse while the menu is open.
     static void chooseFromMenu(QWidget* button, const QString& itemText) {
         bool chosen = false;
@@ -154,12 +114,6 @@ class SongPageTest : public AppModelTest {
         widget->grab().toImage().save(QString::fromStdString((folder / name).string()));
     }
 
-    fs::path songFolder;
-    UUID songID;
-    std::unique_ptr<MetronomeModel> metronome;
-    std::unique_ptr<NowPlayingModel> nowPlaying;
-    std::unique_ptr<TakesModel> takes;
-    std::unique_ptr<PartsModel> parts;
     ViewEnvironment environment;
     DetailView* detail = nullptr;
     // Last, so the page goes before the models.

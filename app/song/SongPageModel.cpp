@@ -1,0 +1,295 @@
+#include "app/song/SongPageModel.h"
+
+#include <algorithm>
+
+#include "app/audio/TakesModel.h"
+#include "app/library/AppModel.h"
+#include "app/parts/PartsModel.h"
+#include "core/model/BuiltInSection.h"
+#include "core/model/LibraryLayout.h"
+#include "core/model/TakeList.h"
+#include "core/text/Unicode.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) {
+    return std::ranges::find(ids, id) != ids.end();
+}
+
+bool isCustom(const SongMeta& song, const std::string& sectionID) {
+    return std::ranges::any_of(song.customSections,
+                               [&](const CustomSection& s) { return s.id == sectionID; });
+}
+
+bool belongsOnRail(const std::string& sectionID) {
+    return sectionID == "checklist" || sectionID == "chordShapes";
+}
+
+}  // namespace
+
+const std::array<SongPageModel::SortChoice, 3> SongPageModel::sortChoices{
+    {{"Name", CorkboardLayout::SortOrder::name},
+     {"Size", CorkboardLayout::SortOrder::size},
+     {"Last Edited", CorkboardLayout::SortOrder::lastEdited}}};
+
+SongPageModel::SongPageModel(AppModel& model, const SongNode& song, TakesModel* takes,
+                             PartsModel* parts, QObject* parent)
+    : QObject(parent), model_(model), takes_(takes), parts_(parts), song_(song) {
+    if (parts_)
+        connect(parts_, &PartsModel::midiImportQuestionChanged, this,
+                &SongPageModel::midiQuestionChanged);
+}
+
+void SongPageModel::setSong(const SongNode& song) {
+    song_ = song;
+    emit songChanged();
+}
+
+bool SongPageModel::corkboardOn() const {
+    return song_.meta.corkboard && song_.meta.corkboard->on;
+}
+
+std::optional<fs::path> SongPageModel::artURL() const {
+    return model_.snapshot().artURLForSong(song_.meta.id);
+}
+
+RGBColor SongPageModel::accent() const {
+    return model_.accentColor(artURL());
+}
+
+// ---- The record ----
+
+void SongPageModel::changeRecord(const std::function<void(SongMeta&)>& change) {
+    const auto folder = model_.url(PackageRef::song(song_.meta.id));
+    if (!folder || !model_.library()) return;
+    try {
+        Library library = *model_.library();
+        library.updateMeta<SongMeta>(*folder, change);
+    } catch (const std::exception& error) {
+        model_.reportError(error);
+    }
+    model_.reloadNow();
+}
+
+// ---- Sections ----
+
+std::vector<std::string> SongPageModel::railSections() const {
+    std::vector<std::string> rail;
+    if (isWide(width_))
+        for (const std::string& id : song_.meta.sectionOrder)
+            if (belongsOnRail(id)) rail.push_back(id);
+    return rail;
+}
+
+std::vector<std::string> SongPageModel::mainSections() const {
+    const auto rail = railSections();
+    std::vector<std::string> main;
+    for (const std::string& id : song_.meta.sectionOrder)
+        if (!contains(rail, id)) main.push_back(id);
+    return main;
+}
+
+std::string SongPageModel::arrangement() const {
+    const SongMeta& meta = song_.meta;
+    std::string arrangement = isWide(width_) ? "wide" : "narrow";
+    for (const std::string& id : meta.sectionOrder)
+        arrangement +=
+            "|" + id + ":" + meta.sectionTitle(id) + ":" + meta.sectionFileName(id).value_or("");
+    for (const std::string& id : meta.hiddenSections())
+        arrangement += "|hidden:" + id + ":" + meta.sectionTitle(id);
+    return arrangement;
+}
+
+bool SongPageModel::keepsCard(const std::string& sectionID,
+                              const std::optional<std::string>& file) const {
+    if (!contains(song_.meta.sectionOrder, sectionID)) return false;
+    // A custom section whose file changed gets a card for its new file.
+    return !file || song_.meta.sectionFileName(sectionID) == file;
+}
+
+SongPageModel::Card SongPageModel::card(const std::string& sectionID) const {
+    const SongMeta& meta = song_.meta;
+    const QString title = QString::fromStdString(meta.sectionTitle(sectionID));
+    if (sectionID == "checklist")
+        return {CardKind::checklist, QStringLiteral("Checklist"),
+                std::string(*builtInFileName(BuiltInSection::checklist)), false};
+    if (sectionID == "takes") return {CardKind::takes, title, {}, false};
+    if (sectionID == "parts") return {CardKind::parts, title, {}, false};
+    if (sectionID == "tabs") return {CardKind::tabs, title, {}, false};
+    if (sectionID == "chordShapes")
+        return {
+            CardKind::chordShapes, title,
+            std::string(builtInFileName(BuiltInSection::chordShapes).value_or("chord-shapes.md")),
+            false};
+    if (const auto file = meta.sectionFileName(sectionID))
+        return {CardKind::text, title, *file, sectionID == "chords"};
+    return {};
+}
+
+bool SongPageModel::cardScrollsItself(const SongMeta& song, const std::string& sectionID) {
+    static const std::vector<std::string> scrolled{"checklist", "takes", "parts", "tabs",
+                                                   "chordShapes"};
+    return !contains(scrolled, sectionID) && song.sectionFileName(sectionID).has_value();
+}
+
+QString SongPageModel::collapseKey(const std::string& sectionID, bool onCorkboard) const {
+    return QString::fromStdString(onCorkboard ? "board." + song_.meta.id.text() + "." + sectionID
+                                              : "song." + sectionID);
+}
+
+std::vector<SongPageModel::MenuItem> SongPageModel::sectionMenu(
+    const std::string& sectionID) const {
+    std::vector<MenuItem> items;
+    // Cards on a corkboard are placed by hand, not in an order.
+    if (!corkboardOn()) {
+        items.push_back({QStringLiteral("Move Up"), SectionAction::moveUp});
+        items.push_back({QStringLiteral("Move Down"), SectionAction::moveDown});
+        items.push_back({});
+    }
+    items.push_back({QStringLiteral("Hide Section"), SectionAction::hide});
+    if (isCustom(song_.meta, sectionID))
+        items.push_back({QStringLiteral("Delete Section\u2026"), SectionAction::remove});
+    return items;
+}
+
+void SongPageModel::perform(SectionAction action, const std::string& sectionID) {
+    switch (action) {
+        case SectionAction::moveUp:
+            moveSection(sectionID, -1);
+            return;
+        case SectionAction::moveDown:
+            moveSection(sectionID, 1);
+            return;
+        case SectionAction::hide:
+            changeRecord([&](SongMeta& meta) { meta.removeSection(sectionID); });
+            return;
+        case SectionAction::remove:
+            setDeletingSection(sectionID);
+            return;
+    }
+}
+
+void SongPageModel::moveSection(const std::string& sectionID, int offset) {
+    changeRecord([&](SongMeta& meta) { meta.moveSection(sectionID, offset); });
+}
+
+std::vector<SongPageModel::Choice> SongPageModel::hiddenSections() const {
+    std::vector<Choice> choices;
+    for (const std::string& id : song_.meta.hiddenSections())
+        choices.push_back({id, QString::fromStdString(song_.meta.sectionTitle(id))});
+    return choices;
+}
+
+void SongPageModel::addSection(const std::string& sectionID) {
+    changeRecord([&](SongMeta& meta) { meta.addSection(sectionID); });
+}
+
+std::vector<SongPageModel::ToolItem> SongPageModel::toolbar() const {
+    if (!corkboardOn())
+        return {{Tool::toggleCorkboard, QStringLiteral("Corkboard"),
+                 QStringLiteral("Show this song as a corkboard of cards you can move and resize")}};
+    return {{Tool::addSection, QStringLiteral("Add Section"),
+             QStringLiteral("Add a section as a new card")},
+            {Tool::arrange, QStringLiteral("Arrange"),
+             QStringLiteral("Clean Up lines the cards up on the grid; Sort By orders them (zoom "
+                            "with View \u25B8 Zoom In / Zoom Out)")},
+            {Tool::toggleCorkboard, QStringLiteral("Column"),
+             QStringLiteral("Show this song as one column")}};
+}
+
+void SongPageModel::toggleCorkboard() {
+    model_.setCorkboardOn(!corkboardOn(), song_.meta.id);
+}
+
+void SongPageModel::tidyCorkboard() {
+    model_.tidyCorkboard(song_.meta.id);
+}
+
+void SongPageModel::arrangeCorkboard(CorkboardLayout::SortOrder order) {
+    model_.arrangeCorkboard(song_.meta.id, order);
+}
+
+// ---- New and deleted sections ----
+
+void SongPageModel::setAddingCustomSection(bool adding) {
+    if (adding == addingCustomSection_) return;
+    addingCustomSection_ = adding;
+    emit addingCustomSectionChanged();
+}
+
+void SongPageModel::submitCustomSection(const QString& name) {
+    const std::string title(text::trimSpaces(name.toStdString()));
+    if (title.empty()) return;
+    changeRecord([&](SongMeta& meta) { meta.addCustomSection(title); });
+}
+
+void SongPageModel::setDeletingSection(std::optional<std::string> sectionID) {
+    if (sectionID == deletingSection_) return;
+    deletingSection_ = std::move(sectionID);
+    emit deletingSectionChanged();
+}
+
+QString SongPageModel::deleteTitle() const {
+    const std::string title = deletingSection_ ? song_.meta.sectionTitle(*deletingSection_) : "";
+    return QStringLiteral("Delete \u201C") + QString::fromStdString(title) +
+           QStringLiteral("\u201D for good?");
+}
+
+void SongPageModel::confirmDeleteSection() {
+    if (!deletingSection_) return;
+    const std::string sectionID = *deletingSection_;
+    setDeletingSection(std::nullopt);
+    // A pending save of the section's text lands before its file goes.
+    model_.flushPendingSaves();
+    model_.removeCustomSection(song_.meta.id, sectionID);
+}
+
+// ---- Drops ----
+
+bool SongPageModel::handleDrop(const QList<QUrl>& urls) {
+    std::vector<fs::path> midi;
+    std::vector<fs::path> audio;
+    for (const QUrl& url : urls) {
+        // Only files on this computer: anything else is never fetched.
+        if (!url.isLocalFile()) continue;
+        const fs::path file = url.toLocalFile().toStdString();
+        const std::string extension = text::lowercased(file.extension().string());
+        if (extension == "." + std::string(LibraryLayout::midiExtension) || extension == ".midi")
+            midi.push_back(file);
+        else if (isAudioFileName(file.filename().string()))
+            audio.push_back(file);
+    }
+    if (parts_) {
+        // A copy: each import may reload the library the song came from.
+        const SongNode song = song_;
+        for (const fs::path& file : midi)
+            parts_->importMIDI(file, song);
+    }
+    if (audio.empty()) return !midi.empty();
+    if (!contains(song_.meta.sectionOrder, "takes")) addSection("takes");
+    // Analysing the new takes comes with the takes card.
+    model_.importTakes(audio, song_.meta.id);
+    return true;
+}
+
+std::optional<MIDIImportQuestion> SongPageModel::midiQuestion() const {
+    return parts_ ? parts_->midiImportQuestion() : std::nullopt;
+}
+
+QString SongPageModel::midiMessage(const MIDIImportQuestion& question) {
+    return question.message + fromView(midiMessageEnding);
+}
+
+void SongPageModel::answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo) {
+    if (parts_) parts_->answerMIDIImport(question, useFileTempo);
+}
+
+}  // namespace cadrillo

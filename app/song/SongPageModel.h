@@ -1,0 +1,163 @@
+#pragma once
+
+// What the page of one song decides: which section cards it shows, where and in what
+// order, and what each change the user makes there does; the header's own decisions are
+// its companion's, SongHeaderModel. The page's widgets draw what this says and hand every
+// action to it. It keeps the song as the library last loaded it and the page's own few
+// states; a change of the record is made on the record as stored, through the library,
+// and the page then redraws from the reloaded snapshot.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/parts/MIDIImportQuestion.h"
+#include "core/library/SongNode.h"
+#include "core/model/CorkboardLayout.h"
+#include "core/model/SongMeta.h"
+#include "core/theory/RGBColor.h"
+
+namespace cadrillo {
+
+class AppModel;
+class PartsModel;
+class TakesModel;
+
+class SongPageModel : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr double wideFrom = 1150;
+    static constexpr std::string_view dropHintText = "Drop audio to add takes, MIDI to add parts";
+    static constexpr std::string_view midiMessageEnding = " The notes stay in time either way.";
+    static constexpr std::string_view deleteMessage =
+        "Its text and history are removed. This can't be undone (Hide Section keeps the text "
+        "instead).";
+
+    // What the card of a section id is.
+    enum class CardKind { none, checklist, takes, parts, tabs, chordShapes, text };
+    struct Card {
+        CardKind kind = CardKind::none;
+        QString title;
+        // The file a checklist, chord shapes or text card edits.
+        std::string file;
+        bool analyzesKey = false;
+    };
+    // An item of a card's section menu; one without an action is a divider.
+    enum class SectionAction { moveUp, moveDown, hide, remove };
+    struct MenuItem {
+        QString title;
+        std::optional<SectionAction> action;
+    };
+    struct Choice {
+        std::string id;
+        QString title;
+    };
+    enum class Tool { addSection, arrange, toggleCorkboard };
+    struct ToolItem {
+        Tool tool;
+        QString title;
+        QString help;
+    };
+    struct SortChoice {
+        const char* title;
+        CorkboardLayout::SortOrder order;
+    };
+    static const std::array<SortChoice, 3> sortChoices;
+
+    // The takes and parts models take the page's drops and its current take; without
+    // them those do nothing.
+    SongPageModel(AppModel& model, const SongNode& song, TakesModel* takes, PartsModel* parts,
+                  QObject* parent = nullptr);
+
+    AppModel& appModel() const { return model_; }
+    const SongNode& song() const { return song_; }
+    // The song as the library loaded it last.
+    void setSong(const SongNode& song);
+    bool corkboardOn() const;
+    std::optional<std::filesystem::path> artURL() const;
+    RGBColor accent() const;
+
+    // ---- Sections ----
+
+    static bool isWide(double width) { return width >= wideFrom; }
+    double width() const { return width_; }
+    void setWidth(double width) { width_ = width; }
+    // Wide: the checklist and chord shapes, in the page's order; else none.
+    std::vector<std::string> railSections() const;
+    std::vector<std::string> mainSections() const;
+    // The column's widest extent.
+    int columnLimit() const { return isWide(width_) ? 1500 : 860; }
+    // What the column shows: while it stays the same, so can the column's widgets.
+    std::string arrangement() const;
+    // Whether a card made for the section, editing that file, still shows it.
+    bool keepsCard(const std::string& sectionID, const std::optional<std::string>& file) const;
+    Card card(const std::string& sectionID) const;
+    // The text cards scroll within a corkboard card by themselves.
+    static bool cardScrollsItself(const SongMeta& song, const std::string& sectionID);
+    // Where a card keeps whether it is folded: the column and the corkboard apart.
+    QString collapseKey(const std::string& sectionID, bool onCorkboard) const;
+
+    std::vector<MenuItem> sectionMenu(const std::string& sectionID) const;
+    void perform(SectionAction action, const std::string& sectionID);
+    void moveSection(const std::string& sectionID, int offset);
+    // The sections that are not on the page, in the order they are offered.
+    std::vector<Choice> hiddenSections() const;
+    void addSection(const std::string& sectionID);
+
+    std::vector<ToolItem> toolbar() const;
+    void toggleCorkboard();
+    void tidyCorkboard();
+    void arrangeCorkboard(CorkboardLayout::SortOrder order);
+
+    bool addingCustomSection() const { return addingCustomSection_; }
+    void setAddingCustomSection(bool adding);
+    void submitCustomSection(const QString& name);
+    const std::optional<std::string>& deletingSection() const { return deletingSection_; }
+    void setDeletingSection(std::optional<std::string> sectionID);
+    QString deleteTitle() const;
+    void confirmDeleteSection();
+
+    // ---- Drops ----
+
+    // Takes the local files among the URLs: MIDI files become parts, audio files takes.
+    // False when there was neither.
+    bool handleDrop(const QList<QUrl>& urls);
+    std::optional<MIDIImportQuestion> midiQuestion() const;
+    static QString midiMessage(const MIDIImportQuestion& question);
+    void answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo);
+
+  signals:
+    void songChanged();
+    void addingCustomSectionChanged();
+    void deletingSectionChanged();
+    void midiQuestionChanged();
+
+  private:
+    // Its record changes and its current take go the page's ways.
+    friend class SongHeaderModel;
+
+    // Every change of the song's record: made on the record as stored, then the library
+    // is read again; a failure is reported and the library read all the same. Nothing
+    // happens when the song or the library is gone.
+    void changeRecord(const std::function<void(SongMeta&)>& change);
+
+    AppModel& model_;
+    TakesModel* takes_;
+    PartsModel* parts_;
+    SongNode song_;
+    double width_ = 0;
+    bool addingCustomSection_ = false;
+    std::optional<std::string> deletingSection_;
+};
+
+}  // namespace cadrillo
