@@ -7,7 +7,7 @@
 
 #include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
-#include "app/song/views/tests/SongFixture.h"
+#include "app/song/tests/SongFixture.h"
 
 using namespace cadrillo;
 using testsupport::FileStamp;

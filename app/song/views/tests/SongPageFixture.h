@@ -21,7 +21,7 @@
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
-#include "app/song/views/tests/SongFixture.h"
+#include "app/song/tests/SongFixture.h"
 #include "app/song/views/SongView.h"
 #include "app/window/SectionCollapse.h"
 
