@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/entry/CadrillworkApp.h"
-#include "app/library/window/LibraryRootView.h"
 #include "app/shell/MainWindow.h"
+#include "app/window/LibraryRootView.h"
 #include "platform/webauth/SignInHandoff.h"
 
 int main(int argc, char** argv) {

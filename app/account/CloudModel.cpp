@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QPromise>
 
-#include "app/account/WhenFinished.h"
+#include "app/base/WhenFinished.h"
 #include "core/cloud/CloudError.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/UserDefaults.h"

@@ -76,7 +76,7 @@ void MetronomeModel::tap() {
     }
     if (const auto bpm = tapTempo_.bpm()) {
         MetronomeSettings changed = settings_;
-        changed.bpm = *bpm;
+        changed.bpm = MeterBPM(*bpm);  // the taps count the metronome's beats
         setSettings(std::move(changed));
     }
 }

@@ -8,7 +8,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/library/AppModel.h"
 #include "app/shell/MainWindow.h"
-#include "app/song/CorkboardView.h"
+#include "app/song/views/CorkboardView.h"
 #include "core/cloud/CloudAPI.h"
 
 namespace cadrillo {

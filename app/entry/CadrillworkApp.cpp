@@ -3,13 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/account/RootView.h"
+#include "app/account/views/RootView.h"
+#include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/export/QtArtImages.h"
-#include "app/library/SettingsDefaults.h"
-#include "app/library/pages/LibraryPages.h"
-#include "app/library/window/LibraryRootView.h"
+#include "app/pages/LibraryPages.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
@@ -19,7 +18,8 @@
 #include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/UpdateCommands.h"
-#include "app/song/SongView.h"
+#include "app/song/views/SongView.h"
+#include "app/window/LibraryRootView.h"
 
 namespace cadrillo {
 

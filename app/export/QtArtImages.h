@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "app/library/ArtImage.h"
+#include "app/base/ArtImage.h"
 
 namespace cadrillo {
 

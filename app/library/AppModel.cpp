@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/library/BackgroundTask.h"
+#include "app/base/BackgroundTask.h"
 #include "app/library/OfflineSync.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/cloud/CloudLocations.h"

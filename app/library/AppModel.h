@@ -33,11 +33,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/library/AppClock.h"
-#include "app/library/ArtImage.h"
+#include "app/base/AppClock.h"
+#include "app/base/ArtImage.h"
+#include "app/base/OpenPanel.h"
 #include "app/library/CloudUIState.h"
 #include "app/library/LyricSheetRendering.h"
-#include "app/library/OpenPanel.h"
 #include "app/library/PackageExportRequest.h"
 #include "app/library/PackageRef.h"
 #include "app/library/SidebarItem.h"
@@ -342,6 +342,10 @@ class AppModel : public QObject {
     bool selectionIsWithin(const std::optional<SidebarItem>& selection,
                            const PackageRef& ref) const;
     void restoreDeleted(DeletedItem item);
+    // What Recently Deleted holds, newest first; throws when its folder can't be listed.
+    std::vector<DeletedItem> recentlyDeleted() const;
+    void purgeDeleted(const DeletedItem& item);
+    void emptyRecentlyDeleted();
     // Writes the pending saves, then asks where the package's folder goes (through
     // `exporting`); nothing when the package is not in the library.
     void exportPackage(PackageRef ref);

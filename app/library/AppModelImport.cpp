@@ -1,7 +1,8 @@
 // Bringing packages downloaded from the web, or dropped, into the open library.
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
-#include "app/library/BackgroundTask.h"
+#include "core/model/LibraryLayout.h"
 #include "core/text/TextLines.h"
 
 namespace cadrillo {
@@ -76,7 +77,9 @@ void AppModel::importFromWeb() {
     OpenPanel::Request request;
     request.title = importFromWebTitle;
     request.message = importFromWebMessage;
-    request.fileExtensions = {"cwpr", "cwal", "cwso", "zip"};
+    request.fileExtensions = {std::string(LibraryLayout::projectExtension),
+                              std::string(LibraryLayout::albumExtension),
+                              std::string(LibraryLayout::songExtension), "zip"};
     request.canChooseFolders = true;
     request.allowsMultipleSelection = true;
     std::vector<fs::path> chosen = services_.openPanel->run(request);

@@ -322,6 +322,32 @@ void AppModel::restoreDeleted(DeletedItem item) {
     reloadNow();
 }
 
+std::vector<DeletedItem> AppModel::recentlyDeleted() const {
+    if (!library_) return {};
+    Library handle = *library_;
+    return RecentlyDeleted(handle).recentlyDeleted();
+}
+
+void AppModel::purgeDeleted(const DeletedItem& item) {
+    if (!library_) return;
+    try {
+        RecentlyDeleted(*library_).purgeDeleted(item);
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+    reloadNow();
+}
+
+void AppModel::emptyRecentlyDeleted() {
+    if (!library_) return;
+    try {
+        RecentlyDeleted(*library_).emptyRecentlyDeleted();
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+    reloadNow();
+}
+
 std::shared_ptr<const ArtImage> AppModel::artImage(const std::optional<fs::path>& file) {
     if (!file) return nullptr;
     const auto key = artKey(*file);

@@ -9,8 +9,8 @@
 #include <map>
 #include <system_error>
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
-#include "app/library/BackgroundTask.h"
 #include "core/library/CloudItem.h"
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"

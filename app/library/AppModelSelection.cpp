@@ -3,9 +3,9 @@
 
 #include <utility>
 
+#include "app/base/BackgroundTask.h"
+#include "app/base/ThemeTone.h"
 #include "app/library/AppModel.h"
-#include "app/library/BackgroundTask.h"
-#include "app/library/ThemeTone.h"
 #include "core/library/TextHistory.h"
 
 namespace cadrillo {

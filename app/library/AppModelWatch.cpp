@@ -6,8 +6,8 @@
 #include <optional>
 #include <stop_token>
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
-#include "app/library/BackgroundTask.h"
 
 namespace cadrillo {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library/ArtImage.h"
+#include "app/base/ArtImage.h"
 #include "core/theory/LyricSheetSong.h"
 #include "core/theory/RGBColor.h"
 

@@ -9,6 +9,7 @@
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/OfflineCopies.h"
+#include "core/library/OfflinePlayback.h"
 #include "core/model/UUID.h"
 #include "core/sync/RecordingStoragePolicy.h"
 #include "platform/audio/AACFileWriter.h"
@@ -117,33 +118,7 @@ std::int64_t perform(const Library& library) {
 }
 
 fs::path playableURL(const fs::path& url, const std::optional<Library>& library) {
-    if (!library || !library->offline()) return url;
-    const auto relative = library->relativePath(url);
-    if (!relative) return url;
-    OfflineCopies& copies = *library->offline();
-    const auto values = cloudResourceValues(url);
-    std::error_code missing;
-    // A placeholder of a file kept in the cloud is no file to play.
-    const bool absent = !fs::exists(url, missing) ||
-                        (values && values->isCloudItem &&
-                         values->downloadingStatus == DownloadingStatus::notDownloaded);
-    if (absent) {
-        const auto copy = copies.copyURL(*relative);
-        if (!copy) return url;
-        startDownloading(url);
-        copies.markStale(*relative);
-        return *copy;
-    }
-    const auto stamp = fileSizeAndDate(url);
-    if (!stamp) {
-        copies.clearStale(*relative);
-        return url;
-    }
-    if (RecordingStoragePolicy::prefersCopy(*relative, stamp->size))
-        if (const auto copy = copies.currentCopyURL(*relative, stamp->size, stamp->modified))
-            return *copy;
-    copies.clearStale(*relative);
-    return url;
+    return OfflinePlayback::playableURL(url, library);
 }
 
 }  // namespace cadrillo::OfflineSync

@@ -56,11 +56,14 @@ void PartsModel::setErrorMessage(std::optional<QString> message) {
     emit errorMessageChanged();
 }
 
-std::int64_t PartsModel::offeredTempo(double quarterBPM) {
-    const double rounded = std::round(quarterBPM);
-    return static_cast<std::int64_t>(
-        std::clamp(rounded, static_cast<double>(SongMeta::bpmRange.lowerBound),
-                   static_cast<double>(SongMeta::bpmRange.upperBound)));
+MeterBPM PartsModel::offeredTempo(const MIDIFile& file, const SongMeta& song) {
+    // The file counts quarter notes, the song beats of the meter it has once the file's
+    // meter (when it has one) is taken.
+    const TimeSignature meter = file.timeSignature.value_or(song.timeSignature);
+    const double beats = inMeterUnits(file.quarterBPM.value_or(QuarterTempo(0)), meter).value();
+    return MeterBPM(static_cast<std::int64_t>(
+        std::clamp(std::round(beats), static_cast<double>(SongMeta::bpmRange.lowerBound),
+                   static_cast<double>(SongMeta::bpmRange.upperBound))));
 }
 
 void PartsModel::importMIDI(const fs::path& url, const SongNode& song) {
@@ -95,8 +98,8 @@ void PartsModel::importMIDI(const fs::path& url, const SongNode& song) {
     }
 
     const SongMeta& meta = song.meta;
-    const std::optional<std::int64_t> tempo =
-        file.quarterBPM ? std::optional(offeredTempo(*file.quarterBPM)) : std::nullopt;
+    const std::optional<MeterBPM> tempo =
+        file.quarterBPM ? std::optional(offeredTempo(file, meta)) : std::nullopt;
     const bool tempoDiffers = tempo && meta.bpm != tempo;
     const bool meterDiffers =
         file.timeSignature && (file.timeSignature->beats != meta.timeSignature.beats ||
@@ -106,17 +109,17 @@ void PartsModel::importMIDI(const fs::path& url, const SongNode& song) {
         return;
     }
     QStringList offer;
-    if (tempoDiffers) offer << QStringLiteral("%1 BPM").arg(*tempo);
+    if (tempoDiffers) offer << QStringLiteral("%1 BPM").arg(tempo->value());
     if (meterDiffers) offer << meterText(*file.timeSignature);
     MIDIImportQuestion question;
     question.url = copy;
     question.songID = meta.id;
     question.title = QStringLiteral("Use ") + offer.join(QStringLiteral(" and ")) +
                      QStringLiteral(" from ") + quoted(name) + QStringLiteral("?");
-    question.message =
-        QStringLiteral("The song is at ") +
-        (meta.bpm ? QStringLiteral("%1 BPM").arg(*meta.bpm) : QStringLiteral("no set tempo")) +
-        QStringLiteral(" in ") + meterText(meta.timeSignature) + QStringLiteral(".");
+    question.message = QStringLiteral("The song is at ") +
+                       (meta.bpm ? QStringLiteral("%1 BPM").arg(meta.bpm->value())
+                                 : QStringLiteral("no set tempo")) +
+                       QStringLiteral(" in ") + meterText(meta.timeSignature) + QStringLiteral(".");
     if (file.changesTempo)
         question.message +=
             QStringLiteral(" The file's tempo changes later on; its first tempo is offered.");
@@ -141,7 +144,7 @@ void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUI
     if (useFileTempo) {
         if (const auto folder = model_.url(ref); folder && model_.library())
             changeSong(*folder, [&](SongMeta& meta) {
-                if (file.quarterBPM) meta.bpm = offeredTempo(*file.quarterBPM);
+                if (file.quarterBPM) meta.bpm = offeredTempo(file, meta);
                 if (file.timeSignature) meta.timeSignature = *file.timeSignature;
             });
     }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/parts/MIDIImportQuestion.h"
+#include "core/model/Tempo.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -18,6 +19,7 @@ namespace cadrillo {
 class AppModel;
 class MetronomeModel;
 class TakesModel;
+struct SongMeta;
 struct SongNode;
 struct Take;
 
@@ -66,8 +68,9 @@ class PartsModel : public QObject {
                           bool useFileTempo);
     // Takes the question down, finishes its import, then takes up the waiting files.
     void answerMIDIImport(const MIDIImportQuestion& question, bool useFileTempo);
-    // The file's first tempo as a song tempo: rounded, within 20 to 400.
-    static std::int64_t offeredTempo(double quarterBPM);
+    // The file's first tempo as a song tempo, in beats of the meter the song has once it
+    // takes the file's: rounded, within the song tempo range.
+    static MeterBPM offeredTempo(const MIDIFile& file, const SongMeta& song);
 
   signals:
     void midiImportQuestionChanged();

@@ -3,7 +3,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "app/library/ThemeTone.h"
+#include "app/base/ThemeTone.h"
 
 namespace cadrillo::Color {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/library/AppClock.h"
+#include "app/base/AppClock.h"
 
 namespace cadrillo {
 

@@ -5,8 +5,8 @@
 
 #include <map>
 
+#include "app/base/ThemeTone.h"
 #include "app/library/AppModel.h"
-#include "app/library/ThemeTone.h"
 #include "app/shell/Color.h"
 #include "app/shell/EmptyDetail.h"
 

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/library/SettingsDefaults.h"
+#include "app/base/SettingsDefaults.h"
 #include "app/shell/AppBundle.h"
 
 namespace cadrillo {

@@ -6,7 +6,7 @@
 
 #include <QFileDialog>
 
-#include "app/library/OpenPanel.h"
+#include "app/base/OpenPanel.h"
 
 namespace cadrillo {
 

@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/base/ThemeTone.h"
 #include "app/library/AppModel.h"
-#include "app/library/ThemeTone.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace cadrillo::SymbolIcons {
 
@@ -29,6 +31,7 @@ void warningTriangle(QPainter& p, double s, const QColor& color) {
 }
 
 void checkmark(QPainter& p, double s, const QColor& color) {
+    p.setBrush(Qt::NoBrush);
     QPen pen(color, std::max(1.0, s * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     QPainterPath tick;
@@ -39,6 +42,7 @@ void checkmark(QPainter& p, double s, const QColor& color) {
 }
 
 void arrowDownCircle(QPainter& p, double s, const QColor& color) {
+    p.setBrush(Qt::NoBrush);
     QPen pen(color, std::max(1.0, s * 0.08), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
@@ -117,40 +121,278 @@ void playCircle(QPainter& p, double s, const QColor& color) {
     p.drawPath(triangle);
 }
 
+QPen line(QPainter& p, double s, double width = 0.08) {
+    QPen pen(p.brush().color(), std::max(1.0, s * width), Qt::SolidLine, Qt::RoundCap,
+             Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    return pen;
+}
+
+void fill(QPainter& p) {
+    p.setPen(Qt::NoPen);
+}
+
+void chevronRight(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.16);
+    QPainterPath path;
+    path.moveTo(s * 0.35, s * 0.15);
+    path.lineTo(s * 0.7, s * 0.5);
+    path.lineTo(s * 0.35, s * 0.85);
+    p.drawPath(path);
+}
+
+void tray(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath path;
+    path.moveTo(s * 0.1, s * 0.55);
+    path.lineTo(s * 0.2, s * 0.2);
+    path.lineTo(s * 0.8, s * 0.2);
+    path.lineTo(s * 0.9, s * 0.55);
+    path.lineTo(s * 0.9, s * 0.85);
+    path.lineTo(s * 0.1, s * 0.85);
+    path.closeSubpath();
+    p.drawPath(path);
+    QPainterPath lip;
+    lip.moveTo(s * 0.1, s * 0.55);
+    lip.lineTo(s * 0.35, s * 0.55);
+    lip.quadTo(s * 0.5, s * 0.7, s * 0.65, s * 0.55);
+    lip.lineTo(s * 0.9, s * 0.55);
+    p.drawPath(lip);
+}
+
+void arrow(QPainter& p, double s, bool down, double top, double bottom) {
+    p.drawLine(QPointF(s * 0.5, s * top), QPointF(s * 0.5, s * bottom));
+    QPainterPath head;
+    const double tip = down ? bottom : top;
+    const double back = down ? tip - 0.16 : tip + 0.16;
+    head.moveTo(s * 0.34, s * back);
+    head.lineTo(s * 0.5, s * tip);
+    head.lineTo(s * 0.66, s * back);
+    p.drawPath(head);
+}
+
+void trayArrowDown(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath box;
+    box.moveTo(s * 0.1, s * 0.55);
+    box.lineTo(s * 0.1, s * 0.88);
+    box.lineTo(s * 0.9, s * 0.88);
+    box.lineTo(s * 0.9, s * 0.55);
+    p.drawPath(box);
+    arrow(p, s, true, 0.08, 0.66);
+}
+
+// A box open at the top with an arrow through its opening.
+void boxWithArrow(QPainter& p, double s, double top, bool down) {
+    line(p, s);
+    QPainterPath box;
+    box.moveTo(s * 0.3, s * top);
+    box.lineTo(s * 0.15, s * top);
+    box.lineTo(s * 0.15, s * 0.92);
+    box.lineTo(s * 0.85, s * 0.92);
+    box.lineTo(s * 0.85, s * top);
+    box.lineTo(s * 0.7, s * top);
+    p.drawPath(box);
+    arrow(p, s, down, 0.06, down ? 0.7 : 0.66);
+}
+
+void squareArrowDown(QPainter& p, double s, const QColor&) {
+    boxWithArrow(p, s, 0.38, true);
+}
+
+void squareArrowUp(QPainter& p, double s, const QColor&) {
+    boxWithArrow(p, s, 0.42, false);
+}
+
+void trash(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    p.drawLine(QPointF(s * 0.12, s * 0.22), QPointF(s * 0.88, s * 0.22));
+    p.drawLine(QPointF(s * 0.38, s * 0.1), QPointF(s * 0.62, s * 0.1));
+    QPainterPath can;
+    can.moveTo(s * 0.2, s * 0.22);
+    can.lineTo(s * 0.26, s * 0.92);
+    can.lineTo(s * 0.74, s * 0.92);
+    can.lineTo(s * 0.8, s * 0.22);
+    p.drawPath(can);
+    p.drawLine(QPointF(s * 0.42, s * 0.38), QPointF(s * 0.42, s * 0.78));
+    p.drawLine(QPointF(s * 0.58, s * 0.38), QPointF(s * 0.58, s * 0.78));
+}
+
+void folder(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath path;
+    path.moveTo(s * 0.08, s * 0.85);
+    path.lineTo(s * 0.08, s * 0.2);
+    path.lineTo(s * 0.38, s * 0.2);
+    path.lineTo(s * 0.46, s * 0.3);
+    path.lineTo(s * 0.92, s * 0.3);
+    path.lineTo(s * 0.92, s * 0.85);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.drawLine(QPointF(s * 0.08, s * 0.42), QPointF(s * 0.92, s * 0.42));
+}
+
+void squareStack(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    p.drawRoundedRect(QRectF(s * 0.1, s * 0.35, s * 0.8, s * 0.55), s * 0.08, s * 0.08);
+    p.drawLine(QPointF(s * 0.18, s * 0.22), QPointF(s * 0.82, s * 0.22));
+    p.drawLine(QPointF(s * 0.28, s * 0.1), QPointF(s * 0.72, s * 0.1));
+}
+
+QPainterPath cloud(double s) {
+    QPainterPath path;
+    path.addEllipse(QRectF(s * 0.08, s * 0.42, s * 0.36, s * 0.36));
+    path.addEllipse(QRectF(s * 0.28, s * 0.22, s * 0.44, s * 0.44));
+    path.addEllipse(QRectF(s * 0.56, s * 0.4, s * 0.36, s * 0.38));
+    path.addRect(QRectF(s * 0.26, s * 0.6, s * 0.5, s * 0.18));
+    return path.simplified();
+}
+
+void icloudSlash(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    p.drawPath(cloud(s));
+    p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.92));
+}
+
+void magnifyingglass(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.11);
+    p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.56, s * 0.56));
+    p.drawLine(QPointF(s * 0.58, s * 0.58), QPointF(s * 0.9, s * 0.9));
+}
+
+void xmarkCircleFill(QPainter& p, double s, const QColor&) {
+    const QColor color = p.brush().color();
+    fill(p);
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(color, std::max(1.0, s * 0.1), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.34, s * 0.34), QPointF(s * 0.66, s * 0.66));
+    p.drawLine(QPointF(s * 0.66, s * 0.34), QPointF(s * 0.34, s * 0.66));
+}
+
+void arrowClockwise(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.1);
+    p.drawArc(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72), 60 * 16, 290 * 16);
+    const QColor color = p.pen().color();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath head;
+    head.moveTo(s * 0.56, s * 0.04);
+    head.lineTo(s * 0.84, s * 0.2);
+    head.lineTo(s * 0.56, s * 0.36);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+void booksVertical(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    p.drawRect(QRectF(s * 0.1, s * 0.15, s * 0.2, s * 0.75));
+    p.drawRect(QRectF(s * 0.36, s * 0.15, s * 0.2, s * 0.75));
+    QPainterPath leaning;
+    leaning.moveTo(s * 0.62, s * 0.22);
+    leaning.lineTo(s * 0.78, s * 0.16);
+    leaning.lineTo(s * 0.94, s * 0.84);
+    leaning.lineTo(s * 0.78, s * 0.9);
+    leaning.closeSubpath();
+    p.drawPath(leaning);
+}
+
+void listNumber(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    for (const double y : {0.22, 0.5, 0.78}) {
+        p.drawLine(QPointF(s * 0.38, s * y), QPointF(s * 0.92, s * y));
+        p.drawPoint(QPointF(s * 0.14, s * y));
+    }
+}
+
+void speaker(QPainter& p, double s, const QColor&) {
+    fill(p);
+    QPainterPath body;
+    body.moveTo(s * 0.08, s * 0.36);
+    body.lineTo(s * 0.26, s * 0.36);
+    body.lineTo(s * 0.5, s * 0.14);
+    body.lineTo(s * 0.5, s * 0.86);
+    body.lineTo(s * 0.26, s * 0.64);
+    body.lineTo(s * 0.08, s * 0.64);
+    body.closeSubpath();
+    p.drawPath(body);
+}
+
+void speakerWaves(QPainter& p, double s, const QColor&) {
+    const QColor color = p.brush().color();
+    speaker(p, s, color);
+    p.setBrush(color);
+    line(p, s);
+    p.drawArc(QRectF(s * 0.36, s * 0.3, s * 0.36, s * 0.4), -50 * 16, 100 * 16);
+    p.drawArc(QRectF(s * 0.3, s * 0.14, s * 0.62, s * 0.72), -50 * 16, 100 * 16);
+}
+
+void musicNote(QPainter& p, double s, const QColor&) {
+    const QColor color = p.brush().color();
+    fill(p);
+    p.drawEllipse(QRectF(s * 0.2, s * 0.62, s * 0.3, s * 0.24));
+    p.setBrush(color);
+    line(p, s, 0.08);
+    p.drawLine(QPointF(s * 0.48, s * 0.72), QPointF(s * 0.48, s * 0.12));
+    p.drawLine(QPointF(s * 0.48, s * 0.12), QPointF(s * 0.78, s * 0.26));
+}
+
+using Draw = void (*)(QPainter&, double, const QColor&);
+
+// Every symbol a view names. A drawing starts with the colour as the brush and no pen.
+const std::map<std::string, Draw, std::less<>>& drawings() {
+    static const std::map<std::string, Draw, std::less<>> all{
+        {"exclamationmark.triangle", warningTriangle},
+        {"checkmark", checkmark},
+        {"arrow.down.circle", arrowDownCircle},
+        {"plus", plus},
+        {"ellipsis", ellipsis},
+        {"pause", pause},
+        {"printer", printer},
+        {"doc.richtext", documentText},
+        {"music.mic", microphone},
+        {"play.circle", playCircle},
+        {"chevron.right", chevronRight},
+        {"tray", tray},
+        {"tray.and.arrow.down", trayArrowDown},
+        {"square.and.arrow.down", squareArrowDown},
+        {"square.and.arrow.up", squareArrowUp},
+        {"trash", trash},
+        {"folder", folder},
+        {"square.stack", squareStack},
+        {"icloud.slash", icloudSlash},
+        {"magnifyingglass", magnifyingglass},
+        {"xmark.circle.fill", xmarkCircleFill},
+        {"arrow.clockwise", arrowClockwise},
+        {"books.vertical", booksVertical},
+        {"list.number", listNumber},
+        {"speaker.fill", speaker},
+        {"speaker.wave.2.fill", speakerWaves},
+        {"music.note", musicNote},
+    };
+    return all;
+}
+
 }  // namespace
 
 QPixmap symbol(std::string_view name, double size, const QColor& color, double devicePixelRatio) {
-    using Draw = void (*)(QPainter&, double, const QColor&);
-    Draw draw = nullptr;
-    if (name == "exclamationmark.triangle")
-        draw = warningTriangle;
-    else if (name == "checkmark")
-        draw = checkmark;
-    else if (name == "arrow.down.circle")
-        draw = arrowDownCircle;
-    else if (name == "plus")
-        draw = plus;
-    else if (name == "ellipsis")
-        draw = ellipsis;
-    else if (name == "pause")
-        draw = pause;
-    else if (name == "printer")
-        draw = printer;
-    else if (name == "doc.richtext")
-        draw = documentText;
-    else if (name == "music.mic")
-        draw = microphone;
-    else if (name == "play.circle")
-        draw = playCircle;
-    if (!draw) return {};
+    const auto found = drawings().find(name);
+    if (found == drawings().end()) return {};
     const int side = static_cast<int>(std::ceil(size * devicePixelRatio));
     QPixmap pixmap(side, side);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter, size, color);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    found->second(painter, size, color);
     return pixmap;
+}
+
+QIcon icon(std::string_view name, double size, const QColor& color) {
+    return QIcon(symbol(name, size, color, 2));
 }
 
 }  // namespace cadrillo::SymbolIcons

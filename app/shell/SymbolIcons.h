@@ -4,6 +4,7 @@
 // by us so they look the same on every desktop and take the colour of their text.
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 
 #include <string_view>
@@ -11,9 +12,9 @@
 namespace cadrillo::SymbolIcons {
 
 // The symbol at a size in points, in the colour; a null pixmap for a name we do not draw.
-// Drawn: "exclamationmark.triangle", "checkmark", "arrow.down.circle", and for the set list page
-// "plus", "ellipsis", "pause", "printer", "doc.richtext", "music.mic", "play.circle".
 QPixmap symbol(std::string_view name, double size, const QColor& color,
                double devicePixelRatio = 1);
+// The symbol as an icon, drawn for screens of twice the density.
+QIcon icon(std::string_view name, double size, const QColor& color);
 
 }  // namespace cadrillo::SymbolIcons

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/library/AppClock.h"
+#include "app/base/AppClock.h"
 
 class QWidget;
 

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "app/account/CloudModel.h"
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
-#include "app/library/BackgroundTask.h"
 #include "core/model/UserError.h"
 #include "core/sync/RecordingStoragePolicy.h"
 #include "platform/log/SyncLog.h"

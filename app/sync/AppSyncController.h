@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/library/AppClock.h"
-#include "app/sync/AppSync.h"
+#include "app/base/AppClock.h"
+#include "app/sync/actor/AppSync.h"
 #include "core/cloud/SyncStatusInfo.h"
 #include "core/model/Date.h"
 

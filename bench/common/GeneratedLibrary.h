@@ -55,12 +55,12 @@ class GeneratedLibrary {
                 for (int s = 0; s < songsPerAlbum; ++s, ++songNumber) {
                     const std::string title = "Song " + std::to_string(songNumber);
                     const fs::path song = testsupport::packageFolder<SongMeta>(album, title);
-                    const fs::path takes = song / LibraryLayout::takesFolderName;
-                    const fs::path parts = song / LibraryLayout::partsFolderName;
+                    const fs::path takes = LibraryLayout::takesFolder(song);
+                    const fs::path parts = LibraryLayout::partsFolder(song);
                     fs::create_directories(takes);
                     fs::create_directories(parts);
                     SongMeta meta(UUID::random(), title);
-                    meta.bpm = 90 + s;
+                    meta.bpm = MeterBPM(90 + s);
                     meta.key = "A minor";
                     for (int t = 1; t <= 3; ++t) {
                         const std::string file = "Take " + std::to_string(t) + ".m4a";

@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/base/SettingsDefaults.h"
 #include "app/library/AppModel.h"
-#include "app/library/SettingsDefaults.h"
-#include "app/library/window/LibraryRootView.h"
-#include "app/library/window/SearchResultsView.h"
-#include "app/library/window/SidebarView.h"
-#include "app/library/window/SongListSection.h"
 #include "app/shell/DetailView.h"
+#include "app/window/LibraryRootView.h"
+#include "app/window/SearchResultsView.h"
+#include "app/window/SidebarView.h"
+#include "app/window/SongListSection.h"
 #include "bench/common/GeneratedLibrary.h"
 #include "core/library/LibraryLoad.h"
 #include "core/library/SearchIndex.h"

@@ -40,7 +40,8 @@ void updateMeta(benchmark::State& state) {
     OneSong one(static_cast<int>(state.range(0)));
     int bpm = 60;
     for (auto _ : state)
-        one.library.updateMeta<SongMeta>(one.song, [&](SongMeta& m) { m.bpm = ++bpm % 300 + 20; });
+        one.library.updateMeta<SongMeta>(one.song,
+                                         [&](SongMeta& m) { m.bpm = MeterBPM(++bpm % 300 + 20); });
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -52,7 +53,7 @@ void unguarded(benchmark::State& state) {
     for (auto _ : state) {
         SongMeta meta = SongMeta::fromJSON(makeLibraryJSONDecoder().decode(
             CoordinatedFile::readAsItStands(file, std::chrono::seconds(2))));
-        meta.bpm = ++bpm % 300 + 20;
+        meta.bpm = MeterBPM(++bpm % 300 + 20);
         CoordinatedFile::write(makeLibraryJSONEncoder().encode(meta.toJSON()), file);
     }
     state.SetItemsProcessed(state.iterations());

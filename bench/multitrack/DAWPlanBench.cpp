@@ -40,7 +40,7 @@ struct BigSession {
     Library library{(fs::create_directories(dir / "lib"), dir / "lib"), copies,
                     std::chrono::seconds(5)};
     fs::path song = library.root() / "Demo.cwso";
-    DAWSession session{UUID::random(), "Big", 120, {4, 4}};
+    DAWSession session{UUID::random(), "Big", QuarterBPM(120), {4, 4}};
     std::unique_ptr<DAWLibraryFiles> files;
 
     BigSession() {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/sync/AppSync.h"
+#include "app/sync/actor/AppSync.h"
 #include "bench/common/GeneratedLibrary.h"
 #include "core/sync/SyncScan.h"
 

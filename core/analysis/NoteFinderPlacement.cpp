@@ -35,7 +35,7 @@ NoteFinderPlacement NoteFinderPlacement::make(const Take& take, std::optional<Be
                                         : 120.0;
         p.timeSignature = songTimeSignature;
     } else {
-        p.bpm = static_cast<double>(*take.bpm);
+        p.bpm = static_cast<double>(take.bpm->value());
         p.downbeat = take.downbeatOffset.value_or(0) + take.latencyOffset;
         p.timeSignature = take.timeSignature.value_or(songTimeSignature);
     }

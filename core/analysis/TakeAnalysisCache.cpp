@@ -29,13 +29,12 @@ std::filesystem::path TakeAnalysisCache::fileFor(const UUID& takeID) const {
     return folder_ / (takeID.text() + ".json");
 }
 
-std::optional<TakeAnalysisCache::FileStamp> TakeAnalysisCache::stamp(
-    const std::filesystem::path& file) noexcept {
-    struct stat facts {};
-    if (::stat(file.c_str(), &facts) != 0) return std::nullopt;
-    return FileStamp{static_cast<std::int64_t>(facts.st_size),
-                     static_cast<double>(facts.st_mtim.tv_sec) +
-                         static_cast<double>(facts.st_mtim.tv_nsec) / 1e9};
+std::optional<FileStamp> TakeAnalysisCache::stamp(const std::filesystem::path& file) noexcept {
+    try {
+        return FileStamp::of(file);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 std::optional<TakeAnalysis> TakeAnalysisCache::load(
@@ -45,7 +44,7 @@ std::optional<TakeAnalysis> TakeAnalysisCache::load(
         if (!current) return std::nullopt;
         auto entry =
             Entry::fromJSON(JSONValue::parse(CoordinatedFile::read(fileFor(takeID), readTimeout)));
-        if (entry.fileSize != current->size || entry.modified != current->modified ||
+        if (entry.fileSize != current->size || entry.modified != current->modifiedSeconds() ||
             entry.analysis.formatVersion != TakeAnalysis::currentFormatVersion)
             return std::nullopt;
         return std::move(entry.analysis);
@@ -61,7 +60,7 @@ void TakeAnalysisCache::save(const TakeAnalysis& analysis, const UUID& takeID,
         if (!current) return;
         const std::string bytes =
             LibraryJSONEncoder({.pretty = false, .refuseNonFinite = true})
-                .encode(Entry{current->size, current->modified, analysis}.toJSON());
+                .encode(Entry{current->size, current->modifiedSeconds(), analysis}.toJSON());
         std::error_code ignored;
         std::filesystem::create_directories(folder_, ignored);
         CoordinatedFile::write(bytes, fileFor(takeID));

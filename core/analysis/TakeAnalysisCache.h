@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/analysis/TakeAnalysis.h"
+#include "core/library/FileStamp.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -29,12 +30,6 @@ class TakeAnalysisCache {
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
-    // The size and modification time of a file as the cache compares them.
-    struct FileStamp {
-        std::int64_t size = 0;
-        double modified = 0;
-    };
-
     // How long a load waits for a cache file that another program keeps locked; then it
     // reads as no analysis.
     static constexpr std::chrono::seconds readTimeout{2};
@@ -51,7 +46,8 @@ class TakeAnalysisCache {
     void save(const TakeAnalysis& analysis, const UUID& takeID,
               const std::filesystem::path& takeFile) const noexcept;
 
-    // None when the file's attributes cannot be read.
+    // None when the file's attributes cannot be read. The cache compares the size and
+    // FileStamp::modifiedSeconds.
     static std::optional<FileStamp> stamp(const std::filesystem::path& file) noexcept;
 
   private:

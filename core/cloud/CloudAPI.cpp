@@ -1,13 +1,13 @@
 #include "core/cloud/CloudAPI.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "core/cloud/CloudError.h"
 #include "core/cloud/CloudURL.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/RecordCoding.h"
 #include "core/model/UserDefaults.h"
+#include "core/text/CodePoints.h"
 
 namespace cadrillo {
 
@@ -132,18 +132,12 @@ std::optional<std::string> CloudAPI::call(const std::string& method, const std::
 
 std::string CloudAPI::deviceSignOutPath(std::string_view deviceID) {
     std::string encoded;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(deviceID.data());
-    const auto length = static_cast<std::int32_t>(deviceID.size());
-    for (std::int32_t offset = 0; offset < length;) {
-        const std::int32_t start = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        const std::string_view piece = deviceID.substr(static_cast<std::size_t>(start),
-                                                       static_cast<std::size_t>(offset - start));
-        if (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0)
-            encoded += piece;
+    for (const text::CodePoint c : text::CodePoints(deviceID)) {
+        if (c.isValid() &&
+            (U_GET_GC_MASK(c.value) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0)
+            encoded += c.bytes;
         else
-            encoded += CloudURL::escapedBytes(piece);
+            encoded += CloudURL::escapedBytes(c.bytes);
     }
     return "api/me/devices/" + encoded + "/sign-out";
 }

@@ -1,10 +1,10 @@
 #include "core/cloud/CloudEndpoints.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "core/model/JSONValue.h"
 #include "core/model/LibraryJSON.h"
+#include "core/text/CodePoints.h"
 #include "core/text/Unicode.h"
 
 namespace cadrillo {
@@ -38,12 +38,9 @@ bool keepsCluster(std::string_view cluster) {
     static constexpr std::string_view marks[] = {" ", "\u2019", "'", "-", ".", "_", "(", ")"};
     for (auto mark : marks)
         if (cluster == mark) return true;
-    std::int32_t offset = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(cluster.data()), offset,
-            static_cast<std::int32_t>(cluster.size()), c);
-    if (c < 0) return false;
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+    const text::CodePoint c = text::codePointAt(cluster, 0);
+    if (!c.isValid()) return false;
+    return (U_GET_GC_MASK(c.value) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
 }  // namespace

@@ -25,8 +25,16 @@ struct ListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+struct Collected {
+    std::string body;
+    std::size_t limit = 0;
+};
+
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* collected = static_cast<Collected*>(target);
+    // Taking less than was offered stops the transfer.
+    if (size * count > collected->limit - collected->body.size()) return 0;
+    collected->body.append(data, size * count);
     return size * count;
 }
 
@@ -62,7 +70,7 @@ CloudReply CloudSession::send(const CloudRequest& request, std::stop_token stop)
     if (!request.headers.contains("Content-Type")) addHeader("Content-Type:");
     std::unique_ptr<curl_slist, ListFree> headers(raw);
 
-    std::string body;
+    Collected collected{{}, options_.maxReplySize};
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -77,7 +85,7 @@ CloudReply CloudSession::send(const CloudRequest& request, std::stop_token stop)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.requestTimeout.count()));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &collected);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &checkStop);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stop);
@@ -99,7 +107,7 @@ CloudReply CloudSession::send(const CloudRequest& request, std::stop_token stop)
 
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    return {std::move(body), static_cast<int>(status)};
+    return {std::move(collected.body), static_cast<int>(status)};
 }
 
 }  // namespace cadrillo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -17,6 +18,9 @@ class CloudSession {
     struct Options {
         std::chrono::milliseconds connectTimeout{20'000};
         std::chrono::milliseconds requestTimeout{60'000};
+        // A reply body longer than this ends the transfer as unreachable: the largest
+        // content the service keeps is below 200 MB.
+        std::size_t maxReplySize = 256u << 20;
         // Certificates to trust instead of the system's (tests use their own).
         std::optional<std::filesystem::path> certificates;
     };

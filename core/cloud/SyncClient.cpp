@@ -13,7 +13,7 @@ namespace {
 
 std::optional<JSONObject> replyObject(const std::string& body) {
     try {
-        JSONValue value = JSONValue::parse(body);
+        JSONValue value = JSONValue::parse(body, SyncClient::maxReplyValues);
         if (auto* object = value.asObject()) return std::move(*object);
     } catch (const DecodingError&) {
     }
@@ -40,6 +40,14 @@ JSONObject errorCode(const CloudReply& reply) {
         if (!(ok && ok->isBool() && !*ok->asBool())) return object.value_or(JSONObject{});
     }
     throw SyncError::refused(reply.status, errorText(object));
+}
+
+// The object of a 200 reply that must hold an answer: a body that does not decode is
+// damaged on its way, which is no answer at all (a transient failure, tried again on the
+// next pass), never an empty one.
+JSONObject answer(const CloudReply& reply) {
+    if (reply.status == 200 && !replyObject(reply.body)) throw SyncError::offline();
+    return errorCode(reply);
 }
 
 // The refusal of a 413 answer to an upload.
@@ -103,7 +111,7 @@ SyncClient::Feed SyncClient::changes(std::int64_t since, std::stop_token stop) c
         std::int64_t seq = 0;
         bool more = false;
         try {
-            const JSONValue value = JSONValue::parse(reply.body);
+            const JSONValue value = JSONValue::parse(reply.body, maxReplyValues);
             const RecordReader page(value);
             const auto* list = page.value("changes");
             if (!list || !list->isArray()) throw DecodingError("no changes");
@@ -137,11 +145,13 @@ std::set<std::string> SyncClient::missing(const std::vector<std::string>& hashes
         for (std::size_t i = start; i < std::min(all.size(), start + hashBatch); ++i)
             batch.emplace_back(all[i]);
         const JSONObject object =
-            errorCode(send("POST", "api/sync/missing", JSONObject{{"hashes", std::move(batch)}},
-                           std::nullopt, stop));
-        if (const auto list = readJSON<std::vector<std::string>>(
-                member(object, "missing") ? *member(object, "missing") : JSONValue()))
-            result.insert(list->begin(), list->end());
+            answer(send("POST", "api/sync/missing", JSONObject{{"hashes", std::move(batch)}},
+                        std::nullopt, stop));
+        // Read as "nothing missing", a damaged list would commit content never uploaded.
+        const auto* missing = member(object, "missing");
+        const auto list = missing ? readJSON<std::vector<std::string>>(*missing) : std::nullopt;
+        if (!list) throw SyncError::offline();
+        result.insert(list->begin(), list->end());
     }
     return result;
 }
@@ -153,7 +163,7 @@ std::optional<std::string> SyncClient::upload(const std::string& hash, std::stri
     if (static_cast<std::int64_t>(data.size()) > singleMax_) return uploadParts(hash, data, stop);
     const CloudReply reply = send("PUT", "api/sync/blob/" + hash, std::nullopt, data, stop);
     if (reply.status == 413) return tooLargeReason(reply);
-    errorCode(reply);
+    answer(reply);
     return std::nullopt;
 }
 
@@ -164,7 +174,7 @@ std::optional<std::string> SyncClient::uploadParts(const std::string& hash, std:
              JSONObject{{"hash", hash}, {"size", static_cast<std::int64_t>(data.size())}},
              std::nullopt, stop);
     if (started.status == 413) return tooLargeReason(started);
-    const JSONObject start = errorCode(started);
+    const JSONObject start = answer(started);
     if (const auto* exists = member(start, "exists");
         exists && exists->asBool() && *exists->asBool())
         return std::nullopt;
@@ -179,15 +189,15 @@ std::optional<std::string> SyncClient::uploadParts(const std::string& hash, std:
             const std::int64_t end = std::min(size, offset + partSize_);
             const std::string_view bytes = data.substr(static_cast<std::size_t>(offset),
                                                        static_cast<std::size_t>(end - offset));
-            const JSONObject reply = errorCode(
+            const JSONObject reply = answer(
                 send("PUT", uploadPath + "/" + std::to_string(number), std::nullopt, bytes, stop));
             const auto* partNumber = member(reply, "partNumber");
             const auto* etag = member(reply, "etag");
             parts.emplace_back(JSONObject{{"partNumber", partNumber ? *partNumber : JSONValue()},
                                           {"etag", etag ? *etag : JSONValue()}});
         }
-        errorCode(send("POST", uploadPath + "/complete", JSONObject{{"parts", std::move(parts)}},
-                       std::nullopt, stop));
+        answer(send("POST", uploadPath + "/complete", JSONObject{{"parts", std::move(parts)}},
+                    std::nullopt, stop));
         return std::nullopt;
     } catch (...) {
         // Abandon the upload whatever happened, even after a stop, then report the cause.
@@ -232,9 +242,11 @@ SyncCommit SyncClient::commit(const std::string& path, std::optional<std::int64_
             return {SyncCommit::Conflict{}};
         }
     }
+    // Only a body that names its refusal makes it final: anything else (a 200 without its
+    // version, a body cut short or damaged) is no answer and is tried again.
+    if (!error || !error->isString()) throw SyncError::offline();
     SyncCommit::Refused refused;
-    refused.error =
-        error && error->isString() ? *error->asString() : "status " + std::to_string(reply.status);
+    refused.error = *error->asString();
     if (const auto* clash = field("path"); clash && clash->isString())
         refused.clash = *clash->asString();
     return {refused};

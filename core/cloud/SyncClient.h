@@ -19,13 +19,17 @@ namespace cadrillo {
 
 // The typed client of the service's sync endpoints. Keeps nothing between calls and
 // touches no files; sends its requests one after another. Errors that reach the
-// caller: SyncError (refused, offline, signedOut) and Cancelled.
+// caller: SyncError (refused, offline, signedOut) and Cancelled. A reply that does not
+// decode is never read as an answer: it is offline, a failure the next pass tries again.
 class SyncClient {
   public:
     static constexpr std::int64_t defaultSingleMax = 90'000'000;
     static constexpr std::int64_t defaultPartSize = 50'000'000;
     static constexpr std::size_t pageLimit = 500;
     static constexpr std::size_t hashBatch = 500;
+    // No reply of the service's JSON holds more values than this (a feed page of 500
+    // changes holds some 5,000); one that does is damaged.
+    static constexpr std::size_t maxReplyValues = 1'000'000;
 
     struct Feed {
         std::vector<SyncChange> changes;  // of every page, in feed order

@@ -134,21 +134,27 @@ class Reader {
     void blockLine(std::string_view raw, std::string_view line, std::string_view lower) {
         DrumPattern& p = patterns_.back();
         if (p.drummer->applyLine(line)) return;
-        if (!p.drummer->manual &&
-            (lower.starts_with("manual kick:") || lower.starts_with("manual snare:"))) {
+        const bool manualRow =
+            lower.starts_with("manual kick:") || lower.starts_with("manual snare:");
+        const bool followLine = lower.starts_with("follow kick:") ||
+                                lower.starts_with("follow snare:") ||
+                                lower.starts_with("follow steps:");
+        if ((!p.drummer->manual && manualRow) || (!p.drummer->follow && followLine)) {
             pending_.emplace_back(raw);
             return;
         }
         p.keptLines.emplace_back(raw);
     }
 
-    // Manual rows written before the block's "Manual:" line wait for it until the block ends.
+    // Manual rows written before the block's "Manual:" line, and follow settings before
+    // its "Follow:" line, wait for it until the block ends: kept as they stand, they would
+    // be written after it and read as settings next time.
     void settlePending() {
         if (pending_.empty()) return;
         DrumPattern& p = patterns_.back();
         for (const auto& raw : pending_) {
-            const bool applied =
-                p.drummer && p.drummer->manual && p.drummer->applyLine(trimWhite(raw));
+            // A setting without its "Manual:" or "Follow:" line is not applied.
+            const bool applied = p.drummer && p.drummer->applyLine(trimWhite(raw));
             if (!applied) p.keptLines.push_back(raw);
         }
         pending_.clear();
@@ -234,7 +240,9 @@ std::string rowLine(DrumVoice voice, const std::vector<DrumStep>& steps, std::in
 Parsed parse(std::string_view text) {
     Reader reader;
     for (auto piece : TextLines::split(text)) {
-        if (piece.ends_with('\r')) piece.remove_suffix(1);
+        // Every carriage return at the end, or a kept line would lose one at each save.
+        while (piece.ends_with('\r'))
+            piece.remove_suffix(1);
         reader.read(piece);
     }
     return std::move(reader).finish();

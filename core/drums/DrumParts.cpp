@@ -4,6 +4,7 @@
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
 #include "core/library/SongParts.h"
 #include "core/model/CloudPlaceholder.h"
@@ -47,6 +48,7 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     const SongMeta song = library_.readSongMeta(songFolder).meta;
     const auto file = drumFileURL(part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(part.file);
+    LibraryDocument::keepDamagedText(library_, *file);
     library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
 
     SongParts parts(library_);
@@ -64,9 +66,10 @@ std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& pa
                                                         const fs::path& songFolder) const {
     const auto file = drumFileURL(part, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return std::nullopt;
-    const std::string bytes = library_.readData(*file);
-    if (!text::isValidUTF8(bytes)) throw LibraryError::unreadableText(file->filename().string());
-    return DrumFile::parse(bytes);
+    const auto bytes = LibraryDocument::read(library_, *file);
+    if (!bytes || !text::isValidUTF8(*bytes))
+        throw LibraryError::unreadableText(file->filename().string());
+    return DrumFile::parse(*bytes);
 }
 
 InstrumentPart DrumParts::convertDrumPartToNotes(const InstrumentPart& part,
@@ -110,8 +113,8 @@ InstrumentPart DrumParts::createDrumPart(const fs::path& songFolder, bool withDr
 std::vector<InstrumentPart> DrumParts::importMIDI(const std::vector<ImportedPart>& imported,
                                                   const fs::path& sourceFile,
                                                   const fs::path& songFolder) {
-    const fs::path partsFolder = songFolder / LibraryLayout::partsFolderName;
-    const fs::path folder = partsFolder / LibraryLayout::importedMIDIFolderName;
+    const fs::path partsFolder = LibraryLayout::partsFolder(songFolder);
+    const fs::path folder = LibraryLayout::importedMIDIFolder(songFolder);
     fs::create_directories(folder);
     std::string extension = sourceFile.extension().string();
     if (!extension.empty()) extension.erase(0, 1);

@@ -31,14 +31,15 @@ class DrumParts {
     static std::optional<std::filesystem::path> drumFileURL(
         const InstrumentPart& part, const std::filesystem::path& songFolder);
 
-    // Writes the drum file in the song's meter, keeps the part's bars equal to the
-    // machine's (leaving "song.json" alone when they already are) and rewrites the MIDI
-    // file with the rendered notes and no controller events.
+    // Writes the drum file in the song's meter (a damaged one there kept beside it as
+    // ".damaged" first), keeps the part's bars equal to the machine's (leaving "song.json"
+    // alone when they already are) and rewrites the MIDI file with the rendered notes and
+    // no controller events.
     void saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
                       const InstrumentPart& part, const std::filesystem::path& songFolder);
 
     // None when the part has no drum file; LibraryError unreadableText when its bytes are
-    // not UTF-8.
+    // not UTF-8 or past the bounds of a record (LibraryDocument).
     std::optional<DrumFile::Parsed> readDrumFile(const InstrumentPart& part,
                                                  const std::filesystem::path& songFolder) const;
 

@@ -6,7 +6,7 @@
 
 #include "core/text/TextLines.h"
 #include "core/text/Unicode.h"
-#include "core/theory/LyricAligner.h"
+#include "core/theory/LyricText.h"
 
 namespace cadrillo {
 
@@ -100,7 +100,7 @@ std::string FollowChordSheet::merge(std::string_view lyrics,
             if (!output.empty() && !output.back().empty()) output.emplace_back();
             continue;
         }
-        if (LyricAligner::isSectionHeading(line) || LyricAligner::words(line).empty()) {
+        if (LyricText::isSectionHeading(line) || LyricText::words(line).empty()) {
             output.emplace_back(line);
             continue;
         }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/theory/LyricAligner.h"
+#include "core/theory/LyricText.h"
 
 namespace cadrillo {
 
@@ -33,7 +33,7 @@ FollowSheet::FollowSheet(const std::vector<LyricLineTiming>& lines,
     const std::size_t n = lines.size();
     std::vector<std::vector<Word>> words(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const auto texts = LyricAligner::words(lines[k].line);
+        const auto texts = LyricText::words(lines[k].line);
         const std::size_t paired = std::min(texts.size(), lines[k].words.size());
         for (std::size_t w = 0; w < paired; ++w)
             words[k].push_back({texts[w], lines[k].words[w], {}});

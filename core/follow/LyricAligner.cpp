@@ -2,7 +2,6 @@
 
 #include <unicode/rbnf.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/text/CodePoints.h"
 #include "core/text/ICUText.h"
 #include "core/text/Unicode.h"
 #include "core/text/WholeNumber.h"
@@ -21,16 +21,8 @@ namespace {
 // Keeps the code points whose general category is in the mask.
 std::string keepCategories(std::string_view text, std::uint32_t mask) {
     std::string out;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        const std::int32_t begin = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && (U_GET_GC_MASK(c) & mask) != 0)
-            out.append(
-                text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(i - begin)));
-    }
+    for (const text::CodePoint c : text::CodePoints(text))
+        if (c.isValid() && (U_GET_GC_MASK(c.value) & mask) != 0) out.append(c.bytes);
     return out;
 }
 

@@ -2,7 +2,7 @@
 
 // Lines the words heard in a take up with the song's lyric words: a global alignment over
 // the whole song with a fuzzy word score, then times for the words not heard. What a line
-// and a word are comes from the theory area's half of the aligner.
+// and a word are comes from the theory area's LyricText, offered here under this name.
 
 #include <cstddef>
 #include <optional>
@@ -12,9 +12,13 @@
 
 #include "core/follow/HeardWord.h"
 #include "core/model/LyricLineTiming.h"
-#include "core/theory/LyricAligner.h"
+#include "core/theory/LyricText.h"
 
 namespace cadrillo::LyricAligner {
+
+using LyricText::isSectionHeading;
+using LyricText::lyricLines;
+using LyricText::words;
 
 // Lower-cased, letters, marks and digits only, a whole number spelled out in English
 // words without blanks or hyphens ("21" -> "twentyone"). May be empty.

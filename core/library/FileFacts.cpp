@@ -13,19 +13,8 @@ namespace cadrillo {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-Date dateOf(const struct timespec& ts) {
-    using namespace std::chrono;
-    return Date(duration_cast<Date::duration>(seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec)));
-}
-
-}  // namespace
-
 std::optional<FileStamp> fileSizeAndDate(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{static_cast<std::int64_t>(st.st_size), dateOf(st.st_mtim)};
+    return FileStamp::of(file);
 }
 
 bool isDirectory(const fs::path& item) {

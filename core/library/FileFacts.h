@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/library/FileStamp.h"
 #include "core/model/Date.h"
 
 namespace cadrillo {
 
-// A file's size and content modification time, read together: the mark by which a
-// copy or a cache tells that the file changed.
-struct FileStamp {
-    std::int64_t size = 0;
-    Date modified{};
-
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-// None when the item is missing or its size or date cannot be read.
+// FileStamp::of: none when the item is missing or its size or date cannot be read.
 std::optional<FileStamp> fileSizeAndDate(const std::filesystem::path& file);
 
 // False when the item is something else, missing or unreadable. Symbolic links are

@@ -21,7 +21,7 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 fs::path Inbox::inboxFolder(const Library& library) {
-    return library.root() / LibraryLayout::inboxFolderName;
+    return LibraryLayout::inboxFolder(library.root());
 }
 
 std::vector<InboxItem> Inbox::inbox(const Library& library) {
@@ -116,7 +116,7 @@ Take Inbox::fileInboxItem(const InboxItem& item, const fs::path& songFolder, Dat
     const std::string name =
         takes.freeTakeFileName(take.title, fileExtension(item.file), songFolder);
     const fs::path source = inboxURL(library_, item);
-    const fs::path destination = songFolder / LibraryLayout::takesFolderName / name;
+    const fs::path destination = LibraryLayout::takesFolder(songFolder) / name;
     CoordinatedFile::move(source, destination);
 
     take.file = name;

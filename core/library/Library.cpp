@@ -216,7 +216,17 @@ std::optional<std::string> Library::readText(std::string_view name, const fs::pa
     // that names nothing here, is a text that does not exist.
     const auto file = FileNaming::resolveStoredName(folder, name);
     if (!file) return std::nullopt;
-    const std::string bytes = readData(*file);
+    std::string bytes;
+    try {
+        bytes = readData(*file);
+    } catch (const std::system_error&) {
+        // A pipe or a socket in a text's place: said in plain words, without the path.
+        std::error_code ec;
+        const fs::file_status status = fs::status(*file, ec);
+        if (!ec && fs::exists(status) && !fs::is_regular_file(status))
+            throw LibraryError::unreadableText(std::string(name));
+        throw;
+    }
     std::optional<std::string> text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {

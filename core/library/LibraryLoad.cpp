@@ -18,6 +18,8 @@
 #include "core/library/SongParts.h"
 #include "core/library/SongTakes.h"
 #include "core/model/AlbumMeta.h"
+#include "core/model/BuiltInSection.h"
+#include "core/model/FileNaming.h"
 #include "core/model/FinderOrder.h"
 #include "core/model/LibraryLayout.h"
 #include "core/model/ProjectMeta.h"
@@ -122,6 +124,7 @@ struct SongFiles {
     ChecklistProgress checklist;
     std::vector<std::string> takeFiles;
     std::vector<std::string> partFiles;
+    std::vector<std::string> unreadableTexts;
 };
 
 struct GatheredSongs {
@@ -132,6 +135,7 @@ struct GatheredSongs {
 struct GatheredAlbum {
     GatheredSongs songs;
     ChecklistProgress checklist;
+    std::vector<std::string> unreadableTexts;
 };
 
 struct GatheredProject {
@@ -149,6 +153,30 @@ ChecklistProgress checklistOf(const Library& library, const fs::path& folder) {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// The texts of a package folder that are there but are no regular file (a pipe, a socket,
+// a device): they can never be read, and the load says so as it does of a record.
+std::vector<std::string> unreadableTexts(const fs::path& folder,
+                                         const std::vector<std::string_view>& names) {
+    std::vector<std::string> found;
+    for (std::string_view name : names) {
+        if (!FileNaming::isPlainComponent(name)) continue;
+        std::error_code ec;
+        const fs::file_status status = fs::status(folder / fs::path(std::string(name)), ec);
+        if (!ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+            found.emplace_back(name);
+    }
+    return found;
+}
+
+std::vector<std::string> unreadableSongTexts(const fs::path& folder, const SongMeta& song) {
+    std::vector<std::string_view> names;
+    for (const auto& [section, label] : EnumNames<BuiltInSection>::cases)
+        if (const auto name = builtInFileName(section)) names.push_back(*name);
+    for (const CustomSection& custom : song.customSections)
+        names.push_back(custom.file);
+    return unreadableTexts(folder, names);
 }
 
 // Lists the folder and reads the records side by side. Throws only when the root cannot
@@ -189,7 +217,8 @@ GatheredSongs gatherSongs(const Library& library, const fs::path& folder) {
         if (!songs.packages.loaded[i]) return;
         songs.files[i] =
             SongFiles{checklistOf(library, entries[i]), SongTakes::takeFileNames(entries[i]),
-                      SongParts::partFileNames(entries[i])};
+                      SongParts::partFileNames(entries[i]),
+                      unreadableSongTexts(entries[i], songs.packages.loaded[i]->meta)};
     });
     return songs;
 }
@@ -206,7 +235,8 @@ GatheredProject gatherProject(const Library& library, const fs::path& folder) {
         } else if (project.albums.loaded[i]) {
             const fs::path& url = project.albums.entries[i];
             project.albumContents[i] =
-                GatheredAlbum{gatherSongs(library, url), checklistOf(library, url)};
+                GatheredAlbum{gatherSongs(library, url), checklistOf(library, url),
+                              unreadableTexts(url, {LibraryLayout::checklistFileName})};
         }
     });
     return project;
@@ -268,6 +298,13 @@ struct LoadSteps {
         return packages;
     }
 
+    static void warnUnreadableTexts(LibraryLoad& load, const fs::path& folder,
+                                    const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            load.warnings_.push_back(quoted(folder.filename().string()) + ": " + name +
+                                     " isn't a regular file, so it can't be read.");
+    }
+
     static std::vector<SongNode> songNodes(LibraryLoad& load, const fs::path& folder,
                                            GatheredSongs&& g) {
         std::vector<std::size_t> kept;
@@ -277,6 +314,7 @@ struct LoadSteps {
             auto& [url, loaded] = pairs[k];
             load.report(loaded.meta.title, LibraryLayout::checklistFileName);
             SongFiles& files = g.files[kept[k]];
+            warnUnreadableTexts(load, url, files.unreadableTexts);
             SongNode node;
             node.checklist = files.checklist;
             node.takeFiles = std::move(files.takeFiles);
@@ -295,6 +333,7 @@ struct LoadSteps {
         std::vector<AlbumNode> albums;
         for (auto& [albumURL, album] : settle(load, url, std::move(g.albums), &kept)) {
             GatheredAlbum& contents = g.albumContents[kept[albums.size()]];
+            warnUnreadableTexts(load, albumURL, contents.unreadableTexts);
             std::vector<SongNode> songs = songNodes(load, albumURL, std::move(contents.songs));
             AlbumNode node;
             node.songs = OrderedNode::ordered(std::move(songs), album.meta.trackOrder);

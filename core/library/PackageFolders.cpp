@@ -64,8 +64,8 @@ struct ShownSong {
 void PackageFolders::createStandardFolders() {
     const fs::path& root = library_.root();
     fs::create_directories(root);
-    fs::create_directories(root / LibraryLayout::inboxFolderName);
-    fs::create_directories(root / LibraryLayout::recentlyDeletedFolderName);
+    fs::create_directories(LibraryLayout::inboxFolder(root));
+    fs::create_directories(LibraryLayout::recentlyDeletedFolder(root));
 }
 
 template <PackageMeta T>

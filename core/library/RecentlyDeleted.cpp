@@ -98,7 +98,7 @@ fs::path RecentlyDeleted::moveToRecentlyDeleted(const fs::path& item, const std:
     const std::string originalParent = originalParentPath(standardItem.parent_path(), title);
 
     const fs::path wrapper =
-        library_.root() / LibraryLayout::recentlyDeletedFolderName / UUID::random().text();
+        LibraryLayout::recentlyDeletedFolder(library_.root()) / UUID::random().text();
     fs::create_directories(wrapper);
 
     DeletionRecord record;
@@ -137,7 +137,7 @@ fs::path RecentlyDeleted::moveToRecentlyDeleted(const fs::path& item, const std:
 }
 
 std::vector<DeletedItem> RecentlyDeleted::recentlyDeleted() const {
-    const fs::path folder = library_.root() / LibraryLayout::recentlyDeletedFolderName;
+    const fs::path folder = LibraryLayout::recentlyDeletedFolder(library_.root());
     if (!itemExists(folder)) return {};
 
     std::vector<DeletedItem> items;

@@ -20,6 +20,7 @@
 #include "core/library/Parallel.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
+#include "core/text/CodePoints.h"
 
 namespace cadrillo {
 
@@ -85,11 +86,9 @@ void appendFolded(UChar32 c, std::string& out) {
 }
 
 UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
-    UChar32 c = 0;
-    int32_t pos = static_cast<int32_t>(i);
-    U8_NEXT(text.data(), pos, static_cast<int32_t>(text.size()), c);
-    i = static_cast<std::size_t>(pos);
-    return c;
+    const text::CodePoint c = text::codePointAt(text, i);
+    i += c.bytes.size();
+    return c.value;
 }
 
 std::string folded(std::string_view text) {

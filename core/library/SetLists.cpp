@@ -25,7 +25,7 @@ SetList parsed(std::string text, const fs::path& file) {
 }  // namespace
 
 fs::path SetLists::setListsFolder(const Library& library) {
-    return library.root() / LibraryLayout::setListsFolderName;
+    return LibraryLayout::setListsFolder(library.root());
 }
 
 fs::path SetLists::setListURL(const Library& library, std::string_view name) {

@@ -37,9 +37,9 @@ struct SongNode {
     // The part records, in stored order, whose file is in the "parts" folder.
     std::vector<InstrumentPart> parts() const;
 
-    std::filesystem::path takesFolder() const { return url / LibraryLayout::takesFolderName; }
-    std::filesystem::path partsFolder() const { return url / LibraryLayout::partsFolderName; }
-    std::filesystem::path tabsFolder() const { return url / LibraryLayout::tabsFolderName; }
+    std::filesystem::path takesFolder() const { return LibraryLayout::takesFolder(url); }
+    std::filesystem::path partsFolder() const { return LibraryLayout::partsFolder(url); }
+    std::filesystem::path tabsFolder() const { return LibraryLayout::tabsFolder(url); }
 
     friend bool operator==(const SongNode&, const SongNode&) = default;
 };

@@ -8,6 +8,7 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/ScoreFile.h"
@@ -30,9 +31,7 @@ std::string partFileBaseName(std::string_view file) {
 
 namespace {
 
-fs::path partsFolder(const fs::path& songFolder) {
-    return songFolder / LibraryLayout::partsFolderName;
-}
+using LibraryLayout::partsFolder;
 
 // Where the part's MIDI file lies: the stored name, or its differently normalised twin
 // when only that is there. None for a name that is no single plain name.
@@ -53,10 +52,8 @@ std::optional<fs::path> drumFileURL(const InstrumentPart& part, const fs::path& 
 
 MIDIFile partMIDIFile(const SongMeta& song, const InstrumentPart& part, std::vector<PartNote> notes,
                       std::vector<ControllerEvent> controllers) {
-    std::optional<double> quarterBPM;
-    if (song.bpm && song.timeSignature.unit > 0)
-        quarterBPM =
-            static_cast<double>(*song.bpm) * 4.0 / static_cast<double>(song.timeSignature.unit);
+    std::optional<QuarterTempo> quarterBPM;
+    if (song.bpm) quarterBPM = inQuarterNotes(*song.bpm, song.timeSignature);
     std::vector<MIDIFile::Track> tracks;
     if (!notes.empty() || !controllers.empty()) {
         MIDIFile::Track track;
@@ -83,7 +80,7 @@ std::string bytesOf(const MIDIFile& file) {
 std::optional<fs::path> partCompanionURL(const InstrumentPart& part, const fs::path& songFolder,
                                          std::string_view extension) {
     if (!FileNaming::isPlainComponent(part.file)) return std::nullopt;
-    const std::string name = partFileBaseName(part.file) + "." + std::string(extension);
+    const std::string name = LibraryLayout::partCompanionName(part.file, extension);
     // The file already there under another normalisation of the name is the one meant.
     if (auto found = FileNaming::resolveStoredName(partsFolder(songFolder), name)) return found;
     return FileNaming::joinStoredName(partsFolder(songFolder), name);
@@ -232,7 +229,9 @@ void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolde
 PartExtras SongParts::loadPartExtras(const InstrumentPart& part, const fs::path& songFolder) const {
     const auto file = PartExtras::fileURL(part.file, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return {};
-    return PartExtras::decode(library_.readData(*file)).value_or(PartExtras{});
+    const auto bytes = LibraryDocument::read(library_, *file);
+    if (!bytes) return {};
+    return PartExtras::decode(*bytes, Library::maxRecordValues).value_or(PartExtras{});
 }
 
 PartExtras SongParts::readPartExtras(const InstrumentPart& part,
@@ -252,14 +251,17 @@ void SongParts::updatePartExtras(const InstrumentPart& part, const fs::path& son
     const bool existed = fileOrPlaceholderExists(*file);
     PartExtras extras;
     if (existed) {
-        const std::string bytes = library_.readData(*file);
-        if (auto decoded = PartExtras::decode(bytes)) {
+        const auto bytes = LibraryDocument::read(library_, *file);
+        if (!bytes) {
+            // Past a record's bounds: kept whole without reading it all.
+            LibraryDocument::keep(*file, PartExtras::damagedFileName(part.file));
+        } else if (auto decoded = PartExtras::decode(*bytes, Library::maxRecordValues)) {
             extras = std::move(*decoded);
         } else {
             // Kept whole beside it, so the new sidecar loses nothing that was there.
             const fs::path kept = FileNaming::uniqueFileURL(file->parent_path(),
                                                             PartExtras::damagedFileName(part.file));
-            library_.writeData(bytes, kept);
+            library_.writeData(*bytes, kept);
         }
     }
 

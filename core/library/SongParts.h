@@ -83,7 +83,8 @@ class SongParts {
 
     // ---- Sidecars ----
 
-    // The stored sidecar, or an empty one when there is none or it does not decode.
+    // The stored sidecar, or an empty one when there is none or it does not decode (past
+    // the bounds of a record included, LibraryDocument).
     // Throws when it exists and cannot be read.
     PartExtras loadPartExtras(const InstrumentPart& part,
                               const std::filesystem::path& songFolder) const;
@@ -91,7 +92,8 @@ class SongParts {
     PartExtras readPartExtras(const InstrumentPart& part,
                               const std::filesystem::path& songFolder) const noexcept;
     // Reads, changes and stores the sidecar; removes it when nothing is left in it. A
-    // sidecar that does not decode is kept beside it as ".damaged" first.
+    // sidecar that does not decode (or is past the bounds) is kept beside it as ".damaged"
+    // first.
     void updatePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,
                           const std::function<void(PartExtras&)>& change);
     void writePartExtras(const InstrumentPart& part, const std::filesystem::path& songFolder,

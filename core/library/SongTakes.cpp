@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path takesFolder(const fs::path& songFolder) {
-    return songFolder / LibraryLayout::takesFolderName;
+    return LibraryLayout::takesFolder(songFolder);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ std::optional<BeatMap> BeatMap::make(std::vector<Seconds> times, std::int64_t ba
     return map;
 }
 
-std::optional<BeatMap> BeatMap::fromClick(double bpm, Seconds downbeat, Seconds end) {
+std::optional<BeatMap> BeatMap::fromClick(MeterTempo tempo, Seconds downbeat, Seconds end) {
+    const double bpm = tempo.value();
     if (!(bpm > 0) || !(end.value() > 0)) return std::nullopt;
     const double period = 60 / bpm;
     const double k = std::floor(downbeat.value() / period + 1e-9);
@@ -54,9 +55,8 @@ std::optional<BeatMap> BeatMap::forTake(const Take& take, std::span<const Take> 
             return forTake(*parent, others);
         }
     }
-    if (!take.bpm || !take.downbeatOffset || *take.bpm < 1) return std::nullopt;
-    return fromClick(static_cast<double>(*take.bpm), *take.downbeatOffset + take.latencyOffset,
-                     3600);
+    if (!take.bpm || !take.downbeatOffset || take.bpm->value() < 1) return std::nullopt;
+    return fromClick(unrounded(*take.bpm), *take.downbeatOffset + take.latencyOffset, 3600);
 }
 
 std::size_t BeatMap::segment(std::span<const Seconds> times, Seconds t) {

@@ -10,6 +10,7 @@
 
 #include "core/model/EnumCoding.h"
 #include "core/model/JSONValue.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
@@ -40,7 +41,7 @@ struct BeatMap {
     // The grid of a steady click whose bar one lies at `downbeat`: beats every 60 / bpm
     // seconds from the earliest one at or after 0, up to `end`. None for bpm <= 0 or
     // end <= 0.
-    static std::optional<BeatMap> fromClick(double bpm, Seconds downbeat, Seconds end);
+    static std::optional<BeatMap> fromClick(MeterTempo bpm, Seconds downbeat, Seconds end);
 
     // The map that applies to a take: its own; else, for a stem, its source take's; else
     // the click it was recorded with, running to an hour.

@@ -4,6 +4,9 @@
 // records, the store and its companions spell the layout only through these names.
 // Extensions are given without their dot.
 
+#include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +28,8 @@ inline constexpr std::string_view commentsFolderName = "Cadrillo comments";
 inline constexpr std::string_view projectExtension = "cwpr";
 inline constexpr std::string_view albumExtension = "cwal";
 inline constexpr std::string_view songExtension = "cwso";
+inline constexpr std::array<std::string_view, 3> packageExtensions{projectExtension, albumExtension,
+                                                                   songExtension};
 inline constexpr std::string_view projectFileName = "project.json";
 inline constexpr std::string_view albumFileName = "album.json";
 inline constexpr std::string_view songFileName = "song.json";
@@ -73,6 +78,72 @@ inline constexpr std::string_view sessionFileName = "session.json";
 
 inline std::string partSidecarName(std::string_view partFile) {
     return "." + std::string(partFile) + std::string(partSidecarSuffix);
+}
+
+// ---- Paths: where things lie, so no caller joins folder names ----
+
+// The name ends in "." and the extension, as written.
+inline bool hasExtension(std::string_view name, std::string_view extension) {
+    return name.size() > extension.size() && name.ends_with(extension) &&
+           name[name.size() - extension.size() - 1] == '.';
+}
+
+inline std::filesystem::path inboxFolder(const std::filesystem::path& root) {
+    return root / inboxFolderName;
+}
+inline std::filesystem::path recentlyDeletedFolder(const std::filesystem::path& root) {
+    return root / recentlyDeletedFolderName;
+}
+inline std::filesystem::path setListsFolder(const std::filesystem::path& root) {
+    return root / setListsFolderName;
+}
+
+// Take files, the stems split from them among them.
+inline std::filesystem::path takesFolder(const std::filesystem::path& song) {
+    return song / takesFolderName;
+}
+// Part MIDI files with their sidecars, drum and score files.
+inline std::filesystem::path partsFolder(const std::filesystem::path& song) {
+    return song / partsFolderName;
+}
+inline std::filesystem::path importedMIDIFolder(const std::filesystem::path& song) {
+    return partsFolder(song) / importedMIDIFolderName;
+}
+inline std::filesystem::path tabsFolder(const std::filesystem::path& song) {
+    return song / tabsFolderName;
+}
+// The multitrack sessions, one folder each.
+inline std::filesystem::path sessionsFolder(const std::filesystem::path& song) {
+    return song / dawFolderName;
+}
+inline std::filesystem::path sessionFile(const std::filesystem::path& sessionFolder) {
+    return sessionFolder / sessionFileName;
+}
+
+// The name of a file beside a part's MIDI file: the part's file name without its last
+// extension, "." and the extension ("Bass.mid" -> "Bass.drums").
+inline std::string partCompanionName(std::string_view partFile, std::string_view extension) {
+    const auto dot = partFile.rfind('.');
+    return std::string(dot == std::string_view::npos ? partFile : partFile.substr(0, dot)) + "." +
+           std::string(extension);
+}
+
+// A multitrack clip's own file: its name + ".drums" for a drummer clip, else + ".mid".
+inline std::string clipFileName(std::string_view name, bool drummer) {
+    return std::string(name) + "." + std::string(drummer ? drumExtension : midiExtension);
+}
+// The name ends as a clip's own file does (".mid" or ".drums").
+inline bool isClipFileName(std::string_view name, std::optional<bool> drummer = std::nullopt) {
+    if (drummer) return hasExtension(name, *drummer ? drumExtension : midiExtension);
+    return hasExtension(name, midiExtension) || hasExtension(name, drumExtension);
+}
+
+// The record file of a package folder of that extension, or none for another extension.
+inline std::optional<std::string_view> recordFileName(std::string_view packageExtension) {
+    if (packageExtension == projectExtension) return projectFileName;
+    if (packageExtension == albumExtension) return albumFileName;
+    if (packageExtension == songExtension) return songFileName;
+    return std::nullopt;
 }
 
 // ---- Recently Deleted ----

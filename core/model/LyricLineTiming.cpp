@@ -1,10 +1,10 @@
 #include "core/model/LyricLineTiming.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "core/model/RecordCoding.h"
 #include "core/model/UserError.h"
+#include "core/text/CodePoints.h"
 
 namespace cadrillo {
 
@@ -13,13 +13,8 @@ namespace {
 // Words are split at characters with the Unicode white-space property, as the lyric
 // aligner splits them; a line has a word when anything else is in it.
 bool hasWord(const std::string& line) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
-    auto length = static_cast<std::int32_t>(line.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) return true;
-    }
+    for (const text::CodePoint c : text::CodePoints(line))
+        if (!c.isValid() || !u_isUWhiteSpace(c.value)) return true;
     return false;
 }
 

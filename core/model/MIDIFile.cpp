@@ -240,8 +240,8 @@ void readTrackChunk(ChunkReader r, MIDIFile& file) {
                 if (v != 0) {
                     double bpm = 60000000.0 / v;
                     if (!file.quarterBPM)
-                        file.quarterBPM = bpm;
-                    else if (std::abs(bpm - *file.quarterBPM) > 0.01)
+                        file.quarterBPM = QuarterTempo(bpm);
+                    else if (std::abs(bpm - file.quarterBPM->value()) > 0.01)
                         file.changesTempo = true;
                 }
             } else if (type == 0x2F) {
@@ -339,9 +339,9 @@ std::vector<std::uint8_t> MIDIFile::encoded() const {
     put16(out, static_cast<std::uint32_t>(tpq));
 
     std::vector<std::uint8_t> meta;
-    if (quarterBPM && *quarterBPM > 0) {
+    if (quarterBPM && quarterBPM->value() > 0) {
         // Slower than the three bytes can say is written as the slowest they can.
-        double micros = std::round(60000000.0 / *quarterBPM);
+        double micros = std::round(60000000.0 / quarterBPM->value());
         auto v = static_cast<std::uint32_t>(
             std::clamp<double>(micros, 1, static_cast<double>(maxTempoValue)));
         meta.insert(meta.end(), {0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(v >> 16),

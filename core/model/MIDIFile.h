@@ -13,6 +13,7 @@
 
 #include "core/model/ControllerEvent.h"
 #include "core/model/PartNote.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 
 namespace cadrillo {
@@ -41,14 +42,14 @@ struct MIDIFile {
     };
 
     int ticksPerQuarter = noteTicksPerQuarter;
-    std::optional<double> quarterBPM;  // quarter notes per minute
+    std::optional<QuarterTempo> quarterBPM;
     std::optional<TimeSignature> timeSignature;
     std::vector<Track> tracks;
     // Set by the reader when a later tempo differs from the first by more than 0.01.
     bool changesTempo = false;
 
     MIDIFile() = default;
-    MIDIFile(int ticksPerQuarter, std::optional<double> quarterBPM,
+    MIDIFile(int ticksPerQuarter, std::optional<QuarterTempo> quarterBPM,
              std::optional<TimeSignature> timeSignature, std::vector<Track> tracks)
         : ticksPerQuarter(ticksPerQuarter),
           quarterBPM(quarterBPM),

@@ -21,8 +21,7 @@ std::string PartExtras::fileName(std::string_view partFile) {
 std::optional<std::filesystem::path> PartExtras::fileURL(std::string_view partFile,
                                                          const std::filesystem::path& songFolder) {
     if (!FileNaming::isPlainComponent(partFile)) return std::nullopt;
-    return FileNaming::joinStoredName(songFolder / LibraryLayout::partsFolderName,
-                                      fileName(partFile));
+    return FileNaming::joinStoredName(LibraryLayout::partsFolder(songFolder), fileName(partFile));
 }
 
 std::string PartExtras::damagedFileName(std::string_view partFile) {
@@ -57,9 +56,9 @@ JSONValue PartExtras::toJSON() const {
     return std::move(w).finish();
 }
 
-std::optional<PartExtras> PartExtras::decode(std::string_view bytes) {
+std::optional<PartExtras> PartExtras::decode(std::string_view bytes, std::size_t maxValues) {
     try {
-        return fromJSON(makeLibraryJSONDecoder().decode(bytes));
+        return fromJSON(LibraryJSONDecoder(maxValues).decode(bytes));
     } catch (const DecodingError&) {
         return std::nullopt;
     }

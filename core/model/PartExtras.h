@@ -5,6 +5,7 @@
 // beside it as "." + the part's file name + ".cadrillo.json".
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,8 +50,10 @@ struct PartExtras {
     static PartExtras fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
 
-    // The stored bytes, or none when they are not JSON holding an object.
-    static std::optional<PartExtras> decode(std::string_view bytes);
+    // The stored bytes, or none when they are not JSON holding an object of at most
+    // `maxValues` values.
+    static std::optional<PartExtras> decode(std::string_view bytes,
+                                            std::size_t maxValues = SIZE_MAX);
     // The library's JSON writer's bytes.
     std::string encoded() const;
 

@@ -17,6 +17,7 @@
 #include "core/model/Date.h"
 #include "core/model/EnumCoding.h"
 #include "core/model/JSONValue.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "core/model/UserError.h"
@@ -67,6 +68,16 @@ struct JSONCodec<TimeUnit<Tag, Rep>> {
         return std::nullopt;
     }
     static JSONValue write(TimeUnit<Tag, Rep> t) { return JSONCodec<Rep>::write(t.value()); }
+};
+
+// A tempo is stored as its beats a minute.
+template <class Beat, class Rep>
+struct JSONCodec<Tempo<Beat, Rep>> {
+    static std::optional<Tempo<Beat, Rep>> read(const JSONValue& v) {
+        if (auto n = JSONCodec<Rep>::read(v)) return Tempo<Beat, Rep>(*n);
+        return std::nullopt;
+    }
+    static JSONValue write(Tempo<Beat, Rep> t) { return JSONCodec<Rep>::write(t.value()); }
 };
 
 // Whole numbers: a JSON number holding a whole value that fits the type.

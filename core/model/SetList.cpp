@@ -1,8 +1,8 @@
 #include "core/model/SetList.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
+#include "core/text/CodePoints.h"
 #include "core/text/TextLines.h"
 #include "core/text/TrimCodePoints.h"
 #include "core/text/Unicode.h"
@@ -30,13 +30,8 @@ bool isNumbered(std::string_view line) {
     auto dot = line.find('.');
     if (dot == std::string_view::npos || dot == 0) return false;
     if (dot + 1 >= line.size() || line[dot + 1] != ' ') return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(line.data());
-    int32_t i = 0, n = static_cast<int32_t>(dot);
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        if (c < 0 || u_getNumericValue(c) == U_NO_NUMERIC_VALUE) return false;
-    }
+    for (const text::CodePoint c : text::CodePoints(line.substr(0, dot)))
+        if (!c.isValid() || u_getNumericValue(c.value) == U_NO_NUMERIC_VALUE) return false;
     return true;
 }
 
@@ -89,7 +84,10 @@ SetList SetList::parse(std::string_view text) {
     bool headerOpen = true;
     bool entriesOnly = false;  // a blank line after the title ended the header
     for (std::string_view raw : lines) {
-        std::string_view line = trim(raw);
+        // Read as the writer writes it, line breaks inside as spaces, so a line keeps its
+        // meaning at the next save (a form feed after "2." would make it a song there).
+        const std::string spaced = TextLines::lineBreaksAsSpaces(raw);
+        std::string_view line = trim(spaced);
         if (entriesOnly) {
             if (!line.empty()) list.entries.push_back(readEntry(line));
             continue;

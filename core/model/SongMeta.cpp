@@ -34,7 +34,7 @@ SongMeta SongMeta::fromJSON(const JSONValue& value) {
     song.formatVersion = r.get<std::int64_t>("formatVersion", 1);
     song.title = r.get<std::string>("title", "Untitled");
     song.status = r.get("status", SongStatus::idea);
-    song.bpm = r.optional<std::int64_t>("bpm");
+    song.bpm = r.optional<MeterBPM>("bpm");
     if (song.bpm && !bpmRange.contains(*song.bpm)) song.bpm.reset();
     song.key = r.optional<std::string>("key");
     song.timeSignature = r.get("timeSignature", TimeSignature::fourFour,

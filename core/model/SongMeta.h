@@ -18,6 +18,7 @@
 #include "core/model/Subdivision.h"
 #include "core/model/TabPartRef.h"
 #include "core/model/Take.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/UUID.h"
 
@@ -30,14 +31,8 @@ struct SongMeta {
     static constexpr std::string_view folderExtension = LibraryLayout::songExtension;
 
     // Tempos a song may have, in beats of its meter's unit per minute, both ends included.
-    struct BPMRange {
-        std::int64_t lowerBound;
-        std::int64_t upperBound;
-        constexpr bool contains(std::int64_t bpm) const {
-            return bpm >= lowerBound && bpm <= upperBound;
-        }
-    };
-    static constexpr BPMRange bpmRange{20, 400};
+    using BPMRange = TempoRange;
+    static constexpr BPMRange bpmRange = tempoRange;
     static constexpr std::array<std::string_view, 3> defaultSectionOrder{"lyrics", "checklist",
                                                                          "takes"};
 
@@ -46,7 +41,7 @@ struct SongMeta {
     UUID id;
     std::string title = "Untitled";
     SongStatus status = SongStatus::idea;
-    std::optional<std::int64_t> bpm;
+    std::optional<MeterBPM> bpm;
     // As the user wrote it; editors parse it into a musical key.
     std::optional<std::string> key;
     TimeSignature timeSignature = TimeSignature::fourFour;

@@ -42,8 +42,8 @@ Take Take::fromJSON(const JSONValue& value) {
     take.title = r.get("title", fileNameWithoutExtension(take.file));
     take.createdAt = r.get("createdAt", distantPast);
     take.starred = r.get("starred", false);
-    take.bpm = r.optional<std::int64_t>("bpm");
-    if (take.bpm && (*take.bpm < 20 || *take.bpm > 400)) take.bpm.reset();
+    take.bpm = r.optional<MeterBPM>("bpm");
+    if (take.bpm && !tempoRange.contains(*take.bpm)) take.bpm.reset();
     take.timeSignature = r.optional<TimeSignature>("timeSignature");
     if (take.timeSignature && !take.timeSignature->isValid()) take.timeSignature.reset();
     take.downbeatOffset = r.optional<double>("downbeatOffset");

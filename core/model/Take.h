@@ -13,6 +13,7 @@
 #include "core/model/JSONValue.h"
 #include "core/model/LyricLineTiming.h"
 #include "core/model/StemPart.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
@@ -38,7 +39,7 @@ struct Take {
     std::string title;
     Date createdAt = distantPast;
     bool starred = false;
-    std::optional<std::int64_t> bpm;  // beats of the take's meter unit per minute, 20...400
+    std::optional<MeterBPM> bpm;  // beats of the take's meter unit per minute, in tempoRange
     std::optional<TimeSignature> timeSignature;  // only valid meters
     std::optional<Seconds> downbeatOffset;       // first beat of bar 1 in the file, >= 0
     std::vector<TakeLayer> layers;

@@ -119,13 +119,7 @@ inline constexpr double hostTicksPerSecond = 1e9;
     return NoteTicks(ticks.value() * (noteTicksPerQuarter / scoreTicksPerQuarter));
 }
 
-// Seconds at a tempo of `bpm` quarter notes a minute, and back.
-[[nodiscard]] constexpr QuarterNotes toQuarterNotes(Seconds s, double quarterBPM) {
-    return QuarterNotes(s.value() * quarterBPM / 60.0);
-}
-[[nodiscard]] constexpr Seconds toSeconds(QuarterNotes q, double quarterBPM) {
-    return Seconds(q.value() * 60.0 / quarterBPM);
-}
+// Seconds and quarter notes meet only at a tempo: see Tempo.h.
 
 // Frames at a sample rate, and back. Frames are rounded down (the frame the time falls in).
 [[nodiscard]] inline SampleFrames toFrames(Seconds s, double sampleRate) {

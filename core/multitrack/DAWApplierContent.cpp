@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/drums/DrumFile.h"
+#include "core/model/LibraryLayout.h"
 #include "core/multitrack/DAWApplier.h"
 #include "core/multitrack/DAWDrumsContent.h"
 #include "core/multitrack/DAWError.h"
@@ -42,7 +43,8 @@ const char* const unreadableFile = "This clip's file couldn't be read.";
 }  // namespace
 
 std::string DAWApplier::copyFileName(const UUID& id, DAWLaneKind kind) {
-    return text::asciiLowercased(id.text()) + (kind == DAWLaneKind::drummer ? ".drums" : ".mid");
+    return LibraryLayout::clipFileName(text::asciiLowercased(id.text()),
+                                       kind == DAWLaneKind::drummer);
 }
 
 bool DAWApplier::isReadable(std::string_view bytes, DAWLaneKind kind) {
@@ -59,7 +61,7 @@ bool DAWApplier::isReadable(std::string_view bytes, DAWLaneKind kind) {
 
 bool DAWApplier::fileFitsLane(std::string_view file, DAWLaneKind kind) {
     if (!DAWClip::isSafeFileName(file)) return false;
-    return file.ends_with(kind == DAWLaneKind::drummer ? ".drums" : ".mid");
+    return LibraryLayout::isClipFileName(file, kind == DAWLaneKind::drummer);
 }
 
 std::string DAWApplier::notesFileData(const MIDIFile& file, std::vector<PartNote> notes) {
@@ -88,7 +90,7 @@ std::string DAWApplier::newClipFile(const DAWClip& clip, const DAWLane& lane,
     pattern.name = "A";
     pattern.bars = barsToEnd(meter.beats, meter.unit, clip.offset, clip.length);
     DrummerSettings settings(DrummerStyle::rock, 1);
-    settings.tempo = session.bpm;
+    settings.tempo = session.bpm.value();
     pattern.drummer = settings;
     const DrumMachine machine({std::move(pattern)}, {"A"}, 0, 4, {});
     return DrumFile::write(machine, {}, meter);
@@ -249,7 +251,8 @@ std::vector<DAWEdit> DAWApplier::apply(const DAWEdit::SetDrummer& edit) {
     auto content = data ? DAWDrumsContent::read(*data) : std::nullopt;
     if (!content) throw DAWError::refused(unreadableFile);
     DrummerSettings settings = edit.settings.applied(content->settings);
-    if (settings.seed != content->settings.seed || !settings.tempo) settings.tempo = session_.bpm;
+    if (settings.seed != content->settings.seed || !settings.tempo)
+        settings.tempo = session_.bpm.value();
     content->settings = std::move(settings);
     replaceFile(clip.file, content->fileData(session_.timeSignature));
     return {};

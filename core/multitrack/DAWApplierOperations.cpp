@@ -237,7 +237,7 @@ std::vector<DAWEdit> DAWApplier::apply(const DAWEdit::SetSession& edit) {
     DAWSessionFields before;
     if (f.bpm) {
         before.bpm = session_.bpm;
-        session_.bpm = std::clamp(*f.bpm, DAWSession::minBPM, DAWSession::maxBPM);
+        session_.bpm = tempoRange.clamped(*f.bpm);
     }
     if (f.loop) {
         if (const auto& range = *f.loop) {

@@ -8,8 +8,8 @@
 
 namespace cadrillo::DAWBounce {
 
-Seconds length(QuarterNotes quarters, std::int64_t bpm) {
-    return toSeconds(quarters, static_cast<double>(std::max<std::int64_t>(bpm, 1))) + tailSeconds;
+Seconds length(QuarterNotes quarters, QuarterBPM bpm) {
+    return toSeconds(quarters, DAWRecording::bpmAtLeastOne(bpm)) + tailSeconds;
 }
 
 bool isTooLong(Seconds seconds) {

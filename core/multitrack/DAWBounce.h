@@ -20,7 +20,7 @@ inline constexpr std::string_view tooLongMessage =
 inline constexpr std::string_view progressMessage = "Bouncing…";
 
 // The session's end in seconds plus the tail; a tempo below 1 counts as 1.
-Seconds length(QuarterNotes quarters, std::int64_t bpm);
+Seconds length(QuarterNotes quarters, QuarterBPM bpm);
 // Longer than maxSeconds (exactly maxSeconds is allowed).
 bool isTooLong(Seconds seconds);
 // "<session name> Bounce", its tempo counted in beats of the session's meter unit.

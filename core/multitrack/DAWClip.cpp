@@ -54,7 +54,7 @@ QuarterNotes clampedPosition(double v) {
 
 bool DAWClip::isSafeFileName(std::string_view name) {
     if (!passesCommonNameRules(name) || name == LibraryLayout::sessionFileName) return false;
-    return name.ends_with(".mid") || name.ends_with(".drums");
+    return LibraryLayout::isClipFileName(name);
 }
 
 bool DAWClip::isSafeAudioFileName(std::string_view name) {

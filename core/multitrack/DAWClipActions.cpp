@@ -129,9 +129,9 @@ DAWClipFields loop(const DAWClip& clip, QuarterNotes by) {
     return f;
 }
 
-QuarterNotes maxLength(const DAWClip& clip, Seconds seconds, Seconds fileStart, double bpm) {
+QuarterNotes maxLength(const DAWClip& clip, Seconds seconds, Seconds fileStart, QuarterTempo bpm) {
     if (!(seconds.value() > 0)) return std::numeric_limits<double>::infinity();
-    return std::max((seconds - fileStart).value() * bpm / 60 - clip.offset.value(), 0.25);
+    return std::max((seconds - fileStart).value() * bpm.value() / 60 - clip.offset.value(), 0.25);
 }
 
 }  // namespace DAWClipDrag

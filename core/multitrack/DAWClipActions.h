@@ -69,7 +69,7 @@ DAWClipFields trimRight(const DAWClip& clip, QuarterNotes by, QuarterNotes step,
 DAWClipFields loop(const DAWClip& clip, QuarterNotes by);
 // The audio left in the take after the clip's offset, at least 0.25; infinite when the
 // take's length is not known.
-QuarterNotes maxLength(const DAWClip& clip, Seconds seconds, Seconds fileStart, double bpm);
+QuarterNotes maxLength(const DAWClip& clip, Seconds seconds, Seconds fileStart, QuarterTempo bpm);
 
 }  // namespace DAWClipDrag
 

@@ -60,7 +60,7 @@ JSONValue DAWClipFields::toJSON() const {
 DAWSessionFields DAWSessionFields::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     DAWSessionFields f;
-    f.bpm = r.requireIfPresent<std::int64_t>("bpm");
+    f.bpm = r.requireIfPresent<QuarterBPM>("bpm");
     f.timeSignature = r.requireIfPresent<TimeSignature>("timeSignature");
     // No key leaves the loop alone, null clears it.
     const auto& object = r.object();

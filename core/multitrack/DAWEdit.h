@@ -11,6 +11,7 @@
 #include "core/model/InstrumentPreset.h"
 #include "core/model/JSONValue.h"
 #include "core/model/PartNote.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
@@ -59,7 +60,7 @@ struct DAWClipFields {
 // The session fields a setSession edit changes. The loop has three states: unchanged
 // (none), cleared (a present none) and set.
 struct DAWSessionFields {
-    std::optional<std::int64_t> bpm;
+    std::optional<QuarterBPM> bpm;
     std::optional<TimeSignature> timeSignature;
     std::optional<std::optional<DAWRange>> loop;
 

@@ -8,6 +8,7 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryPaths.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/model/CloudPlaceholder.h"
@@ -26,7 +27,7 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 fs::path DAWLibraryFiles::dawFolder(const fs::path& song) {
-    return song / std::string(LibraryLayout::dawFolderName);
+    return LibraryLayout::sessionsFolder(song);
 }
 
 fs::path DAWLibraryFiles::sessionFolder() const {
@@ -34,7 +35,7 @@ fs::path DAWLibraryFiles::sessionFolder() const {
 }
 
 fs::path DAWLibraryFiles::sessionFile() const {
-    return sessionFolder() / std::string(DAWSession::fileName);
+    return LibraryLayout::sessionFile(sessionFolder());
 }
 
 fs::path DAWLibraryFiles::clipFileURL(std::string_view name) const {
@@ -110,7 +111,10 @@ DAWSession DAWLibraryFiles::readSession() const {
         if (auto cached = DAWSessionCache::shared().session(key, *stamp)) return std::move(*cached);
     DAWSession session;
     try {
-        session = DAWSession::fromJSON(makeLibraryJSONDecoder().decode(library_.readData(file)));
+        // Bounded as a record is: a huge file is damaged at once, not read for a minute.
+        const auto bytes = LibraryDocument::read(library_, file);
+        if (!bytes) throw DAWError::unreadable();
+        session = DAWSession::fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(*bytes));
     } catch (const std::exception&) {
         throw DAWError::unreadable();
     }
@@ -275,20 +279,13 @@ DAWLibraryFiles::Created DAWLibraryFiles::createSession(Library& library,
     const std::string base = name ? FileNaming::safeName(*name) : defaultSessionName(daw);
     const std::string folder = FileNaming::uniqueFileURL(daw, base).filename().string();
 
-    // The song counts beats of its meter's unit a minute, a session quarter notes.
-    std::int64_t bpm = DAWSession::defaultBPM;
-    if (meta.bpm) {
-        const double unit =
-            meta.timeSignature.isValid() ? static_cast<double>(meta.timeSignature.unit) : 4.0;
-        bpm = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::round(static_cast<double>(*meta.bpm) * 4.0 / unit)),
-            DAWSession::minBPM, DAWSession::maxBPM);
-    }
+    QuarterBPM bpm = DAWSession::defaultBPM;
+    if (meta.bpm) bpm = tempoRange.clamped(rounded(inQuarterNotes(*meta.bpm, meta.timeSignature)));
     DAWSession session(UUID::random(), folder, bpm, meta.timeSignature);
     const fs::path sessionFolder = daw / folder;
     fs::create_directories(sessionFolder);
     library.writeData(makeLibraryJSONEncoder().encode(session.toJSON()),
-                      sessionFolder / std::string(DAWSession::fileName));
+                      LibraryLayout::sessionFile(sessionFolder));
     return {folder, std::move(session)};
 }
 

@@ -54,7 +54,8 @@ class DAWLibraryFiles final : public DAWClipFiles {
     // ---- This session ----
 
     // DAWError missing when the folder is gone, unreadable when "session.json" can't be
-    // read or decoded. An unchanged file is answered from the session cache.
+    // read or decoded, or is past the bounds of a record (LibraryDocument). An unchanged file is
+    // answered from the session cache.
     DAWSession readSession() const;
     // Writes "session.json" (the folder made when missing). Unless `skipCheck`, the
     // stored session is read first, so one that does not read is never overwritten.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/model/LibraryLayout.h"
 #include "core/multitrack/DAWGrid.h"
 
 namespace cadrillo {
@@ -16,11 +17,10 @@ std::int64_t topAbove(const DAWSession& session) {
     return top < std::numeric_limits<std::int64_t>::max() ? top + 1 : top;
 }
 
-QuarterNotes recordedQuarters(Seconds seconds, std::int64_t bpm) {
+QuarterNotes recordedQuarters(Seconds seconds, QuarterBPM bpm) {
     double q = 0;
     if (std::isfinite(seconds.value()))
-        q = std::round(toQuarterNotes(seconds, static_cast<double>(bpm)).value() * 1'000'000) /
-            1'000'000;
+        q = std::round(toQuarterNotes(seconds, bpm).value() * 1'000'000) / 1'000'000;
     return std::max(q, 0.25);
 }
 
@@ -34,7 +34,7 @@ QuarterNotes regionLength(DAWLaneKind kind, const DAWSession& session) {
 }
 
 std::string regionFile(const UUID& clipID, DAWLaneKind kind) {
-    return clipID.text() + (kind == DAWLaneKind::drummer ? ".drums" : ".mid");
+    return LibraryLayout::clipFileName(clipID.text(), kind == DAWLaneKind::drummer);
 }
 
 }  // namespace

@@ -32,6 +32,6 @@ DAWEdit clipEdit(const DAWLane& lane, const DAWSession& session, QuarterNotes at
 std::int64_t topAbove(const DAWSession& session);
 // Quarter notes of a recorded length at the session's tempo, to the nearest millionth
 // (halves away from zero), at least 0.25; a length that is not finite gives 0.25.
-QuarterNotes recordedQuarters(Seconds seconds, std::int64_t bpm);
+QuarterNotes recordedQuarters(Seconds seconds, QuarterBPM bpm);
 
 }  // namespace cadrillo

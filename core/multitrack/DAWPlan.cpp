@@ -243,7 +243,7 @@ DAWPlan DAWPlan::build(const DAWSession& session, const DAWClipFiles& files,
                      });
 
     // Chords on melodic instrument lanes are softened, notes of a drum kit take its mix.
-    const QuarterNotes window = ChordStaging::window(static_cast<double>(session.bpm));
+    const QuarterNotes window = ChordStaging::window(unrounded(session.bpm));
     std::unordered_map<UUID, std::vector<std::size_t>> chordLanes;
     for (std::size_t i = 0; i < plan.events.size(); ++i) {
         const DAWLane& lane = *lanes.at(plan.events[i].lane);

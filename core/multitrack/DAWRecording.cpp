@@ -9,13 +9,11 @@
 
 namespace cadrillo {
 
-std::optional<std::int64_t> takeBPM(const DAWSession& session) {
+std::optional<MeterBPM> takeBPM(const DAWSession& session) {
     // A meter a take can't hold leaves the take in 4/4, whose beat is the quarter note.
-    const double unit =
-        session.timeSignature.isValid() ? static_cast<double>(session.timeSignature.unit) : 4.0;
-    const double bpm = std::round(static_cast<double>(session.bpm) * unit / 4.0);
-    if (bpm < 20 || bpm > 400) return std::nullopt;
-    return static_cast<std::int64_t>(bpm);
+    const MeterBPM bpm = rounded(inMeterUnits(session.bpm, session.timeSignature));
+    if (!tempoRange.contains(bpm)) return std::nullopt;
+    return bpm;
 }
 
 namespace DAWRecording {
@@ -27,13 +25,13 @@ Start start(std::int64_t countInBars, TimeSignature meter, QuarterNotes playhead
     return {quarter, quarter - bar * static_cast<double>(std::max<std::int64_t>(countInBars, 0))};
 }
 
-std::int64_t bpmAtLeastOne(std::int64_t bpm) {
-    return std::max<std::int64_t>(bpm, 1);
+QuarterBPM bpmAtLeastOne(QuarterBPM bpm) {
+    return QuarterBPM(std::max<std::int64_t>(bpm.value(), 1));
 }
 
-QuarterNotes startWhilePlaying(std::int64_t bpm, TimeSignature meter, QuarterNotes position) {
+QuarterNotes startWhilePlaying(QuarterBPM bpm, TimeSignature meter, QuarterNotes position) {
     const double bar = DAWGrid::barQuarters(meter).value();
-    const double lead = static_cast<double>(bpmAtLeastOne(bpm)) * leadSeconds / 60;
+    const double lead = static_cast<double>(bpmAtLeastOne(bpm).value()) * leadSeconds / 60;
     return bar * std::ceil((position.value() + lead) / bar - 1e-9);
 }
 

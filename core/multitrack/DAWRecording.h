@@ -39,8 +39,8 @@ inline constexpr std::string_view clipNotPlaced =
 // The bar line at or before the playhead (a hair before one counts as on it), at least 0.
 Start start(std::int64_t countInBars, TimeSignature meter, QuarterNotes playhead);
 // The first bar line at or after a point a quarter second ahead of the playback position.
-QuarterNotes startWhilePlaying(std::int64_t bpm, TimeSignature meter, QuarterNotes position);
-std::int64_t bpmAtLeastOne(std::int64_t bpm);
+QuarterNotes startWhilePlaying(QuarterBPM bpm, TimeSignature meter, QuarterNotes position);
+QuarterBPM bpmAtLeastOne(QuarterBPM bpm);
 // The lane's input channels counted from 0; none when the lane names none.
 std::optional<std::vector<std::int64_t>> inputChannels(const DAWLane& lane);
 // The take being recorded; its file is set when it is filed. Its tempo counts beats of
@@ -54,6 +54,6 @@ DAWEdit clipEdit(const Take& take, const UUID& laneID, const DAWSession& session
 
 // A take's tempo and meter made from a session's: the session counts quarter notes a
 // minute, a take beats of its meter's unit. None for a tempo a take can't hold.
-std::optional<std::int64_t> takeBPM(const DAWSession& session);
+std::optional<MeterBPM> takeBPM(const DAWSession& session);
 
 }  // namespace cadrillo

@@ -11,11 +11,11 @@ constexpr double tolerance = 1e-12;
 
 }  // namespace
 
-DAWSchedule::DAWSchedule(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop, double bpm,
-                         double sampleRate, QuarterNotes position)
+DAWSchedule::DAWSchedule(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop,
+                         QuarterTempo bpm, double sampleRate, QuarterNotes position)
     : events_(std::move(events)),
       position_(std::isfinite(position.value()) ? position : QuarterNotes(0)),
-      framesPerQuarter_(sampleRate * 60.0 / (bpm >= 1 ? bpm : 1.0)) {
+      framesPerQuarter_(sampleRate * 60.0 / (bpm.value() >= 1 ? bpm.value() : 1.0)) {
     loop_ = usableLoop(loop);
     cursor_ = firstAtOrAfter(position_.value());
 }
@@ -47,12 +47,12 @@ std::size_t DAWSchedule::firstAtOrAfter(double position) const {
     return low;
 }
 
-void DAWSchedule::advance(std::int64_t frames, std::vector<Hit>& hits) {
+void DAWSchedule::advance(SampleFrames frames, std::vector<Hit>& hits) {
     hits.clear();
     wrapFrame_.reset();
-    double remaining = static_cast<double>(frames) / framesPerQuarter_;
+    double remaining = static_cast<double>(frames.value()) / framesPerQuarter_;
     double consumed = 0;
-    const auto lastFrame = static_cast<double>(std::max<std::int64_t>(frames - 1, 0));
+    const auto lastFrame = static_cast<double>(std::max<std::int64_t>(frames.value() - 1, 0));
     while (remaining > tolerance) {
         const double p = position_.value();
         bool wraps = false;
@@ -68,15 +68,16 @@ void DAWSchedule::advance(std::int64_t frames, std::vector<Hit>& hits) {
             const double at = events_[cursor_].at.value();
             if (at >= p - tolerance) {
                 const double frame = std::round(framesPerQuarter_ * (consumed + at - p));
-                hits.push_back(
-                    {cursor_, static_cast<std::int64_t>(std::clamp(frame, 0.0, lastFrame))});
+                hits.push_back({cursor_, SampleFrames(static_cast<std::int64_t>(
+                                             std::clamp(frame, 0.0, lastFrame)))});
             }
             ++cursor_;
         }
         const double step = t - p;
         consumed += step;
         if (wraps) {
-            wrapFrame_ = static_cast<std::int64_t>(std::round(framesPerQuarter_ * consumed));
+            wrapFrame_ =
+                SampleFrames(static_cast<std::int64_t>(std::round(framesPerQuarter_ * consumed)));
             position_ = loop_->start;
             cursor_ = firstAtOrAfter(loop_->start.value());
         } else {
@@ -86,16 +87,17 @@ void DAWSchedule::advance(std::int64_t frames, std::vector<Hit>& hits) {
     }
 }
 
-std::size_t DAWSchedule::hitCapacity(std::int64_t maxFrames) const {
+std::size_t DAWSchedule::hitCapacity(SampleFrames maxFrames) const {
     if (!loop_) return events_.size();
     const double s = loop_->start.value(), e = loop_->end.value();
     const auto inLoop = static_cast<std::size_t>(
         std::count_if(events_.begin(), events_.end(), [&](const DAWNoteEvent& ev) {
             return ev.at.value() >= s - tolerance && ev.at.value() < e - tolerance;
         }));
-    const double passes = std::ceil(static_cast<double>(std::max<std::int64_t>(maxFrames, 0)) /
-                                    ((e - s) * framesPerQuarter_)) +
-                          1;
+    const double passes =
+        std::ceil(static_cast<double>(std::max<std::int64_t>(maxFrames.value(), 0)) /
+                  ((e - s) * framesPerQuarter_)) +
+        1;
     return events_.size() + inLoop * static_cast<std::size_t>(passes);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 #include "core/multitrack/DAWPlan.h"
 #include "core/multitrack/DAWRange.h"
@@ -18,14 +19,14 @@ class DAWSchedule {
   public:
     struct Hit {
         std::size_t event;   // index into events()
-        std::int64_t frame;  // offset in the buffer
+        SampleFrames frame;  // offset in the buffer
         friend bool operator==(const Hit&, const Hit&) = default;
     };
 
     // The events sorted by `at`. A loop is kept only when both bounds are finite, its
     // start is below its end and it lasts at least one frame; a position that is not
     // finite becomes 0; a tempo below 1 (or not a number) counts as 1.
-    DAWSchedule(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop, double bpm,
+    DAWSchedule(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop, QuarterTempo bpm,
                 double sampleRate, QuarterNotes position);
 
     // New events and loop; the position, the frame rate and the wrap frame stay.
@@ -33,18 +34,18 @@ class DAWSchedule {
 
     // Fills `hits` (emptied first, its storage kept) with the events that start in the
     // next `frames` frames, in event order, and moves the position on.
-    void advance(std::int64_t frames, std::vector<Hit>& hits);
+    void advance(SampleFrames frames, std::vector<Hit>& hits);
 
     // The most hits one buffer of at most `maxFrames` frames can give: reserve it in the
     // hit list before rendering.
-    std::size_t hitCapacity(std::int64_t maxFrames) const;
+    std::size_t hitCapacity(SampleFrames maxFrames) const;
 
     const std::vector<DAWNoteEvent>& events() const { return events_; }
     const std::optional<DAWRange>& loop() const { return loop_; }
     QuarterNotes position() const { return position_; }
     double framesPerQuarter() const { return framesPerQuarter_; }
     // After an advance in which the loop restarted: the frame of the last restart.
-    std::optional<std::int64_t> wrapFrame() const { return wrapFrame_; }
+    std::optional<SampleFrames> wrapFrame() const { return wrapFrame_; }
     std::size_t cursor() const { return cursor_; }
 
   private:
@@ -56,7 +57,7 @@ class DAWSchedule {
     std::optional<DAWRange> loop_;
     QuarterNotes position_ = 0;
     double framesPerQuarter_ = 1;
-    std::optional<std::int64_t> wrapFrame_;
+    std::optional<SampleFrames> wrapFrame_;
     std::size_t cursor_ = 0;
 };
 

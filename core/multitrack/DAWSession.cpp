@@ -8,7 +8,7 @@
 
 namespace cadrillo {
 
-DAWSession::DAWSession(UUID id, std::string name, std::int64_t bpm, TimeSignature timeSignature)
+DAWSession::DAWSession(UUID id, std::string name, QuarterBPM bpm, TimeSignature timeSignature)
     : id(id), name(std::move(name)), bpm(bpm), timeSignature(timeSignature) {}
 
 QuarterNotes DAWSession::end() const {
@@ -28,8 +28,8 @@ DAWSession DAWSession::fromJSON(const JSONValue& value) {
     s.name = r.require<std::string>("name");
     s.revision =
         std::max<std::int64_t>(r.requireIfPresent<std::int64_t>("revision").value_or(0), 0);
-    const auto bpm = r.requireIfPresent<std::int64_t>("bpm").value_or(defaultBPM);
-    s.bpm = bpm >= minBPM && bpm <= maxBPM ? bpm : defaultBPM;
+    const auto bpm = r.requireIfPresent<QuarterBPM>("bpm").value_or(defaultBPM);
+    s.bpm = tempoRange.contains(bpm) ? bpm : defaultBPM;
     s.timeSignature =
         r.requireIfPresent<TimeSignature>("timeSignature").value_or(TimeSignature::fourFour);
     if (auto loop = r.requireIfPresent<DAWRange>("loop"); loop && loop->start < loop->end)

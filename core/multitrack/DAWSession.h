@@ -9,6 +9,7 @@
 
 #include "core/model/JSONValue.h"
 #include "core/model/LibraryLayout.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
@@ -25,9 +26,7 @@ struct DAWSession {
     static constexpr std::int64_t formatVersion = 1;
     static constexpr std::size_t maxLanes = 32;
     static constexpr std::size_t maxClips = 500;
-    static constexpr std::int64_t minBPM = 20;
-    static constexpr std::int64_t maxBPM = 400;
-    static constexpr std::int64_t defaultBPM = 120;
+    static constexpr QuarterBPM defaultBPM{120};
     static constexpr std::array<std::string_view, 9> ownKeys{
         "formatVersion", "id",   "name",  "revision", "bpm",
         "timeSignature", "loop", "lanes", "clips"};
@@ -36,8 +35,8 @@ struct DAWSession {
     std::string name;
     // Edit lists applied so far; the store refuses a list made against another revision.
     std::int64_t revision = 0;
-    // Quarter notes per minute (a song's and a take's tempo count beats of their unit).
-    std::int64_t bpm = defaultBPM;
+    // A song's and a take's tempo count beats of their meter's unit.
+    QuarterBPM bpm = defaultBPM;
     TimeSignature timeSignature = TimeSignature::fourFour;
     // Its start below its end when present.
     std::optional<DAWRange> loop;
@@ -47,7 +46,7 @@ struct DAWSession {
 
     DAWSession() = default;
     // No revision, loop, lanes or clips; tempo and meter are not tested.
-    DAWSession(UUID id, std::string name, std::int64_t bpm, TimeSignature timeSignature);
+    DAWSession(UUID id, std::string name, QuarterBPM bpm, TimeSignature timeSignature);
 
     // The latest end of a clip with its repeats; 0 without clips.
     QuarterNotes end() const;

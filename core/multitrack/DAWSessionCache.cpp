@@ -22,38 +22,4 @@ std::optional<std::string> DAWSessionCache::stamp(const std::filesystem::path& f
     return stampText(*facts);
 }
 
-std::optional<DAWSession> DAWSessionCache::session(const std::string& key,
-                                                   const std::string& stamp) const {
-    std::shared_ptr<const DAWSession> found;
-    {
-        const std::lock_guard lock(mutex_);
-        if (auto it = entries_.find(key); it != entries_.end() && it->second.stamp == stamp)
-            found = it->second.session;
-    }
-    if (!found) return std::nullopt;
-    return *found;
-}
-
-void DAWSessionCache::store(const DAWSession& session, const std::string& key, std::string stamp) {
-    auto shared = std::make_shared<const DAWSession>(session);
-    const std::lock_guard lock(mutex_);
-    if (entries_.size() >= capacity && !entries_.contains(key)) entries_.clear();
-    entries_.insert_or_assign(key, Entry{std::move(stamp), std::move(shared)});
-}
-
-void DAWSessionCache::remove(const std::string& key) {
-    const std::lock_guard lock(mutex_);
-    entries_.erase(key);
-}
-
-void DAWSessionCache::clear() {
-    const std::lock_guard lock(mutex_);
-    entries_.clear();
-}
-
-std::size_t DAWSessionCache::count() const {
-    const std::lock_guard lock(mutex_);
-    return entries_.size();
-}
-
 }  // namespace cadrillo

@@ -18,7 +18,7 @@ std::int64_t bpm(std::int64_t start, double translation, double velocity) {
     // Start tempos far outside the range must not overflow on the way to the clamp.
     const std::int64_t moved =
         std::clamp<std::int64_t>(start, -1'000'000'000, 1'000'000'000) + whole;
-    return std::clamp(moved, minBPM, maxBPM);
+    return tempoRange.clamped(moved);
 }
 
 }  // namespace cadrillo::BPMDrag

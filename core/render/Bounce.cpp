@@ -15,8 +15,8 @@ struct Entry {
 
 }  // namespace
 
-std::vector<TimedMIDI> render(const PartLoop& loop, QuarterNotes total, double quarterBPM) {
-    if (!(total.value() > 0) || !(quarterBPM > 0)) return {};
+std::vector<TimedMIDI> render(const PartLoop& loop, QuarterNotes total, QuarterTempo quarterBPM) {
+    if (!(total.value() > 0) || !(quarterBPM.value() > 0)) return {};
     std::vector<Entry> entries;
     std::array<std::int64_t, 256> sounding{};
     for (const auto& event : loop.noteEvents(0, total)) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 #include "core/render/PartLoop.h"
 
@@ -21,7 +22,7 @@ namespace Bounce {
 // The loop's notes and controllers over [0, total) at a tempo in quarter notes a minute,
 // on the first channel, sorted by time; at one time note-offs come first, then
 // controllers, then note-ons. Notes still sounding at the end are closed there.
-std::vector<TimedMIDI> render(const PartLoop& loop, QuarterNotes total, double quarterBPM);
+std::vector<TimedMIDI> render(const PartLoop& loop, QuarterNotes total, QuarterTempo quarterBPM);
 
 }  // namespace Bounce
 

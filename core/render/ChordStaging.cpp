@@ -6,8 +6,8 @@
 
 namespace cadrillo::ChordStaging {
 
-QuarterNotes window(double bpm) {
-    return std::max(bpm, 1.0) * windowSeconds / 60.0;
+QuarterNotes window(QuarterTempo bpm) {
+    return std::max(bpm.value(), 1.0) * windowSeconds / 60.0;
 }
 
 double gain(std::size_t notes) {
@@ -49,7 +49,7 @@ std::vector<PartNote> apply(std::vector<PartNote> notes, const std::vector<doubl
     return notes;
 }
 
-std::vector<PartNote> stage(std::vector<PartNote> notes, double bpm) {
+std::vector<PartNote> stage(std::vector<PartNote> notes, QuarterTempo bpm) {
     std::vector<QuarterNotes> starts;
     starts.reserve(notes.size());
     for (const auto& note : notes)

@@ -6,7 +6,7 @@ namespace cadrillo {
 
 std::int64_t ClickPattern::framesPerTick(double sampleRate) const {
     return static_cast<std::int64_t>(
-        std::round(sampleRate * 60.0 / static_cast<double>(settings.bpm) /
+        std::round(sampleRate * 60.0 / static_cast<double>(settings.bpm.value()) /
                    static_cast<double>(ticksPerBeat())));
 }
 

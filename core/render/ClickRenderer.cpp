@@ -85,7 +85,7 @@ void ClickRenderer::apply(Update& update) {
     std::swap(pattern_.settings, update.settings);
     framesPerTick_ = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(
-               std::round(60.0 / static_cast<double>(pattern_.settings.bpm) * sampleRate_ /
+               std::round(60.0 / static_cast<double>(pattern_.settings.bpm.value()) * sampleRate_ /
                           static_cast<double>(pattern_.ticksPerBeat()))));
     restart(position);
     gain_ = pattern_.settings.muted ? 0.0f : static_cast<float>(pattern_.settings.volume);

@@ -15,7 +15,7 @@ std::string displayName(ClickSound sound) {
 }
 
 void MetronomeSettings::clamp() {
-    bpm = std::clamp(bpm, minBPM, maxBPM);
+    bpm = tempoRange.clamped(bpm);
     if (!timeSignature.isValid()) timeSignature = TimeSignature::fourFour;
     countInBars = std::clamp<std::int64_t>(countInBars, 0, 2);
     if (volume <= 0)
@@ -129,7 +129,7 @@ double level(std::int64_t beat, const MetronomeSettings& settings, Seconds since
         }
     }
     const double beatPulse =
-        0.6 * 60.0 / static_cast<double>(std::max<std::int64_t>(settings.bpm, 1));
+        0.6 * 60.0 / static_cast<double>(std::max<std::int64_t>(settings.bpm.value(), 1));
     const double duration = beatPulse < 0.18 ? beatPulse : 0.18;
     const double t = sinceOnset.value();
     if (t < 0 || t >= duration) return 0;

@@ -9,6 +9,7 @@
 #include "core/model/JSONValue.h"
 #include "core/model/SongMeta.h"
 #include "core/model/Subdivision.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/TimeUnits.h"
 
@@ -32,10 +33,7 @@ std::string displayName(ClickSound sound);
 // Everything the metronome is: tempo, meter, subdivision, accents, count-in, whether it
 // clicks during a take, its sound, volume and mute.
 struct MetronomeSettings {
-    static constexpr std::int64_t minBPM = 20;
-    static constexpr std::int64_t maxBPM = 400;
-
-    std::int64_t bpm = 120;  // beats of the meter's unit a minute
+    MeterBPM bpm{120};
     TimeSignature timeSignature = TimeSignature::fourFour;
     Subdivision subdivision = Subdivision::none;
     // One entry a beat from the bar's first; may be shorter or longer than the bar.
@@ -46,7 +44,7 @@ struct MetronomeSettings {
     double volume = 0.8;  // linear
     bool muted = false;
 
-    // Tempo 20...400, count-in 0...2, volume 0...1 and an invalid meter as 4/4.
+    // Tempo within tempoRange, count-in 0...2, volume 0...1 and an invalid meter as 4/4.
     MetronomeSettings clamped() const;
     // The same, in place: the render side takes settings this way without copying lists.
     void clamp();

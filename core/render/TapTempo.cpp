@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/Tempo.h"
+
 namespace cadrillo {
 
 namespace {
@@ -32,9 +34,9 @@ std::optional<Seconds> TapTempo::lastTap() const {
 std::optional<std::int64_t> TapTempo::bpm() const {
     if (taps.size() < 2) return std::nullopt;
     const double mean = meanInterval(taps);
-    if (mean <= 0) return 400;
-    const double v = std::min(std::round(60.0 / mean), 400.0);
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(v), 20, 400);
+    if (mean <= 0) return tempoRange.upperBound;
+    const double v = std::min(std::round(60.0 / mean), static_cast<double>(tempoRange.upperBound));
+    return tempoRange.clamped(static_cast<std::int64_t>(v));
 }
 
 std::optional<TapTempo::Steadiness> TapTempo::steadiness() const {

@@ -22,7 +22,7 @@ struct TapTempo {
     std::optional<Seconds> lastTap() const;
     void reset() { taps.clear(); }
 
-    // 20...400; none with fewer than two taps.
+    // Beats tapped a minute, within tempoRange; none with fewer than two taps.
     std::optional<std::int64_t> bpm() const;
     // None with fewer than three taps.
     std::optional<Steadiness> steadiness() const;

@@ -64,8 +64,10 @@ std::string lyric(const LyricMark& mark, bool afterHyphen);
 // Chord-quality suffix to MusicXML kind; a suffix not listed is "other".
 const std::map<std::string, std::string>& chordKinds();
 
-// "&", "<", ">" and the double quote replaced by their entities, in that order;
-// apostrophes stay.
+// The one writer of text into the XML we write: "&", "<", ">" and the double quote
+// replaced by their entities; apostrophes stay. Characters XML 1.0 cannot hold (controls
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF) are dropped, and bytes
+// that are not UTF-8 become U+FFFD; every other character is kept.
 std::string escaped(std::string_view text);
 
 // The step of a note name: its first letter, upper-cased (C to B), and the alteration

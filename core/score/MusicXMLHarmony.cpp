@@ -1,5 +1,6 @@
 
 #include "core/score/MusicXMLExport.h"
+#include "core/text/UTF8.h"
 #include "core/text/Unicode.h"
 #include "core/theory/ChordSymbol.h"
 
@@ -30,9 +31,13 @@ const std::map<std::string, std::string>& MusicXMLExport::chordKinds() {
 }
 
 std::string MusicXMLExport::escaped(std::string_view text) {
+    // Bytes that are not UTF-8 would make the whole document unreadable: each such
+    // sequence becomes U+FFFD first.
+    const std::string wellFormed = text::wellFormedUTF8(text);
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
+    out.reserve(wellFormed.size());
+    for (std::size_t i = 0; i < wellFormed.size(); ++i) {
+        const char c = wellFormed[i];
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -46,7 +51,21 @@ std::string MusicXMLExport::escaped(std::string_view text) {
             case '"':
                 out += "&quot;";
                 break;
+            case '\t':
+            case '\n':
+            case '\r':
+                out += c;
+                break;
             default:
+                // XML 1.0 has no way to hold the other control characters, nor U+FFFE
+                // and U+FFFF (EF BF BE, EF BF BF), not even as references.
+                if (static_cast<unsigned char>(c) < 0x20) break;
+                if (c == '\xEF' && wellFormed.compare(i + 1, 1, "\xBF") == 0 &&
+                    i + 2 < wellFormed.size() &&
+                    (wellFormed[i + 2] == '\xBE' || wellFormed[i + 2] == '\xBF')) {
+                    i += 2;
+                    break;
+                }
                 out += c;
         }
     }

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
@@ -291,9 +292,10 @@ ScoreSettings ScoreFile::load(const InstrumentPart& part, const fs::path& songFo
                               const Library& library) {
     const auto file = url(part, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return {};
-    const std::string bytes = library.readData(*file);
-    if (!text::isValidUTF8(bytes)) throw LibraryError::unreadableText(file->filename().string());
-    return parse(bytes);
+    const auto bytes = LibraryDocument::read(library, *file);
+    if (!bytes || !text::isValidUTF8(*bytes))
+        throw LibraryError::unreadableText(file->filename().string());
+    return parse(*bytes);
 }
 
 ScoreSettings ScoreFile::loadOrDefault(const InstrumentPart& part, const fs::path& songFolder,
@@ -309,16 +311,8 @@ void ScoreFile::save(const ScoreSettings& settings, const InstrumentPart& part,
                      const fs::path& songFolder, Library& library) {
     const auto file = url(part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(part.file);
-    std::error_code ec;
-    if (fs::exists(*file, ec)) {
-        const std::string old = library.readData(*file);
-        if (!text::isValidUTF8(old)) {
-            // Nothing the user kept there is lost: the old bytes stay beside it.
-            const fs::path kept = FileNaming::uniqueFileURL(file->parent_path(),
-                                                            file->filename().string() + ".damaged");
-            library.writeData(old, kept);
-        }
-    }
+    // Nothing the user kept there is lost: damaged bytes stay beside it.
+    LibraryDocument::keepDamagedText(library, *file);
     library.writeData(text(settings), *file);
 }
 

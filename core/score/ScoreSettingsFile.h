@@ -23,15 +23,15 @@ ScoreSettings parse(std::string_view text);
 
 // The part's settings; the defaults when there is no file (or its stored name is no
 // plain file name). Throws the library's read errors, and LibraryError unreadableText
-// for a file that is not UTF-8.
+// for a file that is not UTF-8 or past the bounds of a record (LibraryDocument).
 ScoreSettings load(const InstrumentPart& part, const std::filesystem::path& songFolder,
                    const Library& library);
 // load, with the defaults in place of any error.
 ScoreSettings loadOrDefault(const InstrumentPart& part, const std::filesystem::path& songFolder,
                             const Library& library) noexcept;
 // Writes the settings without forcing past a stale offline copy. A file there that is
-// not UTF-8 is first kept beside it as "<name>.damaged". A stored name that is no plain
-// file name is refused with LibraryError unsafeFileName.
+// damaged (as load tells) is first kept beside it as "<name>.damaged". A stored name that is no
+// plain file name is refused with LibraryError unsafeFileName.
 void save(const ScoreSettings& settings, const InstrumentPart& part,
           const std::filesystem::path& songFolder, Library& library);
 

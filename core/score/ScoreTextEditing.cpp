@@ -8,7 +8,7 @@
 #include "core/text/TextLines.h"
 #include "core/text/Unicode.h"
 #include "core/theory/ChordSymbol.h"
-#include "core/theory/LyricAligner.h"
+#include "core/theory/LyricText.h"
 
 namespace cadrillo {
 
@@ -113,8 +113,8 @@ ScoreTexts ScoreTextEditing::fillLyrics(std::string_view lyrics, ScoreTicks from
                                         const std::vector<ScoreTicks>& onsets,
                                         const ScoreTexts& texts) {
     std::vector<std::pair<std::string, LyricSyllabic>> syllables;
-    for (const auto& line : LyricAligner::lyricLines(lyrics)) {
-        for (const auto& word : LyricAligner::words(line)) {
+    for (const auto& line : LyricText::lyricLines(lyrics)) {
+        for (const auto& word : LyricText::words(line)) {
             std::vector<std::string> pieces;
             for (std::size_t start = 0; start <= word.size();) {
                 const auto dash = std::min(word.find('-', start), word.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/model/LibraryLayout.h"
 #include "core/model/TakeList.h"
 #include "core/sync/PackageRelocation.h"
 #include "core/sync/SyncMergeStep.h"
@@ -111,7 +112,8 @@ MoveInPlan plan(const std::vector<OfflineFileState>& sourceFiles,
     const Targets targets = packageTargets(sourcePackages, destinationPackages);
     std::vector<std::string> songs;
     for (const auto& package : sourcePackages)
-        if (package.path.ends_with(".cwso")) songs.push_back(package.path);
+        if (LibraryLayout::hasExtension(package.path, LibraryLayout::songExtension))
+            songs.push_back(package.path);
     const std::unordered_set<std::string> copied(checkpoint.copied.begin(),
                                                  checkpoint.copied.end());
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/model/LibraryJSON.h"
+#include "core/model/LibraryLayout.h"
 #include "core/sync/SyncPath.h"
 #include "core/text/Unicode.h"
 
@@ -182,10 +183,8 @@ SyncState rekeyState(const SyncState& state,
 std::optional<std::string> metaFileName(std::string_view folder) {
     const auto parts = SyncPath::components(folder);
     if (parts.empty()) return std::nullopt;
-    const std::string extension = SyncPath::extension(parts.back());
-    if (extension == "cwpr") return "project.json";
-    if (extension == "cwal") return "album.json";
-    if (extension == "cwso") return "song.json";
+    if (const auto name = LibraryLayout::recordFileName(SyncPath::extension(parts.back())))
+        return std::string(*name);
     return std::nullopt;
 }
 

@@ -23,10 +23,6 @@ bool among(const std::array<std::string_view, N>& set, std::string_view value) {
     return std::find(set.begin(), set.end(), value) != set.end();
 }
 
-bool isLargeUncompressed(std::string_view path, std::int64_t size) {
-    return size > largeRecordingBytes && among(uncompressedExtensions, pathExtension(path));
-}
-
 }  // namespace
 
 std::vector<std::string> recordings(const std::vector<std::string>& paths) {
@@ -47,12 +43,8 @@ std::vector<std::string> due(const std::vector<std::string>& paths,
     return out;
 }
 
-bool prefersCopy(std::string_view path, std::int64_t size) {
-    return isLargeUncompressed(path, size);
-}
-
 int copyBitRate(std::string_view path, std::int64_t size) {
-    return isLargeUncompressed(path, size) ? 256'000 : 128'000;
+    return prefersCopy(path, size) ? 256'000 : 128'000;
 }
 
 bool hasRoomForCopy(std::int64_t availableBytes) {

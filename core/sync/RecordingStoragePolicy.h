@@ -11,18 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/library/OfflinePlayback.h"
 #include "core/model/Date.h"
 
 namespace cadrillo::RecordingStoragePolicy {
 
 // Above this size an uncompressed recording counts as large.
-inline constexpr std::int64_t largeRecordingBytes = 10'000'000;
+using OfflinePlayback::largeRecordingBytes;
 // The least time between two fetch attempts of one recording.
 inline constexpr std::chrono::seconds retryInterval{300};
 // What must stay free on the volume to make an offline copy.
 inline constexpr std::int64_t minimumFreeBytes = 1'000'000'000;
-inline constexpr std::array<std::string_view, 5> uncompressedExtensions{"wav", "aif", "aiff", "caf",
-                                                                        "flac"};
+using OfflinePlayback::uncompressedExtensions;
 
 // The paths of recordings among them, in ascending text order: the order of fetching.
 std::vector<std::string> recordings(const std::vector<std::string>& paths);
@@ -32,7 +32,7 @@ std::vector<std::string> due(const std::vector<std::string>& paths,
                              const std::map<std::string, Date>& lastAttempt, Date now);
 
 // Play a large uncompressed recording from its offline copy.
-bool prefersCopy(std::string_view path, std::int64_t size);
+using OfflinePlayback::prefersCopy;
 
 // Bits per second of an offline copy.
 int copyBitRate(std::string_view path, std::int64_t size);

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/LibraryLayout.h"
+
 namespace cadrillo::SyncPath {
 
 // Folder extensions of projects, albums and songs.
-inline constexpr std::array<std::string_view, 3> packageExtensions{"cwpr", "cwal", "cwso"};
+inline constexpr std::array<std::string_view, 3> packageExtensions =
+    LibraryLayout::packageExtensions;
 inline constexpr std::array<std::string_view, 6> artExtensions{"jpg",  "jpeg", "png",
                                                                "heic", "gif",  "webp"};
 

@@ -8,11 +8,14 @@
 
 namespace cadrillo {
 
-// An upload the service refused, kept so that it is not sent again while nothing
+// An upload the service refused (or a file of the service's that cannot be written
+// here), kept so that it is not sent again while nothing
 // changed. "plan" and "clash" may be missing; every other key is required.
 struct SyncPending {
-    std::string reason;  // "space", "too-big", "case-clash" or "not-found"
-    std::string hash;    // of the local file when it was refused
+    // "space", "too-big", "case-clash" or "not-found"; "cannot-write-here" for a file from
+    // the service that this computer cannot hold (its hash and size are the service's).
+    std::string reason;
+    std::string hash;  // of the local file when it was refused
     std::int64_t size = 0;
     std::string kind;
     std::optional<std::string> plan;   // the account's plan with a "space" refusal

@@ -135,13 +135,13 @@ std::int64_t syncMilliseconds(const struct timespec& time) {
     return ms;
 }
 
-std::optional<SyncFileStamp> SyncStore::syncStamp(std::string_view path) const {
+std::optional<FileStamp> SyncStore::syncStamp(std::string_view path) const {
     if (!SyncPath::isSafe(path)) return std::nullopt;
     try {
         const auto place = BeneathRoot::locate(library_.root(), path, false);
         if (!place.exists()) return std::nullopt;
-        return SyncFileStamp{static_cast<std::int64_t>(place.status->st_size),
-                             syncMilliseconds(place.status->st_mtim)};
+        return FileStamp::of(static_cast<std::int64_t>(place.status->st_size),
+                             place.status->st_mtim);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -14,19 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/library/FileStamp.h"
 #include "core/library/Library.h"
 #include "core/model/Date.h"
 #include "core/sync/SyncPackage.h"
 
 namespace cadrillo {
-
-// A file's size and content modification time in whole milliseconds since 1970.
-struct SyncFileStamp {
-    std::int64_t size = 0;
-    std::int64_t modifiedMs = 0;
-
-    friend bool operator==(const SyncFileStamp&, const SyncFileStamp&) = default;
-};
 
 class SyncStore {
   public:
@@ -34,8 +27,9 @@ class SyncStore {
 
     const Library& library() const { return library_; }
 
-    // None for an unsafe path or when the item's attributes cannot be read.
-    std::optional<SyncFileStamp> syncStamp(std::string_view path) const;
+    // None for an unsafe path or when the item's attributes cannot be read. Sync compares
+    // FileStamp::modifiedMilliseconds.
+    std::optional<FileStamp> syncStamp(std::string_view path) const;
     // None when neither the file nor its cloud placeholder exists.
     std::optional<std::string> syncRead(std::string_view path) const;
     // Creates the parent folders, writes the bytes (whatever offline copy is stale),

@@ -19,7 +19,8 @@ namespace cadrillo {
 // A word of a beat line that was not understood, kept to be written back.
 struct TabExtra {
     std::string word;
-    // The string of the note read before it on the line; none when it came first.
+    // The string of the note read before it on the line, or of a second note word of one
+    // string read before it; none when it came first.
     std::optional<int> afterString;
 
     friend bool operator==(const TabExtra&, const TabExtra&) = default;

@@ -189,10 +189,12 @@ std::optional<TabBeat> parseBeat(std::string_view line) {
     TabBeat beat(*duration);
     std::vector<TabBeatEffect> effects;
     bool attached = false;
+    // The string whose note a word that is kept as it stands is written after: the last
+    // note's, or the string a second note word named. Kept words then come back in the
+    // same order after the same note, where each is read as a kept word again.
+    std::optional<int> anchor;
     const auto extra = [&](std::string_view word) {
-        beat.extras.push_back(TabExtra{
-            std::string(word),
-            beat.notes.empty() ? std::nullopt : std::optional<int>(beat.notes.back().string)});
+        beat.extras.push_back(TabExtra{std::string(word), anchor});
         attached = false;
     };
     for (std::size_t i = 1; i < ws.size(); ++i) {
@@ -233,9 +235,16 @@ std::optional<TabBeat> parseBeat(std::string_view line) {
             }
             continue;
         }
-        if (const auto note = noteWord(word); note && note->first >= 1 && !beat.note(note->first)) {
-            beat.notes.emplace_back(note->first, note->second);
-            attached = true;
+        if (const auto note = noteWord(word); note && note->first >= 1) {
+            anchor = note->first;
+            if (!beat.note(note->first)) {
+                beat.notes.emplace_back(note->first, note->second);
+                attached = true;
+            } else {
+                // Written after its string's own note, the second one stays a word: written
+                // before it, it would be read as the note next time.
+                extra(word);
+            }
             continue;
         }
         extra(word);

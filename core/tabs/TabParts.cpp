@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/model/BuiltInSection.h"
@@ -22,7 +23,7 @@ namespace {
 const Tuning bassTuning{{28, 33, 38, 43}};
 
 fs::path tabsFolder(const fs::path& songFolder) {
-    return songFolder / TabParts::folderName;
+    return LibraryLayout::tabsFolder(songFolder);
 }
 
 // The song's chord shapes, or the template's when they cannot be read; never throws.
@@ -89,9 +90,9 @@ std::string TabParts::readTab(const TabPartRef& tab, const fs::path& songFolder)
     if (!file)
         throw fs::filesystem_error("cannot read", tabsFolder(songFolder),
                                    std::make_error_code(std::errc::no_such_file_or_directory));
-    std::string bytes = library_.readData(*file);
-    if (!text::isValidUTF8(bytes)) throw LibraryError::unreadableText(tab.file);
-    return bytes;
+    auto bytes = LibraryDocument::read(library_, *file);
+    if (!bytes || !text::isValidUTF8(*bytes)) throw LibraryError::unreadableText(tab.file);
+    return std::move(*bytes);
 }
 
 TabPart TabParts::readTabPart(const TabPartRef& tab, const fs::path& songFolder) const {
@@ -101,6 +102,7 @@ TabPart TabParts::readTabPart(const TabPartRef& tab, const fs::path& songFolder)
 void TabParts::writeTab(const TabPart& part, const TabPartRef& tab, const fs::path& songFolder) {
     const auto file = fileURL(tab, songFolder);
     if (!file) throw LibraryError::unsafeFileName(tab.file);
+    LibraryDocument::keepDamagedText(library_, *file);
     library_.writeData(TabFile::write(part), *file);
 }
 

@@ -39,7 +39,8 @@ class TabParts {
     TabPartRef createTabPart(bool bass, const std::filesystem::path& songFolder);
 
     // The tab file's text. Throws the read's error (a missing file included), or
-    // LibraryError unreadableText for bytes that are not UTF-8.
+    // LibraryError unreadableText for bytes that are not UTF-8 or past the bounds of a
+    // record (LibraryDocument). writeTab keeps such a file beside it as ".damaged" first.
     std::string readTab(const TabPartRef& tab, const std::filesystem::path& songFolder) const;
     TabPart readTabPart(const TabPartRef& tab, const std::filesystem::path& songFolder) const;
     void writeTab(const TabPart& part, const TabPartRef& tab,

@@ -137,7 +137,7 @@ LyricSheetSong LyricSheetSong::make(const SongMeta& song, const Source& source) 
     out.byline = text::uppercased(join(byline));
 
     std::vector<std::string> details;
-    if (song.bpm) details.push_back(fmt::format("{} BPM", *song.bpm));
+    if (song.bpm) details.push_back(fmt::format("{} BPM", song.bpm->value()));
     if (song.key && !song.key->empty()) details.push_back(*song.key);
     if (!details.empty() || song.timeSignature != TimeSignature::fourFour)
         details.push_back(fmt::format("{}/{}", song.timeSignature.beats, song.timeSignature.unit));

@@ -17,7 +17,7 @@
 #include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/UpdateCommands.h"
 #include "app/shell/tests/ShellFixture.h"
-#include "app/song/CorkboardView.h"
+#include "app/song/views/CorkboardView.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"

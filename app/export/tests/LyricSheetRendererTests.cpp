@@ -13,11 +13,11 @@
 #include <QProcess>
 #include <QThreadPool>
 
+#include "app/base/ManualClock.h"
 #include "app/export/FontRenaming.h"
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
 #include "app/library/AppModel.h"
-#include "app/library/ManualClock.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/TestNames.h"

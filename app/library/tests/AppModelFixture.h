@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/ManualClock.h"
 #include "app/library/AppModel.h"
-#include "app/library/ManualClock.h"
 #include "core/library/Library.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/MemoryDefaults.h"

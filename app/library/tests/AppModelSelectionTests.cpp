@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "app/library/ThemeTone.h"
+#include "app/base/ThemeTone.h"
 #include "app/library/tests/AppModelFixture.h"
 
 using namespace cadrillo;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/library/SettingsDefaults.h"
+#include "app/base/SettingsDefaults.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "platform/device/DeviceName.h"
 

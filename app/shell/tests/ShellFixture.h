@@ -11,7 +11,7 @@
 #include <array>
 #include <memory>
 
-#include "app/library/ThemeTone.h"
+#include "app/base/ThemeTone.h"
 #include "app/library/tests/AppModelFixture.h"
 
 namespace cadrillo::testsupport {

@@ -312,6 +312,34 @@ TEST_F(AppSyncTest, AFileAtTheSizeLimitIsRefusedHereAndNeverSent) {
     EXPECT_EQ(a.notes().loadPending().at("Tune.cwso/parts/Huge.mid").size, 200'000'001);
 }
 
+TEST_F(AppSyncTest, ARemoteNameTooLongForThisFileSystemIsRefusedAndTheFeedMovesOn) {
+    const std::string longName = "Tune.cwso/" + std::string(300, 'n') + ".md";
+    const std::string longTake = "Tune.cwso/takes/" + std::string(300, 't') + ".m4a";
+    const std::string longFolder = "Tune.cwso/" + std::string(300, 'f') + "/notes.md";
+    server.addRemote(longName, "too long a name");
+    server.addRemote(longTake, "audio", "audio");
+    server.addRemote(longFolder, "in a folder too long");
+    const RemoteFile last = server.addRemote("Tune.cwso/lyrics.md", "words");
+    const std::map<std::string, std::string> refused{{longName, "cannot-write-here"},
+                                                     {longTake, "cannot-write-here"},
+                                                     {longFolder, "cannot-write-here"}};
+    for (int pass = 0; pass < 2; ++pass) {
+        const SyncStatusInfo info = sync(a);
+        EXPECT_EQ(info.phase, SyncPhase::idle);
+        EXPECT_EQ(info.refused, refused);
+        EXPECT_EQ(a.sync->lastSeq(), last.seq);
+        EXPECT_EQ(storedLastSeq(a), last.seq);
+    }
+    EXPECT_EQ(a.get("Tune.cwso/lyrics.md"), "words");
+    // Fetched once: the next pass does not read the feed or the content again.
+    EXPECT_EQ(server.count("GET", blobPath("too long a name")), 1u);
+    EXPECT_TRUE(a.sync->cloudOnly().empty());
+
+    // Kept in the notes: after a restart the status still names them.
+    restart(a);
+    EXPECT_EQ(sync(a).refused, refused);
+}
+
 TEST_F(AppSyncTest, ConflictsOfACommitAreSettledWithTheServicesRecord) {
     struct Case {
         std::string name;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sync/AppSync.h"
+#include "app/sync/actor/AppSync.h"
 #include "core/cloud/AuthClient.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/cloud/CloudSession.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/sync/AppSync.h"
 #include "app/sync/MoveInRunner.h"
+#include "app/sync/actor/AppSync.h"
 #include "core/cloud/AuthClient.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/cloud/CloudSession.h"

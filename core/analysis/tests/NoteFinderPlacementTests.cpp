@@ -56,7 +56,7 @@ TEST(NoteFinderPlacement, MadeFromTheTakeTheBeatMapAndTheSong) {
     EXPECT_EQ(NoteFinderPlacement::make(take, 0.0, 100, waltz).bpm, 100);
     EXPECT_EQ(NoteFinderPlacement::make(take, std::nullopt, std::nullopt, waltz).bpm, 120);
     // With a take tempo: its downbeat plus its latency offset.
-    take.bpm = 96;
+    take.bpm = MeterBPM(96);
     take.downbeatOffset = Seconds(1.5);
     take.latencyOffset = 0.25;
     take.timeSignature = TimeSignature{6, 8};

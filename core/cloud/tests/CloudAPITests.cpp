@@ -108,6 +108,17 @@ TEST_F(CloudAPITest, SlowRepliesAndDroppedConnectionsAreUnreachable) {
     EXPECT_EQ(cloudErrorOf([&] { get("api/me"); }), Kind::unreachable);
 }
 
+TEST_F(CloudAPITest, RepliesLongerThanTheBoundAreUnreachable) {
+    signIn();
+    CloudSession::Options small = testsupport::trustingTestServer();
+    small.maxReplySize = 4096;
+    const CloudAPI bounded(auth, std::make_shared<CloudSession>(small));
+    server.replyWith("/api/me", 200, std::string(4096, 'x'));
+    EXPECT_EQ(bounded.send("GET", "api/me", {}, {}).body.size(), 4096u);
+    server.replyWith("/api/me", 200, std::string(4097, 'x'));
+    EXPECT_EQ(cloudErrorOf([&] { bounded.send("GET", "api/me", {}, {}); }), Kind::unreachable);
+}
+
 TEST_F(CloudAPITest, AStopRequestCancelsTheCall) {
     signIn();
     std::stop_source stop;

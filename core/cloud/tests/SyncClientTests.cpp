@@ -131,8 +131,16 @@ TEST_F(SyncClientTest, AsksForMissingHashesInSortedBatchesOf500) {
             sent.push_back(*h.asString());
     EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
 
-    server.replyWith("/api/sync/missing", 200, R"({"missing":"everything"})");
-    EXPECT_TRUE(client.missing({hashNumber(1)}).empty());
+    // A reply that does not hold the list is no answer: never "nothing missing".
+    for (const std::string body :
+         {R"({"missing":"everything"})", R"({"missing":[1]})", "{}", R"({"missing":[)", ""}) {
+        server.replyWith("/api/sync/missing", 200, body);
+        EXPECT_EQ(syncErrorOf([&] { client.missing({hashNumber(1)}); }), SyncError::offline())
+            << body;
+    }
+    // So is a stored upload's reply cut short.
+    server.replyWith("/api/sync/blob/", 200, R"({"ok":tr)");
+    EXPECT_EQ(syncErrorOf([&] { client.upload(syncHash("x"), "x"); }), SyncError::offline());
 }
 
 TEST_F(SyncClientTest, UploadsInOneRequestOrInPartsAndTheServiceChecksTheBytes) {
@@ -242,8 +250,6 @@ TEST_F(SyncClientTest, CommitRepliesBecomeOutcomes) {
         {409,
          R"({"error":"case-clash","path":"A.md"})",
          {SyncCommit::Refused{"case-clash", "A.md"}}},
-        {200, R"({"ok":true})", {SyncCommit::Refused{"status 200", std::nullopt}}},
-        {404, "", {SyncCommit::Refused{"status 404", std::nullopt}}},
         {400, R"({"error":"bad-path","path":7})", {SyncCommit::Refused{"bad-path", std::nullopt}}},
     };
     for (const auto& c : cases) {
@@ -253,6 +259,17 @@ TEST_F(SyncClientTest, CommitRepliesBecomeOutcomes) {
     server.failWith("/api/sync/commit", 500);
     EXPECT_EQ(syncErrorOf([&] { client.commit("a.md", 2, "h", 1, "text", false); }),
               SyncError::offline());
+    // A refusal is final only when its body names it; a reply damaged on its way is tried
+    // again.
+    const std::pair<int, std::string> damaged[] = {
+        {200, R"({"ok":true})"}, {200, R"({"ok":true,"vers)"}, {404, ""}, {404, "<html>"},
+        {409, R"({"err)"},       {400, R"({"error":7})"}};
+    for (const auto& [status, body] : damaged) {
+        server.replyWith("/api/sync/commit", status, body);
+        EXPECT_EQ(syncErrorOf([&] { client.commit("a.md", 2, "h", 1, "text", false); }),
+                  SyncError::offline())
+            << status << " " << body;
+    }
 }
 
 TEST_F(SyncClientTest, CommitsAgainstTheServiceCheckTheBase) {

@@ -546,5 +546,24 @@ TEST(DrumFile, WrittenMachinesReadBackUnchanged) {
     }
 }
 
+// What one pass writes is written again unchanged: a kept line with carriage returns at
+// its end among them.
+TEST(DrumFile, WrittenTextsAreAFixedPointAfterOnePass) {
+    const std::string kept = "Meter: 4/4\nkept\r\r\n";
+    const auto parsed = DrumFile::parse(kept);
+    EXPECT_EQ(parsed.unknownLines, std::vector<std::string>{"kept"});
+
+    std::mt19937 rng(68);
+    for (int round = 0; round < 500; ++round) {
+        std::string text = randomText(rng);
+        if (round % 2) text += "last line\r\r\r";
+        const auto first = DrumFile::parse(text);
+        const TimeSignature meter = first.meter.value_or(TimeSignature{4, 4});
+        const std::string once = DrumFile::write(first.machine, first.unknownLines, meter);
+        const auto second = DrumFile::parse(once);
+        ASSERT_EQ(DrumFile::write(second.machine, second.unknownLines, meter), once) << text;
+    }
+}
+
 }  // namespace
 }  // namespace cadrillo

@@ -47,7 +47,7 @@ struct DrumSong : SongLibrary {
     void setTimeSignature(TimeSignature meter, std::optional<std::int64_t> bpm = std::nullopt) {
         SongMeta m = meta();
         m.timeSignature = meter;
-        m.bpm = bpm;
+        m.bpm = bpm ? std::optional(MeterBPM(*bpm)) : std::nullopt;
         setMeta(m);
     }
 };
@@ -220,7 +220,7 @@ TEST(DrumParts, NewDrumPartsCountBeats) {
 }
 
 std::string midiBytes() {
-    MIDIFile file(960, 120.0, fourFour,
+    MIDIFile file(960, QuarterTempo(120.0), fourFour,
                   {MIDIFile::Track{"x", 0, 0, {PartNote(60, 0, 1, 100)}, {}}});
     const auto bytes = file.encoded();
     return std::string(bytes.begin(), bytes.end());

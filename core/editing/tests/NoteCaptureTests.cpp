@@ -144,7 +144,7 @@ TEST(NoteCapture, LiveCaptureThroughAMIDIFile) {
     MIDIFile::Track track;
     track.notes = notes;
     track.controllers = pedal;
-    const MIDIFile file(960, 120.0, TimeSignature{4, 4}, {track});
+    const MIDIFile file(960, QuarterTempo(120.0), TimeSignature{4, 4}, {track});
     testsupport::TempDir dir;
     const auto bytes = file.encoded();
     testsupport::writeFile(

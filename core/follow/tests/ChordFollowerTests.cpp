@@ -127,11 +127,11 @@ TEST(ChordFollower, BeatGridOfATake) {
     EXPECT_FALSE(BeatGrid::forTake(take));
     take.downbeatOffset = 0.5;
     EXPECT_FALSE(BeatGrid::forTake(take));  // no tempo
-    take.bpm = 0;
+    take.bpm = MeterBPM(0);
     EXPECT_FALSE(BeatGrid::forTake(take));
     take.beats = BeatMap::make({0.5, 1.0, 1.5}, 0);
     EXPECT_FALSE(BeatGrid::forTake(take));  // beats alone make no grid
-    take.bpm = 120;
+    take.bpm = MeterBPM(120);
     take.latencyOffset = 0.25;
     EXPECT_EQ(BeatGrid::forTake(take), (BeatGrid{0.75, 0.5}));
     take.downbeatOffset.reset();

@@ -174,7 +174,8 @@ TEST(ConcurrentWriters, ALockHeldPastTheDeadlineIsAClearErrorAndWritesNothing) {
         const auto start = std::chrono::steady_clock::now();
         try {
             if (std::string(name) == "song.json")
-                library.updateMeta<SongMeta>(small.song, [](SongMeta& meta) { meta.bpm = 99; });
+                library.updateMeta<SongMeta>(small.song,
+                                             [](SongMeta& meta) { meta.bpm = MeterBPM(99); });
             else
                 TextHistory(library).saveText("second verse", "lyrics.md", small.song,
                                               "first verse", "Studio", Date{});
@@ -195,6 +196,6 @@ TEST(ConcurrentWriters, ALockHeldPastTheDeadlineIsAClearErrorAndWritesNothing) {
     EXPECT_FALSE(fs::exists(small.song / ".history"));
 
     // Once the other program is done the same change goes through.
-    library.updateMeta<SongMeta>(small.song, [](SongMeta& meta) { meta.bpm = 99; });
-    EXPECT_EQ(small.readSong().bpm, 99);
+    library.updateMeta<SongMeta>(small.song, [](SongMeta& meta) { meta.bpm = MeterBPM(99); });
+    EXPECT_EQ(small.readSong().bpm, MeterBPM(99));
 }

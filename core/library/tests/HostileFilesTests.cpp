@@ -23,6 +23,7 @@
 #include "core/model/LibraryJSON.h"
 #include "core/model/SetList.h"
 #include "core/model/SongMeta.h"
+#include "core/testing/HugeJSON.h"
 #include "core/testing/TestNames.h"
 
 using namespace cadrillo;
@@ -141,9 +142,16 @@ TEST(HostileFiles, PipesAndSocketsInAFilesPlaceNeverHoldTheLoad) {
                 EXPECT_TRUE(album.songs.empty());
                 continue;
             }
-            // The load has no warning for an unreadable checklist or set list: those
-            // show as empty and missing.
-            EXPECT_TRUE(snapshot->warnings.empty());
+            // A text that can never be read is warned of, as a record is; an unreadable
+            // set list shows as missing.
+            if (std::string(c.name) == "x.setlist") {
+                EXPECT_TRUE(snapshot->warnings.empty());
+            } else {
+                EXPECT_EQ(snapshot->warnings,
+                          std::vector<std::string>{"\u201C" + folder.filename().string() +
+                                                   "\u201D: " + c.name +
+                                                   " isn't a regular file, so it can't be read."});
+            }
             ASSERT_EQ(album.songs.size(), 1u);
             const bool songChecklist =
                 folder == small.song && std::string(c.name) == "checklist.md";
@@ -156,6 +164,12 @@ TEST(HostileFiles, PipesAndSocketsInAFilesPlaceNeverHoldTheLoad) {
             EXPECT_ANY_THROW(library.readText(c.name, folder));
             EXPECT_ANY_THROW(CoordinatedFile::read(place));
             EXPECT_EQ(library.loadSection(c.name, folder, false).kind(), SectionLoad::Kind::failed);
+            if (std::string(c.name).ends_with(".md")) {
+                // In plain words, without the path.
+                EXPECT_EQ(library.loadSection(c.name, folder, false).text(),
+                          "\u201C" + std::string(c.name) +
+                              "\u201D couldn't be read as text, so it was left untouched.");
+            }
             EXPECT_LT(std::chrono::steady_clock::now() - start, 5 * deadline);
         }
     }
@@ -164,18 +178,8 @@ TEST(HostileFiles, PipesAndSocketsInAFilesPlaceNeverHoldTheLoad) {
 TEST(HostileFiles, AHugeRecordOfSmallValuesReadsAsDamagedAtOnceAndIsKeptAtTheNextSave) {
     testsupport::SmallLibrary small;
     const fs::path record = small.song / "song.json";
-    {
-        // 50 MB holding 25 million small values, written a piece at a time.
-        std::ofstream out(record, std::ios::binary | std::ios::trunc);
-        out << R"({"formatVersion":1,"id":")" << small.songMeta.id.text()
-            << R"(","title":"Huge","values":[0)";
-        std::string piece;
-        for (int i = 0; i < (1 << 19); ++i)
-            piece += ",0";
-        for (int i = 0; i < 48; ++i)
-            out << piece;
-        out << "]}";
-    }
+    testsupport::writeHugeJSON(
+        record, R"({"formatVersion":1,"id":")" + small.songMeta.id.text() + R"(","title":"Huge",)");
     ASSERT_GT(fs::file_size(record), 50'000'000u);
 
     const long memoryBefore = peakMemoryKB();
@@ -195,12 +199,13 @@ TEST(HostileFiles, AHugeRecordOfSmallValuesReadsAsDamagedAtOnceAndIsKeptAtTheNex
     const fs::path kept = small.song / "song.json.damaged";
     TempDir elsewhere;
     fs::copy_file(record, elsewhere / "original");
-    small.library.updateMeta<SongMeta>(small.song, [](SongMeta& meta) { meta.bpm = 120; });
+    small.library.updateMeta<SongMeta>(small.song,
+                                       [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
     ASSERT_TRUE(fs::exists(kept));
     EXPECT_TRUE(sameContents(kept, elsewhere / "original"));
     const auto saved = small.library.readSongMeta(small.song);
     EXPECT_FALSE(saved.isDamaged);
-    EXPECT_EQ(saved.meta.bpm, 120);
+    EXPECT_EQ(saved.meta.bpm, MeterBPM(120));
     EXPECT_TRUE(LibraryLoad(small.library).load().warnings.empty());
 }
 

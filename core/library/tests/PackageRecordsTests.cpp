@@ -65,7 +65,7 @@ TEST_F(PackageRecords, DamagedProjectsAndAlbumsGetTheirDefaults) {
 
 TEST_F(PackageRecords, SoundRecordsReadAsStored) {
     SongMeta meta(UUID::random(), "Sound");
-    meta.bpm = 96;
+    meta.bpm = MeterBPM(96);
     writeFile(song / "song.json", encodedRecord(meta));
     const auto loaded = library.readSongMeta(song);
     EXPECT_FALSE(loaded.isDamaged);
@@ -151,12 +151,12 @@ TEST_F(PackageRecords, UpdatesApplyToTheRecordAsStoredNow) {
     // other is kept, because every change reads the record afresh.
     Library first(dir.path(), nullptr, 2s);
     Library second(dir.path(), nullptr, 2s);
-    first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 100; });
+    first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = MeterBPM(100); });
     second.updateMeta<SongMeta>(song, [](SongMeta& m) { m.key = "E minor"; });
     const auto written = first.updateMeta<SongMeta>(song, [](SongMeta& m) { m.title = "End"; });
     const auto stored = library.readSongMeta(song).meta;
     EXPECT_EQ(stored, written);
-    EXPECT_EQ(stored.bpm, 100);
+    EXPECT_EQ(stored.bpm, MeterBPM(100));
     EXPECT_EQ(stored.key, "E minor");
     EXPECT_EQ(stored.title, "End");
     EXPECT_EQ(stored.id, meta.id);
@@ -164,12 +164,12 @@ TEST_F(PackageRecords, UpdatesApplyToTheRecordAsStoredNow) {
 
 TEST_F(PackageRecords, UpdatingADamagedRecordStoresTheChangedDefaults) {
     writeFile(song / "song.json", "garbage");
-    library.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 120; });
+    library.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = MeterBPM(120); });
     EXPECT_EQ(readFile(song / "song.json.damaged"), "garbage");
     const auto loaded = library.readSongMeta(song);
     EXPECT_FALSE(loaded.isDamaged);
     EXPECT_EQ(loaded.meta.id, stableUUID("Band.cwpr/First Album.cwal/Demo Song.cwso"));
-    EXPECT_EQ(loaded.meta.bpm, 120);
+    EXPECT_EQ(loaded.meta.bpm, MeterBPM(120));
 }
 
 TEST_F(PackageRecords, IdentityPaths) {
@@ -203,7 +203,7 @@ TEST_F(PackageRecords, StaleOfflineCopiesRefuseRecordWrites) {
     }
     // While reads are slow the change is made on the copy, and refused.
     try {
-        withCopies.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = 90; });
+        withCopies.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = MeterBPM(90); });
         ADD_FAILURE() << "written over a stale copy";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error, LibraryError::outOfDate("song.json"));

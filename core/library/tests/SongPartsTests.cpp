@@ -27,7 +27,8 @@ PartNote note(std::uint8_t pitch, double start, double length = 1, bool muted = 
 }
 
 std::string midiWithOneNote() {
-    MIDIFile file(960, 120.0, TimeSignature{}, {MIDIFile::Track{"x", 0, 0, {note(60, 0)}, {}}});
+    MIDIFile file(960, QuarterTempo(120.0), TimeSignature{},
+                  {MIDIFile::Track{"x", 0, 0, {note(60, 0)}, {}}});
     const auto bytes = file.encoded();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -69,7 +70,7 @@ TEST(NextPartTitle, CountsOnlyTitlesOfPartAndANumber) {
 TEST(SongParts, CreatesPartsUnderFreeNamesWithTheSongsTempo) {
     SongLibrary s;
     SongMeta meta = s.meta();
-    meta.bpm = 120;
+    meta.bpm = MeterBPM(120);
     meta.timeSignature = TimeSignature{6, 8};
     s.setMeta(meta);
     writeFile(s.parts() / ".Bass.mid.icloud", "");
@@ -87,7 +88,7 @@ TEST(SongParts, CreatesPartsUnderFreeNamesWithTheSongsTempo) {
     const MIDIFile midi = MIDIFile::parse(readFile(s.parts() / "Bass 2.mid"));
     EXPECT_TRUE(midi.tracks.empty());
     ASSERT_TRUE(midi.quarterBPM);
-    EXPECT_NEAR(*midi.quarterBPM, 60.0, 0.01);
+    EXPECT_NEAR(midi.quarterBPM->value(), 60.0, 0.01);
     EXPECT_EQ(midi.timeSignature, (TimeSignature{6, 8}));
 
     const auto names = SongParts::partFileNames(s.song);

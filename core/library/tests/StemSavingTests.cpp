@@ -33,7 +33,7 @@ class StemSaving : public ::testing::Test {
     StemSaving() {
         writeFile(lib.song / "takes" / "Take 2.m4a", "source audio");
         source = Take(UUID::random(), "Take 2.m4a", "Take 2", splitDate);
-        source.bpm = 96;
+        source.bpm = MeterBPM(96);
         source.timeSignature = TimeSignature{3, 4};
         source.downbeatOffset = 0.25;
         source.latencyOffset = 0.01;

@@ -116,7 +116,7 @@ Take takeWith(const char* file) {
 }  // namespace
 
 TEST(BeatMap, ClickGridsStartAtTheEarliestBeatAfterZero) {
-    auto click = BeatMap::fromClick(120, 1.2, 3600);
+    auto click = BeatMap::fromClick(MeterTempo(120), 1.2, 3600);
     ASSERT_TRUE(click);
     EXPECT_EQ(click->barOne, 2);
     EXPECT_EQ(click->origin, BeatMap::Origin::click);
@@ -125,11 +125,11 @@ TEST(BeatMap, ClickGridsStartAtTheEarliestBeatAfterZero) {
     EXPECT_NEAR(click->times[2].value(), 1.2, 1e-12);
     EXPECT_EQ(click->times.size(), 7200u);
     EXPECT_NEAR(click->times.back().value(), 3599.7, 1e-9);
-    EXPECT_EQ(BeatMap::fromClick(120, 0, 1)->times, secondsFrom({0, 0.5, 1}));
-    EXPECT_FALSE(BeatMap::fromClick(0, 1, 10));
-    EXPECT_FALSE(BeatMap::fromClick(120, 1, 0));
-    EXPECT_FALSE(BeatMap::fromClick(120, std::numeric_limits<double>::quiet_NaN(), 10));
-    EXPECT_FALSE(BeatMap::fromClick(120, 1e300, 10));
+    EXPECT_EQ(BeatMap::fromClick(MeterTempo(120), 0, 1)->times, secondsFrom({0, 0.5, 1}));
+    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(0), 1, 10));
+    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), 1, 0));
+    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), std::numeric_limits<double>::quiet_NaN(), 10));
+    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), 1e300, 10));
 }
 
 TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
@@ -142,7 +142,7 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
     EXPECT_EQ(BeatMap::forTake(stem, takes), parent.beats);
 
     // A stem whose source is missing, or names itself, gets its own click.
-    stem.bpm = 120;
+    stem.bpm = MeterBPM(120);
     stem.downbeatOffset = 1.2;
     EXPECT_EQ(BeatMap::forTake(stem, std::vector<Take>{stem})->origin, BeatMap::Origin::click);
     auto self = stem;
@@ -153,7 +153,7 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
     auto a = takeWith("a.wav"), b = takeWith("b.wav");
     a.stemOf = b.id;
     b.stemOf = a.id;
-    b.bpm = 90;
+    b.bpm = MeterBPM(90);
     b.downbeatOffset = 0;
     auto map = BeatMap::forTake(a, std::vector<Take>{a, b});
     ASSERT_TRUE(map);
@@ -161,14 +161,14 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
 
     // The click includes the latency offset; without a tempo or downbeat there is none.
     auto plain = takeWith("c.wav");
-    plain.bpm = 120;
+    plain.bpm = MeterBPM(120);
     plain.downbeatOffset = 1.0;
     plain.latencyOffset = 0.2;
     EXPECT_NEAR(BeatMap::forTake(plain, {})->times[2].value(), 1.2, 1e-12);
     plain.downbeatOffset.reset();
     EXPECT_FALSE(BeatMap::forTake(plain, {}));
     plain.downbeatOffset = 1.0;
-    plain.bpm = 0;
+    plain.bpm = MeterBPM(0);
     EXPECT_FALSE(BeatMap::forTake(plain, {}));
 }
 
@@ -234,7 +234,7 @@ TEST(BeatMap, TrimmingKeepsOneBeatAfterTheEndAndOneAfterBarOne) {
     EXPECT_EQ(grid(six, 3).trimmed(2.5).times.size(), 5u);
     EXPECT_EQ(grid(six, 0).trimmed(10).times, six);
     // A click map of an hour cut to a 30 s take ends one beat past the take.
-    auto click = BeatMap::fromClick(120, 0.6, 3600)->trimmed(30);
+    auto click = BeatMap::fromClick(MeterTempo(120), 0.6, 3600)->trimmed(30);
     EXPECT_NEAR(click.times.back().value(), 30.1, 1e-9);
     EXPECT_LE(click.times.back().value(), 30 + 0.5);
 }

@@ -71,7 +71,7 @@ TEST(MIDIFile, WritesTheExpectedBytes) {
     track.controllers = {{ControllerKind::pitchBend(), 1, 8192 + 300},
                          {ControllerKind::cc(7), -2, 300},
                          {ControllerKind::channelPressure(), 0.5, 50}};
-    MIDIFile midi(96, 120.0, TimeSignature{6, 8}, {track});
+    MIDIFile midi(96, QuarterTempo(120.0), TimeSignature{6, 8}, {track});
     Bytes expected = header(2);
     Bytes meta = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58,
                   0x04, 6,    3,    24,   8,    0x00, 0xFF, 0x2F, 0x00};
@@ -95,15 +95,15 @@ TEST(MIDIFile, WriterLimits) {
     auto plain = MIDIFile(960, std::nullopt, std::nullopt, {}).encoded();
     EXPECT_EQ(plain, file({chunk({0x00, 0xFF, 0x2F, 0x00})}, 960));
     // A tempo too slow for three bytes is the slowest they hold; it reads back.
-    auto slow = parse(MIDIFile(960, 1.0, std::nullopt, {}).encoded());
+    auto slow = parse(MIDIFile(960, QuarterTempo(1.0), std::nullopt, {}).encoded());
     ASSERT_TRUE(slow.quarterBPM);
-    EXPECT_NEAR(*slow.quarterBPM, 60000000.0 / 0xFFFFFF, 1e-9);
+    EXPECT_NEAR(slow.quarterBPM->value(), 60000000.0 / 0xFFFFFF, 1e-9);
     // Absurd positions neither crash nor wrap.
     MIDIFile::Track t;
     t.notes = {makePartNote(60, std::nan(""), 1), makePartNote(61, 1e300, 1e300),
                makePartNote(62, -5, 1)};
     t.controllers = {{ControllerKind::cc(1), std::numeric_limits<double>::infinity(), 1}};
-    auto read = parse(MIDIFile(960, 0.0, std::nullopt, {t}).encoded());
+    auto read = parse(MIDIFile(960, QuarterTempo(0.0), std::nullopt, {t}).encoded());
     EXPECT_FALSE(read.quarterBPM);
     ASSERT_EQ(read.tracks.size(), 1u);
     EXPECT_EQ(read.tracks[0].notes.size(), 3u);
@@ -150,10 +150,10 @@ TEST(MIDIFile, RoundTripsWhatItWrites) {
     drums.name = "Drums";
     drums.channel = 9;
     drums.notes = {makePartNote(36, 0, 0.25, 127)};
-    MIDIFile midi(960, 97.5, TimeSignature{7, 8}, {keys, drums});
+    MIDIFile midi(960, QuarterTempo(97.5), TimeSignature{7, 8}, {keys, drums});
     auto read = parse(midi.encoded());
     EXPECT_EQ(read.ticksPerQuarter, 960);
-    EXPECT_NEAR(*read.quarterBPM, 97.5, 0.001);
+    EXPECT_NEAR(read.quarterBPM->value(), 97.5, 0.001);
     EXPECT_EQ(read.timeSignature, (TimeSignature{7, 8}));
     EXPECT_FALSE(read.changesTempo);
     ASSERT_EQ(read.tracks.size(), 2u);
@@ -234,7 +234,7 @@ TEST(MIDIFile, TempoAndMeterRules) {
     EXPECT_FALSE(withTempos(120, 60000000.0 / 500021).changesTempo);
     auto changed = withTempos(120, 60000000.0 / 499917);
     EXPECT_TRUE(changed.changesTempo);
-    EXPECT_DOUBLE_EQ(*changed.quarterBPM, 120);
+    EXPECT_DOUBLE_EQ(changed.quarterBPM->value(), 120);
     // A tempo of value 0 or of the wrong length is no tempo.
     EXPECT_FALSE(parse(file({chunk({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})})).quarterBPM);
     EXPECT_FALSE(parse(file({chunk({0x00, 0xFF, 0x51, 0x02, 1, 0})})).quarterBPM);
@@ -345,7 +345,7 @@ TEST(MIDIFile, FuzzedBytesNeverCrash) {
     t.controllers = {{ControllerKind::cc(1), 0, 5},
                      {ControllerKind::pitchBend(), 1, 9000},
                      {ControllerKind::channelPressure(), 2, 3}};
-    const Bytes seed = MIDIFile(480, 133.0, TimeSignature{3, 4}, {t, t}).encoded();
+    const Bytes seed = MIDIFile(480, QuarterTempo(133.0), TimeSignature{3, 4}, {t, t}).encoded();
     std::mt19937 rng(20241214);
     int parsed = 0, failed = 0;
     auto attempt = [&](const Bytes& b) {

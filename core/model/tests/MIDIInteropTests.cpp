@@ -49,7 +49,7 @@ TEST(MIDIInterop, MidoReadsWhatWeWrite) {
     MIDIFile::Track drums;
     drums.channel = 9;
     drums.notes = {makePartNote(36, 0, 0.25, 127), makePartNote(42, 0, 0.25, 60)};
-    MIDIFile midi(960, 92.0, TimeSignature{6, 8}, {bass, drums});
+    MIDIFile midi(960, QuarterTempo(92.0), TimeSignature{6, 8}, {bass, drums});
 
     testsupport::TempDir dir;
     auto bytes = midi.encoded();
@@ -104,7 +104,7 @@ TEST(MIDIInterop, MidoReadsWhatWeWrite) {
 TEST(MIDIInterop, ReadsFormatZeroWithRunningStatus) {
     auto f = readFixture("format0_two_channels.mid");
     EXPECT_EQ(f.ticksPerQuarter, 480);
-    EXPECT_NEAR(*f.quarterBPM, 100, 0.001);
+    EXPECT_NEAR(f.quarterBPM->value(), 100, 0.001);
     EXPECT_EQ(f.timeSignature, (TimeSignature{3, 4}));
     ASSERT_EQ(f.tracks.size(), 2u);
     EXPECT_EQ(f.tracks[0].channel, 9);  // finished a note first
@@ -120,7 +120,7 @@ TEST(MIDIInterop, ReadsFormatZeroWithRunningStatus) {
 TEST(MIDIInterop, ReadsFormatOneWithTempoChangeAndControllers) {
     auto f = readFixture("format1_band.mid");
     EXPECT_EQ(f.ticksPerQuarter, 960);
-    EXPECT_NEAR(*f.quarterBPM, 90, 0.001);
+    EXPECT_NEAR(f.quarterBPM->value(), 90, 0.001);
     EXPECT_TRUE(f.changesTempo);
     EXPECT_EQ(f.timeSignature, (TimeSignature{6, 8}));
     ASSERT_EQ(f.tracks.size(), 2u);

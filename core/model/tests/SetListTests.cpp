@@ -193,3 +193,20 @@ TEST(SetList, WhatTheWriterWroteReadsBackToTheSameText) {
         ASSERT_EQ(SetList::parse(written).text(), written) << written;
     }
 }
+
+// Pieces of lines that once changed at the second save: a title line "#" alone, and form
+// feeds and vertical tabs, which the writer turns into spaces.
+TEST(SetList, TextsWithFormFeedsAndBareTitleLinesSettleAfterOneSave) {
+    const std::vector<std::string> pieces = {
+        "#", "# ",  "\f",       "\v",           "\r", "\n",    " ",      "\t",
+        "a", "1. ", "-- ",      " --",          ":",  "Date:", "Place:", "\xE2\x80\x94",
+        "[", "]",   "\xC2\x85", "\xE2\x80\xA8", "2."};
+    std::mt19937 rng(68);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(rng() % 14); n > 0; --n)
+            text += pieces[rng() % pieces.size()];
+        const std::string once = SetList::parse(text).text();
+        ASSERT_EQ(SetList::parse(once).text(), once) << text;
+    }
+}

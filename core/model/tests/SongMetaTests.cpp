@@ -60,7 +60,7 @@ TEST(SongMeta, ReadsEveryField) {
     EXPECT_EQ(song.formatVersion, 2);
     EXPECT_EQ(song.title, "Night Drive");
     EXPECT_EQ(song.status, SongStatus::demo);
-    EXPECT_EQ(song.bpm, 96);
+    EXPECT_EQ(song.bpm, MeterBPM(96));
     EXPECT_EQ(song.key, "A minor");
     EXPECT_EQ(song.timeSignature, (TimeSignature{6, 8}));
     EXPECT_EQ(song.subdivision, Subdivision::triplets);
@@ -99,8 +99,8 @@ TEST(SongMeta, BadValuesFallBackWhileEverythingElseSurvives) {
         {"bpm", JSONValue(120.5), noBPM},
         {"bpm", JSONValue("fast"), noBPM},
         {"bpm", JSONValue(nullptr), noBPM},
-        {"bpm", JSONValue(20), [](SongMeta& s) { s.bpm = 20; }},
-        {"bpm", JSONValue(400), [](SongMeta& s) { s.bpm = 400; }},
+        {"bpm", JSONValue(20), [](SongMeta& s) { s.bpm = MeterBPM(20); }},
+        {"bpm", JSONValue(400), [](SongMeta& s) { s.bpm = MeterBPM(400); }},
         {"timeSignature", parse(R"({"beats":0,"unit":4})"), fourFour},
         {"timeSignature", parse(R"({"beats":4,"unit":3})"), fourFour},
         {"timeSignature", parse(R"({"beats":4})"), fourFour},

@@ -72,8 +72,8 @@ TEST(Take, LenientFieldsFallBackOrClamp) {
     const Case cases[] = {
         {R"("bpm":19)", [](const Take& t) { return !t.bpm; }},
         {R"("bpm":401)", [](const Take& t) { return !t.bpm; }},
-        {R"("bpm":20)", [](const Take& t) { return t.bpm == 20; }},
-        {R"("bpm":400)", [](const Take& t) { return t.bpm == 400; }},
+        {R"("bpm":20)", [](const Take& t) { return t.bpm == MeterBPM(20); }},
+        {R"("bpm":400)", [](const Take& t) { return t.bpm == MeterBPM(400); }},
         {R"("bpm":"120")", [](const Take& t) { return !t.bpm; }},
         {R"("bpm":120.5)", [](const Take& t) { return !t.bpm; }},
         {R"("latencyOffset":-1)", [](const Take& t) { return t.latencyOffset == 0; }},
@@ -196,7 +196,7 @@ TEST(Take, EqualityCoversUnknownFieldsAndUnreadBeats) {
 TEST(Take, AFullRecordFileReadsBackEqual) {
     Take t(*UUID::parse(idA), "Take 1.m4a", "Take 1", *ISO8601::parse("2024-05-01T12:00:00Z"));
     t.starred = true;
-    t.bpm = 96;
+    t.bpm = MeterBPM(96);
     t.timeSignature = TimeSignature{6, 8};
     t.downbeatOffset = 0.25;
     t.layers = {{*UUID::parse(idB), 0.75}};

@@ -60,7 +60,7 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
                                     DAWEdit::duplicateClip(nine.id, nth(2), 12, nine.lane)}));
 
     // What left the session, or whose lane did, can't be pasted any more.
-    DAWSession session(UUID::random(), "S", 120, {4, 4});
+    DAWSession session(UUID::random(), "S", QuarterBPM(120), {4, 4});
     session.lanes = {lane(laneA, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
     session.clips = {five, nine};
     EXPECT_EQ(DAWClipActions::pasteable(copied, session),
@@ -122,7 +122,7 @@ TEST(DAWGrid, SnapsToTheMeter) {
 }
 
 TEST(DAWNewLane, LanesRegionsAndTakes) {
-    DAWSession s(UUID::random(), "S", 120, {4, 4});
+    DAWSession s(UUID::random(), "S", QuarterBPM(120), {4, 4});
     for (const char* id : {laneA, laneB, "AAAAAAAA-0000-0000-0000-000000000003"})
         s.lanes.push_back(lane(id, DAWLaneKind::audio, InstrumentPreset::grandPiano));
     DAWClip top = clip("CCCCCCCC-0000-0000-0000-000000000001", laneA, 0, 4, "x.m4a");
@@ -156,8 +156,8 @@ TEST(DAWNewLane, LanesRegionsAndTakes) {
         std::get<DAWEdit::AddClip>(DAWNewLane::clipEdit(instrument, s, -1).operation).clip.start,
         0);
 
-    EXPECT_EQ(recordedQuarters(30, 120), 60);
-    EXPECT_EQ(recordedQuarters(INFINITY, 120), 0.25);
+    EXPECT_EQ(recordedQuarters(30, QuarterBPM(120)), 60);
+    EXPECT_EQ(recordedQuarters(INFINITY, QuarterBPM(120)), 0.25);
 }
 
 TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
@@ -165,15 +165,15 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
     EXPECT_EQ(DAWRecording::start(0, fourFour, 7.9999999999).quarter, 8);
     EXPECT_EQ(DAWRecording::start(0, fourFour, 5).quarter, 4);
     EXPECT_EQ(DAWRecording::start(2, fourFour, 2), (DAWRecording::Start{0, -8}));
-    EXPECT_EQ(DAWRecording::startWhilePlaying(120, fourFour, 3.6), 8);
-    EXPECT_EQ(DAWRecording::startWhilePlaying(120, fourFour, 3.4), 4);
+    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, 3.6), 8);
+    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, 3.4), 4);
 
     DAWLane vox = lane(laneA, DAWLaneKind::audio, InstrumentPreset::grandPiano);
     EXPECT_EQ(DAWRecording::inputChannels(vox), std::nullopt);
     vox.input = std::vector<std::int64_t>{1, 2};
     EXPECT_EQ(DAWRecording::inputChannels(vox), (std::vector<std::int64_t>{0, 1}));
 
-    DAWSession s(UUID::random(), "Demo", 90, fourFour);
+    DAWSession s(UUID::random(), "Demo", QuarterBPM(90), fourFour);
     Take take = DAWRecording::take("Take 3", s);
     take.file = "Take 3.m4a";
     const auto placed =
@@ -191,23 +191,24 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
     };
     for (const auto& c : {Tempo{120, {4, 4}, 120}, Tempo{120, {6, 8}, 240}, Tempo{120, {3, 2}, 60},
                           Tempo{300, {6, 8}, std::nullopt}, Tempo{120, {4, 3}, 120}}) {
-        DAWSession session(UUID::random(), "Demo", c.bpm, c.meter);
-        EXPECT_EQ(DAWRecording::take("T", session).bpm, c.take)
+        DAWSession session(UUID::random(), "Demo", QuarterBPM(c.bpm), c.meter);
+        const auto expected = c.take ? std::optional<MeterBPM>(*c.take) : std::nullopt;
+        EXPECT_EQ(DAWRecording::take("T", session).bpm, expected)
             << c.meter.beats << "/" << c.meter.unit;
-        EXPECT_EQ(DAWBounce::take("b.m4a", session).bpm, c.take);
+        EXPECT_EQ(DAWBounce::take("b.m4a", session).bpm, expected);
     }
 }
 
 TEST(DAWBounce, LengthLimitAndNames) {
-    EXPECT_EQ(DAWBounce::length(2392, 120), 1198);
-    EXPECT_FALSE(DAWBounce::isTooLong(DAWBounce::length(2392, 120)));
+    EXPECT_EQ(DAWBounce::length(2392, QuarterBPM(120)), 1198);
+    EXPECT_FALSE(DAWBounce::isTooLong(DAWBounce::length(2392, QuarterBPM(120))));
     EXPECT_FALSE(DAWBounce::isTooLong(1200));
-    EXPECT_TRUE(DAWBounce::isTooLong(DAWBounce::length(2398, 120)));
-    EXPECT_EQ(DAWBounce::length(1, 0), 62);
+    EXPECT_TRUE(DAWBounce::isTooLong(DAWBounce::length(2398, QuarterBPM(120))));
+    EXPECT_EQ(DAWBounce::length(1, QuarterBPM(0)), 62);
     EXPECT_EQ(DAWBounce::tooLongMessage, "That session is too long to bounce (over 20 minutes).");
     EXPECT_EQ(DAWBounce::exportName("My/Song: Live", "  ", "wav"), "MySong Live - Session.wav");
     EXPECT_EQ(DAWBounce::exportName("", "Mix", "wav"), "Song - Mix.wav");
-    const DAWSession s(UUID::random(), "Demo", 120, {4, 4});
+    const DAWSession s(UUID::random(), "Demo", QuarterBPM(120), {4, 4});
     const Take take = DAWBounce::take("Demo Bounce.m4a", s);
     EXPECT_EQ(take.title, "Demo Bounce");
     EXPECT_EQ(take.file, "Demo Bounce.m4a");

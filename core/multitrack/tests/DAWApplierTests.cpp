@@ -342,10 +342,10 @@ TEST(DAWApplier, LaneAndSessionOperations) {
     EXPECT_EQ(laneAt(r, drums).kit, kit);
 
     DAWSessionFields bpm;
-    bpm.bpm = 5;
-    EXPECT_EQ(s.dryRun({DAWEdit::setSession(bpm)}).session.bpm, 20);
-    bpm.bpm = 1000;
-    EXPECT_EQ(s.dryRun({DAWEdit::setSession(bpm)}).session.bpm, 400);
+    bpm.bpm = QuarterBPM(5);
+    EXPECT_EQ(s.dryRun({DAWEdit::setSession(bpm)}).session.bpm, QuarterBPM(20));
+    bpm.bpm = QuarterBPM(1000);
+    EXPECT_EQ(s.dryRun({DAWEdit::setSession(bpm)}).session.bpm, QuarterBPM(400));
     DAWSessionFields clear;
     clear.loop = std::optional<DAWRange>();
     r = s.dryRun({DAWEdit::setSession(clear)});
@@ -624,7 +624,7 @@ class EditMaker {
                 break;
             case 8: {
                 DAWSessionFields f;
-                if (coin()) f.bpm = 60 + static_cast<std::int64_t>(pick(100));
+                if (coin()) f.bpm = QuarterBPM(60 + static_cast<std::int64_t>(pick(100)));
                 if (coin())
                     f.loop = coin() ? std::optional<DAWRange>()
                                     : std::optional<DAWRange>(DAWRange{x, x + real(1, 8)});

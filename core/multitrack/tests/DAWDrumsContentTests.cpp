@@ -57,7 +57,7 @@ TEST(DAWDrumsContent, TakesTheFirstDrummerPatternAndKeepsWhatItDoesNotKnow) {
 }
 
 TEST(DAWDrumsContent, NewClipFiles) {
-    DAWSession session(UUID::random(), "S", 97, {4, 4});
+    DAWSession session(UUID::random(), "S", QuarterBPM(97), {4, 4});
     // Read back by an independent reader: the meter track, then one empty track.
     testsupport::TempDir dir;
     writeFile(dir / "guitar.mid",

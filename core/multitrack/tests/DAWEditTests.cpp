@@ -62,7 +62,7 @@ TEST(DAWEdit, EveryOperationReadsBackEqual) {
     clipFields.loops = 4;
     clipFields.top = 9;
     DAWSessionFields sessionFields;
-    sessionFields.bpm = 97;
+    sessionFields.bpm = QuarterBPM(97);
     sessionFields.timeSignature = TimeSignature{7, 8};
     sessionFields.loop = std::optional<DAWRange>(DAWRange{2, 6});
     DAWDrummerJSON settings(DrummerSettings(DrummerStyle::rock, 42));

@@ -12,6 +12,7 @@
 #include "core/model/MIDIFile.h"
 #include "core/multitrack/DAWSessionCache.h"
 #include "core/multitrack/tests/DAWTestSession.h"
+#include "core/testing/HugeJSON.h"
 
 namespace cadrillo {
 namespace {
@@ -217,7 +218,7 @@ TEST(DAWLibraryFiles, ReadsAndStampsClipFiles) {
 
 TEST(DAWLibraryFiles, ListsNamesAndFindsSessions) {
     SongMeta meta(UUID::random(), "Tide");
-    meta.bpm = 60;
+    meta.bpm = MeterBPM(60);
     meta.timeSignature = TimeSignature{6, 8};
     SessionLibrary s(meta);
     Library& library = s.library;
@@ -225,7 +226,7 @@ TEST(DAWLibraryFiles, ListsNamesAndFindsSessions) {
     const auto daw = DAWLibraryFiles::dawFolder(song);
 
     // A 6/8 song at 60 dotted-quarter... beats of an eighth: 30 quarter notes a minute.
-    EXPECT_EQ(s.session().bpm, 30);
+    EXPECT_EQ(s.session().bpm, QuarterBPM(30));
     EXPECT_EQ(s.session().timeSignature, (TimeSignature{6, 8}));
     EXPECT_EQ(s.session().name, "Mix");
 
@@ -298,8 +299,37 @@ TEST(DAWLibraryFiles, ASessionThatDoesNotReadIsNeverOverwritten) {
     } catch (const DAWError& e) {
         EXPECT_EQ(e, DAWError::unreadable());
     }
-    EXPECT_THROW(s.files->writeSession(DAWSession(UUID::random(), "New", 120, {4, 4})), DAWError);
+    EXPECT_THROW(s.files->writeSession(DAWSession(UUID::random(), "New", QuarterBPM(120), {4, 4})),
+                 DAWError);
     EXPECT_EQ(readFile(file), "{\"id\": 3}");
+}
+
+TEST(DAWLibraryFiles, AHugeSessionFileIsDamagedAtOnceAndKept) {
+    KeysSession s;
+    const auto file = s.sessionFolder() / std::string(DAWSession::fileName);
+    testsupport::writeHugeJSON(file,
+                               R"({"id":"AAAAAAAA-0000-0000-0000-000000000009","name":"Huge",)");
+    const auto size = std::filesystem::file_size(file);
+    ASSERT_GT(size, 50'000'000u);
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    try {
+        s.files->readSession();
+        ADD_FAILURE() << "read a session past the bounds of a record";
+    } catch (const DAWError& e) {
+        EXPECT_EQ(e, DAWError::unreadable());
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);
+
+    // Listed under its folder's name, and never written over.
+    const auto sessions = DAWLibraryFiles::listSessions(s.library, s.song);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].name, s.folder);
+    EXPECT_THROW(s.files->applyEdits({mute(true)}, std::nullopt, true), DAWError);
+    EXPECT_EQ(std::filesystem::file_size(file), size);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class CountingFiles final : public DAWClipFiles {
 };
 
 struct PlanFixture {
-    DAWSession session{UUID::random(), "Mix", 120, {4, 4}};
+    DAWSession session{UUID::random(), "Mix", QuarterBPM(120), {4, 4}};
     CountingFiles files;
     DAWSourceCache cache;
 
@@ -194,7 +194,7 @@ TEST(DAWPlan, AudioStretchesAndTakes) {
     take.latencyOffset = 0.1;
     take.downbeatOffset = 0.5;
     EXPECT_EQ(DAWTakeRef(take).fileStart.value(), 0.1);
-    take.bpm = 90;
+    take.bpm = MeterBPM(90);
     EXPECT_EQ(DAWTakeRef(take).fileStart.value(), 0.6);
 }
 
@@ -257,7 +257,7 @@ TEST(DAWPlan, ParsesOnlyTheClipFilesThatChanged) {
 }
 
 TEST(DAWPlan, LaneGainsFollowMuteSoloAndLevel) {
-    DAWSession s(UUID::random(), "Mix", 120, {4, 4});
+    DAWSession s(UUID::random(), "Mix", QuarterBPM(120), {4, 4});
     DAWLane a = lane(keysID, DAWLaneKind::audio, InstrumentPreset::grandPiano);
     a.volumeDB = -6;
     DAWLane b = lane(voxID, DAWLaneKind::audio, InstrumentPreset::grandPiano);
@@ -288,7 +288,7 @@ TEST(DAWCaches, LimitsEmptyTheMapAtOnce) {
     EXPECT_EQ(DAWSourceCache::sourceStamp("p|1|2", true, {6, 8}), "p|1|2|true|6/8");
 
     DAWSessionCache sessions;
-    const DAWSession session(UUID::random(), "S", 120, {4, 4});
+    const DAWSession session(UUID::random(), "S", QuarterBPM(120), {4, 4});
     for (int i = 0; i < 16; ++i)
         sessions.store(session, "p" + std::to_string(i), "1");
     sessions.store(session, "p3", "2");
@@ -312,7 +312,7 @@ DAWNoteEvent at(double position) {
 using Hits = std::vector<DAWSchedule::Hit>;
 
 TEST(DAWSchedule, PlacesEventsInBuffers) {
-    DAWSchedule s({at(0), at(4096.0 / 24000), at(1)}, std::nullopt, 120, 48000, 0);
+    DAWSchedule s({at(0), at(4096.0 / 24000), at(1)}, std::nullopt, QuarterTempo(120), 48000, 0);
     EXPECT_EQ(s.framesPerQuarter(), 24000);
     Hits hits;
     s.advance(4096, hits);
@@ -327,12 +327,12 @@ TEST(DAWSchedule, PlacesEventsInBuffers) {
     EXPECT_EQ(hits, (Hits{{2, 24000 - 8192}}));
 
     // Odd values at the start: a position that is no number, a tempo below 1.
-    DAWSchedule odd({at(0)}, DAWRange{3, 3}, NAN, 48000, NAN);
+    DAWSchedule odd({at(0)}, DAWRange{3, 3}, QuarterTempo(NAN), 48000, NAN);
     EXPECT_EQ(odd.position().value(), 0);
     EXPECT_EQ(odd.framesPerQuarter(), 48000 * 60);
     EXPECT_EQ(odd.loop(), std::nullopt);
     // A loop shorter than a frame would restart without end inside one buffer: no loop.
-    DAWSchedule tiny({at(0)}, DAWRange{0, 1e-7}, 120, 48000, 0);
+    DAWSchedule tiny({at(0)}, DAWRange{0, 1e-7}, QuarterTempo(120), 48000, 0);
     EXPECT_EQ(tiny.loop(), std::nullopt);
     tiny.advance(4096, hits);
     EXPECT_EQ(hits, (Hits{{0, 0}}));
@@ -341,7 +341,7 @@ TEST(DAWSchedule, PlacesEventsInBuffers) {
 TEST(DAWSchedule, FollowsTheLoop) {
     // 24000 frames a quarter; the loop 0...4 ends 1000 frames into the buffer.
     const double start = 4 - 1000.0 / 24000;
-    DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{0, 4}, 120, 48000, start);
+    DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{0, 4}, QuarterTempo(120), 48000, start);
     Hits hits;
     s.advance(20000, hits);
     EXPECT_EQ(s.wrapFrame(), 1000);
@@ -353,13 +353,13 @@ TEST(DAWSchedule, FollowsTheLoop) {
     }
 
     // A loop shorter than the buffer restarts several times in it.
-    DAWSchedule tight({at(0), at(0.1)}, DAWRange{0, 0.25}, 120, 48000, 0);
+    DAWSchedule tight({at(0), at(0.1)}, DAWRange{0, 0.25}, QuarterTempo(120), 48000, 0);
     tight.advance(15000, hits);
     EXPECT_EQ(hits.size(), 6u);
     EXPECT_EQ(tight.wrapFrame(), 12000);
 
     // New events: one behind the position waits for the loop to come round.
-    DAWSchedule later({at(3)}, DAWRange{0, 8}, 120, 48000, 2);
+    DAWSchedule later({at(3)}, DAWRange{0, 8}, QuarterTempo(120), 48000, 2);
     later.advance(12000, hits);
     later.replaceEvents({at(1), at(3)}, DAWRange{0, 8});
     EXPECT_EQ(later.cursor(), 1u);
@@ -378,8 +378,8 @@ TEST(DAWSchedule, HitsStayInsideTheBufferAcrossWraps) {
         std::sort(events.begin(), events.end(),
                   [](const auto& a, const auto& b) { return a.at < b.at; });
         const double a = position(rng), b = position(rng);
-        DAWSchedule s(events, DAWRange{std::min(a, b), std::max(a, b)}, 60 + round, 44100,
-                      position(rng));
+        DAWSchedule s(events, DAWRange{std::min(a, b), std::max(a, b)}, QuarterTempo(60 + round),
+                      44100, position(rng));
         Hits hits;
         for (int buffer = 0; buffer < 30; ++buffer) {
             const std::int64_t frames = 1 + static_cast<std::int64_t>(rng() % 8192);

@@ -56,7 +56,7 @@ TEST(DAWSessionFile, ReadsLenientlyAndRefusesWhatItCannotRepair) {
         std::function<void(const DAWSession&)> check;  // none: the file does not read
     };
     const auto bpm = [](std::int64_t expected) {
-        return [expected](const DAWSession& s) { EXPECT_EQ(s.bpm, expected); };
+        return [expected](const DAWSession& s) { EXPECT_EQ(s.bpm, QuarterBPM(expected)); };
     };
     const auto lanePan = [](double expected) {
         return [expected](const DAWSession& s) { EXPECT_EQ(s.lanes.at(0).pan, expected); };
@@ -235,7 +235,7 @@ TEST(DAWSessionFile, UnknownKeysSurviveAtEveryLevelAndNeverReplaceOwnKeys) {
 }
 
 TEST(DAWSessionFile, WriteReadWriteGivesTheSameBytes) {
-    DAWSession s(uuidFrom(sessionID), "Mix “two”", 97, {6, 8});
+    DAWSession s(uuidFrom(sessionID), "Mix “two”", QuarterBPM(97), {6, 8});
     s.revision = 12;
     s.loop = DAWRange{1.5, 9.25};
     s.unknownFields["later"] = JSONArray{JSONValue("x"), JSONValue(2.5)};

@@ -53,14 +53,14 @@ TEST(ClickPattern, ClassesEveryTickOfTheBar) {
 
 TEST(ClickPattern, HoldsClampedSettingsAndCountsFramesPerTick) {
     MetronomeSettings s;
-    s.bpm = 1000;
+    s.bpm = MeterBPM(1000);
     s.timeSignature = {0, 4};
     const ClickPattern pattern(s);
-    EXPECT_EQ(pattern.settings.bpm, 400);
+    EXPECT_EQ(pattern.settings.bpm, MeterBPM(400));
     EXPECT_EQ(pattern.settings.timeSignature, TimeSignature::fourFour);
     EXPECT_EQ(pattern.framesPerTick(48000), 7200);
     EXPECT_EQ(ClickPattern(MetronomeSettings{}).framesPerTick(48000), 24000);
-    s.bpm = 120;
+    s.bpm = MeterBPM(120);
     s.subdivision = Subdivision::triplets;
     EXPECT_EQ(ClickPattern(s).framesPerTick(48000), 8000);
     EXPECT_EQ(ClickPattern(s).framesPerTick(0.1), 0);  // no lower bound here
@@ -124,7 +124,7 @@ TEST(ClickBar, RendersOneBarWithItsTicks) {
 
     // A sound longer than a tick is cut at the next one: 400 bpm sixteenths last 1800 frames.
     s.muted = false;
-    s.bpm = 400;
+    s.bpm = MeterBPM(400);
     s.subdivision = Subdivision::sixteenths;
     s.timeSignature = {1, 4};
     auto fast = ClickBar::render(s, 48000);

@@ -40,7 +40,7 @@ class ClickRendererTest : public ::testing::Test {
 MetronomeSettings settings(std::int64_t bpm, TimeSignature meter = {4, 4},
                            Subdivision subdivision = Subdivision::none) {
     MetronomeSettings s;
-    s.bpm = bpm;
+    s.bpm = MeterBPM(bpm);
     s.timeSignature = meter;
     s.subdivision = subdivision;
     return s;
@@ -185,7 +185,7 @@ TEST_F(ClickRendererTest, SettingsCrossOnceClampedAndOnlyTheLatest) {
     auto s = settings(1000, {5, 3});
     renderer.setSettings(s);
     run(0);
-    EXPECT_EQ(renderer.pattern().settings.bpm, 400);
+    EXPECT_EQ(renderer.pattern().settings.bpm, MeterBPM(400));
     EXPECT_EQ(renderer.pattern().settings.timeSignature, TimeSignature::fourFour);
     renderer.releaseHandedBack();
 }

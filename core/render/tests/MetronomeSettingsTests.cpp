@@ -27,7 +27,7 @@ TEST(MetronomeSettings, ReadsEachKeyOnItsOwnAndClamps) {
     };
     const Case cases[] = {
         {"{}", MetronomeSettings{}},
-        {R"({"bpm":999})", with([](auto& s) { s.bpm = 400; })},
+        {R"({"bpm":999})", with([](auto& s) { s.bpm = MeterBPM(400); })},
         {R"({"bpm":"fast","volume":0.5})", with([](auto& s) { s.volume = 0.5; })},
         {R"({"bpm":96.5})", MetronomeSettings{}},
         {R"({"timeSignature":{"beats":7,"unit":6}})", MetronomeSettings{}},
@@ -53,7 +53,7 @@ TEST(MetronomeSettings, ReadsEachKeyOnItsOwnAndClamps) {
              s.clickWhileRecording = true;
          })},
         {R"({"bpm":null,"muted":"yes"})", MetronomeSettings{}},
-        {R"({"bpm":5})", with([](auto& s) { s.bpm = 20; })},
+        {R"({"bpm":5})", with([](auto& s) { s.bpm = MeterBPM(20); })},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(c.json), c.expected) << c.json;
@@ -66,7 +66,7 @@ TEST(MetronomeSettings, OnlyANonObjectFailsToRead) {
 
 TEST(MetronomeSettings, WritesAllNineKeysAsTheyStandAndReadsThemBack) {
     MetronomeSettings s;
-    s.bpm = 999;  // written unclamped
+    s.bpm = MeterBPM(999);  // written unclamped
     s.timeSignature = {6, 8};
     s.subdivision = Subdivision::sixteenths;
     s.accents = {BeatAccent::accent, BeatAccent::mute};
@@ -113,19 +113,19 @@ TEST(MetronomeSettings, TakesTheSongsMusicalSettingsAndWritesThemBack) {
     song.subdivision = Subdivision::eighths;
     song.accents = {BeatAccent::mute};
     MetronomeSettings s;
-    s.bpm = 88;
+    s.bpm = MeterBPM(88);
     auto taken = s.withSong(song);
-    EXPECT_EQ(taken.bpm, 88);  // the song has no tempo
+    EXPECT_EQ(taken.bpm, MeterBPM(88));  // the song has no tempo
     EXPECT_EQ(taken.timeSignature, TimeSignature::fourFour);
     EXPECT_EQ(taken.subdivision, Subdivision::eighths);
     EXPECT_EQ(taken.accents, song.accents);
-    song.bpm = 500;
-    EXPECT_EQ(s.withSong(song).bpm, 400);
+    song.bpm = MeterBPM(500);
+    EXPECT_EQ(s.withSong(song).bpm, MeterBPM(400));
 
     SongMeta target;
     target.title = "Kept";
     taken.writeToSong(target);
-    EXPECT_EQ(target.bpm, 88);
+    EXPECT_EQ(target.bpm, MeterBPM(88));
     EXPECT_EQ(target.subdivision, Subdivision::eighths);
     EXPECT_EQ(target.title, "Kept");
 }
@@ -143,7 +143,7 @@ TEST(MetronomePulse, FallsOverAShortPulseWeightedByAccent) {
     EXPECT_DOUBLE_EQ(MetronomePulse::level(0, s, 0.09), 0.25);
     EXPECT_EQ(MetronomePulse::level(0, s, 0.18), 0);  // 120 bpm: 0.18 s
     EXPECT_EQ(MetronomePulse::level(0, s, -0.01), 0);
-    s.bpm = 400;  // 0.6 of a 0.15 s beat
+    s.bpm = MeterBPM(400);  // 0.6 of a 0.15 s beat
     EXPECT_GT(MetronomePulse::level(0, s, 0.0899), 0);
     EXPECT_EQ(MetronomePulse::level(0, s, 0.09), 0);
     s.accents = {BeatAccent::normal, BeatAccent::accent, BeatAccent::mute};

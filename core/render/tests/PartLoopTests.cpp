@@ -106,9 +106,9 @@ TEST(PartLoop, ControllerMessages) {
 }
 
 TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
-    EXPECT_DOUBLE_EQ(ChordStaging::window(120).value(), 0.06);
-    EXPECT_DOUBLE_EQ(ChordStaging::window(0).value(), 0.0005);
-    EXPECT_DOUBLE_EQ(ChordStaging::window(-20).value(), 0.0005);
+    EXPECT_DOUBLE_EQ(ChordStaging::window(QuarterTempo(120)).value(), 0.06);
+    EXPECT_DOUBLE_EQ(ChordStaging::window(QuarterTempo(0)).value(), 0.0005);
+    EXPECT_DOUBLE_EQ(ChordStaging::window(QuarterTempo(-20)).value(), 0.0005);
     struct Case {
         std::vector<double> starts;
         std::vector<std::uint8_t> velocities;
@@ -126,7 +126,7 @@ TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
         std::vector<PartNote> notes;
         for (double s : c.starts)
             notes.push_back({60, s, 1, 100});
-        const auto staged = ChordStaging::stage(notes, 120);
+        const auto staged = ChordStaging::stage(notes, QuarterTempo(120));
         std::vector<std::uint8_t> velocities;
         for (const auto& n : staged)
             velocities.push_back(n.velocity);
@@ -142,20 +142,20 @@ TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
 
 TEST(Bounce, TurnsALoopIntoTimedMessages) {
     const PartLoop loop({{60, 3, 2, 100}}, 4);
-    const auto midi = Bounce::render(loop, 8, 120);
+    const auto midi = Bounce::render(loop, 8, QuarterTempo(120));
     EXPECT_EQ(midi, (std::vector<TimedMIDI>{{1.5, {0x90, 60, 100}},
                                             {2.0, {0x80, 60, 0}},
                                             {3.5, {0x90, 60, 100}},
                                             {4.0, {0x80, 60, 0}}}));
-    EXPECT_TRUE(Bounce::render(loop, 0, 120).empty());
-    EXPECT_TRUE(Bounce::render(loop, 8, 0).empty());
-    EXPECT_TRUE(Bounce::render(PartLoop({{60, 0, 1, 100}}, 0), 8, 120).empty());
+    EXPECT_TRUE(Bounce::render(loop, 0, QuarterTempo(120)).empty());
+    EXPECT_TRUE(Bounce::render(loop, 8, QuarterTempo(0)).empty());
+    EXPECT_TRUE(Bounce::render(PartLoop({{60, 0, 1, 100}}, 0), 8, QuarterTempo(120)).empty());
 }
 
 TEST(Bounce, OrdersOffsControllersAndOnsAtOneTime) {
     const PartLoop loop({{64, 0, 1, 90}, {60, 1, 4, 80}, {64, 1, 4, 70}, {70, 5, 1, 100}}, 8,
                         {{ControllerKind::cc(64), 1, 127}});
-    const auto midi = Bounce::render(loop, 2, 60);
+    const auto midi = Bounce::render(loop, 2, QuarterTempo(60));
     EXPECT_EQ(midi, (std::vector<TimedMIDI>{{0, {0x90, 64, 90}},
                                             {1, {0x80, 64, 0}},
                                             {1, {0xB0, 64, 127}},
@@ -165,5 +165,6 @@ TEST(Bounce, OrdersOffsControllersAndOnsAtOneTime) {
                                             {2, {0x80, 64, 0}}}));
     // Notes all beyond the length leave only the controllers.
     const PartLoop late({{60, 4, 1, 100}}, 4, {{ControllerKind::cc(1), 0, 5}});
-    EXPECT_EQ(Bounce::render(late, 4, 120), (std::vector<TimedMIDI>{{0, {0xB0, 1, 5}}}));
+    EXPECT_EQ(Bounce::render(late, 4, QuarterTempo(120)),
+              (std::vector<TimedMIDI>{{0, {0xB0, 1, 5}}}));
 }

@@ -254,7 +254,7 @@ TEST(MetaMerge, MergeEncodesAsTheLibraryWritesAndThrowsOnBadJSON) {
 // A real song record: the tempo changed here, a take's title there.
 TEST(MetaMerge, SongRecordMergesBothChanges) {
     SongMeta song(UUID::random(), "Harbour Lights");
-    song.bpm = 96;
+    song.bpm = MeterBPM(96);
     const Date date = ISO8601::parse("2024-05-01T12:00:00Z").value();
     song.takes.emplace_back(UUID::random(), "Take 1.m4a", "Take 1", date);
     song.takes.emplace_back(UUID::random(), "Take 2.m4a", "Take 2", date);
@@ -263,7 +263,7 @@ TEST(MetaMerge, SongRecordMergesBothChanges) {
     };
     const std::string base = encode(song);
     SongMeta local = song;
-    local.bpm = 120;
+    local.bpm = MeterBPM(120);
     SongMeta remote = song;
     remote.takes[1].title = "Chorus idea";
 
@@ -274,7 +274,7 @@ TEST(MetaMerge, SongRecordMergesBothChanges) {
     EXPECT_NE(merged.find("\"bpm\": 120"), std::string::npos) << merged;
     EXPECT_EQ(merged.find("120.0"), std::string::npos) << merged;
     const SongMeta read = SongMeta::fromJSON(json(merged.c_str()));
-    EXPECT_EQ(read.bpm, 120);
+    EXPECT_EQ(read.bpm, MeterBPM(120));
     EXPECT_EQ(read.takes[1].title, "Chorus idea");
     EXPECT_EQ(read.takes[0], song.takes[0]);
 

@@ -44,8 +44,10 @@ TEST(SyncStore, WriteReadStampAndHasFile) {
     lib.store.syncWrite("la la", "P.cwpr/S.cwso/lyrics.md", modified);
     EXPECT_EQ(readFile(lib.at("P.cwpr/S.cwso/lyrics.md")), "la la");
     EXPECT_EQ(lib.store.syncRead("P.cwpr/S.cwso/lyrics.md"), "la la");
-    EXPECT_EQ(lib.store.syncStamp("P.cwpr/S.cwso/lyrics.md"),
-              (SyncFileStamp{5, 1'714'564'800'007}));
+    const auto stamp = lib.store.syncStamp("P.cwpr/S.cwso/lyrics.md");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 5);
+    EXPECT_EQ(stamp->modifiedMilliseconds(), 1'714'564'800'007);
     EXPECT_TRUE(lib.store.syncHasFile("P.cwpr/S.cwso/lyrics.md"));
 
     lib.store.syncWrite("new", "P.cwpr/S.cwso/lyrics.md");
@@ -77,7 +79,7 @@ TEST(SyncStore, StampRoundsToTheNearestMillisecond) {
                           {-1, 999'500'000, -1}};
     for (const auto& c : cases) {
         testsupport::setModified(lib.at("a.md"), c.seconds, c.nanoseconds);
-        EXPECT_EQ(lib.store.syncStamp("a.md")->modifiedMs, c.ms)
+        EXPECT_EQ(lib.store.syncStamp("a.md")->modifiedMilliseconds(), c.ms)
             << c.seconds << " " << c.nanoseconds;
     }
 }

@@ -342,3 +342,24 @@ TEST(TabFile, ReadsAnyBytes) {
         EXPECT_EQ(TabFile::write(again), TabFile::write(part));
     }
 }
+
+// Lines of known words in any order, a string given twice among them: what is written
+// after one pass is written again unchanged.
+TEST(TabFile, BeatWordsInAnyOrderReachAFixedPointAfterOnePass) {
+    const std::string fixed = standardHeader + "\n| 1\n4  1:1 2:1 02:0\n";
+    EXPECT_EQ(TabFile::write(TabFile::read(standardHeader + "\n| 1\n4 2:1 1:1 02:0\n")), fixed);
+    EXPECT_EQ(TabFile::write(TabFile::read(fixed)), fixed);
+
+    std::mt19937 random(68);
+    const std::vector<std::string> words{
+        "1:1",     "2:1",      "02:0", "2:3", "6:12", "0:3", "7:1", "1:x",      "h",
+        "sl",      "b1",       "br1",  "v",   "x",    "nh",  "tap", "tie",      "rest",
+        "chord=A", "chord=Em", "pm",   "lr",  "foo",  "|",   "g",   "b\xC2\xBD"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = i % 2 ? "8." : "4";
+        for (int n = static_cast<int>(random() % 8); n > 0; --n)
+            line += " " + words[random() % words.size()];
+        const std::string once = TabFile::write(TabFile::read(standardHeader + "\n| 1\n" + line));
+        ASSERT_EQ(TabFile::write(TabFile::read(once)), once) << line;
+    }
+}

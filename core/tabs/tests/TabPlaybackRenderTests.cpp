@@ -98,7 +98,7 @@ TEST(TabPlayback, RendersThroughMIDIWithFluidSynth) {
     track.program = program(riff.sound());
     track.notes = performance.notes;
     track.controllers = performance.bends;
-    const MIDIFile midi(960, 120.0, TimeSignature::fourFour, {track});
+    const MIDIFile midi(960, QuarterTempo(120.0), TimeSignature::fourFour, {track});
 
     testsupport::TempDir dir;
     const auto bytes = midi.encoded();

@@ -12,7 +12,7 @@ SongMeta meta(std::optional<std::int64_t> bpm, std::optional<std::string> key,
               TimeSignature meter = {4, 4}) {
     SongMeta song;
     song.title = "Harbour Lights";
-    song.bpm = bpm;
+    if (bpm) song.bpm = MeterBPM(*bpm);
     song.key = std::move(key);
     song.timeSignature = meter;
     return song;

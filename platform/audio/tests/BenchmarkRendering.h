@@ -53,7 +53,7 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
                 break;
         }
     }
-    return MIDIFile(960, 60.0, song.timeSignature, {drums, bass, left, right});
+    return MIDIFile(960, QuarterTempo(60.0), song.timeSignature, {drums, bass, left, right});
 }
 
 inline std::filesystem::path renderedFixtureFolder() {

@@ -52,7 +52,8 @@ std::filesystem::path renderProgression() {
         bass.notes.emplace_back(static_cast<std::uint8_t>(progression[i].left[0] - 12), start, 1.9,
                                 std::uint8_t{90});
     }
-    const auto bytes = MIDIFile(960, 120.0, TimeSignature::fourFour, {piano, bass}).encoded();
+    const auto bytes =
+        MIDIFile(960, QuarterTempo(120.0), TimeSignature::fourFour, {piano, bass}).encoded();
     const std::string midi(bytes.begin(), bytes.end());
     const auto folder = std::filesystem::path(CADRILLO_TEST_FIXTURES_DIR) / "chord-follow";
     std::filesystem::create_directories(folder);

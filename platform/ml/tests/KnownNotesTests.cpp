@@ -61,7 +61,8 @@ Written song() {
 
 // The tracks rendered at 22,050 Hz, mono; kept in the build folder between runs.
 std::vector<float> render(const std::string& name, std::vector<MIDIFile::Track> tracks) {
-    auto bytes = MIDIFile(960, bpm, TimeSignature::fourFour, std::move(tracks)).encoded();
+    auto bytes =
+        MIDIFile(960, QuarterTempo(bpm), TimeSignature::fourFour, std::move(tracks)).encoded();
     const std::string midi(bytes.begin(), bytes.end());
     const auto folder = std::filesystem::path(CADRILLO_TEST_FIXTURES_DIR) / "known-notes";
     std::filesystem::create_directories(folder);

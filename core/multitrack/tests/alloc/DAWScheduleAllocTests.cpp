@@ -31,7 +31,7 @@ TEST(DAWScheduleAllocation, AdvancingAcrossLoopRestartsAllocatesNothing) {
     for (const auto& loop :
          {std::optional<DAWRange>(DAWRange{0, 16}), std::optional<DAWRange>(DAWRange{2, 2.25}),
           std::optional<DAWRange>()}) {
-        DAWSchedule schedule(eventsEvery(0.125, 64), loop, 400, 48000, 1);
+        DAWSchedule schedule(eventsEvery(0.125, 64), loop, QuarterTempo(400), 48000, 1);
         std::vector<DAWSchedule::Hit> hits;
         hits.reserve(schedule.hitCapacity(maxFrames));
         std::vector<DAWNoteEvent> replacement = eventsEvery(0.25, 64);

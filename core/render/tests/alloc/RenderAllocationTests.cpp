@@ -41,7 +41,7 @@ TEST_F(RenderPathAllocation, ClickWhileSettingsSoundsAndAccentsChange) {
     for (int buffer = 0; buffer < 400; ++buffer) {
         if (buffer % 10 == 0) {
             MetronomeSettings s;
-            s.bpm = 60 + buffer;
+            s.bpm = MeterBPM(60 + buffer);
             s.sound = sounds[(buffer / 10) % 4];
             s.accents.assign(static_cast<std::size_t>(1 + buffer % 7), BeatAccent::normal);
             s.subdivision = static_cast<Subdivision>((buffer / 10) % 4);

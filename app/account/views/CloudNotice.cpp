@@ -1,0 +1,21 @@
+#include "app/account/views/CloudNotice.h"
+
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+
+namespace cadrillo {
+
+CloudNotice::CloudNotice(const QString& text, bool warning, QWidget* parent)
+    : QLabel(parent), warning_(warning) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setWordWrap(true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    setFont(systemFont(fontSize));
+    Color::followTone(this, [this] {
+        Color::setTextColor(this, warning_ ? Color::warning() : Color::mutedInk());
+    });
+    if (warning_) setAccessibleDescription(QStringLiteral("static text"));
+}
+
+}  // namespace cadrillo

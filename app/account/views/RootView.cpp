@@ -1,0 +1,43 @@
+#include "app/account/views/RootView.h"
+
+#include <QBoxLayout>
+
+#include "app/account/CloudModel.h"
+#include "app/account/views/CloudPhaseView.h"
+#include "app/shell/ViewEnvironment.h"
+
+namespace cadrillo {
+
+RootView::RootView(AppModel& model, UserDefaults& defaults, LibraryFactory makeLibrary,
+                   CloudFactory makeCloud, QWidget* parent)
+    : QWidget(parent) {
+    cloud_ = makeCloud ? makeCloud(defaults) : CloudModel::make(defaults);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    library_ = makeLibrary(nullptr);
+    if (!cloud_) {
+        layout->addWidget(library_);
+        return;
+    }
+    gate_ = new CloudPhaseView(*cloud_, model, defaults, library_);
+    layout->addWidget(gate_);
+}
+
+void RootView::install(UserDefaults& defaults, MainWindow::RootContentFactory library) {
+    MainWindow::setRootContentFactory(
+        [&defaults, library = std::move(library)](const ViewEnvironment& environment,
+                                                  QWidget* parent) -> QWidget* {
+            return new RootView(
+                *environment.model, defaults,
+                [library, environment](QWidget* holder) { return library(environment, holder); },
+                {}, parent);
+        });
+}
+
+RootView::~RootView() {
+    // The gate and its drivers go before the account model they use.
+    delete gate_;
+    gate_ = nullptr;
+}
+
+}  // namespace cadrillo

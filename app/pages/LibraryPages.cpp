@@ -1,0 +1,96 @@
+#include "app/pages/LibraryPages.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/library/AppModel.h"
+#include "app/pages/AlbumView.h"
+#include "app/pages/PageText.h"
+#include "app/pages/ProjectView.h"
+#include "app/pages/RecentlyDeletedView.h"
+#include "app/pages/SetListPage.h"
+#include "app/pages/UnsortedView.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/DetailView.h"
+#include "app/shell/StillLoadingLabel.h"
+#include "app/shell/ViewEnvironment.h"
+#include "app/window/SectionHeader.h"
+
+namespace cadrillo::LibraryPages {
+
+using Kind = DetailView::PageKind;
+
+void registerPages() {
+    DetailView::registerPage(Kind::project,
+                             [](const ViewEnvironment& environment, const DetailView::Item& item,
+                                QWidget* parent) -> QWidget* {
+                                 return new ProjectView(*environment.model, *item.project, parent);
+                             });
+    DetailView::registerPage(Kind::album,
+                             [](const ViewEnvironment& environment, const DetailView::Item& item,
+                                QWidget* parent) -> QWidget* {
+                                 return new AlbumView(*environment.model, *item.album, parent);
+                             });
+    DetailView::registerPage(Kind::unsorted,
+                             [](const ViewEnvironment& environment, const DetailView::Item& item,
+                                QWidget* parent) -> QWidget* {
+                                 return new UnsortedView(*environment.model, *item.project, parent);
+                             });
+    DetailView::registerPage(Kind::setList,
+                             [](const ViewEnvironment& environment, const DetailView::Item& item,
+                                QWidget* parent) -> QWidget* {
+                                 return new SetListPage(*environment.model, *item.setList, parent);
+                             });
+    DetailView::registerPage(Kind::recentlyDeleted,
+                             [](const ViewEnvironment& environment, const DetailView::Item&,
+                                QWidget* parent) -> QWidget* {
+                                 return new RecentlyDeletedView(*environment.model, parent);
+                             });
+}
+
+Slots& filledSlots() {
+    static Slots filled;
+    return filled;
+}
+
+QWidget* playAll(AppModel& model, const std::vector<UUID>& songIDs, const QString& title) {
+    return filledSlots().playAll ? filledSlots().playAll(model, songIDs, title) : nullptr;
+}
+
+QWidget* lyricSheet(AppModel& model, const std::vector<UUID>& songIDs, const QString& name) {
+    return filledSlots().lyricSheet ? filledSlots().lyricSheet(model, songIDs, name) : nullptr;
+}
+
+QWidget* checklist(AppModel& model, PackageRef owner, const QString& file, const QString& title) {
+    if (filledSlots().checklist) return filledSlots().checklist(model, owner, file, title);
+    auto* card = new QWidget;
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(new SectionHeader(title));
+    return card;
+}
+
+QWidget* stillLoadingPage(const QString& detail) {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    auto* block = new QWidget;
+    block->setMaximumWidth(360);
+    auto* stack = new QVBoxLayout(block);
+    stack->setSpacing(10);
+    stack->addWidget(new StillLoadingLabel(QString(), 28), 0, Qt::AlignHCenter);
+    auto* line = PageText::label(QStringLiteral("Still loading from Cadrillo Cloud\u2026"),
+                                 systemFont(15, QFont::Medium), Color::ink());
+    line->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(line);
+    auto* under = PageText::label(detail, systemFont(12), Color::mutedInk());
+    under->setWordWrap(true);
+    under->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(under);
+    outer->addStretch(1);
+    outer->addWidget(block, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return page;
+}
+
+}  // namespace cadrillo::LibraryPages

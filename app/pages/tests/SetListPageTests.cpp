@@ -1,0 +1,234 @@
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <chrono>
+
+#include "app/pages/Confirmation.h"
+#include "app/pages/LibraryPages.h"
+#include "app/pages/SetListDraft.h"
+#include "app/pages/SetListPage.h"
+#include "app/pages/tests/PagesFixture.h"
+#include "app/shell/PageButton.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/RecentlyDeleted.h"
+#include "core/library/SetLists.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+using testsupport::PagesTest;
+
+namespace {
+
+class SetListPages : public PagesTest {
+  protected:
+    void SetUp() override {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        const fs::path band = folders.createProject("Band");
+        const fs::path record = folders.createAlbum("Record", band);
+        const fs::path a = folders.createSong("A", band, record);
+        folders.createSong("B", band, std::nullopt);
+        library.updateMeta<SongMeta>(a, [](SongMeta& meta) {
+            meta.key = "Em";
+            meta.bpm = MeterBPM(92);
+        });
+        file = SetLists(library).createSetList("Gig");
+        SetList list = SetLists::readSetList(library, file);
+        list.entries = {SetListSong{std::nullopt, "A", ""}, SetList::Divider{"Break"},
+                        SetListSong{std::nullopt, "B", ""}, SetList::Other{"% as written"},
+                        SetListSong{std::nullopt, "Missing", ""}};
+        SetLists(library).saveSetList(list, file);
+        openLibrary(dir / "Lib");
+    }
+
+    const SetListNode& node() { return model->snapshot().setLists.front(); }
+    SetListPage& page() {
+        if (!page_) {
+            page_ = std::make_unique<SetListPage>(*model, node());
+            page_->resize(900, 700);
+            page_->show();
+        }
+        return *page_;
+    }
+    SetList onDisk() { return SetLists::readSetList(*model->library(), file); }
+    void typeInTitle(const QString& text) { QTest::keyClicks(page().titleField(), text); }
+    // What the detail pane does after a reload: hands the page its new node.
+    void handNode() {
+        DetailView::Item item{DetailView::PageKind::setList};
+        item.setList = &node();
+        page().itemChanged(item);
+    }
+
+    fs::path file;
+    std::unique_ptr<SetListPage> page_;
+};
+
+}  // namespace
+
+TEST_F(SetListPages, FiveEditsGiveOneWriteHalfASecondAfterTheLast) {
+    page();
+    QSignalSpy saves(model.get(), &AppModel::snapshotChanged);
+    page().titleField()->setCursorPosition(3);
+    for (int i = 0; i < 5; ++i) {
+        typeInTitle(QStringLiteral("!"));
+        if (i < 4) clock->advance(100ms);
+    }
+    clock->advance(499ms);
+    EXPECT_EQ(onDisk().title, "Gig");
+    EXPECT_EQ(saves.count(), 0);
+    clock->advance(1ms);
+    EXPECT_EQ(onDisk().title, "Gig!!!!!");
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(fs::path(node().name), file.filename()) << "a new title does not rename the file";
+    clock->advance(10s);
+    EXPECT_EQ(saves.count(), 1);
+}
+
+TEST_F(SetListPages, LeavingThePageWritesAtOnce) {
+    typeInTitle(QStringLiteral(" Night"));
+    EXPECT_TRUE(page().drafting().isSaveWaiting());
+    page().hide();
+    EXPECT_EQ(onDisk().title, "Gig Night");
+    EXPECT_FALSE(page().drafting().isSaveWaiting());
+    page_.reset();
+    clock->advance(1s);
+    EXPECT_EQ(onDisk().title, "Gig Night");
+}
+
+TEST_F(SetListPages, OutsideChangesAreTakenOnlyWhileNoSaveWaits) {
+    page();
+    Library library = *model->library();
+    const auto outside = [&](const std::string& place) {
+        SetList list = onDisk();
+        list.place = place;
+        SetLists(library).saveSetList(list, file);
+        model->reloadNow();
+        handNode();
+    };
+    outside("The Cellar");
+    EXPECT_EQ(page().draft().place, "The Cellar");
+    EXPECT_EQ(page().placeField()->text(), QStringLiteral("The Cellar"));
+
+    typeInTitle(QStringLiteral("!"));
+    outside("Elsewhere");
+    EXPECT_EQ(page().draft().place, "The Cellar") << "a waiting save wins";
+    clock->advance(500ms);
+    EXPECT_EQ(onDisk().place, "The Cellar");
+    EXPECT_EQ(onDisk().title, "Gig!");
+}
+
+TEST_F(SetListPages, MovingToRecentlyDeletedDropsTheWaitingSave) {
+    typeInTitle(QStringLiteral("!"));
+    page().confirmDelete();
+    ASSERT_NE(page().confirmation(), nullptr);
+    EXPECT_EQ(page().confirmation()->text(),
+              QStringLiteral("Move \u201CGig!\u201D to Recently Deleted?"));
+    Confirmation::actionButton(page().confirmation())->click();
+    EXPECT_FALSE(fs::exists(file));
+    page().hide();
+    page_.reset();
+    clock->advance(5s);
+    EXPECT_FALSE(fs::exists(file)) << "nothing writes the moved list back";
+    EXPECT_TRUE(model->snapshot().setLists.empty());
+    Library library = *model->library();
+    EXPECT_EQ(RecentlyDeleted(library).recentlyDeleted().size(), 1u);
+}
+
+TEST_F(SetListPages, NumbersCountAndActions) {
+    EXPECT_EQ(page().shownNumbers(), (std::vector<int>{1, 0, 2, 0, 3}));
+    EXPECT_EQ(page().countLine(), QStringLiteral("3 songs \u00B7 1 not found in your library"));
+    SongMeta meta;
+    meta.key = "Em";
+    meta.bpm = MeterBPM(92);
+    EXPECT_EQ(SetListPage::songDetail(meta), QStringLiteral("Em \u00B7 92 BPM"));
+    meta.key.reset();
+    EXPECT_EQ(SetListPage::songDetail(meta), QStringLiteral("92 BPM"));
+    meta.bpm.reset();
+    EXPECT_EQ(SetListPage::songDetail(meta), QString());
+
+    // Removing a break keeps the numbers; removing a song moves the later ones up.
+    page().removeEntry(1);
+    EXPECT_EQ(page().shownNumbers(), (std::vector<int>{1, 2, 0, 3}));
+    page().removeEntry(0);
+    EXPECT_EQ(page().shownNumbers(), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(page().countLine(), QStringLiteral("2 songs \u00B7 1 not found in your library"));
+
+    page().addBreak();
+    page().fillAddSongMenu();
+    QMenu* band = page().addSongMenu()->actions().front()->menu();
+    ASSERT_NE(band, nullptr);
+    QStringList entries;
+    for (QAction* action : band->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"Record", "A", "Unsorted", "B"}));
+    band->actions()[1]->trigger();
+    EXPECT_EQ(page().shownNumbers(), (std::vector<int>{1, 0, 2, 0, 3}));
+    EXPECT_EQ(page().countLine(), QStringLiteral("3 songs \u00B7 1 not found in your library"));
+
+    // The gig button of the third song starts gig mode there.
+    page().setGigFrom(std::nullopt);
+    PageButton* gig = page().actionButton(QStringLiteral("Gig Mode"));
+    ASSERT_NE(gig, nullptr);
+    QTest::mouseClick(gig, Qt::LeftButton);
+    EXPECT_EQ(page().gigFrom(), 0);
+
+    // Print hands the stage list to the exporter; closing it clears it.
+    QTest::mouseClick(page().actionButton(QStringLiteral("Print")), Qt::LeftButton);
+    ASSERT_TRUE(page().printed());
+    EXPECT_TRUE(page().printed()->startsWith("%PDF"));
+    ASSERT_NE(page().exporter(), nullptr);
+    EXPECT_EQ(page().exporter()->selectedFiles().value(0).section('/', -1),
+              QStringLiteral("Gig.pdf"));
+    page().exporter()->reject();
+    EXPECT_FALSE(page().printed());
+}
+
+TEST_F(SetListPages, EmptyListsAndTheActionRows) {
+    SetList empty("Empty");
+    Library library = *model->library();
+    SetLists(library).saveSetList(empty, file);
+    model->reloadNow();
+    EXPECT_EQ(page().countLine(), QStringLiteral("0 songs"));
+    for (const char* title : {"Gig Mode", "Print", "Lyric Sheets"})
+        EXPECT_FALSE(page().actionButton(QString::fromUtf8(title))->isEnabled()) << title;
+    for (const char* title : {"Add Song", "Break"})
+        EXPECT_TRUE(page().actionButton(QString::fromUtf8(title))->isEnabled()) << title;
+
+    page().resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(page().actionRows(), 1);
+    page().resize(420, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(page().actionRows(), 2);
+}
+
+TEST_F(SetListPages, DeveloperSwitchesOpenGigModeAndWriteThePrintout) {
+    testsupport::MemoryDefaults switches;
+    switches.setData(SetListPage::debugGigModeKey, "true");
+    const fs::path out = dir / "debug.pdf";
+    switches.setData(SetListPage::debugExportKey, out.string());
+    LibraryPages::filledSlots().defaults = &switches;
+    testing::internal::CaptureStdout();
+    page();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    LibraryPages::filledSlots().defaults = nullptr;
+    EXPECT_EQ(page().gigFrom(), 0);
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(printed, "SETLISTPDF wrote " + std::to_string(fs::file_size(out)) + " bytes\n");
+}
+
+TEST_F(SetListPages, DraggingARowMovesItsEntry) {
+    // The list moves the first row (song A) to before the fourth, as a drag does.
+    ASSERT_TRUE(page().entryList()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    QApplication::processEvents();
+    const auto& entries = page().draft().entries;
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<SetList::Divider>(entries[0]));
+    EXPECT_EQ(std::get<SetListSong>(entries[2]).title, "A");
+    EXPECT_EQ(page().shownNumbers(), (std::vector<int>{0, 1, 2, 0, 3}));
+    clock->advance(500ms);
+    EXPECT_EQ(std::get<SetListSong>(onDisk().entries[2]).title, "A");
+}

@@ -1,0 +1,297 @@
+#include "app/song/views/ChecklistView.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/base/ThemeTone.h"
+#include "app/library/AppModel.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/SectionLoadNotice.h"
+#include "app/song/views/PendingSave.h"
+#include "app/window/SectionHeader.h"
+#include "core/text/Unicode.h"
+
+namespace cadrillo {
+
+namespace {
+
+// The item's check box: an empty square, or a filled one with a tick in the accent.
+class CheckMark : public QAbstractButton {
+  public:
+    explicit CheckMark(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(18, 20);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setDone(bool done) {
+        done_ = done;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(2.5, 3.5, 13, 13);
+        if (done_) {
+            const QColor accent = PageAccent::of(this);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(accent);
+            painter.drawRoundedRect(box, 3, 3);
+            QPainterPath tick;
+            tick.moveTo(box.left() + 3, box.center().y());
+            tick.lineTo(box.left() + 5.6, box.bottom() - 3.2);
+            tick.lineTo(box.right() - 2.8, box.top() + 3.2);
+            painter.setPen(QPen(Color::ground(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(tick);
+        } else {
+            const QColor grey =
+                ThemeTone::shared().neutral() ? QColor(99, 99, 102) : QColor(92, 113, 91);
+            painter.setPen(QPen(grey, 1.4));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box, 3, 3);
+        }
+    }
+
+  private:
+    bool done_ = false;
+};
+
+QString lineBreaksAsSpaces(const QString& text) {
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    result.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    result.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return result;
+}
+
+}  // namespace
+
+// ---- Row ----
+
+ChecklistView::Row::Row(ChecklistView& card, const ChecklistDocument::Item& item)
+    : QWidget(&card),
+      card_(card),
+      id_(item.id),
+      check_(new CheckMark(this)),
+      field_(new QLineEdit(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(check_, 0, Qt::AlignVCenter);
+    layout->addWidget(field_, 1);
+    field_->setFrame(false);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    QFont font = field_->font();
+    font.setPointSizeF(14);
+    field_->setFont(font);
+    connect(static_cast<QAbstractButton*>(check_), &QAbstractButton::clicked, this,
+            [this] { card_.toggle(id_); });
+    connect(field_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { card_.edit(id_, text); });
+    display(item);
+}
+
+void ChecklistView::Row::display(const ChecklistDocument::Item& item) {
+    done_ = item.isDone;
+    static_cast<CheckMark*>(check_)->setDone(item.isDone);
+    const QString text = QString::fromStdString(item.text);
+    if (field_->text() != text) field_->setText(text);
+    QFont font = field_->font();
+    font.setStrikeOut(item.isDone);
+    field_->setFont(font);
+    Color::setTextColor(field_, item.isDone ? Color::mutedInk() : Color::ink());
+}
+
+void ChecklistView::Row::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Move Up"), this, [this] { card_.move(id_, -1); });
+    menu.addAction(QStringLiteral("Move Down"), this, [this] { card_.move(id_, 1); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Delete Item"), this, [this] { card_.remove(id_); });
+    menu.exec(event->globalPos());
+}
+
+// ---- The card ----
+
+ChecklistView::ChecklistView(AppModel& model, PackageRef owner, std::string file,
+                             const QString& title, QWidget* accessory, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      owner_(owner),
+      file_(std::move(file)),
+      header_(nullptr),
+      progress_(new QLabel),
+      body_(nullptr),
+      rowsLayout_(new QVBoxLayout),
+      newItem_(new QLineEdit) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    progress_->setFont(bundledFont("CourierPrime-Regular", 13));
+    Color::followTone(progress_,
+                      [label = progress_] { Color::setTextColor(label, Color::mutedInk()); });
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QHBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    trailingLayout->setSpacing(8);
+    trailingLayout->addWidget(progress_);
+    if (accessory) trailingLayout->addWidget(accessory);
+    header_ = new SectionHeader(title, trailing, this);
+    layout->addWidget(header_);
+
+    auto* content = new QWidget;
+    body_ = new QVBoxLayout(content);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(8);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(8);
+    body_->addLayout(rowsLayout_);
+
+    auto* addRow = new QHBoxLayout;
+    addRow->setContentsMargins(0, 4, 0, 4);
+    addRow->setSpacing(10);
+    auto* plus = new QLabel(QStringLiteral("+"), content);
+    plus->setFixedWidth(18);
+    plus->setAlignment(Qt::AlignCenter);
+    QFont plusFont = plus->font();
+    plusFont.setPointSizeF(14);
+    plusFont.setWeight(QFont::Medium);
+    plus->setFont(plusFont);
+    Color::followTone(plus, [plus] { Color::setTextColor(plus, Color::mutedInk()); });
+    newItem_->setPlaceholderText(QStringLiteral("Add an item"));
+    newItem_->setFrame(false);
+    newItem_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    QFont fieldFont = newItem_->font();
+    fieldFont.setPointSizeF(14);
+    newItem_->setFont(fieldFont);
+    addRow->addWidget(plus);
+    newItem_->setParent(content);
+    addRow->addWidget(newItem_, 1);
+    body_->addLayout(addRow);
+    layout->addWidget(new SectionBody(content, this));
+    layout->addStretch(1);
+    connect(newItem_, &QLineEdit::returnPressed, this, &ChecklistView::commitNewItem);
+
+    saves_ = std::make_unique<PendingSave>(model_, owner_, file_, [this] { load(); });
+    load();
+}
+
+ChecklistView::~ChecklistView() {
+    saves_.reset();
+}
+
+QString ChecklistView::progressText() const {
+    const ChecklistProgress progress = document_.progress();
+    if (progress.total == 0) return {};
+    return QStringLiteral("%1/%2").arg(progress.done).arg(progress.total);
+}
+
+void ChecklistView::load() {
+    loadState_ = model_.loadSectionFile(file_, owner_);
+    // A save that failed is still held: the edited document stays until it lands.
+    if (loadState_.isLoaded() && !saves_->isPending() && savedText_ != loadState_.text()) {
+        document_ = ChecklistDocument::parse(loadState_.text());
+        savedText_ = loadState_.text();
+    }
+    showLoadState();
+    showDocument();
+}
+
+void ChecklistView::showLoadState() {
+    delete notice_;
+    notice_ = new SectionLoadNotice(
+        loadState_, QString::fromStdString(file_),
+        [this] { QTimer::singleShot(0, this, [this] { load(); }); }, body_->parentWidget());
+    body_->insertWidget(0, notice_);
+    newItem_->setEnabled(loadState_.isLoaded());
+}
+
+void ChecklistView::showDocument() {
+    const auto items = document_.items();
+    bool sameRows = items.size() == rows_.size();
+    for (std::size_t i = 0; sameRows && i < items.size(); ++i)
+        sameRows = rows_[i]->itemID() == items[i].id;
+    if (sameRows) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            rows_[i]->display(items[i]);
+    } else {
+        for (Row* row : rows_)
+            delete row;
+        rows_.clear();
+        for (const auto& item : items) {
+            auto* row = new Row(*this, item);
+            rowsLayout_->addWidget(row);
+            rows_.push_back(row);
+        }
+    }
+    for (Row* row : rows_)
+        row->setEnabled(loadState_.isLoaded());
+    progress_->setText(progressText());
+    progress_->setVisible(!progressText().isEmpty());
+}
+
+void ChecklistView::toggle(const UUID& id) {
+    document_.toggle(id);
+    showDocument();
+    scheduleSave(true);
+}
+
+void ChecklistView::edit(const UUID& id, const QString& text) {
+    document_.setText(lineBreaksAsSpaces(text).toStdString(), id);
+    showDocument();
+    scheduleSave(false);
+}
+
+void ChecklistView::move(const UUID& id, long offset) {
+    document_.moveItem(id, offset);
+    showDocument();
+    scheduleSave(true);
+}
+
+void ChecklistView::remove(const UUID& id) {
+    document_.removeItem(id);
+    showDocument();
+    scheduleSave(true);
+}
+
+void ChecklistView::commitNewItem() {
+    if (!loadState_.isLoaded()) return;
+    const std::string trimmed(text::trimSpaces(newItem_->text().toStdString()));
+    if (trimmed.empty()) return;
+    document_.addItem(trimmed);
+    newItem_->clear();
+    showDocument();
+    scheduleSave(true);
+}
+
+void ChecklistView::scheduleSave(bool immediately) {
+    if (!loadState_.isLoaded()) return;
+    saves_->schedule([this, owner = owner_, file = file_] { return save(owner, file); },
+                     immediately);
+}
+
+bool ChecklistView::save(PackageRef owner, const std::string& file) {
+    if (!loadState_.isLoaded()) return true;
+    if (!model_.saveEditedText(file, owner, document_.text(), savedText_)) {
+        // The old base stays: the stored file still holds it, and the next try says so.
+        model_.reloadNow();
+        return false;
+    }
+    model_.setCachedSearchIndex(nullptr);
+    model_.reloadNow();
+    return true;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,87 @@
+#include "app/song/views/CurrentTakePicker.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/audio/TakesModel.h"
+#include "app/shell/Color.h"
+
+namespace cadrillo {
+
+CurrentTakePicker::CurrentTakePicker(TakesModel* takes, const SongNode& song, QWidget* parent)
+    : QWidget(parent),
+      takes_(takes),
+      song_(song),
+      button_(new QToolButton(this)),
+      menu_(new QMenu(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* caption = new QLabel(QStringLiteral("Current take"), this);
+    QFont captionFont = caption->font();
+    captionFont.setPointSizeF(13);
+    caption->setFont(captionFont);
+    Color::followTone(caption, [caption] { Color::setTextColor(caption, Color::mutedInk()); });
+    button_->setPopupMode(QToolButton::InstantPopup);
+    button_->setAutoRaise(true);
+    button_->setMenu(menu_);
+    button_->setToolTip(
+        QStringLiteral("The take that's the most complete version of the song right now"));
+    button_->setStyleSheet(
+        QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    Color::followTone(button_, [this] { Color::setTextColor(button_, Color::ink()); });
+    layout->addWidget(caption);
+    layout->addWidget(button_);
+    layout->addStretch(1);
+    rebuild();
+}
+
+QString CurrentTakePicker::label(const Take& take) {
+    return (take.starred ? QStringLiteral("\u2605 ") : QString()) +
+           QString::fromStdString(take.title);
+}
+
+void CurrentTakePicker::setSong(const SongNode& song) {
+    if (song == song_) return;
+    song_ = song;
+    rebuild();
+}
+
+void CurrentTakePicker::rebuild() {
+    const auto takes = song_.takes();
+    setVisible(!takes.empty());
+    const auto current = song_.currentTake();
+    button_->setText((current ? label(*current) : QStringLiteral("None")) +
+                     QStringLiteral("  \u2195"));
+    menu_->clear();
+    auto* group = new QActionGroup(menu_);
+    auto add = [&](const QString& text, std::optional<UUID> id) {
+        QAction* action = menu_->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(current ? id == current->id : !id);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, id] { choose(id); });
+    };
+    add(QStringLiteral("None"), std::nullopt);
+    for (const Take& take : takes)
+        add(label(take), take.id);
+}
+
+void CurrentTakePicker::choose(const std::optional<UUID>& takeID) {
+    if (!takes_) return;
+    std::optional<Take> chosen;
+    if (takeID)
+        for (const Take& take : song_.takes())
+            if (take.id == *takeID) {
+                chosen = take;
+                break;
+            }
+    // The song value is copied: the choice reloads the library the song came from.
+    const SongNode song = song_;
+    takes_->makeCurrent(chosen, song);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,385 @@
+#include "app/song/views/SongHeader.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+#include "app/library/AppModel.h"
+#include "app/pages/ArtWell.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/EditableTitle.h"
+#include "app/shell/StatusDot.h"
+#include "app/song/views/CurrentTakePicker.h"
+#include "app/song/views/FlowRow.h"
+#include "app/song/views/SongView.h"
+#include "app/window/OfflineBadge.h"
+#include "app/window/PageMenu.h"
+#include "core/library/AlbumNode.h"
+#include "core/library/ProjectNode.h"
+#include "core/text/Unicode.h"
+
+namespace cadrillo {
+
+namespace {
+
+// A rounded field holder filled with the card fill.
+class Capsule : public QWidget {
+  public:
+    explicit Capsule(QWidget* parent) : QWidget(parent) {
+        setMinimumHeight(28);
+        Color::followTone(this);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::cardFill());
+        const double radius = height() / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+};
+
+QFont typewriter(double size) {
+    return bundledFont("CourierPrime-Regular", size);
+}
+
+QFont rowFont() {
+    QFont font;
+    font.setPointSizeF(14);
+    return font;
+}
+
+QString statusTitle(SongStatus status) {
+    QString name =
+        QString::fromUtf8(enumName(status).data(), static_cast<qsizetype>(enumName(status).size()));
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return name;
+}
+
+// The BPM field's number: the locale's integer form, or plain digits.
+std::optional<std::int64_t> readWholeNumber(const QString& text) {
+    bool ok = false;
+    const qlonglong value = QLocale().toLongLong(text, &ok);
+    if (ok) return value;
+    const qlonglong plain = QLocale::c().toLongLong(text, &ok);
+    if (ok) return plain;
+    return std::nullopt;
+}
+
+QString bpmText(const std::optional<MeterBPM>& bpm) {
+    return bpm ? QLocale().toString(static_cast<qlonglong>(bpm->value())) : QString();
+}
+
+}  // namespace
+
+SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
+                       std::optional<std::filesystem::path> artURL, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      song_(song),
+      artURL_(std::move(artURL)),
+      column_(new QVBoxLayout),
+      location_(new QLabel(this)),
+      dot_(new StatusDot(song.meta.status, this)),
+      status_(new QComboBox(this)),
+      bpm_(new QLineEdit(this)),
+      key_(new QLineEdit(this)),
+      meter_(new QComboBox(this)),
+      picker_(new CurrentTakePicker(takes, song, this)) {
+    auto* layout = new QHBoxLayout(this);
+    row_ = layout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(8);
+    QFont locationFont;
+    locationFont.setPointSizeF(13);
+    location_->setFont(locationFont);
+    Color::followTone(location_, [this] { Color::setTextColor(location_, Color::mutedInk()); });
+    column_->addWidget(location_);
+    makeTitle();
+
+    auto* fields = new QWidget(this);
+    auto* row = new FlowRow(10, fields);
+    row->setContentsMargins(0, 2, 0, 0);
+    fields->setFont(rowFont());
+
+    auto* statusChip = new QWidget(fields);
+    auto* statusLayout = new QHBoxLayout(statusChip);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(2);
+    dot_->setParent(statusChip);
+    status_->setParent(statusChip);
+    status_->setAccessibleName(QStringLiteral("Status"));
+    statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
+    statusLayout->addWidget(new OfflineBadge(model_, song.meta.id, statusChip), 0,
+                            Qt::AlignVCenter);
+    statusLayout->addWidget(status_);
+    row->addWidget(statusChip);
+
+    auto* tempo = new Capsule(fields);
+    auto* tempoLayout = new QHBoxLayout(tempo);
+    tempoLayout->setContentsMargins(10, 0, 10, 0);
+    tempoLayout->setSpacing(4);
+    bpm_->setParent(tempo);
+    bpm_->setPlaceholderText(QStringLiteral("BPM"));
+    bpm_->setAccessibleName(QStringLiteral("BPM"));
+    bpm_->setFont(typewriter(15));
+    bpm_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bpm_->setFixedWidth(36);
+    bpm_->setFrame(false);
+    bpm_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    auto* bpmWord = new QLabel(QStringLiteral("BPM"), tempo);
+    Color::followTone(bpmWord, [bpmWord] { Color::setTextColor(bpmWord, Color::mutedInk()); });
+    tempoLayout->addWidget(bpm_, 0, Qt::AlignVCenter);
+    tempoLayout->addWidget(bpmWord, 0, Qt::AlignVCenter);
+    row->addWidget(tempo);
+
+    auto* keyChip = new Capsule(fields);
+    auto* keyLayout = new QHBoxLayout(keyChip);
+    keyLayout->setContentsMargins(10, 0, 10, 0);
+    keyLayout->setSpacing(2);
+    key_->setParent(keyChip);
+    key_->setPlaceholderText(QStringLiteral("Key"));
+    key_->setAccessibleName(QStringLiteral("Key"));
+    key_->setFont(typewriter(15));
+    key_->setFixedWidth(92);
+    key_->setFrame(false);
+    key_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    keyLayout->addWidget(key_, 0, Qt::AlignVCenter);
+    row->addWidget(keyChip);
+
+    meter_->setAccessibleName(QStringLiteral("Time signature"));
+    meter_->setParent(fields);
+    row->addWidget(meter_);
+    column_->addWidget(fields);
+
+    picker_->setFont(rowFont());
+    column_->addWidget(picker_);
+    layout->addLayout(column_, 1);
+    pageMenu_ = new PageMenu(model_, PackageRef::song(song_.meta.id),
+                             QString::fromStdString(song_.meta.title), this);
+    pageMenu_->setFont(rowFont());
+    // The follow switch and the lyric sheet button join the page menu with their areas.
+
+    for (QLineEdit* field : {bpm_, key_})
+        Color::followTone(field, [field] { Color::setTextColor(field, Color::ink()); });
+    bpm_->installEventFilter(this);
+    key_->installEventFilter(this);
+    connect(bpm_, &QLineEdit::returnPressed, this, &SongHeader::commitBPM);
+    connect(key_, &QLineEdit::returnPressed, this, &SongHeader::commitKey);
+    connect(status_, &QComboBox::activated, this, [this](int index) {
+        setStatus(EnumNames<SongStatus>::cases[static_cast<std::size_t>(index)].first);
+    });
+    connect(meter_, &QComboBox::activated, this, [this](int index) {
+        const auto choices = timeSignatureChoices(song_.meta.timeSignature);
+        if (index >= 0 && index < static_cast<int>(choices.size()))
+            setTimeSignature(choices[static_cast<std::size_t>(index)]);
+    });
+    connect(&model_, &AppModel::flushRequestChanged, this, [this] {
+        commitBPM();
+        commitKey();
+    });
+
+    // Wide until the first measurement.
+    applyWidth(1000);
+    setSong(song, artURL_);
+    syncFields();
+}
+
+SongHeader::~SongHeader() {
+    commitBPM();
+    commitKey();
+    if (model_.justCreatedID() == song_.meta.id) model_.setJustCreatedID(std::nullopt);
+}
+
+QString SongHeader::locationText(const LibrarySnapshot& snapshot, const UUID& songID) {
+    const auto location = snapshot.location(songID);
+    if (!location || !location->project) return {};
+    return QString::fromStdString(location->project->meta.title) + QStringLiteral("  \u203A  ") +
+           (location->album ? QString::fromStdString(location->album->meta.title)
+                            : QStringLiteral("Unsorted"));
+}
+
+std::vector<TimeSignature> SongHeader::timeSignatureChoices(const TimeSignature& current) {
+    std::vector<TimeSignature> choices(TimeSignature::common.begin(), TimeSignature::common.end());
+    if (std::ranges::find(choices, current) == choices.end()) choices.push_back(current);
+    return choices;
+}
+
+void SongHeader::setSong(const SongNode& song, std::optional<std::filesystem::path> artURL) {
+    const bool recordChanged = !(song.meta == song_.meta);
+    song_ = song;
+    artURL_ = std::move(artURL);
+    location_->setText(locationText(model_.snapshot(), song_.meta.id));
+    if (title_ && title_->title() != QString::fromStdString(song_.meta.title))
+        title_->setTitle(QString::fromStdString(song_.meta.title));
+    dot_->setStatus(song_.meta.status);
+    fillMenus();
+    picker_->setSong(song_);
+    showArt();
+    if (recordChanged) syncFields();
+}
+
+void SongHeader::fillMenus() {
+    filling_ = true;
+    if (status_->count() == 0)
+        for (const auto& [status, name] : EnumNames<SongStatus>::cases)
+            status_->addItem(statusTitle(status));
+    status_->setCurrentIndex(static_cast<int>(song_.meta.status));
+    meter_->clear();
+    const auto choices = timeSignatureChoices(song_.meta.timeSignature);
+    for (const TimeSignature& meter : choices)
+        meter_->addItem(QString::fromStdString(meter.description()));
+    meter_->setCurrentIndex(
+        static_cast<int>(std::ranges::find(choices, song_.meta.timeSignature) - choices.begin()));
+    filling_ = false;
+}
+
+void SongHeader::syncFields() {
+    if (!bpm_->hasFocus()) bpm_->setText(bpmText(song_.meta.bpm));
+    if (!key_->hasFocus()) key_->setText(QString::fromStdString(song_.meta.key.value_or("")));
+}
+
+void SongHeader::update(const std::function<void(SongMeta&)>& change) {
+    SongView::changeSong(model_, song_.meta.id, change);
+}
+
+void SongHeader::commitBPM() {
+    const QString text = bpm_->text().trimmed();
+    std::optional<MeterBPM> bpm;
+    if (!text.isEmpty()) {
+        const auto typed = readWholeNumber(text);
+        // Text that is no number is a slip: the stored tempo stays and shows again.
+        if (!typed) {
+            bpm_->setText(bpmText(song_.meta.bpm));
+            return;
+        }
+        bpm = MeterBPM(SongMeta::bpmRange.clamped(*typed));
+    }
+    bpm_->setText(bpmText(bpm));
+    if (bpm == song_.meta.bpm) return;
+    update([&](SongMeta& meta) { meta.bpm = bpm; });
+}
+
+void SongHeader::commitKey() {
+    const std::string key(text::trimSpaces(key_->text().toStdString()));
+    if (key.empty()) {
+        if (!song_.meta.key) return;
+        update([](SongMeta& meta) { meta.key.reset(); });
+        return;
+    }
+    if (song_.meta.key == key) return;
+    update([&](SongMeta& meta) { meta.key = key; });
+}
+
+void SongHeader::setStatus(SongStatus status) {
+    update([&](SongMeta& meta) { meta.status = status; });
+}
+
+void SongHeader::setTimeSignature(const TimeSignature& meter) {
+    update([&](SongMeta& meta) { meta.timeSignature = meter; });
+}
+
+bool SongHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == bpm_) commitBPM();
+        if (watched == key_) commitKey();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SongHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void SongHeader::applyWidth(double width) {
+    const bool compact = isCompact(width);
+    if (art_ && compact == compact_) return;
+    compact_ = compact;
+    makeArtWell();
+    makeTitle();
+    placeButtons();
+}
+
+void SongHeader::makeTitle() {
+    auto* title = new EditableTitle(QString::fromStdString(song_.meta.title), compact_ ? 44 : 56,
+                                    std::nullopt, this);
+    title->followFlushRequests(model_);
+    title->setFocusOnAppear(model_.justCreatedID() == song_.meta.id);
+    const UUID id = song_.meta.id;
+    title->onCommit = [this, id](const QString& text) {
+        model_.rename(PackageRef::song(id), text.toStdString());
+    };
+    if (title_) {
+        delete column_->replaceWidget(title_, title);
+        delete title_;
+    } else {
+        column_->insertWidget(1, title);
+    }
+    title_ = title;
+}
+
+void SongHeader::showArt() {
+    art_->setArtURL(artURL_);
+    // Only art shown can be removed; the model leaves an album's art alone.
+    if (artURL_) {
+        const UUID id = song_.meta.id;
+        art_->onRemove = [this, id] { model_.removeArt(PackageRef::song(id)); };
+    } else {
+        art_->onRemove = nullptr;
+    }
+}
+
+void SongHeader::placeButtons() {
+    if (!pageMenu_) return;
+    row_->removeWidget(pageMenu_);
+    column_->removeWidget(pageMenu_);
+    if (spacer_) {
+        row_->removeItem(spacer_);
+        delete spacer_;
+        spacer_ = nullptr;
+    }
+    if (compact_) {
+        // Under the take picker.
+        column_->addWidget(pageMenu_, 0, Qt::AlignLeft);
+    } else {
+        spacer_ = new QSpacerItem(16, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        row_->addItem(spacer_);
+        row_->addWidget(pageMenu_, 0, Qt::AlignBottom);
+    }
+    pageMenu_->show();
+}
+
+void SongHeader::makeArtWell() {
+    auto* well = new ArtWell(model_, artURL_, QString::fromStdString(song_.meta.title),
+                             compact_ ? 96 : 120, this);
+    const UUID id = song_.meta.id;
+    well->onSet = [this, id](const std::filesystem::path& image) {
+        model_.setArt(PackageRef::song(id), image);
+    };
+    if (art_) {
+        delete row_->replaceWidget(art_, well);
+        delete art_;
+    } else {
+        row_->insertWidget(0, well, 0, Qt::AlignBottom);
+    }
+    art_ = well;
+    showArt();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,126 @@
+#include "app/song/views/TextSectionView.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/library/AppModel.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/SectionLoadNotice.h"
+#include "app/song/views/GrowingTextEditor.h"
+#include "app/song/views/PendingSave.h"
+#include "app/window/SectionHeader.h"
+#include "core/library/LibraryError.h"
+#include "core/model/BuiltInSection.h"
+#include "core/model/Date.h"
+#include "core/model/FileNaming.h"
+#include "core/model/UserDefaults.h"
+
+namespace cadrillo {
+
+namespace {
+
+bool settingIsOn(const UserDefaults& defaults, std::string_view key) {
+    const auto value = defaults.data(key);
+    return value && (*value == "true" || *value == "1");
+}
+
+}  // namespace
+
+QFont TextSectionView::editorFont(std::string_view file, bool lyricsUseSystemFont) {
+    if (lyricsUseSystemFont && file == *builtInFileName(BuiltInSection::lyrics))
+        return systemFont(15);
+    return bundledFont("CourierPrime-Regular", 16);
+}
+
+TextSectionView::TextSectionView(AppModel& model, PackageRef owner, std::string file,
+                                 const QString& title, bool analyzesKey, QWidget* accessory,
+                                 QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      owner_(owner),
+      file_(std::move(file)),
+      analyzesKey_(analyzesKey),
+      header_(new SectionHeader(title, accessory, this)),
+      body_(nullptr),
+      editor_(new GrowingTextEditor(
+          editorFont(file_, settingIsOn(model.defaults(), lyricsUseSystemFontKey)), minEditorHeight,
+          this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(header_);
+    auto* content = new QWidget;
+    body_ = new QVBoxLayout(content);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(10);
+    editor_->setParent(content);
+    body_->addWidget(editor_, 1);
+    layout->addWidget(new SectionBody(content, this), 1);
+    connect(editor_, &GrowingTextEditor::edited, this, &TextSectionView::textChanged);
+    saves_ = std::make_unique<PendingSave>(model_, owner_, file_, [this] { load(); });
+    // The key strip and the marked chord sheet of the chords card come with the song
+    // tools; until then the chords card is a plain text card.
+    (void)analyzesKey_;
+    load();
+}
+
+TextSectionView::~TextSectionView() {
+    saves_.reset();
+}
+
+void TextSectionView::setFillsCard(bool fills) {
+    editor_->setFillsCard(fills);
+}
+
+void TextSectionView::reload() {
+    saves_->flushAndReload();
+}
+
+void TextSectionView::load() {
+    if (!FileNaming::isPlainComponent(file_)) {
+        // A hand-edited record can name a file outside the song folder: never read it.
+        loadState_ = SectionLoad::failed(LibraryError::unsafeFileName(file_).what());
+    } else {
+        loadState_ = model_.loadSectionFile(file_, owner_);
+        // A save that failed is still held: keep the typed text on screen until it lands.
+        if (loadState_.isLoaded() && !saves_->isPending()) {
+            savedText_ = loadState_.text();
+            editor_->setTextQuietly(QString::fromStdString(savedText_));
+        }
+    }
+    showLoadState();
+}
+
+void TextSectionView::showLoadState() {
+    delete notice_;
+    notice_ = new SectionLoadNotice(
+        loadState_, QString::fromStdString(file_),
+        [this] { QTimer::singleShot(0, this, [this] { load(); }); }, body_->parentWidget());
+    body_->insertWidget(0, notice_);
+    const bool arrivingEmpty =
+        loadState_.kind() == SectionLoad::Kind::arriving && editor_->toPlainText().isEmpty();
+    editor_->setVisible(!arrivingEmpty);
+    editor_->setEnabled(loadState_.isLoaded());
+}
+
+void TextSectionView::textChanged(const QString& text) {
+    if (!loadState_.isLoaded()) return;
+    if (text.toStdString() == savedText_) {
+        saves_->cancel();
+        return;
+    }
+    saves_->schedule([this, owner = owner_, file = file_] { return save(owner, file); }, false);
+}
+
+bool TextSectionView::save(PackageRef owner, const std::string& file) {
+    if (!loadState_.isLoaded()) return true;
+    std::optional<std::string> base = savedText_;
+    if (!model_.saveEditedText(file, owner, editor_->toPlainText().toStdString(), base))
+        return false;
+    savedText_ = *base;
+    model_.setCachedSearchIndex(nullptr);
+    model_.rememberFingerprint();
+    return true;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,169 @@
+#pragma once
+
+// A song page in the library window's detail pane, over a real library folder in a
+// temporary folder, with the library controller on fake time.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/library/SidebarItem.h"
+#include "app/library/tests/AppModelFixture.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/DarkScheme.h"
+#include "app/shell/DetailView.h"
+#include "app/shell/ViewEnvironment.h"
+#include "app/song/views/SongView.h"
+#include "app/window/SectionCollapse.h"
+
+namespace cadrillo::testsupport {
+
+// The widgets need a QApplication before any fixture makes its models.
+class WidgetsEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (QApplication::instance()) return;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "cadrillo_app_song_views_tests";
+        static char* argv[] = {name, nullptr};
+        applyDarkScheme(*new QApplication(argc, argv));
+        registerBundledFonts();
+    }
+};
+
+// When a file was last replaced: the library writes by renaming a new file over the old.
+struct FileStamp {
+    ino_t inode = 0;
+    std::int64_t modified = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+inline FileStamp stampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    return {info.st_ino,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+class SongPageTest : public AppModelTest {
+  protected:
+    void SetUp() override {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
+        AppModel& m = makeModel();
+        await(m.open(dir / "Lib", false));
+        songID = m.snapshot().projects.front().unsorted.front().id();
+        metronome = std::make_unique<MetronomeModel>(*defaults);
+        nowPlaying = std::make_unique<NowPlayingModel>(m);
+        takes = std::make_unique<TakesModel>(m, *metronome, *nowPlaying);
+        parts = std::make_unique<PartsModel>(m, *metronome);
+        parts->temporaryFolder = dir / "tmp";
+        environment.model = &m;
+        environment.metronome = metronome.get();
+        environment.takes = takes.get();
+        environment.nowPlaying = nowPlaying.get();
+        environment.parts = parts.get();
+        SongView::registerPage();
+        // Folded sections are kept in the test's settings, not the user's.
+        SectionCollapse::install(*defaults);
+    }
+    void TearDown() override {
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The page as the detail pane shows it for the selected song.
+    SongView& openPage(int width = 1000, int height = 900) {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        detail = new DetailView(environment, window.get());
+        layout->addWidget(detail);
+        window->resize(width, height);
+        window->show();
+        // Focus moves between fields only in the active window.
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        model->setSelection(SidebarItem::song(songID));
+        return page();
+    }
+    SongView& page() const {
+        auto* view = qobject_cast<SongView*>(detail->page());
+        if (!view) throw std::runtime_error("the detail pane shows no song page");
+        return *view;
+    }
+    // Lays out and delivers what waits, without moving time.
+    static void settleWidgets() {
+        for (int round = 0; round < 3; ++round) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+
+    Library library() const { return *model->library(); }
+    SongMeta stored() const { return library().readMeta<SongMeta>(songFolder).meta; }
+    void changeStored(const std::function<void(SongMeta&)>& change) {
+        library().updateMeta<SongMeta>(songFolder, change);
+        model->reloadNow();
+    }
+
+    // Clicks the item of a section menu with the mouse while the menu is open.
+    static void chooseFromMenu(QWidget* button, const QString& itemText) {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions())
+                if (action->text() == itemText) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
+                    chosen = true;
+                    return;
+                }
+            menu->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        settleWidgets();
+        EXPECT_TRUE(chosen) << "no menu item " << itemText.toStdString();
+    }
+
+    // Saves a picture of the widget into the build folder, for people to look at.
+    static void savePicture(QWidget* widget, const std::string& name) {
+        const fs::path folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+        fs::create_directories(folder);
+        widget->grab().toImage().save(QString::fromStdString((folder / name).string()));
+    }
+
+    fs::path songFolder;
+    UUID songID;
+    std::unique_ptr<MetronomeModel> metronome;
+    std::unique_ptr<NowPlayingModel> nowPlaying;
+    std::unique_ptr<TakesModel> takes;
+    std::unique_ptr<PartsModel> parts;
+    ViewEnvironment environment;
+    DetailView* detail = nullptr;
+    // Last, so the page goes before the models.
+    std::unique_ptr<QWidget> window;
+};
+
+}  // namespace cadrillo::testsupport

@@ -1,0 +1,160 @@
+// The text card's saves on fake time, with the file checked on disk.
+
+#include <QSignalSpy>
+
+#include <unistd.h>
+
+#include "app/shell/BundledFonts.h"
+#include "app/song/views/GrowingTextEditor.h"
+#include "app/song/views/TextSectionView.h"
+#include "app/song/views/tests/SongPageFixture.h"
+#include "core/library/TextHistory.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+using testsupport::SongPageTest;
+using testsupport::stampOf;
+
+namespace {
+
+class TextCard : public SongPageTest {
+  protected:
+    void SetUp() override {
+        SongPageTest::SetUp();
+        writeFile(songFolder / "lyrics.md", "First line\n");
+        SongView& view = openPage();
+        card = qobject_cast<TextSectionView*>(view.card("lyrics"));
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->loadState().isLoaded());
+        editor = card->editor();
+        editor->moveCursor(QTextCursor::End);
+    }
+    fs::path lyrics() const { return songFolder / "lyrics.md"; }
+
+    TextSectionView* card = nullptr;
+    GrowingTextEditor* editor = nullptr;
+};
+
+TEST_F(TextCard, TypingWritesOnceAfterTheLastKey) {
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("First line\n"));
+    const auto before = stampOf(lyrics());
+    for (const char* key : {"a", "b", "c"}) {
+        QTest::keyClicks(editor, QString::fromLatin1(key));
+        clock->advance(500ms);
+        EXPECT_EQ(stampOf(lyrics()), before) << "written while still typing";
+    }
+    clock->advance(99ms);
+    EXPECT_EQ(stampOf(lyrics()), before);
+    clock->advance(1ms);
+    EXPECT_EQ(readFile(lyrics()), "First line\nabc");
+    const auto written = stampOf(lyrics());
+    EXPECT_NE(written, before);
+    clock->advance(5s);
+    EXPECT_EQ(stampOf(lyrics()), written);
+}
+
+TEST_F(TextCard, TypingBackToTheSavedTextWritesNothing) {
+    const auto before = stampOf(lyrics());
+    QTest::keyClicks(editor, QStringLiteral("xy"));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    clock->advance(2s);
+    EXPECT_EQ(stampOf(lyrics()), before);
+    model->flushPendingSaves();
+    EXPECT_EQ(stampOf(lyrics()), before);
+}
+
+TEST_F(TextCard, AFlushWritesAtOnce) {
+    QTest::keyClicks(editor, QStringLiteral("now"));
+    model->flushPendingSaves();
+    EXPECT_EQ(readFile(lyrics()), "First line\nnow");
+}
+
+TEST_F(TextCard, ClosingThePageWritesWhatIsPending) {
+    QTest::keyClicks(editor, QStringLiteral("late"));
+    window.reset();
+    EXPECT_EQ(readFile(lyrics()), "First line\nlate");
+}
+
+TEST_F(TextCard, AFileChangedElsewhereMeanwhileIsKeptInTheHistory) {
+    writeFile(lyrics(), "Changed on the phone\n");
+    QSignalSpy history(model.get(), &AppModel::historyChangedChanged);
+    const auto changes = model->historyChanged();
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    clock->advance(600ms);
+    EXPECT_EQ(readFile(lyrics()), "First line\n!");
+    EXPECT_EQ(model->historyChanged(), changes + 1);
+    EXPECT_EQ(history.count(), 1);
+    Library lib = library();
+    bool kept = false;
+    for (const HistoryVersion& version : TextHistory(lib).versions("lyrics.md", songFolder))
+        if (version.concurrent &&
+            TextHistory(lib).readVersion(version.url) == "Changed on the phone\n")
+            kept = true;
+    EXPECT_TRUE(kept);
+}
+
+// Root writes into read-only folders: there the folder's file is made unwritable by
+// putting a folder in its place, which every write refuses too.
+class WriteBlocker {
+  public:
+    WriteBlocker(fs::path songFolder, fs::path file)
+        : folder_(std::move(songFolder)), file_(std::move(file)) {
+        if (::geteuid() == 0) {
+            kept_ = readFile(file_);
+            fs::remove(file_);
+            fs::create_directory(file_);
+        } else {
+            fs::permissions(
+                folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+        }
+    }
+    void mend() {
+        if (::geteuid() == 0) {
+            fs::remove(file_);
+            writeFile(file_, kept_);
+        } else {
+            fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+
+  private:
+    fs::path folder_;
+    fs::path file_;
+    std::string kept_;
+};
+
+TEST_F(TextCard, AFailedWriteIsShownAndTheEditLandsOnceTheFolderIsMended) {
+    WriteBlocker blocker(songFolder, lyrics());
+    QTest::keyClicks(editor, QStringLiteral("one"));
+    clock->advance(600ms);
+    ASSERT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("First line\none"));
+    model->setErrorMessage(std::nullopt);
+
+    // A flush tries again, and fails again while the folder is still broken.
+    model->flushPendingSaves();
+    EXPECT_TRUE(model->errorMessage().has_value());
+    model->setErrorMessage(std::nullopt);
+
+    blocker.mend();
+    QTest::keyClicks(editor, QStringLiteral(" two"));
+    clock->advance(600ms);
+    EXPECT_FALSE(model->errorMessage().has_value());
+    EXPECT_EQ(readFile(lyrics()), "First line\none two");
+    // Nothing concurrent happened: the base was still what the file held.
+    Library lib = library();
+    for (const HistoryVersion& version : TextHistory(lib).versions("lyrics.md", songFolder))
+        EXPECT_FALSE(version.concurrent);
+}
+
+TEST(TextCardFont, OnlyTheLyricsFollowTheSystemFontSetting) {
+    const QFont typewriter = bundledFont("CourierPrime-Regular", 16);
+    EXPECT_EQ(TextSectionView::editorFont("lyrics.md", true), systemFont(15));
+    EXPECT_EQ(TextSectionView::editorFont("lyrics.md", false), typewriter);
+    EXPECT_EQ(TextSectionView::editorFont("notes.md", true), typewriter);
+    EXPECT_EQ(TextSectionView::editorFont("Bridge.md", false), typewriter);
+}
+
+}  // namespace

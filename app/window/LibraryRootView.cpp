@@ -1,0 +1,279 @@
+#include "app/window/LibraryRootView.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSplitter>
+#include <QTimer>
+
+#include "app/analysis/StemSplitModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/base/ThemeTone.h"
+#include "app/drums/DrumsModel.h"
+#include "app/library/AppModel.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/shell/Color.h"
+#include "app/shell/DetailView.h"
+#include "app/shell/EmptyDetail.h"
+#include "app/shell/LegalDocument.h"
+#include "app/shell/MacStartupView.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/StillLoadingLabel.h"
+#include "app/window/ImportDropZone.h"
+#include "app/window/LegalDocumentView.h"
+#include "app/window/LoadingCymbal.h"
+#include "app/window/OnboardingView.h"
+#include "app/window/SearchResultsView.h"
+#include "app/window/SidebarView.h"
+
+namespace cadrillo {
+
+void LibraryRootView::install() {
+    MainWindow::setRootContentFactory([](const ViewEnvironment& environment, QWidget* parent) {
+        return new LibraryRootView(environment, parent);
+    });
+    DetailView::registerPage(
+        DetailView::PageKind::searchResults,
+        [](const ViewEnvironment& environment, const DetailView::Item&, QWidget* parent) {
+            return new SearchResultsView(*environment.model, parent);
+        });
+    EmptyDetail::setDropZoneFactory(
+        [](AppModel& model, QWidget* parent) { return new ImportDropZone(model, parent); });
+    setLegalDocumentViewFactory([](LegalDocument document, QWidget* parent) {
+        return new LegalDocumentView(document, std::nullopt, parent);
+    });
+    StillLoadingLabel::setMarkFactory([](double size, QWidget* parent) {
+        return new LoadingCymbal(size, Color::defaultAccent(), parent);
+    });
+}
+
+const char* LibraryRootView::contentName(const QWidget* content) {
+    const auto* root = qobject_cast<const LibraryRootView*>(content);
+    if (!root) return "other";
+    switch (root->content()) {
+        case Content::startup:
+            return "startup";
+        case Content::ground:
+            return "ground";
+        case Content::onboarding:
+            return "onboarding";
+        case Content::split:
+            return "library";
+    }
+    return "other";
+}
+
+LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* parent)
+    : QStackedWidget(parent), environment_(environment) {
+    AppModel& model = *environment_.model;
+    // The alerts, in the order they are asked in: one at a time, the first that has a
+    // text first.
+    addAlert(QStringLiteral("Player"), environment_.nowPlaying);
+    addAlert(QStringLiteral("Couldn't split into parts"), environment_.stems);
+    addAlert(QStringLiteral("Parts"), environment_.parts);
+    addAlert(QStringLiteral("Drums"), environment_.drums);
+    addAlert(QStringLiteral("Recording"), environment_.takes);
+    errors_.push_back({QStringLiteral("Something went wrong"),
+                       [&model] { return model.errorMessage(); },
+                       [&model] { model.setErrorMessage(std::nullopt); }});
+    connect(&model, &AppModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
+
+    for (const auto signal : {&AppModel::isStartingChanged, &AppModel::launchHoldChanged,
+                              &AppModel::startupCappedChanged, &AppModel::libraryChanged})
+        connect(&model, signal, this, &LibraryRootView::decide);
+    connect(&model, &AppModel::libraryChanged, this, &LibraryRootView::restartWatch);
+    connect(&model, &AppModel::selectionChanged, this, &LibraryRootView::followSelection);
+    connect(&model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
+    connect(&model, &AppModel::exportingChanged, this, &LibraryRootView::presentExport);
+    connect(&model, &AppModel::searchFocusRequestChanged, this, [this] {
+        if (sidebar_) sidebar_->focusSearch();
+    });
+    // Coming back to the application shows what changed meanwhile; becoming active for
+    // the first time is no coming back.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this, wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive,
+             left = false](Qt::ApplicationState state) mutable {
+                if (state != Qt::ApplicationActive) {
+                    left = wasActive;
+                    return;
+                }
+                wasActive = true;
+                if (!left) return;
+                left = false;
+                environment_.model->refresh();
+            });
+    Color::followTone(this);
+    decide();
+    followSelection();
+    restartWatch();
+    presentAlert();
+}
+
+LibraryRootView::~LibraryRootView() {
+    watch_.request_stop();
+}
+
+void LibraryRootView::decide() {
+    const AppModel& model = *environment_.model;
+    Content wanted;
+    if (MacStartupView::startupCondition(model))
+        wanted = Content::startup;
+    else if (!model.library())
+        wanted = model.isStarting() ? Content::ground : Content::onboarding;
+    else
+        wanted = Content::split;
+    if (decided_ && wanted == content_) return;
+    showContent(wanted);
+}
+
+void LibraryRootView::showContent(Content content) {
+    decided_ = true;
+    content_ = content;
+    AppModel& model = *environment_.model;
+    QWidget* made = nullptr;
+    sidebar_ = nullptr;
+    detail_ = nullptr;
+    onboarding_ = nullptr;
+    splitter_ = nullptr;
+    switch (content) {
+        case Content::startup: {
+            auto* startup = new MacStartupView(model, this);
+            connect(startup, &MacStartupView::finished, this, &LibraryRootView::decide);
+            made = startup;
+            break;
+        }
+        case Content::ground:
+            made = new QWidget(this);
+            break;
+        case Content::onboarding:
+            made = onboarding_ =
+                new OnboardingView(model, LibraryLocation::processEnvironment(), this);
+            break;
+        case Content::split: {
+            splitter_ = new QSplitter(Qt::Horizontal, this);
+            splitter_->setChildrenCollapsible(false);
+            splitter_->setHandleWidth(1);
+            sidebar_ = new SidebarView(model, splitter_);
+            detail_ = new DetailView(environment_, splitter_);
+            splitter_->addWidget(sidebar_);
+            splitter_->addWidget(detail_);
+            splitter_->setStretchFactor(0, 0);
+            splitter_->setStretchFactor(1, 1);
+            splitter_->setSizes(
+                {SidebarView::idealWidth, std::max(400, width() - SidebarView::idealWidth)});
+            made = splitter_;
+            break;
+        }
+    }
+    addWidget(made);
+    setCurrentWidget(made);
+    if (current_) {
+        removeWidget(current_);
+        current_->deleteLater();
+    }
+    current_ = made;
+    update();
+}
+
+void LibraryRootView::followSelection() {
+    AppModel& model = *environment_.model;
+    const auto art = model.sidebarArt();
+    PageAccent::set(this, art ? Color::fromRGB(*art) : Color::defaultAccent());
+    // A selection with cover art turns the whole application to the neutral tone.
+    ThemeTone::shared().setNeutral(art.has_value());
+    update();
+}
+
+void LibraryRootView::restartWatch() {
+    const auto& library = environment_.model->library();
+    std::optional<std::filesystem::path> root;
+    if (library) root = library->root();
+    if (root == watchedRoot_ && watch_.stop_possible() && !watch_.stop_requested()) return;
+    watch_.request_stop();
+    watch_ = std::stop_source();
+    watchedRoot_ = root;
+    environment_.model->watchForOutsideChanges(watch_.get_token());
+}
+
+template <typename Model>
+void LibraryRootView::addAlert(const QString& title, Model* model) {
+    if (!model) return;
+    const QPointer<Model> weak(model);
+    errors_.push_back(
+        {title,
+         [weak]() -> std::optional<QString> { return weak ? weak->errorMessage() : std::nullopt; },
+         [weak] {
+             if (weak) weak->setErrorMessage(std::nullopt);
+         }});
+    connect(model, &Model::errorMessageChanged, this, &LibraryRootView::presentAlert);
+}
+
+void LibraryRootView::presentAlert() {
+    if (alert_) {
+        // The model cleared the text that is shown: the alert goes.
+        if (alertSource_ && !errors_[*alertSource_].text()) alert_->done(QMessageBox::Cancel);
+        return;
+    }
+    for (std::size_t index = 0; index < errors_.size(); ++index) {
+        const auto text = errors_[index].text();
+        if (!text) continue;
+        auto* box = new QMessageBox(window());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(QMessageBox::Warning);
+        box->setWindowTitle(errors_[index].title);
+        box->setText(errors_[index].title);
+        box->setInformativeText(*text);
+        box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        alert_ = box;
+        alertSource_ = index;
+        connect(box, &QDialog::finished, this, [this, index] {
+            alert_ = nullptr;
+            alertSource_.reset();
+            if (errors_[index].text()) errors_[index].clear();
+            // The next model's text, if any, comes up after this one.
+            QTimer::singleShot(0, this, &LibraryRootView::presentAlert);
+        });
+        box->open();
+        return;
+    }
+}
+
+void LibraryRootView::presentExport() {
+    AppModel& model = *environment_.model;
+    const auto request = model.exporting();
+    if (!request || exportPicker_) return;
+    auto* picker =
+        new QFileDialog(window(), QStringLiteral("Export “") +
+                                      QString::fromStdString(request->name) + QStringLiteral("”"));
+    picker->setOption(QFileDialog::DontUseNativeDialog);
+    picker->setFileMode(QFileDialog::Directory);
+    picker->setOption(QFileDialog::ShowDirsOnly);
+    picker->setAcceptMode(QFileDialog::AcceptSave);
+    picker->setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    exportPicker_ = picker;
+    connect(picker, &QFileDialog::fileSelected, this,
+            [this, request = *request](const QString& folder) {
+                try {
+                    AppModel::writePackageExport(request, folder.toStdString());
+                } catch (const std::exception& error) {
+                    environment_.model->reportError(error);
+                }
+            });
+    connect(picker, &QDialog::finished, this,
+            [this] { environment_.model->setExporting(std::nullopt); });
+    picker->open();
+}
+
+void LibraryRootView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor ground = environment_.model->library()
+                              ? Color::fromRGB(environment_.model->pageBackground())
+                              : Color::ground();
+    painter.fillRect(rect(), ground);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,215 @@
+#include "app/window/SearchResultsView.h"
+
+#include <QAbstractListModel>
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "app/library/AppModel.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+
+namespace cadrillo {
+
+namespace {
+
+constexpr int padding = 4;
+constexpr int lineSpacing = 4;
+constexpr int horizontalInset = 20;
+
+QFont titleFont() {
+    return bundledFont("CourierPrime-Bold", 15);
+}
+QFont wordFont() {
+    return bundledFont("CourierPrime-Regular", 11);
+}
+QFont snippetFont() {
+    return bundledFont("CourierPrime-Regular", 13);
+}
+
+// The snippet laid out in at most two lines of the width; the second ends in an
+// ellipsis when the text goes on.
+QStringList twoLines(const QString& text, int width) {
+    QTextLayout layout(text, snippetFont());
+    layout.beginLayout();
+    QStringList lines;
+    for (int index = 0; index < 2; ++index) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        QString part = text.mid(line.textStart(), line.textLength());
+        if (index == 1 && line.textStart() + line.textLength() < text.size())
+            part = QFontMetrics(snippetFont())
+                       .elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+        lines << part.trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
+class SearchResultsView::Rows : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid()) return 0;
+        return hits.empty() && !noMatch.isEmpty() ? 1 : static_cast<int>(hits.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+        if (hits.empty()) return noMatch;
+        const SearchIndex::Hit& hit = hits[static_cast<std::size_t>(index.row())];
+        return QString::fromStdString(hit.songTitle);
+    }
+
+    void show(std::vector<SearchIndex::Hit> shown, QString noMatchText) {
+        beginResetModel();
+        hits = std::move(shown);
+        noMatch = hits.empty() ? std::move(noMatchText) : QString();
+        endResetModel();
+    }
+
+    std::vector<SearchIndex::Hit> hits;
+    QString noMatch;
+};
+
+class SearchResultsView::RowPainter : public QStyledItemDelegate {
+  public:
+    RowPainter(const Rows& rows, QObject* parent) : QStyledItemDelegate(parent), rows_(rows) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = std::max(100, option.rect.width() - 2 * horizontalInset);
+        if (rows_.hits.empty())
+            return {width, QFontMetrics(snippetFont()).height() + 2 * padding + 8};
+        const SearchIndex::Hit& hit = rows_.hits[static_cast<std::size_t>(index.row())];
+        int height = padding + QFontMetrics(titleFont()).height();
+        if (hit.field != SearchIndex::Field::title) {
+            const auto lines = twoLines(QString::fromStdString(hit.snippet), width);
+            height += lineSpacing +
+                      static_cast<int>(lines.size()) * QFontMetrics(snippetFont()).lineSpacing();
+        }
+        height += lineSpacing + QFontMetrics(wordFont()).height() + padding;
+        return {width, height + 8};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        QRect area = option.rect.adjusted(horizontalInset, padding + 4, -horizontalInset, -padding);
+        if (rows_.hits.empty()) {
+            painter->setFont(bundledFont("CourierPrime-Regular", 14));
+            painter->setPen(Color::mutedInk());
+            painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, rows_.noMatch);
+            painter->restore();
+            return;
+        }
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, Color::faintFill());
+        const SearchIndex::Hit& hit = rows_.hits[static_cast<std::size_t>(index.row())];
+        int y = area.top();
+        const QFontMetrics titleMetrics(titleFont());
+        const QString title = QString::fromStdString(hit.songTitle);
+        painter->setFont(titleFont());
+        painter->setPen(Color::ink());
+        painter->drawText(area.left(), y + titleMetrics.ascent(), title);
+        painter->setFont(wordFont());
+        painter->setPen(Color::mutedInk());
+        painter->drawText(area.left() + titleMetrics.horizontalAdvance(title) + 8,
+                          y + titleMetrics.ascent(), fieldWord(hit.field));
+        y += titleMetrics.height();
+        if (hit.field != SearchIndex::Field::title) {
+            painter->setFont(snippetFont());
+            painter->setPen(Color::inkTone(0.85));
+            const QFontMetrics metrics(snippetFont());
+            for (const QString& line :
+                 twoLines(QString::fromStdString(hit.snippet), area.width())) {
+                painter->drawText(area.left(), y + lineSpacing + metrics.ascent(), line);
+                y += metrics.lineSpacing();
+            }
+            y += lineSpacing;
+        }
+        painter->setFont(wordFont());
+        painter->setPen(Color::mutedInk());
+        painter->drawText(area.left(), y + lineSpacing + QFontMetrics(wordFont()).ascent(),
+                          QString::fromStdString(hit.context));
+        painter->restore();
+    }
+
+  private:
+    const Rows& rows_;
+};
+
+SearchResultsView::SearchResultsView(AppModel& model, QWidget* parent)
+    : QListView(parent), model_(model), rows_(new Rows(this)) {
+    setModel(rows_);
+    setItemDelegate(new RowPainter(*rows_, this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(this, &QListView::clicked, this, &SearchResultsView::open);
+    connect(&model_, &AppModel::searchTextChanged, this, &SearchResultsView::search);
+    connect(&model_, &AppModel::snapshotChanged, this, &SearchResultsView::search);
+    connect(&model_, &AppModel::libraryChanged, this, &SearchResultsView::search);
+    Color::followTone(this, [this] { viewport()->update(); });
+    search();
+}
+
+const std::vector<SearchIndex::Hit>& SearchResultsView::hits() const {
+    return rows_->hits;
+}
+
+QString SearchResultsView::noMatchText() const {
+    return rows_->noMatch;
+}
+
+QString SearchResultsView::fieldWord(SearchIndex::Field field) {
+    switch (field) {
+        case SearchIndex::Field::title:
+            return QStringLiteral("title");
+        case SearchIndex::Field::lyrics:
+            return QStringLiteral("lyrics");
+        case SearchIndex::Field::chords:
+            return QStringLiteral("chords");
+        case SearchIndex::Field::notes:
+            return QStringLiteral("notes");
+        case SearchIndex::Field::other:
+            return QStringLiteral("section");
+    }
+    return {};
+}
+
+QString SearchResultsView::noMatchText(const QString& searchText) {
+    return QStringLiteral("Nothing matches “") + searchText + QStringLiteral("”.");
+}
+
+void SearchResultsView::search() {
+    if (model_.searchText().isEmpty()) return;
+    const QString text = model_.searchText();
+    auto* watcher = new QFutureWatcher<std::optional<std::vector<SearchIndex::Hit>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, text] {
+        watcher->deleteLater();
+        auto found = watcher->future().result();
+        // An answer overtaken by a newer search is dropped.
+        if (!found || text != model_.searchText()) return;
+        rows_->show(std::move(*found), noMatchText(text));
+        emit resultsShown();
+    });
+    watcher->setFuture(model_.searchResults());
+}
+
+void SearchResultsView::open(const QModelIndex& index) {
+    if (rows_->hits.empty() || !index.isValid()) return;
+    const UUID songID = rows_->hits[static_cast<std::size_t>(index.row())].songID;
+    model_.setSelection(SidebarItem::song(songID));
+    model_.setSearchText({});
+}
+
+}  // namespace cadrillo

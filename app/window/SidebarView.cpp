@@ -1,0 +1,543 @@
+#include "app/window/SidebarView.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <unordered_map>
+
+#include "app/library/AppModel.h"
+#include "app/shell/BrandMark.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/StatusDot.h"
+#include "app/shell/SymbolIcons.h"
+#include "app/window/LoadingCymbal.h"
+#include "app/window/WindowColors.h"
+
+namespace cadrillo {
+
+using RowKind = SidebarModel::RowKind;
+
+namespace {
+
+const char* symbolOf(RowKind kind) {
+    switch (kind) {
+        case RowKind::inbox:
+            return "tray.and.arrow.down";
+        case RowKind::setList:
+            return "list.number";
+        case RowKind::newSetList:
+            return "plus";
+        case RowKind::project:
+            return "folder";
+        case RowKind::album:
+            return "square.stack";
+        case RowKind::unsorted:
+            return "tray";
+        case RowKind::myLibrary:
+            return "books.vertical";
+        case RowKind::recentlyDeleted:
+            return "trash";
+        default:
+            return "";
+    }
+}
+
+QPixmap thumbnail(const ArtImage& image, int side) {
+    const double scale = static_cast<double>(side) / std::max(image.width(), image.height());
+    const int width =
+        std::max(1, static_cast<int>(std::lround(image.width() * std::min(1.0, scale))));
+    const int height =
+        std::max(1, static_cast<int>(std::lround(image.height() * std::min(1.0, scale))));
+    const std::vector<RGBColor> pixels = image.pixels(side);
+    QImage made(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y * width + x);
+            if (at >= pixels.size()) break;
+            made.setPixelColor(x, y,
+                               QColor::fromRgbF(static_cast<float>(pixels[at].red),
+                                                static_cast<float>(pixels[at].green),
+                                                static_cast<float>(pixels[at].blue)));
+        }
+    return QPixmap::fromImage(made);
+}
+
+}  // namespace
+
+// Draws every row: its symbol or cover, its title (cut to one line) and the marks of a
+// song (status, offline copy, arriving) or the Inbox's count.
+class SidebarView::RowPainter : public QStyledItemDelegate {
+  public:
+    RowPainter(AppModel& model, SidebarModel& rows, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model), rows_(rows) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), rowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const SidebarModel::Row* row = rows_.row(index);
+        if (!row) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect area = option.rect;
+        if (option.state & QStyle::State_Selected) {
+            QColor fill = PageAccent::of(static_cast<QWidget*>(parent()->parent()));
+            fill.setAlphaF(0.28);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(area).adjusted(0, 1, -4, -1), 6, 6);
+            painter->fillPath(shape, fill);
+        }
+        const QColor ink = Color::ink();
+        const QColor muted = Color::mutedInk();
+        int x = area.left() + 2;
+        const int middle = area.center().y();
+        QFont font = systemFont(13);
+        if (row->kind == RowKind::setListsHeader || row->kind == RowKind::projectsHeader) {
+            painter->setFont(systemFont(11, QFont::DemiBold));
+            painter->setPen(muted);
+            painter->drawText(QRect(x, area.top(), area.right() - x, area.height()),
+                              Qt::AlignLeft | Qt::AlignBottom, row->text);
+            painter->restore();
+            return;
+        }
+        if (row->kind == RowKind::stillLoading) {
+            const auto motion =
+                LoadingCymbal::motion(LoadingCymbal::now(), LoadingCymbal::reduceMotion());
+            painter->save();
+            painter->translate(x, middle - 7.5);
+            painter->setOpacity(motion.opacity);
+            LoadingCymbal::drawCymbal(*painter, 15, 15, Color::defaultAccent(), motion.tilt,
+                                      motion.phase, LoadingCymbal::reduceMotion());
+            painter->restore();
+            x += 15 + 10;
+            painter->setFont(bundledFont("CourierPrime-Regular", 12));
+            painter->setPen(muted);
+            painter->drawText(QRect(x, area.top(), area.right() - x, area.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, row->text);
+            painter->restore();
+            return;
+        }
+        if (row->kind == RowKind::song) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(StatusDot::color(songStatus(row->id)));
+            painter->drawEllipse(QRectF(x, middle - 4, 8, 8));
+            x += 8 + 8;
+            if (model_.offlineSongIDs().contains(row->id)) {
+                painter->drawPixmap(x, middle - 6,
+                                    SymbolIcons::symbol("icloud.slash", 12, muted, 2));
+                x += 12 + 8;
+            }
+        } else {
+            const int side = 18;
+            const QPixmap cover = coverOf(*row);
+            if (!cover.isNull()) {
+                QPainterPath clip;
+                clip.addRoundedRect(QRectF(x, middle - side / 2.0, side, side), 3, 3);
+                painter->setClipPath(clip);
+                const QSize fitted =
+                    cover.size().scaled(side, side, Qt::KeepAspectRatioByExpanding);
+                painter->drawPixmap(
+                    QRect(x + (side - fitted.width()) / 2, middle - fitted.height() / 2,
+                          fitted.width(), fitted.height()),
+                    cover);
+                painter->setClipping(false);
+            } else if (*symbolOf(row->kind)) {
+                const QColor tint =
+                    row->kind == RowKind::newSetList ? muted : Color::defaultAccent();
+                painter->drawPixmap(x + 2, middle - 7,
+                                    SymbolIcons::symbol(symbolOf(row->kind), 14, tint, 2));
+            }
+            x += side + 8;
+        }
+        const bool arriving = arrivingOf(*row);
+        int right = area.right() - 6;
+        if (row->kind == RowKind::inbox && row->count > 0) {
+            const QString badge = QString::number(row->count);
+            painter->setFont(systemFont(11, QFont::DemiBold));
+            const int width = QFontMetrics(painter->font()).horizontalAdvance(badge) + 12;
+            const QRectF pill(right - width, middle - 8, width, 16);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Color::inkTone(0.14));
+            painter->drawRoundedRect(pill, 8, 8);
+            painter->setPen(ink);
+            painter->drawText(pill, Qt::AlignCenter, badge);
+            right -= width + 6;
+        }
+        painter->setFont(font);
+        painter->setPen(row->kind == RowKind::newSetList ? muted : ink);
+        const QFontMetrics metrics(font);
+        const int room = right - x - (arriving ? 13 + 6 : 0);
+        const QString title = metrics.elidedText(row->text, Qt::ElideRight, std::max(0, room));
+        painter->drawText(QRect(x, area.top(), std::max(0, room), area.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, title);
+        if (arriving) {
+            const auto motion =
+                LoadingCymbal::motion(LoadingCymbal::now(), LoadingCymbal::reduceMotion());
+            painter->translate(x + metrics.horizontalAdvance(title) + 6, middle - 6.5);
+            painter->setOpacity(motion.opacity);
+            LoadingCymbal::drawCymbal(*painter, 13, 13, Color::defaultAccent(), motion.tilt,
+                                      motion.phase, LoadingCymbal::reduceMotion());
+        }
+        painter->restore();
+    }
+
+    bool arrivingOf(const SidebarModel::Row& row) const {
+        switch (row.kind) {
+            case RowKind::project:
+                return model_.isArriving(PackageRef::project(row.id));
+            case RowKind::album:
+                return model_.isArriving(PackageRef::album(row.id));
+            case RowKind::song:
+                return model_.isArriving(PackageRef::song(row.id));
+            default:
+                return false;
+        }
+    }
+
+  private:
+    SongStatus songStatus(const UUID& id) const {
+        const SongNode* song = model_.snapshot().song(id);
+        return song ? song->meta.status : SongStatus::idea;
+    }
+
+    QPixmap coverOf(const SidebarModel::Row& row) const {
+        std::optional<std::filesystem::path> url;
+        if (row.kind == RowKind::project) url = model_.snapshot().artURLForProject(row.id);
+        if (row.kind == RowKind::album) url = model_.snapshot().artURLForAlbum(row.id);
+        if (!url) return {};
+        const std::string key = url->string();
+        if (const auto found = covers_.find(key); found != covers_.end()) return found->second;
+        QPixmap made;
+        if (const auto image = model_.artImage(url)) made = thumbnail(*image, 36);
+        covers_.emplace(key, made);
+        return made;
+    }
+
+    AppModel& model_;
+    SidebarModel& rows_;
+    mutable std::unordered_map<std::string, QPixmap> covers_;
+};
+
+namespace {
+
+QToolButton* barButton(const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+SidebarView::SidebarView(AppModel& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      rows_(new SidebarModel(model, this)),
+      tree_(new QTreeView(this)) {
+    setMinimumWidth(minimumWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The brand mark and the search field.
+    auto* header = new QWidget(this);
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(10, 4, 10, 8);
+    headerColumn->setSpacing(10);
+    auto* brand = new BrandMark(1, header);
+    auto* brandRow = new QHBoxLayout;
+    brandRow->setContentsMargins(6, 0, 0, 0);
+    brandRow->addWidget(brand);
+    brandRow->addStretch(1);
+    headerColumn->addLayout(brandRow);
+    auto* field = new QWidget(header);
+    field->setObjectName(QStringLiteral("searchCapsule"));
+    auto* fieldRow = new QHBoxLayout(field);
+    fieldRow->setContentsMargins(10, 7, 10, 7);
+    fieldRow->setSpacing(6);
+    auto* glass = new QLabel(field);
+    fieldRow->addWidget(glass);
+    search_ = new QLineEdit(field);
+    search_->setPlaceholderText(QStringLiteral("Search lyrics, notes, titles"));
+    search_->setFrame(false);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    fieldRow->addWidget(search_, 1);
+    clear_ = new QToolButton(field);
+    clear_->setAutoRaise(true);
+    clear_->setToolTip(QStringLiteral("Clear"));
+    clear_->setCursor(Qt::PointingHandCursor);
+    fieldRow->addWidget(clear_);
+    field->setStyleSheet(QStringLiteral(
+        "#searchCapsule { background: rgba(255, 255, 255, 20); border-radius: 14px; }"));
+    headerColumn->addWidget(field);
+    column->addWidget(header);
+
+    tree_->setModel(rows_);
+    tree_->setHeaderHidden(true);
+    tree_->setItemDelegate(new RowPainter(model_, *rows_, tree_));
+    tree_->setUniformRowHeights(true);
+    tree_->setIndentation(14);
+    tree_->setFrameShape(QFrame::NoFrame);
+    tree_->setDragEnabled(true);
+    tree_->setAcceptDrops(true);
+    tree_->setDropIndicatorShown(true);
+    tree_->setDragDropMode(QAbstractItemView::DragDrop);
+    tree_->setDefaultDropAction(Qt::MoveAction);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree_->setMouseTracking(true);
+    tree_->viewport()->setAutoFillBackground(false);
+    // The rows draw their own highlight, in the page accent.
+    tree_->setStyleSheet(QStringLiteral(
+        "QTreeView { background: transparent; show-decoration-selected: 0; }"
+        "QTreeView::item:selected, QTreeView::branch:selected { background: transparent; }"));
+    column->addWidget(tree_, 1);
+
+    // New Project, Refresh and the library notes.
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(10, 10, 10, 10);
+    newProject_ = barButton(QStringLiteral("New Project"), bar);
+    newProject_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    barRow->addWidget(newProject_);
+    barRow->addStretch(1);
+    refresh_ = barButton(QStringLiteral("Refresh"), bar);
+    refresh_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    refresh_->setToolTip(
+        QStringLiteral("Refresh: show changes made on your other devices (⇧⌘R). "
+                       "Also happens when you come back to the app."));
+    barRow->addWidget(refresh_);
+    warnings_ = barButton({}, bar);
+    warnings_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    warnings_->setToolTip(QStringLiteral("Library notes"));
+    barRow->addWidget(warnings_);
+    column->addWidget(bar);
+
+    connect(search_, &QLineEdit::textEdited, &model_, &AppModel::setSearchText);
+    connect(clear_, &QToolButton::clicked, this, [this] { model_.setSearchText({}); });
+    connect(newProject_, &QToolButton::clicked, &model_, &AppModel::newProject);
+    connect(refresh_, &QToolButton::clicked, this,
+            [this] { QTimer::singleShot(0, &model_, [model = &model_] { model->refresh(); }); });
+    connect(warnings_, &QToolButton::clicked, this, &SidebarView::showWarnings);
+    connect(tree_, &QTreeView::clicked, this, &SidebarView::chose);
+    connect(tree_, &QTreeView::activated, this, &SidebarView::chose);
+    // A selection made by keys or the mouse; focus alone only moves the current row.
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!applying_ && !selected.indexes().isEmpty()) chose(selected.indexes().first());
+            });
+    connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (const auto* row = rows_->row(index); row && !applying_ && !row->key.isEmpty())
+            collapsed_.insert(row->key);
+    });
+    connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (const auto* row = rows_->row(index); row && !applying_) collapsed_.erase(row->key);
+    });
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QMenu* menu = contextMenu(tree_->indexAt(at))) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(tree_->viewport()->mapToGlobal(at));
+        }
+    });
+    connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
+        applyExpansion();
+        showSelection();
+        refreshBars();
+    });
+    connect(&model_, &AppModel::selectionChanged, this, &SidebarView::showSelection);
+    connect(&model_, &AppModel::searchTextChanged, this, &SidebarView::refreshBars);
+    connect(&model_, &AppModel::isRefreshingChanged, this, &SidebarView::refreshBars);
+    connect(&model_, &AppModel::offlineSongIDsChanged, tree_->viewport(),
+            qOverload<>(&QWidget::update));
+    // Arriving rows carry a swaying cymbal; the tree redraws while any row arrives.
+    auto* animation = new QTimer(this);
+    animation->setInterval(1000 / LoadingCymbal::framesPerSecond);
+    connect(animation, &QTimer::timeout, this, [this] {
+        if (model_.isStillLoading() || model_.syncArriving() != ArrivingFiles::empty() ||
+            model_.recordingsArriving() != ArrivingFiles::empty())
+            tree_->viewport()->update();
+    });
+    animation->start();
+    Color::followTone(this, [this, glass] {
+        const QColor muted = Color::mutedInk();
+        glass->setPixmap(SymbolIcons::symbol("magnifyingglass", 13, muted, 2));
+        clear_->setIcon(SymbolIcons::icon("xmark.circle.fill", 13, muted));
+        newProject_->setIcon(SymbolIcons::icon("plus", 12, Color::ink()));
+        refresh_->setIcon(SymbolIcons::icon("arrow.clockwise", 14, Color::ink()));
+        warnings_->setIcon(SymbolIcons::icon("exclamationmark.triangle", 13, Color::ink()));
+        for (QWidget* text : {static_cast<QWidget*>(search_), static_cast<QWidget*>(newProject_),
+                              static_cast<QWidget*>(warnings_)})
+            Color::setTextColor(text, Color::ink());
+        Color::setTextColor(tree_, muted);
+        QPalette palette = search_->palette();
+        palette.setColor(QPalette::PlaceholderText, muted);
+        search_->setPalette(palette);
+        tree_->viewport()->update();
+    });
+    applyExpansion();
+    showSelection();
+    refreshBars();
+}
+
+void SidebarView::applyExpansion() {
+    applying_ = true;
+    for (const QModelIndex& group : rows_->groups())
+        tree_->setExpanded(group, !collapsed_.contains(rows_->row(group)->key));
+    // The headed sections are always open.
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        const QModelIndex top = rows_->index(row, 0);
+        if (rows_->rowCount(top) > 0 && rows_->row(top)->key.isEmpty())
+            tree_->setExpanded(top, true);
+    }
+    applying_ = false;
+}
+
+void SidebarView::showSelection() {
+    applying_ = true;
+    std::optional<SidebarItem> shown = model_.selection();
+    // A selected part shows as its song.
+    if (shown && shown->kind() == SidebarItem::Kind::part) shown = SidebarItem::song(shown->id());
+    const QModelIndex index = shown ? rows_->index(*shown) : QModelIndex();
+    if (index.isValid()) {
+        tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+        tree_->selectionModel()->clearSelection();
+        tree_->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    }
+    applying_ = false;
+}
+
+void SidebarView::chose(const QModelIndex& index) {
+    const auto* row = rows_->row(index);
+    if (!row) return;
+    if (row->kind == RowKind::newSetList) {
+        model_.newSetList();
+        return;
+    }
+    if (row->kind == RowKind::myLibrary) {
+        model_.setSelection(std::nullopt);
+        return;
+    }
+    if (!row->selection) return;
+    // Choosing the song row of a selected part keeps the part.
+    const auto& current = model_.selection();
+    if (current && current->kind() == SidebarItem::Kind::part && row->kind == RowKind::song &&
+        current->id() == row->id)
+        return;
+    model_.setSelection(row->selection);
+}
+
+void SidebarView::refreshBars() {
+    if (search_->text() != model_.searchText()) search_->setText(model_.searchText());
+    clear_->setVisible(!model_.searchText().isEmpty());
+    refresh_->setEnabled(!model_.isRefreshing());
+    const auto& notes = model_.snapshot().warnings;
+    warnings_->setVisible(!notes.empty());
+    warnings_->setText(QString::number(notes.size()));
+}
+
+void SidebarView::focusSearch() {
+    search_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void SidebarView::showWarnings() {
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFixedWidth(warningsWidth);
+    auto* column = new QVBoxLayout(popover);
+    column->setSpacing(8);
+    for (const std::string& note : model_.snapshot().warnings) {
+        auto* line = new QLabel(QString::fromStdString(note), popover);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
+    popover->adjustSize();
+    popover->move(warnings_->mapToGlobal(QPoint(0, -popover->height())));
+    popover->show();
+}
+
+void SidebarView::moveToRecentlyDeleted(PackageRef ref) {
+    model_.flushPendingSaves();
+    QTimer::singleShot(0, &model_, [model = &model_, ref] { model->moveToRecentlyDeleted(ref); });
+}
+
+void SidebarView::moveSong(const UUID& songID, const UUID& projectID, std::optional<UUID> albumID) {
+    model_.flushPendingSaves();
+    QTimer::singleShot(0, &model_, [model = &model_, songID, projectID, albumID] {
+        model->moveSongs({songID}, projectID, albumID, std::nullopt);
+    });
+}
+
+QMenu* SidebarView::contextMenu(const QModelIndex& index) {
+    const auto* row = rows_->row(index);
+    if (!row) return nullptr;
+    const UUID id = row->id;
+    auto* menu = new QMenu(this);
+    switch (row->kind) {
+        case RowKind::project:
+            menu->addAction(QStringLiteral("New Album"), this, [this, id] { model_.newAlbum(id); });
+            menu->addAction(QStringLiteral("New Song"), this,
+                            [this, id] { model_.newSong(id, std::nullopt); });
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Export Project…"), this,
+                            [this, id] { model_.exportPackage(PackageRef::project(id)); });
+            menu->addAction(QStringLiteral("Move Project to Recently Deleted"), this,
+                            [this, id] { moveToRecentlyDeleted(PackageRef::project(id)); });
+            break;
+        case RowKind::album:
+            menu->addAction(QStringLiteral("New Song"), this,
+                            [this, id, project = row->projectID] { model_.newSong(project, id); });
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Export Album…"), this,
+                            [this, id] { model_.exportPackage(PackageRef::album(id)); });
+            menu->addAction(QStringLiteral("Move Album to Recently Deleted"), this,
+                            [this, id] { moveToRecentlyDeleted(PackageRef::album(id)); });
+            break;
+        case RowKind::song: {
+            QMenu* moveTo = menu->addMenu(QStringLiteral("Move To"));
+            for (const ProjectNode& project : model_.snapshot().projects) {
+                moveTo->addSection(QString::fromStdString(project.meta.title));
+                const UUID projectID = project.meta.id;
+                for (const AlbumNode& album : project.albums)
+                    moveTo->addAction(QString::fromStdString(album.meta.title), this,
+                                      [this, id, projectID, albumID = album.meta.id] {
+                                          moveSong(id, projectID, albumID);
+                                      });
+                moveTo->addAction(QStringLiteral("Unsorted"), this,
+                                  [this, id, projectID] { moveSong(id, projectID, std::nullopt); });
+            }
+            menu->addAction(QStringLiteral("Export Song…"), this,
+                            [this, id] { model_.exportPackage(PackageRef::song(id)); });
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Move Song to Recently Deleted"), this,
+                            [this, id] { moveToRecentlyDeleted(PackageRef::song(id)); });
+            break;
+        }
+        default:
+            delete menu;
+            return nullptr;
+    }
+    return menu;
+}
+
+void SidebarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::surface());
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,603 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "app/analysis/StemSplitModel.h"
+#include "app/drums/DrumsModel.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
+
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/shell/Color.h"
+#include "app/shell/DetailView.h"
+#include "app/shell/EmptyDetail.h"
+#include "app/shell/PageAccent.h"
+#include "app/window/ImportDropZone.h"
+#include "app/window/LibraryRootView.h"
+#include "app/window/OnboardingView.h"
+#include "app/window/PageMenu.h"
+#include "app/window/SearchResultsView.h"
+#include "app/window/SidebarView.h"
+#include "app/window/tests/WindowFixture.h"
+#include "core/library/SetLists.h"
+#include "core/model/LibraryJSON.h"
+#include "core/model/LibraryLayout.h"
+#include "platform/location/LibraryLocation.h"
+
+namespace cadrillo::testsupport {
+namespace {
+
+class RootView : public WindowTest {
+  protected:
+    RootView() {
+        LibraryRootView::install();
+        // The default folder lies in this test's own music folder.
+        home = dir / "home";
+        fs::create_directories(home / "Music");
+        qputenv("HOME", QByteArray::fromStdString(home.string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+        qunsetenv("XDG_MUSIC_DIR");
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+    }
+
+    ~RootView() override { closeRoot(); }
+
+    // The root view stops its watch of the folder; the watch ends at its next tick.
+    void closeRoot() {
+        root_.reset();
+        for (int tick = 0; tick < 3; ++tick) {
+            clock->advanceToNext();
+            pump();
+        }
+    }
+
+    LibraryRootView& makeRoot() {
+        ViewEnvironment environment;
+        environment.model = model ? model.get() : &makeModel();
+        root_ = std::make_unique<LibraryRootView>(environment);
+        root_->resize(1100, 700);
+        root_->show();
+        // Showing the window activates the application, which refreshes the library.
+        pump();
+        return *root_;
+    }
+
+    // Acts on the sidebar row of the item as a click does.
+    void clickRow(const QModelIndex& index) {
+        QTreeView* tree = root_->sidebar()->tree();
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        pump();
+    }
+
+    QAction* action(QMenu& menu, const QString& text) {
+        for (QAction* each : menu.actions()) {
+            if (each->text() == text) return each;
+            if (each->menu())
+                if (QAction* inner = action(*each->menu(), text)) return inner;
+        }
+        return nullptr;
+    }
+
+    fs::path home;
+    std::unique_ptr<LibraryRootView> root_;
+};
+
+TEST_F(RootView, AFirstStartShowsOnboardingAndTheDefaultFolderOpensAndIsRemembered) {
+    LibraryRootView& view = makeRoot();
+    ASSERT_EQ(view.content(), LibraryRootView::Content::onboarding);
+    OnboardingView* onboarding = view.onboarding();
+    ASSERT_NE(onboarding->mainButton(), nullptr);
+    EXPECT_EQ(onboarding->mainButton()->text(), QStringLiteral("Use Music › Cadrillwork"));
+    ASSERT_NE(onboarding->otherFolderButton(), nullptr);
+
+    QTest::mouseClick(onboarding->mainButton(), Qt::LeftButton);
+    pump();
+    const fs::path folder = home / "Music" / "Cadrillwork";
+    EXPECT_TRUE(fs::is_directory(folder / LibraryLayout::inboxFolderName));
+    EXPECT_TRUE(fs::is_directory(folder / LibraryLayout::recentlyDeletedFolderName));
+    EXPECT_EQ(view.content(), LibraryRootView::Content::split);
+    EXPECT_EQ(LibraryLocation::bookmarkedFolder(*defaults), fs::canonical(folder));
+
+    // The next start opens the remembered folder, with no onboarding.
+    closeRoot();
+    model.reset();
+    AppModel& next = makeModel();
+    await(next.beginStartup());
+    EXPECT_TRUE(next.library());
+    EXPECT_EQ(makeRoot().content(), LibraryRootView::Content::split);
+}
+
+TEST_F(RootView, AnotherFolderChosenInThePickerOpensAndIsRemembered) {
+    LibraryRootView& view = makeRoot();
+    QTest::mouseClick(view.onboarding()->otherFolderButton(), Qt::LeftButton);
+    QFileDialog* picker = view.onboarding()->picker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->testOption(QFileDialog::DontUseNativeDialog));
+    const fs::path chosen = dir / "Elsewhere";
+    fs::create_directories(chosen);
+    picker->selectFile(QString::fromStdString(chosen.string()));
+    QMetaObject::invokeMethod(picker, "accept");
+    pump();
+    EXPECT_EQ(view.content(), LibraryRootView::Content::split);
+    EXPECT_EQ(LibraryLocation::bookmarkedFolder(*defaults), fs::canonical(chosen));
+}
+
+TEST_F(RootView, ACancelledPickLeavesOnboardingAsItWas) {
+    LibraryRootView& view = makeRoot();
+    QTest::mouseClick(view.onboarding()->otherFolderButton(), Qt::LeftButton);
+    view.onboarding()->picker()->reject();
+    pump();
+    EXPECT_EQ(view.content(), LibraryRootView::Content::onboarding);
+    EXPECT_FALSE(model->errorMessage());
+}
+
+TEST_F(RootView, WithoutAMusicFolderOnboardingSaysTheDriveIsOff) {
+    fs::remove_all(home / "Music");
+    LibraryRootView& view = makeRoot();
+    EXPECT_EQ(view.onboarding()->mainButton(), nullptr);
+    ASSERT_NE(view.onboarding()->hint(), nullptr);
+    EXPECT_TRUE(view.onboarding()->hint()->text().startsWith(
+        QStringLiteral("iCloud Drive looks turned off.")));
+    EXPECT_NE(view.onboarding()->otherFolderButton(), nullptr);
+}
+
+TEST_F(RootView, ASandboxedStartOffersOnlyThePicker) {
+    qputenv("APP_SANDBOX_CONTAINER_ID", "x");
+    LibraryRootView& view = makeRoot();
+    ASSERT_NE(view.onboarding()->mainButton(), nullptr);
+    EXPECT_EQ(view.onboarding()->mainButton()->text(),
+              QStringLiteral("Choose Your Cadrillwork Folder"));
+    EXPECT_EQ(view.onboarding()->otherFolderButton(), nullptr);
+    qunsetenv("APP_SANDBOX_CONTAINER_ID");
+}
+
+TEST_F(RootView, ModelErrorsShowOneAlertAtATimeAndDismissingClearsThem) {
+    LibraryRootView& view = makeRoot();
+    model->setErrorMessage(QStringLiteral("The disk is full."));
+    pump();
+    QMessageBox* alert = view.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("The disk is full."));
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons()[0]->text(), QStringLiteral("OK"));
+    alert->buttons()[0]->click();
+    pump();
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(view.alert(), nullptr);
+    // A later error comes up again, and one the model clears itself goes away.
+    model->setErrorMessage(QStringLiteral("Again."));
+    pump();
+    ASSERT_NE(view.alert(), nullptr);
+    model->setErrorMessage(std::nullopt);
+    pump();
+    EXPECT_EQ(view.alert(), nullptr);
+}
+
+TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
+    AppModel& app = makeModel();
+    MetronomeModel metronome(*defaults);
+    NowPlayingModel player(app);
+    TakesModel takes(app, metronome, player);
+    ViewEnvironment environment;
+    environment.model = &app;
+    environment.takes = &takes;
+    LibraryRootView view(environment);
+    view.show();
+    app.setErrorMessage(QStringLiteral("Library trouble."));
+    takes.setErrorMessage(QStringLiteral("Recording trouble."));
+    pump();
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(), QStringLiteral("Something went wrong"));
+    view.alert()->buttons()[0]->click();
+    pump();
+    // The recording's text waited for the first alert to close.
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(), QStringLiteral("Recording"));
+    EXPECT_FALSE(app.errorMessage());
+    view.alert()->buttons()[0]->click();
+    pump();
+    EXPECT_FALSE(takes.errorMessage());
+    EXPECT_EQ(view.alert(), nullptr);
+}
+
+TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
+    AppModel& app = makeModel();
+    MetronomeModel metronome(*defaults);
+    NowPlayingModel player(app);
+    TakesModel takes(app, metronome, player);
+    StemSplitModel stems(app);
+    PartsModel parts(app, metronome);
+    DrumsModel drums(app, parts);
+    ViewEnvironment environment;
+    environment.model = &app;
+    environment.nowPlaying = &player;
+    environment.takes = &takes;
+    environment.stems = &stems;
+    environment.parts = &parts;
+    environment.drums = &drums;
+    LibraryRootView view(environment);
+    view.show();
+    // One alert shows; the others come up after it, in the window's own order.
+    app.setErrorMessage(QStringLiteral("Library trouble."));
+    pump();
+    takes.setErrorMessage(QStringLiteral("Recording trouble."));
+    drums.setErrorMessage(QStringLiteral("Drum trouble."));
+    parts.setErrorMessage(QStringLiteral("Part trouble."));
+    stems.setErrorMessage(QStringLiteral("Split trouble."));
+    player.setErrorMessage(QStringLiteral("Player trouble."));
+    pump();
+    std::vector<std::pair<QString, QString>> shown;
+    while (view.alert()) {
+        shown.emplace_back(view.alert()->text(), view.alert()->informativeText());
+        view.alert()->buttons()[0]->click();
+        pump();
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<QString, QString>>{
+                         {"Something went wrong", "Library trouble."},
+                         {"Player", "Player trouble."},
+                         {"Couldn't split into parts", "Split trouble."},
+                         {"Parts", "Part trouble."},
+                         {"Drums", "Drum trouble."},
+                         {"Recording", "Recording trouble."}}));
+    // Dismissing cleared every text.
+    EXPECT_FALSE(player.errorMessage() || stems.errorMessage() || parts.errorMessage() ||
+                 drums.errorMessage() || takes.errorMessage() || app.errorMessage());
+}
+
+TEST_F(RootView, LibraryNotesAndTheInboxCountShowInTheSidebar) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    EXPECT_TRUE(view.sidebar()->warningsButton()->isHidden());
+    LibrarySnapshot noted = model->snapshot();
+    noted.warnings = {"One folder could not be read."};
+    model->setSnapshot(noted);
+    pump();
+    EXPECT_FALSE(view.sidebar()->warningsButton()->isHidden());
+    EXPECT_EQ(view.sidebar()->warningsButton()->text(), QStringLiteral("1"));
+    const QModelIndex inbox = view.sidebar()->rows()->index(SidebarItem::inbox());
+    EXPECT_EQ(view.sidebar()->rows()->row(inbox)->count, 0);
+    EXPECT_EQ(view.sidebar()->refreshButton()->toolTip(),
+              QStringLiteral("Refresh: show changes made on your other devices (⇧⌘R). Also happens "
+                             "when you come back to the app."));
+}
+
+TEST_F(RootView, TheFirstSyncShowsTheStillLoadingRowAfterTheProjects) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    SidebarModel* rows = view.sidebar()->rows();
+    const auto stillLoading = [rows]() -> const SidebarModel::Row* {
+        for (int top = 0; top < rows->rowCount(); ++top) {
+            const QModelIndex section = rows->index(top, 0);
+            for (int row = 0; row < rows->rowCount(section); ++row)
+                if (const auto* found = rows->row(rows->index(row, 0, section));
+                    found->kind == SidebarModel::RowKind::stillLoading)
+                    return found;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(stillLoading(), nullptr);
+    model->setCloudFirstSyncRunning(true);
+    pump();
+    ASSERT_NE(stillLoading(), nullptr);
+    EXPECT_EQ(stillLoading()->text, QStringLiteral("Still loading…"));
+    EXPECT_FALSE(rows->flags(rows->index(0, 0)).testFlag(Qt::ItemIsDragEnabled));
+    model->setCloudFirstSyncRunning(false);
+    pump();
+    EXPECT_EQ(stillLoading(), nullptr);
+}
+
+TEST_F(RootView, NewProjectAndNewSetListMakeTheirFiles) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    ASSERT_EQ(view.content(), LibraryRootView::Content::split);
+    QTest::mouseClick(view.sidebar()->newProjectButton(), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(fs::is_directory(root / "New Project.cwpr"));
+    ASSERT_TRUE(model->selection());
+    EXPECT_EQ(model->selection()->kind(), SidebarItem::Kind::project);
+
+    SidebarModel* rows = view.sidebar()->rows();
+    QModelIndex newSetList;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        for (int inner = 0; inner < rows->rowCount(rows->index(row, 0)); ++inner) {
+            const QModelIndex index = rows->index(inner, 0, rows->index(row, 0));
+            if (rows->row(index)->kind == SidebarModel::RowKind::newSetList) newSetList = index;
+        }
+    ASSERT_TRUE(newSetList.isValid());
+    clickRow(newSetList);
+    EXPECT_TRUE(
+        fs::is_regular_file(root / LibraryLayout::setListsFolderName / "New Set List.setlist"));
+    EXPECT_EQ(model->selection(), SidebarItem::setList("New Set List.setlist"));
+}
+
+TEST_F(RootView, SelectingRowsAndPartsHighlightsTheirSong) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    SidebarView* sidebar = view.sidebar();
+    const SongNode& b = songNamed("B");
+    clickRow(sidebar->rows()->index(SidebarItem::song(b.id())));
+    EXPECT_EQ(model->selection(), SidebarItem::song(b.id()));
+    EXPECT_EQ(view.detail()->identity(), QStringLiteral("empty"));
+
+    // A part of the song highlights the song's row; choosing that row keeps the part.
+    const UUID part = UUID::random();
+    model->setSelection(SidebarItem::part(b.id(), part));
+    pump();
+    EXPECT_EQ(sidebar->tree()->currentIndex(), sidebar->rows()->index(SidebarItem::song(b.id())));
+    clickRow(sidebar->rows()->index(SidebarItem::song(b.id())));
+    EXPECT_EQ(model->selection(), SidebarItem::part(b.id(), part));
+
+    // "My Library" selects nothing.
+    QModelIndex myLibrary;
+    for (int row = 0; row < sidebar->rows()->rowCount(); ++row)
+        if (sidebar->rows()->row(sidebar->rows()->index(row, 0))->kind ==
+            SidebarModel::RowKind::myLibrary)
+            myLibrary = sidebar->rows()->index(row, 0);
+    clickRow(myLibrary);
+    EXPECT_FALSE(model->selection());
+}
+
+TEST_F(RootView, GroupsCloseAndOpenByKeysAndStayClosedAcrossReloads) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    SidebarView* sidebar = view.sidebar();
+    const QModelIndex album = sidebar->rows()->index(SidebarItem::album(
+        model->snapshot().album(model->snapshot().projects[0].albums[0].meta.id)->meta.id));
+    ASSERT_TRUE(sidebar->tree()->isExpanded(album));
+    const QString key = sidebar->rows()->row(album)->key;
+    EXPECT_EQ(key, SidebarModel::idText(model->snapshot().projects[0].albums[0].meta.id));
+    EXPECT_EQ(key, key.toUpper());
+    sidebar->tree()->setFocus();
+    sidebar->tree()->setCurrentIndex(album);
+    QTest::keyClick(sidebar->tree(), Qt::Key_Left);
+    EXPECT_FALSE(sidebar->tree()->isExpanded(album));
+    EXPECT_TRUE(sidebar->collapsed().contains(key));
+    model->reloadNow();
+    pump();
+    EXPECT_FALSE(sidebar->tree()->isExpanded(sidebar->rows()->indexOfKey(key)));
+    sidebar->tree()->setCurrentIndex(sidebar->rows()->indexOfKey(key));
+    QTest::keyClick(sidebar->tree(), Qt::Key_Right);
+    EXPECT_TRUE(sidebar->tree()->isExpanded(sidebar->rows()->indexOfKey(key)));
+    EXPECT_FALSE(sidebar->collapsed().contains(key));
+    // A project's unsorted songs are a group of their own, also with none in it.
+    EXPECT_TRUE(sidebar->rows()
+                    ->indexOfKey(QStringLiteral("unsorted-") +
+                                 SidebarModel::idText(model->snapshot().projects[0].meta.id))
+                    .isValid());
+}
+
+TEST_F(RootView, SongsDragAsTheirIdAndMoveWhenDroppedOnAnAlbum) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    SidebarModel* rows = view.sidebar()->rows();
+    const SongNode& c = songNamed("C");
+    const SongNode& d = songNamed("D");
+    std::unique_ptr<QMimeData> dragged(rows->mimeData({rows->index(SidebarItem::song(d.id()))}));
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(dragged->text(), QString::fromStdString(d.id().text()).toUpper());
+
+    const UUID firstID = model->snapshot().projects[0].albums[0].meta.id;
+    const QModelIndex firstRow = rows->index(SidebarItem::album(firstID));
+    QMimeData both;
+    both.setText(dragged->text() + '\n' + QString::fromStdString(c.id().text()).toUpper());
+    ASSERT_TRUE(rows->dropMimeData(&both, Qt::MoveAction, -1, 0, firstRow));
+    pump();
+    EXPECT_TRUE(fs::is_directory(first / "D.cwso"));
+    EXPECT_TRUE(fs::is_directory(first / "C.cwso"));
+    const std::string order = readFile(first / LibraryLayout::albumFileName);
+    const auto at = [&](const SongNode& song) { return order.find(song.id().text()); };
+    EXPECT_LT(at(songNamed("A")), at(songNamed("D")));
+    EXPECT_LT(at(songNamed("D")), at(songNamed("C")));
+
+    // Text that is no song id, and songs already there, are refused.
+    QMimeData noise;
+    noise.setText(QStringLiteral("not a uuid"));
+    EXPECT_FALSE(rows->dropMimeData(&noise, Qt::MoveAction, -1, 0,
+                                    rows->index(SidebarItem::album(firstID))));
+    QMimeData already;
+    already.setText(QString::fromStdString(songNamed("A").id().text()));
+    EXPECT_FALSE(rows->dropMimeData(&already, Qt::MoveAction, -1, 0,
+                                    rows->index(SidebarItem::album(firstID))));
+}
+
+TEST_F(RootView, TheSongMenuMovesToRecentlyDeletedAtOnce) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    const SongNode& b = songNamed("B");
+    std::unique_ptr<QMenu> menu(
+        view.sidebar()->contextMenu(view.sidebar()->rows()->index(SidebarItem::song(b.id()))));
+    ASSERT_TRUE(menu);
+    QAction* moveTo = action(*menu, QStringLiteral("Second"));
+    ASSERT_NE(moveTo, nullptr);
+    ASSERT_NE(action(*menu, QStringLiteral("First")), nullptr);
+    QAction* remove = action(*menu, QStringLiteral("Move Song to Recently Deleted"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    pump();
+    EXPECT_FALSE(fs::exists(songB));
+    bool found = false;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(root / LibraryLayout::recentlyDeletedFolderName))
+        if (entry.path().filename() == "B.cwso")
+            found = fs::is_regular_file(entry.path().parent_path() /
+                                        LibraryLayout::deletionRecordFileName);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(RootView, ThePageMenuMovesOnlyAfterItsConfirmation) {
+    openSampleLibrary();
+    makeRoot();
+    const SongNode& a = songNamed("A");
+    PageMenu menu(*model, PackageRef::song(a.id()), QStringLiteral("Say “Hi”"));
+    menu.show();
+    menu.moveAction()->trigger();
+    QMessageBox* confirmation = menu.confirmation();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->text(), QStringLiteral("Move “Say “Hi”” to Recently Deleted?"));
+    EXPECT_EQ(confirmation->informativeText(),
+              QStringLiteral("You can restore it from Recently Deleted for 30 days."));
+    confirmation->reject();
+    pump();
+    EXPECT_TRUE(fs::exists(songA));
+
+    menu.moveAction()->trigger();
+    for (QAbstractButton* button : menu.confirmation()->buttons())
+        if (button->text() == QStringLiteral("Move to Recently Deleted")) button->click();
+    pump();
+    EXPECT_FALSE(fs::exists(songA));
+    EXPECT_EQ(PageMenu::confirmationMessage(PackageRef::Kind::project),
+              QStringLiteral("Its albums and songs go with it. You can restore it from Recently "
+                             "Deleted for 30 days."));
+}
+
+TEST_F(RootView, ExportCopiesThePackageWithItsLinksAsLinks) {
+    openSampleLibrary();
+    makeRoot();
+    fs::create_symlink("lyrics.md", songA / "link.md");
+    const SongNode& a = songNamed("A");
+    model->exportPackage(PackageRef::song(a.id()));
+    pump();
+    ASSERT_TRUE(model->exporting());
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    const fs::path written = AppModel::writePackageExport(*model->exporting(), out);
+    EXPECT_EQ(written, out / "A.cwso");
+    EXPECT_TRUE(fs::is_symlink(written / "link.md"));
+    EXPECT_EQ(fs::read_symlink(written / "link.md"), "lyrics.md");
+    // The place is taken now: nothing is replaced.
+    EXPECT_THROW(AppModel::writePackageExport(*model->exporting(), out), fs::filesystem_error);
+}
+
+TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
+    openSampleLibrary();
+    makeRoot();
+    // Packages made in another library.
+    const fs::path other = dir / "Other";
+    Library library = makeLibrary(other);
+    PackageFolders folders(library);
+    const fs::path otherProject = folders.createProject("Elsewhere");
+    const fs::path x = folders.createSong("X", otherProject, std::nullopt);
+    const fs::path y = folders.createSong("Y", otherProject, std::nullopt);
+    const fs::path z = folders.createSong("Z", otherProject, std::nullopt);
+    ASSERT_EQ(std::system(("cd '" + otherProject.string() + "' && zip -qr '" +
+                           (dir / "z.zip").string() + "' Z.cwso")
+                              .c_str()),
+              0);
+    ImportDropZone zone(*model);
+    QMimeData remote;
+    remote.setUrls({QUrl::fromLocalFile(QString::fromStdString(x.string())),
+                    QUrl(QStringLiteral("https://example.com/Y.cwso"))});
+    EXPECT_FALSE(zone.take(remote));
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(QString::fromStdString(x.string())),
+                   QUrl::fromLocalFile(QString::fromStdString(y.string())),
+                   QUrl::fromLocalFile(QString::fromStdString((dir / "z.zip").string()))});
+    EXPECT_TRUE(zone.take(local));
+    pump();
+    std::set<std::string> titles;
+    for (const SongNode* song : model->snapshot().allSongs())
+        titles.insert(song->title());
+    EXPECT_TRUE(titles.contains("X") && titles.contains("Y") && titles.contains("Z"));
+    EXPECT_FALSE(model->errorMessage());
+
+    // A click asks for the picker, a Qt dialog that takes folders and files.
+    QTest::mouseClick(&zone, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(model->showingImportPicker());
+    ASSERT_NE(zone.picker(), nullptr);
+    zone.picker()->reject();
+    EXPECT_FALSE(model->showingImportPicker());
+}
+
+TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
+    openSampleLibrary();
+    writeFile(songC / LibraryLayout::lyricsFileName, "walking down the river\nriver deep\n");
+    model->reloadNow();
+    LibraryRootView& view = makeRoot();
+    QLineEdit* field = view.sidebar()->searchField();
+    QTest::keyClicks(field, QStringLiteral("river"));
+    EXPECT_EQ(model->searchText(), QStringLiteral("river"));
+    auto* results = qobject_cast<SearchResultsView*>(view.detail()->page());
+    ASSERT_NE(results, nullptr);
+    pump();
+    ASSERT_FALSE(results->hits().empty());
+    EXPECT_EQ(results->hits()[0].songTitle, "C");
+    EXPECT_EQ(SearchResultsView::fieldWord(results->hits()[0].field), QStringLiteral("lyrics"));
+    EXPECT_EQ(SearchResultsView::fieldWord(SearchIndex::Field::other), QStringLiteral("section"));
+
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                      QPoint(results->viewport()->width() - 5,
+                             results->visualRect(results->model()->index(0, 0)).center().y()));
+    pump();
+    EXPECT_EQ(model->selection(), SidebarItem::song(songNamed("C").id()));
+    EXPECT_TRUE(model->searchText().isEmpty());
+    EXPECT_TRUE(field->text().isEmpty());
+
+    QTest::keyClicks(field, QStringLiteral("  zzz "));
+    auto* none = qobject_cast<SearchResultsView*>(view.detail()->page());
+    ASSERT_NE(none, nullptr);
+    pump();
+    EXPECT_TRUE(none->hits().empty());
+    EXPECT_EQ(none->noMatchText(), QStringLiteral("Nothing matches “  zzz ”."));
+    EXPECT_EQ(none->model()->rowCount(), 1);
+}
+
+TEST_F(RootView, ComingBackToTheApplicationRefreshesOnce) {
+    openSampleLibrary();
+    makeRoot();
+    // The desktop's word that the application became active or went to the back.
+    const auto setState = [](Qt::ApplicationState state) {
+        emit qGuiApp->applicationStateChanged(state);
+    };
+    setState(Qt::ApplicationActive);
+    EXPECT_FALSE(model->isRefreshing());
+    setState(Qt::ApplicationInactive);
+    EXPECT_FALSE(model->isRefreshing());
+    setState(Qt::ApplicationActive);
+    EXPECT_TRUE(model->isRefreshing());
+    awaitWithTime(model->refresh());
+}
+
+TEST_F(RootView, CoverArtOfTheSelectionSetsTheAccentAndTheNeutralTone) {
+    openSampleLibrary();
+    // The first album gets a red cover.
+    writePPM(first / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
+    JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
+    record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
+    writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
+    model->reloadNow();
+    LibraryRootView& view = makeRoot();
+    model->setSelection(SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
+    pump();
+    EXPECT_TRUE(ThemeTone::shared().neutral());
+    const QColor accent = PageAccent::of(view.detail());
+    EXPECT_NE(accent, Color::defaultAccent());
+    EXPECT_GT(accent.red(), accent.green());
+    // A set list has no art: the theme's accent and the tinted tone come back.
+    model->newSetList();
+    pump();
+    EXPECT_FALSE(ThemeTone::shared().neutral());
+    EXPECT_EQ(PageAccent::of(view.detail()), Color::defaultAccent());
+}
+
+TEST_F(RootView, TheEmptyDetailCarriesTheDropZone) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    auto* empty = qobject_cast<EmptyDetail*>(view.detail()->page());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NE(qobject_cast<ImportDropZone*>(empty->dropZone()), nullptr);
+}
+
+}  // namespace
+}  // namespace cadrillo::testsupport

@@ -1,0 +1,99 @@
+#pragma once
+
+// The library window on the offscreen platform, over a library controller on fake time
+// with real library folders in a temporary folder. The widget tests need a
+// QApplication, made once before any test runs.
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include "app/base/ThemeTone.h"
+#include "app/library/tests/AppModelFixture.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/DarkScheme.h"
+#include "app/window/SectionCollapse.h"
+#include "core/library/PackageFolders.h"
+
+namespace cadrillo::testsupport {
+
+inline QApplication& widgetApplication() {
+    static int argc = 1;
+    static char name[] = "cadrillo_app_window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = [] {
+        // Test discovery runs the binary without the test environment.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* made = new QApplication(argc, argv);
+        // The scheme the application runs with, so pictures show what a user sees.
+        applyDarkScheme(*made);
+        registerBundledFonts();
+        return made;
+    }();
+    return *application;
+}
+
+// Made before the tests run, so the controller's fixture finds a QApplication, and
+// closed after the last.
+class WidgetApplicationEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override { delete &widgetApplication(); }
+};
+inline const bool widgetApplicationMade =
+    (widgetApplication(), ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment),
+     true);
+
+class WindowTest : public AppModelTest {
+  protected:
+    WindowTest() {
+        SectionCollapse::install(*defaults);
+        ThemeTone::shared().setNeutral(false);
+    }
+
+    // A library with one project: album "First" with songs A and B, album "Second"
+    // with song C, and the unsorted song D; opened in the model.
+    void openSampleLibrary() {
+        root = dir / "Library";
+        Library library = makeLibrary(root);
+        PackageFolders folders(library);
+        project = folders.createProject("Band");
+        first = folders.createAlbum("First", project);
+        second = folders.createAlbum("Second", project);
+        songA = folders.createSong("A", project, first);
+        songB = folders.createSong("B", project, first);
+        songC = folders.createSong("C", project, second);
+        songD = folders.createSong("D", project, std::nullopt);
+        AppModel& opened = model ? *model : makeModel();
+        await(opened.open(root, true));
+    }
+
+    const SongNode& songNamed(const std::string& title) {
+        for (const SongNode* song : model->snapshot().allSongs())
+            if (song->title() == title) return *song;
+        throw std::runtime_error("no song " + title);
+    }
+
+    // Lets posted events and background work run out.
+    void pump() {
+        for (int round = 0; round < 5; ++round) {
+            settle();
+            QApplication::processEvents();
+        }
+    }
+
+    // Writes the widget's picture to the build folder, where CI keeps it.
+    static QImage grab(QWidget& widget, const std::string& name) {
+        widget.show();
+        QApplication::processEvents();
+        QImage image = widget.grab().toImage();
+        const fs::path folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+        fs::create_directories(folder);
+        image.save(QString::fromStdString((folder / (name + ".png")).string()));
+        return image;
+    }
+
+    fs::path root, project, first, second, songA, songB, songC, songD;
+};
+
+}  // namespace cadrillo::testsupport

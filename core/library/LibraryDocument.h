@@ -1,0 +1,35 @@
+#pragma once
+
+// The files of the library's own formats beside the package records (multitrack
+// sessions, part sidecars, drum, tab and score settings files) read with the bounds of a
+// record, so that a huge file costs no more time and memory than a damaged record; and
+// a damaged one kept beside it before it is written over, as a record is.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cadrillo {
+
+class Library;
+
+namespace LibraryDocument {
+
+// The file's bytes through the library's read; none when it holds more bytes than a
+// record may (Library::maxRecordSize) or more lines than a record may hold values
+// (Library::maxRecordValues): such a file is damaged. Other read failures are thrown.
+std::optional<std::string> read(const Library& library, const std::filesystem::path& file);
+
+// Copies the stored file beside itself under `keptName` (the first free numbered form of
+// it when taken) without holding it in memory.
+void keep(const std::filesystem::path& file, std::string_view keptName);
+
+// Before a text document is written over: a stored one that is damaged (past the bounds,
+// or not UTF-8) is kept as "<name>.damaged". A missing file or a placeholder has nothing
+// to keep; a failure to read or keep it is thrown, so nothing is written blind.
+void keepDamagedText(const Library& library, const std::filesystem::path& file);
+
+}  // namespace LibraryDocument
+
+}  // namespace cadrillo
