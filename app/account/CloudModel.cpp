@@ -151,7 +151,7 @@ void CloudModel::setMoveInDone(bool done) {
 
 namespace {
 
-enum class FetchResult { fetched, signedOut, cancelled, failed };
+enum class FetchResult { fetched, signedOut, cancelled, failed, noKeyring };
 
 struct Fetch {
     FetchResult result = FetchResult::failed;
@@ -171,8 +171,9 @@ QFuture<void> CloudModel::refresh() {
                     {}};
         } catch (const Cancelled&) {
             return {FetchResult::cancelled, {}};
+        } catch (const Keychain::Failure&) {
+            return {FetchResult::noKeyring, {}};
         } catch (...) {
-            // A keyring that cannot be read, or anything else: the account stays as cached.
             return {FetchResult::failed, {}};
         }
     };
@@ -188,6 +189,17 @@ QFuture<void> CloudModel::refresh() {
                 forgetAccount();
                 break;
             case FetchResult::cancelled:
+                break;
+            case FetchResult::noKeyring:
+                // Said as it is, never as a service out of reach. A cached account stays
+                // as cached; without one there is no sign-in to use.
+                setNotice(noKeyringNotice);
+                if (!me_) setMe(cachedMe());
+                if (!me_) {
+                    forgetAccount();
+                    break;
+                }
+                setPhase(CloudPhase::offline);
                 break;
             case FetchResult::failed:
                 if (!me_) setMe(cachedMe());

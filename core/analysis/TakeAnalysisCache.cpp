@@ -42,7 +42,8 @@ std::optional<TakeAnalysis> TakeAnalysisCache::load(
     try {
         auto current = stamp(takeFile);
         if (!current) return std::nullopt;
-        auto entry = Entry::fromJSON(JSONValue::parse(CoordinatedFile::read(fileFor(takeID))));
+        auto entry =
+            Entry::fromJSON(JSONValue::parse(CoordinatedFile::read(fileFor(takeID), readTimeout)));
         if (entry.fileSize != current->size || entry.modified != current->modifiedSeconds() ||
             entry.analysis.formatVersion != TakeAnalysis::currentFormatVersion)
             return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,10 @@ class TakeAnalysisCache {
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };
+
+    // How long a load waits for a cache file that another program keeps locked; then it
+    // reads as no analysis.
+    static constexpr std::chrono::seconds readTimeout{2};
 
     // The application passes its cache location + "Cadrillwork/Takes".
     explicit TakeAnalysisCache(std::filesystem::path folder) : folder_(std::move(folder)) {}

@@ -12,6 +12,8 @@ TakeMixPlan TakeMixPlan::make(const Take& take, std::span<const Take> takes, boo
     auto add = [&plan](const Take& t, Seconds start, double gain) {
         if (FileNaming::isPlainComponent(t.file)) plan.sources.push_back({t.file, start, gain});
     };
+    // Without its own file nothing plays: a layer must never play in the take's place.
+    if (!FileNaming::isPlainComponent(take.file)) return plan;
     add(take, take.latencyOffset, 1.0);
     if (!withLayers) return plan;
     for (const auto& layer : take.layers) {

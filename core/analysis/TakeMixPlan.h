@@ -24,8 +24,9 @@ struct TakeMixPlan {
 
     // The take from its latency offset at gain 1; with layers, each layer's take (the
     // first of that id in the song's list) shifted by the difference of the two downbeat
-    // offsets when both have one. Missing layer takes are left out, and so is any take
-    // whose stored file name is not a plain name inside the folder.
+    // offsets when both have one. Missing layer takes are left out, and so is any layer
+    // whose stored file name is not a plain name inside the folder; when the take's own
+    // name is not, the plan is empty.
     static TakeMixPlan make(const Take& take, std::span<const Take> takes, bool withLayers);
 
     friend bool operator==(const TakeMixPlan&, const TakeMixPlan&) = default;

@@ -157,6 +157,9 @@ CloudTokens AuthClient::performRefresh(const std::string& refreshToken) {
     std::lock_guard lock(mutex_);
     try {
         storeLocked(tokens);
+    } catch (const Keychain::Failure&) {
+        // No keyring to keep them: the new tokens are held for this run, as at sign-in.
+        // The old ones are spent, so forgetting these would sign the user out for nothing.
     } catch (...) {
         forgetLocked();
         throw CloudError::signedOut();

@@ -95,10 +95,14 @@ NoteEdit repeatSelection(const std::vector<PartNote>& notes, const NoteSelection
     partLength = editing::finiteOrZero(partLength);
     count = std::max<std::int64_t>(count, 1);
     const auto selected = selectedIndices(selection, notes);
+    const auto perCopy = static_cast<std::int64_t>(selected.size());
     std::vector<PartNote> out = notes;
     std::vector<bool> flags(out.size(), false);
     std::int64_t dropped = 0;
-    for (std::int64_t j = 1; j <= count && !selected.empty(); ++j) {
+    // Copies past the roll's largest count are counted as left out, never made: with a
+    // step of 0 or less none runs past the end, and a huge count would fill memory.
+    const std::int64_t made = std::min(count, maxRepeatCount);
+    for (std::int64_t j = 1; j <= made && !selected.empty(); ++j) {
         bool anyPlaced = false;
         for (auto i : selected) {
             const auto start = notes[i].start + step * static_cast<double>(j);
@@ -112,11 +116,11 @@ NoteEdit repeatSelection(const std::vector<PartNote>& notes, const NoteSelection
         }
         // Copies only move further out from here: the rest are all left out.
         if (!anyPlaced && step > 0) {
-            const auto perCopy = static_cast<std::int64_t>(selected.size());
-            dropped = saturatingAdd(dropped, saturatingMultiply(count - j, perCopy));
+            dropped = saturatingAdd(dropped, saturatingMultiply(made - j, perCopy));
             break;
         }
     }
+    dropped = saturatingAdd(dropped, saturatingMultiply(count - made, perCopy));
     return NoteEdit::make(std::move(out), flags, dropped);
 }
 

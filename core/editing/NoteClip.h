@@ -32,8 +32,12 @@ namespace NoteEditing {
 NoteEdit paste(const std::vector<PartNote>& clipNotes, const std::vector<PartNote>& notes,
                bool replace, QuarterNotes clipSpan, QuarterNotes position, QuarterNotes partLength);
 
+// The most copies one repeat makes, as the roll's repeat sheet offers.
+inline constexpr std::int64_t maxRepeatCount = 64;
+
 // `count` copies (at least one) of the selected notes, each `step` after the one before,
-// cut and counted at the part's end as by paste. The copies come out selected.
+// cut and counted at the part's end as by paste. The copies come out selected. Copies
+// beyond `maxRepeatCount` are not made; they are counted in `dropped`.
 NoteEdit repeatSelection(const std::vector<PartNote>& notes, const NoteSelection& selection,
                          std::int64_t count, QuarterNotes step, QuarterNotes partLength);
 

@@ -82,22 +82,6 @@ int openRetrying(const fs::path& path, int flags, mode_t mode = 0) {
     }
 }
 
-// Locks the whole file through the open file description, so threads of this process
-// exclude each other as other processes do, and closing another descriptor of the same
-// file does not drop the lock. Returns 0 or the error; file systems without locks
-// count as locked.
-int lockWhole(int fd, short type) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return 0;
-        if (errno == EINTR) continue;
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
-        return errno;
-    }
-}
-
 bool sameFile(int fd, const fs::path& path) {
     struct stat byFd {
     }, byPath{};
@@ -136,6 +120,20 @@ bool lockBy(Clock::time_point deadline, TryLock&& tryLock) {
             pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(8));
         }
     }
+}
+
+// Locks the whole file through the open file description, so threads of this process
+// exclude each other as other processes do, and closing another descriptor of the same
+// file does not drop the lock. Another program may hold its lock for ever: past the
+// deadline TimedOut is thrown. File systems without locks count as locked.
+void lockWhole(int fd, short type, Clock::time_point deadline) {
+    const bool locked = lockBy(deadline, [&] {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+    });
+    if (!locked) throw TimedOut();
 }
 
 int tryLockFile(int fd) {
@@ -207,11 +205,11 @@ UpdateLock::Hold* heldHere(const fs::path& file) {
 // renaming, so once the lock is held the descriptor may name a file that is no longer
 // at the path; then the path is opened again, so a reader sees the newest contents.
 // A file this thread holds for updating is read under that hold.
-FileDescriptor openForReading(const fs::path& file, bool heldByCaller) {
+FileDescriptor openForReading(const fs::path& file, bool heldByCaller, Clock::time_point deadline) {
     for (int attempt = 0;; ++attempt) {
         FileDescriptor fd = openRegular(file);
         if (heldByCaller) return fd;
-        if (const int error = lockWhole(fd.get(), F_RDLCK)) fail("cannot lock file", file, error);
+        lockWhole(fd.get(), F_RDLCK, deadline);
         // The file that was locked is complete in any case; after a few replacements
         // in a row it is read as it is.
         if (attempt >= 8 || sameFile(fd.get(), file)) return fd;
@@ -244,13 +242,13 @@ void writeAll(int fd, std::string_view bytes, const fs::path& file) {
 // An exclusive lock on the file at the path while it is replaced, when there is one
 // that this process may open for writing. A new file, or one this process may not
 // open, is replaced without it: the rename alone keeps readers from a partial file.
-FileDescriptor lockForReplacing(const fs::path& file) {
+FileDescriptor lockForReplacing(const fs::path& file, Clock::time_point deadline) {
     for (int attempt = 0;; ++attempt) {
         FileDescriptor fd(openRetrying(file, O_WRONLY | O_NONBLOCK));
         if (!fd) return {};
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-        if (const int error = lockWhole(fd.get(), F_WRLCK)) fail("cannot lock file", file, error);
+        lockWhole(fd.get(), F_WRLCK, deadline);
         if (attempt >= 8 || sameFile(fd.get(), file)) return fd;
     }
 }
@@ -388,7 +386,8 @@ class ReadPool {
         std::string bytes;
         std::exception_ptr error;
         try {
-            FileDescriptor fd = openForReading(job.file, job.heldByCaller);
+            FileDescriptor fd =
+                openForReading(job.file, job.heldByCaller, Clock::now() + lockWaitLimit);
             {
                 std::lock_guard lock(job.mutex);
                 if (job.timedOut) return;  // abandoned: the caller has gone on
@@ -522,7 +521,8 @@ void copyItem(const fs::path& source, const fs::path& destination, bool sync, bo
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0) fail("cannot copy", source, destination, errno);
     if (S_ISREG(st.st_mode)) {
-        FileDescriptor from = openForReading(source, heldHere(source) != nullptr);
+        FileDescriptor from =
+            openForReading(source, heldHere(source) != nullptr, Clock::now() + lockWaitLimit);
         FileDescriptor to(
             openRetrying(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
         if (!to) fail("cannot copy", source, destination, errno);
@@ -575,7 +575,7 @@ std::string read(const fs::path& file, std::optional<Timeout> timeout,
                  std::optional<std::uint64_t> maxSize) {
     const bool held = heldHere(file) != nullptr;
     if (timeout) return readWithDeadline(file, *timeout, held, maxSize);
-    FileDescriptor fd = openForReading(file, held);
+    FileDescriptor fd = openForReading(file, held, Clock::now() + lockWaitLimit);
     return readLimited(fd.get(), file, maxSize);
 }
 
@@ -584,10 +584,11 @@ std::string readAsItStands(const fs::path& file, Timeout timeout,
     return readWithDeadline(file, timeout, true, maxSize);
 }
 
-void write(std::string_view bytes, const fs::path& file) {
+void write(std::string_view bytes, const fs::path& file, Timeout lockTimeout) {
     const fs::path folder = folderOf(file);
     UpdateLock::Hold* const hold = heldHere(file);
-    const FileDescriptor lock = hold ? FileDescriptor() : lockForReplacing(file);
+    const FileDescriptor lock =
+        hold ? FileDescriptor() : lockForReplacing(file, Clock::now() + lockTimeout);
     const fs::path temp = temporaryFileFor(file);
 
     struct stat old {};

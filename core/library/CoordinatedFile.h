@@ -41,13 +41,19 @@ class TooLarge : public std::exception {
     }
 };
 
+// How long a read without a timeout, a write and a copy wait for a lock that another
+// program holds on the file before they give up with TimedOut: a program that hangs
+// while it holds its lock must not hang this one.
+inline constexpr std::chrono::seconds lockWaitLimit{30};
+
 // The whole file. With a timeout, a file on a local file system whose lock is free is
 // read at once on the caller's thread; any other read (the file is locked by a writer,
 // or lies where its open or read may block) runs on a worker, and when it has not been
 // granted access by the deadline it is abandoned and TimedOut is thrown on time. A read
-// already granted access by then completes. Without a timeout the read runs on the caller's thread
-// and waits as long as access takes. A file larger than `maxSize` throws TooLarge without being
-// read. Anything but a regular file fails with std::errc::not_supported.
+// already granted access by then completes. Without a timeout the read runs on the caller's
+// thread and waits for the file's lock up to `lockWaitLimit`. A file larger than `maxSize`
+// throws TooLarge without being read. Anything but a regular file fails with
+// std::errc::not_supported.
 std::string read(const std::filesystem::path& file, std::optional<Timeout> timeout = std::nullopt,
                  std::optional<std::uint64_t> maxSize = std::nullopt);
 
@@ -61,8 +67,10 @@ std::string readAsItStands(const std::filesystem::path& file, Timeout timeout,
 // folder is written, synced and renamed over the target, then the folder is synced.
 // On failure the temporary file is removed and the old file is left as it was. The
 // folder must exist. Temporary files of that pattern in the folder that are older than
-// `staleTemporaryAge` (left by a writer that was killed) are removed afterwards.
-void write(std::string_view bytes, const std::filesystem::path& file);
+// `staleTemporaryAge` (left by a writer that was killed) are removed afterwards. A lock
+// on the file held elsewhere past `lockTimeout` throws TimedOut and changes nothing.
+void write(std::string_view bytes, const std::filesystem::path& file,
+           Timeout lockTimeout = lockWaitLimit);
 
 // Moves a file or folder. Never replaces: an existing destination fails with
 // std::errc::file_exists and leaves both items as they were. Across file systems the

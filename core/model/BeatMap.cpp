@@ -211,6 +211,14 @@ JSONValue BeatMap::toJSON() const {
         written.emplace_back(t);
         previous = t;
     }
+    if (written.size() < 2) {
+        // Every beat within a millisecond of the first: rounded, the map would not read
+        // back, so its times are written as they are.
+        written.clear();
+        for (const Seconds t : times)
+            written.emplace_back(t.value());
+        writtenBarOne = barOne;
+    }
     RecordWriter w;
     w.set("times", JSONValue(std::move(written)));
     w.set("barOne", writtenBarOne);

@@ -73,6 +73,11 @@ struct TimedEvent {
     int size;
 };
 
+// A data byte holds 0...127: larger values are written as 127, never wrapped.
+std::uint8_t dataByte(std::uint8_t value) {
+    return std::min<std::uint8_t>(value, 0x7F);
+}
+
 std::vector<std::uint8_t> trackEvents(const MIDIFile::Track& track, int ticksPerQuarter) {
     std::vector<std::uint8_t> out;
     const std::uint8_t channel = track.channel % 16;
@@ -82,15 +87,15 @@ std::vector<std::uint8_t> trackEvents(const MIDIFile::Track& track, int ticksPer
         out.insert(out.end(), track.name->begin(), track.name->end());
     }
     if (track.program)
-        out.insert(out.end(), {0x00, static_cast<std::uint8_t>(0xC0 + channel),
-                               static_cast<std::uint8_t>(*track.program & 0x7F)});
+        out.insert(out.end(),
+                   {0x00, static_cast<std::uint8_t>(0xC0 + channel), dataByte(*track.program)});
 
     std::vector<TimedEvent> events;
     events.reserve(track.notes.size() * 2 + track.controllers.size());
     for (const auto& note : track.notes) {
-        const auto pitch = static_cast<std::uint8_t>(note.pitch & 0x7F);
-        auto velocity = static_cast<std::uint8_t>(note.velocity & 0x7F);
-        if (velocity == 0) velocity = 1;
+        const auto pitch = dataByte(note.pitch);
+        // A velocity of 0 would be a note-off.
+        const auto velocity = std::max<std::uint8_t>(dataByte(note.velocity), 1);
         std::int64_t on = toTick(note.start, ticksPerQuarter);
         std::int64_t off = std::max(toTick(note.start + note.length, ticksPerQuarter), on + 1);
         events.push_back(
@@ -101,12 +106,12 @@ std::vector<std::uint8_t> trackEvents(const MIDIFile::Track& track, int ticksPer
     for (std::size_t j = 0; j < track.controllers.size(); ++j) {
         const auto& c = track.controllers[j];
         TimedEvent e{toTick(c.position, ticksPerQuarter), 1, static_cast<int>(j), {}, 3};
-        const auto value = static_cast<std::uint64_t>(c.value);
+        const auto value = static_cast<std::uint64_t>(c.clamped().value);
         switch (c.kind.kind) {
             case ControllerKind::Case::cc:
                 e.bytes[0] = static_cast<std::uint8_t>(0xB0 + channel);
-                e.bytes[1] = static_cast<std::uint8_t>(c.kind.controller & 0x7F);
-                e.bytes[2] = static_cast<std::uint8_t>(value & 0x7F);
+                e.bytes[1] = dataByte(c.kind.controller);
+                e.bytes[2] = static_cast<std::uint8_t>(value);
                 break;
             case ControllerKind::Case::pitchBend:
                 e.bytes[0] = static_cast<std::uint8_t>(0xE0 + channel);
@@ -115,7 +120,7 @@ std::vector<std::uint8_t> trackEvents(const MIDIFile::Track& track, int ticksPer
                 break;
             case ControllerKind::Case::channelPressure:
                 e.bytes[0] = static_cast<std::uint8_t>(0xD0 + channel);
-                e.bytes[1] = static_cast<std::uint8_t>(value & 0x7F);
+                e.bytes[1] = static_cast<std::uint8_t>(value);
                 e.size = 2;
                 break;
         }

@@ -89,7 +89,12 @@ void ClickRenderer::apply(Update& update) {
                           static_cast<double>(pattern_.ticksPerBeat()))));
     restart(position);
     gain_ = pattern_.settings.muted ? 0.0f : static_cast<float>(pattern_.settings.volume);
-    if (update.hasSounds) std::swap(sounds_, update.sounds);
+    if (update.hasSounds) {
+        // A tick already sounding ends in the sound it began with; the new sound takes
+        // over at the next tick. What goes back with the update was never played.
+        std::swap(frameInTick_ == 0 ? sounds_ : nextSounds_, update.sounds);
+        soundsWaiting_ = frameInTick_ != 0;
+    }
 }
 
 void ClickRenderer::restart(double quarter) {
@@ -151,6 +156,11 @@ void ClickRenderer::render(SampleFrames frames, std::span<float* const> buffers,
         float x = 0.0f;
         if (running) {
             if (frameInTick_ == 0) {
+                if (soundsWaiting_) {
+                    // The old sound stays in nextSounds_ until an update takes it back.
+                    std::swap(sounds_, nextSounds_);
+                    soundsWaiting_ = false;
+                }
                 const auto tick = pattern_.tick(tickIndex_);
                 currentKind_ = tick.kind;
                 if (tick.startsBeat) {

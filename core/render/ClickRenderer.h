@@ -106,6 +106,9 @@ class ClickRenderer {
     ClickPattern::Kind currentKind_ = ClickPattern::Kind::silent;
     float gain_ = 0.8f;
     ClickSounds sounds_;
+    // A new sound that arrived mid-tick, for the next tick; after the swap, the old sound.
+    ClickSounds nextSounds_;
+    bool soundsWaiting_ = false;
 };
 
 }  // namespace cadrillo

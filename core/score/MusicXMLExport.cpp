@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <span>
 #include <utility>
 
@@ -361,6 +362,9 @@ class PartIndex {
     std::map<At, std::vector<std::pair<const LyricMark*, bool>>> lyrics_;
 };
 
+const std::string wedgeStop =
+    R"(<direction placement="below"><direction-type><wedge type="stop"/></direction-type>)";
+
 std::string writeDirectionsBelow(const Score& score, const PartIndex& index, std::int64_t staff,
                                  ScoreTicks tick) {
     std::string out;
@@ -372,11 +376,7 @@ std::string writeDirectionsBelow(const Score& score, const PartIndex& index, std
                  "</direction>");
     }
     for (const HairpinMark* h : index.hairpins(staff, tick)) {
-        if (h->end == tick)
-            line(
-                out, 6,
-                R"(<direction placement="below"><direction-type><wedge type="stop"/></direction-type>)" +
-                    staffText + "</direction>");
+        if (h->end == tick) line(out, 6, wedgeStop + staffText + "</direction>");
         if (h->start == tick)
             line(out, 6,
                  R"(<direction placement="below"><direction-type><wedge type=")" +
@@ -440,6 +440,38 @@ std::string lyricsOf(const PartIndex& index, std::int64_t staff, ScoreTicks tick
     return out;
 }
 
+// Hairpins whose end falls where no event of their staff begins, by staff and the tick of
+// the next event, or the part's end (-1) when none follows: their stops are written there,
+// so that no wedge is left open.
+std::map<PartIndex::At, std::vector<const HairpinMark*>> lateStops(const Score& score,
+                                                                   std::int64_t bar,
+                                                                   std::int64_t measureCount) {
+    std::map<PartIndex::At, std::vector<const HairpinMark*>> out;
+    std::vector<std::set<std::int64_t>> starts(score.staves.size());
+    for (std::size_t s = 0; s < score.staves.size(); ++s)
+        for (std::size_t m = 0; m < score.staves[s].size(); ++m)
+            if (static_cast<std::int64_t>(m) < measureCount)
+                for (const ScoreEvent& e : score.staves[s][m].events)
+                    starts[s].insert(static_cast<std::int64_t>(m) * bar + e.start.value());
+    for (const HairpinMark& h : score.marks.hairpins) {
+        if (h.staff < 0 || static_cast<std::size_t>(h.staff) >= starts.size()) continue;
+        const auto& ticks = starts[static_cast<std::size_t>(h.staff)];
+        const auto next = ticks.lower_bound(h.end.value());
+        if (next != ticks.end() && *next == h.end.value()) continue;
+        out[{h.staff, next == ticks.end() ? -1 : *next}].push_back(&h);
+    }
+    return out;
+}
+
+void writeLateStops(std::string& out, const Score& score,
+                    const std::map<PartIndex::At, std::vector<const HairpinMark*>>& stops,
+                    std::int64_t staff, std::int64_t tick) {
+    const auto found = stops.find({staff, tick});
+    if (found == stops.end()) return;
+    for (std::size_t i = 0; i < found->second.size(); ++i)
+        line(out, 6, wedgeStop + staffPiece(score, staff) + "</direction>");
+}
+
 std::string writeNotes(const Score& score, const PartIndex& index, const ScoreEvent& event,
                        std::int64_t staff, ScoreTicks tick, bool tiedFrom) {
     std::string out;
@@ -464,7 +496,8 @@ std::string writeNotes(const Score& score, const PartIndex& index, const ScoreEv
         const int written = static_cast<int>(pitch) + score.transposition + shift;
         const SpelledPitch spelled = index.spellings.spell(written, {tick, pitch}, score.key);
         const std::string step(1, letterNames[spelled.letter]);
-        const std::string octave = number(spelled.octave - shift / 12);
+        // The format knows octaves 0 to 9 only; a pitch beyond them is written at the edge.
+        const std::string octave = number(std::clamp(spelled.octave - shift / 12, 0, 9));
         std::string note = "<note>";
         if (i > 0) note += "<chord/>";
         if (percussion) {
@@ -508,6 +541,7 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
     const std::int64_t bar = barLength(score);
     const std::size_t staves = writtenStaves(score);
     const PartIndex partIndex(score);
+    const auto stops = lateStops(score, bar, measureCount);
     for (std::int64_t m = 0; m < std::max<std::int64_t>(measureCount, 1); ++m) {
         const ScoreTicks start = m * bar;
         line(out, 4, "<measure number=\"" + number(m + 1) + "\">");
@@ -523,15 +557,17 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
                      "<note><rest measure=\"yes\"/><duration>" + number(bar) +
                          "</duration><voice>" + number(voiceOf(staff)) + "</voice>" +
                          staffPiece(score, staff) + "</note>");
-                continue;
+            } else {
+                const auto& events = measures[index].events;
+                for (std::size_t i = 0; i < events.size(); ++i) {
+                    const ScoreTicks tick = start + events[i].start;
+                    writeLateStops(out, score, stops, staff, tick.value());
+                    out += writeDirectionsBelow(score, partIndex, staff, tick);
+                    out += writeNotes(score, partIndex, events[i], staff, tick,
+                                      tiedFromPrevious(measures, index, i));
+                }
             }
-            const auto& events = measures[index].events;
-            for (std::size_t i = 0; i < events.size(); ++i) {
-                const ScoreTicks tick = start + events[i].start;
-                out += writeDirectionsBelow(score, partIndex, staff, tick);
-                out += writeNotes(score, partIndex, events[i], staff, tick,
-                                  tiedFromPrevious(measures, index, i));
-            }
+            if (m + 1 == measureCount) writeLateStops(out, score, stops, staff, -1);
         }
         if (m + 1 == measureCount)
             line(out, 6,

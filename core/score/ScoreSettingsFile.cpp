@@ -255,9 +255,12 @@ std::string ScoreFile::text(const ScoreSettings& settings) {
                         " " + oneLine(m.writtenText()));
     for (const RehearsalMark& m : texts.rehearsals)
         lines.push_back("Rehearsal: " + number(m.tick) + " " + oneLine(m.text));
-    for (const TempoMark& m : texts.tempos)
+    for (const TempoMark& m : texts.tempos) {
+        // A mark with neither a tempo nor a text says nothing and would not read back.
+        if (m.bpm <= 0 && text::trimSpaces(oneLine(m.text)).empty()) continue;
         lines.push_back("Tempo: " + number(m.tick) + " " + number(m.bpm) +
                         (m.text.empty() ? "" : " " + oneLine(m.text)));
+    }
     for (const StaffTextMark& m : texts.staffTexts)
         lines.push_back("Text: " + number(m.tick) + " " + number(m.staff) + " " + oneLine(m.text));
 
@@ -268,6 +271,8 @@ std::string ScoreFile::text(const ScoreSettings& settings) {
 
 ScoreSettings ScoreFile::parse(std::string_view fileText) {
     ScoreSettings settings;
+    // Editors may start a UTF-8 file with a byte-order mark; it is no part of the first key.
+    if (fileText.starts_with("\xEF\xBB\xBF")) fileText.remove_prefix(3);
     for (auto piece : TextLines::splitAtLineBreaks(fileText)) {
         const auto line = text::trimSpaces(piece);
         if (line.empty()) continue;

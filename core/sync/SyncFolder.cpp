@@ -35,11 +35,12 @@ fs::path SyncFolder::folder() const {
     return root_ / std::string(SyncPath::notesFolderName);
 }
 
-std::optional<std::string> SyncFolder::readAt(const std::string& relative) const {
+std::optional<std::string> SyncFolder::readAt(
+    const std::string& relative, std::optional<std::chrono::nanoseconds> timeout) const {
     const auto place = BeneathRoot::locate(root_, relative, false);
     if (!place.exists()) return std::nullopt;
     BeneathRoot::requireFileOrNothing(place);
-    return CoordinatedFile::read(place.path());
+    return CoordinatedFile::read(place.path(), timeout);
 }
 
 void SyncFolder::writeAt(const std::string& relative, std::string_view bytes) const {
@@ -90,7 +91,7 @@ void SyncFolder::saveCloudOnly(const std::map<std::string, SyncCloudOnly>& cloud
 
 SyncHashes SyncFolder::loadHashes() const {
     try {
-        const auto bytes = readNote(hashesFileName);
+        const auto bytes = readAt(notePath(hashesFileName), hashesReadTimeout);
         if (!bytes) return {};
         const auto map = SyncCoding::readMap<SyncHashStamp>(decode(*bytes));
         return SyncHashes(map.begin(), map.end());

@@ -5,6 +5,7 @@
 // Notes are written compact with sorted keys and every "/" escaped, and read strictly.
 // Nothing here follows a symbolic link below the library root.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -41,8 +42,10 @@ class SyncFolder {
     void savePending(const std::map<std::string, SyncPending>& pending) const;
     std::map<std::string, SyncCloudOnly> loadCloudOnly() const;
     void saveCloudOnly(const std::map<std::string, SyncCloudOnly>& cloudOnly) const;
-    // Never throws: a missing or damaged cache is empty, and every file is hashed again.
+    // Never throws: a missing or damaged cache is empty, and every file is hashed again;
+    // so is one that another program keeps locked past `hashesReadTimeout`.
     SyncHashes loadHashes() const;
+    static constexpr std::chrono::seconds hashesReadTimeout{2};
     void saveHashes(const SyncHashes& hashes) const;
 
     // Base copies, by sync path; a path SyncPath::isSafe refuses throws
@@ -60,7 +63,9 @@ class SyncFolder {
 
   private:
     // Below the root, never through a link; missing folders are made for a write.
-    std::optional<std::string> readAt(const std::string& relative) const;
+    std::optional<std::string> readAt(
+        const std::string& relative,
+        std::optional<std::chrono::nanoseconds> timeout = std::nullopt) const;
     void writeAt(const std::string& relative, std::string_view bytes) const;
     std::string basePath(std::string_view path) const;
 

@@ -49,6 +49,23 @@ void appendVersion(Lines& out, const Lines& base, std::size_t from, std::size_t 
                base.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
+// Whether the hunk, which begins at base line e, could as well begin one line earlier:
+// its lines are then the same change placed differently within repeated lines.
+bool slidesUp(const Lines& base, const Hunk& hunk) {
+    if (hunk.start == 0 || hunk.end == 0) return false;
+    const std::string_view last =
+        hunk.replacement.empty() ? base[hunk.start - 1] : hunk.replacement.back();
+    return last == base[hunk.end - 1];
+}
+
+// Whether the hunk, which ends at base line e, could as well end one line later.
+bool slidesDown(const Lines& base, const Hunk& hunk) {
+    if (hunk.end >= base.size()) return false;
+    const std::string_view first =
+        hunk.replacement.empty() ? base[hunk.end] : hunk.replacement.front();
+    return first == base[hunk.start];
+}
+
 }  // namespace
 
 std::optional<std::vector<Hunk>> hunks(const Lines& base, const Lines& other) {
@@ -124,14 +141,27 @@ std::optional<Lines> merge3(const Lines& base, const std::vector<Hunk>& local,
         (seedRemote ? theirs : ours).push_back(&seed);
         ++(seedRemote ? j : i);
 
+        // A hunk that begins right where the group ends joins it too when either could
+        // move across the border: within repeated lines both sides may have made one
+        // change that the comparison placed on different copies, and applied apart they
+        // would make it twice.
+        auto joins = [&](const Hunk& next) {
+            if (next.start < e || next.start == u) return true;
+            if (next.start != e) return false;
+            if (slidesUp(base, next)) return true;
+            for (const auto* group : {&ours, &theirs})
+                for (const Hunk* h : *group)
+                    if (h->end == e && h->start < h->end && slidesDown(base, *h)) return true;
+            return false;
+        };
         for (bool grew = true; grew;) {
             grew = false;
-            if (i < local.size() && (local[i].start < e || local[i].start == u)) {
+            if (i < local.size() && joins(local[i])) {
                 e = std::max(e, local[i].end);
                 ours.push_back(&local[i++]);
                 grew = true;
             }
-            if (j < remote.size() && (remote[j].start < e || remote[j].start == u)) {
+            if (j < remote.size() && joins(remote[j])) {
                 e = std::max(e, remote[j].end);
                 theirs.push_back(&remote[j++]);
                 grew = true;

@@ -283,6 +283,26 @@ TEST_F(CloudModelTest, AMoveInFlagWithoutAnAccountIsDropped) {
     EXPECT_TRUE(defaults.values.empty());
 }
 
+TEST_F(CloudModelTest, AKeyringThatCannotBeReadIsSaidSoNotThatTheServiceIsOutOfReach) {
+    keychain->failing = Keychain::notAvailable;
+    model = makeModel(keychain);
+    finished(model->refresh());
+    EXPECT_EQ(model->phase(), CloudPhase::signedOut);
+    EXPECT_EQ(model->notice(), CloudModel::noKeyringNotice);
+
+    // A cached account stays as it was cached.
+    keychain->failing.reset();
+    signInDirectly();
+    finished(model->refresh());
+    ASSERT_TRUE(model->me());
+    keychain->failing = Keychain::notAvailable;
+    model = makeModel(keychain);
+    finished(model->refresh());
+    EXPECT_EQ(model->phase(), CloudPhase::offline);
+    EXPECT_TRUE(model->me());
+    EXPECT_EQ(model->notice(), CloudModel::noKeyringNotice);
+}
+
 TEST_F(CloudModelTest, WithoutAKeyringTheSignInLastsThisRunAndNoFileKeepsIt) {
     testsupport::TempDir home;
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})

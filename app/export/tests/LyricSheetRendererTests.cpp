@@ -247,7 +247,8 @@ namespace {
 
 TEST(FontRenaming, ACopyAnswersToItsNewNamesOnly) {
     QFile file("/usr/share/fonts/opentype/courier-prime/Courier Prime Bold.otf");
-    if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "fonts-courier-prime is not installed";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly))
+        << "fonts-courier-prime is missing: scripts/bootstrap installs it";
     const QByteArray original = file.readAll();
     EXPECT_EQ(FontRenaming::names(original, 1), QStringList{"Courier Prime"});
 

@@ -18,7 +18,8 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(10.5);
-    if (!QFontInfo(font).fixedPitch()) GTEST_SKIP() << "no fixed-pitch face on this system";
+    ASSERT_TRUE(QFontInfo(font).fixedPitch())
+        << "no fixed-pitch face: scripts/bootstrap installs fonts-dejavu-core";
     // The face the sheet renderer sets chords and words in, here the system's fixed face.
     const TextFace face{font.family().toStdString(), font.pointSizeF()};
     const QtTextMeasurer measurer;

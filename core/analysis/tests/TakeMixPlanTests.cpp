@@ -45,3 +45,13 @@ TEST(TakeMixPlan, StoredNamesOutsideTheTakesFolderAreLeftOut) {
               (std::vector<Source>{{"b.m4a", 0, 1.0}}));
     EXPECT_TRUE(TakeMixPlan::make(escaping, std::vector{escaping}, true).sources.empty());
 }
+
+TEST(TakeMixPlan, ATakeWhoseOwnNameIsUnsafePlaysNothingNotEvenItsLayers) {
+    const auto layer = takeNamed("a.m4a", std::nullopt, 0);
+    for (const char* name : {"../b.m4a", "", "sub/b.m4a"}) {
+        auto take = takeNamed(name, std::nullopt, 0);
+        take.layers = {{layer.id, 1.0}};
+        EXPECT_TRUE(TakeMixPlan::make(take, std::vector{take, layer}, true).sources.empty())
+            << name;
+    }
+}

@@ -98,12 +98,18 @@ TEST_F(AuthClientTest, TokensThatLiveAMinuteOrLessAreRefreshedEveryTime) {
     EXPECT_EQ(server.count("POST", "/auth/app/refresh"), 2u);
 }
 
-TEST_F(AuthClientTest, NewTokensThatCannotBeStoredAfterARefreshSignOut) {
-    signIn(10s);
+TEST_F(AuthClientTest, NewTokensThatCannotBeStoredAfterARefreshLastForThisRun) {
+    const CloudTokens old = signIn(10s);
     keychain->failing = Keychain::notAvailable;
-    EXPECT_EQ(cloudErrorOf([&] { auth->accessToken(now); }), Kind::signedOut);
+    const std::string fresh = auth->accessToken(now);
+    EXPECT_NE(fresh, old.access);
+    EXPECT_EQ(server.count("POST", "/auth/app/refresh"), 1u);
+    EXPECT_TRUE(auth->isSignedIn());
+    EXPECT_EQ(auth->accessToken(now), fresh);
+    EXPECT_EQ(api.send("GET", "api/me", {}, {}).status, 200);
     keychain->failing.reset();
-    EXPECT_FALSE(auth->isSignedIn());
+    // The keyring still holds what it was last given.
+    EXPECT_EQ(AuthClient::Stored::decode(*keychain->item()), old);
 }
 
 TEST_F(AuthClientTest, SignInRunsThePKCEFlowAndKeepsTheTokens) {

@@ -82,6 +82,12 @@ TEST(HostileInput, StepsOfZero) {
         << "no step to round to";
     auto stacked = repeatSelection(kNotes, {0}, 3, 0, 8);
     EXPECT_EQ(startsOf(stacked.notes), (std::vector<double>{1, 1, 1, 1, 2}));
+    // A huge count with a step that never reaches the end makes the roll's largest count.
+    for (const double step : {0.0, -0.5}) {
+        const auto many = repeatSelection(kNotes, {0}, 1'000'000'000'000, step, 8);
+        EXPECT_EQ(many.notes.size(), kNotes.size() + maxRepeatCount) << step;
+        EXPECT_EQ(many.dropped, 1'000'000'000'000 - maxRepeatCount) << step;
+    }
     EXPECT_DOUBLE_EQ(repeatStep(kNotes, {0, 1}, 0).value(), 1.5);
     EXPECT_EQ(BrushPattern({{0, 0.5, 90}}, 0).span, 1.0 / 960);
     EXPECT_EQ(BrushPattern::fromNotes(kNotes, 0).span, 1.5);

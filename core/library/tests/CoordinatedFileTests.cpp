@@ -62,6 +62,20 @@ TEST(CoordinatedFile, ReadsWithAndWithoutDeadline) {
               std::errc::no_such_file_or_directory);
 }
 
+TEST(CoordinatedFile, AWriteGivesUpOnALockHeldElsewhereAndChangesNothing) {
+    TempDir dir;
+    writeFile(dir / "song.json", "old");
+    for (const short type : {F_RDLCK, F_WRLCK}) {
+        testsupport::OtherProcessLock lock(dir / "song.json", type);
+        EXPECT_THROW(CoordinatedFile::write("new", dir / "song.json", 50ms),
+                     CoordinatedFile::TimedOut);
+        EXPECT_EQ(readFile(dir / "song.json"), "old");
+        EXPECT_EQ(folderEntryNames(dir.path()), (std::vector<std::string>{"song.json"}));
+    }
+    CoordinatedFile::write("new", dir / "song.json", 50ms);
+    EXPECT_EQ(readFile(dir / "song.json"), "new");
+}
+
 TEST(CoordinatedFile, ReadTimesOutWhileAnotherProcessHoldsTheWriteLock) {
     TempDir dir;
     writeFile(dir / "song.json", "{}");
@@ -286,9 +300,11 @@ TEST(CoordinatedFile, MovesAcrossFileSystemsByCopyingThenRemoving) {
     TempDir dir;
     struct stat here {
     }, there{};
-    if (::stat("/dev/shm", &there) != 0 || ::access("/dev/shm", W_OK) != 0 ||
-        ::stat(dir.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
-        GTEST_SKIP() << "no second file system to move to";
+    // Linux gives every machine a memory file system there, beside the disk's.
+    ASSERT_EQ(::stat("/dev/shm", &there), 0);
+    ASSERT_EQ(::access("/dev/shm", W_OK), 0);
+    ASSERT_EQ(::stat(dir.path().c_str(), &here), 0);
+    ASSERT_NE(here.st_dev, there.st_dev) << "/dev/shm is no second file system here";
     char pattern[] = "/dev/shm/cadrillo-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path other = pattern;

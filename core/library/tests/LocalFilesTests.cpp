@@ -39,7 +39,7 @@ TEST(LocalFiles, OpensLocalFilesAndLeavesTheRestToTheWorkers) {
     TempDir dir;
     writeFile(dir / "a.md", "local");
     const int fd = LocalFiles::openForReading(dir / "a.md");
-    if (fd == LocalFiles::notLocal) GTEST_SKIP() << "the temporary folder is not on a local disk";
+    ASSERT_NE(fd, LocalFiles::notLocal) << "the temporary folder is not on a local disk";
     ASSERT_GE(fd, 0);
     char byte = 0;
     EXPECT_EQ(::read(fd, &byte, 1), 1);

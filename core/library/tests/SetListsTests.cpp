@@ -72,3 +72,15 @@ TEST(SetLists, ListsReadableSetListFilesByTitle) {
                                              {"wide.setlist", "W"},
                                          }));
 }
+
+// The listing reads each file through the stored-name check, so a name that could not be
+// joined back to the folder never reaches the set list pages.
+TEST(SetLists, NamesThatAreNoPlainNamesAreNotListed) {
+    SongLibrary s;
+    const fs::path folder = SetLists::setListsFolder(s.library);
+    writeFile(folder / "Gig.setlist", "# Gig\n");
+    for (const char* odd : {"a\\b.setlist", "tab\there.setlist", "bell\a.setlist"})
+        writeFile(folder / odd, "# Odd\n");
+    EXPECT_EQ(namesAndTitles(s.library),
+              (std::vector<std::pair<std::string, std::string>>{{"Gig.setlist", "Gig"}}));
+}

@@ -8,11 +8,11 @@
 #include "core/library/SongParts.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/MIDIFile.h"
+#include "core/testing/OtherUser.h"
 #include "core/testing/TestNames.h"
 
 using namespace cadrillo;
 using testsupport::entryCount;
-using testsupport::ImmutableFile;
 using testsupport::SongLibrary;
 
 namespace {
@@ -260,10 +260,23 @@ TEST(SongParts, AFailedCompanionMoveMovesBackWhatMoved) {
     SongParts(s.library).savePartNotes({note(36, 0, 1, true)}, std::nullopt, part, s.song);
     writeFile(s.parts() / "Beat.drums", "drums");
     writeFile(s.parts() / "Beat.score", "score");
-    ImmutableFile stuck(s.parts() / "Beat.score");
-    if (!stuck.isSet()) GTEST_SKIP() << "cannot make a file immutable here";
+    // The deletion runs as nobody, who owns everything but the score settings file: in
+    // a sticky folder only a file's owner may move it, so that move alone fails.
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to act as another user";
+    testsupport::handOverToNobody(s.dir.path());
+    ASSERT_EQ(::lchown(s.parts().c_str(), 0, 0), 0);
+    ASSERT_EQ(::lchown((s.parts() / "Beat.score").c_str(), 0, 0), 0);
+    fs::permissions(s.parts(), fs::perms::all | fs::perms::sticky_bit);
 
-    EXPECT_THROW(SongParts(s.library).deletePart(part, s.song), fs::filesystem_error);
+    const int outcome = testsupport::asNobody([&] {
+        try {
+            SongParts(s.library).deletePart(part, s.song);
+        } catch (const fs::filesystem_error& error) {
+            return error.code() == std::errc::operation_not_permitted ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(outcome, 0) << "1: nothing failed, 2: another failure";
 
     EXPECT_EQ(s.meta().parts, (std::vector<InstrumentPart>{part}));
     for (const auto* name : {"Beat.mid", ".Beat.mid.cadrillo.json", "Beat.drums", "Beat.score"})

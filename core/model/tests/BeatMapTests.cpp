@@ -85,6 +85,13 @@ TEST(BeatMap, BeatsThatRoundTogetherAreWrittenOnceAndBarOneStaysOnItsBeat) {
     }
 }
 
+TEST(BeatMap, BeatsAllWithinAMillisecondAreWrittenUnroundedSoTheMapReadsBack) {
+    const auto map = *BeatMap::make({0.0001, 0.0002, 0.0004}, 2);
+    const auto out = map.toJSON();
+    EXPECT_EQ(*out.find("times"), json("[0.0001, 0.0002, 0.0004]"));
+    EXPECT_EQ(BeatMap::fromJSON(out), map);
+}
+
 TEST(BeatMap, ReadsBackEqualAfterWriting) {
     auto map = *BeatMap::make({0.5, 1.25, 2.001}, 2, BeatMap::Origin::drums, true);
     map.unknownFields["extra"] = json(R"({"nested":[true,null]})");

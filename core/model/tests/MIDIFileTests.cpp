@@ -75,16 +75,15 @@ TEST(MIDIFile, WritesTheExpectedBytes) {
     Bytes expected = header(2);
     Bytes meta = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58,
                   0x04, 6,    3,    24,   8,    0x00, 0xFF, 0x2F, 0x00};
-    Bytes events = {
-        0x00, 0xFF, 0x03, 4, 'B', 'a', 's', 's', 0x00, 0xC1, 33,
-        // tick 0: cc 7 (clamped from -2, value cut to 7 bits), note-on (velocity 0 -> 1)
-        0x00, 0xB1, 7, 300 & 0x7F, 0x00, 0x91, 40, 1,
-        // tick 48: channel pressure
-        48, 0xD1, 50,
-        // tick 96: note-off, then pitch bend, then note-on
-        48, 0x81, 40, 64, 0x00, 0xE1, (8492 & 0x7F), (8492 >> 7), 0x00, 0x91, 40, 100,
-        // tick 144
-        48, 0x81, 40, 64, 0x00, 0xFF, 0x2F, 0x00};
+    Bytes events = {0x00, 0xFF, 0x03, 4, 'B', 'a', 's', 's', 0x00, 0xC1, 33,
+                    // tick 0: cc 7 (clamped from -2, value 300 clamped), note-on (velocity 0 -> 1)
+                    0x00, 0xB1, 7, 127, 0x00, 0x91, 40, 1,
+                    // tick 48: channel pressure
+                    48, 0xD1, 50,
+                    // tick 96: note-off, then pitch bend, then note-on
+                    48, 0x81, 40, 64, 0x00, 0xE1, (8492 & 0x7F), (8492 >> 7), 0x00, 0x91, 40, 100,
+                    // tick 144
+                    48, 0x81, 40, 64, 0x00, 0xFF, 0x2F, 0x00};
     auto m = chunk(meta), e = chunk(events);
     expected.insert(expected.end(), m.begin(), m.end());
     expected.insert(expected.end(), e.begin(), e.end());
@@ -110,6 +109,32 @@ TEST(MIDIFile, WriterLimits) {
     EXPECT_EQ(read.tracks[0].notes.size(), 3u);
     for (const auto& n : read.tracks[0].notes)
         EXPECT_GE(n.start, 0);
+}
+
+TEST(MIDIFile, ValuesBeyondTheirRangeAreClampedNotWrapped) {
+    MIDIFile::Track track;
+    track.program = 200;
+    track.notes = {makePartNote(200, 0, 1, 128), makePartNote(130, 1, 1, 255)};
+    track.controllers = {{ControllerKind::cc(200), 0, 200},
+                         {ControllerKind::cc(1), 0.5, -3},
+                         {ControllerKind::pitchBend(), 1, 20000},
+                         {ControllerKind::pitchBend(), 1.5, -1},
+                         {ControllerKind::channelPressure(), 2, 128}};
+    const auto read = parse(MIDIFile(960, std::nullopt, std::nullopt, {track}).encoded());
+    ASSERT_EQ(read.tracks.size(), 1u);
+    const auto& t = read.tracks[0];
+    EXPECT_EQ(t.program, 127);
+    ASSERT_EQ(t.notes.size(), 2u);
+    for (const auto& n : t.notes) {
+        EXPECT_EQ(n.pitch, 127);
+        EXPECT_EQ(n.velocity, 127);
+    }
+    const std::vector<ControllerEvent> expected = {{ControllerKind::cc(127), 0, 127},
+                                                   {ControllerKind::cc(1), 0.5, 0},
+                                                   {ControllerKind::pitchBend(), 1, 16383},
+                                                   {ControllerKind::pitchBend(), 1.5, 0},
+                                                   {ControllerKind::channelPressure(), 2, 127}};
+    EXPECT_EQ(t.controllers, expected);
 }
 
 TEST(MIDIFile, RoundTripsWhatItWrites) {

@@ -223,6 +223,26 @@ TEST_F(ClickRendererTest, OnlyANewSoundRemakesTheSounds) {
     EXPECT_NE(renderer.sounds(), wood);  // made anew
 }
 
+TEST_F(ClickRendererTest, ANewSoundMidTickWaitsForTheNextTick) {
+    auto s = settings(120);
+    play(s);
+    run(100);
+    const ClickSounds before = renderer.sounds();
+    s.sound = ClickSound::wood;
+    renderer.setSettings(s);
+    const auto rest = run(24000 - 100 + 10);
+    // The tick that was sounding ends in its own sound ...
+    for (std::size_t k : {0u, 1u, 500u, 1819u})
+        EXPECT_EQ(rest[k], 0.8f * before.accent[k + 100]) << k;
+    // ... and the next begins in the new one.
+    const ClickSounds& after = renderer.sounds();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.accent.size(), 1440u);
+    for (std::size_t k : {0u, 5u, 9u})
+        EXPECT_EQ(rest[23900 + k], 0.8f * after.beat[k]) << k;
+    renderer.releaseHandedBack();
+}
+
 TEST_F(ClickRendererTest, AnEmptyBufferStillAppliesEverything) {
     renderer.setSettings(settings(60));
     renderer.requestRestart(2);

@@ -541,3 +541,57 @@ TEST(MusicXMLExport, MuseScorePlaysTheSoundingNotes) {
 
 }  // namespace
 }  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+std::string schemaErrors(const std::string& document) {
+    TempDir dir;
+    writeFile(dir / "score.musicxml", document);
+    const auto schema = sourceDir / "testdata/musicxml/musicxml-local.xsd";
+    const auto result = runCommand("xmllint --noout --schema " + shellQuoted(schema.string()) +
+                                   " " + shellQuoted((dir / "score.musicxml").string()) + " 2>&1");
+    return result.status == 0 ? "" : result.output;
+}
+
+TEST(MusicXMLExportEdges, EveryHairpinIsStoppedWhereverItEnds) {
+    const MeasureSpec melody{{0, NV::quarter, {60}},
+                             {48, NV::eighth, {62}},
+                             {72, NV::eighth, {64}},
+                             {96, NV::half, {65}}};
+    MusicXMLExport::Score s;
+    s.title = "Study";
+    s.partName = "Flute";
+    s.staves = readingOf({{melody, {}, melody}}).staves;
+    s.marks.hairpins = {
+        {0, 60, 0, HairpinKind::cresc},    // ends inside a note
+        {96, 200, 0, HairpinKind::dim},    // ends in a bar of rest
+        {432, 700, 0, HairpinKind::cresc}  // ends after the last bar
+    };
+    const std::string xml = MusicXMLExport::document(s);
+    EXPECT_EQ(count(xml, R"(<wedge type="crescendo"/>)"), 2u);
+    EXPECT_EQ(count(xml, R"(<wedge type="diminuendo"/>)"), 1u);
+    EXPECT_EQ(count(xml, R"(<wedge type="stop"/>)"), 3u) << xml;
+    // Each stop follows its start.
+    const auto firstStop = xml.find(R"(<wedge type="stop"/>)");
+    EXPECT_LT(xml.find(R"(<wedge type="crescendo"/>)"), firstStop);
+    EXPECT_EQ(schemaErrors(xml), "");
+}
+
+TEST(MusicXMLExportEdges, PitchesBeyondTheOctavesOfTheFormatStayValid) {
+    for (const auto& [pitches, transposition] :
+         {std::pair<std::vector<std::int64_t>, int>{{140, 127}, 0}, {{0, 12}, -24}}) {
+        MusicXMLExport::Score s;
+        s.title = "Edges";
+        s.partName = "Keys";
+        s.staves = readingOf({{{{0, NV::whole, pitches}}}}).staves;
+        s.transposition = transposition;
+        const std::string xml = MusicXMLExport::document(s);
+        EXPECT_EQ(xml.find("<octave>-"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("<octave>10"), std::string::npos) << xml;
+        EXPECT_EQ(schemaErrors(xml), "") << transposition;
+    }
+}
+
+}  // namespace
+}  // namespace cadrillo

@@ -198,6 +198,26 @@ TEST(ScoreFile, BlankLinesVanishAndUnknownLinesComeLastInOrder) {
     EXPECT_EQ(ScoreFile::text(read), "Detail: 8ths\nText: 0 0 hello world\nFuture: 1\nspare\n");
 }
 
+TEST(ScoreFile, ATempoMarkWithNeitherTempoNorTextIsNotWritten) {
+    ScoreSettings s;
+    s.texts.tempos = {{0, 0, ""}, {48, -5, " "}, {96, 0, "Rubato"}, {192, 80, ""}};
+    const std::string text = ScoreFile::text(s);
+    EXPECT_EQ(text, "Detail: easy\nTempo: 96 0 Rubato\nTempo: 192 80\n");
+    // What is written reads back as marks, none as unknown lines.
+    const auto read = ScoreFile::parse(text);
+    EXPECT_TRUE(read.unknownLines.empty());
+    EXPECT_EQ(read.texts.tempos, (std::vector<TempoMark>{{96, 0, "Rubato"}, {192, 80, ""}}));
+}
+
+TEST(ScoreFile, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    const auto read = ScoreFile::parse(
+        "\xEF\xBB\xBF"
+        "Detail: 8ths\nClef: bass\n");
+    EXPECT_EQ(read.detail, ScoreDetail::eighths);
+    EXPECT_EQ(read.clef, ScoreClef::bass);
+    EXPECT_TRUE(read.unknownLines.empty());
+}
+
 TEST(ScoreSettings, Shifted) {
     ScoreSettings s;
     s.clef = ScoreClef::alto;

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "core/library/tests/OtherProcessLock.h"
 #include "core/model/UserError.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/tests/SyncFixtures.h"
@@ -132,4 +133,14 @@ TEST(SyncFolder, BaseCopies) {
     lib.notes.removeBase("b.md");
     EXPECT_EQ(lib.notes.readBase("b.md"), std::nullopt);
     EXPECT_TRUE(fs::is_directory(lib.at(".sync/base/P.cwpr/S.cwso")));  // emptied folders stay
+}
+
+TEST(SyncFolder, HashesLockedByAnotherProgramReadAsNoCache) {
+    NotesLibrary lib;
+    const SyncHashes hashes{{"c.md", {0, -1, "e"}}};
+    lib.notes.saveHashes(hashes);
+    testsupport::OtherProcessLock lock(lib.notes.folder() / "hashes.json", F_WRLCK);
+    EXPECT_TRUE(lib.notes.loadHashes().empty());
+    lock.releaseLock();
+    EXPECT_EQ(lib.notes.loadHashes(), hashes);
 }

@@ -99,7 +99,7 @@ TEST(SyncScan, MatchingStampIsNotReadAgain) {
     EXPECT_EQ(scan(lib, cache).entries.at("S.cwso/lyrics.md").hash, fakeHash);
 
     testsupport::OpenRefusal refusal(lib.at("S.cwso/lyrics.md"));
-    if (!refusal.active()) GTEST_SKIP() << "fanotify is not available to refuse opens";
+    ASSERT_TRUE(refusal.active()) << "fanotify cannot refuse opens here (it needs root)";
     // Less than half a millisecond later: the same stamp, still no read.
     setModified(lib.at("S.cwso/lyrics.md"), 1'700'000'000, 400'000);
     const SyncScan cached = scan(lib, cache);
@@ -150,7 +150,7 @@ TEST(SyncScan, CloudOnlyPlaceholders) {
     EXPECT_FALSE(result.hashes.contains("S.cwso/takes/Take 1.m4a"));
 
     testsupport::OpenRefusal refusal(lib.at("S.cwso/takes/Take 2.m4a"));
-    if (!refusal.active()) GTEST_SKIP() << "fanotify is not available to refuse opens";
+    ASSERT_TRUE(refusal.active()) << "fanotify cannot refuse opens here (it needs root)";
     const SyncScan failed = scan(lib, {}, {}, cloudOnly);
     EXPECT_EQ(failed.unreadable.at("S.cwso/takes/Take 2.m4a"), cantBeReadReason);
     EXPECT_TRUE(failed.notPlaceholders.contains("S.cwso/takes/Take 2.m4a"));
@@ -206,7 +206,7 @@ TEST(SyncScan, FolderThatCannotBeOpened) {
     lib.put("locked/a.md", "a");
     lib.put("open/b.md", "b");
     testsupport::OpenRefusal refusal(lib.at("locked"));
-    if (!refusal.active()) GTEST_SKIP() << "fanotify is not available to refuse opens";
+    ASSERT_TRUE(refusal.active()) << "fanotify cannot refuse opens here (it needs root)";
     const SyncScan result = scan(lib);
     EXPECT_EQ(result.unreadableFolders, std::set<std::string>{"locked"});
     EXPECT_TRUE(result.entries.contains("open/b.md"));

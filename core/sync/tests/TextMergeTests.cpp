@@ -71,6 +71,12 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
     const std::string alike =
         "diff3 -m shows a change made alike on both sides as a conflict; git and this merge "
         "take it once";
+    // Common prefix and suffix are taken before comparing, so two sides that each remove
+    // one copy of a repeated line can remove different copies; a hunk that could move onto
+    // the other side's copy joins its group, where both sides read alike.
+    const std::string oneCopy =
+        "diff3 -m keeps the two deletions on different copies of the repeated line, which "
+        "touch, and calls that a conflict; git and this merge remove the line once";
     const auto block1999 = blockCase(1999);
     const auto block2000 = blockCase(2000);
     const ToolCase cases[] = {
@@ -162,15 +168,27 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          Tools::differ,
          "ties skip a base line first: the swap reads as \"a\" moved below \"b\" (the "
          "tools move \"b\" above \"a\"), so the edit of \"b\" beside it merges cleanly"},
-        {"both remove a repeated line",
+        {"both remove one copy of a repeated line",
          "c\nb\nb\n",
          "c\nb\n",
          "x\nc\nb\n",
-         {"x\nc\n", true},
+         {"x\nc\nb\n", true},
+         Tools::agree,
          Tools::differ,
+         oneCopy.c_str()},
+        {"one copy of a repeated line removed on both sides, another edit on one",
+         "s\nx\nb\nb\ny\n",
+         "s\nx\nb\ny\n",
+         "S\nx\nb\ny\n",
+         {"S\nx\nb\ny\n", true},
+         Tools::agree,
          Tools::differ,
-         "common prefix and suffix are taken before comparing: the remote deletion lands on "
-         "the first copy of the repeated line, the local one on the second, and both apply"},
+         oneCopy.c_str()},
+        {"a copy removed on one side, the line before it changed with the other copy",
+         "x\nb\nb\ny\n",
+         "x\nb\ny\n",
+         "W\nb\ny\n",
+         {"W\nb\ny\n", false}},
         {"repeated lines added on both sides",
          "c\nc\na\nc\nc\n",
          "c\nc\nx\na\nc\nc\nc\n",

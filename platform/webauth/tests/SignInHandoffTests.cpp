@@ -132,7 +132,8 @@ TEST_F(HandoffTest, OnlyAPrivateFolderOfThisUserIsUsed) {
 }
 
 TEST_F(HandoffTest, APeerOfAnotherUserIsNotHeard) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // The test machines run as root; only root may act as another user.
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to act as another user";
     const auto pending = handoff->expect();
     // Open the way in, so that only the peer check stands between the other user and
     // the listener.
