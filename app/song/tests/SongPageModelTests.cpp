@@ -112,7 +112,7 @@ TEST_F(SongPage, TheArrangementChangesWithWhatTheColumnShowsOnly) {
     changeStored([](SongMeta& meta) { meta.addCustomSection("Bridge"); });
     const std::string before = page->arrangement();
     // A field of the header changes nothing of the column, so its cards stay.
-    changeStored([](SongMeta& meta) { meta.bpm = 96; });
+    changeStored([](SongMeta& meta) { meta.bpm = MeterBPM(96); });
     EXPECT_EQ(page->arrangement(), before);
     page->setWidth(1000);
     EXPECT_EQ(page->arrangement(), before);
@@ -306,15 +306,17 @@ TEST_F(SongPage, ASongGoneFromTheLibraryChangesNothingAndSaysNothing) {
 TEST_F(SongPage, TheTempoIsClampedAndWrittenOnlyWhenItChanges) {
     struct Case {
         const char* draft;
-        std::optional<std::int64_t> stored;
+        std::optional<MeterBPM> stored;
         const char* shown;
         bool writes;
     };
-    for (const Case& c : {Case{"0", 20, "20", true}, Case{"19", 20, "20", false},
-                          Case{"401", 400, "400", true}, Case{"1000", 400, "400", false},
-                          Case{" 400 ", 400, "400", false}, Case{"20", 20, "20", true},
-                          Case{"abc", 20, "20", false}, Case{"", std::nullopt, "", true},
-                          Case{"", std::nullopt, "", false}, Case{"96", 96, "96", true}}) {
+    const MeterBPM low(20), high(400);
+    for (const Case& c :
+         {Case{"0", low, "20", true}, Case{"19", low, "20", false}, Case{"401", high, "400", true},
+          Case{"1000", high, "400", false}, Case{" 400 ", high, "400", false},
+          Case{"20", low, "20", true}, Case{"abc", low, "20", false},
+          Case{"", std::nullopt, "", true}, Case{"", std::nullopt, "", false},
+          Case{"96", MeterBPM(96), "96", true}}) {
         const auto before = recordStamp();
         EXPECT_EQ(header().commitBPM(QString::fromLatin1(c.draft)), QString::fromLatin1(c.shown))
             << c.draft;
@@ -350,7 +352,7 @@ TEST_F(SongPage, StatusAndTimeSignatureAreWrittenEvenWhenTheSame) {
     }
     EXPECT_EQ(stored().status, SongStatus::recording);
     EXPECT_EQ(stored().timeSignature, (TimeSignature{9, 8}));
-    EXPECT_EQ(stored().bpm, 120);
+    EXPECT_EQ(stored().bpm, MeterBPM(120));
     EXPECT_EQ(SongHeaderModel::statusTitle(SongStatus::recording), QStringLiteral("Recording"));
 }
 
