@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/DeviceOutputStream.h"
+#include "platform/audio/DeviceWatch.h"
 
 namespace cadrillo {
 
@@ -53,13 +54,24 @@ std::optional<std::string> AudioEngine::currentOutputDevice() const {
     return stream_ ? stream_->deviceUID() : std::nullopt;
 }
 
+void AudioEngine::setOutputDevice(std::optional<std::string> uid) {
+    outputDevice_ = std::move(uid);
+    if (stream_ && outputDevice_) stream_->moveTo(*outputDevice_);
+}
+
 void AudioEngine::start() {
     if (running_) return;
-    if (!offline_) stream_ = std::make_unique<DeviceOutputStream>(*this, outputDevice_);
+    if (!offline_) {
+        stream_ = std::make_unique<DeviceOutputStream>(*this, outputDevice_);
+        watch_ = std::make_unique<DeviceWatch>([this] {
+            if (onConfigurationChange) onConfigurationChange();
+        });
+    }
     running_ = true;
 }
 
 void AudioEngine::pause() {
+    watch_.reset();
     stream_.reset();
     running_ = false;
 }

@@ -21,6 +21,7 @@
 namespace cadrillo {
 
 class DeviceOutputStream;
+class DeviceWatch;
 
 class AudioEngine {
   public:
@@ -60,7 +61,8 @@ class AudioEngine {
     bool isOffline() const { return offline_; }
     // The output device by its uid; none for the system's default. Takes effect at the
     // next start.
-    void setOutputDevice(std::optional<std::string> uid) { outputDevice_ = std::move(uid); }
+    // next start; a running stream moves there now where the system can move it.
+    void setOutputDevice(std::optional<std::string> uid);
     const std::optional<std::string>& outputDevice() const { return outputDevice_; }
     // The uid of the device the running stream plays on, when it can be told.
     std::optional<std::string> currentOutputDevice() const;
@@ -96,6 +98,7 @@ class AudioEngine {
     bool running_ = false;
     std::optional<std::string> outputDevice_;
     std::unique_ptr<DeviceOutputStream> stream_;
+    std::unique_ptr<DeviceWatch> watch_;
 };
 
 }  // namespace cadrillo

@@ -1,10 +1,8 @@
 #include "platform/audio/DeviceOutputStream.h"
 
 #include <RtAudio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "core/render/HostClock.h"
 #include "platform/audio/AudioEngine.h"
@@ -13,19 +11,9 @@
 
 namespace cadrillo {
 
-namespace {
-
-std::string uniqueStreamName(const char* role) {
-    static std::atomic<int> counter{0};
-    return std::string("Cadrillo ") + role + " " + std::to_string(getpid()) + "." +
-           std::to_string(++counter);
-}
-
-}  // namespace
-
 DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
                                        const std::optional<std::string>& deviceUID)
-    : engine_(engine), streamName_(uniqueStreamName("output")) {
+    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")) {
     const auto kind = SoundSystem::current();
     if (kind == SoundSystem::Kind::none)
         throw AudioEngine::StartFailure("No audio output device is available.");
@@ -66,6 +54,10 @@ DeviceOutputStream::~DeviceOutputStream() {
 
 std::optional<std::string> DeviceOutputStream::deviceUID() const {
     return PulseAudio::streamDevice(streamName_, PulseAudio::Direction::playback);
+}
+
+bool DeviceOutputStream::moveTo(const std::string& deviceUID) {
+    return PulseAudio::moveStream(streamName_, PulseAudio::Direction::playback, deviceUID);
 }
 
 Seconds DeviceOutputStream::latency() const {

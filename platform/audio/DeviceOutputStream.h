@@ -26,6 +26,8 @@ class DeviceOutputStream {
     ~DeviceOutputStream();
 
     std::optional<std::string> deviceUID() const;
+    // Moves the running stream to that device where the sound system can; false otherwise.
+    bool moveTo(const std::string& deviceUID);
     Seconds latency() const;
 
   private:

@@ -63,7 +63,7 @@ class Connection {
 template <class Info>
 Device deviceOf(const Info* info) {
     return Device{info->name ? info->name : "", info->description ? info->description : "",
-                  info->sample_spec.channels};
+                  info->sample_spec.channels, Seconds(static_cast<double>(info->latency) / 1e6)};
 }
 
 // The index of the client with that name, or PA_INVALID_INDEX.

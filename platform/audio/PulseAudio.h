@@ -17,6 +17,7 @@ struct Device {
     std::string name;         // the sink's or source's name: its persistent uid
     std::string description;  // what the user sees
     unsigned channels = 0;
+    Seconds latency{0};  // what the device itself holds now
     bool operator==(const Device&) const = default;
 };
 

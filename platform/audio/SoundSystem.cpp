@@ -1,6 +1,9 @@
 #include "platform/audio/SoundSystem.h"
 
 #include <RtAudio.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "platform/audio/PulseAudio.h"
 
@@ -52,6 +55,11 @@ std::vector<RtDevice> rtDevices(Kind kind) {
         devices.clear();
     }
     return devices;
+}
+
+std::string uniqueStreamName(const std::string& role) {
+    static std::atomic<int> counter{0};
+    return "Cadrillo " + role + " " + std::to_string(::getpid()) + "." + std::to_string(++counter);
 }
 
 Kind current() {

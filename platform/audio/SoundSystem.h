@@ -31,4 +31,8 @@ struct RtDevice {
 };
 std::vector<RtDevice> rtDevices(Kind kind);
 
+// A stream name towards the sound server that no other stream of the process has, so the
+// server's view of the stream can be found by it.
+std::string uniqueStreamName(const std::string& role);
+
 }  // namespace cadrillo::SoundSystem
