@@ -6,6 +6,7 @@
 // the null sink; recording its monitor hears what was played. A server that does not
 // start fails the test that made it.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -54,8 +55,14 @@ class PrivatePulseAudio {
         for (auto& a : arguments)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("pulseaudio could not be started");
+        // The server must not hold the test's output open should the test die first.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) throw std::runtime_error("pulseaudio could not be started");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (runTool({"pactl", "info"}).status != 0) {
             int status = 0;
@@ -91,6 +98,24 @@ class PrivatePulseAudio {
     void setDefaultSink(const std::string& name) {
         if (runTool({"pactl", "set-default-sink", name}).status != 0)
             throw std::runtime_error("pactl could not set the default sink");
+    }
+
+    // A null sink renders up to two seconds ahead while no stream asks for less, and holds
+    // back what arrives meanwhile. Waits, with a bound, until the sink's latency is short
+    // (a stream asking for a short one, such as a recording of its monitor, must run).
+    bool waitUntilSettled(const std::string& sink) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto listing = runTool({"pactl", "list", "sinks"}).out;
+            const auto at = listing.find("Name: " + sink + "\n");
+            if (at != std::string::npos) {
+                const auto latency = listing.find("Latency: ", at);
+                if (latency != std::string::npos && std::stol(listing.substr(latency + 9)) < 50000)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
 
   private:

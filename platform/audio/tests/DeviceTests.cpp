@@ -12,8 +12,8 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioInputEngine.h"
 #include "platform/audio/AudioSourceNode.h"
-#include "platform/audio/PulseAudio.h"
 #include "platform/audio/tests/EngineFixture.h"
+#include "platform/audio/tests/MonitorRecording.h"
 
 // RtAudio 5.2 keeps a buffer of every PulseAudio stream it opened, and libpulse's simple
 // API some bytes with it; they are theirs, not ours.
@@ -25,68 +25,6 @@ namespace cadrillo {
 namespace {
 
 using namespace testsupport;
-
-// What an input engine heard: mono samples and the host time of the first one.
-class Recording {
-  public:
-    explicit Recording(AudioInputEngine& input) {
-        input.installTap(1024, [this](std::span<const float* const> channels, SampleFrames frames,
-                                      HostTime first, double) {
-            std::lock_guard lock(mutex_);
-            if (samples_.empty()) first_ = first;
-            for (std::int64_t i = 0; i < frames.value(); ++i) {
-                float sum = 0;
-                for (const float* c : channels)
-                    sum += c[i];
-                samples_.push_back(sum / static_cast<float>(channels.size()));
-            }
-            heard_.raise();
-        });
-    }
-    // Waits, with a bound, until `seconds` of audio have come in.
-    bool waitFor(double seconds) {
-        const int buffers = static_cast<int>(std::ceil(seconds * 48000 / 1024));
-        return heard_.waitFor(buffers, std::chrono::seconds(30));
-    }
-    std::vector<float> samples() {
-        std::lock_guard lock(mutex_);
-        return samples_;
-    }
-    HostTime first() {
-        std::lock_guard lock(mutex_);
-        return first_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<float> samples_;
-    HostTime first_{0};
-    Signal heard_;
-};
-
-struct Onset {
-    std::size_t frame;
-    double frequency;  // from the zero crossings of its first 8 ms
-};
-
-std::vector<Onset> onsets(const std::vector<float>& samples) {
-    std::vector<Onset> found;
-    std::size_t quiet = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::abs(samples[i]) < 0.02f) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= 2400 && i + 384 < samples.size()) {
-            int crossings = 0;
-            for (std::size_t k = i + 1; k < i + 384; ++k)
-                if ((samples[k - 1] < 0) != (samples[k] < 0)) ++crossings;
-            found.push_back(Onset{i, crossings / 2.0 / 0.008});
-        }
-        quiet = 0;
-    }
-    return found;
-}
 
 std::shared_ptr<AudioSourceNode> clickSource(ClickRenderer& renderer,
                                              std::atomic<std::uint64_t>& firstCycle) {
@@ -104,19 +42,6 @@ MetronomeSettings beatThreeMuted() {
     settings.accents = {BeatAccent::accent, BeatAccent::normal, BeatAccent::mute,
                         BeatAccent::normal};
     return settings;
-}
-
-// A null sink renders up to two seconds ahead while nothing asks for less; once a stream
-// asks for a short latency it catches up. Waits, with a bound, until it has.
-bool settled(const std::string& sink) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (const auto server = PulseAudio::query())
-            for (const auto& device : server->sinks)
-                if (device.name == sink && device.latency.value() < 0.05) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 struct DeviceTest : ::testing::Test {
@@ -207,7 +132,7 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
     input.start();
     // The recording that counts starts once the sink has caught up: its clock counts frames,
     // so it must not begin while the sink holds them back.
-    ASSERT_TRUE(settled(PrivatePulseAudio::firstSink));
+    ASSERT_TRUE(server.waitUntilSettled(PrivatePulseAudio::firstSink));
     input.stop();
     Recording recording(input);
     input.start();
