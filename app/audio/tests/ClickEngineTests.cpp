@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
-#include <thread>
-
 #include "app/audio/AudioNotices.h"
 #include "app/audio/ClickEngine.h"
 #include "app/audio/MetronomeModel.h"
+#include "app/audio/tests/MainThreadEvents.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
@@ -34,22 +31,6 @@ float peak(const std::vector<float>& samples) {
     for (float s : samples)
         most = std::max(most, std::abs(s));
     return most;
-}
-
-// Runs the main thread's events until the condition holds or the bound runs out.
-template <class Condition>
-bool runUntil(Condition condition, std::chrono::milliseconds bound) {
-    static int argc = 1;
-    static char name[] = "tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 TEST(ClickEngine, TheMetronomeClicksOnAnOfflineEngineAndPausesItWhenNoTakesPlay) {
