@@ -4,6 +4,7 @@
 #include "core/testing/TempDir.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/AudioSourceNode.h"
+#include "platform/audio/StripUnit.h"
 #include "platform/audio/tests/EngineFixture.h"
 
 namespace cadrillo {
@@ -11,7 +12,7 @@ namespace {
 
 using namespace testsupport;
 
-TEST(EngineAllocations, RenderingAllocatesNothingWhilePlayersAndTheGraphChange) {
+TEST(EngineAllocations, RenderingAllocatesNothingWhilePlayersStripsAndTheGraphChange) {
     TempDir dir;
     writeFloatWAV(dir / "a.wav", {frameRamp(96000)}, 48000);
     writeFloatWAV(dir / "b.wav", {frameRamp(44100)}, 44100);
@@ -24,10 +25,15 @@ TEST(EngineAllocations, RenderingAllocatesNothingWhilePlayersAndTheGraphChange) 
                 std::fill_n(c, cycle.frames.value(), 0.01f);
         }));
     std::vector<std::shared_ptr<AudioPlayerNode>> players;
+    std::vector<std::shared_ptr<StripUnit>> strips;
     for (int i = 0; i < 8; ++i) {
         auto node = std::make_shared<AudioPlayerNode>(engine.sampleRate());
-        engine.connect(node);
+        auto strip = std::make_shared<StripUnit>(StripUnit::laneDescription);
+        strip->allocateRenderResources(engine.sampleRate());
+        engine.connect(strip);
+        engine.connect(node, *strip);
         players.push_back(node);
+        strips.push_back(strip);
     }
     std::vector<float> l(256), r(256);
     float* const out[2] = {l.data(), r.data()};
@@ -45,6 +51,11 @@ TEST(EngineAllocations, RenderingAllocatesNothingWhilePlayersAndTheGraphChange) 
                 node->play(HostTime(at.value() + 1'000'000));
             }
             node->setVolume(0.1f * static_cast<float>(round));
+            strips[i]->setSettings(StripSettings{
+                0.5 + 0.1 * round,
+                std::vector<EQStage>(static_cast<std::size_t>(round % 3) + 2,
+                                     EQStage{EQStage::Kind::peak, 1000.0 * (round + 1), 3.0, 1.0}),
+                0.2 * (round % 3 - 1)});
         }
         auto extra =
             std::make_shared<AudioSourceNode>([](const RenderCycle&, std::span<float* const>) {});
