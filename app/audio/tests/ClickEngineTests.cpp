@@ -72,6 +72,16 @@ TEST(ClickEngine, RestartsAfterAConfigurationChangeOnlyWhenAFlagWantsIt) {
     EXPECT_EQ(peak(pull(*click, 9600).left), 0.0f) << "nothing playing: silence";
 }
 
+TEST(ClickEngine, ABufferWithoutMemoryIsSkippedAndTheOtherFilled) {
+    auto click = ClickEngine::offline();
+    click->renderer().setPlaying(true);
+    click->startEngine();
+    std::vector<float> right(480);
+    float* const out[2] = {nullptr, right.data()};
+    click->engine().renderOffline(SampleFrames(480), origin, out);
+    EXPECT_GT(peak(right), 0.1f);
+}
+
 struct ClickOnDevices : ::testing::Test {
     PrivatePulseAudio server;
     MemoryDefaults defaults;
