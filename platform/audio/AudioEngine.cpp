@@ -17,15 +17,19 @@ AudioEngine::~AudioEngine() {
     pause();
 }
 
-void AudioEngine::connect(std::shared_ptr<AudioNode> node, AudioMixerNode* mixer) {
+void AudioEngine::remember(const std::shared_ptr<AudioNode>& node) {
     if (auto asMixer = std::dynamic_pointer_cast<AudioMixerNode>(node)) mixers_.push_back(asMixer);
     if (auto asEffect = std::dynamic_pointer_cast<AudioEffectNode>(node))
         effects_.push_back(asEffect);
+}
+
+void AudioEngine::connect(std::shared_ptr<AudioNode> node, AudioMixerNode* mixer) {
+    remember(node);
     (mixer ? *mixer : *mainMixer_).addInput(std::move(node));
 }
 
 void AudioEngine::connect(std::shared_ptr<AudioNode> node, AudioEffectNode& effect) {
-    if (auto asMixer = std::dynamic_pointer_cast<AudioMixerNode>(node)) mixers_.push_back(asMixer);
+    remember(node);
     effect.setInput(std::move(node));
 }
 

@@ -89,6 +89,9 @@ class AudioEngine {
     std::function<void()> onConfigurationChange;
 
   private:
+    // Keeps mixers and effects so a node can later be found in them.
+    void remember(const std::shared_ptr<AudioNode>& node);
+
     const double sampleRate_;
     std::shared_ptr<AudioMixerNode> mainMixer_;
     // Every mixer and effect node connected, so a node can be found and taken out.

@@ -3,6 +3,7 @@
 #include "app/audio/AudioNotices.h"
 #include "app/audio/ClickEngine.h"
 #include "app/audio/MetronomeModel.h"
+#include "app/audio/OutputFollow.h"
 #include "app/audio/tests/MainThreadEvents.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
@@ -80,6 +81,16 @@ TEST(ClickEngine, ABufferWithoutMemoryIsSkippedAndTheOtherFilled) {
     float* const out[2] = {nullptr, right.data()};
     click->engine().renderOffline(SampleFrames(480), origin, out);
     EXPECT_GT(peak(right), 0.1f);
+}
+
+TEST(OutputFollow, ANoticeDoesNothingForAnEngineThatIsGone) {
+    MemoryDefaults defaults;
+    QObject context;
+    auto engine = std::make_shared<AudioEngine>();
+    OutputFollow::follow(engine, defaults, &context);
+    engine.reset();
+    AudioNotices::postPlaybackOutputChanged();
+    SUCCEED();
 }
 
 struct ClickOnDevices : ::testing::Test {
