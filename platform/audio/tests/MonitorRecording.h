@@ -37,10 +37,11 @@ inline std::vector<Onset> onsets(const std::vector<float>& samples) {
     return found;
 }
 
-// What an input engine heard: mono samples and the host time of the first one.
+// What an input engine heard: mono samples and the host time of the first one. It stops
+// the engine when it goes, so its tap never outlives it.
 class Recording {
   public:
-    explicit Recording(AudioInputEngine& input) {
+    explicit Recording(AudioInputEngine& input) : input_(input) {
         input.installTap(1024, [this](std::span<const float* const> channels, SampleFrames frames,
                                       HostTime first, double) {
             std::lock_guard lock(mutex_);
@@ -54,6 +55,9 @@ class Recording {
             heard_.raise();
         });
     }
+    ~Recording() { input_.stop(); }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
     // Waits, with a bound, until `seconds` of audio have come in.
     bool waitFor(double seconds) {
         const int buffers = static_cast<int>(std::ceil(seconds * 48000 / 1024));
@@ -83,6 +87,7 @@ class Recording {
     }
 
   private:
+    AudioInputEngine& input_;
     std::mutex mutex_;
     std::vector<float> samples_;
     HostTime first_{0};
