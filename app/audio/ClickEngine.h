@@ -1,12 +1,22 @@
 #pragma once
 
-// The one audio engine of the process on which the click (and later the parts) sound.
+// The one audio engine of the process on which everything that keeps time with the
+// metronome sounds: its source node renders the click (and then schedules the parts);
+// the take player's layers play on the same graph, so all share one clock.
+
+#include <QObject>
 
 #include <memory>
 
 #include "core/model/UserError.h"
+#include "core/render/BeatSignal.h"
+#include "core/render/ClickRenderer.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioSourceNode.h"
 
 namespace cadrillo {
+
+class UserDefaults;
 
 class ClickEngine {
   public:
@@ -16,21 +26,41 @@ class ClickEngine {
         using UserError::UserError;
     };
 
-    virtual ~ClickEngine() = default;
+    // On the chosen output device, following the user's choice; not started.
+    explicit ClickEngine(const UserDefaults& defaults);
+    // In offline rendering, pulled by the caller through engine().renderOffline.
+    static std::unique_ptr<ClickEngine> offline(double sampleRate = AudioEngine::defaultSampleRate);
+    ~ClickEngine();
+    ClickEngine(const ClickEngine&) = delete;
+    ClickEngine& operator=(const ClickEngine&) = delete;
 
-    // Starts the audio output; throws StartFailure when it cannot.
-    virtual void startEngine() = 0;
-    // Pauses the output; the engine keeps its state.
-    virtual void pauseEngine() = 0;
-    virtual bool isRunning() const = 0;
-};
+    const std::shared_ptr<BeatSignal>& signal() const { return signal_; }
+    ClickRenderer& renderer() { return *renderer_; }
+    AudioEngine& engine() { return *engine_; }
+    const std::shared_ptr<AudioEngine>& sharedEngine() const { return engine_; }
 
-// The engine of a build that has no audio output yet: every start fails and says so.
-class UnavailableClickEngine : public ClickEngine {
-  public:
-    void startEngine() override;
-    void pauseEngine() override {}
-    bool isRunning() const override { return false; }
+    // Set only by the metronome (its transport wants the engine) and by the take player
+    // (its layers play); main thread only. They decide pausing and restarting.
+    bool isRunning = false;
+    bool isPlayingTakes = false;
+
+    // Starts the engine unless it runs; throws StartFailure with the device's reason.
+    void startEngine();
+    void pauseEngine() { engine_->pause(); }
+    bool engineIsRunning() const { return engine_->isRunning(); }
+    // Main thread, after the devices changed: starts a stopped engine again when either
+    // flag wants it; a failure is dropped.
+    void restartAfterConfigurationChange();
+
+  private:
+    ClickEngine(const UserDefaults* defaults, double sampleRate);
+
+    std::shared_ptr<BeatSignal> signal_;
+    std::shared_ptr<AudioEngine> engine_;
+    std::unique_ptr<ClickRenderer> renderer_;
+    std::shared_ptr<AudioSourceNode> source_;
+    // Receives the engine's notices on the main thread; gone with the engine.
+    QObject context_;
 };
 
 }  // namespace cadrillo

@@ -25,8 +25,10 @@ MetronomeModel::MetronomeModel(UserDefaults& defaults, std::unique_ptr<ClickEngi
                                QObject* parent)
     : QObject(parent),
       defaults_(defaults),
-      engine_(engine ? std::move(engine) : std::make_unique<UnavailableClickEngine>()),
-      settings_(storedSettings(defaults)) {}
+      engine_(engine ? std::move(engine) : std::make_unique<ClickEngine>(defaults)),
+      settings_(storedSettings(defaults)) {
+    engine_->renderer().setSettings(settings_);
+}
 
 void MetronomeModel::setSettings(MetronomeSettings settings) {
     settings.clamp();
@@ -34,6 +36,7 @@ void MetronomeModel::setSettings(MetronomeSettings settings) {
     settings_ = std::move(settings);
     LibraryJSONEncoder compact(JSONTextStyle{.pretty = false});
     defaults_.setData(settingsKey, compact.encode(settings_.toJSON()));
+    engine_->renderer().setSettings(settings_);
     emit settingsChanged();
 }
 
@@ -50,19 +53,27 @@ void MetronomeModel::setPlaying(bool playing) {
 }
 
 void MetronomeModel::toggle() {
+    auto& renderer = engine_->renderer();
     if (isPlaying_) {
-        engine_->pauseEngine();
+        renderer.setPlaying(false);
+        engine_->isRunning = false;
+        if (!engine_->isPlayingTakes) engine_->pauseEngine();
         setPlaying(false);
         return;
     }
+    renderer.requestRestart(QuarterNotes(0));
+    renderer.setAudible(true);
+    renderer.setPlaying(true);
     try {
         engine_->startEngine();
     } catch (const std::exception& error) {
+        renderer.setPlaying(false);
         setErrorMessage(QString::fromUtf8(startFailurePrefix.data(),
                                           static_cast<qsizetype>(startFailurePrefix.size())) +
                         QString::fromStdString(error.what()));
         return;
     }
+    engine_->isRunning = true;
     setPlaying(true);
 }
 

@@ -26,7 +26,7 @@ class MetronomeModel : public QObject {
     static constexpr std::string_view startFailurePrefix = "The click couldn't start: ";
 
     // Reads the settings from the store (defaults for what is missing or unreadable).
-    // Without an engine, the engine of a build without audio output.
+    // Without an engine, a click engine on the chosen output device.
     explicit MetronomeModel(UserDefaults& defaults, std::unique_ptr<ClickEngine> engine = nullptr,
                             QObject* parent = nullptr);
 
@@ -39,8 +39,8 @@ class MetronomeModel : public QObject {
     const std::optional<TapTempo::Steadiness>& tapSteadiness() const { return tapSteadiness_; }
     ClickEngine& engine() const { return *engine_; }
 
-    // Turns the click off when it is on; otherwise starts the engine and turns it on,
-    // or leaves it off and says why.
+    // Turns the click off when it is on (pausing the engine unless takes play); otherwise
+    // starts the click from the bar's start, or leaves it off and says why.
     void toggle();
     // One tap of tap tempo at the monotonic clock's time.
     void tap();

@@ -11,7 +11,11 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/analysis/AudioFileError.h"
@@ -120,10 +124,67 @@ struct Encoder {
     }
 };
 
-}  // namespace
+// FFmpeg's muxer leaves the track number out when it is 0; this puts a "trkn" item into
+// the file's item list itself. The movie box must come last (it does: no fast start), so
+// no sample offset moves.
+void addTrackNumberAtom(const std::filesystem::path& file, int number, int count) {
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto u32 = [&](std::size_t at) {
+        return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    const auto put32Into = [](std::string& to, std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i)
+            to[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    // The box of that type among the children from `from` to `end`.
+    const auto find = [&](std::size_t from, std::size_t end,
+                          std::string_view type) -> std::optional<std::size_t> {
+        while (from + 8 <= end) {
+            const std::size_t size = u32(from);
+            if (size < 8 || from + size > end) return std::nullopt;
+            if (bytes.compare(from + 4, 4, type) == 0) return from;
+            from += size;
+        }
+        return std::nullopt;
+    };
+    const auto moov = find(0, bytes.size(), "moov");
+    const auto fail = [&] {
+        throw AudioFileError(file.filename().string(), "The file “" + file.filename().string() +
+                                                           "” couldn't be written (track number).");
+    };
+    if (!moov || *moov + u32(*moov) != bytes.size()) fail();
+    const auto udta = find(*moov + 8, *moov + u32(*moov), "udta");
+    if (!udta) fail();
+    const auto meta = find(*udta + 8, *udta + u32(*udta), "meta");
+    if (!meta) fail();
+    const auto ilst = find(*meta + 12, *meta + u32(*meta), "ilst");  // meta is a full box
+    if (!ilst) fail();
+    // size, "trkn", then one "data" box of type 0 (implicit) holding the eight bytes.
+    std::string atom(32, '\0');
+    put32Into(atom, 0, 32);
+    atom.replace(4, 4, "trkn");
+    put32Into(atom, 8, 24);
+    atom.replace(12, 4, "data");
+    atom[27] = static_cast<char>(number);
+    atom[29] = static_cast<char>(count);
+    const std::size_t at = *ilst + u32(*ilst);
+    bytes.insert(at, atom);
+    for (const std::size_t box : {*moov, *udta, *meta, *ilst})
+        put32Into(bytes, box, u32(box) + 32);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) fail();
+}
 
-void write(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
-           std::size_t bufferFrames) {
+void encode(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
+            const Tags* tags, std::size_t bufferFrames) {
     Encoder e;
     e.file = destination.filename().string();
     const std::string path = destination.string();
@@ -161,9 +222,45 @@ void write(AudioFileReader& source, const std::filesystem::path& destination, in
         av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, static_cast<int>(outChannels), e.codec->frame_size);
     if (!e.fifo) e.fail("memory", AVERROR(ENOMEM));
 
+    AVStream* cover = nullptr;
+    if (tags) {
+        const auto set = [&](const char* key, const std::string& value) {
+            e.check(av_dict_set(&e.format->metadata, key, value.c_str(), 0), "tags");
+        };
+        set("title", tags->title);
+        set("artist", tags->artist);
+        set("album_artist", tags->albumArtist);
+        set("album", tags->album);
+        if (tags->track && tags->track->first > 0)
+            set("track",
+                std::to_string(tags->track->first) + "/" + std::to_string(tags->track->second));
+        if (tags->cover) {
+            cover = avformat_new_stream(e.format, nullptr);
+            if (!cover) e.fail("memory", AVERROR(ENOMEM));
+            cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+            cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+            cover->codecpar->codec_id = AV_CODEC_ID_MJPEG;
+            cover->codecpar->width = tags->cover->width;
+            cover->codecpar->height = tags->cover->height;
+        }
+    }
+
     e.check(avio_open(&e.format->pb, path.c_str(), AVIO_FLAG_WRITE), "opening");
     e.opened = true;
     e.check(avformat_write_header(e.format, nullptr), "header");
+    if (cover) {
+        AVPacket* picture = av_packet_alloc();
+        if (!picture) e.fail("memory", AVERROR(ENOMEM));
+        const int made = av_new_packet(picture, static_cast<int>(tags->cover->jpeg.size()));
+        if (made >= 0) {
+            std::memcpy(picture->data, tags->cover->jpeg.data(), tags->cover->jpeg.size());
+            picture->stream_index = cover->index;
+            picture->flags |= AV_PKT_FLAG_KEY;
+        }
+        const int written = made < 0 ? made : av_write_frame(e.format, picture);
+        av_packet_free(&picture);
+        e.check(written, "cover");
+    }
 
     AudioBlock block(channels, bufferFrames);
     std::vector<const float*> planes(channels);
@@ -181,6 +278,20 @@ void write(AudioFileReader& source, const std::filesystem::path& destination, in
     e.check(avcodec_send_frame(e.codec, nullptr), "encoding");
     e.drain();
     e.check(av_write_trailer(e.format), "trailer");
+}
+
+}  // namespace
+
+void write(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
+           std::size_t bufferFrames) {
+    encode(source, destination, bitRate, nullptr, bufferFrames);
+}
+
+void write(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
+           const Tags& tags, std::size_t bufferFrames) {
+    encode(source, destination, bitRate, &tags, bufferFrames);
+    if (tags.track && tags.track->first <= 0)
+        addTrackNumberAtom(destination, 0, std::clamp(tags.track->second, 0, 255));
 }
 
 }  // namespace cadrillo::AACFileWriter

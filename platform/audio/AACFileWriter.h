@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/analysis/AudioFileReader.h"
 
@@ -19,5 +22,25 @@ inline constexpr std::size_t largestChannelCount = 2;
 // source can't be read; a partly written destination is left for the caller to remove.
 void write(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
            std::size_t bufferFrames = 32768);
+
+// The names built into an exported M4A.
+struct Tags {
+    std::string title;
+    std::string artist;
+    std::string albumArtist;
+    std::string album;
+    // Number and count, each 0 to 255; written as the track number atom even for 0.
+    std::optional<std::pair<int, int>> track;
+    struct Cover {
+        std::string jpeg;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<Cover> cover;  // the attached picture
+};
+
+// The same with the tags.
+void write(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
+           const Tags& tags, std::size_t bufferFrames = 32768);
 
 }  // namespace cadrillo::AACFileWriter

@@ -1,0 +1,55 @@
+#pragma once
+
+// One ring of mono input samples for the whole process, from which the tuner takes its
+// windows. The tuner's own input tap and the recorder's tap write into it; writes count
+// only while the tuner has switched it on.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/model/TimeUnits.h"
+
+namespace cadrillo {
+
+class TunerFeed {
+  public:
+    static constexpr std::size_t capacity = 32768;
+
+    struct State {
+        bool on = false;
+        std::vector<float> samples = std::vector<float>(capacity, 0.0f);
+        std::size_t write = 0;
+        std::size_t filled = 0;
+        double sampleRate = 48000;
+        std::int64_t received = 0;
+    };
+
+    struct Window {
+        std::vector<float> samples;
+        double sampleRate = 0;
+        std::int64_t received = 0;
+    };
+
+    static TunerFeed& shared();
+
+    // Input-tap threads: the average of the chosen channels (none: every channel; indices
+    // the buffer lacks are dropped) of each frame, while the feed is on.
+    void write(std::span<const float* const> channels, SampleFrames frames, double sampleRate,
+               const std::optional<std::vector<std::int64_t>>& channelList = std::nullopt);
+    // The latest n samples in time order, or none while fewer are there. Reading consumes
+    // nothing.
+    std::optional<Window> window(std::size_t n);
+    // Switches the feed and empties it (the samples stay, uncounted).
+    void setOn(bool on);
+    // A copy of the state, taken under the lock.
+    State state();
+
+  private:
+    std::mutex mutex_;
+    State state_;
+};
+
+}  // namespace cadrillo

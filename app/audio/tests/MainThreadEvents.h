@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <thread>
+
+namespace cadrillo::testsupport {
+
+// Runs the main thread's events until the condition holds or the bound runs out; the
+// condition is checked between short rounds of events.
+template <class Condition>
+bool runUntil(Condition condition, std::chrono::milliseconds bound) {
+    static int argc = 1;
+    static char name[] = "tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace cadrillo::testsupport

@@ -1,0 +1,159 @@
+#pragma once
+
+// A private PulseAudio server for tests that play and record through the real stack: it
+// runs as the test's user with its own XDG_RUNTIME_DIR (0700) and HOME in a temporary
+// folder, loads the native protocol and a null sink, and stops by its pid. Output goes to
+// the null sink; recording its monitor hears what was played. A server that does not
+// start fails the test that made it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/testing/TempDir.h"
+#include "core/testing/ToolRun.h"
+
+extern char** environ;
+
+namespace cadrillo::testsupport {
+
+class PrivatePulseAudio {
+  public:
+    static constexpr const char* firstSink = "cadrillo_out";
+
+    PrivatePulseAudio() {
+        const auto runtime = dir_ / "runtime";
+        const auto home = dir_ / "home";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::create_directories(home);
+        ::chmod(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("PULSE_SERVER");
+        std::vector<std::string> arguments{"pulseaudio",
+                                           "-n",
+                                           "--daemonize=no",
+                                           "--exit-idle-time=-1",
+                                           "--use-pid-file=no",
+                                           "--log-target=file:" + (dir_ / "server.log").string(),
+                                           "-L",
+                                           "module-native-protocol-unix",
+                                           "-L",
+                                           sinkModule(firstSink)};
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The server must not hold the test's output open should the test die first.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) throw std::runtime_error("pulseaudio could not be started");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (runTool({"pactl", "info"}).status != 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                throw std::runtime_error("pulseaudio exited at start; see " +
+                                         (dir_ / "server.log").string());
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                stop();
+                throw std::runtime_error("pulseaudio did not answer within 15 s");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~PrivatePulseAudio() { stop(); }
+    PrivatePulseAudio(const PrivatePulseAudio&) = delete;
+    PrivatePulseAudio& operator=(const PrivatePulseAudio&) = delete;
+
+    // Loads another null sink; returns its module's index for unloading.
+    std::string loadSink(const std::string& name, const std::string& description = {}) {
+        auto arguments = std::vector<std::string>{"pactl", "load-module"};
+        for (const auto& word : splitWords(sinkModule(name, description)))
+            arguments.push_back(word);
+        const auto result = runTool(arguments);
+        if (result.status != 0) throw std::runtime_error("pactl could not load a sink " + name);
+        return trimmed(result.out);
+    }
+    void unloadModule(const std::string& index) {
+        if (runTool({"pactl", "unload-module", index}).status != 0)
+            throw std::runtime_error("pactl could not unload module " + index);
+    }
+    void setDefaultSink(const std::string& name) {
+        if (runTool({"pactl", "set-default-sink", name}).status != 0)
+            throw std::runtime_error("pactl could not set the default sink");
+    }
+
+    // A null sink renders up to two seconds ahead while no stream asks for less, and holds
+    // back what arrives meanwhile. Waits, with a bound, until the sink's latency is short
+    // (a stream asking for a short one, such as a recording of its monitor, must run).
+    bool waitUntilSettled(const std::string& sink) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto listing = runTool({"pactl", "list", "sinks"}).out;
+            const auto at = listing.find("Name: " + sink + "\n");
+            if (at != std::string::npos) {
+                const auto latency = listing.find("Latency: ", at);
+                if (latency != std::string::npos && std::stol(listing.substr(latency + 9)) < 50000)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+  private:
+    static std::string sinkModule(const std::string& name, const std::string& description = {}) {
+        std::string module =
+            "module-null-sink sink_name=" + name + " rate=48000 format=float32le norewinds=1";
+        if (!description.empty()) module += " sink_properties=device.description=" + description;
+        return module;
+    }
+    static std::vector<std::string> splitWords(const std::string& text) {
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : text) {
+            if (c == ' ') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty()) words.push_back(word);
+        return words;
+    }
+    static std::string trimmed(std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+    TempDir dir_;
+    pid_t pid_ = 0;
+};
+
+}  // namespace cadrillo::testsupport

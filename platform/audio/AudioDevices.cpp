@@ -1,0 +1,122 @@
+#include "platform/audio/AudioDevices.h"
+
+#include <algorithm>
+
+#include "core/model/UserDefaults.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/PulseAudio.h"
+#include "platform/audio/SoundSystem.h"
+
+namespace cadrillo {
+
+namespace {
+
+struct DeviceLists {
+    std::vector<AudioInputDevice> inputs;
+    std::vector<AudioOutputDevice> outputs;
+    std::string defaultInput;
+    std::string defaultOutput;
+};
+
+DeviceLists listDevices() {
+    DeviceLists lists;
+    const auto kind = SoundSystem::current();
+    if (kind == SoundSystem::Kind::pulse) {
+        const auto server = PulseAudio::query();
+        if (!server) return lists;
+        for (const auto& sink : server->sinks)
+            if (sink.channels > 0)
+                lists.outputs.push_back(AudioOutputDevice{
+                    static_cast<std::uint32_t>(lists.outputs.size()), sink.name, sink.description});
+        for (const auto& source : server->sources)
+            if (source.channels > 0)
+                lists.inputs.push_back(
+                    AudioInputDevice{static_cast<std::uint32_t>(lists.inputs.size()), source.name,
+                                     source.description, source.channels});
+        lists.defaultInput = server->defaultSource;
+        lists.defaultOutput = server->defaultSink;
+        return lists;
+    }
+    for (const auto& device : SoundSystem::rtDevices(kind)) {
+        if (device.inputChannels > 0) {
+            lists.inputs.push_back(AudioInputDevice{static_cast<std::uint32_t>(lists.inputs.size()),
+                                                    device.name, device.name,
+                                                    device.inputChannels});
+            if (device.isDefaultInput) lists.defaultInput = device.name;
+        }
+        if (device.outputChannels > 0) {
+            lists.outputs.push_back(AudioOutputDevice{
+                static_cast<std::uint32_t>(lists.outputs.size()), device.name, device.name});
+            if (device.isDefaultOutput) lists.defaultOutput = device.name;
+        }
+    }
+    return lists;
+}
+
+template <class Device>
+std::optional<Device> withUID(const std::vector<Device>& devices, const std::string& uid) {
+    const auto found =
+        std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.uid == uid; });
+    if (found == devices.end()) return std::nullopt;
+    return *found;
+}
+
+}  // namespace
+
+std::vector<AudioInputDevice> AudioInputDevice::all() {
+    return listDevices().inputs;
+}
+
+std::optional<AudioInputDevice> AudioInputDevice::defaultDevice() {
+    const auto lists = listDevices();
+    return withUID(lists.inputs, lists.defaultInput);
+}
+
+std::vector<AudioOutputDevice> AudioOutputDevice::all() {
+    return listDevices().outputs;
+}
+
+std::optional<AudioOutputDevice> AudioOutputDevice::defaultDevice() {
+    const auto lists = listDevices();
+    return withUID(lists.outputs, lists.defaultOutput);
+}
+
+std::optional<AudioOutputDevice> AudioOutputDevice::chosen(const UserDefaults& defaults) {
+    const auto lists = listDevices();
+    if (const auto stored = defaults.data(choiceKey))
+        if (auto device = withUID(lists.outputs, *stored)) return device;
+    return withUID(lists.outputs, lists.defaultOutput);
+}
+
+void AudioOutputDevice::apply(AudioEngine& engine, const UserDefaults& defaults) {
+    if (engine.isOffline()) return;
+    const auto device = chosen(defaults);
+    if (!device) return;
+    const auto current = engine.isRunning() ? engine.currentOutputDevice() : engine.outputDevice();
+    if (current == device->uid) return;
+    engine.setOutputDevice(device->uid);
+}
+
+namespace RecordingInputChoice {
+
+std::optional<RecordingInput> saved(const UserDefaults& defaults) {
+    const auto bytes = defaults.data(key);
+    if (!bytes) return std::nullopt;
+    return RecordingInput::decoded(*bytes);
+}
+
+void save(UserDefaults& defaults, const RecordingInput& input) {
+    defaults.setData(key, input.encoded());
+}
+
+std::pair<std::optional<AudioInputDevice>, RecordingInput> resolve(const UserDefaults& defaults) {
+    const auto lists = listDevices();
+    const auto stored = saved(defaults);
+    if (stored && stored->deviceUID)
+        if (auto device = withUID(lists.inputs, *stored->deviceUID)) return {device, *stored};
+    return {withUID(lists.inputs, lists.defaultInput), RecordingInput{}};
+}
+
+}  // namespace RecordingInputChoice
+
+}  // namespace cadrillo

@@ -1,0 +1,66 @@
+#pragma once
+
+// The computer's audio devices and the user's choice of input and output. Lists are read
+// afresh on every call; a failing query leaves a device out or answers none, never throws.
+// `id` is the device's index in the current list, `uid` what stays across runs (on
+// PulseAudio the sink's or source's name), `name` what the user sees.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/analysis/RecordingInput.h"
+
+namespace cadrillo {
+
+class AudioEngine;
+class UserDefaults;
+
+struct AudioInputDevice {
+    std::uint32_t id = 0;
+    std::string uid;
+    std::string name;
+    std::int64_t channelCount = 0;
+
+    static std::vector<AudioInputDevice> all();
+    static std::optional<AudioInputDevice> defaultDevice();
+
+    friend bool operator==(const AudioInputDevice&, const AudioInputDevice&) = default;
+};
+
+struct AudioOutputDevice {
+    std::uint32_t id = 0;
+    std::string uid;
+    std::string name;
+
+    static constexpr std::string_view choiceKey = "playbackOutput";
+    static constexpr std::string_view changedNotice = "cadrillo.playbackOutputChanged";
+
+    static std::vector<AudioOutputDevice> all();
+    static std::optional<AudioOutputDevice> defaultDevice();
+    // The stored choice when that device is present, else the default output.
+    static std::optional<AudioOutputDevice> chosen(const UserDefaults& defaults);
+    // Puts the chosen output on the engine (moving a running stream); nothing offline,
+    // with nothing chosen and no default, or when the engine already uses it.
+    static void apply(AudioEngine& engine, const UserDefaults& defaults);
+
+    friend bool operator==(const AudioOutputDevice&, const AudioOutputDevice&) = default;
+};
+
+// The stored recording input and the device it resolves to.
+namespace RecordingInputChoice {
+
+inline constexpr std::string_view key = "recordingInput";
+
+std::optional<RecordingInput> saved(const UserDefaults& defaults);
+void save(UserDefaults& defaults, const RecordingInput& input);
+// The stored device when present, with the stored input; otherwise the default input with
+// an empty input (the stored channels go with the device).
+std::pair<std::optional<AudioInputDevice>, RecordingInput> resolve(const UserDefaults& defaults);
+
+}  // namespace RecordingInputChoice
+
+}  // namespace cadrillo

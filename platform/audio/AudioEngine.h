@@ -1,0 +1,107 @@
+#pragma once
+
+// Our audio graph: source, player, mixer and effect nodes summed by one main mixer and
+// pulled, one cycle at a time, either by a device's output stream or by the caller in
+// offline rendering. Both pull through the same render code.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/model/TimeUnits.h"
+#include "core/model/UserError.h"
+#include "platform/audio/AudioEffectNode.h"
+#include "platform/audio/AudioMixerNode.h"
+#include "platform/audio/AudioNode.h"
+
+namespace cadrillo {
+
+class DeviceOutputStream;
+class DeviceWatch;
+
+class AudioEngine {
+  public:
+    static constexpr std::size_t maxFramesPerCycle = 4096;
+    static constexpr double defaultSampleRate = 48000;
+
+    // The device could not be opened or started; the text says why.
+    class StartFailure : public UserError {
+      public:
+        using UserError::UserError;
+    };
+
+    // Device mode; the graph runs at `sampleRate` (the device stream converts if needed).
+    explicit AudioEngine(double sampleRate = defaultSampleRate);
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    double sampleRate() const { return sampleRate_; }
+    AudioMixerNode& mainMixer() { return *mainMixer_; }
+
+    // ---- The graph, control side ----
+    // Connects a node as the last input of the mixer (the main mixer when none); the mixer
+    // renders its inputs in connection order.
+    void connect(std::shared_ptr<AudioNode> node, AudioMixerNode* mixer = nullptr);
+    void connect(std::shared_ptr<AudioNode> node, AudioEffectNode& effect);
+    // Takes the node out of whichever mixer holds it; it is freed on this side once the
+    // render thread has let go of it.
+    void disconnect(const AudioNode& node);
+    // Frees what the render thread has let go of.
+    void releaseHandedBack();
+
+    // ---- Running ----
+    // Offline rendering: no device; the caller pulls cycles with renderOffline. Only
+    // while stopped.
+    void enableOfflineRendering();
+    bool isOffline() const { return offline_; }
+    // The output device by its uid; none for the system's default. Takes effect at the
+    // next start.
+    // next start; a running stream moves there now where the system can move it.
+    void setOutputDevice(std::optional<std::string> uid);
+    const std::optional<std::string>& outputDevice() const { return outputDevice_; }
+    // The uid of the device the running stream plays on, when it can be told.
+    std::optional<std::string> currentOutputDevice() const;
+    // Opens and starts the output stream (offline: only marks the engine running). Throws
+    // StartFailure. Does nothing while running.
+    void start();
+    // Stops the stream at once, dropping what is queued; the graph keeps its state.
+    void pause();
+    bool isRunning() const { return running_; }
+    // How long a frame takes from the render cycle to the device, as the system reports
+    // it; 0 offline or while stopped.
+    Seconds outputLatency() const;
+
+    // Offline: renders one cycle of `frames` frames (any length; longer ones go in pieces
+    // of at most maxFramesPerCycle) whose first frame lies at `hostTime`, into two buffers.
+    void renderOffline(SampleFrames frames, HostTime hostTime, std::span<float* const> out);
+
+    // The render thread's one cycle, for the output stream: frames at most
+    // maxFramesPerCycle.
+    void render(SampleFrames frames, std::span<float* const> out, HostTime hostTime);
+
+    // Called on a watcher thread when the device configuration changes while the engine
+    // runs (a device came or went). Set before the engine starts.
+    std::function<void()> onConfigurationChange;
+
+  private:
+    // Keeps mixers and effects so a node can later be found in them.
+    void remember(const std::shared_ptr<AudioNode>& node);
+
+    const double sampleRate_;
+    std::shared_ptr<AudioMixerNode> mainMixer_;
+    // Every mixer and effect node connected, so a node can be found and taken out.
+    std::vector<std::shared_ptr<AudioMixerNode>> mixers_;
+    std::vector<std::shared_ptr<AudioEffectNode>> effects_;
+    bool offline_ = false;
+    bool running_ = false;
+    std::optional<std::string> outputDevice_;
+    std::unique_ptr<DeviceOutputStream> stream_;
+    std::unique_ptr<DeviceWatch> watch_;
+};
+
+}  // namespace cadrillo

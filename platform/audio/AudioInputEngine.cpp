@@ -1,0 +1,129 @@
+#include "platform/audio/AudioInputEngine.h"
+
+#include <RtAudio.h>
+
+#include <algorithm>
+
+#include "core/render/HostClock.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/PulseAudio.h"
+#include "platform/audio/SoundSystem.h"
+
+namespace cadrillo {
+
+namespace {
+
+constexpr unsigned streamFrames = 256;
+
+}  // namespace
+
+AudioInputEngine::AudioInputEngine(double sampleRate) : sampleRate_(sampleRate) {}
+
+AudioInputEngine::~AudioInputEngine() {
+    stop();
+}
+
+void AudioInputEngine::select(const std::string& uid) {
+    for (const auto& device : AudioInputDevice::all()) {
+        if (device.uid != uid) continue;
+        selected_ = uid;
+        channels_ = static_cast<unsigned>(std::clamp<std::int64_t>(device.channelCount, 1, 2));
+        return;
+    }
+    throw StartFailure("The input “" + uid + "” isn’t there.");
+}
+
+void AudioInputEngine::installTap(std::size_t frames, Tap tap) {
+    tapFrames_ = std::max<std::size_t>(1, frames);
+    tap_ = std::move(tap);
+}
+
+void AudioInputEngine::start() {
+    if (audio_) return;
+    const auto kind = SoundSystem::current();
+    if (kind == SoundSystem::Kind::none) throw StartFailure("No audio input device is available.");
+    streamName_ = SoundSystem::uniqueStreamName("input");
+    pending_.assign(channels_, std::vector<float>(tapFrames_));
+    pendingFrames_ = 0;
+    captured_ = 0;
+    try {
+        audio_ = SoundSystem::open(kind);
+        RtAudio::StreamParameters parameters;
+        parameters.deviceId = audio_->getDefaultInputDevice();
+        parameters.nChannels = channels_;
+        if (kind != SoundSystem::Kind::pulse && selected_)
+            for (const auto& device : SoundSystem::rtDevices(kind))
+                if (device.name == *selected_ && device.inputChannels > 0)
+                    parameters.deviceId = device.index;
+        RtAudio::StreamOptions options;
+        options.flags = RTAUDIO_NONINTERLEAVED;
+        options.streamName = streamName_;
+        unsigned frames = streamFrames;
+        audio_->openStream(nullptr, &parameters, RTAUDIO_FLOAT32,
+                           static_cast<unsigned>(sampleRate_), &frames, &AudioInputEngine::callback,
+                           this, &options);
+        if (kind == SoundSystem::Kind::pulse && selected_)
+            PulseAudio::moveStream(streamName_, PulseAudio::Direction::record, *selected_);
+        audio_->startStream();
+    } catch (const RtAudioError& error) {
+        audio_.reset();
+        throw StartFailure(error.getMessage());
+    }
+}
+
+void AudioInputEngine::stop() {
+    if (!audio_) return;
+    try {
+        if (audio_->isStreamRunning()) audio_->abortStream();
+        if (audio_->isStreamOpen()) audio_->closeStream();
+    } catch (const RtAudioError&) {
+        // A stream whose device is gone has nothing left to close.
+    }
+    audio_.reset();
+}
+
+std::optional<std::string> AudioInputEngine::currentDevice() const {
+    if (!audio_) return std::nullopt;
+    return PulseAudio::streamDevice(streamName_, PulseAudio::Direction::record);
+}
+
+Seconds AudioInputEngine::latency() const {
+    if (!audio_) return Seconds(0);
+    if (auto reported = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::record))
+        return *reported;
+    return Seconds(static_cast<double>(audio_->getStreamLatency()) / sampleRate_);
+}
+
+int AudioInputEngine::callback(void*, void* input, unsigned frames, double, unsigned, void* data) {
+    auto* self = static_cast<AudioInputEngine*>(data);
+    if (input) self->deliver(static_cast<const float*>(input), frames);
+    return 0;
+}
+
+void AudioInputEngine::deliver(const float* input, unsigned frames) {
+    if (captured_ == 0) {
+        // The first buffer's frames were captured before it arrived by its own length and
+        // what the system still held.
+        const double held = static_cast<double>(frames) / sampleRate_ + latency().value();
+        anchor_ = HostClock::now().value() - static_cast<std::uint64_t>(held * hostTicksPerSecond);
+    }
+    for (unsigned done = 0; done < frames;) {
+        const auto n = std::min<std::size_t>(frames - done, tapFrames_ - pendingFrames_);
+        for (unsigned c = 0; c < channels_; ++c)
+            std::copy_n(input + c * frames + done, n, pending_[c].data() + pendingFrames_);
+        pendingFrames_ += n;
+        done += static_cast<unsigned>(n);
+        if (pendingFrames_ < tapFrames_) continue;
+        const std::int64_t first = captured_ + done - static_cast<std::int64_t>(tapFrames_);
+        const HostTime at(anchor_ + static_cast<std::uint64_t>(static_cast<double>(first) /
+                                                               sampleRate_ * hostTicksPerSecond));
+        const float* channels[2] = {pending_[0].data(), pending_[channels_ > 1 ? 1 : 0].data()};
+        if (tap_)
+            tap_(std::span<const float* const>(channels, channels_),
+                 SampleFrames(static_cast<std::int64_t>(tapFrames_)), at, sampleRate_);
+        pendingFrames_ = 0;
+    }
+    captured_ += frames;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/model/TimeUnits.h"
+#include "core/model/UserError.h"
+
+class RtAudio;
+
+namespace cadrillo {
+
+// One input stream and a tap on it: buffers of a fixed number of frames, one float list per
+// channel, each stamped with the host time at which its first frame was captured.
+class AudioInputEngine {
+  public:
+    // Buffers, one pointer per channel, `frames` frames each; called on the stream's thread.
+    using Tap = std::function<void(std::span<const float* const> channels, SampleFrames frames,
+                                   HostTime firstFrame, double sampleRate)>;
+
+    class StartFailure : public UserError {
+      public:
+        using UserError::UserError;
+    };
+
+    explicit AudioInputEngine(double sampleRate = 48000);
+    ~AudioInputEngine();
+    AudioInputEngine(const AudioInputEngine&) = delete;
+    AudioInputEngine& operator=(const AudioInputEngine&) = delete;
+
+    // Records from the device with that uid from the next start; throws StartFailure
+    // when no present input has it.
+    void select(const std::string& uid);
+    const std::optional<std::string>& selected() const { return selected_; }
+    // The channels a started stream records: the device's, at most two.
+    unsigned channelCount() const { return channels_; }
+    double sampleRate() const { return sampleRate_; }
+    // Set while stopped.
+    void installTap(std::size_t frames, Tap tap);
+    void removeTap() { tap_ = nullptr; }
+
+    // Throws StartFailure. Does nothing while running.
+    void start();
+    void stop();
+    bool isRunning() const { return audio_ != nullptr; }
+    // The uid of the device the running stream records, when it can be told.
+    std::optional<std::string> currentDevice() const;
+    // What the system reports for the running stream; 0 while stopped.
+    Seconds latency() const;
+
+  private:
+    static int callback(void* output, void* input, unsigned frames, double streamTime,
+                        unsigned status, void* self);
+    void deliver(const float* input, unsigned frames);
+
+    const double sampleRate_;
+    std::optional<std::string> selected_;
+    unsigned channels_ = 2;
+    std::size_t tapFrames_ = 1024;
+    Tap tap_;
+    std::unique_ptr<RtAudio> audio_;
+    std::string streamName_;
+    // Stream thread only: the buffer being filled and the capture clock.
+    std::vector<std::vector<float>> pending_;
+    std::size_t pendingFrames_ = 0;
+    std::uint64_t anchor_ = 0;
+    std::int64_t captured_ = 0;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "core/analysis/AudioFileReader.h"
+#include "core/render/PendingSlot.h"
+#include "platform/audio/AudioNode.h"
+#include "platform/audio/PlayerFeed.h"
+
+namespace cadrillo {
+
+// Plays one segment of an audio file from a host time, at a volume. The segment is read
+// ahead by its own feed thread; the render thread only takes frames out of the feed's ring.
+class AudioPlayerNode : public AudioNode {
+  public:
+    // How long an offline cycle waits at most for the reader (a sanitized build reads slowly).
+    static constexpr std::chrono::milliseconds offlineReadBound{20000};
+
+    explicit AudioPlayerNode(double sampleRate) : sampleRate_(sampleRate) {}
+
+    // ---- Control side ----
+
+    // Replaces what was scheduled and not yet playing: frames `start` to `start + count`
+    // of the file. `playedBack` runs on a reader thread once the last frame has rendered.
+    void scheduleSegment(std::unique_ptr<AudioFileReader> file, SampleFrames start,
+                         SampleFrames count, std::function<void()> playedBack);
+    // Starts the scheduled segment so that its first frame sounds at `hostTime` (frames
+    // that lie before the first rendered cycle are skipped, so it stays in time).
+    void play(HostTime hostTime);
+    // Stops at the next cycle and drops the segment.
+    void stop();
+    bool isPlaying() const { return playing_; }
+    void setVolume(float volume) { volume_.store(volume, std::memory_order_relaxed); }
+    float volume() const { return volume_.load(std::memory_order_relaxed); }
+    // Frees what the render thread has let go of.
+    void releaseHandedBack() { pending_.releaseHandedBack(); }
+
+    // ---- Render side ----
+    void render(const RenderCycle& cycle, std::span<float* const> buffers) override;
+    void prepareOffline(const RenderCycle& cycle) override;
+
+  private:
+    struct Playback {
+        std::shared_ptr<PlayerFeed> feed;
+        HostTime start{0};
+    };
+
+    void take();
+
+    const double sampleRate_;
+    std::shared_ptr<PlayerFeed> scheduled_;
+    bool playing_ = false;
+    std::atomic<float> volume_{1.0f};
+    PendingSlot<Playback> pending_;
+    // Render thread only.
+    Playback current_;
+    bool started_ = false;
+    bool reported_ = false;
+    std::int64_t toSkip_ = 0;
+};
+
+}  // namespace cadrillo

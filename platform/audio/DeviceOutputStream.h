@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/model/TimeUnits.h"
+
+class RtAudio;
+
+namespace cadrillo {
+
+class AudioEngine;
+
+// The output stream that pulls an engine's cycles on the device's thread (RtAudio, two
+// non-interleaved float channels at the engine's rate). Opened and started when made;
+// destroying it aborts the stream, dropping what is queued.
+class DeviceOutputStream {
+  public:
+    static constexpr unsigned bufferFrames = 256;
+
+    // Plays on the device with that uid, or on the default one when there is none or it
+    // is gone. Throws AudioEngine::StartFailure.
+    DeviceOutputStream(AudioEngine& engine, const std::optional<std::string>& deviceUID);
+    ~DeviceOutputStream();
+
+    std::optional<std::string> deviceUID() const;
+    // Moves the running stream to that device where the sound system can; false otherwise.
+    bool moveTo(const std::string& deviceUID);
+    Seconds latency() const;
+
+  private:
+    static int callback(void* output, void* input, unsigned frames, double streamTime,
+                        unsigned status, void* self);
+
+    AudioEngine& engine_;
+    std::unique_ptr<RtAudio> audio_;
+    // The stream's name towards the sound server, unique in the process, so the server's
+    // view of the stream can be found.
+    std::string streamName_;
+    // Host time of the first frame and frames rendered since; each buffer's host time
+    // counts on from that anchor.
+    std::uint64_t anchor_ = 0;
+    std::int64_t rendered_ = 0;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,43 @@
+#include "platform/audio/DeviceWatch.h"
+
+#include <chrono>
+
+#include "platform/audio/AudioDevices.h"
+
+namespace cadrillo {
+
+std::vector<std::string> DeviceWatch::snapshot() {
+    std::vector<std::string> uids;
+    for (const auto& device : AudioInputDevice::all())
+        uids.push_back("in:" + device.uid);
+    for (const auto& device : AudioOutputDevice::all())
+        uids.push_back("out:" + device.uid);
+    return uids;
+}
+
+DeviceWatch::DeviceWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+    thread_ = std::thread([this] {
+        auto last = snapshot();
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+            lock.unlock();
+            auto now = snapshot();
+            if (now != last) {
+                last = std::move(now);
+                changed_();
+            }
+            lock.lock();
+        }
+    });
+}
+
+DeviceWatch::~DeviceWatch() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the PulseAudio server knows, read through libpulse's introspection: its sinks and
+// sources by name with their descriptions, the defaults, and our own streams (found by the
+// unique client name each stream of ours gives itself). Every call connects afresh, never
+// starts a server, and answers none when no server answers.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/TimeUnits.h"
+
+namespace cadrillo::PulseAudio {
+
+struct Device {
+    std::string name;         // the sink's or source's name: its persistent uid
+    std::string description;  // what the user sees
+    unsigned channels = 0;
+    Seconds latency{0};  // what the device itself holds now
+    bool operator==(const Device&) const = default;
+};
+
+struct Server {
+    std::string defaultSink;
+    std::string defaultSource;
+    std::vector<Device> sinks;
+    std::vector<Device> sources;  // monitors of the sinks included
+};
+
+enum class Direction { playback, record };
+
+std::optional<Server> query();
+// Moves the stream of the client with that name to the sink (playback) or source (record).
+bool moveStream(const std::string& clientName, Direction direction, const std::string& device);
+// The name of the sink or source the client's stream is on.
+std::optional<std::string> streamDevice(const std::string& clientName, Direction direction);
+// The stream's latency: what it buffers plus the device's own.
+std::optional<Seconds> streamLatency(const std::string& clientName, Direction direction);
+
+}  // namespace cadrillo::PulseAudio

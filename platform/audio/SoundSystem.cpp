@@ -1,0 +1,72 @@
+#include "platform/audio/SoundSystem.h"
+
+#include <RtAudio.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/audio/PulseAudio.h"
+
+namespace cadrillo::SoundSystem {
+
+namespace {
+
+RtAudio::Api apiOf(Kind kind) {
+    switch (kind) {
+        case Kind::pulse:
+            return RtAudio::LINUX_PULSE;
+        case Kind::jack:
+            return RtAudio::UNIX_JACK;
+        case Kind::alsa:
+            return RtAudio::LINUX_ALSA;
+        case Kind::none:
+            break;
+    }
+    return RtAudio::RTAUDIO_DUMMY;
+}
+
+bool compiled(RtAudio::Api api) {
+    std::vector<RtAudio::Api> apis;
+    RtAudio::getCompiledApi(apis);
+    return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+}  // namespace
+
+std::unique_ptr<RtAudio> open(Kind kind) {
+    auto audio = std::make_unique<RtAudio>(apiOf(kind));
+    audio->showWarnings(false);
+    return audio;
+}
+
+std::vector<RtDevice> rtDevices(Kind kind) {
+    std::vector<RtDevice> devices;
+    if (kind == Kind::none || !compiled(apiOf(kind))) return devices;
+    try {
+        const auto audio = open(kind);
+        const unsigned count = audio->getDeviceCount();
+        for (unsigned i = 0; i < count; ++i) {
+            const auto info = audio->getDeviceInfo(i);
+            if (!info.probed) continue;
+            devices.push_back(RtDevice{i, info.name, info.inputChannels, info.outputChannels,
+                                       info.isDefaultInput, info.isDefaultOutput});
+        }
+    } catch (const std::exception&) {
+        devices.clear();
+    }
+    return devices;
+}
+
+std::string uniqueStreamName(const std::string& role) {
+    static std::atomic<int> counter{0};
+    return "Cadrillo " + role + " " + std::to_string(::getpid()) + "." + std::to_string(++counter);
+}
+
+Kind current() {
+    if (compiled(RtAudio::UNIX_JACK) && !rtDevices(Kind::jack).empty()) return Kind::jack;
+    if (compiled(RtAudio::LINUX_PULSE) && PulseAudio::query()) return Kind::pulse;
+    if (compiled(RtAudio::LINUX_ALSA) && !rtDevices(Kind::alsa).empty()) return Kind::alsa;
+    return Kind::none;
+}
+
+}  // namespace cadrillo::SoundSystem

@@ -1,0 +1,38 @@
+#pragma once
+
+// Which sound system the device streams use: RtAudio on the first compiled API that lists
+// a device (JACK, PulseAudio, ALSA). On PulseAudio a device's uid is the sink's or source's
+// name, which RtAudio does not give, so streams open on RtAudio's default device and are
+// then moved to the chosen one through libpulse.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class RtAudio;
+
+namespace cadrillo::SoundSystem {
+
+enum class Kind { pulse, jack, alsa, none };
+
+Kind current();
+// An RtAudio handle on the system, its warnings silenced; throws RtAudioError.
+std::unique_ptr<RtAudio> open(Kind kind);
+
+// An RtAudio device of a non-PulseAudio system; its uid is its name.
+struct RtDevice {
+    unsigned index = 0;
+    std::string name;
+    unsigned inputChannels = 0;
+    unsigned outputChannels = 0;
+    bool isDefaultInput = false;
+    bool isDefaultOutput = false;
+};
+std::vector<RtDevice> rtDevices(Kind kind);
+
+// A stream name towards the sound server that no other stream of the process has, so the
+// server's view of the stream can be found by it.
+std::string uniqueStreamName(const std::string& role);
+
+}  // namespace cadrillo::SoundSystem

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "core/testing/CountedAllocations.h"
+#include "core/testing/TempDir.h"
+#include "platform/audio/AudioPlayerNode.h"
+#include "platform/audio/AudioSourceNode.h"
+#include "platform/audio/StripUnit.h"
+#include "platform/audio/tests/EngineFixture.h"
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+TEST(EngineAllocations, RenderingAllocatesNothingWhilePlayersStripsAndTheGraphChange) {
+    TempDir dir;
+    writeFloatWAV(dir / "a.wav", {frameRamp(96000)}, 48000);
+    writeFloatWAV(dir / "b.wav", {frameRamp(44100)}, 44100);
+    AudioEngine engine;
+    engine.enableOfflineRendering();
+    engine.start();
+    engine.connect(
+        std::make_shared<AudioSourceNode>([](const RenderCycle& cycle, std::span<float* const> b) {
+            for (float* c : b)
+                std::fill_n(c, cycle.frames.value(), 0.01f);
+        }));
+    std::vector<std::shared_ptr<AudioPlayerNode>> players;
+    std::vector<std::shared_ptr<StripUnit>> strips;
+    for (int i = 0; i < 8; ++i) {
+        auto node = std::make_shared<AudioPlayerNode>(engine.sampleRate());
+        auto strip = std::make_shared<StripUnit>(StripUnit::laneDescription);
+        strip->allocateRenderResources(engine.sampleRate());
+        engine.connect(strip);
+        engine.connect(node, *strip);
+        players.push_back(node);
+        strips.push_back(strip);
+    }
+    std::vector<float> l(256), r(256);
+    float* const out[2] = {l.data(), r.data()};
+    HostTime at(1'000'000'000ULL);
+    long totalAllocations = 0, totalFrees = 0;
+    for (int round = 0; round < 6; ++round) {
+        // Control side: new segments, volumes and a node in and out.
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            const auto& node = players[i];
+            if ((static_cast<int>(i) + round) % 3 == 0) {
+                node->stop();
+            } else {
+                node->scheduleSegment(openAudio(dir / (i % 2 ? "a.wav" : "b.wav")),
+                                      SampleFrames(100 * round), SampleFrames(20000), [] {});
+                node->play(HostTime(at.value() + 1'000'000));
+            }
+            node->setVolume(0.1f * static_cast<float>(round));
+            strips[i]->setSettings(StripSettings{
+                0.5 + 0.1 * round,
+                std::vector<EQStage>(static_cast<std::size_t>(round % 3) + 2,
+                                     EQStage{EQStage::Kind::peak, 1000.0 * (round + 1), 3.0, 1.0}),
+                0.2 * (round % 3 - 1)});
+        }
+        auto extra =
+            std::make_shared<AudioSourceNode>([](const RenderCycle&, std::span<float* const>) {});
+        engine.connect(extra);
+        for (int cycle = 0; cycle < 40; ++cycle) {
+            allocations = frees = 0;
+            renderPath([&] { engine.renderOffline(SampleFrames(256), at, out); });
+            totalAllocations += allocations;
+            totalFrees += frees;
+            at = HostTime(at.value() + 256 * 1'000'000'000ULL / 48000);
+            if (cycle == 20) engine.disconnect(*extra);
+        }
+        engine.releaseHandedBack();
+        for (const auto& node : players)
+            node->releaseHandedBack();
+    }
+    EXPECT_EQ(totalAllocations, 0);
+    EXPECT_EQ(totalFrees, 0);
+}
+
+}  // namespace
+}  // namespace cadrillo
