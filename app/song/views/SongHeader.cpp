@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/ArtWell.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -83,10 +83,11 @@ QString bpmText(const std::optional<std::int64_t>& bpm) {
 
 }  // namespace
 
-SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
+SongHeader::SongHeader(LibraryModels& models, TakesModel* takes, const SongNode& song,
                        std::optional<std::filesystem::path> artURL, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      models_(models),
+      model_(models.model),
       song_(song),
       artURL_(std::move(artURL)),
       column_(new QVBoxLayout),
@@ -125,7 +126,7 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
     status_->setParent(statusChip);
     status_->setAccessibleName(QStringLiteral("Status"));
     statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
-    statusLayout->addWidget(new OfflineBadge(model_, song.meta.id, statusChip), 0,
+    statusLayout->addWidget(new OfflineBadge(models_, song.meta.id, statusChip), 0,
                             Qt::AlignVCenter);
     statusLayout->addWidget(status_);
     row->addWidget(statusChip);
@@ -170,7 +171,7 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
     picker_->setFont(rowFont());
     column_->addWidget(picker_);
     layout->addLayout(column_, 1);
-    pageMenu_ = new PageMenu(model_, PackageRef::song(song_.meta.id),
+    pageMenu_ = new PageMenu(models_, PackageRef::song(song_.meta.id),
                              QString::fromStdString(song_.meta.title), this);
     pageMenu_->setFont(rowFont());
     // The follow switch and the lyric sheet button join the page menu with their areas.
@@ -189,7 +190,7 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
         if (index >= 0 && index < static_cast<int>(choices.size()))
             setTimeSignature(choices[static_cast<std::size_t>(index)]);
     });
-    connect(&model_, &AppModel::flushRequestChanged, this, [this] {
+    connect(&models_.texts, &LibraryTexts::flushRequestChanged, this, [this] {
         commitBPM();
         commitKey();
     });
@@ -203,7 +204,8 @@ SongHeader::SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
 SongHeader::~SongHeader() {
     commitBPM();
     commitKey();
-    if (model_.justCreatedID() == song_.meta.id) model_.setJustCreatedID(std::nullopt);
+    if (models_.selection.justCreatedID() == song_.meta.id)
+        models_.selection.setJustCreatedID(std::nullopt);
 }
 
 QString SongHeader::locationText(const LibrarySnapshot& snapshot, const UUID& songID) {
@@ -255,7 +257,7 @@ void SongHeader::syncFields() {
 }
 
 void SongHeader::update(const std::function<void(SongMeta&)>& change) {
-    SongView::changeSong(model_, song_.meta.id, change);
+    models_.records.changeSong(song_.meta.id, change);
 }
 
 void SongHeader::commitBPM() {
@@ -319,11 +321,11 @@ void SongHeader::applyWidth(double width) {
 void SongHeader::makeTitle() {
     auto* title = new EditableTitle(QString::fromStdString(song_.meta.title), compact_ ? 44 : 56,
                                     std::nullopt, this);
-    title->followFlushRequests(model_);
-    title->setFocusOnAppear(model_.justCreatedID() == song_.meta.id);
+    title->followFlushRequests(models_.texts);
+    title->setFocusOnAppear(models_.selection.justCreatedID() == song_.meta.id);
     const UUID id = song_.meta.id;
     title->onCommit = [this, id](const QString& text) {
-        model_.rename(PackageRef::song(id), text.toStdString());
+        models_.items.rename(PackageRef::song(id), text.toStdString());
     };
     if (title_) {
         delete column_->replaceWidget(title_, title);
@@ -339,7 +341,7 @@ void SongHeader::showArt() {
     // Only art shown can be removed; the model leaves an album's art alone.
     if (artURL_) {
         const UUID id = song_.meta.id;
-        art_->onRemove = [this, id] { model_.removeArt(PackageRef::song(id)); };
+        art_->onRemove = [this, id] { models_.items.removeArt(PackageRef::song(id)); };
     } else {
         art_->onRemove = nullptr;
     }
@@ -366,11 +368,11 @@ void SongHeader::placeButtons() {
 }
 
 void SongHeader::makeArtWell() {
-    auto* well = new ArtWell(model_, artURL_, QString::fromStdString(song_.meta.title),
+    auto* well = new ArtWell(models_, artURL_, QString::fromStdString(song_.meta.title),
                              compact_ ? 96 : 120, this);
     const UUID id = song_.meta.id;
     well->onSet = [this, id](const std::filesystem::path& image) {
-        model_.setArt(PackageRef::song(id), image);
+        models_.items.setArt(PackageRef::song(id), image);
     };
     if (art_) {
         delete row_->replaceWidget(art_, well);

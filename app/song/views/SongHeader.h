@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class ArtWell;
 class PageMenu;
 class CurrentTakePicker;
@@ -39,7 +40,7 @@ class SongHeader : public QWidget {
   public:
     static constexpr double compactBelow = 900;
 
-    SongHeader(AppModel& model, TakesModel* takes, const SongNode& song,
+    SongHeader(LibraryModels& models, TakesModel* takes, const SongNode& song,
                std::optional<std::filesystem::path> artURL, QWidget* parent = nullptr);
     ~SongHeader() override;
 
@@ -81,6 +82,8 @@ class SongHeader : public QWidget {
     void makeArtWell();
     void placeButtons();
     void fillMenus();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     SongNode song_;

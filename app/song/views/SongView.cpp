@@ -20,7 +20,7 @@
 #include <algorithm>
 
 #include "app/audio/TakesModel.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "app/shell/BlankClick.h"
 #include "app/shell/BundledFonts.h"
@@ -108,6 +108,7 @@ void SongView::registerPage() {
 SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWidget* parent)
     : QWidget(parent),
       environment_(environment),
+      models_(*environment.models),
       model_(*environment.model),
       song_(song),
       layout_(new QVBoxLayout(this)),
@@ -137,23 +138,8 @@ SongView::~SongView() {
 
 // ---- The record ----
 
-void SongView::changeSong(AppModel& model, const UUID& songID,
-                          const std::function<void(SongMeta&)>& change) {
-    const auto folder = model.url(PackageRef::song(songID));
-    if (!folder || !model.library()) return;
-    try {
-        Library library = *model.library();
-        SongMeta meta = library.readMeta<SongMeta>(*folder).meta;
-        change(meta);
-        library.writeMeta(meta, *folder);
-    } catch (const std::exception& error) {
-        model.reportError(error);
-    }
-    model.reloadNow();
-}
-
 void SongView::changeSong(const std::function<void(SongMeta&)>& change) {
-    changeSong(model_, song_.meta.id, change);
+    models_.records.changeSong(song_.meta.id, change);
 }
 
 void SongView::moveSection(const std::string& sectionID, int offset) {
@@ -189,7 +175,7 @@ void SongView::itemChanged(const DetailView::Item& item) {
 }
 
 void SongView::applyAccent() {
-    PageAccent::set(this, Color::fromRGB(model_.accentColor(artURL())));
+    PageAccent::set(this, Color::fromRGB(models_.art.accentColor(artURL())));
 }
 
 // ---- Layout ----
@@ -227,10 +213,10 @@ void SongView::buildLayout() {
                 new DamagedBanner(QStringLiteral("song"), fromView(SongMeta::fileName), block);
             blockLayout->addWidget(damaged_);
         }
-        header_ = new SongHeader(model_, environment_.takes, song_, artURL(), block);
+        header_ = new SongHeader(models_, environment_.takes, song_, artURL(), block);
         blockLayout->addWidget(header_);
         corkboard_ = new CorkboardView(
-            model_, song_,
+            models_, song_,
             [this](const std::string& id) { return cardScrollsItself(song_.meta, id); }, block,
             [this](const std::string& id) { return makeCard(id, true); }, this);
         body_ = corkboard_;
@@ -258,7 +244,7 @@ void SongView::buildLayout() {
                                          columnContent_);
             stack->addWidget(damaged_);
         }
-        header_ = new SongHeader(model_, environment_.takes, song_, artURL(), columnContent_);
+        header_ = new SongHeader(models_, environment_.takes, song_, artURL(), columnContent_);
         stack->addWidget(header_);
         stack_ = stack;
         stack->addStretch(1);
@@ -355,7 +341,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
     const QString title = QString::fromStdString(meta.sectionTitle(sectionID));
     QWidget* card = nullptr;
     if (sectionID == "checklist") {
-        card = new ChecklistView(model_, owner,
+        card = new ChecklistView(models_, owner,
                                  std::string(*builtInFileName(BuiltInSection::checklist)),
                                  QStringLiteral("Checklist"), makeSectionMenu(sectionID));
     } else if (sectionID == "takes" || sectionID == "parts" || sectionID == "tabs" ||
@@ -368,7 +354,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
         layout->addStretch(1);
         card = holder;
     } else if (const auto file = meta.sectionFileName(sectionID)) {
-        card = new TextSectionView(model_, owner, *file, title, sectionID == "chords",
+        card = new TextSectionView(models_, owner, *file, title, sectionID == "chords",
                                    makeSectionMenu(sectionID));
     }
     if (!card) return nullptr;
@@ -504,7 +490,7 @@ void SongView::rebuildToolbar() {
         arrange->setPopupMode(QToolButton::InstantPopup);
         auto* arrangeMenu = new QMenu(arrange);
         arrangeMenu->addAction(QStringLiteral("Clean Up"), this,
-                               [this, id] { model_.tidyCorkboard(id); });
+                               [this, id] { models_.corkboard.tidyCorkboard(id); });
         arrangeMenu->addSeparator();
         arrangeMenu->addSection(QStringLiteral("Sort By"));
         const std::pair<const char*, CorkboardLayout::SortOrder> orders[] = {
@@ -512,8 +498,9 @@ void SongView::rebuildToolbar() {
             {"Size", CorkboardLayout::SortOrder::size},
             {"Last Edited", CorkboardLayout::SortOrder::lastEdited}};
         for (const auto& [name, order] : orders)
-            arrangeMenu->addAction(QString::fromUtf8(name), this,
-                                   [this, id, order] { model_.arrangeCorkboard(id, order); });
+            arrangeMenu->addAction(QString::fromUtf8(name), this, [this, id, order] {
+                models_.corkboard.arrangeCorkboard(id, order);
+            });
         arrange->setMenu(arrangeMenu);
     }
     QToolButton* toggle =
@@ -526,7 +513,7 @@ void SongView::rebuildToolbar() {
 }
 
 void SongView::toggleCorkboard() {
-    model_.setCorkboardOn(!corkboardOn(), song_.meta.id);
+    models_.corkboard.setCorkboardOn(!corkboardOn(), song_.meta.id);
 }
 
 void SongView::resizeEvent(QResizeEvent* event) {
@@ -630,8 +617,8 @@ void SongView::confirmDeleteSection() {
     if (!deletingSection_) return;
     const std::string sectionID = *deletingSection_;
     // A pending save of the section's text lands before its file goes.
-    model_.flushPendingSaves();
-    model_.removeCustomSection(song_.meta.id, sectionID);
+    models_.texts.flushPendingSaves();
+    models_.texts.removeCustomSection(song_.meta.id, sectionID);
 }
 
 // ---- Drops and the MIDI question ----
@@ -659,7 +646,7 @@ bool SongView::handleDrop(const QList<QUrl>& urls) {
     if (!contains(song_.meta.sectionOrder, "takes"))
         changeSong([](SongMeta& meta) { meta.addSection("takes"); });
     // Analysing the new takes comes with the takes card.
-    model_.importTakes(audio, song_.meta.id);
+    models_.takes.importTakes(audio, song_.meta.id);
     return true;
 }
 

@@ -33,6 +33,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class CorkboardView;
 class PageColumns;
 class SongHeader;
@@ -53,11 +54,6 @@ class SongView : public QWidget, public DetailView::Page {
 
     void itemChanged(const DetailView::Item& item) override;
 
-    // Reads the song's record from disk, applies the change, writes it back (also when
-    // nothing changed) and reloads; a failure is reported and the library reloaded all
-    // the same. Nothing happens when the song or the library is gone.
-    static void changeSong(AppModel& model, const UUID& songID,
-                           const std::function<void(SongMeta&)>& change);
     void changeSong(const std::function<void(SongMeta&)>& change);
     void moveSection(const std::string& sectionID, int offset);
 
@@ -119,6 +115,7 @@ class SongView : public QWidget, public DetailView::Page {
     void clearContent();
 
     ViewEnvironment environment_;
+    LibraryModels& models_;
     AppModel& model_;
     SongNode song_;
     double width_ = 0;

@@ -71,14 +71,15 @@ class SongPageTest : public AppModelTest {
         songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
         library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = 120; });
         AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
+        await(models->opening.open(dir / "Lib", false));
         songID = m.snapshot().projects.front().unsorted.front().id();
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(m);
-        takes = std::make_unique<TakesModel>(m, *metronome, *nowPlaying);
-        parts = std::make_unique<PartsModel>(m, *metronome);
+        takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
+        parts = std::make_unique<PartsModel>(m, models->records, *metronome);
         parts->temporaryFolder = dir / "tmp";
         environment.model = &m;
+        environment.models = models.get();
         environment.metronome = metronome.get();
         environment.takes = takes.get();
         environment.nowPlaying = nowPlaying.get();
@@ -104,7 +105,7 @@ class SongPageTest : public AppModelTest {
         // Focus moves between fields only in the active window.
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
-        model->setSelection(SidebarItem::song(songID));
+        models->selection.setSelection(SidebarItem::song(songID));
         return page();
     }
     SongView& page() const {
