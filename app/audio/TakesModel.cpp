@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "app/audio/MetronomeModel.h"
-#include "app/library/AppModel.h"
+#include "app/library/SongRecords.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {
@@ -16,9 +16,9 @@ QString fromView(std::string_view text) {
 
 }  // namespace
 
-TakesModel::TakesModel(AppModel& model, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
+TakesModel::TakesModel(SongRecords& records, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
                        QObject* parent)
-    : QObject(parent), model_(model), metronome_(metronome), nowPlaying_(nowPlaying) {}
+    : QObject(parent), records_(records), metronome_(metronome), nowPlaying_(nowPlaying) {}
 
 void TakesModel::setPhase(Phase phase) {
     if (phase == phase_) return;
@@ -60,19 +60,10 @@ void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<T
 
 void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& song) {
     const bool following = song.meta.followIsOn();
-    const auto folder = model_.url(PackageRef::song(song.meta.id));
-    auto& library = model_.library();
-    if (!folder || !library) return;
-    try {
-        Library writer = *library;
-        SongMeta meta = writer.readMeta<SongMeta>(*folder).meta;
+    records_.changeSong(song.meta.id, [&](SongMeta& meta) {
         if (!meta.follow && following) meta.follow = true;
         meta.currentTakeID = take ? std::optional<UUID>(take->id) : std::nullopt;
-        writer.writeMeta(meta, *folder);
-    } catch (const std::exception& error) {
-        model_.reportError(error);
-    }
-    model_.reloadNow();
+    });
     // Following the new current take comes with take following.
 }
 

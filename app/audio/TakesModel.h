@@ -14,7 +14,7 @@
 
 namespace cadrillo {
 
-class AppModel;
+class SongRecords;
 class MetronomeModel;
 class NowPlayingModel;
 class PartsModel;
@@ -33,10 +33,9 @@ class TakesModel : public QObject {
     static constexpr std::string_view noSongMessage = "Open a song to record into it.";
     static constexpr std::string_view startFailurePrefix = "Recording couldn't start: ";
 
-    TakesModel(AppModel& model, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
+    TakesModel(SongRecords& records, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
                QObject* parent = nullptr);
 
-    AppModel& model() const { return model_; }
     MetronomeModel& metronome() const { return metronome_; }
     NowPlayingModel& nowPlaying() const { return nowPlaying_; }
 
@@ -66,7 +65,7 @@ class TakesModel : public QObject {
     void errorMessageChanged();
 
   private:
-    AppModel& model_;
+    SongRecords& records_;
     MetronomeModel& metronome_;
     NowPlayingModel& nowPlaying_;
     Phase phase_ = Phase::idle;

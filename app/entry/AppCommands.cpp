@@ -6,17 +6,18 @@
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/MainWindow.h"
 #include "app/song/views/CorkboardView.h"
 #include "core/cloud/CloudAPI.h"
 
 namespace cadrillo {
 
-AppCommands::AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel& takes,
+AppCommands::AppCommands(LibraryModels& models, MetronomeModel& metronome, TakesModel& takes,
                          UserDefaults& defaults, MainWindow& window)
     : QObject(&window),
-      model_(model),
+      models_(models),
+      model_(models.model),
       metronome_(metronome),
       takes_(takes),
       defaults_(defaults),
@@ -39,13 +40,13 @@ AppCommands::AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel&
     QMenu* file = window.menu(MainWindow::Menu::file);
     QAction* fileEnd = file->actions().isEmpty() ? nullptr : file->actions().front();
     connect(add(file, fileEnd, QStringLiteral("New Song"), QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, [this] { model_.newSongForSelection(); });
+            &QAction::triggered, this, [this] { models_.items.newSongForSelection(); });
     connect(add(file, fileEnd, QStringLiteral("New Project"),
                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N)),
-            &QAction::triggered, this, [this] { model_.newProject(); });
+            &QAction::triggered, this, [this] { models_.items.newProject(); });
     separator(file, fileEnd);
     connect(add(file, fileEnd, QStringLiteral("Import from the Web\u2026")), &QAction::triggered,
-            this, [this] { model_.importFromWeb(); });
+            this, [this] { models_.imports.importFromWeb(); });
 
     // After Settings: the account item, only with a cloud service.
     if (CloudAPI::isConfigured(defaults_)) {
@@ -55,7 +56,7 @@ AppCommands::AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel&
         QAction* after = settings + 1 < items.size() ? items[settings + 1] : nullptr;
         account_ = add(application, after, QString());
         connect(account_, &QAction::triggered, this, [this] {
-            CloudUIState& cloud = model_.cloudUI();
+            CloudUIState& cloud = models_.opening.cloudUI();
             if (cloud.usingFolderLibrary())
                 cloud.setUsingFolderLibrary(false);
             else
@@ -68,7 +69,7 @@ AppCommands::AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel&
     QAction* viewStart = view->actions().isEmpty() ? nullptr : view->actions().front();
     connect(add(view, viewStart, QStringLiteral("Refresh"),
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)),
-            &QAction::triggered, this, [this] { model_.refresh(); });
+            &QAction::triggered, this, [this] { models_.watch.refresh(); });
     separator(view, viewStart);
     zoomIn_ =
         add(view, viewStart, QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Equal));
@@ -92,7 +93,7 @@ AppCommands::AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel&
     separator(edit, afterSelectAll);
     connect(add(edit, afterSelectAll, QStringLiteral("Search Everything"),
                 QKeySequence(Qt::CTRL | Qt::Key_F)),
-            &QAction::triggered, this, [this] { model_.requestSearchFocus(); });
+            &QAction::triggered, this, [this] { models_.selection.requestSearchFocus(); });
 
     // The Metronome menu.
     metronome_menu_ = window.addOwnMenu(QStringLiteral("&Metronome"));
@@ -106,26 +107,27 @@ AppCommands::AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel&
     record_ = add(metronome_menu_, nullptr, QStringLiteral("Record / Stop Recording"),
                   QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(record_, &QAction::triggered, this,
-            [this] { takes_.toggleRecording(selectedSongID(model_), {}); });
+            [this] { takes_.toggleRecording(selectedSongID(models_), {}); });
 
-    for (auto signal : {&AppModel::selectionChanged, &AppModel::snapshotChanged})
-        connect(&model_, signal, this, &AppCommands::updateItems);
+    connect(&models_.selection, &LibrarySelection::selectionChanged, this,
+            &AppCommands::updateItems);
+    connect(&model_, &AppModel::snapshotChanged, this, &AppCommands::updateItems);
     connect(&takes_, &TakesModel::phaseChanged, this, &AppCommands::updateItems);
-    connect(&model_.cloudUI(), &CloudUIState::usingFolderLibraryChanged, this,
+    connect(&models_.opening.cloudUI(), &CloudUIState::usingFolderLibraryChanged, this,
             &AppCommands::updateItems);
     updateItems();
 }
 
-std::optional<UUID> AppCommands::selectedSongID(const AppModel& model) {
-    const auto& selection = model.selection();
+std::optional<UUID> AppCommands::selectedSongID(const LibraryModels& models) {
+    const auto& selection = models.selection.selection();
     if (selection && selection->kind() == SidebarItem::Kind::song) return selection->id();
     return std::nullopt;
 }
 
-bool AppCommands::corkboardShown(const AppModel& model) {
-    const auto id = selectedSongID(model);
+bool AppCommands::corkboardShown(const LibraryModels& models) {
+    const auto id = selectedSongID(models);
     if (!id) return false;
-    const SongNode* song = model.snapshot().song(*id);
+    const SongNode* song = models.model.snapshot().song(*id);
     return song && song->meta.corkboard && song->meta.corkboard->on;
 }
 
@@ -139,13 +141,13 @@ QAction* AppCommands::action(const QString& text) const {
 
 void AppCommands::updateItems() {
     if (account_)
-        account_->setText(model_.cloudUI().usingFolderLibrary()
+        account_->setText(models_.opening.cloudUI().usingFolderLibrary()
                               ? QStringLiteral("Sign in to Cadrillo\u2026")
                               : QStringLiteral("Account settings\u2026"));
-    const bool corkboard = corkboardShown(model_);
+    const bool corkboard = corkboardShown(models_);
     for (QAction* zoom : {zoomIn_, zoomOut_, actualSize_})
         zoom->setEnabled(corkboard);
-    record_->setEnabled(selectedSongID(model_) || takes_.phase() != TakesModel::Phase::idle);
+    record_->setEnabled(selectedSongID(models_) || takes_.phase() != TakesModel::Phase::idle);
 }
 
 }  // namespace cadrillo

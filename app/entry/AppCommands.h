@@ -18,6 +18,7 @@ class QMenu;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class MainWindow;
 class MetronomeModel;
 class TakesModel;
@@ -30,13 +31,13 @@ class AppCommands : public QObject {
     static constexpr double zoomStep = 0.1;
 
     // Puts the commands into the window's menus.
-    AppCommands(AppModel& model, MetronomeModel& metronome, TakesModel& takes,
+    AppCommands(LibraryModels& models, MetronomeModel& metronome, TakesModel& takes,
                 UserDefaults& defaults, MainWindow& window);
 
     // The selected song's id; none for any other selection, a part included.
-    static std::optional<UUID> selectedSongID(const AppModel& model);
+    static std::optional<UUID> selectedSongID(const LibraryModels& models);
     // The selected song is in the snapshot and shows its corkboard.
-    static bool corkboardShown(const AppModel& model);
+    static bool corkboardShown(const LibraryModels& models);
 
     // The item with that text, none when the menus hold none.
     QAction* action(const QString& text) const;
@@ -46,6 +47,8 @@ class AppCommands : public QObject {
 
   private:
     void updateItems();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     MetronomeModel& metronome_;

@@ -17,8 +17,10 @@
 namespace cadrillo {
 
 AppDelegate::AppDelegate(AppModel::Services services, QObject* parent)
-    : QObject(parent), defaults_(*services.defaults) {
-    model_ = new AppModel(std::move(services), this);
+    : QObject(parent),
+      defaults_(*services.defaults),
+      model_(new AppModel(std::move(services), this)),
+      models_(std::make_unique<LibraryModels>(*model_)) {
     metronome_ = new MetronomeModel(defaults_, nullptr, this);
     replyToApplicationShouldTerminate = [this] {
         terminating_ = true;
@@ -28,32 +30,35 @@ AppDelegate::AppDelegate(AppModel::Services services, QObject* parent)
 
 AppDelegate::~AppDelegate() {
     const QObjectList made = children();
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        // The library's companions go just before the model they were made beside.
+        if (*it == model_) models_.reset();
         delete *it;
+    }
 }
 
 NowPlayingModel& AppDelegate::nowPlaying() {
-    if (!nowPlaying_) nowPlaying_ = new NowPlayingModel(*model_, this);
+    if (!nowPlaying_) nowPlaying_ = new NowPlayingModel(models_->model, this);
     return *nowPlaying_;
 }
 
 TakesModel& AppDelegate::takes() {
     if (!takes_) {
         NowPlayingModel& player = nowPlaying();
-        takes_ = new TakesModel(*model_, *metronome_, player, this);
+        takes_ = new TakesModel(models_->records, *metronome_, player, this);
         linkStems(*takes_, stems());
     }
     return *takes_;
 }
 
 StemSplitModel& AppDelegate::stems() {
-    if (!stems_) stems_ = new StemSplitModel(*model_, this);
+    if (!stems_) stems_ = new StemSplitModel(models_->model, this);
     return *stems_;
 }
 
 PartsModel& AppDelegate::parts() {
     if (!parts_) {
-        parts_ = new PartsModel(*model_, *metronome_, this);
+        parts_ = new PartsModel(models_->model, models_->records, *metronome_, this);
         linkParts(takes(), *parts_);
     }
     return *parts_;
@@ -62,7 +67,7 @@ PartsModel& AppDelegate::parts() {
 TabsModel& AppDelegate::tabs() {
     if (!tabs_) {
         PartsModel& partsModel = parts();
-        tabs_ = new TabsModel(*model_, partsModel, this);
+        tabs_ = new TabsModel(models_->model, partsModel, this);
     }
     return *tabs_;
 }
@@ -70,7 +75,7 @@ TabsModel& AppDelegate::tabs() {
 DrumsModel& AppDelegate::drums() {
     if (!drums_) {
         PartsModel& partsModel = parts();
-        drums_ = new DrumsModel(*model_, partsModel, this);
+        drums_ = new DrumsModel(models_->model, partsModel, this);
     }
     return *drums_;
 }
@@ -86,6 +91,7 @@ TunerModel& AppDelegate::tuner() {
 ViewEnvironment AppDelegate::environment() {
     ViewEnvironment environment;
     environment.model = &model();
+    environment.models = &models();
     environment.metronome = &metronome();
     environment.takes = &takes();
     environment.nowPlaying = &nowPlaying();
@@ -112,9 +118,9 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
-    model_->flushPendingSaves();
+    models_->texts.flushPendingSaves();
     // Nothing else is awaited: no sync pass, recording or export holds the quit.
-    model_->clock()->singleShot(terminationDelay, this, [this] {
+    models_->model.clock()->singleShot(terminationDelay, this, [this] {
         if (replyToApplicationShouldTerminate) replyToApplicationShouldTerminate();
     });
     return TerminateReply::later;

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <functional>
 
-#include "app/library/AppModel.h"
+#include <memory>
+
+#include "app/library/LibraryModels.h"
 #include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo {
@@ -23,12 +25,15 @@ class AppDelegate : public QObject {
 
     static constexpr std::chrono::milliseconds terminationDelay{200};
 
-    // Makes the AppModel, then the MetronomeModel (on the same settings); the others wait.
+    // Makes the library's models, then the MetronomeModel (on the same settings); the
+    // others wait.
     explicit AppDelegate(AppModel::Services services, QObject* parent = nullptr);
     // The models go in the reverse order of their making.
     ~AppDelegate() override;
 
     AppModel& model() const { return *model_; }
+    // The library controller's handle and its companions.
+    LibraryModels& models() const { return *models_; }
     MetronomeModel& metronome() const { return *metronome_; }
     NowPlayingModel& nowPlaying();
     TakesModel& takes();
@@ -60,6 +65,7 @@ class AppDelegate : public QObject {
   private:
     UserDefaults& defaults_;
     AppModel* model_;
+    std::unique_ptr<LibraryModels> models_;
     MetronomeModel* metronome_;
     NowPlayingModel* nowPlaying_ = nullptr;
     TakesModel* takes_ = nullptr;

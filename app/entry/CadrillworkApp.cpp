@@ -76,7 +76,7 @@ MainWindow& CadrillworkApp::mainWindow() {
     SongView::registerPage();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
     // The command groups in the window's order; the focused editor fills its own menus.
-    commands_ = new AppCommands(delegate_->model(), delegate_->metronome(), delegate_->takes(),
+    commands_ = new AppCommands(delegate_->models(), delegate_->metronome(), delegate_->takes(),
                                 defaults_, *window_);
     pianoRollCommands_ = new PianoRollCommands(*window_);
     scoreMarkingCommands_ = new ScoreMarkingCommands(*window_);

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 
 namespace cadrillo {
 

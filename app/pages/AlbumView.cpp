@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/ArtWell.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/PageText.h"
@@ -76,8 +76,8 @@ class StageBar : public QWidget {
 
 }  // namespace
 
-AlbumView::AlbumView(AppModel& model, const AlbumNode& album, QWidget* parent)
-    : PackagePage(model, album.id(), parent), album_(album) {
+AlbumView::AlbumView(LibraryModels& models, const AlbumNode& album, QWidget* parent)
+    : PackagePage(models, album.id(), parent), album_(album) {
     start();
 }
 
@@ -147,7 +147,7 @@ void AlbumView::dropOnRow(const QStringList& texts, const UUID& target) {
     if (kept.empty()) return;
     const std::vector<UUID> current = order();
     if (const auto reordered = reorderedByDrop(current, kept, target)) {
-        model_.setTrackOrder(album_.id(), *reordered);
+        models_.items.setTrackOrder(album_.id(), *reordered);
         return;
     }
     const ProjectNode* project = model_.snapshot().projectOfAlbum(album_.id());
@@ -158,11 +158,13 @@ void AlbumView::dropOnRow(const QStringList& texts, const UUID& target) {
     std::optional<std::int64_t> position;
     if (auto at = std::find(current.begin(), current.end(), target); at != current.end())
         position = at - current.begin();
-    model_.flushPendingSaves();
+    models_.texts.flushPendingSaves();
     // After the drop has returned, as the move is a task of its own.
-    QTimer::singleShot(0, &model_,
-                       [model = &model_, incoming, projectID = project->id(), albumID = album_.id(),
-                        position] { model->moveSongs(incoming, projectID, albumID, position); });
+    QTimer::singleShot(
+        0, &model_,
+        [models = &models_, incoming, projectID = project->id(), albumID = album_.id(), position] {
+            models->items.moveSongs(incoming, projectID, albumID, position);
+        });
 }
 
 void AlbumView::move(const UUID& song, int step) {
@@ -173,7 +175,7 @@ void AlbumView::move(const UUID& song, int step) {
     const auto j =
         std::clamp<std::ptrdiff_t>(i + step, 0, static_cast<std::ptrdiff_t>(ids.size()) - 1);
     std::swap(ids[static_cast<std::size_t>(i)], ids[static_cast<std::size_t>(j)]);
-    model_.setTrackOrder(album_.id(), ids);
+    models_.items.setTrackOrder(album_.id(), ids);
 }
 
 QMenu* AlbumView::rowMenu(const UUID& song) {
@@ -190,7 +192,7 @@ QMenu* AlbumView::rowMenu(const UUID& song) {
 
 QColor AlbumView::accent() {
     if (const AlbumNode* fresh = model_.snapshot().album(album_.id())) album_ = *fresh;
-    return Color::fromRGB(model_.accentColor(model_.snapshot().artURLForAlbum(album_.id())));
+    return Color::fromRGB(models_.art.accentColor(model_.snapshot().artURLForAlbum(album_.id())));
 }
 
 void AlbumView::build(QVBoxLayout* column) {
@@ -208,11 +210,14 @@ void AlbumView::build(QVBoxLayout* column) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(28);
-    auto* well = new ArtWell(model_, art, title, isWide() ? 240 : 200);
-    well->onSet = [model = &model_, id](const std::filesystem::path& file) {
-        model->setArt(PackageRef::album(id), file);
+    auto* well = new ArtWell(models_, art, title, isWide() ? 240 : 200);
+    well->onSet = [models = &models_, id](const std::filesystem::path& file) {
+        models->items.setArt(PackageRef::album(id), file);
     };
-    if (art) well->onRemove = [model = &model_, id] { model->removeArt(PackageRef::album(id)); };
+    if (art)
+        well->onRemove = [models = &models_, id] {
+            models->items.removeArt(PackageRef::album(id));
+        };
     headerRow->addWidget(well, 0, Qt::AlignBottom);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
@@ -220,10 +225,10 @@ void AlbumView::build(QVBoxLayout* column) {
                                       Color::mutedInk()));
     auto* editable = new EditableTitle(title, isWide() ? 64 : 52);
     editable->setObjectName(QStringLiteral("title"));
-    editable->setFocusOnAppear(model_.justCreatedID() == id);
-    editable->followFlushRequests(model_);
-    editable->onCommit = [model = &model_, id](const QString& text) {
-        model->rename(PackageRef::album(id), text.toStdString());
+    editable->setFocusOnAppear(models_.selection.justCreatedID() == id);
+    editable->followFlushRequests(models_.texts);
+    editable->onCommit = [models = &models_, id](const QString& text) {
+        models->items.rename(PackageRef::album(id), text.toStdString());
     };
     titles->addWidget(editable);
     auto* summary = PageText::label(summaryLine(album_), systemFont(13), Color::mutedInk());
@@ -232,17 +237,17 @@ void AlbumView::build(QVBoxLayout* column) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     const std::vector<UUID> songIDs = order();
-    if (QWidget* play = LibraryPages::playAll(model_, songIDs, title)) actions->addWidget(play);
-    if (QWidget* sheet = LibraryPages::lyricSheet(model_, songIDs, title))
+    if (QWidget* play = LibraryPages::playAll(models_, songIDs, title)) actions->addWidget(play);
+    if (QWidget* sheet = LibraryPages::lyricSheet(models_, songIDs, title))
         actions->addWidget(sheet);
-    actions->addWidget(new PageMenu(model_, PackageRef::album(id), title));
+    actions->addWidget(new PageMenu(models_, PackageRef::album(id), title));
     actions->addStretch(1);
     titles->addSpacing(10);
     titles->addLayout(actions);
     headerRow->addLayout(titles, 1);
     column->addWidget(header);
 
-    const bool arriving = model_.isArriving(PackageRef::album(id));
+    const bool arriving = models_.cloudFiles.isArriving(PackageRef::album(id));
     if (arriving && album_.songs.empty()) {
         column->addWidget(LibraryPages::stillLoadingPage(
             QStringLiteral("Its songs appear here as they arrive.")));
@@ -255,7 +260,7 @@ void AlbumView::build(QVBoxLayout* column) {
     columns->addMain(tracklist());
     if (!album_.songs.empty()) columns->addRail(stages());
     QWidget* checklist =
-        LibraryPages::checklist(model_, PackageRef::album(id), QStringLiteral("checklist.md"),
+        LibraryPages::checklist(models_, PackageRef::album(id), QStringLiteral("checklist.md"),
                                 QStringLiteral("Album checklist"));
     CollapseKey::set(checklist, QStringLiteral("album.checklist"));
     columns->addRail(checklist);
@@ -282,8 +287,8 @@ QWidget* AlbumView::tracklist() {
         newSong->setAutoRaise(true);
         Color::setTextColor(newSong, Color::mutedInk());
         connect(newSong, &QToolButton::clicked, this,
-                [model = &model_, projectID = project->id(), albumID = album_.id()] {
-                    model->newSong(projectID, albumID);
+                [models = &models_, projectID = project->id(), albumID = album_.id()] {
+                    models->items.newSong(projectID, albumID);
                 });
     }
     stack->addWidget(new SectionHeader(QStringLiteral("Tracklist"), newSong));
@@ -297,7 +302,7 @@ QWidget* AlbumView::tracklist() {
     }
     for (std::size_t i = 0; i < album_.songs.size(); ++i) {
         const SongNode& song = album_.songs[i];
-        auto* row = new SongLine(model_, song, static_cast<int>(i) + 1, isWide());
+        auto* row = new SongLine(models_, song, static_cast<int>(i) + 1, isWide());
         row->setProperty(songProperty, dragText(song.id()));
         row->setAcceptDrops(true);
         row->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -20,7 +20,7 @@ class AlbumView : public PackagePage {
     Q_OBJECT
 
   public:
-    AlbumView(AppModel& model, const AlbumNode& album, QWidget* parent = nullptr);
+    AlbumView(LibraryModels& models, const AlbumNode& album, QWidget* parent = nullptr);
 
     void itemChanged(const DetailView::Item& item) override;
     const AlbumNode& album() const { return album_; }

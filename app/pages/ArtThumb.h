@@ -12,6 +12,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class ArtThumb : public QWidget {
     Q_OBJECT
@@ -19,7 +20,7 @@ class ArtThumb : public QWidget {
   public:
     static constexpr double cornerRadius = 6;
 
-    ArtThumb(AppModel& model, std::optional<std::filesystem::path> url, const QString& title,
+    ArtThumb(LibraryModels& models, std::optional<std::filesystem::path> url, const QString& title,
              double size, QWidget* parent = nullptr);
 
     void setURL(std::optional<std::filesystem::path> url);
@@ -35,6 +36,7 @@ class ArtThumb : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    LibraryModels& models_;
     AppModel& model_;
     std::optional<std::filesystem::path> url_;
     double size_;

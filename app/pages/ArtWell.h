@@ -17,6 +17,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class ArtThumb;
 
 class ArtWell : public QWidget {
@@ -25,7 +26,7 @@ class ArtWell : public QWidget {
   public:
     static constexpr int decodeSide = 4096;
 
-    ArtWell(AppModel& model, std::optional<std::filesystem::path> artURL,
+    ArtWell(LibraryModels& models, std::optional<std::filesystem::path> artURL,
             const QString& placeholder, double size, QWidget* parent = nullptr);
 
     // Given the image that is to become the art. A temporary crop file is deleted right

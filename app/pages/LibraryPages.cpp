@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/PageText.h"
 #include "app/pages/ProjectView.h"
@@ -25,27 +25,26 @@ void registerPages() {
     DetailView::registerPage(Kind::project,
                              [](const ViewEnvironment& environment, const DetailView::Item& item,
                                 QWidget* parent) -> QWidget* {
-                                 return new ProjectView(*environment.model, *item.project, parent);
+                                 return new ProjectView(*environment.models, *item.project, parent);
                              });
     DetailView::registerPage(Kind::album,
                              [](const ViewEnvironment& environment, const DetailView::Item& item,
                                 QWidget* parent) -> QWidget* {
-                                 return new AlbumView(*environment.model, *item.album, parent);
+                                 return new AlbumView(*environment.models, *item.album, parent);
                              });
-    DetailView::registerPage(Kind::unsorted,
-                             [](const ViewEnvironment& environment, const DetailView::Item& item,
-                                QWidget* parent) -> QWidget* {
-                                 return new UnsortedView(*environment.model, *item.project, parent);
-                             });
+    DetailView::registerPage(
+        Kind::unsorted,
+        [](const ViewEnvironment& environment, const DetailView::Item& item, QWidget* parent)
+            -> QWidget* { return new UnsortedView(*environment.models, *item.project, parent); });
     DetailView::registerPage(Kind::setList,
                              [](const ViewEnvironment& environment, const DetailView::Item& item,
                                 QWidget* parent) -> QWidget* {
-                                 return new SetListPage(*environment.model, *item.setList, parent);
+                                 return new SetListPage(*environment.models, *item.setList, parent);
                              });
     DetailView::registerPage(Kind::recentlyDeleted,
                              [](const ViewEnvironment& environment, const DetailView::Item&,
                                 QWidget* parent) -> QWidget* {
-                                 return new RecentlyDeletedView(*environment.model, parent);
+                                 return new RecentlyDeletedView(*environment.models, parent);
                              });
 }
 
@@ -54,16 +53,17 @@ Slots& filledSlots() {
     return filled;
 }
 
-QWidget* playAll(AppModel& model, const std::vector<UUID>& songIDs, const QString& title) {
-    return filledSlots().playAll ? filledSlots().playAll(model, songIDs, title) : nullptr;
+QWidget* playAll(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& title) {
+    return filledSlots().playAll ? filledSlots().playAll(models, songIDs, title) : nullptr;
 }
 
-QWidget* lyricSheet(AppModel& model, const std::vector<UUID>& songIDs, const QString& name) {
-    return filledSlots().lyricSheet ? filledSlots().lyricSheet(model, songIDs, name) : nullptr;
+QWidget* lyricSheet(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& name) {
+    return filledSlots().lyricSheet ? filledSlots().lyricSheet(models, songIDs, name) : nullptr;
 }
 
-QWidget* checklist(AppModel& model, PackageRef owner, const QString& file, const QString& title) {
-    if (filledSlots().checklist) return filledSlots().checklist(model, owner, file, title);
+QWidget* checklist(LibraryModels& models, PackageRef owner, const QString& file,
+                   const QString& title) {
+    if (filledSlots().checklist) return filledSlots().checklist(models, owner, file, title);
     auto* card = new QWidget;
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class UserDefaults;
 
 namespace LibraryPages {
@@ -28,13 +29,14 @@ void registerPages();
 // empty (a checklist shows only its titled header).
 struct Slots {
     // The Play, Shuffle and Export buttons of a list of songs.
-    std::function<QWidget*(AppModel&, const std::vector<UUID>& songIDs, const QString& title)>
+    std::function<QWidget*(LibraryModels&, const std::vector<UUID>& songIDs, const QString& title)>
         playAll;
     // The lyric sheet button of an album.
-    std::function<QWidget*(AppModel&, const std::vector<UUID>& songIDs, const QString& name)>
+    std::function<QWidget*(LibraryModels&, const std::vector<UUID>& songIDs, const QString& name)>
         lyricSheet;
     // The checklist card of a file of a package.
-    std::function<QWidget*(AppModel&, PackageRef owner, const QString& file, const QString& title)>
+    std::function<QWidget*(LibraryModels&, PackageRef owner, const QString& file,
+                           const QString& title)>
         checklist;
     // The settings the developer switches of the set list page are read from.
     UserDefaults* defaults = nullptr;
@@ -42,10 +44,11 @@ struct Slots {
 Slots& filledSlots();
 
 // The slot's widget, or none when nothing fills it.
-QWidget* playAll(AppModel& model, const std::vector<UUID>& songIDs, const QString& title);
-QWidget* lyricSheet(AppModel& model, const std::vector<UUID>& songIDs, const QString& name);
+QWidget* playAll(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& title);
+QWidget* lyricSheet(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& name);
 // The checklist card, or a header with the title while no area fills the slot.
-QWidget* checklist(AppModel& model, PackageRef owner, const QString& file, const QString& title);
+QWidget* checklist(LibraryModels& models, PackageRef owner, const QString& file,
+                   const QString& title);
 
 // "Still loading from Cadrillo Cloud…" with a detail line under it, centred.
 QWidget* stillLoadingPage(const QString& detail);

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/PageText.h"
 #include "app/shell/BlankClick.h"
 #include "app/shell/Color.h"
@@ -15,8 +15,8 @@
 
 namespace cadrillo {
 
-PackagePage::PackagePage(AppModel& model, std::optional<UUID> titleID, QWidget* parent)
-    : QWidget(parent), model_(model), titleID_(titleID) {
+PackagePage::PackagePage(LibraryModels& models, std::optional<UUID> titleID, QWidget* parent)
+    : QWidget(parent), models_(models), model_(models.model), titleID_(titleID) {
     wash_ = new HeaderWash(Color::defaultAccent(), this);
     scroll_ = PageText::transparentScrollArea(this);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -40,13 +40,15 @@ PackagePage::PackagePage(AppModel& model, std::optional<UUID> titleID, QWidget* 
 
 void PackagePage::start() {
     connect(&model_, &AppModel::snapshotChanged, this, &PackagePage::rebuild);
-    connect(&model_, &AppModel::syncArrivingChanged, this, &PackagePage::rebuild);
+    connect(&models_.cloudFiles, &LibraryCloudFiles::syncArrivingChanged, this,
+            &PackagePage::rebuild);
     Color::followTone(this, [this] { rebuild(); });
 }
 
 PackagePage::~PackagePage() {
     // The title goes with the page: a title just created opens for editing only once.
-    if (titleID_ && model_.justCreatedID() == titleID_) model_.setJustCreatedID(std::nullopt);
+    if (titleID_ && models_.selection.justCreatedID() == titleID_)
+        models_.selection.setJustCreatedID(std::nullopt);
 }
 
 QString PackagePage::dragText(const UUID& id) {

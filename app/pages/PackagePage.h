@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class HeaderWash;
 
 class PackagePage : public QWidget, public DetailView::Page {
@@ -38,7 +39,7 @@ class PackagePage : public QWidget, public DetailView::Page {
     static QString dragText(const UUID& id);
 
   protected:
-    PackagePage(AppModel& model, std::optional<UUID> titleID, QWidget* parent);
+    PackagePage(LibraryModels& models, std::optional<UUID> titleID, QWidget* parent);
     ~PackagePage() override;
 
     // Puts the page's parts into the content column; the accent comes first.
@@ -52,6 +53,8 @@ class PackagePage : public QWidget, public DetailView::Page {
     void start();
 
     void resizeEvent(QResizeEvent* event) override;
+
+    LibraryModels& models_;
 
     AppModel& model_;
 

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/AlbumGrid.h"
 #include "app/pages/ArtThumb.h"
 #include "app/pages/ArtWell.h"
@@ -50,8 +50,8 @@ class Tile : public QWidget {
 
 }  // namespace
 
-ProjectView::ProjectView(AppModel& model, const ProjectNode& project, QWidget* parent)
-    : PackagePage(model, project.id(), parent), project_(project) {
+ProjectView::ProjectView(LibraryModels& models, const ProjectNode& project, QWidget* parent)
+    : PackagePage(models, project.id(), parent), project_(project) {
     start();
 }
 
@@ -71,7 +71,8 @@ QString ProjectView::countLine(const ProjectNode& project) {
 QColor ProjectView::accent() {
     // The snapshot's node, whoever reloaded it.
     if (const ProjectNode* fresh = model_.snapshot().project(project_.id())) project_ = *fresh;
-    return Color::fromRGB(model_.accentColor(model_.snapshot().artURLForProject(project_.id())));
+    return Color::fromRGB(
+        models_.art.accentColor(model_.snapshot().artURLForProject(project_.id())));
 }
 
 QWidget* ProjectView::albumTile(const AlbumNode& album) {
@@ -81,7 +82,7 @@ QWidget* ProjectView::albumTile(const AlbumNode& album) {
     auto* stack = new QVBoxLayout(tile);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
-    auto* thumb = new ArtThumb(model_, model_.snapshot().artURLForAlbum(album.id()),
+    auto* thumb = new ArtThumb(models_, model_.snapshot().artURLForAlbum(album.id()),
                                qText(album.title()), 150, tile);
     thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(thumb);
@@ -94,8 +95,8 @@ QWidget* ProjectView::albumTile(const AlbumNode& album) {
                                      Color::mutedInk()));
     for (QWidget* child : tile->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tile->onClick = [model = &model_, id = album.id()] {
-        model->setSelection(SidebarItem::album(id));
+    tile->onClick = [models = &models_, id = album.id()] {
+        models->selection.setSelection(SidebarItem::album(id));
     };
     return tile;
 }
@@ -112,20 +113,23 @@ void ProjectView::build(QVBoxLayout* column) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(20);
-    auto* well = new ArtWell(model_, art, title, 120);
-    well->onSet = [model = &model_, id](const std::filesystem::path& file) {
-        model->setArt(PackageRef::project(id), file);
+    auto* well = new ArtWell(models_, art, title, 120);
+    well->onSet = [models = &models_, id](const std::filesystem::path& file) {
+        models->items.setArt(PackageRef::project(id), file);
     };
-    if (art) well->onRemove = [model = &model_, id] { model->removeArt(PackageRef::project(id)); };
+    if (art)
+        well->onRemove = [models = &models_, id] {
+            models->items.removeArt(PackageRef::project(id));
+        };
     headerRow->addWidget(well, 0, Qt::AlignBottom);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
     auto* editable = new EditableTitle(title, 52);
     editable->setObjectName(QStringLiteral("title"));
-    editable->setFocusOnAppear(model_.justCreatedID() == id);
-    editable->followFlushRequests(model_);
-    editable->onCommit = [model = &model_, id](const QString& text) {
-        model->rename(PackageRef::project(id), text.toStdString());
+    editable->setFocusOnAppear(models_.selection.justCreatedID() == id);
+    editable->followFlushRequests(models_.texts);
+    editable->onCommit = [models = &models_, id](const QString& text) {
+        models->items.rename(PackageRef::project(id), text.toStdString());
     };
     titles->addWidget(editable);
     auto* counts = PageText::label(countLine(project_), systemFont(13), Color::mutedInk());
@@ -139,15 +143,15 @@ void ProjectView::build(QVBoxLayout* column) {
             songIDs.push_back(song.id());
     for (const SongNode& song : project_.unsorted)
         songIDs.push_back(song.id());
-    if (QWidget* play = LibraryPages::playAll(model_, songIDs, title)) actions->addWidget(play);
-    actions->addWidget(new PageMenu(model_, PackageRef::project(id), title));
+    if (QWidget* play = LibraryPages::playAll(models_, songIDs, title)) actions->addWidget(play);
+    actions->addWidget(new PageMenu(models_, PackageRef::project(id), title));
     actions->addStretch(1);
     titles->addSpacing(10);
     titles->addLayout(actions);
     headerRow->addLayout(titles, 1);
     column->addWidget(header);
 
-    const bool arriving = model_.isArriving(PackageRef::project(id));
+    const bool arriving = models_.cloudFiles.isArriving(PackageRef::project(id));
     if (arriving && project_.albums.empty() && project_.unsorted.empty()) {
         column->addWidget(LibraryPages::stillLoadingPage(
             QStringLiteral("Its albums and songs appear here as they arrive.")));
@@ -170,7 +174,8 @@ void ProjectView::build(QVBoxLayout* column) {
     newAlbum->setAutoRaise(true);
     newAlbum->setObjectName(QStringLiteral("newAlbum"));
     Color::setTextColor(newAlbum, Color::mutedInk());
-    connect(newAlbum, &QToolButton::clicked, this, [model = &model_, id] { model->newAlbum(id); });
+    connect(newAlbum, &QToolButton::clicked, this,
+            [models = &models_, id] { models->items.newAlbum(id); });
     albumsStack->addWidget(new SectionHeader(QStringLiteral("Albums"), newAlbum));
     auto* grid = new AlbumGrid(150, 20, 20);
     for (const AlbumNode& album : project_.albums)
@@ -179,13 +184,13 @@ void ProjectView::build(QVBoxLayout* column) {
     columns->addMain(albums);
 
     auto* unsorted =
-        new SongListSection(model_, QStringLiteral("Unsorted"), project_.unsorted,
-                            [model = &model_, id] { model->newSong(id, std::nullopt); });
+        new SongListSection(models_, QStringLiteral("Unsorted"), project_.unsorted,
+                            [models = &models_, id] { models->items.newSong(id, std::nullopt); });
     CollapseKey::set(unsorted, QStringLiteral("project.unsorted"));
     columns->addMain(unsorted);
 
     QWidget* checklist = LibraryPages::checklist(
-        model_, PackageRef::project(id), QStringLiteral("song-checklist-template.md"),
+        models_, PackageRef::project(id), QStringLiteral("song-checklist-template.md"),
         QStringLiteral("Starting checklist for new songs"));
     CollapseKey::set(checklist, QStringLiteral("project.songChecklistTemplate"));
     columns->addRail(checklist);

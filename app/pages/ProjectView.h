@@ -12,7 +12,7 @@ class ProjectView : public PackagePage {
     Q_OBJECT
 
   public:
-    ProjectView(AppModel& model, const ProjectNode& project, QWidget* parent = nullptr);
+    ProjectView(LibraryModels& models, const ProjectNode& project, QWidget* parent = nullptr);
 
     void itemChanged(const DetailView::Item& item) override;
 

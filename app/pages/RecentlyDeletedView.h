@@ -18,12 +18,13 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class RecentlyDeletedView : public QWidget {
     Q_OBJECT
 
   public:
-    explicit RecentlyDeletedView(AppModel& model, QWidget* parent = nullptr);
+    explicit RecentlyDeletedView(LibraryModels& models, QWidget* parent = nullptr);
 
     const std::vector<DeletedItem>& items() const { return items_; }
     // The listing failed: the page says so instead of "Nothing here.".
@@ -50,6 +51,8 @@ class RecentlyDeletedView : public QWidget {
     void deleteForGood();
     void emptyAll();
     void rebuild();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     std::vector<DeletedItem> items_;

@@ -1,12 +1,13 @@
 #include "app/pages/SetListDraft.h"
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 
 namespace cadrillo {
 
-SetListDraft::SetListDraft(AppModel& model, std::string name, SetList list, QObject* parent)
+SetListDraft::SetListDraft(LibraryModels& models, std::string name, SetList list, QObject* parent)
     : QObject(parent),
-      model_(model),
+      models_(models),
+      model_(models.model),
       name_(std::move(name)),
       node_(list),
       draft_(std::move(list)) {}
@@ -20,10 +21,10 @@ void SetListDraft::change(SetList draft) {
     draft_ = std::move(draft);
     if (waiting_) waiting_->cancel();
     waiting_ = model_.clock()->singleShot(saveDelay, &model_,
-                                          [model = &model_, name = name_, list = draft_,
+                                          [models = &models_, name = name_, list = draft_,
                                            alive = std::weak_ptr<bool>(alive_), self = this] {
                                               if (alive.lock()) self->waiting_.reset();
-                                              model->saveSetList(list, name);
+                                              models->setLists.saveSetList(list, name);
                                           });
 }
 
@@ -39,7 +40,7 @@ void SetListDraft::leave() {
     if (forgotten_ || draft_ == node_) return;
     if (waiting_) waiting_->cancel();
     waiting_.reset();
-    model_.saveSetList(draft_, name_);
+    models_.setLists.saveSetList(draft_, name_);
 }
 
 void SetListDraft::forget() {

@@ -17,6 +17,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class SetListDraft : public QObject {
     Q_OBJECT
@@ -24,7 +25,7 @@ class SetListDraft : public QObject {
   public:
     static constexpr std::chrono::milliseconds saveDelay{500};
 
-    SetListDraft(AppModel& model, std::string name, SetList list, QObject* parent = nullptr);
+    SetListDraft(LibraryModels& models, std::string name, SetList list, QObject* parent = nullptr);
     ~SetListDraft() override;
 
     const std::string& name() const { return name_; }
@@ -46,6 +47,7 @@ class SetListDraft : public QObject {
     void adopted();
 
   private:
+    LibraryModels& models_;
     AppModel& model_;
     std::string name_;
     SetList node_;

@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/PageText.h"
@@ -118,7 +118,7 @@ class SetListPage::Actions : public QWidget {
     void refresh() {
         const SetList& draft = page_.draft();
         const bool songs = !draft.songs().empty();
-        const bool resolved = !page_.model_.songs(draft).empty();
+        const bool resolved = !page_.models_.setLists.songs(draft).empty();
         for (PageButton* button : findChildren<PageButton*>()) {
             if (button->text() == gigTitle || button->text() == printTitle)
                 button->setEnabled(songs);
@@ -185,9 +185,9 @@ class SetListPage::Actions : public QWidget {
     QWidget* twoRows_;
 };
 
-SetListPage::SetListPage(AppModel& model, const SetListNode& node, QWidget* parent)
-    : QWidget(parent), model_(model), name_(node.name) {
-    draft_ = new SetListDraft(model_, node.name, node.list, this);
+SetListPage::SetListPage(LibraryModels& models, const SetListNode& node, QWidget* parent)
+    : QWidget(parent), models_(models), model_(models.model), name_(node.name) {
+    draft_ = new SetListDraft(models_, node.name, node.list, this);
     if (const UserDefaults* defaults = LibraryPages::filledSlots().defaults;
         defaults && defaults->data(debugGigModeKey) == "true")
         gigFrom_ = 0;
@@ -307,7 +307,7 @@ void SetListPage::showEvent(QShowEvent* event) {
     if (!defaults) return;
     const auto path = defaults->data(debugExportKey);
     if (!path) return;
-    const auto pdf = setListPDF(draft(), model_, regionCode());
+    const auto pdf = setListPDF(draft(), models_, regionCode());
     if (pdf) {
         // A failed write is ignored, and the line printed all the same.
         QFile out(QString::fromStdString(*path));
@@ -352,7 +352,7 @@ QString SetListPage::countLine() const {
         songs.size() == 1 ? QStringLiteral("1 song") : QStringLiteral("%1 songs").arg(songs.size());
     std::size_t missing = 0;
     for (const SetListSong& song : songs)
-        if (!model_.song(song)) ++missing;
+        if (!models_.setLists.song(song)) ++missing;
     if (missing > 0) line += QStringLiteral(" \u00B7 %1 not found in your library").arg(missing);
     return line;
 }
@@ -427,18 +427,18 @@ void SetListPage::setPrinted(std::optional<QByteArray> pdf) {
 }
 
 void SetListPage::printList() {
-    setPrinted(setListPDF(draft(), model_, regionCode()));
+    setPrinted(setListPDF(draft(), models_, regionCode()));
 }
 
 void SetListPage::makeLyricSheets() {
     std::vector<UUID> ids;
-    for (const SongNode* song : model_.songs(draft()))
+    for (const SongNode* song : models_.setLists.songs(draft()))
         ids.push_back(song->id());
-    auto* watcher = new QFutureWatcher<AppModel::LyricSheet>(this);
-    connect(watcher, &QFutureWatcher<AppModel::LyricSheet>::finished, this, [this, watcher] {
+    auto* watcher = new QFutureWatcher<LyricSheets::LyricSheet>(this);
+    connect(watcher, &QFutureWatcher<LyricSheets::LyricSheet>::finished, this, [this, watcher] {
         watcher->deleteLater();
         try {
-            const AppModel::LyricSheet sheet = watcher->result();
+            const LyricSheets::LyricSheet sheet = watcher->result();
             QFile file(QString::fromStdString(sheet.url.string()));
             if (!file.open(QIODevice::ReadOnly)) return setPrinted(std::nullopt);
             setPrinted(file.readAll());
@@ -446,7 +446,7 @@ void SetListPage::makeLyricSheets() {
             model_.reportError(error);
         }
     });
-    watcher->setFuture(model_.makeLyricSheet(std::move(ids), draft().title, true));
+    watcher->setFuture(models_.lyricSheets.makeLyricSheet(std::move(ids), draft().title, true));
 }
 
 void SetListPage::confirmDelete() {
@@ -457,7 +457,7 @@ void SetListPage::confirmDelete() {
                           QString(), QStringLiteral("Move to Recently Deleted"), [this] {
                               // The moved list must not be written back by a save still waiting.
                               draft_->forget();
-                              model_.deleteSetList(name_, draft().title);
+                              models_.setLists.deleteSetList(name_, draft().title);
                           });
 }
 
@@ -528,7 +528,7 @@ void SetListPage::rebuildRows() {
 }
 
 QWidget* SetListPage::songRow(std::size_t index, const SetListSong& entry, int number) {
-    const SongNode* song = model_.song(entry);
+    const SongNode* song = models_.setLists.song(entry);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);

@@ -25,6 +25,7 @@ class QMenu;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class PageButton;
 class SetListDraft;
 struct SongMeta;
@@ -37,7 +38,7 @@ class SetListPage : public QWidget, public DetailView::Page {
     static constexpr std::string_view debugGigModeKey = "debugGigMode";
     static constexpr std::string_view debugExportKey = "debugExportSetList";
 
-    SetListPage(AppModel& model, const SetListNode& node, QWidget* parent = nullptr);
+    SetListPage(LibraryModels& models, const SetListNode& node, QWidget* parent = nullptr);
     ~SetListPage() override;
 
     void itemChanged(const DetailView::Item& item) override;
@@ -98,6 +99,8 @@ class SetListPage : public QWidget, public DetailView::Page {
     void setPrinted(std::optional<QByteArray> pdf);
     QWidget* songRow(std::size_t index, const SetListSong& entry, int number);
     QWidget* breakRow(std::size_t index, const std::string& text);
+
+    LibraryModels& models_;
 
     AppModel& model_;
     std::string name_;

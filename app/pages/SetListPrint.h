@@ -13,6 +13,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 namespace SetListPrint {
 
@@ -25,7 +26,7 @@ double typeSize(std::size_t rows);
 // The PDF of the list on the paper of the region (US Letter for the Americas' letter
 // countries, else A4); none when no PDF can be made. Entries resolve to library songs
 // through the model for their titles and keys.
-std::optional<QByteArray> setListPDF(const SetList& list, const AppModel& model,
+std::optional<QByteArray> setListPDF(const SetList& list, const LibraryModels& models,
                                      const std::optional<QString>& region);
 
 }  // namespace cadrillo

@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/PageText.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -13,8 +13,8 @@
 
 namespace cadrillo {
 
-UnsortedView::UnsortedView(AppModel& model, const ProjectNode& project, QWidget* parent)
-    : QWidget(parent), model_(model), project_(project) {
+UnsortedView::UnsortedView(LibraryModels& models, const ProjectNode& project, QWidget* parent)
+    : QWidget(parent), models_(models), model_(models.model), project_(project) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = PageText::transparentScrollArea(this);
@@ -38,14 +38,14 @@ void UnsortedView::rebuild() {
     if (const ProjectNode* fresh = model_.snapshot().project(project_.id())) project_ = *fresh;
     PageAccent::set(
         this,
-        Color::fromRGB(model_.accentColor(model_.snapshot().artURLForProject(project_.id()))));
+        Color::fromRGB(models_.art.accentColor(model_.snapshot().artURLForProject(project_.id()))));
     column_->addWidget(
         PageText::label(PageText::qText(project_.title()), systemFont(13), Color::mutedInk()));
     column_->addWidget(PageText::label(QStringLiteral("Unsorted"), bundledFont("Anton-Regular", 44),
                                        Color::ink()));
     column_->addWidget(new SongListSection(
-        model_, QStringLiteral("Songs"), project_.unsorted,
-        [model = &model_, id = project_.id()] { model->newSong(id, std::nullopt); }));
+        models_, QStringLiteral("Songs"), project_.unsorted,
+        [models = &models_, id = project_.id()] { models->items.newSong(id, std::nullopt); }));
     column_->addStretch(1);
 }
 

@@ -12,16 +12,19 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class UnsortedView : public QWidget, public DetailView::Page {
     Q_OBJECT
 
   public:
-    UnsortedView(AppModel& model, const ProjectNode& project, QWidget* parent = nullptr);
+    UnsortedView(LibraryModels& models, const ProjectNode& project, QWidget* parent = nullptr);
     void itemChanged(const DetailView::Item& item) override;
 
   private:
     void rebuild();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     ProjectNode project_;

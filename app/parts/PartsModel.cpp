@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
+#include "app/library/SongRecords.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/CoordinatedFile.h"
 #include "core/library/SongNode.h"
@@ -34,8 +35,9 @@ std::vector<ImportedPart> importedParts(const MIDIFile& file, const SongMeta& so
 
 }  // namespace
 
-PartsModel::PartsModel(AppModel& model, MetronomeModel& metronome, QObject* parent)
-    : QObject(parent), model_(model), metronome_(metronome) {
+PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& metronome,
+                       QObject* parent)
+    : QObject(parent), model_(model), records_(records), metronome_(metronome) {
     temporaryFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
 }
 
@@ -129,25 +131,11 @@ void PartsModel::importMIDI(const fs::path& url, const SongNode& song) {
 
 void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUID songID,
                                   bool useFileTempo) {
-    auto changeSong = [&](const fs::path& folder, const std::function<void(SongMeta&)>& change) {
-        try {
-            Library library = *model_.library();
-            SongMeta meta = library.readMeta<SongMeta>(folder).meta;
-            change(meta);
-            library.writeMeta(meta, folder);
-        } catch (const std::exception& error) {
-            model_.reportError(error);
-        }
-        model_.reloadNow();
-    };
-    const PackageRef ref = PackageRef::song(songID);
-    if (useFileTempo) {
-        if (const auto folder = model_.url(ref); folder && model_.library())
-            changeSong(*folder, [&](SongMeta& meta) {
-                if (file.quarterBPM) meta.bpm = offeredTempo(file, meta);
-                if (file.timeSignature) meta.timeSignature = *file.timeSignature;
-            });
-    }
+    if (useFileTempo)
+        records_.changeSong(songID, [&](SongMeta& meta) {
+            if (file.quarterBPM) meta.bpm = offeredTempo(file, meta);
+            if (file.timeSignature) meta.timeSignature = *file.timeSignature;
+        });
     if (const SongNode* song = model_.snapshot().song(songID)) {
         std::vector<std::string> titles;
         for (const InstrumentPart& part : song->parts())
@@ -156,8 +144,8 @@ void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUI
         const fs::path folder = song->url;
         const bool showsParts =
             std::ranges::find(song->meta.sectionOrder, "parts") != song->meta.sectionOrder.end();
-        if (!showsParts && model_.library())
-            changeSong(folder, [](SongMeta& meta) { meta.addSection("parts"); });
+        if (!showsParts)
+            records_.changeSong(songID, [](SongMeta& meta) { meta.addSection("parts"); });
         if (model_.library()) {
             try {
                 Library library = *model_.library();

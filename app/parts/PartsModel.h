@@ -17,6 +17,7 @@
 namespace cadrillo {
 
 class AppModel;
+class SongRecords;
 class MetronomeModel;
 class TakesModel;
 struct SongMeta;
@@ -29,7 +30,8 @@ class PartsModel : public QObject {
     Q_OBJECT
 
   public:
-    PartsModel(AppModel& model, MetronomeModel& metronome, QObject* parent = nullptr);
+    PartsModel(AppModel& model, SongRecords& records, MetronomeModel& metronome,
+               QObject* parent = nullptr);
 
     AppModel& model() const { return model_; }
     MetronomeModel& metronome() const { return metronome_; }
@@ -80,6 +82,7 @@ class PartsModel : public QObject {
 
   private:
     AppModel& model_;
+    SongRecords& records_;
     MetronomeModel& metronome_;
     std::optional<MIDIImportQuestion> midiImportQuestion_;
     std::deque<std::pair<std::filesystem::path, UUID>> midiImportQueue_;

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/Color.h"
 #include "app/shell/EmptyDetail.h"
 
@@ -37,26 +37,26 @@ DetailView::DetailView(const ViewEnvironment& environment, QWidget* parent)
     : QWidget(parent), environment_(environment) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    AppModel* model = environment_.model;
-    connect(model, &AppModel::searchTextChanged, this, &DetailView::choosePage);
-    connect(model, &AppModel::selectionChanged, this, &DetailView::choosePage);
-    connect(model, &AppModel::snapshotChanged, this, &DetailView::choosePage);
+    LibraryModels& models = *environment_.models;
+    connect(&models.selection, &LibrarySelection::searchTextChanged, this, &DetailView::choosePage);
+    connect(&models.selection, &LibrarySelection::selectionChanged, this, &DetailView::choosePage);
+    connect(&models.model, &AppModel::snapshotChanged, this, &DetailView::choosePage);
     Color::followTone(this);
     choosePage();
 }
 
 void DetailView::choosePage() {
-    AppModel& model = *environment_.model;
-    const LibrarySnapshot& snapshot = model.snapshot();
+    LibraryModels& models = *environment_.models;
+    const LibrarySnapshot& snapshot = models.model.snapshot();
     std::optional<Item> item;
     QString identity = QStringLiteral("empty");
     auto found = [&](Item chosen, QString id) {
         item = chosen;
         identity = std::move(id);
     };
-    if (!model.searchText().isEmpty()) {
+    if (!models.selection.searchText().isEmpty()) {
         found({PageKind::searchResults}, QStringLiteral("searchResults"));
-    } else if (const auto& selection = model.selection()) {
+    } else if (const auto& selection = models.selection.selection()) {
         const UUID& id = selection->id();
         switch (selection->kind()) {
             case SidebarItem::Kind::project:
@@ -115,7 +115,7 @@ void DetailView::choosePage() {
         page_->deleteLater();
     }
     identity_ = identity;
-    page_ = factory == pages().end() ? new EmptyDetail(model, this)
+    page_ = factory == pages().end() ? new EmptyDetail(models, this)
                                      : factory->second(environment_, *item, this);
     layout()->addWidget(page_);
     page_->show();
@@ -124,7 +124,7 @@ void DetailView::choosePage() {
 
 void DetailView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Color::fromRGB(environment_.model->pageBackground()));
+    painter.fillRect(rect(), Color::fromRGB(environment_.models->selection.pageBackground()));
 }
 
 }  // namespace cadrillo

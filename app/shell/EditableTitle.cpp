@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "core/text/Unicode.h"
@@ -208,10 +208,10 @@ void EditableTitle::setFlushToken(std::int64_t token) {
     if (editing_) commit();
 }
 
-void EditableTitle::followFlushRequests(const AppModel& model) {
-    flushToken_ = model.flushRequest();
-    connect(&model, &AppModel::flushRequestChanged, this,
-            [this, &model] { setFlushToken(model.flushRequest()); });
+void EditableTitle::followFlushRequests(const LibraryTexts& texts) {
+    flushToken_ = texts.flushRequest();
+    connect(&texts, &LibraryTexts::flushRequestChanged, this,
+            [this, &texts] { setFlushToken(texts.flushRequest()); });
 }
 
 void EditableTitle::setDraft(const QString& draft) {

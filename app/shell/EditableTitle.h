@@ -17,7 +17,7 @@ class QPlainTextEdit;
 
 namespace cadrillo {
 
-class AppModel;
+class LibraryTexts;
 
 class EditableTitle : public QWidget {
     Q_OBJECT
@@ -39,7 +39,7 @@ class EditableTitle : public QWidget {
     // Every change of the token commits the draft while the field is open.
     void setFlushToken(std::int64_t token);
     // The library controller's flush request becomes the flush token, now and later.
-    void followFlushRequests(const AppModel& model);
+    void followFlushRequests(const LibraryTexts& texts);
 
     const QString& draft() const { return draft_; }
     bool isEditing() const { return editing_; }

@@ -12,6 +12,7 @@ class QLabel;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class EmptyDetail : public QWidget {
     Q_OBJECT
@@ -23,10 +24,10 @@ class EmptyDetail : public QWidget {
     static constexpr double textSize = 15;
 
     // Makes the drop zone that imports packages into the model's library.
-    using DropZoneFactory = std::function<QWidget*(AppModel& model, QWidget* parent)>;
+    using DropZoneFactory = std::function<QWidget*(LibraryModels& models, QWidget* parent)>;
     static void setDropZoneFactory(DropZoneFactory factory);
 
-    explicit EmptyDetail(AppModel& model, QWidget* parent = nullptr);
+    explicit EmptyDetail(LibraryModels& models, QWidget* parent = nullptr);
 
     QLabel* message() const { return message_; }
     // The drop zone; none until the library window provides one.

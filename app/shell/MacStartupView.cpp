@@ -4,25 +4,27 @@
 #include <QPainter>
 
 #include "app/library/AppModel.h"
+#include "app/library/LibraryOpening.h"
 #include "app/shell/Color.h"
 #include "app/shell/WindowFade.h"
 
 namespace cadrillo {
 
-MacStartupView::MacStartupView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), condition_(startupCondition(model)) {
-    for (auto signal : {&AppModel::isStartingChanged, &AppModel::launchHoldChanged,
-                        &AppModel::startupCappedChanged, &AppModel::loadProgressChanged})
-        connect(&model_, signal, this, &MacStartupView::conditionMayHaveChanged);
+MacStartupView::MacStartupView(LibraryOpening& opening, QWidget* parent)
+    : QWidget(parent), opening_(opening), condition_(startupCondition(opening)) {
+    for (auto signal :
+         {&LibraryOpening::isStartingChanged, &LibraryOpening::launchHoldChanged,
+          &LibraryOpening::startupCappedChanged, &LibraryOpening::loadProgressChanged})
+        connect(&opening_, signal, this, &MacStartupView::conditionMayHaveChanged);
     Color::followTone(this);
 }
 
 MacStartupView::~MacStartupView() {
-    finishStartup(holder_, window_, model_);
+    finishStartup(holder_, window_, opening_);
 }
 
-bool MacStartupView::startupCondition(const AppModel& model) {
-    return (model.isStarting() || model.launchHold()) && !model.startupCapped();
+bool MacStartupView::startupCondition(const LibraryOpening& opening) {
+    return (opening.isStarting() || opening.launchHold()) && !opening.startupCapped();
 }
 
 void MacStartupView::showEvent(QShowEvent* event) {
@@ -47,20 +49,21 @@ void MacStartupView::hideWindow(QWidget* window) {
 }
 
 void MacStartupView::showPanel() {
-    if (!holder_.panel) holder_.panel = StartupPanel::makePanel(model_);
-    model_.beginStartup();
+    if (!holder_.panel) holder_.panel = StartupPanel::makePanel(opening_);
+    opening_.beginStartup();
 }
 
 void MacStartupView::conditionMayHaveChanged() {
-    const bool condition = startupCondition(model_);
+    const bool condition = startupCondition(opening_);
     if (condition == condition_) return;
     condition_ = condition;
     if (condition) return;
-    finishStartup(holder_, window_, model_);
+    finishStartup(holder_, window_, opening_);
     emit finished();
 }
 
-void MacStartupView::finishStartup(StartupPanel& holder, QWidget* window, const AppModel& model) {
+void MacStartupView::finishStartup(StartupPanel& holder, QWidget* window,
+                                   const LibraryOpening& opening) {
     if (holder.panel) {
         holder.panel->hide();
         holder.panel->deleteLater();
@@ -77,7 +80,7 @@ void MacStartupView::finishStartup(StartupPanel& holder, QWidget* window, const 
         }
     }
     for (QWidget* shown : windows)
-        if (shown->windowOpacity() < 1) WindowFade::fadeIn(shown, model.clock());
+        if (shown->windowOpacity() < 1) WindowFade::fadeIn(shown, opening.model().clock());
 }
 
 }  // namespace cadrillo

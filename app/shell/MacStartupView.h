@@ -11,25 +11,25 @@
 
 namespace cadrillo {
 
-class AppModel;
+class LibraryOpening;
 
 class MacStartupView : public QWidget {
     Q_OBJECT
 
   public:
-    explicit MacStartupView(AppModel& model, QWidget* parent = nullptr);
+    explicit MacStartupView(LibraryOpening& opening, QWidget* parent = nullptr);
     // Going away ends the start-up as the condition's end does.
     ~MacStartupView() override;
 
     // (Starting or held for the account) and not capped.
-    static bool startupCondition(const AppModel& model);
+    static bool startupCondition(const LibraryOpening& opening);
 
     // Remembers the window and makes it fully transparent.
     void hideWindow(QWidget* window);
     // Puts up the panel when there is none, then opens the starting folder.
     void showPanel();
     // Closes the panel and fades in the hidden windows.
-    static void finishStartup(StartupPanel& holder, QWidget* window, const AppModel& model);
+    static void finishStartup(StartupPanel& holder, QWidget* window, const LibraryOpening& opening);
 
     const StartupPanel& holder() const { return holder_; }
 
@@ -44,7 +44,7 @@ class MacStartupView : public QWidget {
   private:
     void conditionMayHaveChanged();
 
-    AppModel& model_;
+    LibraryOpening& opening_;
     StartupPanel holder_;
     QPointer<QWidget> window_;
     bool condition_;

@@ -1,5 +1,6 @@
 #include "app/shell/ShellRootView.h"
 
+#include "app/library/LibraryModels.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/MacStartupView.h"
 
@@ -8,11 +9,11 @@ namespace cadrillo {
 ShellRootView::ShellRootView(const ViewEnvironment& environment, QWidget* parent)
     : QStackedWidget(parent), environment_(environment) {
     // With nothing to open and no hold, no panel appears and nothing is hidden.
-    if (!MacStartupView::startupCondition(*environment_.model)) {
+    if (!MacStartupView::startupCondition(environment_.models->opening)) {
         showDetail();
         return;
     }
-    startup_ = new MacStartupView(*environment_.model, this);
+    startup_ = new MacStartupView(environment_.models->opening, this);
     addWidget(startup_);
     connect(startup_, &MacStartupView::finished, this, [this] {
         showDetail();

@@ -11,6 +11,7 @@
 
 #include "app/base/ThemeTone.h"
 #include "app/library/AppModel.h"
+#include "app/library/LibraryOpening.h"
 #include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -45,21 +46,22 @@ class LogoView : public QWidget {
 
 // ---- Status line ----
 
-StartupStatusLine::StartupStatusLine(AppModel* model, bool slow, std::optional<QString> demo,
-                                     QWidget* parent)
-    : QWidget(parent), model_(model), slow_(slow), demo_(std::move(demo)) {
+StartupStatusLine::StartupStatusLine(LibraryOpening* opening, bool slow,
+                                     std::optional<QString> demo, QWidget* parent)
+    : QWidget(parent), opening_(opening), slow_(slow), demo_(std::move(demo)) {
     setFont(bundledFont("CourierPrime-Regular", 11));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Each report replaces the line at once, without animation.
-    if (model_)
-        connect(model_, &AppModel::loadProgressChanged, this, qOverload<>(&QWidget::update));
+    if (opening_)
+        connect(opening_, &LibraryOpening::loadProgressChanged, this,
+                qOverload<>(&QWidget::update));
 }
 
-QString StartupStatusLine::text(const AppModel* model, bool slow,
+QString StartupStatusLine::text(const LibraryOpening* opening, bool slow,
                                 const std::optional<QString>& demo) {
     if (demo) return *demo;
-    if (model && model->loadProgress()) {
-        const LoadProgress& progress = *model->loadProgress();
+    if (opening && opening->loadProgress()) {
+        const LoadProgress& progress = *opening->loadProgress();
         return QStringLiteral("Loading ") + QString::fromStdString(progress.label()) +
                QStringLiteral("  \u00B7  ") + QString::number(progress.count);
     }
@@ -86,8 +88,11 @@ void StartupStatusLine::paintEvent(QPaintEvent*) {
 
 // ---- Panel view ----
 
-StartupPanelView::StartupPanelView(AppModel* model, std::optional<QString> demo, QWidget* parent)
-    : QWidget(parent), model_(model), status_(new StartupStatusLine(model, false, demo, this)) {
+StartupPanelView::StartupPanelView(LibraryOpening* opening, std::optional<QString> demo,
+                                   QWidget* parent)
+    : QWidget(parent),
+      opening_(opening),
+      status_(new StartupStatusLine(opening, false, demo, this)) {
     setFixedSize(panelWidth, panelHeight);
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -119,7 +124,7 @@ StartupPanelView::StartupPanelView(AppModel* model, std::optional<QString> demo,
     row->addLayout(column, 1);
 
     Color::followTone(this);
-    if (model_) model_->clock()->singleShot(slowAfter, this, [this] { markSlow(); });
+    if (opening_) opening_->model().clock()->singleShot(slowAfter, this, [this] { markSlow(); });
 }
 
 QString StartupPanelView::versionString() {
@@ -159,8 +164,8 @@ void StartupPanelView::mouseMoveEvent(QMouseEvent* event) {
 
 // ---- The panel window ----
 
-QWidget* StartupPanel::makePanel(AppModel& model) {
-    auto* panel = new StartupPanelView(&model);
+QWidget* StartupPanel::makePanel(LibraryOpening& opening) {
+    auto* panel = new StartupPanelView(&opening);
     panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);

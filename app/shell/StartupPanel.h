@@ -12,20 +12,21 @@
 
 namespace cadrillo {
 
-class AppModel;
+class LibraryOpening;
 
 // The line on the loading: the progress while the library reads, else the wait.
 class StartupStatusLine : public QWidget {
     Q_OBJECT
 
   public:
-    StartupStatusLine(AppModel* model, bool slow, std::optional<QString> demo,
+    StartupStatusLine(LibraryOpening* opening, bool slow, std::optional<QString> demo,
                       QWidget* parent = nullptr);
 
     // The demo text; "Loading " + item " — " file + "  ·  " + count while a load
     // reports; else "Waiting for iCloud…" once slow, "Opening your library…" before.
-    static QString text(const AppModel* model, bool slow, const std::optional<QString>& demo);
-    QString text() const { return text(model_, slow_, demo_); }
+    static QString text(const LibraryOpening* opening, bool slow,
+                        const std::optional<QString>& demo);
+    QString text() const { return text(opening_, slow_, demo_); }
     void setSlow(bool slow);
 
     QSize sizeHint() const override;
@@ -34,7 +35,7 @@ class StartupStatusLine : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    AppModel* model_;
+    LibraryOpening* opening_;
     bool slow_;
     std::optional<QString> demo_;
 };
@@ -50,7 +51,7 @@ class StartupPanelView : public QWidget {
     static constexpr std::chrono::seconds slowAfter{3};
 
     // Starts the 3 s wait after which the line says it waits for the cloud drive.
-    StartupPanelView(AppModel* model, std::optional<QString> demo = std::nullopt,
+    StartupPanelView(LibraryOpening* opening, std::optional<QString> demo = std::nullopt,
                      QWidget* parent = nullptr);
 
     static QString versionString();
@@ -67,7 +68,7 @@ class StartupPanelView : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
-    AppModel* model_;
+    LibraryOpening* opening_;
     bool slow_ = false;
     StartupStatusLine* status_;
     QPoint dragOffset_;
@@ -80,7 +81,7 @@ class StartupPanel {
 
     // A frameless, translucent 540 × 300 window holding a StartupPanelView, centred on the
     // screen and shown.
-    static QWidget* makePanel(AppModel& model);
+    static QWidget* makePanel(LibraryOpening& opening);
 };
 
 }  // namespace cadrillo

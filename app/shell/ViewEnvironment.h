@@ -1,12 +1,14 @@
 #pragma once
 
-// The application's nine models as the views receive them. They are made by the
-// application, live as long as the process and are never replaced, so views hold plain
-// pointers to them.
+// The application's models as the views receive them: the library controller's handle
+// and its companions, and the nine feature models. They are made by the application,
+// live as long as the process and are never replaced, so views hold plain pointers to
+// them.
 
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class MetronomeModel;
 class TakesModel;
 class NowPlayingModel;
@@ -18,6 +20,7 @@ class TunerModel;
 
 struct ViewEnvironment {
     AppModel* model = nullptr;
+    LibraryModels* models = nullptr;
     MetronomeModel* metronome = nullptr;
     TakesModel* takes = nullptr;
     NowPlayingModel* nowPlaying = nullptr;

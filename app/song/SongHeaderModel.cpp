@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/audio/TakesModel.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/song/SongPageModel.h"
 #include "core/library/AlbumNode.h"
 #include "core/library/ProjectNode.h"
@@ -84,7 +84,7 @@ void SongHeaderModel::setTimeSignature(const TimeSignature& meter) {
 }
 
 void SongHeaderModel::rename(const QString& title) {
-    page_.appModel().rename(PackageRef::song(page_.song().meta.id), title.toStdString());
+    page_.models().items.rename(PackageRef::song(page_.song().meta.id), title.toStdString());
 }
 
 QString SongHeaderModel::takeLabel(const Take& take) {

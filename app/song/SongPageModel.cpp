@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/audio/TakesModel.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "core/model/BuiltInSection.h"
 #include "core/model/LibraryLayout.h"
@@ -40,9 +40,14 @@ const std::array<SongPageModel::SortChoice, 3> SongPageModel::sortChoices{
      {"Size", CorkboardLayout::SortOrder::size},
      {"Last Edited", CorkboardLayout::SortOrder::lastEdited}}};
 
-SongPageModel::SongPageModel(AppModel& model, const SongNode& song, TakesModel* takes,
+SongPageModel::SongPageModel(LibraryModels& models, const SongNode& song, TakesModel* takes,
                              PartsModel* parts, QObject* parent)
-    : QObject(parent), model_(model), takes_(takes), parts_(parts), song_(song) {
+    : QObject(parent),
+      models_(models),
+      model_(models.model),
+      takes_(takes),
+      parts_(parts),
+      song_(song) {
     if (parts_)
         connect(parts_, &PartsModel::midiImportQuestionChanged, this,
                 &SongPageModel::midiQuestionChanged);
@@ -62,21 +67,13 @@ std::optional<fs::path> SongPageModel::artURL() const {
 }
 
 RGBColor SongPageModel::accent() const {
-    return model_.accentColor(artURL());
+    return models_.art.accentColor(artURL());
 }
 
 // ---- The record ----
 
 void SongPageModel::changeRecord(const std::function<void(SongMeta&)>& change) {
-    const auto folder = model_.url(PackageRef::song(song_.meta.id));
-    if (!folder || !model_.library()) return;
-    try {
-        Library library = *model_.library();
-        library.updateMeta<SongMeta>(*folder, change);
-    } catch (const std::exception& error) {
-        model_.reportError(error);
-    }
-    model_.reloadNow();
+    models_.records.changeSong(song_.meta.id, change);
 }
 
 // ---- Sections ----
@@ -206,15 +203,15 @@ std::vector<SongPageModel::ToolItem> SongPageModel::toolbar() const {
 }
 
 void SongPageModel::toggleCorkboard() {
-    model_.setCorkboardOn(!corkboardOn(), song_.meta.id);
+    models_.corkboard.setCorkboardOn(!corkboardOn(), song_.meta.id);
 }
 
 void SongPageModel::tidyCorkboard() {
-    model_.tidyCorkboard(song_.meta.id);
+    models_.corkboard.tidyCorkboard(song_.meta.id);
 }
 
 void SongPageModel::arrangeCorkboard(CorkboardLayout::SortOrder order) {
-    model_.arrangeCorkboard(song_.meta.id, order);
+    models_.corkboard.arrangeCorkboard(song_.meta.id, order);
 }
 
 // ---- New and deleted sections ----
@@ -248,8 +245,8 @@ void SongPageModel::confirmDeleteSection() {
     const std::string sectionID = *deletingSection_;
     setDeletingSection(std::nullopt);
     // A pending save of the section's text lands before its file goes.
-    model_.flushPendingSaves();
-    model_.removeCustomSection(song_.meta.id, sectionID);
+    models_.texts.flushPendingSaves();
+    models_.texts.removeCustomSection(song_.meta.id, sectionID);
 }
 
 // ---- Drops ----
@@ -276,7 +273,7 @@ bool SongPageModel::handleDrop(const QList<QUrl>& urls) {
     if (audio.empty()) return !midi.empty();
     if (!contains(song_.meta.sectionOrder, "takes")) addSection("takes");
     // Analysing the new takes comes with the takes card.
-    model_.importTakes(audio, song_.meta.id);
+    models_.takes.importTakes(audio, song_.meta.id);
     return true;
 }
 

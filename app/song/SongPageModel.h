@@ -29,6 +29,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class PartsModel;
 class TakesModel;
 
@@ -76,10 +77,11 @@ class SongPageModel : public QObject {
 
     // The takes and parts models take the page's drops and its current take; without
     // them those do nothing.
-    SongPageModel(AppModel& model, const SongNode& song, TakesModel* takes, PartsModel* parts,
+    SongPageModel(LibraryModels& models, const SongNode& song, TakesModel* takes, PartsModel* parts,
                   QObject* parent = nullptr);
 
     AppModel& appModel() const { return model_; }
+    LibraryModels& models() const { return models_; }
     const SongNode& song() const { return song_; }
     // The song as the library loaded it last.
     void setSong(const SongNode& song);
@@ -151,6 +153,7 @@ class SongPageModel : public QObject {
     // happens when the song or the library is gone.
     void changeRecord(const std::function<void(SongMeta&)>& change);
 
+    LibraryModels& models_;
     AppModel& model_;
     TakesModel* takes_;
     PartsModel* parts_;

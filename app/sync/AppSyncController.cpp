@@ -9,7 +9,7 @@
 
 #include "app/account/CloudModel.h"
 #include "app/base/BackgroundTask.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "core/model/UserError.h"
 #include "core/sync/RecordingStoragePolicy.h"
 #include "platform/log/SyncLog.h"
@@ -123,23 +123,26 @@ void AppSyncController::setStatus(SyncStatusInfo status) {
     emit statusChanged();
 }
 
-SyncHooks AppSyncController::makeHooks(AppModel& model, CloudModel& cloud, std::stop_token stop) {
-    const QPointer<AppModel> app(&model);
+SyncHooks AppSyncController::makeHooks(LibraryModels& models, CloudModel& cloud,
+                                       std::stop_token stop) {
+    const QPointer<LibraryTexts> texts(&models.texts);
+    const QPointer<LibraryWatch> watch(&models.watch);
+    const QPointer<LibraryCloudFiles> cloudFiles(&models.cloudFiles);
     const QPointer<CloudModel> account(&cloud);
     SyncHooks hooks;
-    hooks.beforeScan = [app, stop] {
-        onMainThreadAndWait(stop, [app](std::shared_ptr<void>) {
-            if (app) app->flushPendingSaves();
+    hooks.beforeScan = [texts, stop] {
+        onMainThreadAndWait(stop, [texts](std::shared_ptr<void>) {
+            if (texts) texts->flushPendingSaves();
         });
     };
-    hooks.changed = [app, stop](const std::vector<std::string>&) {
-        onMainThreadAndWait(stop, [app](std::shared_ptr<void> ticket) {
-            if (app) app->refresh().then([ticket] {});
+    hooks.changed = [watch, stop](const std::vector<std::string>&) {
+        onMainThreadAndWait(stop, [watch](std::shared_ptr<void> ticket) {
+            if (watch) watch->refresh().then([ticket] {});
         });
     };
-    hooks.arriving = [app, stop](const ArrivingFiles& files) {
-        onMainThreadAndWait(stop, [app, files](std::shared_ptr<void>) {
-            if (app) app->setSyncArriving(files);
+    hooks.arriving = [cloudFiles, stop](const ArrivingFiles& files) {
+        onMainThreadAndWait(stop, [cloudFiles, files](std::shared_ptr<void>) {
+            if (cloudFiles) cloudFiles->setSyncArriving(files);
         });
     };
     hooks.planKey = [account, stop] {
@@ -157,15 +160,16 @@ SyncHooks AppSyncController::makeHooks(AppModel& model, CloudModel& cloud, std::
     return hooks;
 }
 
-void AppSyncController::start(AppModel& model, CloudModel& cloud, const std::string& accountID) {
+void AppSyncController::start(LibraryModels& models, CloudModel& cloud,
+                              const std::string& accountID) {
     stop();
-    if (!model.library()) return;
+    if (!models.model.library()) return;
     stop_.emplace();
     std::shared_ptr<AppSync> sync;
     try {
         sync = std::make_shared<AppSync>(
-            *model.library(), accountID, SyncClient(cloud.api(), singleMax, partSize),
-            makeHooks(model, cloud, stop_->get_token()), model.currentDeviceName());
+            *models.model.library(), accountID, SyncClient(cloud.api(), singleMax, partSize),
+            makeHooks(models, cloud, stop_->get_token()), models.model.currentDeviceName());
     } catch (const std::exception&) {
         stop_.reset();
         SyncStatusInfo refused;
@@ -175,13 +179,14 @@ void AppSyncController::start(AppModel& model, CloudModel& cloud, const std::str
         return;
     }
     sync_ = std::move(sync);
-    model_ = &model;
+    cloudFiles_ = &models.cloudFiles;
+    cloudUI_ = &models.opening.cloudUI();
     currentController() = this;
     const QPointer<AppSyncController> self(this);
-    model.cloudUI().libraryChanged = [self] {
+    models.opening.cloudUI().libraryChanged = [self] {
         if (self) self->passAfterDebounce();
     };
-    model.setCloudFirstSyncRunning(true);
+    models.cloudFiles.setCloudFirstSyncRunning(true);
     loopStep(++loopGeneration_);
 }
 
@@ -196,13 +201,14 @@ void AppSyncController::stop() {
     sync_.reset();
     if (stop_) stop_->request_stop();
     stop_.reset();
-    if (model_) {
-        model_->cloudUI().libraryChanged = nullptr;
-        model_->setCloudFirstSyncRunning(false);
-        model_->setSyncArriving(ArrivingFiles::empty());
-        model_->setRecordingsArriving(ArrivingFiles::empty());
+    if (cloudUI_) cloudUI_->libraryChanged = nullptr;
+    if (cloudFiles_) {
+        cloudFiles_->setCloudFirstSyncRunning(false);
+        cloudFiles_->setSyncArriving(ArrivingFiles::empty());
+        cloudFiles_->setRecordingsArriving(ArrivingFiles::empty());
     }
-    model_.clear();
+    cloudFiles_.clear();
+    cloudUI_.clear();
     if (currentController() == this) currentController().clear();
     setStatus(SyncStatusInfo{});
 }
@@ -211,7 +217,8 @@ void AppSyncController::loopStep(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
     runPassThen([this, generation] {
         if (generation != loopGeneration_) return;
-        if (model_ && model_->cloudFirstSyncRunning()) model_->setCloudFirstSyncRunning(false);
+        if (cloudFiles_ && cloudFiles_->cloudFirstSyncRunning())
+            cloudFiles_->setCloudFirstSyncRunning(false);
         loopTimer_ =
             clock_->singleShot(loopInterval, this, [this, generation] { loopStep(generation); });
     });
@@ -337,8 +344,8 @@ void AppSyncController::downloadEnd(const std::shared_ptr<Downloader>& downloade
 
 void AppSyncController::publishRecordingsArriving(const std::vector<std::string>& paths,
                                                   std::int64_t generation) {
-    if (generation != downloaderGeneration_ || !sync_ || !model_) return;
-    model_->setRecordingsArriving(ArrivingFiles::fromPaths(paths));
+    if (generation != downloaderGeneration_ || !sync_ || !cloudFiles_) return;
+    cloudFiles_->setRecordingsArriving(ArrivingFiles::fromPaths(paths));
 }
 
 }  // namespace cadrillo

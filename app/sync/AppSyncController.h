@@ -31,7 +31,9 @@
 
 namespace cadrillo {
 
-class AppModel;
+class CloudUIState;
+class LibraryCloudFiles;
+struct LibraryModels;
 class CloudModel;
 
 class AppSyncController : public QObject {
@@ -59,7 +61,7 @@ class AppSyncController : public QObject {
 
     // Starts syncing the model's open library for the account: nothing without an open
     // library; phase error when it is not the account's own library.
-    void start(AppModel& model, CloudModel& cloud, const std::string& accountID);
+    void start(LibraryModels& models, CloudModel& cloud, const std::string& accountID);
     // Stops syncing and resets what the controller published. A pass still running
     // finishes on its own; its result is not shown.
     void stop();
@@ -85,7 +87,7 @@ class AppSyncController : public QObject {
     // is gone by then.
     void runPassThen(std::function<void()> done);
     void loopStep(std::uint64_t generation);
-    SyncHooks makeHooks(AppModel& model, CloudModel& cloud, std::stop_token stop);
+    SyncHooks makeHooks(LibraryModels& models, CloudModel& cloud, std::stop_token stop);
 
     void startDownloader(const std::shared_ptr<AppSync>& sync);
     void downloadStep(const std::shared_ptr<Downloader>& downloader);
@@ -104,7 +106,8 @@ class AppSyncController : public QObject {
     std::shared_ptr<AppClock::Timer> loopTimer_;
     std::shared_ptr<AppClock::Timer> debounce_;
     std::shared_ptr<Downloader> downloader_;
-    QPointer<AppModel> model_;
+    QPointer<LibraryCloudFiles> cloudFiles_;
+    QPointer<CloudUIState> cloudUI_;
     std::int64_t downloaderGeneration_ = 0;
 };
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryOpening.h"
 #include "core/cloud/CloudLocations.h"
 #include "core/library/OfflineCopies.h"
 #include "core/library/PackageFolders.h"
@@ -32,8 +32,8 @@ std::string MoveInRunner::roomMessage(std::int64_t needed, std::int64_t free) {
            "library was changed.";
 }
 
-MoveInRunner::MoveInRunner(AppModel& model, QThreadPool* pool, QObject* parent)
-    : QObject(parent), model_(&model), pool_(pool ? pool : QThreadPool::globalInstance()) {}
+MoveInRunner::MoveInRunner(LibraryOpening& opening, QThreadPool* pool, QObject* parent)
+    : QObject(parent), opening_(&opening), pool_(pool ? pool : QThreadPool::globalInstance()) {}
 
 MoveInRunner::~MoveInRunner() = default;
 
@@ -44,8 +44,8 @@ void MoveInRunner::setState(State state) {
 }
 
 void MoveInRunner::start(const fs::path& source, const std::string& accountID, EndAction end) {
-    if (state_.kind == State::Kind::running || !model_) return;
-    const auto destination = model_->applicationSupportFolder(accountID);
+    if (state_.kind == State::Kind::running || !opening_) return;
+    const auto destination = opening_->applicationSupportFolder(accountID);
     if (!destination) return;
     setState(State::running({}));
     Library sourceLibrary(source, nullptr, readTimeout);

@@ -24,7 +24,7 @@
 
 namespace cadrillo {
 
-class AppModel;
+class LibraryOpening;
 
 class MoveInRunner : public QObject {
     Q_OBJECT
@@ -63,7 +63,8 @@ class MoveInRunner : public QObject {
     static std::string roomMessage(std::int64_t needed, std::int64_t free);
 
     // Without a pool the copying runs on the application's global one.
-    explicit MoveInRunner(AppModel& model, QThreadPool* pool = nullptr, QObject* parent = nullptr);
+    explicit MoveInRunner(LibraryOpening& opening, QThreadPool* pool = nullptr,
+                          QObject* parent = nullptr);
     ~MoveInRunner() override;
     MoveInRunner(const MoveInRunner&) = delete;
     MoveInRunner& operator=(const MoveInRunner&) = delete;
@@ -99,7 +100,7 @@ class MoveInRunner : public QObject {
   private:
     void setState(State state);
 
-    QPointer<AppModel> model_;
+    QPointer<LibraryOpening> opening_;
     QThreadPool* pool_;
     State state_;
 };

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/FileDialogOpenPanel.h"
@@ -16,9 +16,10 @@
 
 namespace cadrillo {
 
-ImportDropZone::ImportDropZone(AppModel& model, QWidget* parent)
+ImportDropZone::ImportDropZone(LibraryModels& models, QWidget* parent)
     : QAbstractButton(parent),
-      model_(model),
+      models_(models),
+      model_(models.model),
       symbol_(new QLabel(this)),
       title_(new QLabel(QStringLiteral("Drag Cadrillo files here (.cwpr, .cwal, .cwso)"), this)),
       subtitle_(new QLabel(QStringLiteral("or click to choose, or a Cadrillo backup .zip"), this)) {
@@ -43,8 +44,10 @@ ImportDropZone::ImportDropZone(AppModel& model, QWidget* parent)
         Color::setTextColor(title_, Color::ink());
         Color::setTextColor(subtitle_, Color::mutedInk());
     });
-    connect(this, &QAbstractButton::clicked, this, [this] { model_.setShowingImportPicker(true); });
-    connect(&model_, &AppModel::showingImportPickerChanged, this, &ImportDropZone::presentPicker);
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { models_.imports.setShowingImportPicker(true); });
+    connect(&models_.imports, &LibraryImports::showingImportPickerChanged, this,
+            &ImportDropZone::presentPicker);
 }
 
 QSize ImportDropZone::sizeHint() const {
@@ -67,7 +70,7 @@ std::vector<std::filesystem::path> ImportDropZone::localFiles(const QList<QUrl>&
 bool ImportDropZone::take(const QMimeData& data) {
     auto files = localFiles(data.urls());
     if (files.empty()) return false;
-    model_.importFiles(std::move(files));
+    models_.imports.importFiles(std::move(files));
     return true;
 }
 
@@ -97,7 +100,7 @@ void ImportDropZone::dropEvent(QDropEvent* event) {
 }
 
 void ImportDropZone::presentPicker() {
-    if (!model_.showingImportPicker() || picker_) return;
+    if (!models_.imports.showingImportPicker() || picker_) return;
     OpenPanel::Request request;
     request.canChooseFolders = true;
     request.allowsMultipleSelection = true;
@@ -108,9 +111,10 @@ void ImportDropZone::presentPicker() {
         std::vector<std::filesystem::path> files;
         for (const QString& item : chosen)
             files.emplace_back(item.toStdString());
-        if (!files.empty()) model_.importFiles(std::move(files));
+        if (!files.empty()) models_.imports.importFiles(std::move(files));
     });
-    connect(picker, &QDialog::finished, this, [this] { model_.setShowingImportPicker(false); });
+    connect(picker, &QDialog::finished, this,
+            [this] { models_.imports.setShowingImportPicker(false); });
     picker->open();
 }
 

@@ -2,7 +2,7 @@
 
 // The place through which packages (.cwpr, .cwal, .cwso folders) and backup zips come
 // into the open library: dropped on it, or chosen in the picker a click opens. It hands
-// every local file it gets to AppModel::importFiles; a remote URL is refused and never
+// every local file it gets to LibraryImports::importFiles; a remote URL is refused and never
 // fetched.
 
 #include <QAbstractButton>
@@ -19,6 +19,7 @@ class QMimeData;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class ImportDropZone : public QAbstractButton {
     Q_OBJECT
@@ -27,7 +28,7 @@ class ImportDropZone : public QAbstractButton {
     static constexpr double cornerRadius = 14;
     static constexpr double borderWidth = 1.5;
 
-    explicit ImportDropZone(AppModel& model, QWidget* parent = nullptr);
+    explicit ImportDropZone(LibraryModels& models, QWidget* parent = nullptr);
 
     bool isTargeted() const { return targeted_; }
     // The picker while the model wants it shown.
@@ -50,6 +51,8 @@ class ImportDropZone : public QAbstractButton {
   private:
     void setTargeted(bool targeted);
     void presentPicker();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     bool targeted_ = false;

@@ -11,7 +11,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/base/ThemeTone.h"
 #include "app/drums/DrumsModel.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/shell/Color.h"
@@ -38,10 +38,10 @@ void LibraryRootView::install() {
     DetailView::registerPage(
         DetailView::PageKind::searchResults,
         [](const ViewEnvironment& environment, const DetailView::Item&, QWidget* parent) {
-            return new SearchResultsView(*environment.model, parent);
+            return new SearchResultsView(*environment.models, parent);
         });
     EmptyDetail::setDropZoneFactory(
-        [](AppModel& model, QWidget* parent) { return new ImportDropZone(model, parent); });
+        [](LibraryModels& models, QWidget* parent) { return new ImportDropZone(models, parent); });
     setLegalDocumentViewFactory([](LegalDocument document, QWidget* parent) {
         return new LegalDocumentView(document, std::nullopt, parent);
     });
@@ -68,7 +68,7 @@ const char* LibraryRootView::contentName(const QWidget* content) {
 
 LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* parent)
     : QStackedWidget(parent), environment_(environment) {
-    AppModel& model = *environment_.model;
+    LibraryModels& models = *environment_.models;
     // The alerts, in the order they are asked in: one at a time, the first that has a
     // text first.
     addAlert(QStringLiteral("Player"), environment_.nowPlaying);
@@ -77,18 +77,22 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     addAlert(QStringLiteral("Drums"), environment_.drums);
     addAlert(QStringLiteral("Recording"), environment_.takes);
     errors_.push_back({QStringLiteral("Something went wrong"),
-                       [&model] { return model.errorMessage(); },
-                       [&model] { model.setErrorMessage(std::nullopt); }});
-    connect(&model, &AppModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
+                       [&models] { return models.model.errorMessage(); },
+                       [&models] { models.model.setErrorMessage(std::nullopt); }});
+    connect(&models.model, &AppModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
 
-    for (const auto signal : {&AppModel::isStartingChanged, &AppModel::launchHoldChanged,
-                              &AppModel::startupCappedChanged, &AppModel::libraryChanged})
-        connect(&model, signal, this, &LibraryRootView::decide);
-    connect(&model, &AppModel::libraryChanged, this, &LibraryRootView::restartWatch);
-    connect(&model, &AppModel::selectionChanged, this, &LibraryRootView::followSelection);
-    connect(&model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
-    connect(&model, &AppModel::exportingChanged, this, &LibraryRootView::presentExport);
-    connect(&model, &AppModel::searchFocusRequestChanged, this, [this] {
+    for (const auto signal :
+         {&LibraryOpening::isStartingChanged, &LibraryOpening::launchHoldChanged,
+          &LibraryOpening::startupCappedChanged})
+        connect(&models.opening, signal, this, &LibraryRootView::decide);
+    connect(&models.model, &AppModel::libraryChanged, this, &LibraryRootView::decide);
+    connect(&models.model, &AppModel::libraryChanged, this, &LibraryRootView::restartWatch);
+    connect(&models.selection, &LibrarySelection::selectionChanged, this,
+            &LibraryRootView::followSelection);
+    connect(&models.model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
+    connect(&models.exports, &PackageExports::exportingChanged, this,
+            &LibraryRootView::presentExport);
+    connect(&models.selection, &LibrarySelection::searchFocusRequestChanged, this, [this] {
         if (sidebar_) sidebar_->focusSearch();
     });
     // Coming back to the application shows what changed meanwhile; becoming active for
@@ -103,7 +107,7 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
                 wasActive = true;
                 if (!left) return;
                 left = false;
-                environment_.model->refresh();
+                environment_.models->watch.refresh();
             });
     Color::followTone(this);
     decide();
@@ -117,12 +121,12 @@ LibraryRootView::~LibraryRootView() {
 }
 
 void LibraryRootView::decide() {
-    const AppModel& model = *environment_.model;
+    const LibraryModels& models = *environment_.models;
     Content wanted;
-    if (MacStartupView::startupCondition(model))
+    if (MacStartupView::startupCondition(models.opening))
         wanted = Content::startup;
-    else if (!model.library())
-        wanted = model.isStarting() ? Content::ground : Content::onboarding;
+    else if (!models.model.library())
+        wanted = models.opening.isStarting() ? Content::ground : Content::onboarding;
     else
         wanted = Content::split;
     if (decided_ && wanted == content_) return;
@@ -132,7 +136,7 @@ void LibraryRootView::decide() {
 void LibraryRootView::showContent(Content content) {
     decided_ = true;
     content_ = content;
-    AppModel& model = *environment_.model;
+    LibraryModels& models = *environment_.models;
     QWidget* made = nullptr;
     sidebar_ = nullptr;
     detail_ = nullptr;
@@ -140,7 +144,7 @@ void LibraryRootView::showContent(Content content) {
     splitter_ = nullptr;
     switch (content) {
         case Content::startup: {
-            auto* startup = new MacStartupView(model, this);
+            auto* startup = new MacStartupView(models.opening, this);
             connect(startup, &MacStartupView::finished, this, &LibraryRootView::decide);
             made = startup;
             break;
@@ -150,13 +154,13 @@ void LibraryRootView::showContent(Content content) {
             break;
         case Content::onboarding:
             made = onboarding_ =
-                new OnboardingView(model, LibraryLocation::processEnvironment(), this);
+                new OnboardingView(models, LibraryLocation::processEnvironment(), this);
             break;
         case Content::split: {
             splitter_ = new QSplitter(Qt::Horizontal, this);
             splitter_->setChildrenCollapsible(false);
             splitter_->setHandleWidth(1);
-            sidebar_ = new SidebarView(model, splitter_);
+            sidebar_ = new SidebarView(models, splitter_);
             detail_ = new DetailView(environment_, splitter_);
             splitter_->addWidget(sidebar_);
             splitter_->addWidget(detail_);
@@ -179,8 +183,8 @@ void LibraryRootView::showContent(Content content) {
 }
 
 void LibraryRootView::followSelection() {
-    AppModel& model = *environment_.model;
-    const auto art = model.sidebarArt();
+    LibraryModels& models = *environment_.models;
+    const auto art = models.selection.sidebarArt();
     PageAccent::set(this, art ? Color::fromRGB(*art) : Color::defaultAccent());
     // A selection with cover art turns the whole application to the neutral tone.
     ThemeTone::shared().setNeutral(art.has_value());
@@ -195,25 +199,25 @@ void LibraryRootView::restartWatch() {
     watch_.request_stop();
     watch_ = std::stop_source();
     watchedRoot_ = root;
-    environment_.model->watchForOutsideChanges(watch_.get_token());
+    environment_.models->watch.watchForOutsideChanges(watch_.get_token());
 }
 
 template <typename Model>
-void LibraryRootView::addAlert(const QString& title, Model* model) {
-    if (!model) return;
-    const QPointer<Model> weak(model);
+void LibraryRootView::addAlert(const QString& title, Model* models) {
+    if (!models) return;
+    const QPointer<Model> weak(models);
     errors_.push_back(
         {title,
          [weak]() -> std::optional<QString> { return weak ? weak->errorMessage() : std::nullopt; },
          [weak] {
              if (weak) weak->setErrorMessage(std::nullopt);
          }});
-    connect(model, &Model::errorMessageChanged, this, &LibraryRootView::presentAlert);
+    connect(models, &Model::errorMessageChanged, this, &LibraryRootView::presentAlert);
 }
 
 void LibraryRootView::presentAlert() {
     if (alert_) {
-        // The model cleared the text that is shown: the alert goes.
+        // The models cleared the text that is shown: the alert goes.
         if (alertSource_ && !errors_[*alertSource_].text()) alert_->done(QMessageBox::Cancel);
         return;
     }
@@ -242,8 +246,8 @@ void LibraryRootView::presentAlert() {
 }
 
 void LibraryRootView::presentExport() {
-    AppModel& model = *environment_.model;
-    const auto request = model.exporting();
+    LibraryModels& models = *environment_.models;
+    const auto request = models.exports.exporting();
     if (!request || exportPicker_) return;
     auto* picker =
         new QFileDialog(window(), QStringLiteral("Export “") +
@@ -258,20 +262,20 @@ void LibraryRootView::presentExport() {
     connect(picker, &QFileDialog::fileSelected, this,
             [this, request = *request](const QString& folder) {
                 try {
-                    AppModel::writePackageExport(request, folder.toStdString());
+                    PackageExports::writePackageExport(request, folder.toStdString());
                 } catch (const std::exception& error) {
                     environment_.model->reportError(error);
                 }
             });
     connect(picker, &QDialog::finished, this,
-            [this] { environment_.model->setExporting(std::nullopt); });
+            [this] { environment_.models->exports.setExporting(std::nullopt); });
     picker->open();
 }
 
 void LibraryRootView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QColor ground = environment_.model->library()
-                              ? Color::fromRGB(environment_.model->pageBackground())
+                              ? Color::fromRGB(environment_.models->selection.pageBackground())
                               : Color::ground();
     painter.fillRect(rect(), ground);
 }

@@ -4,25 +4,26 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/Color.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/window/LoadingCymbal.h"
 
 namespace cadrillo {
 
-OfflineBadge::OfflineBadge(AppModel& model, const UUID& songID, QWidget* parent)
-    : QWidget(parent), model_(model), songID_(songID) {
+OfflineBadge::OfflineBadge(LibraryModels& models, const UUID& songID, QWidget* parent)
+    : QWidget(parent), models_(models), model_(models.model), songID_(songID) {
     setFixedSize(static_cast<int>(symbolSize), static_cast<int>(symbolSize));
     setToolTip(QStringLiteral("Using the offline copy on this device: iCloud is slow or offline."));
     setAccessibleName(QStringLiteral("Using offline copy"));
-    connect(&model_, &AppModel::offlineSongIDsChanged, this, &OfflineBadge::refresh);
+    connect(&models_.cloudFiles, &LibraryCloudFiles::offlineSongIDsChanged, this,
+            &OfflineBadge::refresh);
     Color::followTone(this);
     refresh();
 }
 
 bool OfflineBadge::isShown() const {
-    return model_.offlineSongIDs().contains(songID_);
+    return models_.cloudFiles.offlineSongIDs().contains(songID_);
 }
 
 void OfflineBadge::refresh() {

@@ -12,6 +12,7 @@ class QLabel;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class OfflineBadge : public QWidget {
     Q_OBJECT
@@ -19,7 +20,7 @@ class OfflineBadge : public QWidget {
   public:
     static constexpr double symbolSize = 12;  // the caption font's size
 
-    OfflineBadge(AppModel& model, const UUID& songID, QWidget* parent = nullptr);
+    OfflineBadge(LibraryModels& models, const UUID& songID, QWidget* parent = nullptr);
 
     bool isShown() const;
 
@@ -28,6 +29,8 @@ class OfflineBadge : public QWidget {
 
   private:
     void refresh();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     UUID songID_;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 
@@ -59,9 +59,12 @@ QLabel* wrappedText(const QString& text, const QFont& font, QWidget* parent) {
 
 }  // namespace
 
-OnboardingView::OnboardingView(AppModel& model, LibraryLocation::Environment environment,
+OnboardingView::OnboardingView(LibraryModels& models, LibraryLocation::Environment environment,
                                QWidget* parent)
-    : QWidget(parent), model_(model), title_(new QLabel(QStringLiteral("Cadrillo"), this)) {
+    : QWidget(parent),
+      models_(models),
+      model_(models.model),
+      title_(new QLabel(QStringLiteral("Cadrillo"), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
@@ -107,7 +110,7 @@ OnboardingView::OnboardingView(AppModel& model, LibraryLocation::Environment env
                     "Couldn't make the library folder", folder, failed));
                 return;
             }
-            model_.open(folder, true);
+            models_.opening.open(folder, true);
         });
         column->addWidget(mainButton_, 0, Qt::AlignHCenter);
     } else {
@@ -147,7 +150,7 @@ void OnboardingView::chooseFolder() {
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker_ = picker;
     connect(picker, &QFileDialog::fileSelected, this, [this](const QString& folder) {
-        if (!folder.isEmpty()) model_.open(folder.toStdString(), true);
+        if (!folder.isEmpty()) models_.opening.open(folder.toStdString(), true);
     });
     picker->open();
 }

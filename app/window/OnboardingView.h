@@ -17,6 +17,7 @@ class QLabel;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -29,7 +30,7 @@ class OnboardingView : public QWidget {
     static constexpr double smallestTitleScale = 0.4;
 
     explicit OnboardingView(
-        AppModel& model,
+        LibraryModels& models,
         LibraryLocation::Environment environment = LibraryLocation::processEnvironment(),
         QWidget* parent = nullptr);
 
@@ -49,6 +50,8 @@ class OnboardingView : public QWidget {
   private:
     void chooseFolder();
     void fitTitle();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     QLabel* title_;

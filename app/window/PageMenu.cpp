@@ -7,15 +7,20 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageButton.h"
 #include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 
-PageMenu::PageMenu(AppModel& model, PackageRef ref, const QString& title, QWidget* parent)
-    : QToolButton(parent), model_(model), ref_(ref), title_(title), entries_(new QMenu(this)) {
+PageMenu::PageMenu(LibraryModels& models, PackageRef ref, const QString& title, QWidget* parent)
+    : QToolButton(parent),
+      models_(models),
+      model_(models.model),
+      ref_(ref),
+      title_(title),
+      entries_(new QMenu(this)) {
     setAccessibleName(QStringLiteral("More"));
     setToolTip(QStringLiteral("More"));
     setCursor(Qt::PointingHandCursor);
@@ -27,7 +32,7 @@ PageMenu::PageMenu(AppModel& model, PackageRef ref, const QString& title, QWidge
     move_ = entries_->addAction(SymbolIcons::icon("trash", 14, Color::warning()),
                                 QStringLiteral("Move to Recently Deleted"));
     setMenu(entries_);
-    connect(export_, &QAction::triggered, this, [this] { model_.exportPackage(ref_); });
+    connect(export_, &QAction::triggered, this, [this] { models_.exports.exportPackage(ref_); });
     connect(move_, &QAction::triggered, this, &PageMenu::confirmMove);
     Color::followTone(this);
 }
@@ -65,9 +70,10 @@ void PageMenu::confirmMove() {
     box->setDefaultButton(QMessageBox::Cancel);
     connect(move, &QPushButton::clicked, this, [this] {
         // Open editors write their pending text before the item moves.
-        model_.flushPendingSaves();
-        QTimer::singleShot(0, &model_,
-                           [model = &model_, ref = ref_] { model->moveToRecentlyDeleted(ref); });
+        models_.texts.flushPendingSaves();
+        QTimer::singleShot(0, &model_, [models = &models_, ref = ref_] {
+            models->items.moveToRecentlyDeleted(ref);
+        });
     });
     confirmation_ = box;
     box->open();

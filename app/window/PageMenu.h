@@ -14,12 +14,14 @@ class QMenu;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class PageMenu : public QToolButton {
     Q_OBJECT
 
   public:
-    PageMenu(AppModel& model, PackageRef ref, const QString& title, QWidget* parent = nullptr);
+    PageMenu(LibraryModels& models, PackageRef ref, const QString& title,
+             QWidget* parent = nullptr);
 
     QMenu* entries() const { return entries_; }
     QAction* exportAction() const { return export_; }
@@ -36,6 +38,8 @@ class PageMenu : public QToolButton {
 
   private:
     void confirmMove();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     PackageRef ref_;

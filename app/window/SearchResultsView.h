@@ -16,12 +16,13 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class SearchResultsView : public QListView {
     Q_OBJECT
 
   public:
-    explicit SearchResultsView(AppModel& model, QWidget* parent = nullptr);
+    explicit SearchResultsView(LibraryModels& models, QWidget* parent = nullptr);
 
     // The hits shown; empty while none are, or nothing matched.
     const std::vector<SearchIndex::Hit>& hits() const;
@@ -44,6 +45,8 @@ class SearchResultsView : public QListView {
     class RowPainter;
 
     void open(const QModelIndex& index);
+
+    LibraryModels& models_;
 
     AppModel& model_;
     Rows* rows_;

@@ -3,7 +3,7 @@
 #include <QMimeData>
 #include <QTimer>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 
 namespace cadrillo {
 
@@ -15,12 +15,15 @@ QString text(const std::string& value) {
 
 }  // namespace
 
-SidebarModel::SidebarModel(AppModel& model, QObject* parent)
-    : QAbstractItemModel(parent), model_(model) {
+SidebarModel::SidebarModel(LibraryModels& models, QObject* parent)
+    : QAbstractItemModel(parent), models_(models), model_(models.model) {
     connect(&model_, &AppModel::snapshotChanged, this, &SidebarModel::rebuild);
-    connect(&model_, &AppModel::syncArrivingChanged, this, &SidebarModel::rebuild);
-    connect(&model_, &AppModel::recordingsArrivingChanged, this, &SidebarModel::rebuild);
-    connect(&model_, &AppModel::cloudFirstSyncRunningChanged, this, &SidebarModel::rebuild);
+    connect(&models_.cloudFiles, &LibraryCloudFiles::syncArrivingChanged, this,
+            &SidebarModel::rebuild);
+    connect(&models_.cloudFiles, &LibraryCloudFiles::recordingsArrivingChanged, this,
+            &SidebarModel::rebuild);
+    connect(&models_.cloudFiles, &LibraryCloudFiles::cloudFirstSyncRunningChanged, this,
+            &SidebarModel::rebuild);
     rebuild();
 }
 
@@ -93,8 +96,8 @@ void SidebarModel::rebuild() {
             add(*unsorted, made(RowKind::song, text(song.title()), SidebarItem::song(song.id()), {},
                                 song.id()));
     }
-    if (model_.isStillLoading())
-        add(*projects, made(RowKind::stillLoading, model_.stillLoadingText()));
+    if (models_.cloudFiles.isStillLoading())
+        add(*projects, made(RowKind::stillLoading, models_.cloudFiles.stillLoadingText()));
     add(root_, made(RowKind::myLibrary, QStringLiteral("My Library")));
     add(root_, made(RowKind::recentlyDeleted, QStringLiteral("Recently Deleted"),
                     SidebarItem::recentlyDeleted()));
@@ -161,7 +164,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     if (!at) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return at->text;
     if (role == Qt::ToolTipRole && at->kind == RowKind::song &&
-        model_.isArriving(PackageRef::song(at->id)))
+        models_.cloudFiles.isArriving(PackageRef::song(at->id)))
         return QStringLiteral("Still loading from Cadrillo Cloud");
     return {};
 }
@@ -211,27 +214,27 @@ bool SidebarModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
     const Row* at = this->row(parent);
     const std::optional<UUID> album =
         at->kind == RowKind::album ? std::optional<UUID>(at->id) : std::nullopt;
-    return dropSongs(model_, data->text().split('\n', Qt::SkipEmptyParts), at->projectID, album);
+    return dropSongs(models_, data->text().split('\n', Qt::SkipEmptyParts), at->projectID, album);
 }
 
-bool SidebarModel::dropSongs(AppModel& model, const QStringList& texts, const UUID& projectID,
+bool SidebarModel::dropSongs(LibraryModels& models, const QStringList& texts, const UUID& projectID,
                              const std::optional<UUID>& albumID) {
     std::vector<UUID> kept;
     for (const QString& text : texts) {
         const auto id = UUID::parse(text.trimmed().toStdString());
         if (!id) continue;
-        const auto location = model.snapshot().location(*id);
+        const auto location = models.model.snapshot().location(*id);
         const bool alreadyThere =
             location && (albumID ? location->album && location->album->meta.id == *albumID
                                  : !location->album && location->project->meta.id == projectID);
         if (!alreadyThere) kept.push_back(*id);
     }
     if (kept.empty()) return false;
-    model.flushPendingSaves();
+    models.texts.flushPendingSaves();
     // The move reloads the library, which rebuilds the rows: not while the drop that
     // asked for it is still being handled.
-    QTimer::singleShot(0, &model, [model = &model, kept, projectID, albumID] {
-        model->moveSongs(kept, projectID, albumID, std::nullopt);
+    QTimer::singleShot(0, &models.model, [models = &models, kept, projectID, albumID] {
+        models->items.moveSongs(kept, projectID, albumID, std::nullopt);
     });
     return true;
 }

@@ -20,6 +20,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 struct LibrarySnapshot;
 
 class SidebarModel : public QAbstractItemModel {
@@ -55,7 +56,7 @@ class SidebarModel : public QAbstractItemModel {
         std::vector<std::unique_ptr<Row>> children;
     };
 
-    explicit SidebarModel(AppModel& model, QObject* parent = nullptr);
+    explicit SidebarModel(LibraryModels& models, QObject* parent = nullptr);
 
     const Row* row(const QModelIndex& index) const;
     QModelIndex index(const SidebarItem& item) const;
@@ -69,7 +70,7 @@ class SidebarModel : public QAbstractItemModel {
     // A drop of the texts on the album's (or, without one, the project's unsorted) row:
     // the ids that are songs not already there, in the order dropped, are moved there.
     // False, and nothing moves, when no id is left.
-    static bool dropSongs(AppModel& model, const QStringList& texts, const UUID& projectID,
+    static bool dropSongs(LibraryModels& models, const QStringList& texts, const UUID& projectID,
                           const std::optional<UUID>& albumID);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -92,6 +93,8 @@ class SidebarModel : public QAbstractItemModel {
   private:
     Row* add(Row& parent, Row row);
     QModelIndex indexOf(const Row* row) const;
+
+    LibraryModels& models_;
 
     AppModel& model_;
     Row root_;

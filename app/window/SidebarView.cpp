@@ -14,7 +14,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BrandMark.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -79,8 +79,8 @@ QPixmap thumbnail(const ArtImage& image, int side) {
 // song (status, offline copy, arriving) or the Inbox's count.
 class SidebarView::RowPainter : public QStyledItemDelegate {
   public:
-    RowPainter(AppModel& model, SidebarModel& rows, QObject* parent)
-        : QStyledItemDelegate(parent), model_(model), rows_(rows) {}
+    RowPainter(LibraryModels& models, SidebarModel& rows, QObject* parent)
+        : QStyledItemDelegate(parent), models_(models), model_(models.model), rows_(rows) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return {option.rect.width(), rowHeight};
@@ -135,7 +135,7 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
             painter->setBrush(StatusDot::color(songStatus(row->id)));
             painter->drawEllipse(QRectF(x, middle - 4, 8, 8));
             x += 8 + 8;
-            if (model_.offlineSongIDs().contains(row->id)) {
+            if (models_.cloudFiles.offlineSongIDs().contains(row->id)) {
                 painter->drawPixmap(x, middle - 6,
                                     SymbolIcons::symbol("icloud.slash", 12, muted, 2));
                 x += 12 + 8;
@@ -197,11 +197,11 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
     bool arrivingOf(const SidebarModel::Row& row) const {
         switch (row.kind) {
             case RowKind::project:
-                return model_.isArriving(PackageRef::project(row.id));
+                return models_.cloudFiles.isArriving(PackageRef::project(row.id));
             case RowKind::album:
-                return model_.isArriving(PackageRef::album(row.id));
+                return models_.cloudFiles.isArriving(PackageRef::album(row.id));
             case RowKind::song:
-                return model_.isArriving(PackageRef::song(row.id));
+                return models_.cloudFiles.isArriving(PackageRef::song(row.id));
             default:
                 return false;
         }
@@ -221,10 +221,12 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
         const std::string key = url->string();
         if (const auto found = covers_.find(key); found != covers_.end()) return found->second;
         QPixmap made;
-        if (const auto image = model_.artImage(url)) made = thumbnail(*image, 36);
+        if (const auto image = models_.art.artImage(url)) made = thumbnail(*image, 36);
         covers_.emplace(key, made);
         return made;
     }
+
+    LibraryModels& models_;
 
     AppModel& model_;
     SidebarModel& rows_;
@@ -243,10 +245,11 @@ QToolButton* barButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-SidebarView::SidebarView(AppModel& model, QWidget* parent)
+SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
     : QWidget(parent),
-      model_(model),
-      rows_(new SidebarModel(model, this)),
+      models_(models),
+      model_(models.model),
+      rows_(new SidebarModel(models, this)),
       tree_(new QTreeView(this)) {
     setMinimumWidth(minimumWidth);
     auto* column = new QVBoxLayout(this);
@@ -288,7 +291,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
 
     tree_->setModel(rows_);
     tree_->setHeaderHidden(true);
-    tree_->setItemDelegate(new RowPainter(model_, *rows_, tree_));
+    tree_->setItemDelegate(new RowPainter(models_, *rows_, tree_));
     tree_->setUniformRowHeights(true);
     tree_->setIndentation(14);
     tree_->setFrameShape(QFrame::NoFrame);
@@ -327,11 +330,12 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     barRow->addWidget(warnings_);
     column->addWidget(bar);
 
-    connect(search_, &QLineEdit::textEdited, &model_, &AppModel::setSearchText);
-    connect(clear_, &QToolButton::clicked, this, [this] { model_.setSearchText({}); });
-    connect(newProject_, &QToolButton::clicked, &model_, &AppModel::newProject);
-    connect(refresh_, &QToolButton::clicked, this,
-            [this] { QTimer::singleShot(0, &model_, [model = &model_] { model->refresh(); }); });
+    connect(search_, &QLineEdit::textEdited, &models_.selection, &LibrarySelection::setSearchText);
+    connect(clear_, &QToolButton::clicked, this, [this] { models_.selection.setSearchText({}); });
+    connect(newProject_, &QToolButton::clicked, this, [this] { models_.items.newProject(); });
+    connect(refresh_, &QToolButton::clicked, this, [this] {
+        QTimer::singleShot(0, &model_, [models = &models_] { models->watch.refresh(); });
+    });
     connect(warnings_, &QToolButton::clicked, this, &SidebarView::showWarnings);
     connect(tree_, &QTreeView::clicked, this, &SidebarView::chose);
     connect(tree_, &QTreeView::activated, this, &SidebarView::chose);
@@ -358,17 +362,20 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
         showSelection();
         refreshBars();
     });
-    connect(&model_, &AppModel::selectionChanged, this, &SidebarView::showSelection);
-    connect(&model_, &AppModel::searchTextChanged, this, &SidebarView::refreshBars);
-    connect(&model_, &AppModel::isRefreshingChanged, this, &SidebarView::refreshBars);
-    connect(&model_, &AppModel::offlineSongIDsChanged, tree_->viewport(),
+    connect(&models_.selection, &LibrarySelection::selectionChanged, this,
+            &SidebarView::showSelection);
+    connect(&models_.selection, &LibrarySelection::searchTextChanged, this,
+            &SidebarView::refreshBars);
+    connect(&models_.watch, &LibraryWatch::isRefreshingChanged, this, &SidebarView::refreshBars);
+    connect(&models_.cloudFiles, &LibraryCloudFiles::offlineSongIDsChanged, tree_->viewport(),
             qOverload<>(&QWidget::update));
     // Arriving rows carry a swaying cymbal; the tree redraws while any row arrives.
     auto* animation = new QTimer(this);
     animation->setInterval(1000 / LoadingCymbal::framesPerSecond);
     connect(animation, &QTimer::timeout, this, [this] {
-        if (model_.isStillLoading() || model_.syncArriving() != ArrivingFiles::empty() ||
-            model_.recordingsArriving() != ArrivingFiles::empty())
+        if (models_.cloudFiles.isStillLoading() ||
+            models_.cloudFiles.syncArriving() != ArrivingFiles::empty() ||
+            models_.cloudFiles.recordingsArriving() != ArrivingFiles::empty())
             tree_->viewport()->update();
     });
     animation->start();
@@ -408,7 +415,7 @@ void SidebarView::applyExpansion() {
 
 void SidebarView::showSelection() {
     applying_ = true;
-    std::optional<SidebarItem> shown = model_.selection();
+    std::optional<SidebarItem> shown = models_.selection.selection();
     // A selected part shows as its song.
     if (shown && shown->kind() == SidebarItem::Kind::part) shown = SidebarItem::song(shown->id());
     const QModelIndex index = shown ? rows_->index(*shown) : QModelIndex();
@@ -425,26 +432,27 @@ void SidebarView::chose(const QModelIndex& index) {
     const auto* row = rows_->row(index);
     if (!row) return;
     if (row->kind == RowKind::newSetList) {
-        model_.newSetList();
+        models_.setLists.newSetList();
         return;
     }
     if (row->kind == RowKind::myLibrary) {
-        model_.setSelection(std::nullopt);
+        models_.selection.setSelection(std::nullopt);
         return;
     }
     if (!row->selection) return;
     // Choosing the song row of a selected part keeps the part.
-    const auto& current = model_.selection();
+    const auto& current = models_.selection.selection();
     if (current && current->kind() == SidebarItem::Kind::part && row->kind == RowKind::song &&
         current->id() == row->id)
         return;
-    model_.setSelection(row->selection);
+    models_.selection.setSelection(row->selection);
 }
 
 void SidebarView::refreshBars() {
-    if (search_->text() != model_.searchText()) search_->setText(model_.searchText());
-    clear_->setVisible(!model_.searchText().isEmpty());
-    refresh_->setEnabled(!model_.isRefreshing());
+    if (search_->text() != models_.selection.searchText())
+        search_->setText(models_.selection.searchText());
+    clear_->setVisible(!models_.selection.searchText().isEmpty());
+    refresh_->setEnabled(!models_.watch.isRefreshing());
     const auto& notes = model_.snapshot().warnings;
     warnings_->setVisible(!notes.empty());
     warnings_->setText(QString::number(notes.size()));
@@ -472,14 +480,15 @@ void SidebarView::showWarnings() {
 }
 
 void SidebarView::moveToRecentlyDeleted(PackageRef ref) {
-    model_.flushPendingSaves();
-    QTimer::singleShot(0, &model_, [model = &model_, ref] { model->moveToRecentlyDeleted(ref); });
+    models_.texts.flushPendingSaves();
+    QTimer::singleShot(0, &model_,
+                       [models = &models_, ref] { models->items.moveToRecentlyDeleted(ref); });
 }
 
 void SidebarView::moveSong(const UUID& songID, const UUID& projectID, std::optional<UUID> albumID) {
-    model_.flushPendingSaves();
-    QTimer::singleShot(0, &model_, [model = &model_, songID, projectID, albumID] {
-        model->moveSongs({songID}, projectID, albumID, std::nullopt);
+    models_.texts.flushPendingSaves();
+    QTimer::singleShot(0, &model_, [models = &models_, songID, projectID, albumID] {
+        models->items.moveSongs({songID}, projectID, albumID, std::nullopt);
     });
 }
 
@@ -490,21 +499,23 @@ QMenu* SidebarView::contextMenu(const QModelIndex& index) {
     auto* menu = new QMenu(this);
     switch (row->kind) {
         case RowKind::project:
-            menu->addAction(QStringLiteral("New Album"), this, [this, id] { model_.newAlbum(id); });
+            menu->addAction(QStringLiteral("New Album"), this,
+                            [this, id] { models_.items.newAlbum(id); });
             menu->addAction(QStringLiteral("New Song"), this,
-                            [this, id] { model_.newSong(id, std::nullopt); });
+                            [this, id] { models_.items.newSong(id, std::nullopt); });
             menu->addSeparator();
             menu->addAction(QStringLiteral("Export Project…"), this,
-                            [this, id] { model_.exportPackage(PackageRef::project(id)); });
+                            [this, id] { models_.exports.exportPackage(PackageRef::project(id)); });
             menu->addAction(QStringLiteral("Move Project to Recently Deleted"), this,
                             [this, id] { moveToRecentlyDeleted(PackageRef::project(id)); });
             break;
         case RowKind::album:
-            menu->addAction(QStringLiteral("New Song"), this,
-                            [this, id, project = row->projectID] { model_.newSong(project, id); });
+            menu->addAction(QStringLiteral("New Song"), this, [this, id, project = row->projectID] {
+                models_.items.newSong(project, id);
+            });
             menu->addSeparator();
             menu->addAction(QStringLiteral("Export Album…"), this,
-                            [this, id] { model_.exportPackage(PackageRef::album(id)); });
+                            [this, id] { models_.exports.exportPackage(PackageRef::album(id)); });
             menu->addAction(QStringLiteral("Move Album to Recently Deleted"), this,
                             [this, id] { moveToRecentlyDeleted(PackageRef::album(id)); });
             break;
@@ -522,7 +533,7 @@ QMenu* SidebarView::contextMenu(const QModelIndex& index) {
                                   [this, id, projectID] { moveSong(id, projectID, std::nullopt); });
             }
             menu->addAction(QStringLiteral("Export Song…"), this,
-                            [this, id] { model_.exportPackage(PackageRef::song(id)); });
+                            [this, id] { models_.exports.exportPackage(PackageRef::song(id)); });
             menu->addSeparator();
             menu->addAction(QStringLiteral("Move Song to Recently Deleted"), this,
                             [this, id] { moveToRecentlyDeleted(PackageRef::song(id)); });

@@ -23,6 +23,7 @@ class QToolButton;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class SidebarView : public QWidget {
     Q_OBJECT
@@ -33,7 +34,7 @@ class SidebarView : public QWidget {
     static constexpr int rowHeight = 28;
     static constexpr int warningsWidth = 340;
 
-    explicit SidebarView(AppModel& model, QWidget* parent = nullptr);
+    explicit SidebarView(LibraryModels& models, QWidget* parent = nullptr);
 
     QTreeView* tree() const { return tree_; }
     SidebarModel* rows() const { return rows_; }
@@ -62,6 +63,8 @@ class SidebarView : public QWidget {
     void moveToRecentlyDeleted(PackageRef ref);
     void moveSong(const UUID& songID, const UUID& projectID, std::optional<UUID> albumID);
     void showWarnings();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     SidebarModel* rows_;

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -85,10 +85,11 @@ QString SongLine::stageLine(const SongMeta& meta) {
     return parts.join(QStringLiteral(" · "));
 }
 
-SongLine::SongLine(AppModel& model, SongNode song, std::optional<int> number, bool showsDetails,
-                   QWidget* parent)
+SongLine::SongLine(LibraryModels& models, SongNode song, std::optional<int> number,
+                   bool showsDetails, QWidget* parent)
     : QAbstractButton(parent),
-      model_(model),
+      models_(models),
+      model_(models.model),
       song_(std::move(song)),
       number_(number),
       showsDetails_(showsDetails) {
@@ -119,8 +120,8 @@ SongLine::SongLine(AppModel& model, SongNode song, std::optional<int> number, bo
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(40);
     titleRow->addWidget(title, 1);
-    titleRow->addWidget(new OfflineBadge(model_, meta.id, titleCell));
-    if (model_.isArriving(PackageRef::song(meta.id))) {
+    titleRow->addWidget(new OfflineBadge(models_, meta.id, titleCell));
+    if (models_.cloudFiles.isArriving(PackageRef::song(meta.id))) {
         auto* cymbal = new LoadingCymbal(14, Color::defaultAccent(), titleCell);
         cymbal->setToolTip(QStringLiteral("Still loading from Cadrillo Cloud"));
         titleRow->addWidget(cymbal);
@@ -178,7 +179,7 @@ SongLine::SongLine(AppModel& model, SongNode song, std::optional<int> number, bo
     for (QWidget* child : findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(this, &QAbstractButton::clicked, this,
-            [this] { model_.setSelection(SidebarItem::song(song_.id())); });
+            [this] { models_.selection.setSelection(SidebarItem::song(song_.id())); });
 }
 
 QSize SongLine::sizeHint() const {

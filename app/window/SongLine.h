@@ -19,6 +19,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class ProgressBadge : public QLabel {
     Q_OBJECT
@@ -46,7 +47,7 @@ class SongLine : public QAbstractButton {
     static constexpr int keyWidth = 120;
     static constexpr int checklistWidth = 70;
 
-    SongLine(AppModel& model, SongNode song, std::optional<int> number, bool showsDetails,
+    SongLine(LibraryModels& models, SongNode song, std::optional<int> number, bool showsDetails,
              QWidget* parent = nullptr);
 
     const SongNode& song() const { return song_; }
@@ -67,6 +68,7 @@ class SongLine : public QAbstractButton {
     void leaveEvent(QEvent* event) override;
 
   private:
+    LibraryModels& models_;
     AppModel& model_;
     SongNode song_;
     std::optional<int> number_;

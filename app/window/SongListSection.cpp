@@ -13,8 +13,9 @@
 
 namespace cadrillo {
 
-SongListSection::SongListSection(AppModel& model, const QString& title, std::vector<SongNode> songs,
-                                 std::function<void()> onNew, QWidget* parent)
+SongListSection::SongListSection(LibraryModels& models, const QString& title,
+                                 std::vector<SongNode> songs, std::function<void()> onNew,
+                                 QWidget* parent)
     : QWidget(parent) {
     auto* trailing = new QWidget(this);
     auto* trailingRow = new QHBoxLayout(trailing);
@@ -45,7 +46,7 @@ SongListSection::SongListSection(AppModel& model, const QString& title, std::vec
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(spacing);
     for (SongNode& song : songs) {
-        auto* row = new SongLine(model, std::move(song), std::nullopt, false, content);
+        auto* row = new SongLine(models, std::move(song), std::nullopt, false, content);
         rows_.push_back(row);
         rows->addWidget(row);
     }

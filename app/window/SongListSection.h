@@ -17,6 +17,7 @@ class QLabel;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class SectionHeader;
 class SongLine;
 
@@ -26,7 +27,7 @@ class SongListSection : public QWidget {
   public:
     static constexpr int spacing = 4;
 
-    SongListSection(AppModel& model, const QString& title, std::vector<SongNode> songs,
+    SongListSection(LibraryModels& models, const QString& title, std::vector<SongNode> songs,
                     std::function<void()> onNew, QWidget* parent = nullptr);
 
     SectionHeader* header() const { return header_; }

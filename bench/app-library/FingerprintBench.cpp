@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "bench/common/GeneratedLibrary.h"
 
 using namespace cadrillo;

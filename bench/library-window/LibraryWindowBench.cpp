@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "app/base/SettingsDefaults.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/DetailView.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SearchResultsView.h"
@@ -101,11 +101,12 @@ int main(int argc, char** argv) {
     QObject::connect(&model, &AppModel::snapshotChanged, &root, [&] {
         if (watching || model.snapshot().projects.empty()) return;
         watching = true;
-        model.setSelection(SidebarItem::album(model.snapshot().projects[0].albums[0].meta.id));
+        models.selection.setSelection(
+            SidebarItem::album(model.snapshot().projects[0].albums[0].meta.id));
         paints.watch(root.sidebar()->tree()->viewport());
         paints.watch(root.detail()->page());
     });
-    const auto opened = model.open(generated.dir.path(), false);
+    const auto opened = models.opening.open(generated.dir.path(), false);
     runUntil([&] { return opened.isFinished(); });
     const double load = milliseconds(timer);
     runUntil([&] { return paints.done(); });

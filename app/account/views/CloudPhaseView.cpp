@@ -15,15 +15,13 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/ThemeTone.h"
 #include "app/base/WhenFinished.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/sync/AppSyncController.h"
 #include "app/sync/MoveInRunner.h"
 #include "core/cloud/CloudAPI.h"
-#include "core/library/OfflineCopies.h"
-#include "core/model/LibraryLayout.h"
 #include "core/model/UserDefaults.h"
 #include "platform/location/LibraryLocation.h"
 
@@ -39,14 +37,15 @@ QString fromStd(const std::string& text) {
 
 }  // namespace
 
-CloudPhaseView::CloudPhaseView(CloudModel& cloud, AppModel& model, UserDefaults& defaults,
+CloudPhaseView::CloudPhaseView(CloudModel& cloud, LibraryModels& models, UserDefaults& defaults,
                                QWidget* library, QWidget* parent)
     : QWidget(parent),
       cloud_(cloud),
-      model_(model),
+      models_(models),
+      model_(models.model),
       defaults_(defaults),
-      syncer_(std::make_unique<AppSyncController>(model.clock())),
-      mover_(std::make_unique<MoveInRunner>(model)),
+      syncer_(std::make_unique<AppSyncController>(models.model.clock())),
+      mover_(std::make_unique<MoveInRunner>(models.opening)),
       library_(library),
       applicationState_(QGuiApplication::applicationState()) {
     stack_ = new QStackedWidget(this);
@@ -84,17 +83,18 @@ CloudPhaseView::CloudPhaseView(CloudModel& cloud, AppModel& model, UserDefaults&
     watch(&cloud_, &CloudModel::phaseChanged);
     watch(&cloud_, &CloudModel::meChanged);
     watch(&cloud_, &CloudModel::noticeChanged);
-    watch(&model_, &AppModel::launchHoldChanged);
-    watch(&model_, &AppModel::isStartingChanged);
-    watch(&model_, &AppModel::firstSyncFinishedChanged);
+    watch(&models_.opening, &LibraryOpening::launchHoldChanged);
+    watch(&models_.opening, &LibraryOpening::isStartingChanged);
+    watch(&models_.cloudFiles, &LibraryCloudFiles::firstSyncFinishedChanged);
     watch(&model_, &AppModel::libraryChanged);
     watch(&model_, &AppModel::snapshotChanged);
-    watch(&model_.cloudUI(), &CloudUIState::accountLibraryReadyChanged);
-    watch(&model_.cloudUI(), &CloudUIState::showingAccountSettingsChanged);
-    watch(&model_.cloudUI(), &CloudUIState::usingFolderLibraryChanged);
+    watch(&models_.opening.cloudUI(), &CloudUIState::accountLibraryReadyChanged);
+    watch(&models_.opening.cloudUI(), &CloudUIState::showingAccountSettingsChanged);
+    watch(&models_.opening.cloudUI(), &CloudUIState::usingFolderLibraryChanged);
     watch(syncer_.get(), &AppSyncController::statusChanged);
     watch(mover_.get(), &MoveInRunner::stateChanged);
-    connect(&model_, &AppModel::selectionChanged, this, &CloudPhaseView::selectionChanged);
+    connect(&models_.selection, &LibrarySelection::selectionChanged, this,
+            &CloudPhaseView::selectionChanged);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &CloudPhaseView::applicationStateChanged);
 
@@ -113,12 +113,12 @@ CloudGateState CloudPhaseView::state() const {
     s.phase = cloud_.phase();
     s.me = cloud_.me();
     s.moveInDone = cloud_.moveInDone();
-    s.launchHold = model_.launchHold();
-    s.isStarting = model_.isStarting();
-    s.firstSyncFinished = model_.firstSyncFinished();
+    s.launchHold = models_.opening.launchHold();
+    s.isStarting = models_.opening.isStarting();
+    s.firstSyncFinished = models_.cloudFiles.firstSyncFinished();
     s.libraryOpen = model_.library().has_value();
-    s.accountLibraryReady = model_.cloudUI().accountLibraryReady();
-    s.usingFolderLibrary = model_.cloudUI().usingFolderLibrary();
+    s.accountLibraryReady = models_.opening.cloudUI().accountLibraryReady();
+    s.usingFolderLibrary = models_.opening.cloudUI().usingFolderLibrary();
     s.syncPhase = syncer_->status().phase;
     return s;
 }
@@ -141,19 +141,19 @@ void CloudPhaseView::evaluate() {
     const bool release = s.shouldReleaseLaunchHold();
     if (first || release != lastRelease_) {
         lastRelease_ = release;
-        if (release) model_.setLaunchHold(false);
+        if (release) models_.opening.setLaunchHold(false);
     }
 
     const auto open = s.accountToOpen();
     if (first || open != lastOpen_) {
         lastOpen_ = open;
-        if (open) model_.openAccountLibrary(*open);
+        if (open) models_.opening.openAccountLibrary(*open);
     }
 
     const CloudPhase shown = s.shownPhase();
     if (!first && shown != lastShown_ && shown == CloudPhase::signedOut) {
         syncer_->stop();
-        model_.leaveAccountLibrary();
+        models_.opening.leaveAccountLibrary();
     }
     lastShown_ = shown;
 
@@ -161,7 +161,7 @@ void CloudPhaseView::evaluate() {
     if (first || sync != lastSync_) {
         lastSync_ = sync;
         if (sync)
-            syncer_->start(model_, cloud_, *sync);
+            syncer_->start(models_, cloud_, *sync);
         else
             syncer_->stop();
     }
@@ -251,7 +251,7 @@ std::optional<QUrl> CloudPhaseView::settingsPage() const {
 }
 
 void CloudPhaseView::updateSheet() {
-    const bool wanted = model_.cloudUI().showingAccountSettings();
+    const bool wanted = models_.opening.cloudUI().showingAccountSettings();
     if (!wanted) {
         if (sheet_) {
             QDialog* sheet = sheet_;
@@ -289,14 +289,15 @@ void CloudPhaseView::updateSheet() {
         box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Done"));
         box->setContentsMargins(12, 8, 12, 12);
         connect(box, &QDialogButtonBox::accepted, this,
-                [this] { model_.setShowingAccountSettings(false); });
+                [this] { models_.opening.setShowingAccountSettings(false); });
         layout->addWidget(box);
     } else {
         sheetView_ = nullptr;
         layout->addStretch(1);
     }
     // Closed by any means, the flag follows.
-    connect(sheet_, &QDialog::finished, this, [this] { model_.setShowingAccountSettings(false); });
+    connect(sheet_, &QDialog::finished, this,
+            [this] { models_.opening.setShowingAccountSettings(false); });
     sheet_->open();
 }
 
@@ -310,7 +311,7 @@ void CloudPhaseView::applicationStateChanged(Qt::ApplicationState state) {
 }
 
 void CloudPhaseView::selectionChanged() {
-    const auto& selection = model_.selection();
+    const auto& selection = models_.selection.selection();
     if (!syncer_->sync() || !selection || selection->kind() != SidebarItem::Kind::song) return;
     const SongNode* song = model_.snapshot().song(selection->id());
     if (!song || !model_.library()) return;
@@ -332,7 +333,7 @@ int CloudPhaseView::librarySongCount() const {
 }
 
 std::optional<MoveInSettings> CloudPhaseView::moveInSettings() {
-    if (model_.cloudUI().usingFolderLibrary()) return std::nullopt;
+    if (models_.opening.cloudUI().usingFolderLibrary()) return std::nullopt;
     if (!LibraryLocation::hasBookmarkedFolder(defaults_) && !moveInSource()) return std::nullopt;
     return MoveInSettings{mover_.get(), [this] { startMoveInFromSettings(); }};
 }
@@ -374,14 +375,14 @@ void CloudPhaseView::startMoveInFromSettings() {
         source = LibraryLocation::bookmarkedFolder(defaults_);
     if (!source) source = moveInSource();
     if (!source || !cloud_.me()) return;
-    const QPointer<AppModel> model(&model_);
-    mover_->start(*source, cloud_.me()->user.id, [model](const MoveInOutcome&) {
-        if (model) model->refresh();
+    const QPointer<LibraryWatch> watch(&models_.watch);
+    mover_->start(*source, cloud_.me()->user.id, [watch](const MoveInOutcome&) {
+        if (watch) watch->refresh();
     });
 }
 
 void CloudPhaseView::skipEmptyMoveIn() {
-    if (model_.isStarting() || librarySongCount() != 0) return;
+    if (models_.opening.isStarting() || librarySongCount() != 0) return;
     const auto source = moveInSource();
     if (!source) {
         cloud_.setMoveInDone(true);
@@ -391,13 +392,7 @@ void CloudPhaseView::skipEmptyMoveIn() {
     // Off the main thread; the listing never follows a link out of the folder.
     runInBackground(
         pool_, this, TaskPriority::utility,
-        [folder = *source] {
-            for (const auto& file : OfflineCopies::fileStates(folder))
-                if (file.path.find("." + std::string(LibraryLayout::songExtension) + "/") !=
-                    std::string::npos)
-                    return true;
-            return false;
-        },
+        [folder = *source] { return LibraryOpening::holdsSongs(folder); },
         [this, generation](Outcome<bool> outcome) {
             if (generation != moveInGeneration_ || outcome.failed()) return;
             if (!*outcome.value) cloud_.setMoveInDone(true);
@@ -414,7 +409,7 @@ void CloudPhaseView::signIn(CloudSignInMethod method) {
 }
 
 void CloudPhaseView::useFolderLibrary() {
-    model_.useFolderLibrary();
+    models_.opening.useFolderLibrary();
 }
 
 }  // namespace cadrillo

@@ -29,6 +29,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class AppSyncController;
 class CloudModel;
 class CloudScreenFrame;
@@ -46,8 +47,8 @@ class CloudPhaseView : public QWidget {
     static constexpr int sheetMinimumHeight = 600;
 
     // `library`: the library window's content, shown whenever the gate shows the library.
-    CloudPhaseView(CloudModel& cloud, AppModel& model, UserDefaults& defaults, QWidget* library,
-                   QWidget* parent = nullptr);
+    CloudPhaseView(CloudModel& cloud, LibraryModels& models, UserDefaults& defaults,
+                   QWidget* library, QWidget* parent = nullptr);
     ~CloudPhaseView() override;
 
     // What the gate reads, now.
@@ -95,6 +96,7 @@ class CloudPhaseView : public QWidget {
     AccountSettingsView* makeSettingsView();
 
     CloudModel& cloud_;
+    LibraryModels& models_;
     AppModel& model_;
     UserDefaults& defaults_;
     QThreadPool pool_;

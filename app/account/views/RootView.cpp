@@ -8,7 +8,7 @@
 
 namespace cadrillo {
 
-RootView::RootView(AppModel& model, UserDefaults& defaults, LibraryFactory makeLibrary,
+RootView::RootView(LibraryModels& models, UserDefaults& defaults, LibraryFactory makeLibrary,
                    CloudFactory makeCloud, QWidget* parent)
     : QWidget(parent) {
     cloud_ = makeCloud ? makeCloud(defaults) : CloudModel::make(defaults);
@@ -19,7 +19,7 @@ RootView::RootView(AppModel& model, UserDefaults& defaults, LibraryFactory makeL
         layout->addWidget(library_);
         return;
     }
-    gate_ = new CloudPhaseView(*cloud_, model, defaults, library_);
+    gate_ = new CloudPhaseView(*cloud_, models, defaults, library_);
     layout->addWidget(gate_);
 }
 
@@ -28,14 +28,14 @@ void RootView::install(UserDefaults& defaults, MainWindow::RootContentFactory li
         [&defaults, library = std::move(library)](const ViewEnvironment& environment,
                                                   QWidget* parent) -> QWidget* {
             return new RootView(
-                *environment.model, defaults,
+                *environment.models, defaults,
                 [library, environment](QWidget* holder) { return library(environment, holder); },
                 {}, parent);
         });
 }
 
 RootView::~RootView() {
-    // The gate and its drivers go before the account model they use.
+    // The gate and its drivers go before the account models they use.
     delete gate_;
     gate_ = nullptr;
 }

@@ -13,6 +13,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class CloudModel;
 class CloudPhaseView;
 class UserDefaults;
@@ -26,7 +27,7 @@ class RootView : public QWidget {
 
     // The account model comes from `makeCloud` (CloudModel::make when not given), once;
     // none means the library alone, for the life of the view.
-    RootView(AppModel& model, UserDefaults& defaults, LibraryFactory makeLibrary,
+    RootView(LibraryModels& models, UserDefaults& defaults, LibraryFactory makeLibrary,
              CloudFactory makeCloud = {}, QWidget* parent = nullptr);
     ~RootView() override;
 

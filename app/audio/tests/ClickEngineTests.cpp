@@ -116,7 +116,7 @@ TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
 
     ClickEngine click(defaults);
     MetronomeSettings settings;
-    settings.bpm = 240;
+    settings.bpm = MeterBPM(240);
     click.renderer().setSettings(settings);
     click.renderer().setPlaying(true);
     click.isRunning = true;

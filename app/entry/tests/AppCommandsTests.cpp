@@ -38,6 +38,7 @@ class Commands : public testsupport::ShellTest {
         return *app_;
     }
     AppModel& m() { return app().delegate().model(); }
+    LibraryModels& appModels() { return app().delegate().models(); }
     AppCommands& commands() { return *app().commands(); }
     QAction* item(const QString& text) { return commands().action(text); }
 
@@ -48,8 +49,8 @@ class Commands : public testsupport::ShellTest {
         const fs::path band = folders.createProject("Band");
         folders.createSong("Board", band, std::nullopt);
         folders.createSong("Plain", band, std::nullopt);
-        await(m().open(dir / "Lib", false));
-        m().setCorkboardOn(true, song("Board"));
+        await(appModels().opening.open(dir / "Lib", false));
+        appModels().corkboard.setCorkboardOn(true, song("Board"));
         settle();
     }
     UUID song(std::string_view title) {
@@ -204,7 +205,7 @@ TEST_F(Commands, EnablingFollowsSelectionCorkboardAndRecordingPhase) {
     TakesModel& takes = app().delegate().takes();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        m().setSelection(test.selection);
+        appModels().selection.setSelection(test.selection);
         takes.setPhase(test.phase);
         for (const char* zoom : {"Zoom In", "Zoom Out", "Actual Size"})
             EXPECT_EQ(item(zoom)->isEnabled(), test.zoom) << zoom;
@@ -218,7 +219,7 @@ TEST_F(Commands, EnablingFollowsSelectionCorkboardAndRecordingPhase) {
 
 TEST_F(Commands, ZoomStepsBetweenItsBoundsAndActualSizeResets) {
     openLibrary();
-    m().setSelection(SidebarItem::song(song("Board")));
+    appModels().selection.setSelection(SidebarItem::song(song("Board")));
     defaults->setData(CorkboardView::zoomKey, "1.2");
     for (int press = 0; press < 6; ++press)
         item("Zoom In")->trigger();
@@ -236,25 +237,25 @@ TEST_F(Commands, ZoomStepsBetweenItsBoundsAndActualSizeResets) {
 
 TEST_F(Commands, NewSongWithNothingSelectedGoesToTheFirstProjectOrMakesOne) {
     makeLibrary(dir / "Empty");
-    await(m().open(dir / "Empty", false));
+    await(appModels().opening.open(dir / "Empty", false));
     item("New Song")->trigger();
     ASSERT_EQ(m().snapshot().projects.size(), 1u);
     const fs::path project = m().snapshot().projects.front().url;
     EXPECT_EQ(m().snapshot().projects.front().title(), "New Project");
 
-    m().setSelection(std::nullopt);
+    appModels().selection.setSelection(std::nullopt);
     item("New Song")->trigger();
     EXPECT_TRUE(
         fs::is_directory(project / ("New Song." + std::string(LibraryLayout::songExtension))));
     ASSERT_EQ(m().snapshot().projects.front().unsorted.size(), 1u);
-    EXPECT_EQ(m().selection(),
+    EXPECT_EQ(appModels().selection.selection(),
               SidebarItem::song(m().snapshot().projects.front().unsorted.front().id()));
 }
 
 TEST_F(Commands, SearchAndMetronomeItemsReachTheirModels) {
-    const auto requests = m().searchFocusRequest();
+    const auto requests = appModels().selection.searchFocusRequest();
     item("Search Everything")->trigger();
-    EXPECT_EQ(m().searchFocusRequest(), requests + 1);
+    EXPECT_EQ(appModels().selection.searchFocusRequest(), requests + 1);
 
     // The click engine is not built yet: the click says so.
     item("Start / Stop Click")->trigger();
@@ -288,11 +289,11 @@ TEST_F(Commands, AccountItemOnlyWithACloudServiceAndItsTwoTexts) {
               items.indexOf(app().mainWindow().item(MainWindow::Item::settings)) + 1);
 
     account->trigger();
-    EXPECT_FALSE(m().cloudUI().usingFolderLibrary());
+    EXPECT_FALSE(appModels().opening.cloudUI().usingFolderLibrary());
     EXPECT_EQ(defaults->data(CloudUIState::usingFolderLibraryKey), "false");
     EXPECT_EQ(account->text(), "Account settings\u2026");
     account->trigger();
-    EXPECT_TRUE(m().cloudUI().showingAccountSettings());
+    EXPECT_TRUE(appModels().opening.cloudUI().showingAccountSettings());
 }
 
 }  // namespace

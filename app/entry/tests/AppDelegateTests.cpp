@@ -121,7 +121,7 @@ TEST_F(Delegate, BarOneMovedReachesThePartsModelWithoutKeepingItAlive) {
     EXPECT_EQ(shifts, std::vector<std::int64_t>{3});
 
     // A parts model that went away is not called and not kept.
-    auto* other = new PartsModel(delegate.model(), delegate.metronome());
+    auto* other = new PartsModel(delegate.model(), delegate.models().records, delegate.metronome());
     QPointer<PartsModel> watched(other);
     AppDelegate::linkParts(delegate.takes(), *other);
     delete other;
@@ -134,8 +134,8 @@ TEST_F(Delegate, BarOneMovedReachesThePartsModelWithoutKeepingItAlive) {
 TEST_F(Delegate, QuittingWritesPendingSavesAtOnceAndRepliesAfterTheDelay) {
     Library library = makeLibrary(dir / "Lib");
     AppDelegate& delegate = app().delegate();
-    const auto flushes = delegate.model().flushRequest();
-    delegate.model().registerPendingSave(UUID::random(), [&library] {
+    const auto flushes = delegate.models().texts.flushRequest();
+    delegate.models().texts.registerPendingSave(UUID::random(), [&library] {
         library.writeText("typed before quitting", "Draft.txt", library.root());
     });
     int replies = 0;
@@ -143,7 +143,7 @@ TEST_F(Delegate, QuittingWritesPendingSavesAtOnceAndRepliesAfterTheDelay) {
 
     EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
     EXPECT_EQ(readFile(dir / "Lib" / "Draft.txt"), "typed before quitting");
-    EXPECT_EQ(delegate.model().flushRequest(), flushes + 1);
+    EXPECT_EQ(delegate.models().texts.flushRequest(), flushes + 1);
     EXPECT_EQ(replies, 0);
     clock->advance(std::chrono::milliseconds(199));
     EXPECT_EQ(replies, 0);

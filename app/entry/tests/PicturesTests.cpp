@@ -186,8 +186,8 @@ TEST_F(Pictures, WindowSettingsAndPanel) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders(library).createProject("Band");
     CadrillworkApp app(*defaults, services());
-    AppModel& m = app.delegate().model();
-    await(m.open(dir / "Lib", false));
+    LibraryModels& models = app.delegate().models();
+    await(models.opening.open(dir / "Lib", false));
     MainWindow& window = app.mainWindow();
     window.resize(900, 560);
     window.show();
@@ -212,7 +212,7 @@ TEST_F(Pictures, WindowSettingsAndPanel) {
     settings.show();
     save(testsupport::grabbed(settings), "settings");
 
-    StartupPanelView panel(&m);
+    StartupPanelView panel(&models.opening);
     panel.show();
     const QImage shownPanel = testsupport::grabbed(panel);
     save(shownPanel, "startup-panel");

@@ -17,7 +17,7 @@
 #include "app/export/FontRenaming.h"
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/TestNames.h"
@@ -96,7 +96,8 @@ TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
     services.lyricSheets =
         std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::loadFaces(resources()));
     services.temporaryFolder = dir / "tmp";
-    AppModel model(services);
+    LibraryModels models(services);
+    AppModel& model = models.model;
     const auto settle = [&](const auto& future) {
         for (int i = 0; i < 1000 && !future.isFinished(); ++i) {
             pool.waitForDone();
@@ -104,16 +105,16 @@ TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
         }
         ASSERT_TRUE(future.isFinished());
     };
-    settle(model.open(dir / "Lib", false));
+    settle(models.opening.open(dir / "Lib", false));
     std::vector<UUID> ids;
     for (const std::string title : {"Harbour Lights", "Blue Hour"})
         for (const SongNode* song : model.snapshot().allSongs())
             if (song->title() == title) ids.push_back(song->id());
     ASSERT_EQ(ids.size(), 2u);
 
-    const auto future = model.makeLyricSheet(ids, "Title", true);
+    const auto future = models.lyricSheets.makeLyricSheet(ids, "Title", true);
     settle(future);
-    const AppModel::LyricSheet sheet = future.result();
+    const LyricSheets::LyricSheet sheet = future.result();
     EXPECT_EQ(sheet.stillArriving, 0);
     EXPECT_EQ(sheet.url.filename(), "Title \u2014 Lyrics & Chords.pdf");
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/base/ManualClock.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "core/library/Library.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/MemoryDefaults.h"
@@ -137,7 +137,8 @@ class AppModelTest : public ::testing::Test {
         });
     }
     ~AppModelTest() override {
-        model.reset();
+        models.reset();
+        model = nullptr;
         pool.waitForDone();
         SystemLog::setSink({});
     }
@@ -154,9 +155,12 @@ class AppModelTest : public ::testing::Test {
         return s;
     }
 
+    // The handle and its companions, as the application makes them.
     AppModel& makeModel() { return makeModel(services()); }
     AppModel& makeModel(AppModel::Services s) {
-        model = std::make_unique<AppModel>(std::move(s));
+        models.reset();
+        models = std::make_unique<LibraryModels>(std::move(s));
+        model = &models->model;
         return *model;
     }
 
@@ -208,7 +212,8 @@ class AppModelTest : public ::testing::Test {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<PPMImages> images = std::make_shared<PPMImages>();
     QThreadPool pool;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<LibraryModels> models;
+    AppModel* model = nullptr;
 
     std::mutex logMutex;
     std::vector<std::string> logLines;

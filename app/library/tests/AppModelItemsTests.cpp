@@ -29,9 +29,9 @@ class Items : public AppModelTest {
         folders.createSong("One", band, record);
         folders.createSong("Two", band, record);
         folders.createSong("Loose", band, std::nullopt);
-        model.reset();
-        AppModel& m = makeModel();
-        await(m.open(folder, false));
+        models.reset();
+        makeModel();
+        await(models->opening.open(folder, false));
     }
 
     AppModel& m() { return *model; }
@@ -53,69 +53,69 @@ class Items : public AppModelTest {
 };
 
 TEST_F(Items, CreatingSelectsTheNewItemAndOpensItsTitle) {
-    m().newProject();
+    models->items.newProject();
     const ProjectNode* created = nullptr;
     for (const ProjectNode& project : m().snapshot().projects)
         if (project.title() == "New Project") created = &project;
     ASSERT_TRUE(created);
-    EXPECT_EQ(m().justCreatedID(), created->id());
-    EXPECT_EQ(m().selection(), SidebarItem::project(created->id()));
+    EXPECT_EQ(models->selection.justCreatedID(), created->id());
+    EXPECT_EQ(models->selection.selection(), SidebarItem::project(created->id()));
 
-    m().newAlbum(band().id());
+    models->items.newAlbum(band().id());
     ASSERT_EQ(band().albums.size(), 2u);
     const AlbumNode& album =
         band().albums.back().title() == "New Album" ? band().albums.back() : band().albums.front();
     EXPECT_EQ(album.title(), "New Album");
-    EXPECT_EQ(m().selection(), SidebarItem::album(album.id()));
+    EXPECT_EQ(models->selection.selection(), SidebarItem::album(album.id()));
 
-    m().newSong(band().id(), record().id());
+    models->items.newSong(band().id(), record().id());
     EXPECT_EQ(titles(record().songs), (std::vector<std::string>{"One", "Two", "New Song"}));
-    EXPECT_EQ(m().selection(), SidebarItem::song(record().songs.back().id()));
-    EXPECT_EQ(m().justCreatedID(), record().songs.back().id());
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(record().songs.back().id()));
+    EXPECT_EQ(models->selection.justCreatedID(), record().songs.back().id());
 
     // An album that left the library puts the song among the unsorted ones.
-    m().newSong(band().id(), UUID::random());
+    models->items.newSong(band().id(), UUID::random());
     EXPECT_EQ(titles(band().unsorted), (std::vector<std::string>{"Loose", "New Song"}));
 
     // An item that is not in the library does nothing and shows nothing.
-    m().newAlbum(UUID::random());
+    models->items.newAlbum(UUID::random());
     EXPECT_FALSE(m().errorMessage());
 }
 
 TEST_F(Items, NewSongGoesWhereTheSelectionIs) {
     const UUID partID = UUID::random();
-    m().setSelection(SidebarItem::part(songID("One"), partID));
-    m().newSongForSelection();
+    models->selection.setSelection(SidebarItem::part(songID("One"), partID));
+    models->items.newSongForSelection();
     EXPECT_EQ(record().songs.size(), 3u);
 
-    m().setSelection(SidebarItem::unsorted(band().id()));
-    m().newSongForSelection();
+    models->selection.setSelection(SidebarItem::unsorted(band().id()));
+    models->items.newSongForSelection();
     EXPECT_EQ(band().unsorted.size(), 2u);
 
-    m().setSelection(SidebarItem::inbox());
-    m().newSongForSelection();
+    models->selection.setSelection(SidebarItem::inbox());
+    models->items.newSongForSelection();
     EXPECT_EQ(band().unsorted.size(), 3u);
 
     // With a set list selected and no project at all, a project is made and no song.
-    model.reset();
+    models.reset();
     makeLibrary(dir / "Empty");
     AppModel& empty = makeModel();
-    await(empty.open(dir / "Empty", false));
-    empty.setSelection(SidebarItem::setList("Gig.setlist"));
-    empty.newSongForSelection();
+    await(models->opening.open(dir / "Empty", false));
+    models->selection.setSelection(SidebarItem::setList("Gig.setlist"));
+    models->items.newSongForSelection();
     ASSERT_EQ(empty.snapshot().projects.size(), 1u);
     const ProjectNode& made = empty.snapshot().projects.front();
     EXPECT_EQ(made.title(), "New Project");
     EXPECT_TRUE(made.unsorted.empty());
-    EXPECT_EQ(empty.selection(), SidebarItem::project(made.id()));
-    EXPECT_EQ(empty.justCreatedID(), made.id());
+    EXPECT_EQ(models->selection.selection(), SidebarItem::project(made.id()));
+    EXPECT_EQ(models->selection.justCreatedID(), made.id());
 }
 
 TEST_F(Items, RenamingTrimsTheTitleAndIgnoresABlankOne) {
     const UUID id = songID("Loose");
-    m().rename(PackageRef::song(id), " \n \t");
+    models->items.rename(PackageRef::song(id), " \n \t");
     EXPECT_EQ(m().snapshot().song(id)->title(), "Loose");
-    m().rename(PackageRef::song(id), "  Tight \n");
+    models->items.rename(PackageRef::song(id), "  Tight \n");
     EXPECT_EQ(m().snapshot().song(id)->title(), "Tight");
     EXPECT_EQ(m().snapshot().song(id)->url.filename(), "Tight.cwso");
     EXPECT_FALSE(m().errorMessage());
@@ -127,13 +127,13 @@ TEST_F(Items, MovedSongsLandOneAfterAnotherFromThePosition) {
     folders.createSong("Three", band().url, std::nullopt);
     folders.createSong("Four", band().url, std::nullopt);
     m().reloadNow();
-    m().moveSongs({songID("Loose"), UUID::random(), songID("Three"), songID("Four")}, band().id(),
-                  record().id(), 1);
+    models->items.moveSongs({songID("Loose"), UUID::random(), songID("Three"), songID("Four")},
+                            band().id(), record().id(), 1);
     EXPECT_EQ(titles(record().songs),
               (std::vector<std::string>{"One", "Loose", "Three", "Four", "Two"}));
     EXPECT_TRUE(band().unsorted.empty());
 
-    m().setTrackOrder(record().id(), {songID("Two"), songID("One")});
+    models->items.setTrackOrder(record().id(), {songID("Two"), songID("One")});
     EXPECT_EQ(titles(record().songs).front(), "Two");
 }
 
@@ -165,23 +165,23 @@ TEST_F(Items, MovingToRecentlyDeletedClearsASelectionInsideTheItem) {
     for (const Case& c : cases) {
         build(dir / ("Lib " + std::to_string(++built)));
         const SidebarItem selected = c.selection(*this);
-        m().setSelection(selected);
+        models->selection.setSelection(selected);
         const PackageRef ref =
             c.project ? PackageRef::project(band().id()) : PackageRef::album(record().id());
-        m().moveToRecentlyDeleted(ref);
+        models->items.moveToRecentlyDeleted(ref);
         EXPECT_FALSE(m().url(ref)) << c.what;
-        EXPECT_EQ(m().selection().has_value(), !c.cleared) << c.what;
+        EXPECT_EQ(models->selection.selection().has_value(), !c.cleared) << c.what;
     }
 }
 
 TEST_F(Items, AFailedMoveToRecentlyDeletedKeepsTheSelection) {
     const SidebarItem selected = SidebarItem::song(songID("One"));
-    m().setSelection(selected);
+    models->selection.setSelection(selected);
     fs::remove_all(dir / "Lib" / "Recently Deleted");
     writeFile(dir / "Lib" / "Recently Deleted", "not a folder");
-    m().moveToRecentlyDeleted(PackageRef::album(record().id()));
+    models->items.moveToRecentlyDeleted(PackageRef::album(record().id()));
     EXPECT_TRUE(m().errorMessage());
-    EXPECT_EQ(m().selection(), selected);
+    EXPECT_EQ(models->selection.selection(), selected);
     EXPECT_TRUE(m().url(PackageRef::album(record().id())));
 }
 
@@ -200,7 +200,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
 
     // Setting new art replaces the stored name but leaves the file it named.
     writeFile(dir / "cover.png", onePixelPNG);
-    m().setArt(PackageRef::song(id), dir / "cover.png");
+    models->items.setArt(PackageRef::song(id), dir / "cover.png");
     EXPECT_FALSE(m().errorMessage()) << m().errorMessage()->toStdString();
     EXPECT_EQ(m().snapshot().song(id)->meta.artFile, "art.png");
     EXPECT_EQ(readFile(outside), "keep me");
@@ -209,7 +209,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
     lib.updateMeta<SongMeta>(m().snapshot().song(id)->url,
                              [](SongMeta& meta) { meta.artFile = "../../x"; });
     m().reloadNow();
-    m().removeArt(PackageRef::song(id));
+    models->items.removeArt(PackageRef::song(id));
     EXPECT_FALSE(m().snapshot().song(id)->meta.artFile);
     EXPECT_EQ(readFile(outside), "keep me");
     EXPECT_EQ(readFile(dir / "Lib" / "x"), "keep me too");
@@ -217,7 +217,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
 
     // A file that is no image is refused with the library's message.
     writeFile(dir / "notes.txt", "words");
-    m().setArt(PackageRef::song(id), dir / "notes.txt");
+    models->items.setArt(PackageRef::song(id), dir / "notes.txt");
     ASSERT_TRUE(m().errorMessage());
     EXPECT_EQ(m().errorMessage()->toStdString(), LibraryError::notAnImage("notes.txt").what());
 }
@@ -225,20 +225,20 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
 TEST_F(Items, ArtIsDecodedAndItsAccentFoundOncePerFileVersion) {
     const fs::path grey = dir / "grey.ppm";
     writePPM(grey, 8, 8, {0.5, 0.5, 0.5});
-    EXPECT_EQ(m().accentColor(grey), RGBColor::themeAccent());
-    EXPECT_EQ(m().accentColor(grey), RGBColor::themeAccent());
+    EXPECT_EQ(models->art.accentColor(grey), RGBColor::themeAccent());
+    EXPECT_EQ(models->art.accentColor(grey), RGBColor::themeAccent());
     EXPECT_EQ(images->loads(), 1);
-    EXPECT_EQ(m().artImage(grey)->width(), 8);
+    EXPECT_EQ(models->art.artImage(grey)->width(), 8);
     EXPECT_EQ(images->loads(), 1);
 
     // A new modification date is a new version.
     fs::last_write_time(grey, fs::last_write_time(grey) - std::chrono::hours(1));
-    m().accentColor(grey);
+    models->art.accentColor(grey);
     EXPECT_EQ(images->loads(), 2);
 
     const fs::path red = dir / "red.ppm";
     writePPM(red, 30, 10, {0.9, 0.1, 0.1});
-    const RGBColor accent = m().accentColor(red);
+    const RGBColor accent = models->art.accentColor(red);
     EXPECT_NE(accent, RGBColor::themeAccent());
     EXPECT_GT(accent.red, accent.green);
     EXPECT_GE(RGBColor::contrastRatio(accent, RGBColor::themeBackground()), 4.5);
@@ -247,29 +247,30 @@ TEST_F(Items, ArtIsDecodedAndItsAccentFoundOncePerFileVersion) {
     const fs::path broken = dir / "broken.ppm";
     writeFile(broken, "P6 garbage");
     const int before = images->loads();
-    EXPECT_FALSE(m().artImage(broken));
-    EXPECT_FALSE(m().artImage(broken));
+    EXPECT_FALSE(models->art.artImage(broken));
+    EXPECT_FALSE(models->art.artImage(broken));
     EXPECT_EQ(images->loads(), before + 2);
-    EXPECT_EQ(m().accentColor(dir / "missing.ppm"), RGBColor::themeAccent());
-    EXPECT_FALSE(m().artImage(std::nullopt));
+    EXPECT_EQ(models->art.accentColor(dir / "missing.ppm"), RGBColor::themeAccent());
+    EXPECT_FALSE(models->art.artImage(std::nullopt));
 }
 
 TEST_F(Items, SectionFilesLoadArriveOrFail) {
     const SongNode one = songNamed("One");
     const PackageRef ref = PackageRef::song(one.id());
-    EXPECT_EQ(m().loadSectionFile("notes.md", ref), SectionLoad::loaded(""));
+    EXPECT_EQ(models->texts.loadSectionFile("notes.md", ref), SectionLoad::loaded(""));
     writeFile(one.url / "lyrics.md", "Hello\n");
-    EXPECT_EQ(m().loadSectionFile("lyrics.md", ref), SectionLoad::loaded("Hello\n"));
+    EXPECT_EQ(models->texts.loadSectionFile("lyrics.md", ref), SectionLoad::loaded("Hello\n"));
 
     const std::string path = *m().library()->relativePath(one.url);
-    m().setSyncArriving(ArrivingFiles::fromPaths(std::vector<std::string>{path + "/notes.md"}));
-    EXPECT_EQ(m().loadSectionFile("notes.md", ref), SectionLoad::arriving());
-    m().setSyncArriving({});
+    models->cloudFiles.setSyncArriving(
+        ArrivingFiles::fromPaths(std::vector<std::string>{path + "/notes.md"}));
+    EXPECT_EQ(models->texts.loadSectionFile("notes.md", ref), SectionLoad::arriving());
+    models->cloudFiles.setSyncArriving({});
 
     // Bytes that are no text: the library's message, and one log line naming the file.
     writeFile(one.url / "chords.md", "\xff\xfe\xfd");
     const auto logged = log().size();
-    const SectionLoad failed = m().loadSectionFile("chords.md", ref);
+    const SectionLoad failed = models->texts.loadSectionFile("chords.md", ref);
     EXPECT_EQ(failed, SectionLoad::failed(LibraryError::unreadableText("chords.md").what()));
     ASSERT_EQ(log().size(), logged + 1);
     EXPECT_EQ(log().back(), std::string("Cadrillo error: ") +
@@ -277,15 +278,15 @@ TEST_F(Items, SectionFilesLoadArriveOrFail) {
 
     // A song sync has not delivered yet waits while the first pass runs.
     const PackageRef missing = PackageRef::song(UUID::random());
-    EXPECT_EQ(m().loadSectionFile("lyrics.md", missing),
+    EXPECT_EQ(models->texts.loadSectionFile("lyrics.md", missing),
               SectionLoad::failed("This item isn't in the library any more."));
-    m().setCloudFirstSyncRunning(true);
-    EXPECT_EQ(m().loadSectionFile("lyrics.md", missing), SectionLoad::arriving());
+    models->cloudFiles.setCloudFirstSyncRunning(true);
+    EXPECT_EQ(models->texts.loadSectionFile("lyrics.md", missing), SectionLoad::arriving());
 }
 
 TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {
     const UUID id = songID("One");
-    m().setCardFrame("lyrics", id, 300, 40, 400, 300);
+    models->corkboard.setCardFrame("lyrics", id, 300, 40, 400, 300);
     const SongNode one = *m().snapshot().song(id);
     ASSERT_TRUE(one.meta.corkboard);
     EXPECT_TRUE(one.meta.corkboard->on);
@@ -293,19 +294,19 @@ TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {
     const auto stored = library().readMeta<SongMeta>(one.url).meta;
     EXPECT_EQ(stored.corkboard, one.meta.corkboard);
 
-    m().setCorkboardOn(false, id);
+    models->corkboard.setCorkboardOn(false, id);
     EXPECT_FALSE(m().snapshot().song(id)->meta.corkboard->on);
-    m().arrangeCorkboard(id, CorkboardLayout::SortOrder::name);
-    m().tidyCorkboard(id);
+    models->corkboard.arrangeCorkboard(id, CorkboardLayout::SortOrder::name);
+    models->corkboard.tidyCorkboard(id);
     EXPECT_FALSE(m().errorMessage());
 
     // A song whose folder went meanwhile: nothing happens and nothing shows.
     const UUID two = songID("Two");
     fs::remove_all(m().snapshot().song(two)->url);
     m().reloadNow();
-    m().setCardFrame("lyrics", two, 0, 0, 300, 200);
+    models->corkboard.setCardFrame("lyrics", two, 0, 0, 300, 200);
     EXPECT_FALSE(m().errorMessage());
-    m().setCardFrame("lyrics", UUID::random(), 0, 0, 300, 200);
+    models->corkboard.setCardFrame("lyrics", UUID::random(), 0, 0, 300, 200);
     EXPECT_FALSE(m().errorMessage());
 }
 
@@ -317,7 +318,7 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
     const auto takes = m().snapshot().song(id)->takes();
     ASSERT_EQ(takes.size(), 1u);
     // A take file without a record gets its record, with the change.
-    m().updateTake(takes[0].id, id, [](Take& take) { take.title = "Best Jam"; });
+    models->takes.updateTake(takes[0].id, id, [](Take& take) { take.title = "Best Jam"; });
     const auto stored = library().readMeta<SongMeta>(folder).meta.takes;
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].title, "Best Jam");
@@ -326,8 +327,9 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
     writeFile(dir / "a.wav", "RIFF");
     writeFile(dir / "b.txt", "text");
     writeFile(dir / "c.mp3", "ID3");
-    QSignalSpy snapshots(model.get(), &AppModel::snapshotChanged);
-    const auto imported = m().importTakes({dir / "a.wav", dir / "b.txt", dir / "c.mp3"}, id);
+    QSignalSpy snapshots(model, &AppModel::snapshotChanged);
+    const auto imported =
+        models->takes.importTakes({dir / "a.wav", dir / "b.txt", dir / "c.mp3"}, id);
     ASSERT_EQ(imported.size(), 2u);
     EXPECT_EQ(imported[0].title, "a");
     EXPECT_EQ(imported[1].title, "c");
@@ -335,11 +337,11 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
     EXPECT_EQ(m().errorMessage(), QString::fromStdString(LibraryError::notAudio("b.txt").what()));
 
     m().setErrorMessage(std::nullopt);
-    EXPECT_TRUE(m().importTakes({dir / "b.txt", dir / "d.doc"}, id).empty());
+    EXPECT_TRUE(models->takes.importTakes({dir / "b.txt", dir / "d.doc"}, id).empty());
     EXPECT_EQ(m().errorMessage()->split('\n').size(), 2);
-    EXPECT_TRUE(m().importTakes({dir / "a.wav"}, UUID::random()).empty());
+    EXPECT_TRUE(models->takes.importTakes({dir / "a.wav"}, UUID::random()).empty());
 
-    m().deleteTake(imported[0], id);
+    models->takes.deleteTake(imported[0], id);
     EXPECT_FALSE(fs::exists(m().snapshot().song(id)->url / "takes" / imported[0].file));
 }
 
@@ -350,13 +352,13 @@ TEST_F(Items, FilingAnInboxRecordingThatIsGoneShowsTheMessageAndReloads) {
     m().reloadNow();
     ASSERT_EQ(m().snapshot().inbox.size(), 1u);
     fs::remove(dir / "Lib" / "Inbox" / item.file);
-    m().fileInboxItem(item, songID("One"));
+    models->takes.fileInboxItem(item, songID("One"));
     ASSERT_TRUE(m().errorMessage());
     EXPECT_EQ(m().errorMessage()->toStdString(), LibraryError::inboxItemGone("Idea").what());
     EXPECT_TRUE(m().snapshot().inbox.empty());
 
     const InboxItem second = Inbox(lib).copyToInbox(dir / "idea.m4a", "Second");
-    m().fileInboxItem(second, songID("Two"));
+    models->takes.fileInboxItem(second, songID("Two"));
     EXPECT_EQ(m().snapshot().song(songID("Two"))->takes().size(), 1u);
 }
 

@@ -61,8 +61,8 @@ class LyricSheets : public AppModelTest {
         sheets = std::make_shared<RecordingSheets>(images);
         auto s = services();
         s.lyricSheets = sheets;
-        AppModel& m = makeModel(s);
-        await(m.open(dir / "Lib", false));
+        makeModel(s);
+        await(models->opening.open(dir / "Lib", false));
     }
 
     UUID id(const fs::path& folder) {
@@ -71,8 +71,10 @@ class LyricSheets : public AppModelTest {
         throw std::runtime_error("no such song");
     }
 
-    AppModel::LyricSheet make(std::vector<UUID> ids, std::string title, bool withChords) {
-        const auto future = model->makeLyricSheet(std::move(ids), std::move(title), withChords);
+    cadrillo::LyricSheets::LyricSheet make(std::vector<UUID> ids, std::string title,
+                                           bool withChords) {
+        const auto future =
+            models->lyricSheets.makeLyricSheet(std::move(ids), std::move(title), withChords);
         awaitWithTime(future);
         return future.result();
     }
@@ -92,14 +94,14 @@ class LyricSheets : public AppModelTest {
 TEST_F(LyricSheets, ALyricsPlaceholderIsWaitedForTwentySecondsThenCounted) {
     writeFile(bare / ".lyrics.md.icloud", "placeholder");
     const auto start = clock->now();
-    const AppModel::LyricSheet sheet = make({id(bare), id(one)}, "Gig", true);
+    const cadrillo::LyricSheets::LyricSheet sheet = make({id(bare), id(one)}, "Gig", true);
     EXPECT_EQ(sheet.stillArriving, 1);
     const auto waited = clock->now() - start;
-    EXPECT_GT(waited, AppModel::songTextsWait);
-    EXPECT_LE(waited, AppModel::songTextsWait + AppModel::songTextsStep);
+    EXPECT_GT(waited, cadrillo::LyricSheets::songTextsWait);
+    EXPECT_LE(waited, cadrillo::LyricSheets::songTextsWait + cadrillo::LyricSheets::songTextsStep);
     // Checked every 0.3 s.
     ASSERT_GE(clock->firedAt().size(), 2u);
-    EXPECT_EQ(clock->firedAt()[1] - clock->firedAt()[0], AppModel::songTextsStep);
+    EXPECT_EQ(clock->firedAt()[1] - clock->firedAt()[0], cadrillo::LyricSheets::songTextsStep);
     // The sheet is made anyway, the missing text empty.
     EXPECT_TRUE(fs::exists(sheet.url));
     ASSERT_EQ(sheets->rendered.size(), 1u);
@@ -108,7 +110,7 @@ TEST_F(LyricSheets, ALyricsPlaceholderIsWaitedForTwentySecondsThenCounted) {
 }
 
 TEST_F(LyricSheets, TextsAllLocalAreNotWaitedFor) {
-    const AppModel::LyricSheet sheet = make({id(one)}, "Song", true);
+    const cadrillo::LyricSheets::LyricSheet sheet = make({id(one)}, "Song", true);
     EXPECT_EQ(sheet.stillArriving, 0);
     EXPECT_TRUE(clock->firedAt().empty());
     EXPECT_EQ(readFile(sheet.url), "%PDF-1.4 token");
@@ -162,11 +164,11 @@ TEST_F(LyricSheets, AccentsAndPicturesComeFromTheAlbumOrTheSong) {
 }
 
 TEST_F(LyricSheets, WithoutALibraryTheExportFailsAtOnce) {
-    model.reset();
+    models.reset();
     auto s = services();
     s.lyricSheets = sheets;
-    AppModel& m = makeModel(s);
-    const auto future = m.makeLyricSheet({UUID::random()}, "Nothing", true);
+    makeModel(s);
+    const auto future = models->lyricSheets.makeLyricSheet({UUID::random()}, "Nothing", true);
     ASSERT_TRUE(future.isFinished());
     try {
         future.result();
@@ -179,7 +181,7 @@ TEST_F(LyricSheets, WithoutALibraryTheExportFailsAtOnce) {
 
 TEST_F(LyricSheets, AnUnreadableTextEndsTheExportBeforeAnyFolderIsMade) {
     writeFile(two / "chords.md", "\xff\xfe\xfd");
-    const auto future = model->makeLyricSheet({id(one), id(two)}, "Broken", true);
+    const auto future = models->lyricSheets.makeLyricSheet({id(one), id(two)}, "Broken", true);
     awaitWithTime(future);
     try {
         future.result();

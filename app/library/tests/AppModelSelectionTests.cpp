@@ -25,9 +25,9 @@ class Selection : public AppModelTest {
         folders.createSong("One", band, album);
         folders.createSong("Loose", band, std::nullopt);
         AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
+        await(models->opening.open(dir / "Lib", false));
         writeFile(dir / "cover.png", onePixelPNG);
-        m.setArt(PackageRef::album(record().id()), dir / "cover.png");
+        models->items.setArt(PackageRef::album(record().id()), dir / "cover.png");
         ASSERT_FALSE(m.errorMessage());
     }
     ~Selection() override { ThemeTone::shared().setNeutral(false); }
@@ -62,19 +62,19 @@ TEST_F(Selection, ArtAccentAndGroundFollowTheSelection) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        m().setSelection(test.selection);
-        EXPECT_EQ(m().sidebarArt().has_value(), test.art);
+        models->selection.setSelection(test.selection);
+        EXPECT_EQ(models->selection.sidebarArt().has_value(), test.art);
         // Art whose colours give no accent still counts: the default accent.
         if (test.art) {
-            EXPECT_EQ(*m().sidebarArt(), RGBColor::themeAccent());
+            EXPECT_EQ(*models->selection.sidebarArt(), RGBColor::themeAccent());
         }
-        EXPECT_EQ(m().pageBackground(),
-                  test.art ? AppModel::neutralGround() : RGBColor::themeBackground());
+        EXPECT_EQ(models->selection.pageBackground(),
+                  test.art ? LibrarySelection::neutralGround() : RGBColor::themeBackground());
         ThemeTone::shared().setNeutral(true);
-        EXPECT_EQ(m().pageBackground(), AppModel::neutralGround());
+        EXPECT_EQ(models->selection.pageBackground(), LibrarySelection::neutralGround());
         ThemeTone::shared().setNeutral(false);
     }
-    EXPECT_EQ(AppModel::neutralGround(), (RGBColor{0.047, 0.047, 0.047}));
+    EXPECT_EQ(LibrarySelection::neutralGround(), (RGBColor{0.047, 0.047, 0.047}));
 }
 
 TEST_F(Selection, ToneNotifiesOnlyOnChange) {
@@ -92,20 +92,20 @@ TEST_F(Selection, ToneNotifiesOnlyOnChange) {
 
 TEST_F(Selection, SearchBuildsTheIndexOnlyForText) {
     auto hits = [&] {
-        const auto future = m().searchResults();
+        const auto future = models->selection.searchResults();
         await(future);
         return future.result();
     };
-    m().setSearchText(QString());
+    models->selection.setSearchText(QString());
     ASSERT_TRUE(hits());
     EXPECT_TRUE(hits()->empty());
-    EXPECT_FALSE(m().cachedSearchIndex());
+    EXPECT_FALSE(models->selection.cachedSearchIndex());
 
-    m().setSearchText(QStringLiteral(" "));
+    models->selection.setSearchText(QStringLiteral(" "));
     ASSERT_TRUE(hits());
-    EXPECT_TRUE(m().cachedSearchIndex());
+    EXPECT_TRUE(models->selection.cachedSearchIndex());
 
-    m().setSearchText(QStringLiteral("Loose"));
+    models->selection.setSearchText(QStringLiteral("Loose"));
     const auto found = hits();
     ASSERT_TRUE(found);
     EXPECT_FALSE(found->empty());
@@ -114,7 +114,7 @@ TEST_F(Selection, SearchBuildsTheIndexOnlyForText) {
     writeFile(dir / "Lib" / "touch.txt", "x");
     m().reloadNow();
     settle();
-    EXPECT_FALSE(m().cachedSearchIndex());
+    EXPECT_FALSE(models->selection.cachedSearchIndex());
 }
 
 TEST_F(Selection, RemovingACustomSectionReloadsAndReportsFailures) {
@@ -129,13 +129,13 @@ TEST_F(Selection, RemovingACustomSectionReloadsAndReportsFailures) {
     settle();
     ASSERT_EQ(m().snapshot().song(id)->meta.customSections.size(), 1u);
 
-    m().removeCustomSection(id, "bridge-1");
+    models->texts.removeCustomSection(id, "bridge-1");
     settle();
     EXPECT_TRUE(m().snapshot().song(id)->meta.customSections.empty());
     EXPECT_FALSE(fs::exists(folder / "Bridge.md"));
 
     // An unknown song does nothing.
-    m().removeCustomSection(UUID::random(), "bridge-1");
+    models->texts.removeCustomSection(UUID::random(), "bridge-1");
     EXPECT_FALSE(m().errorMessage());
 }
 

@@ -19,8 +19,8 @@ class SetListsAndImports : public AppModelTest {
         const fs::path band = folders.createProject("Band");
         folders.createSong("Harbour Lights", band, std::nullopt);
         folders.createSong("Blue Hour", band, std::nullopt);
-        AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
+        makeModel();
+        await(models->opening.open(dir / "Lib", false));
     }
 
     UUID songID(std::string_view title) {
@@ -46,45 +46,44 @@ class SetListsAndImports : public AppModelTest {
 
 TEST_F(SetListsAndImports, NewSetListsTakeFreeNamesAndAreSelected) {
     AppModel& m = *model;
-    m.newSetList();
-    EXPECT_EQ(m.selection(), SidebarItem::setList("New Set List.setlist"));
-    m.newSetList();
-    EXPECT_EQ(m.selection(), SidebarItem::setList("New Set List 2.setlist"));
+    models->setLists.newSetList();
+    EXPECT_EQ(models->selection.selection(), SidebarItem::setList("New Set List.setlist"));
+    models->setLists.newSetList();
+    EXPECT_EQ(models->selection.selection(), SidebarItem::setList("New Set List 2.setlist"));
     ASSERT_EQ(m.snapshot().setLists.size(), 2u);
     EXPECT_TRUE(fs::exists(dir / "Lib" / "Set Lists" / "New Set List 2.setlist"));
-    EXPECT_FALSE(m.justCreatedID());
+    EXPECT_FALSE(models->selection.justCreatedID());
 }
 
 TEST_F(SetListsAndImports, EntriesResolveByIdElseByTitleInAnyCapitals) {
-    AppModel& m = *model;
     const UUID harbour = songID("Harbour Lights");
     SetList list("Friday");
     list.entries = {SetListSong{UUID::random(), "BLUE hour", ""},
                     SetListSong{std::nullopt, "Not In The Library", "encore"},
                     SetListSong{harbour, "Old title", ""},
                     SetListSong{std::nullopt, "harbour lights", ""}};
-    const auto songs = m.songs(list);
+    const auto songs = models->setLists.songs(list);
     ASSERT_EQ(songs.size(), 3u);
     EXPECT_EQ(songs[0]->title(), "Blue Hour");
     EXPECT_EQ(songs[1]->id(), harbour);
     EXPECT_EQ(songs[2]->id(), harbour);
-    EXPECT_FALSE(m.song(SetListSong{std::nullopt, "Blue Hour ", ""}));
-    EXPECT_FALSE(m.song(SetListSong{std::nullopt, "Blué Hour", ""}));
+    EXPECT_FALSE(models->setLists.song(SetListSong{std::nullopt, "Blue Hour ", ""}));
+    EXPECT_FALSE(models->setLists.song(SetListSong{std::nullopt, "Blué Hour", ""}));
 }
 
 TEST_F(SetListsAndImports, SavingWritesTheFileAndUpdatesTheSnapshotInPlace) {
     AppModel& m = *model;
-    m.newSetList();
+    models->setLists.newSetList();
     QSignalSpy snapshots(&m, &AppModel::snapshotChanged);
     SetList edited("Friday at the Harbour");
     edited.entries = {SetListSong{songID("Blue Hour"), "Blue Hour", "capo 2"}};
-    m.saveSetList(edited, "New Set List.setlist");
+    models->setLists.saveSetList(edited, "New Set List.setlist");
     EXPECT_EQ(snapshots.count(), 1);
     EXPECT_EQ(m.snapshot().setLists.front().list, edited);
     EXPECT_EQ(readFile(dir / "Lib" / "Set Lists" / "New Set List.setlist"), edited.text());
 
     // A name the snapshot does not list: the file is written, the snapshot waits.
-    m.saveSetList(edited, "Elsewhere.setlist");
+    models->setLists.saveSetList(edited, "Elsewhere.setlist");
     EXPECT_TRUE(fs::exists(dir / "Lib" / "Set Lists" / "Elsewhere.setlist"));
     EXPECT_EQ(snapshots.count(), 1);
     EXPECT_EQ(m.snapshot().setLists.size(), 1u);
@@ -92,18 +91,18 @@ TEST_F(SetListsAndImports, SavingWritesTheFileAndUpdatesTheSnapshotInPlace) {
 
 TEST_F(SetListsAndImports, DeletingTheSelectedSetListClearsTheSelectionFirst) {
     AppModel& m = *model;
-    m.newSetList();
-    m.newSetList();
-    m.setSelection(SidebarItem::setList("New Set List 2.setlist"));
-    m.deleteSetList("New Set List.setlist", "New Set List");
-    EXPECT_EQ(m.selection(), SidebarItem::setList("New Set List 2.setlist"));
+    models->setLists.newSetList();
+    models->setLists.newSetList();
+    models->selection.setSelection(SidebarItem::setList("New Set List 2.setlist"));
+    models->setLists.deleteSetList("New Set List.setlist", "New Set List");
+    EXPECT_EQ(models->selection.selection(), SidebarItem::setList("New Set List 2.setlist"));
     EXPECT_EQ(m.snapshot().setLists.size(), 1u);
 
     // Even when the move then fails.
     fs::remove_all(dir / "Lib" / "Recently Deleted");
     writeFile(dir / "Lib" / "Recently Deleted", "in the way");
-    m.deleteSetList("New Set List 2.setlist", "New Set List");
-    EXPECT_FALSE(m.selection());
+    models->setLists.deleteSetList("New Set List 2.setlist", "New Set List");
+    EXPECT_FALSE(models->selection.selection());
     EXPECT_TRUE(m.errorMessage());
     EXPECT_EQ(m.snapshot().setLists.size(), 1u);
 }
@@ -123,9 +122,9 @@ TEST(ImportFailures, TheDetailSaysWhatWasLeftOut) {
         {Result{{}, {}, {"Idea.m4a"}}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppModel::importFailureDetail(c.result), c.detail);
+        EXPECT_EQ(LibraryImports::importFailureDetail(c.result), c.detail);
 
-    const AppModel::ImportFailure failure("a.zip", "The rest was imported. Not imported: b.");
+    const LibraryImports::ImportFailure failure("a.zip", "The rest was imported. Not imported: b.");
     EXPECT_STREQ(failure.what(),
                  "\u201Ca.zip\u201D couldn't be opened as a Cadrillo file. The rest was "
                  "imported. Not imported: b.");
@@ -138,12 +137,12 @@ TEST_F(SetListsAndImports, AZipImportedInPartGivesOneLineAndTheRestShowsUp) {
     writeFile(dir / "web" / "b", "stray");
     zip(dir / "web", dir / "a.zip");
 
-    await(m.importFiles({dir / "a.zip"}));
+    await(models->imports.importFiles({dir / "a.zip"}));
     ASSERT_TRUE(m.errorMessage());
     EXPECT_EQ(m.errorMessage()->toStdString(),
               "\u201Ca.zip\u201D couldn't be opened as a Cadrillo file. The rest was imported. "
               "Not imported: b isn't a project, album, song or recording.");
-    EXPECT_EQ(m.refreshToken(), 1);
+    EXPECT_EQ(models->texts.refreshToken(), 1);
     bool found = false;
     for (const SongNode* song : m.snapshot().allSongs())
         found = found || song->title() == "From the Web";
@@ -159,7 +158,7 @@ TEST_F(SetListsAndImports, EveryItemIsTriedAndEachFailureIsOneLineInOrder) {
     fs::create_directories(dir / "good");
     const fs::path good = songPackage(dir / "good", "Good One");
 
-    await(m.importFiles({dir / "empty", good, dir / "notes.txt"}));
+    await(models->imports.importFiles({dir / "empty", good, dir / "notes.txt"}));
     ASSERT_TRUE(m.errorMessage());
     const QStringList lines = m.errorMessage()->split('\n');
     ASSERT_EQ(lines.size(), 2);
@@ -173,21 +172,20 @@ TEST_F(SetListsAndImports, EveryItemIsTriedAndEachFailureIsOneLineInOrder) {
 
     // All fine: no error text, and still a refresh.
     m.setErrorMessage(std::nullopt);
-    await(m.importFiles({songPackage(dir / "good", "Better One")}));
+    await(models->imports.importFiles({songPackage(dir / "good", "Better One")}));
     EXPECT_FALSE(m.errorMessage());
-    EXPECT_EQ(m.refreshToken(), 2);
+    EXPECT_EQ(models->texts.refreshToken(), 2);
 }
 
 TEST_F(SetListsAndImports, WithoutALibraryOrItemsNothingIsImported) {
-    AppModel& m = *model;
-    await(m.importFiles({}));
-    EXPECT_EQ(m.refreshToken(), 0);
-    model.reset();
+    await(models->imports.importFiles({}));
+    EXPECT_EQ(models->texts.refreshToken(), 0);
+    models.reset();
     AppModel& closed = makeModel();
     fs::create_directories(dir / "good");
-    await(closed.importFiles({songPackage(dir / "good", "Song")}));
+    await(models->imports.importFiles({songPackage(dir / "good", "Song")}));
     EXPECT_FALSE(closed.errorMessage());
-    EXPECT_EQ(closed.refreshToken(), 0);
+    EXPECT_EQ(models->texts.refreshToken(), 0);
 }
 
 class ChoosingPanel : public OpenPanel {
@@ -204,11 +202,11 @@ TEST_F(SetListsAndImports, ImportFromTheWebAsksForDownloadedItemsAndImportsThemI
     auto panel = std::make_shared<ChoosingPanel>();
     auto s = services();
     s.openPanel = panel;
-    model.reset();
+    models.reset();
     AppModel& m = makeModel(s);
-    await(m.open(dir / "Lib", false));
+    await(models->opening.open(dir / "Lib", false));
 
-    m.importFromWeb();
+    models->imports.importFromWeb();
     ASSERT_EQ(panel->requests.size(), 1u);
     const auto& request = panel->requests.front();
     EXPECT_EQ(request.title, "Import from the Web");
@@ -220,13 +218,13 @@ TEST_F(SetListsAndImports, ImportFromTheWebAsksForDownloadedItemsAndImportsThemI
     EXPECT_TRUE(request.allowsMultipleSelection);
     settle();
     // Cancelled: nothing happens.
-    EXPECT_EQ(m.refreshToken(), 0);
+    EXPECT_EQ(models->texts.refreshToken(), 0);
 
     fs::create_directories(dir / "dl");
     panel->answer = {songPackage(dir / "dl", "First"), songPackage(dir / "dl", "Second")};
-    m.importFromWeb();
+    models->imports.importFromWeb();
     settle();
-    EXPECT_EQ(m.refreshToken(), 1);
+    EXPECT_EQ(models->texts.refreshToken(), 1);
     EXPECT_FALSE(m.errorMessage());
     std::vector<std::string> imported;
     for (const ProjectNode& project : m.snapshot().projects)

@@ -42,8 +42,8 @@ TEST_F(Startup, OfTwoOpensOnlyTheSecondAppliesAndTheFirstFailureIsStillShown) {
     AppModel& m = makeModel();
 
     // Both succeed: whichever load ends last, the older open's result is dropped.
-    const auto first = m.open(dir / "A", false);
-    const auto second = m.open(dir / "B", false);
+    const auto first = models->opening.open(dir / "A", false);
+    const auto second = models->opening.open(dir / "B", false);
     EXPECT_EQ(m.openGeneration(), 2);
     await(first);
     await(second);
@@ -57,8 +57,8 @@ TEST_F(Startup, OfTwoOpensOnlyTheSecondAppliesAndTheFirstFailureIsStillShown) {
     Library c = makeLibrary(dir / "C");
     PackageFolders(c).createProject("From C");
     QSignalSpy libraries(&m, &AppModel::libraryChanged);
-    const auto failing = m.open(dir / "plain file" / "Library", false);
-    const auto applying = m.open(dir / "C", false);
+    const auto failing = models->opening.open(dir / "plain file" / "Library", false);
+    const auto applying = models->opening.open(dir / "C", false);
     await(failing);
     await(applying);
     EXPECT_EQ(libraries.count(), 1);
@@ -72,13 +72,13 @@ TEST_F(Startup, OfTwoOpensOnlyTheSecondAppliesAndTheFirstFailureIsStillShown) {
 
 TEST_F(Startup, AnOpenMakesTheStandardFoldersAndRemembersTheFolderWhenAsked) {
     AppModel& m = makeModel();
-    QSignalSpy progress(&m, &AppModel::loadProgressChanged);
-    await(m.open(dir / "New" / "Library", true));
+    QSignalSpy progress(&models->opening, &LibraryOpening::loadProgressChanged);
+    await(models->opening.open(dir / "New" / "Library", true));
     ASSERT_TRUE(m.library());
     EXPECT_TRUE(fs::is_directory(dir / "New" / "Library" / "Inbox"));
     EXPECT_TRUE(fs::is_directory(dir / "New" / "Library" / "Recently Deleted"));
     EXPECT_EQ(defaults->data(LibraryLocation::bookmarkKey), (dir / "New" / "Library").string());
-    EXPECT_FALSE(m.loadProgress());
+    EXPECT_FALSE(models->opening.loadProgress());
     EXPECT_TRUE(m.knownFingerprint());
     EXPECT_EQ(m.knownFingerprint(), AppModel::libraryFingerprint(dir / "New" / "Library"));
 }
@@ -87,7 +87,7 @@ TEST_F(Startup, AnOpenWhoseFolderCannotBeRememberedAppliesNothing) {
     defaults = std::make_unique<RefusingDefaults>(std::string(LibraryLocation::bookmarkKey));
     makeLibrary(dir / "Lib");
     AppModel& m = makeModel();
-    await(m.open(dir / "Lib", true));
+    await(models->opening.open(dir / "Lib", true));
     EXPECT_FALSE(m.library());
     EXPECT_EQ(m.snapshot(), LibrarySnapshot::empty());
     ASSERT_TRUE(m.errorMessage());
@@ -97,7 +97,7 @@ TEST_F(Startup, AnOpenWhoseFolderCannotBeRememberedAppliesNothing) {
 TEST_F(Startup, FilesStillArrivingReloadFiveTimesThreeSecondsApartUntilALoadIsClean) {
     const fs::path folder = stillSyncingLibrary();
     AppModel& m = makeModel();
-    await(m.open(folder, false));
+    await(models->opening.open(folder, false));
     ASSERT_TRUE(m.snapshot().stillSyncing);
 
     const auto opened = clock->now();
@@ -135,23 +135,24 @@ TEST_F(Startup, FilesStillArrivingReloadFiveTimesThreeSecondsApartUntilALoadIsCl
 
 TEST_F(Startup, WithTheCloudConfiguredAndNothingStoredTheHoldEndsAtTwentySeconds) {
     configureCloud();
-    AppModel& m = makeModel();
-    EXPECT_FALSE(m.isStarting());
-    EXPECT_TRUE(m.launchHold());
-    QSignalSpy hold(&m, &AppModel::launchHoldChanged);
+    makeModel();
+    EXPECT_FALSE(models->opening.isStarting());
+    EXPECT_TRUE(models->opening.launchHold());
+    QSignalSpy hold(&models->opening, &LibraryOpening::launchHoldChanged);
 
-    clock->advance(AppModel::launchCap - std::chrono::milliseconds(1));
-    EXPECT_TRUE(m.launchHold());
-    EXPECT_FALSE(m.startupCapped());
+    clock->advance(LibraryOpening::launchCap - std::chrono::milliseconds(1));
+    EXPECT_TRUE(models->opening.launchHold());
+    EXPECT_FALSE(models->opening.startupCapped());
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(m.launchHold());
-    EXPECT_TRUE(m.startupCapped());
+    EXPECT_FALSE(models->opening.launchHold());
+    EXPECT_TRUE(models->opening.startupCapped());
     EXPECT_EQ(hold.count(), 1);
 
     // Nothing holds without the cloud, or when the user keeps a folder library.
-    model.reset();
+    models.reset();
     defaults->setData(CloudUIState::usingFolderLibraryKey, "true");
-    EXPECT_FALSE(makeModel().launchHold());
+    makeModel();
+    EXPECT_FALSE(models->opening.launchHold());
     EXPECT_EQ(clock->pendingCount(), 0u);
 }
 
@@ -159,23 +160,24 @@ TEST_F(Startup, BeginStartupOpensTheRememberedFolderAndEndsTheStartUp) {
     makeLibrary(dir / "Songs");
     LibraryLocation::saveBookmark(dir / "Songs", *defaults);
     AppModel& m = makeModel();
-    EXPECT_TRUE(m.isStarting());
-    EXPECT_EQ(m.startingFolder(), fs::canonical(dir / "Songs"));
-    EXPECT_TRUE(m.startingRemember());
-    EXPECT_FALSE(m.launchHold());
+    EXPECT_TRUE(models->opening.isStarting());
+    EXPECT_EQ(models->opening.startingFolder(), fs::canonical(dir / "Songs"));
+    EXPECT_TRUE(models->opening.startingRemember());
+    EXPECT_FALSE(models->opening.launchHold());
     // The cap runs while starting.
     EXPECT_EQ(clock->pendingCount(), 1u);
 
-    await(m.beginStartup());
-    EXPECT_FALSE(m.isStarting());
-    EXPECT_FALSE(m.startingFolder());
+    await(models->opening.beginStartup());
+    EXPECT_FALSE(models->opening.isStarting());
+    EXPECT_FALSE(models->opening.startingFolder());
     ASSERT_TRUE(m.library());
     EXPECT_EQ(m.library()->root(), fs::canonical(dir / "Songs"));
 
     // A failing start-up open still ends the start-up.
-    model.reset();
+    models.reset();
     fs::remove_all(dir / "Songs");
-    EXPECT_FALSE(makeModel().isStarting());
+    makeModel();
+    EXPECT_FALSE(models->opening.isStarting());
 }
 
 TEST_F(Startup, TheStartingFolderFollowsTheCloudSettingsTheAccountAndTheBookmark) {
@@ -190,29 +192,34 @@ TEST_F(Startup, TheStartingFolderFollowsTheCloudSettingsTheAccountAndTheBookmark
         std::string accountID;
         bool bookmark;
         bool usingFolderLibrary;
-        std::optional<AppModel::StartingFolder> expected;
+        std::optional<LibraryOpening::StartingFolder> expected;
     };
     const std::vector<Case> cases{
-        {"account library", true, "u1", true, false, AppModel::StartingFolder{account, false}},
-        {"folder library chosen", true, "u1", true, true, AppModel::StartingFolder{folder, true}},
-        {"cloud not configured", false, "u1", true, false, AppModel::StartingFolder{folder, true}},
-        {"account folder missing", true, "u2", true, false, AppModel::StartingFolder{folder, true}},
-        {"account id refused", true, "../u1", true, false, AppModel::StartingFolder{folder, true}},
+        {"account library", true, "u1", true, false,
+         LibraryOpening::StartingFolder{account, false}},
+        {"folder library chosen", true, "u1", true, true,
+         LibraryOpening::StartingFolder{folder, true}},
+        {"cloud not configured", false, "u1", true, false,
+         LibraryOpening::StartingFolder{folder, true}},
+        {"account folder missing", true, "u2", true, false,
+         LibraryOpening::StartingFolder{folder, true}},
+        {"account id refused", true, "../u1", true, false,
+         LibraryOpening::StartingFolder{folder, true}},
         {"nothing stored", true, "", false, false, std::nullopt},
     };
     for (const Case& c : cases) {
-        model.reset();
+        models.reset();
         defaults = std::make_unique<testsupport::MemoryDefaults>();
         if (c.cloud) configureCloud();
-        if (!c.accountID.empty()) defaults->setData(AppModel::lastAccountIDKey, c.accountID);
+        if (!c.accountID.empty()) defaults->setData(LibraryOpening::lastAccountIDKey, c.accountID);
         if (c.bookmark) LibraryLocation::saveBookmark(dir / "Folder", *defaults);
-        AppModel& m = makeModel();
-        EXPECT_EQ(m.chooseStartingFolder(c.usingFolderLibrary), c.expected) << c.what;
+        makeModel();
+        EXPECT_EQ(models->opening.chooseStartingFolder(c.usingFolderLibrary), c.expected) << c.what;
     }
 
-    EXPECT_EQ(model->applicationSupportFolder("u1"), account);
-    EXPECT_FALSE(model->applicationSupportFolder(std::string(129, 'a')));
-    EXPECT_FALSE(model->applicationSupportFolder("u\xC3\xA9"));
+    EXPECT_EQ(models->opening.applicationSupportFolder("u1"), account);
+    EXPECT_FALSE(models->opening.applicationSupportFolder(std::string(129, 'a')));
+    EXPECT_FALSE(models->opening.applicationSupportFolder("u\xC3\xA9"));
 }
 
 TEST_F(Startup, AReloadThatEndsAfterAnotherFolderWasOpenedIsDropped) {
@@ -220,17 +227,17 @@ TEST_F(Startup, AReloadThatEndsAfterAnotherFolderWasOpenedIsDropped) {
     Library b = makeLibrary(dir / "B");
     PackageFolders(b).createProject("From B");
     AppModel& m = makeModel();
-    await(m.open(dir / "A", false));
+    await(models->opening.open(dir / "A", false));
     PackageFolders(a).createProject("Late in A");
     const auto reload = m.reload();
-    const auto open = m.open(dir / "B", false);
+    const auto open = models->opening.open(dir / "B", false);
     await(reload);
     await(open);
     ASSERT_EQ(m.snapshot().projects.size(), 1u);
     EXPECT_EQ(m.snapshot().projects.front().title(), "From B");
 
     // Without a library nothing is loaded and nothing is shown.
-    model.reset();
+    models.reset();
     AppModel& empty = makeModel();
     empty.reloadNow();
     await(empty.reload());
@@ -242,25 +249,25 @@ TEST_F(Startup, TheAccountLibraryWaitsForAStartUpOpenOfTheSameFolder) {
     configureCloud();
     const fs::path account = dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library";
     makeLibrary(account);
-    defaults->setData(AppModel::lastAccountIDKey, "u1");
+    defaults->setData(LibraryOpening::lastAccountIDKey, "u1");
     AppModel& m = makeModel();
-    ASSERT_TRUE(m.isStarting());
+    ASSERT_TRUE(models->opening.isStarting());
 
-    const auto startup = m.beginStartup();
-    const auto switched = m.openAccountLibrary("u1");
+    const auto startup = models->opening.beginStartup();
+    const auto switched = models->opening.openAccountLibrary("u1");
     // It waits in 0.1 s steps while the start-up open runs, then opens nothing more.
     awaitWithTime(startup);
     awaitWithTime(switched);
     EXPECT_EQ(m.openGeneration(), 1);
-    EXPECT_TRUE(m.cloudUI().accountLibraryReady());
-    EXPECT_EQ(defaults->data(AppModel::lastAccountIDKey), "u1");
+    EXPECT_TRUE(models->opening.cloudUI().accountLibraryReady());
+    EXPECT_EQ(defaults->data(LibraryOpening::lastAccountIDKey), "u1");
 
     // Already open: no reload, ready again.
-    m.leaveAccountLibrary();
-    EXPECT_FALSE(m.cloudUI().accountLibraryReady());
-    await(m.openAccountLibrary("u1"));
+    models->opening.leaveAccountLibrary();
+    EXPECT_FALSE(models->opening.cloudUI().accountLibraryReady());
+    await(models->opening.openAccountLibrary("u1"));
     EXPECT_EQ(m.openGeneration(), 1);
-    EXPECT_TRUE(m.cloudUI().accountLibraryReady());
+    EXPECT_TRUE(models->opening.cloudUI().accountLibraryReady());
 }
 
 TEST_F(Startup, TheAccountLibraryAbandonsAStartUpOfAnotherFolder) {
@@ -269,63 +276,63 @@ TEST_F(Startup, TheAccountLibraryAbandonsAStartUpOfAnotherFolder) {
     LibraryLocation::saveBookmark(dir / "Folder", *defaults);
     makeLibrary(dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library");
     AppModel& m = makeModel();
-    ASSERT_EQ(m.startingFolder(), fs::canonical(dir / "Folder"));
+    ASSERT_EQ(models->opening.startingFolder(), fs::canonical(dir / "Folder"));
 
-    const auto startup = m.beginStartup();
-    const auto switched = m.openAccountLibrary("u1");
-    EXPECT_FALSE(m.isStarting());
+    const auto startup = models->opening.beginStartup();
+    const auto switched = models->opening.openAccountLibrary("u1");
+    EXPECT_FALSE(models->opening.isStarting());
     await(startup);
     await(switched);
     EXPECT_EQ(m.library()->root(),
               fs::canonical(dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library"));
-    EXPECT_TRUE(m.cloudUI().accountLibraryReady());
+    EXPECT_TRUE(models->opening.cloudUI().accountLibraryReady());
     // The folder library kept its bookmark; start-up's open was dropped unapplied.
     EXPECT_EQ(defaults->data(LibraryLocation::bookmarkKey), fs::canonical(dir / "Folder").string());
 
     // Refused ids open nothing.
-    await(m.openAccountLibrary("no/slash"));
-    EXPECT_EQ(defaults->data(AppModel::lastAccountIDKey), "u1");
+    await(models->opening.openAccountLibrary("no/slash"));
+    EXPECT_EQ(defaults->data(LibraryOpening::lastAccountIDKey), "u1");
 }
 
 TEST_F(Startup, UsingAFolderLibraryWithoutABookmarkOpensNothing) {
     AppModel& m = makeModel();
-    m.cloudUI().setAccountLibraryReady(true);
-    await(m.useFolderLibrary());
-    EXPECT_TRUE(m.cloudUI().usingFolderLibrary());
+    models->opening.cloudUI().setAccountLibraryReady(true);
+    await(models->opening.useFolderLibrary());
+    EXPECT_TRUE(models->opening.cloudUI().usingFolderLibrary());
     EXPECT_EQ(defaults->data(CloudUIState::usingFolderLibraryKey), "true");
-    EXPECT_FALSE(m.cloudUI().accountLibraryReady());
+    EXPECT_FALSE(models->opening.cloudUI().accountLibraryReady());
     EXPECT_FALSE(m.library());
 
     makeLibrary(dir / "Folder");
     LibraryLocation::saveBookmark(dir / "Folder", *defaults);
-    await(m.useFolderLibrary());
+    await(models->opening.useFolderLibrary());
     ASSERT_TRUE(m.library());
     EXPECT_EQ(m.library()->root(), fs::canonical(dir / "Folder"));
 }
 
 TEST_F(Startup, TheFirstSyncPassEndingMarksTheFirstSyncFinished) {
-    AppModel& m = makeModel();
-    QSignalSpy finished(&m, &AppModel::firstSyncFinishedChanged);
-    m.setCloudFirstSyncRunning(false);
-    EXPECT_FALSE(m.firstSyncFinished());
-    m.setCloudFirstSyncRunning(true);
-    EXPECT_FALSE(m.firstSyncFinished());
-    m.setCloudFirstSyncRunning(false);
-    EXPECT_TRUE(m.firstSyncFinished());
-    m.setCloudFirstSyncRunning(true);
-    m.setCloudFirstSyncRunning(false);
+    makeModel();
+    QSignalSpy finished(&models->cloudFiles, &LibraryCloudFiles::firstSyncFinishedChanged);
+    models->cloudFiles.setCloudFirstSyncRunning(false);
+    EXPECT_FALSE(models->cloudFiles.firstSyncFinished());
+    models->cloudFiles.setCloudFirstSyncRunning(true);
+    EXPECT_FALSE(models->cloudFiles.firstSyncFinished());
+    models->cloudFiles.setCloudFirstSyncRunning(false);
+    EXPECT_TRUE(models->cloudFiles.firstSyncFinished());
+    models->cloudFiles.setCloudFirstSyncRunning(true);
+    models->cloudFiles.setCloudFirstSyncRunning(false);
     EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(Startup, ObservedPropertiesSignalOnlyOnChange) {
     AppModel& m = makeModel();
-    QSignalSpy selection(&m, &AppModel::selectionChanged);
+    QSignalSpy selection(&models->selection, &LibrarySelection::selectionChanged);
     QSignalSpy snapshot(&m, &AppModel::snapshotChanged);
     QSignalSpy error(&m, &AppModel::errorMessageChanged);
-    m.setSelection(SidebarItem::inbox());
-    m.setSelection(SidebarItem::inbox());
-    m.setSelection(SidebarItem::setList("A.setlist"));
-    m.setSelection(SidebarItem::setList("A.setlist"));
+    models->selection.setSelection(SidebarItem::inbox());
+    models->selection.setSelection(SidebarItem::inbox());
+    models->selection.setSelection(SidebarItem::setList("A.setlist"));
+    models->selection.setSelection(SidebarItem::setList("A.setlist"));
     m.setSnapshot(LibrarySnapshot::empty());
     m.setErrorMessage(QString("x"));
     m.setErrorMessage(QString("x"));
@@ -334,7 +341,7 @@ TEST_F(Startup, ObservedPropertiesSignalOnlyOnChange) {
     EXPECT_EQ(error.count(), 1);
 
     // Saving a set list the snapshot does not list changes nothing.
-    m.replaceSetList(SetListNode{"Missing.setlist", SetList("Missing")});
+    models->setLists.replaceSetList(SetListNode{"Missing.setlist", SetList("Missing")});
     EXPECT_EQ(snapshot.count(), 0);
 }
 
@@ -373,7 +380,7 @@ TEST_F(Startup, ArrivalQuestionsAndTheStillLoadingLine) {
     const fs::path song = folders.createSong("Song", project, std::nullopt);
     const fs::path sibling = folders.createSong("Song Two", project, std::nullopt);
     AppModel& m = makeModel();
-    await(m.open(dir / "Lib", false));
+    await(models->opening.open(dir / "Lib", false));
     const auto& snapshot = m.snapshot();
     const UUID projectID = snapshot.projects.front().id();
     UUID songID, siblingID;
@@ -381,27 +388,28 @@ TEST_F(Startup, ArrivalQuestionsAndTheStillLoadingLine) {
         (node.url == song ? songID : siblingID) = node.id();
     ASSERT_EQ(sibling.filename().string().rfind(song.stem().string(), 0), 0u);
 
-    EXPECT_FALSE(m.isStillLoading());
-    EXPECT_EQ(m.stillLoadingText(), "Still loading\u2026");
-    m.setCloudFirstSyncRunning(true);
-    EXPECT_TRUE(m.isStillLoading());
-    EXPECT_EQ(m.stillLoadingText(), "Still loading\u2026");
-    m.setCloudFirstSyncRunning(false);
+    EXPECT_FALSE(models->cloudFiles.isStillLoading());
+    EXPECT_EQ(models->cloudFiles.stillLoadingText(), "Still loading\u2026");
+    models->cloudFiles.setCloudFirstSyncRunning(true);
+    EXPECT_TRUE(models->cloudFiles.isStillLoading());
+    EXPECT_EQ(models->cloudFiles.stillLoadingText(), "Still loading\u2026");
+    models->cloudFiles.setCloudFirstSyncRunning(false);
 
     const std::string songPath = *m.library()->relativePath(song);
-    m.setSyncArriving(ArrivingFiles::fromPaths(std::vector<std::string>{songPath + "/lyrics.md"}));
-    EXPECT_TRUE(m.isStillLoading());
-    EXPECT_EQ(m.stillLoadingText(), "1 file still loading\u2026");
-    EXPECT_TRUE(m.isArriving(PackageRef::song(songID)));
-    EXPECT_TRUE(m.isArriving(PackageRef::project(projectID)));
-    EXPECT_FALSE(m.isArriving(PackageRef::song(siblingID)));
-    EXPECT_TRUE(m.isArriving("lyrics.md", PackageRef::song(songID)));
-    EXPECT_FALSE(m.isArriving("chords.md", PackageRef::song(songID)));
-    EXPECT_FALSE(m.isArriving(PackageRef::song(UUID::random())));
+    models->cloudFiles.setSyncArriving(
+        ArrivingFiles::fromPaths(std::vector<std::string>{songPath + "/lyrics.md"}));
+    EXPECT_TRUE(models->cloudFiles.isStillLoading());
+    EXPECT_EQ(models->cloudFiles.stillLoadingText(), "1 file still loading\u2026");
+    EXPECT_TRUE(models->cloudFiles.isArriving(PackageRef::song(songID)));
+    EXPECT_TRUE(models->cloudFiles.isArriving(PackageRef::project(projectID)));
+    EXPECT_FALSE(models->cloudFiles.isArriving(PackageRef::song(siblingID)));
+    EXPECT_TRUE(models->cloudFiles.isArriving("lyrics.md", PackageRef::song(songID)));
+    EXPECT_FALSE(models->cloudFiles.isArriving("chords.md", PackageRef::song(songID)));
+    EXPECT_FALSE(models->cloudFiles.isArriving(PackageRef::song(UUID::random())));
 
-    m.setRecordingsArriving(ArrivingFiles::fromPaths(
+    models->cloudFiles.setRecordingsArriving(ArrivingFiles::fromPaths(
         std::vector<std::string>{songPath + "/takes/Take 1.m4a", "Inbox/Idea.m4a"}));
-    EXPECT_EQ(m.stillLoadingText(), "3 files still loading\u2026");
+    EXPECT_EQ(models->cloudFiles.stillLoadingText(), "3 files still loading\u2026");
 }
 
 }  // namespace

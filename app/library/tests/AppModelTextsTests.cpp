@@ -19,7 +19,7 @@ class Texts : public AppModelTest {
         PackageFolders folders(library);
         song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
         AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
+        await(models->opening.open(dir / "Lib", false));
         ref = PackageRef::song(m.snapshot().projects.front().unsorted.front().id());
     }
 
@@ -34,24 +34,23 @@ class Texts : public AppModelTest {
 };
 
 TEST_F(Texts, ANumberedCopyOfATextBecomesAConcurrentVersionOfIt) {
-    AppModel& m = *model;
     writeFile(song / "notes.md", "mine\n");
     writeFile(song / "notes 2.md", "theirs\n");
-    QSignalSpy history(&m, &AppModel::historyChangedChanged);
+    QSignalSpy history(&models->texts, &LibraryTexts::historyChangedChanged);
 
-    EXPECT_EQ(m.readText("notes.md", ref), "mine\n");
-    EXPECT_EQ(m.historyChanged(), 1);
+    EXPECT_EQ(models->texts.readText("notes.md", ref), "mine\n");
+    EXPECT_EQ(models->texts.historyChanged(), 1);
     EXPECT_EQ(history.count(), 1);
     EXPECT_FALSE(fs::exists(song / "notes 2.md"));
     const auto kept = versions("notes.md");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0].concurrent);
-    EXPECT_EQ(m.readVersion(kept[0]), "theirs\n");
-    EXPECT_EQ(m.historyVersions("notes.md", ref), kept);
+    EXPECT_EQ(models->texts.readVersion(kept[0]), "theirs\n");
+    EXPECT_EQ(models->texts.historyVersions("notes.md", ref), kept);
 
     // Reading again keeps nothing more.
-    m.readText("notes.md", ref);
-    EXPECT_EQ(m.historyChanged(), 1);
+    models->texts.readText("notes.md", ref);
+    EXPECT_EQ(models->texts.historyChanged(), 1);
 }
 
 TEST_F(Texts, ACustomSectionOwnsItsNumberedName) {
@@ -63,20 +62,20 @@ TEST_F(Texts, ACustomSectionOwnsItsNumberedName) {
     writeFile(song / "notes.md", "mine\n");
     writeFile(song / "notes 2.md", "a section of its own\n");
 
-    EXPECT_EQ(m.readText("notes.md", ref), "mine\n");
-    EXPECT_EQ(m.historyChanged(), 0);
+    EXPECT_EQ(models->texts.readText("notes.md", ref), "mine\n");
+    EXPECT_EQ(models->texts.historyChanged(), 0);
     EXPECT_EQ(readFile(song / "notes 2.md"), "a section of its own\n");
     EXPECT_TRUE(versions("notes.md").empty());
 }
 
 TEST_F(Texts, ReadingGivesTheTextEmptyForANewFileAndNoneWhenItCannot) {
     AppModel& m = *model;
-    EXPECT_EQ(m.readText("chords.md", ref), "");
-    EXPECT_EQ(m.readText("chords.md", PackageRef::song(UUID::random())), std::nullopt);
+    EXPECT_EQ(models->texts.readText("chords.md", ref), "");
+    EXPECT_EQ(models->texts.readText("chords.md", PackageRef::song(UUID::random())), std::nullopt);
     EXPECT_FALSE(m.errorMessage());
 
     writeFile(song / "chords.md", "\xc3\x28 not text");
-    EXPECT_EQ(m.readText("chords.md", ref), std::nullopt);
+    EXPECT_EQ(models->texts.readText("chords.md", ref), std::nullopt);
     ASSERT_TRUE(m.errorMessage());
     EXPECT_EQ(m.errorMessage()->toStdString(), LibraryError::unreadableText("chords.md").what());
 }
@@ -91,24 +90,24 @@ TEST_F(Texts, ARestoreFirstRunsThePendingSaves) {
     const auto before = versions("lyrics.md");
     ASSERT_EQ(before.size(), 2u);
     const HistoryVersion first = before.back();
-    ASSERT_EQ(m.readVersion(first), "one\n");
+    ASSERT_EQ(models->texts.readVersion(first), "one\n");
 
     // An open editor holds an edit not saved yet.
     std::vector<std::string> order;
     const UUID editor = UUID::random();
-    m.registerPendingSave(editor, [&] {
+    models->texts.registerPendingSave(editor, [&] {
         order.push_back("editor saved");
         TextHistory(lib).saveText("three\n", "lyrics.md", song, "two\n", "Test Computer",
                                   std::chrono::system_clock::now());
     });
-    QSignalSpy flushes(&m, &AppModel::flushRequestChanged);
-    const auto token = m.refreshToken();
+    QSignalSpy flushes(&models->texts, &LibraryTexts::flushRequestChanged);
+    const auto token = models->texts.refreshToken();
 
-    m.restoreVersion(first, "lyrics.md", ref);
+    models->texts.restoreVersion(first, "lyrics.md", ref);
     EXPECT_EQ(order, std::vector<std::string>{"editor saved"});
     EXPECT_EQ(flushes.count(), 1);
     EXPECT_EQ(readFile(song / "lyrics.md"), "one\n");
-    EXPECT_EQ(m.refreshToken(), token + 1);
+    EXPECT_EQ(models->texts.refreshToken(), token + 1);
     EXPECT_FALSE(m.errorMessage());
 
     // The editor's text was on disk when the restore read it as its base, so nothing
@@ -116,11 +115,11 @@ TEST_F(Texts, ARestoreFirstRunsThePendingSaves) {
     const auto after = versions("lyrics.md");
     for (const HistoryVersion& v : after)
         EXPECT_FALSE(v.concurrent);
-    EXPECT_EQ(m.readVersion(after.front()), "one\n");
+    EXPECT_EQ(models->texts.readVersion(after.front()), "one\n");
 
     // The entries stay registered until the editor goes.
-    EXPECT_EQ(m.pendingSaves().size(), 1u);
-    m.removePendingSave(editor);
+    EXPECT_EQ(models->texts.pendingSaves().size(), 1u);
+    models->texts.removePendingSave(editor);
 }
 
 TEST_F(Texts, ARestoreWhoseVersionCannotBeReadChangesNothing) {
@@ -128,17 +127,16 @@ TEST_F(Texts, ARestoreWhoseVersionCannotBeReadChangesNothing) {
     writeFile(song / "lyrics.md", "as it is\n");
     HistoryVersion gone =
         *HistoryVersion::parse("2026-03-07T14-05-09.042Z__Laptop.md", song / ".history" / "lyrics");
-    m.restoreVersion(gone, "lyrics.md", ref);
+    models->texts.restoreVersion(gone, "lyrics.md", ref);
     ASSERT_TRUE(m.errorMessage());
     EXPECT_EQ(log().size(), 1u);
     EXPECT_EQ(readFile(song / "lyrics.md"), "as it is\n");
 }
 
 TEST_F(Texts, AFlushWithNoEditorOpenStillTellsTheViews) {
-    AppModel& m = *model;
-    m.flushPendingSaves();
-    m.flushPendingSaves();
-    EXPECT_EQ(m.flushRequest(), 2);
+    models->texts.flushPendingSaves();
+    models->texts.flushPendingSaves();
+    EXPECT_EQ(models->texts.flushRequest(), 2);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ class Watch : public AppModelTest {
         PackageFolders folders(library);
         const fs::path band = folders.createProject("Band");
         song = folders.createSong("Song", band, std::nullopt);
-        AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
-        m.cloudUI().libraryChanged = [this] { ++changesAnnounced; };
+        makeModel();
+        await(models->opening.open(dir / "Lib", false));
+        models->opening.cloudUI().libraryChanged = [this] { ++changesAnnounced; };
     }
 
     // Another program writes a file, as a cloud drive or an editor would.
@@ -42,17 +42,17 @@ class Watch : public AppModelTest {
 TEST_F(Watch, AFileWrittenElsewhereIsAnnouncedOnceAndRefreshedOnce) {
     AppModel& m = *model;
     std::stop_source stop;
-    const auto watching = m.watchForOutsideChanges(stop.get_token());
-    QSignalSpy refreshed(&m, &AppModel::refreshTokenChanged);
+    const auto watching = models->watch.watchForOutsideChanges(stop.get_token());
+    QSignalSpy refreshed(&models->texts, &LibraryTexts::refreshTokenChanged);
 
     // Nothing changed: a tick finds the fingerprint of the last load.
-    clock->advance(AppModel::watchInterval);
+    clock->advance(LibraryWatch::watchInterval);
     settle();
     EXPECT_EQ(changesAnnounced, 0);
     EXPECT_EQ(refreshed.count(), 0);
 
     writeFromAnotherProcess(song / "lyrics.md", "Written elsewhere\n");
-    clock->advance(AppModel::watchInterval);
+    clock->advance(LibraryWatch::watchInterval);
     ASSERT_TRUE(refreshed.wait(10000));
     settle();
     EXPECT_EQ(changesAnnounced, 1);
@@ -60,9 +60,9 @@ TEST_F(Watch, AFileWrittenElsewhereIsAnnouncedOnceAndRefreshedOnce) {
     EXPECT_EQ(m.knownFingerprint(), AppModel::libraryFingerprint(dir / "Lib"));
 
     // The following ticks find the recorded fingerprint again.
-    clock->advance(AppModel::watchInterval);
+    clock->advance(LibraryWatch::watchInterval);
     settle();
-    clock->advance(AppModel::watchInterval);
+    clock->advance(LibraryWatch::watchInterval);
     settle();
     EXPECT_EQ(changesAnnounced, 1);
     EXPECT_EQ(refreshed.count(), 1);
@@ -74,20 +74,21 @@ TEST_F(Watch, AFileWrittenElsewhereIsAnnouncedOnceAndRefreshedOnce) {
 TEST_F(Watch, TheApplicationsOwnWritesAreNoChange) {
     AppModel& m = *model;
     std::stop_source stop;
-    const auto watching = m.watchForOutsideChanges(stop.get_token());
-    const auto token = m.refreshToken();
+    const auto watching = models->watch.watchForOutsideChanges(stop.get_token());
+    const auto token = models->texts.refreshToken();
 
-    m.newSong(m.snapshot().projects.front().id(), std::nullopt);
-    m.newSetList();
-    m.setCardFrame("lyrics", m.snapshot().projects.front().unsorted.front().id(), 0, 0, 300, 200);
-    clock->advance(AppModel::watchInterval);
+    models->items.newSong(m.snapshot().projects.front().id(), std::nullopt);
+    models->setLists.newSetList();
+    models->corkboard.setCardFrame("lyrics", m.snapshot().projects.front().unsorted.front().id(), 0,
+                                   0, 300, 200);
+    clock->advance(LibraryWatch::watchInterval);
     settle();
     EXPECT_EQ(changesAnnounced, 0);
-    EXPECT_EQ(m.refreshToken(), token);
+    EXPECT_EQ(models->texts.refreshToken(), token);
 
     // Hidden files (saved versions, sync notes) are not the library's content.
     writeFromAnotherProcess(dir / "Lib" / ".sync-note", "x");
-    clock->advance(AppModel::watchInterval);
+    clock->advance(LibraryWatch::watchInterval);
     settle();
     EXPECT_EQ(changesAnnounced, 0);
 
@@ -97,19 +98,19 @@ TEST_F(Watch, TheApplicationsOwnWritesAreNoChange) {
 
 TEST_F(Watch, ARefreshAskedForDuringOneReturnsAtOnce) {
     AppModel& m = *model;
-    QSignalSpy refreshing(&m, &AppModel::isRefreshingChanged);
+    QSignalSpy refreshing(&models->watch, &LibraryWatch::isRefreshingChanged);
     QSignalSpy snapshots(&m, &AppModel::snapshotChanged);
     writeFile(song / "notes.md", "new\n");
     fs::create_directories(song / "takes");
     writeFile(song / "takes" / "a.m4a", "audio");
 
-    const auto first = m.refresh();
-    EXPECT_TRUE(m.isRefreshing());
-    const auto second = m.refresh();
+    const auto first = models->watch.refresh();
+    EXPECT_TRUE(models->watch.isRefreshing());
+    const auto second = models->watch.refresh();
     EXPECT_TRUE(second.isFinished());
     await(first);
-    EXPECT_FALSE(m.isRefreshing());
-    EXPECT_EQ(m.refreshToken(), 1);
+    EXPECT_FALSE(models->watch.isRefreshing());
+    EXPECT_EQ(models->texts.refreshToken(), 1);
     EXPECT_EQ(refreshing.count(), 2);
     EXPECT_EQ(snapshots.count(), 1);
     EXPECT_EQ(m.snapshot().projects.front().unsorted.front().takeFiles.size(), 1u);
@@ -118,9 +119,8 @@ TEST_F(Watch, ARefreshAskedForDuringOneReturnsAtOnce) {
 }
 
 TEST_F(Watch, AStopDuringTheWaitRunsTheTickAndEnds) {
-    AppModel& m = *model;
     std::stop_source stop;
-    const auto watching = m.watchForOutsideChanges(stop.get_token());
+    const auto watching = models->watch.watchForOutsideChanges(stop.get_token());
     writeFromAnotherProcess(song / "chords.md", "C G\n");
     EXPECT_EQ(clock->pendingCount(), 1u);
 
@@ -128,28 +128,28 @@ TEST_F(Watch, AStopDuringTheWaitRunsTheTickAndEnds) {
     await(watching);
     // The tick that was cut short still ran, saw the change and refreshed.
     EXPECT_EQ(changesAnnounced, 1);
-    EXPECT_EQ(m.refreshToken(), 1);
+    EXPECT_EQ(models->texts.refreshToken(), 1);
     EXPECT_EQ(clock->pendingCount(), 0u);
 
     // A watch asked to stop before it starts ends at once.
     std::stop_source stopped;
     stopped.request_stop();
-    const auto never = m.watchForOutsideChanges(stopped.get_token());
+    const auto never = models->watch.watchForOutsideChanges(stopped.get_token());
     await(never);
     EXPECT_EQ(clock->pendingCount(), 0u);
 }
 
 TEST_F(Watch, WithoutALibraryTicksDoNothing) {
-    model.reset();
+    models.reset();
     AppModel& m = makeModel();
     std::stop_source stop;
-    const auto watching = m.watchForOutsideChanges(stop.get_token());
-    clock->advance(AppModel::watchInterval);
+    const auto watching = models->watch.watchForOutsideChanges(stop.get_token());
+    clock->advance(LibraryWatch::watchInterval);
     settle();
     EXPECT_FALSE(m.knownFingerprint());
     EXPECT_EQ(clock->pendingCount(), 1u);
-    await(m.refresh());
-    EXPECT_EQ(m.refreshToken(), 0);
+    await(models->watch.refresh());
+    EXPECT_EQ(models->texts.refreshToken(), 0);
     stop.request_stop();
     await(watching);
 }
@@ -187,16 +187,16 @@ TEST(OfflineCopiesPass, CopiesTextsAndForgetsCopiesOfFilesThatWent) {
     writeFile(dir / "Lib" / "Band.cwpr" / "project.json", "{}");
     writeFile(dir / "Lib" / "Band.cwpr" / "notes.md", "words");
     const Library without(dir / "Lib", nullptr, AppModel::readTimeout);
-    EXPECT_EQ(AppModel::refreshOfflineCopies(without), 0);
+    EXPECT_EQ(LibraryCloudFiles::refreshOfflineCopies(without), 0);
 
     auto offline = std::make_shared<OfflineCopies>(dir / "Copies", AppModel::readTimeout);
     const Library library(dir / "Lib", offline, AppModel::readTimeout);
-    EXPECT_EQ(AppModel::refreshOfflineCopies(library), 2);
+    EXPECT_EQ(LibraryCloudFiles::refreshOfflineCopies(library), 2);
     EXPECT_EQ(readFile(offline->fileURL("Band.cwpr/notes.md")), "words");
-    EXPECT_EQ(AppModel::refreshOfflineCopies(library), 0);
+    EXPECT_EQ(LibraryCloudFiles::refreshOfflineCopies(library), 0);
 
     fs::remove(dir / "Lib" / "Band.cwpr" / "notes.md");
-    EXPECT_EQ(AppModel::refreshOfflineCopies(library), 1);
+    EXPECT_EQ(LibraryCloudFiles::refreshOfflineCopies(library), 1);
     EXPECT_FALSE(fs::exists(offline->fileURL("Band.cwpr/notes.md")));
 }
 

@@ -71,8 +71,9 @@ TEST(AppModelServices, AccountLibrariesLiveInTheDataFolderAndTheNameInTheSetting
     QThreadPool pool;
     s.pool = &pool;
     s.clock = std::make_shared<ManualClock>();
-    AppModel model(s);
-    EXPECT_EQ(model.applicationSupportFolder("u_1-A"),
+    LibraryModels models(s);
+    AppModel& model = models.model;
+    EXPECT_EQ(models.opening.applicationSupportFolder("u_1-A"),
               dir / "share" / "Cadrillo" / "Accounts" / "u_1-A" / "Library");
 
     // The settings' name for this computer, else "Computer " and the installation's id.

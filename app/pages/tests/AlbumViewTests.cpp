@@ -59,7 +59,7 @@ class AlbumPages : public PagesTest {
     }
     AlbumView& page() {
         if (!page_) {
-            page_ = std::make_unique<AlbumView>(*model, recordNode());
+            page_ = std::make_unique<AlbumView>(*models, recordNode());
             page_->resize(900, 900);
             page_->show();
             QApplication::processEvents();
@@ -167,11 +167,11 @@ TEST_F(AlbumPages, SummaryStagesAndTheTwoLayouts) {
 TEST_F(AlbumPages, NewSongAndTheProjectPage) {
     QTest::mouseClick(page().findChild<QToolButton*>(QStringLiteral("newSong")), Qt::LeftButton);
     EXPECT_TRUE(fs::exists(recordNode().url / "New Song.cwso" / "song.json"));
-    EXPECT_EQ(model->selection(), SidebarItem::song(songID("New Song")));
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(songID("New Song")));
 
     const ProjectNode& project = model->snapshot().projects.front();
     EXPECT_EQ(ProjectView::countLine(project), QStringLiteral("2 albums \u00B7 7 songs"));
-    ProjectView projectPage(*model, project);
+    ProjectView projectPage(*models, project);
     projectPage.resize(900, 900);
     projectPage.show();
     QApplication::processEvents();
@@ -179,7 +179,7 @@ TEST_F(AlbumPages, NewSongAndTheProjectPage) {
     ASSERT_NE(tile, nullptr);
     // A click between the tile's title and its count still opens the album.
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(10, tile->height() - 2));
-    EXPECT_EQ(model->selection()->kind(), SidebarItem::Kind::album);
+    EXPECT_EQ(models->selection.selection()->kind(), SidebarItem::Kind::album);
     QTest::mouseClick(projectPage.findChild<QToolButton*>(QStringLiteral("newAlbum")),
                       Qt::LeftButton);
     EXPECT_TRUE(fs::exists(band / "New Album.cwal" / "album.json"));
@@ -187,7 +187,7 @@ TEST_F(AlbumPages, NewSongAndTheProjectPage) {
 }
 
 TEST_F(AlbumPages, TheUnsortedPageMakesSongsInTheProjectFolder) {
-    UnsortedView unsorted(*model, model->snapshot().projects.front());
+    UnsortedView unsorted(*models, model->snapshot().projects.front());
     unsorted.show();
     QApplication::processEvents();
     auto* section = unsorted.findChild<SongListSection*>();
@@ -201,7 +201,7 @@ TEST_F(AlbumPages, TheUnsortedPageMakesSongsInTheProjectFolder) {
 
 TEST_F(AlbumPages, ATitleBeingTypedKeepsItsDraftThroughAnOutsideChange) {
     const UUID album = albumID();
-    model->setJustCreatedID(album);
+    models->selection.setJustCreatedID(album);
     auto* title = page().findChild<EditableTitle*>(QStringLiteral("title"));
     ASSERT_TRUE(title->isEditing());
     title->field()->selectAll();
@@ -220,9 +220,9 @@ TEST_F(AlbumPages, ATitleBeingTypedKeepsItsDraftThroughAnOutsideChange) {
 }
 
 TEST_F(AlbumPages, AJustCreatedAlbumOpensItsTitleForEditingOnce) {
-    model->setJustCreatedID(albumID());
+    models->selection.setJustCreatedID(albumID());
     page();
     EXPECT_TRUE(page().findChild<EditableTitle*>(QStringLiteral("title"))->isEditing());
     page_.reset();
-    EXPECT_EQ(model->justCreatedID(), std::nullopt);
+    EXPECT_EQ(models->selection.justCreatedID(), std::nullopt);
 }

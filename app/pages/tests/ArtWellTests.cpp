@@ -58,11 +58,11 @@ class Art : public PagesTest {
 
     ArtWell& well() {
         if (!well_) {
-            well_ = std::make_unique<ArtWell>(*model, std::nullopt, QStringLiteral("Band"), 120);
+            well_ = std::make_unique<ArtWell>(*models, std::nullopt, QStringLiteral("Band"), 120);
             well_->onSet = [this](const fs::path& file) {
                 handed.push_back(file);
                 existedWhenHanded.push_back(fs::exists(file));
-                model->setArt(PackageRef::project(projectID), file);
+                models->items.setArt(PackageRef::project(projectID), file);
             };
         }
         return *well_;
@@ -109,7 +109,7 @@ TEST_F(Art, ThumbnailsAreUprightAndSampledOnASquareGrid) {
     ASSERT_TRUE(clear);
     for (const RGBColor& pixel : clear->pixels(4))
         EXPECT_EQ(pixel, (RGBColor{0, 0, 0}));
-    EXPECT_EQ(model->accentColor(photo), (RGBColor{1, 0, 0}));
+    EXPECT_EQ(models->art.accentColor(photo), (RGBColor{1, 0, 0}));
 }
 
 TEST_F(Art, SquareEnoughPicturesAreSetAsPicked) {
@@ -259,7 +259,7 @@ TEST_F(Art, ThumbnailsShowThePictureOrAPlaceholder) {
     EXPECT_EQ(ArtThumb::noteSize(30), 9);
     EXPECT_NEAR(ArtThumb::noteSize(200), 44, 1e-9);
     const fs::path cover = picture("cover.png", 60, 60);
-    ArtThumb thumb(*model, cover, QStringLiteral("Band"), 60);
+    ArtThumb thumb(*models, cover, QStringLiteral("Band"), 60);
     EXPECT_FALSE(thumb.showsPlaceholder());
     fs::remove(cover);
     thumb.setURL(cover);

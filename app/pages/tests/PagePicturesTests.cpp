@@ -56,7 +56,8 @@ TEST_F(PagesTest, PicturesOfEveryPage) {
 
     LibraryPages::registerPages();
     ViewEnvironment environment;
-    environment.model = model.get();
+    environment.model = model;
+    environment.models = models.get();
     DetailView pane(environment);
     pane.show();
     const ProjectNode& project = model->snapshot().projects.front();
@@ -69,7 +70,7 @@ TEST_F(PagesTest, PicturesOfEveryPage) {
     for (bool neutral : {false, true}) {
         ThemeTone::shared().setNeutral(neutral);
         for (const auto& [name, item] : pages) {
-            model->setSelection(item);
+            models->selection.setSelection(item);
             EXPECT_NE(pane.identity(), QStringLiteral("empty")) << name;
             for (const auto& [width, size] : {std::pair{900, "narrow"}, std::pair{1300, "wide"}}) {
                 pane.resize(width, 820);
@@ -79,5 +80,5 @@ TEST_F(PagesTest, PicturesOfEveryPage) {
             }
         }
     }
-    model->setSelection(std::nullopt);
+    models->selection.setSelection(std::nullopt);
 }

@@ -45,9 +45,9 @@ class PagesTest : private TestApplication, public AppModelTest {
 
     // Opens the library folder in a model that reads real images.
     AppModel& openLibrary(const fs::path& folder) {
-        model.reset();
+        models.reset();
         AppModel& m = makeModel(pageServices());
-        await(m.open(folder, false));
+        await(models->opening.open(folder, false));
         return m;
     }
 

@@ -47,7 +47,7 @@ class SetListPages : public PagesTest {
     const SetListNode& node() { return model->snapshot().setLists.front(); }
     SetListPage& page() {
         if (!page_) {
-            page_ = std::make_unique<SetListPage>(*model, node());
+            page_ = std::make_unique<SetListPage>(*models, node());
             page_->resize(900, 700);
             page_->show();
         }
@@ -70,7 +70,7 @@ class SetListPages : public PagesTest {
 
 TEST_F(SetListPages, FiveEditsGiveOneWriteHalfASecondAfterTheLast) {
     page();
-    QSignalSpy saves(model.get(), &AppModel::snapshotChanged);
+    QSignalSpy saves(model, &AppModel::snapshotChanged);
     page().titleField()->setCursorPosition(3);
     for (int i = 0; i < 5; ++i) {
         typeInTitle(QStringLiteral("!"));

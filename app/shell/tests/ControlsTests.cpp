@@ -113,15 +113,15 @@ TEST_F(Controls, TitleKeepsWhatIsTypedWhileTheTitleChangesUnderIt) {
 }
 
 TEST_F(Controls, FlushRequestsCommitOnlyWhileTheFieldIsOpen) {
-    AppModel& m = makeModel();
+    makeModel();
     TitleWindow t(QStringLiteral("Song"));
-    t.view->followFlushRequests(m);
-    m.flushPendingSaves();
+    t.view->followFlushRequests(models->texts);
+    models->texts.flushPendingSaves();
     EXPECT_TRUE(t.commits.isEmpty());
 
     t.click();
     QTest::keyClicks(t.view->field(), QStringLiteral(" Draft"));
-    m.flushPendingSaves();
+    models->texts.flushPendingSaves();
     EXPECT_EQ(t.commits, QStringList{"Song Draft"});
     EXPECT_TRUE(t.view->isEditing());
 }

@@ -63,8 +63,9 @@ class Detail : public testsupport::ShellTest {
         const fs::path gig = SetLists(library).createSetList("Gig");
         fs::copy_file(gig, gig.parent_path() / text::asciiLowercased(gig.filename().string()));
         AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
+        await(models->opening.open(dir / "Lib", false));
         environment.model = &m;
+        environment.models = models.get();
         view = std::make_unique<DetailView>(environment);
     }
     void TearDown() override {
@@ -133,23 +134,23 @@ TEST_F(Detail, ShowsThePageOfEachSelection) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        m().setSelection(test.selection);
+        models->selection.setSelection(test.selection);
         EXPECT_EQ(shown(), test.page);
     }
 }
 
 TEST_F(Detail, SearchTextWinsOverTheSelectionAndClearingRebuildsThePage) {
-    m().setSelection(SidebarItem::song(song("Loose")));
+    models->selection.setSelection(SidebarItem::song(song("Loose")));
     QWidget* songPage = view->page();
-    m().setSearchText(QStringLiteral(" "));
+    models->selection.setSearchText(QStringLiteral(" "));
     EXPECT_EQ(view->identity(), "searchResults");
-    m().setSearchText(QString());
+    models->selection.setSearchText(QString());
     EXPECT_EQ(shown(), kind(DetailView::PageKind::song) + ": song Loose");
     EXPECT_NE(view->page(), songPage);
 }
 
 TEST_F(Detail, AnotherItemBuildsANewPageAReloadKeepsIt) {
-    m().setSelection(SidebarItem::song(song("Loose")));
+    models->selection.setSelection(SidebarItem::song(song("Loose")));
     auto* first = dynamic_cast<ProbePage*>(view->page());
     ASSERT_TRUE(first);
     Library library = *m().library();
@@ -159,7 +160,7 @@ TEST_F(Detail, AnotherItemBuildsANewPageAReloadKeepsIt) {
     EXPECT_EQ(view->page(), first);
     EXPECT_GE(first->changes, 1);
 
-    m().setSelection(SidebarItem::song(song("One")));
+    models->selection.setSelection(SidebarItem::song(song("One")));
     EXPECT_NE(view->page(), first);
 
     // The song goes away: the placeholder with its text.

@@ -21,7 +21,7 @@ namespace {
 class Startup : public testsupport::ShellTest {
   protected:
     // A window whose content is the start-up view, shown.
-    MacStartupView& showStartup(AppModel& m) {
+    MacStartupView& showStartup(LibraryOpening& m) {
         window = std::make_unique<QWidget>();
         window->resize(900, 560);
         auto* view = new MacStartupView(m, window.get());
@@ -33,22 +33,25 @@ class Startup : public testsupport::ShellTest {
 };
 
 TEST_F(Startup, StatusLineSaysWhatTheLoadIsDoing) {
-    AppModel& m = makeModel();
-    EXPECT_EQ(StartupStatusLine::text(&m, false, std::nullopt), "Opening your library\u2026");
-    EXPECT_EQ(StartupStatusLine::text(&m, true, std::nullopt), "Waiting for iCloud\u2026");
-    m.setLoadProgress(LoadProgress{"Band", "song.json", 3});
-    EXPECT_EQ(StartupStatusLine::text(&m, true, std::nullopt),
+    makeModel();
+    EXPECT_EQ(StartupStatusLine::text(&models->opening, false, std::nullopt),
+              "Opening your library\u2026");
+    EXPECT_EQ(StartupStatusLine::text(&models->opening, true, std::nullopt),
+              "Waiting for iCloud\u2026");
+    models->opening.setLoadProgress(LoadProgress{"Band", "song.json", 3});
+    EXPECT_EQ(StartupStatusLine::text(&models->opening, true, std::nullopt),
               "Loading Band \u2014 song.json  \u00B7  3");
-    EXPECT_EQ(StartupStatusLine::text(&m, false, QStringLiteral("Demo")), "Demo");
+    EXPECT_EQ(StartupStatusLine::text(&models->opening, false, QStringLiteral("Demo")), "Demo");
     EXPECT_EQ(StartupStatusLine::text(nullptr, false, std::nullopt), "Opening your library\u2026");
     // Back to the wait once the load stops reporting.
-    m.setLoadProgress(std::nullopt);
-    EXPECT_EQ(StartupStatusLine::text(&m, true, std::nullopt), "Waiting for iCloud\u2026");
+    models->opening.setLoadProgress(std::nullopt);
+    EXPECT_EQ(StartupStatusLine::text(&models->opening, true, std::nullopt),
+              "Waiting for iCloud\u2026");
 }
 
 TEST_F(Startup, PanelTurnsSlowAfterThreeSeconds) {
-    AppModel& m = makeModel();
-    StartupPanelView panel(&m);
+    makeModel();
+    StartupPanelView panel(&models->opening);
     EXPECT_EQ(panel.size(), QSize(540, 300));
     EXPECT_FALSE(panel.slow());
     EXPECT_EQ(panel.statusLine()->text(), "Opening your library\u2026");
@@ -68,8 +71,8 @@ TEST_F(Startup, WindowWaitsInvisibleThenFadesInWhenTheLibraryIsOpen) {
     makeLibrary(dir / "Songs");
     LibraryLocation::saveBookmark(dir / "Songs", *defaults);
     AppModel& m = makeModel();
-    ASSERT_TRUE(MacStartupView::startupCondition(m));
-    MacStartupView& view = showStartup(m);
+    ASSERT_TRUE(MacStartupView::startupCondition(models->opening));
+    MacStartupView& view = showStartup(models->opening);
     EXPECT_EQ(window->windowOpacity(), 0.0);
     QWidget* panel = view.holder().panel;
     ASSERT_TRUE(panel);
@@ -96,47 +99,48 @@ TEST_F(Startup, WindowWaitsInvisibleThenFadesInWhenTheLibraryIsOpen) {
 
 TEST_F(Startup, TheCapEndsALongHoldAfterTwentySeconds) {
     defaults->setData(CloudAPI::baseURLKey, "https://cloud.example.com");
-    AppModel& m = makeModel();
-    ASSERT_TRUE(m.launchHold());
-    MacStartupView& view = showStartup(m);
+    makeModel();
+    ASSERT_TRUE(models->opening.launchHold());
+    MacStartupView& view = showStartup(models->opening);
     settle();
     ASSERT_TRUE(view.holder().panel);
     clock->advance(19999ms);
     EXPECT_TRUE(view.holder().panel);
     EXPECT_EQ(window->windowOpacity(), 0.0);
     clock->advance(1ms);
-    EXPECT_TRUE(m.startupCapped());
-    EXPECT_FALSE(MacStartupView::startupCondition(m));
+    EXPECT_TRUE(models->opening.startupCapped());
+    EXPECT_FALSE(MacStartupView::startupCondition(models->opening));
     EXPECT_FALSE(view.holder().panel);
     clock->advance(250ms);
     EXPECT_EQ(window->windowOpacity(), 1.0);
 }
 
 TEST_F(Startup, FinishingWithoutAWindowFadesInOnlyTheInvisibleOnes) {
-    AppModel& m = makeModel();
+    makeModel();
     QWidget hidden, halfway;
     hidden.show();
     halfway.show();
     hidden.setWindowOpacity(0);
     halfway.setWindowOpacity(0.5);
     StartupPanel holder;
-    holder.panel = StartupPanel::makePanel(m);
-    MacStartupView::finishStartup(holder, nullptr, m);
+    holder.panel = StartupPanel::makePanel(models->opening);
+    MacStartupView::finishStartup(holder, nullptr, models->opening);
     EXPECT_FALSE(holder.panel);
     clock->advance(250ms);
     EXPECT_EQ(hidden.windowOpacity(), 1.0);
     EXPECT_NEAR(halfway.windowOpacity(), 0.5, 1.0 / 255);
     // A second finish finds nothing to close and leaves shown windows alone.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MacStartupView::finishStartup(holder, &hidden, m);
+    MacStartupView::finishStartup(holder, &hidden, models->opening);
     EXPECT_TRUE(hidden.findChildren<WindowFade*>().isEmpty());
 }
 
 TEST_F(Startup, NothingToOpenShowsNoPanelAndHidesNothing) {
     AppModel& m = makeModel();
-    ASSERT_FALSE(MacStartupView::startupCondition(m));
+    ASSERT_FALSE(MacStartupView::startupCondition(models->opening));
     ViewEnvironment environment;
     environment.model = &m;
+    environment.models = models.get();
     QWidget shell;
     auto* root = new ShellRootView(environment, &shell);
     shell.show();

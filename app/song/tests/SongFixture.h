@@ -40,12 +40,12 @@ class SongTest : public AppModelTest {
         songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
         library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
         AppModel& m = makeModel();
-        await(m.open(dir / "Lib", false));
+        await(models->opening.open(dir / "Lib", false));
         songID = m.snapshot().projects.front().unsorted.front().id();
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(m);
-        takes = std::make_unique<TakesModel>(m, *metronome, *nowPlaying);
-        parts = std::make_unique<PartsModel>(m, *metronome);
+        takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
+        parts = std::make_unique<PartsModel>(m, models->records, *metronome);
         parts->temporaryFolder = dir / "tmp";
     }
 

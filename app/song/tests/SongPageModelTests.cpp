@@ -29,10 +29,10 @@ class SongPage : public SongTest {
   protected:
     void SetUp() override {
         SongTest::SetUp();
-        page = std::make_unique<SongPageModel>(*model, *model->snapshot().song(songID), takes.get(),
-                                               parts.get());
+        page = std::make_unique<SongPageModel>(*models, *model->snapshot().song(songID),
+                                               takes.get(), parts.get());
         // As the detail pane hands the page its song from every new snapshot.
-        QObject::connect(model.get(), &AppModel::snapshotChanged, page.get(), [this] {
+        QObject::connect(model, &AppModel::snapshotChanged, page.get(), [this] {
             if (const SongNode* song = model->snapshot().song(songID)) page->setSong(*song);
         });
     }
@@ -155,7 +155,7 @@ TEST_F(SongPage, TheSectionMenuMovesOnlyInTheColumnAndDeletesOnlyCustomSections)
               (QStringList{"Move Up", "Move Down", "|", "Hide Section"}));
     EXPECT_EQ(titles(page->sectionMenu(bridge)),
               (QStringList{"Move Up", "Move Down", "|", "Hide Section", "Delete Section\u2026"}));
-    model->setCorkboardOn(true, songID);
+    models->corkboard.setCorkboardOn(true, songID);
     EXPECT_EQ(titles(page->sectionMenu("lyrics")), QStringList{"Hide Section"});
     EXPECT_EQ(titles(page->sectionMenu(bridge)),
               (QStringList{"Hide Section", "Delete Section\u2026"}));
@@ -259,7 +259,7 @@ TEST_F(SongPage, DeletingWritesPendingSavesFirstThenRemovesTheSection) {
     writeFile(songFolder / "Bridge.md", "old");
     // A text card's pending save of the section.
     bool fileThereAtSave = false;
-    model->registerPendingSave(UUID::random(), [&] {
+    models->texts.registerPendingSave(UUID::random(), [&] {
         fileThereAtSave = fs::exists(songFolder / "Bridge.md");
         writeFile(songFolder / "Bridge.md", "typed");
     });
@@ -278,7 +278,7 @@ TEST_F(SongPage, DeletingWritesPendingSavesFirstThenRemovesTheSection) {
 }
 
 TEST_F(SongPage, AFailedChangeIsReportedAndTheLibraryReadAgain) {
-    QSignalSpy loads(model.get(), &AppModel::snapshotChanged);
+    QSignalSpy loads(model, &AppModel::snapshotChanged);
     // The record can be neither read nor replaced.
     fs::remove(songFolder / "song.json");
     fs::create_directory(songFolder / "song.json");
@@ -389,7 +389,7 @@ TEST_F(SongPage, ATakeIsChosenAsCurrentByItsId) {
     writeFile(dir / "drop" / "Demo.wav", "RIFF");
     writeFile(dir / "drop" / "Demo 2.wav", "RIFF");
     const auto taken =
-        model->importTakes({dir / "drop" / "Demo.wav", dir / "drop" / "Demo 2.wav"}, songID);
+        models->takes.importTakes({dir / "drop" / "Demo.wav", dir / "drop" / "Demo 2.wav"}, songID);
     ASSERT_EQ(taken.size(), 2u);
     header().chooseCurrentTake(taken.back().id);
     EXPECT_EQ(stored().currentTakeID, taken.back().id);

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -125,10 +125,11 @@ void ChecklistView::Row::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- The card ----
 
-ChecklistView::ChecklistView(AppModel& model, PackageRef owner, std::string file,
+ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::string file,
                              const QString& title, QWidget* accessory, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      models_(models),
+      model_(models.model),
       owner_(owner),
       file_(std::move(file)),
       header_(nullptr),
@@ -184,7 +185,7 @@ ChecklistView::ChecklistView(AppModel& model, PackageRef owner, std::string file
     layout->addStretch(1);
     connect(newItem_, &QLineEdit::returnPressed, this, &ChecklistView::commitNewItem);
 
-    saves_ = std::make_unique<PendingSave>(model_, owner_, file_, [this] { load(); });
+    saves_ = std::make_unique<PendingSave>(models_, owner_, file_, [this] { load(); });
     load();
 }
 
@@ -199,7 +200,7 @@ QString ChecklistView::progressText() const {
 }
 
 void ChecklistView::load() {
-    loadState_ = model_.loadSectionFile(file_, owner_);
+    loadState_ = models_.texts.loadSectionFile(file_, owner_);
     // A save that failed is still held: the edited document stays until it lands.
     if (loadState_.isLoaded() && !saves_->isPending() && savedText_ != loadState_.text()) {
         document_ = ChecklistDocument::parse(loadState_.text());
@@ -284,12 +285,12 @@ void ChecklistView::scheduleSave(bool immediately) {
 
 bool ChecklistView::save(PackageRef owner, const std::string& file) {
     if (!loadState_.isLoaded()) return true;
-    if (!model_.saveEditedText(file, owner, document_.text(), savedText_)) {
+    if (!models_.texts.saveEditedText(file, owner, document_.text(), savedText_)) {
         // The old base stays: the stored file still holds it, and the next try says so.
         model_.reloadNow();
         return false;
     }
-    model_.setCachedSearchIndex(nullptr);
+    models_.selection.setCachedSearchIndex(nullptr);
     model_.reloadNow();
     return true;
 }

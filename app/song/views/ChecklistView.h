@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class SectionHeader;
 class PendingSave;
 class SectionLoadNotice;
@@ -50,7 +51,7 @@ class ChecklistView : public QWidget {
         QLineEdit* field_;
     };
 
-    ChecklistView(AppModel& model, PackageRef owner, std::string file, const QString& title,
+    ChecklistView(LibraryModels& models, PackageRef owner, std::string file, const QString& title,
                   QWidget* accessory, QWidget* parent = nullptr);
     ~ChecklistView() override;
 
@@ -74,6 +75,8 @@ class ChecklistView : public QWidget {
     bool save(PackageRef owner, const std::string& file);
     void showDocument();
     void showLoadState();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     PackageRef owner_;

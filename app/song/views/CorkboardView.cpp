@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/song/views/TextSectionView.h"
@@ -297,11 +297,12 @@ class CorkboardView::Board : public QWidget {
 
 // ---- The view ----
 
-CorkboardView::CorkboardView(AppModel& model, const SongNode& song,
+CorkboardView::CorkboardView(LibraryModels& models, const SongNode& song,
                              std::function<bool(const std::string&)> scrollsItself, QWidget* header,
                              CardMaker card, QWidget* parent)
     : QScrollArea(parent),
-      model_(model),
+      models_(models),
+      model_(models.model),
       song_(song),
       scrollsItself_(std::move(scrollsItself)),
       makeCard_(std::move(card)),
@@ -469,8 +470,8 @@ void CorkboardView::dragEnded(const std::string& sectionID, CardHandle handle,
     if (stored) {
         const CardFrame frame = draggedFrame(sectionID, handle, translation);
         if (!(frame == *stored))
-            model_.setCardFrame(sectionID, song_.meta.id, frame.x, frame.y, frame.width,
-                                frame.height);
+            models_.corkboard.setCardFrame(sectionID, song_.meta.id, frame.x, frame.y, frame.width,
+                                           frame.height);
     }
     dragCancelled();
 }

@@ -20,6 +20,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class UserDefaults;
 
 class CorkboardView : public QScrollArea {
@@ -42,7 +43,7 @@ class CorkboardView : public QScrollArea {
 
     // `header` sits above the board, unscaled; `card` makes a section's card content and
     // `scrollsItself` says whether that content scrolls within the card by itself.
-    CorkboardView(AppModel& model, const SongNode& song,
+    CorkboardView(LibraryModels& models, const SongNode& song,
                   std::function<bool(const std::string&)> scrollsItself, QWidget* header,
                   CardMaker card, QWidget* parent = nullptr);
     ~CorkboardView() override;
@@ -89,6 +90,8 @@ class CorkboardView : public QScrollArea {
                            QPointF translation) const;
     void rebuildCards();
     void placeCards();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     SongNode song_;

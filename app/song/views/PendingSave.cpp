@@ -1,30 +1,32 @@
 #include "app/song/views/PendingSave.h"
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 
 namespace cadrillo {
 
-PendingSave::PendingSave(AppModel& model, PackageRef owner, std::string file,
+PendingSave::PendingSave(LibraryModels& models, PackageRef owner, std::string file,
                          std::function<void()> reload)
-    : model_(model),
+    : models_(models),
+      model_(models.model),
       owner_(owner),
       file_(std::move(file)),
       reload_(std::move(reload)),
-      debouncer_(model.clock()) {
-    arriving_ = model_.isArriving(file_, owner_);
-    model_.registerPendingSave(saveID_, [this] { flush(); });
-    QObject::connect(&model_, &AppModel::flushRequestChanged, &context_, [this] { flush(); });
-    QObject::connect(&model_, &AppModel::refreshTokenChanged, &context_,
+      debouncer_(models.model.clock()) {
+    arriving_ = models_.cloudFiles.isArriving(file_, owner_);
+    models_.texts.registerPendingSave(saveID_, [this] { flush(); });
+    QObject::connect(&models_.texts, &LibraryTexts::flushRequestChanged, &context_,
+                     [this] { flush(); });
+    QObject::connect(&models_.texts, &LibraryTexts::refreshTokenChanged, &context_,
                      [this] { flushAndReload(); });
-    QObject::connect(&model_, &AppModel::syncArrivingChanged, &context_,
+    QObject::connect(&models_.cloudFiles, &LibraryCloudFiles::syncArrivingChanged, &context_,
                      [this] { arrivingMayHaveChanged(); });
-    QObject::connect(&model_, &AppModel::recordingsArrivingChanged, &context_,
+    QObject::connect(&models_.cloudFiles, &LibraryCloudFiles::recordingsArrivingChanged, &context_,
                      [this] { arrivingMayHaveChanged(); });
 }
 
 PendingSave::~PendingSave() {
     flush();
-    model_.removePendingSave(saveID_);
+    models_.texts.removePendingSave(saveID_);
 }
 
 void PendingSave::schedule(Save save, bool immediately) {
@@ -57,7 +59,7 @@ void PendingSave::flushAndReload() {
 }
 
 void PendingSave::arrivingMayHaveChanged() {
-    const bool arriving = model_.isArriving(file_, owner_);
+    const bool arriving = models_.cloudFiles.isArriving(file_, owner_);
     if (arriving == arriving_) return;
     arriving_ = arriving;
     flushAndReload();

@@ -20,6 +20,7 @@
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 
 class PendingSave {
   public:
@@ -31,7 +32,8 @@ class PendingSave {
 
     // `reload` reads the file again; it runs (after a flush) when the controller's
     // refresh token changes and when the file starts or stops arriving from sync.
-    PendingSave(AppModel& model, PackageRef owner, std::string file, std::function<void()> reload);
+    PendingSave(LibraryModels& models, PackageRef owner, std::string file,
+                std::function<void()> reload);
     // Flushes and leaves the controller's registry. Declare it as the card's last member,
     // so the save still finds the card whole.
     ~PendingSave();
@@ -53,6 +55,8 @@ class PendingSave {
 
   private:
     void arrivingMayHaveChanged();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     PackageRef owner_;

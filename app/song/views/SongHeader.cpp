@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/pages/ArtWell.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -60,6 +60,7 @@ QFont rowFont() {
 SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     : QWidget(parent),
       decisions_(page),
+      models_(page.models()),
       model_(page.appModel()),
       song_(page.song()),
       artURL_(page.artURL()),
@@ -99,7 +100,7 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     status_->setParent(statusChip);
     status_->setAccessibleName(QStringLiteral("Status"));
     statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
-    statusLayout->addWidget(new OfflineBadge(model_, song_.meta.id, statusChip), 0,
+    statusLayout->addWidget(new OfflineBadge(models_, song_.meta.id, statusChip), 0,
                             Qt::AlignVCenter);
     statusLayout->addWidget(status_);
     row->addWidget(statusChip);
@@ -144,7 +145,7 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     picker_->setFont(rowFont());
     column_->addWidget(picker_);
     layout->addLayout(column_, 1);
-    pageMenu_ = new PageMenu(model_, PackageRef::song(song_.meta.id),
+    pageMenu_ = new PageMenu(models_, PackageRef::song(song_.meta.id),
                              QString::fromStdString(song_.meta.title), this);
     pageMenu_->setFont(rowFont());
     // The follow switch and the lyric sheet button join the page menu with their areas.
@@ -163,7 +164,7 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
         if (index >= 0 && index < static_cast<int>(choices.size()))
             setTimeSignature(choices[static_cast<std::size_t>(index)]);
     });
-    connect(&model_, &AppModel::flushRequestChanged, this, [this] {
+    connect(&models_.texts, &LibraryTexts::flushRequestChanged, this, [this] {
         commitBPM();
         commitKey();
     });
@@ -177,7 +178,8 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
 SongHeader::~SongHeader() {
     commitBPM();
     commitKey();
-    if (model_.justCreatedID() == song_.meta.id) model_.setJustCreatedID(std::nullopt);
+    if (models_.selection.justCreatedID() == song_.meta.id)
+        models_.selection.setJustCreatedID(std::nullopt);
 }
 
 void SongHeader::setSong(const SongNode& song, std::optional<std::filesystem::path> artURL) {
@@ -255,8 +257,8 @@ void SongHeader::applyWidth(double width) {
 void SongHeader::makeTitle() {
     auto* title = new EditableTitle(QString::fromStdString(song_.meta.title), compact_ ? 44 : 56,
                                     std::nullopt, this);
-    title->followFlushRequests(model_);
-    title->setFocusOnAppear(model_.justCreatedID() == song_.meta.id);
+    title->followFlushRequests(models_.texts);
+    title->setFocusOnAppear(models_.selection.justCreatedID() == song_.meta.id);
     title->onCommit = [this](const QString& text) { decisions_.rename(text); };
     if (title_) {
         delete column_->replaceWidget(title_, title);
@@ -272,7 +274,7 @@ void SongHeader::showArt() {
     // Only art shown can be removed; the model leaves an album's art alone.
     if (artURL_) {
         const UUID id = song_.meta.id;
-        art_->onRemove = [this, id] { model_.removeArt(PackageRef::song(id)); };
+        art_->onRemove = [this, id] { models_.items.removeArt(PackageRef::song(id)); };
     } else {
         art_->onRemove = nullptr;
     }
@@ -299,11 +301,11 @@ void SongHeader::placeButtons() {
 }
 
 void SongHeader::makeArtWell() {
-    auto* well = new ArtWell(model_, artURL_, QString::fromStdString(song_.meta.title),
+    auto* well = new ArtWell(models_, artURL_, QString::fromStdString(song_.meta.title),
                              compact_ ? 96 : 120, this);
     const UUID id = song_.meta.id;
     well->onSet = [this, id](const std::filesystem::path& image) {
-        model_.setArt(PackageRef::song(id), image);
+        models_.items.setArt(PackageRef::song(id), image);
     };
     if (art_) {
         delete row_->replaceWidget(art_, well);

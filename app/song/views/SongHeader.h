@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class ArtWell;
 class PageMenu;
 class CurrentTakePicker;
@@ -84,6 +85,7 @@ class SongHeader : public QWidget {
     void fillMenus();
 
     SongHeaderModel decisions_;
+    LibraryModels& models_;
     AppModel& model_;
     SongNode song_;
     std::optional<std::filesystem::path> artURL_;

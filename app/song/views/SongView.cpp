@@ -94,8 +94,10 @@ void SongView::registerPage() {
 SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWidget* parent)
     : QWidget(parent),
       environment_(environment),
+      models_(*environment.models),
       model_(*environment.model),
-      page_(std::make_unique<SongPageModel>(model_, song, environment.takes, environment.parts)),
+      page_(std::make_unique<SongPageModel>(*environment.models, song, environment.takes,
+                                            environment.parts)),
       layout_(new QVBoxLayout(this)),
       toolbar_(new QWidget(this)),
       dropHint_(new DropHint(this)) {
@@ -185,7 +187,7 @@ void SongView::buildLayout() {
         header_ = new SongHeader(*page_, block);
         blockLayout->addWidget(header_);
         corkboard_ = new CorkboardView(
-            model_, node,
+            models_, node,
             [this](const std::string& id) { return cardScrollsItself(song().meta, id); }, block,
             [this](const std::string& id) { return makeCard(id, true); }, this);
         body_ = corkboard_;
@@ -297,8 +299,8 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
     QWidget* card = nullptr;
     switch (made.kind) {
         case SongPageModel::CardKind::checklist:
-            card =
-                new ChecklistView(model_, owner, made.file, made.title, makeSectionMenu(sectionID));
+            card = new ChecklistView(models_, owner, made.file, made.title,
+                                     makeSectionMenu(sectionID));
             break;
         case SongPageModel::CardKind::takes:
         case SongPageModel::CardKind::parts:
@@ -314,7 +316,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             break;
         }
         case SongPageModel::CardKind::text:
-            card = new TextSectionView(model_, owner, made.file, made.title, made.analyzesKey,
+            card = new TextSectionView(models_, owner, made.file, made.title, made.analyzesKey,
                                        makeSectionMenu(sectionID));
             break;
         case SongPageModel::CardKind::none:

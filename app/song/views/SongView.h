@@ -33,6 +33,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class CorkboardView;
 class PageColumns;
 class SongHeader;
@@ -118,6 +119,7 @@ class SongView : public QWidget, public DetailView::Page {
     void clearContent();
 
     ViewEnvironment environment_;
+    LibraryModels& models_;
     AppModel& model_;
     // The header, which holds it, goes in the destructor's body, before it.
     std::unique_ptr<SongPageModel> page_;

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/SectionLoadNotice.h"
 #include "app/song/views/GrowingTextEditor.h"
@@ -32,19 +32,20 @@ QFont TextSectionView::editorFont(std::string_view file, bool lyricsUseSystemFon
     return bundledFont("CourierPrime-Regular", 16);
 }
 
-TextSectionView::TextSectionView(AppModel& model, PackageRef owner, std::string file,
+TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::string file,
                                  const QString& title, bool analyzesKey, QWidget* accessory,
                                  QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      models_(models),
+      model_(models.model),
       owner_(owner),
       file_(std::move(file)),
       analyzesKey_(analyzesKey),
       header_(new SectionHeader(title, accessory, this)),
       body_(nullptr),
       editor_(new GrowingTextEditor(
-          editorFont(file_, settingIsOn(model.defaults(), lyricsUseSystemFontKey)), minEditorHeight,
-          this)) {
+          editorFont(file_, settingIsOn(models.model.defaults(), lyricsUseSystemFontKey)),
+          minEditorHeight, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -57,7 +58,7 @@ TextSectionView::TextSectionView(AppModel& model, PackageRef owner, std::string 
     body_->addWidget(editor_, 1);
     layout->addWidget(new SectionBody(content, this), 1);
     connect(editor_, &GrowingTextEditor::edited, this, &TextSectionView::textChanged);
-    saves_ = std::make_unique<PendingSave>(model_, owner_, file_, [this] { load(); });
+    saves_ = std::make_unique<PendingSave>(models_, owner_, file_, [this] { load(); });
     // The key strip and the marked chord sheet of the chords card come with the song
     // tools; until then the chords card is a plain text card.
     (void)analyzesKey_;
@@ -81,7 +82,7 @@ void TextSectionView::load() {
         // A hand-edited record can name a file outside the song folder: never read it.
         loadState_ = SectionLoad::failed(LibraryError::unsafeFileName(file_).what());
     } else {
-        loadState_ = model_.loadSectionFile(file_, owner_);
+        loadState_ = models_.texts.loadSectionFile(file_, owner_);
         // A save that failed is still held: keep the typed text on screen until it lands.
         if (loadState_.isLoaded() && !saves_->isPending()) {
             savedText_ = loadState_.text();
@@ -115,10 +116,10 @@ void TextSectionView::textChanged(const QString& text) {
 bool TextSectionView::save(PackageRef owner, const std::string& file) {
     if (!loadState_.isLoaded()) return true;
     std::optional<std::string> base = savedText_;
-    if (!model_.saveEditedText(file, owner, editor_->toPlainText().toStdString(), base))
+    if (!models_.texts.saveEditedText(file, owner, editor_->toPlainText().toStdString(), base))
         return false;
     savedText_ = *base;
-    model_.setCachedSearchIndex(nullptr);
+    models_.selection.setCachedSearchIndex(nullptr);
     model_.rememberFingerprint();
     return true;
 }

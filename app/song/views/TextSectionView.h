@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+struct LibraryModels;
 class SectionHeader;
 class GrowingTextEditor;
 class PendingSave;
@@ -33,7 +34,7 @@ class TextSectionView : public QWidget {
     static constexpr double minEditorHeight = 120;
 
     // `accessory` (the section menu) goes at the trailing end of the header.
-    TextSectionView(AppModel& model, PackageRef owner, std::string file, const QString& title,
+    TextSectionView(LibraryModels& models, PackageRef owner, std::string file, const QString& title,
                     bool analyzesKey, QWidget* accessory, QWidget* parent = nullptr);
     ~TextSectionView() override;
 
@@ -58,6 +59,8 @@ class TextSectionView : public QWidget {
     void textChanged(const QString& text);
     bool save(PackageRef owner, const std::string& file);
     void showLoadState();
+
+    LibraryModels& models_;
 
     AppModel& model_;
     PackageRef owner_;

@@ -10,6 +10,7 @@
 
 #include "app/sync/tests/SyncDevices.h"
 #include "core/cloud/CloudError.h"
+#include "core/model/SongMeta.h"
 #include "core/testing/TestNames.h"
 
 namespace cadrillo {
@@ -391,6 +392,30 @@ const std::string songRecord =
     R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Tune","bpm":120})";
 const std::string otherRecord =
     R"({"id":"0E9A7C1B-2D33-4C4E-9F00-0A1B2C3D4E5F","title":"Other","bpm":90})";
+
+TEST_F(AppSyncTest, ARecordChangedHereWhileItsDownloadIsUnderwayKeepsBothChanges) {
+    SyncDevice b = device("Laptop");
+    const std::string song = "Demos.cwpr/Tune.cwso";
+    a.put(song + "/song.json", R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Tune"})");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
+    const auto change = [&](const SyncDevice& d, const std::function<void(SongMeta&)>& edit) {
+        Library(d.root, nullptr, std::chrono::seconds(2)).updateMeta<SongMeta>(d.at(song), edit);
+    };
+    change(b, [](SongMeta& meta) { meta.bpm = MeterBPM(96); });
+    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
+    // The studio's pass has read the record and planned the download when the studio
+    // itself changes the record.
+    meanwhile(a, [&] { change(a, [](SongMeta& meta) { meta.key = "E minor"; }); });
+    for (SyncDevice* d : {&a, &b, &a, &b})
+        EXPECT_EQ(sync(*d).phase, SyncPhase::idle);
+    for (const SyncDevice* d : {&a, &b}) {
+        const SongMeta stored =
+            Library(d->root, nullptr, std::chrono::seconds(2)).readMeta<SongMeta>(d->at(song)).meta;
+        EXPECT_EQ(stored.bpm, MeterBPM(96)) << d->name;
+        EXPECT_EQ(stored.key, "E minor") << d->name;
+    }
+}
 
 TEST_F(AppSyncTest, PackageMovesMeetingATakenNameAreNotMade) {
     struct Song {

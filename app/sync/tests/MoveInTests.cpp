@@ -32,7 +32,7 @@ class MoveInTest : public testsupport::AppModelTest {
   protected:
     MoveInTest() {
         makeModel();
-        runner = std::make_unique<MoveInRunner>(*model, &pool);
+        runner = std::make_unique<MoveInRunner>(models->opening, &pool);
         QObject::connect(runner.get(), &MoveInRunner::stateChanged,
                          [this] { states.push_back(runner->state()); });
     }

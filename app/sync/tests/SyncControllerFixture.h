@@ -39,9 +39,9 @@ class SyncControllerTest : public AppModelTest {
                                  [] { return std::unique_ptr<WebSignIn>(); }, "Test Computer"},
             *defaults);
         makeModel();
-        QObject::connect(model.get(), &AppModel::recordingsArrivingChanged, [this] {
-            arriving.push_back(model->recordingsArriving().paths().size());
-        });
+        QObject::connect(
+            &models->cloudFiles, &LibraryCloudFiles::recordingsArrivingChanged,
+            [this] { arriving.push_back(models->cloudFiles.recordingsArriving().paths().size()); });
         controller = std::make_unique<AppSyncController>(clock);
         QObject::connect(controller.get(), &AppSyncController::statusChanged,
                          [this, c = controller.get()] { statuses.push_back(c->status()); });
@@ -65,10 +65,10 @@ class SyncControllerTest : public AppModelTest {
     // Opens the folder as the model's library, waiting only for the load.
     void openLibrary(const fs::path& folder) {
         makeLibrary(folder);
-        const QFuture<void> opened = model->open(folder, false);
+        const QFuture<void> opened = models->opening.open(folder, false);
         until([&] { return opened.isFinished(); });
     }
-    void startSync() { controller->start(*model, *cloud, std::string(account)); }
+    void startSync() { controller->start(*models, *cloud, std::string(account)); }
 
     // Runs the main thread's events until the condition holds. Passes wait on the main
     // thread for their hooks, so waiting here must keep those coming.

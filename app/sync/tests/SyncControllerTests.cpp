@@ -17,16 +17,16 @@ TEST_F(SyncControllerTest, APassRunsAtStartThenEveryThirtySeconds) {
     openLibrary(libraryFolder());
     startSync();
     EXPECT_EQ(AppSyncController::current(), controller.get());
-    EXPECT_TRUE(model->cloudFirstSyncRunning());
+    EXPECT_TRUE(models->cloudFiles.cloudFirstSyncRunning());
     EXPECT_EQ(controller->status().phase, SyncPhase::syncing);
-    until([&] { return model->firstSyncFinished(); });
+    until([&] { return models->cloudFiles.firstSyncFinished(); });
     EXPECT_EQ(controller->status().phase, SyncPhase::idle);
-    EXPECT_FALSE(model->cloudFirstSyncRunning());
+    EXPECT_FALSE(models->cloudFiles.cloudFirstSyncRunning());
     EXPECT_EQ(passes(), 1u);
     EXPECT_EQ(readFile(at("Tune.cwso/lyrics.md")), "words");
     // The pass's changes were read into the model.
-    until([&] { return !model->isRefreshing(); });
-    EXPECT_GE(model->refreshToken(), 1);
+    until([&] { return !models->watch.isRefreshing(); });
+    EXPECT_GE(models->texts.refreshToken(), 1);
 
     clock->advance(29s);
     EXPECT_EQ(controller->status().phase, SyncPhase::idle);
@@ -45,11 +45,11 @@ TEST_F(SyncControllerTest, APassRunsAtStartThenEveryThirtySeconds) {
 TEST_F(SyncControllerTest, ThreeChangeNoticesASecondApartGiveOnePassThreeSecondsAfterTheLast) {
     openLibrary(libraryFolder());
     startSync();
-    until([&] { return model->firstSyncFinished(); });
-    ASSERT_TRUE(model->cloudUI().libraryChanged);
+    until([&] { return models->cloudFiles.firstSyncFinished(); });
+    ASSERT_TRUE(models->opening.cloudUI().libraryChanged);
     for (int notice = 0; notice < 3; ++notice) {
         clock->advance(1s);
-        model->cloudUI().libraryChanged();
+        models->opening.cloudUI().libraryChanged();
     }
     clock->advance(2999ms);
     EXPECT_EQ(controller->status().phase, SyncPhase::idle);
@@ -60,7 +60,7 @@ TEST_F(SyncControllerTest, ThreeChangeNoticesASecondApartGiveOnePassThreeSeconds
     EXPECT_EQ(passes(), 2u);
 
     controller->stop();
-    EXPECT_FALSE(model->cloudUI().libraryChanged);
+    EXPECT_FALSE(models->opening.cloudUI().libraryChanged);
 }
 
 TEST_F(SyncControllerTest, AStopDuringAPassShowsOffAndItsResultIsNeverShown) {
@@ -70,7 +70,7 @@ TEST_F(SyncControllerTest, AStopDuringAPassShowsOffAndItsResultIsNeverShown) {
     untilReceived("GET", "/api/sync/changes");
     controller->stop();
     EXPECT_EQ(controller->status(), SyncStatusInfo{});
-    EXPECT_FALSE(model->cloudFirstSyncRunning());
+    EXPECT_FALSE(models->cloudFiles.cloudFirstSyncRunning());
     const std::size_t shown = statuses.size();
     server.releaseStalled();
     controller.reset();  // waits for the pass to end
@@ -88,27 +88,27 @@ TEST_F(SyncControllerTest, SyncRunsOnlyOnTheAccountsOwnLibrary) {
     startSync();
     EXPECT_EQ(controller->status().phase, SyncPhase::error);
     EXPECT_EQ(controller->status().stoppedBecause, "Sync only runs on your account's own library.");
-    EXPECT_FALSE(model->cloudFirstSyncRunning());
+    EXPECT_FALSE(models->cloudFiles.cloudFirstSyncRunning());
     EXPECT_EQ(AppSyncController::current(), nullptr);
     clock->advance(60s);
     EXPECT_EQ(passes(), 0u);
-    EXPECT_FALSE(model->firstSyncFinished());
+    EXPECT_FALSE(models->cloudFiles.firstSyncFinished());
 }
 
 TEST_F(SyncControllerTest, FaultsShowAsTheirStatuses) {
     openLibrary(libraryFolder());
     startSync();
-    until([&] { return model->firstSyncFinished(); });
+    until([&] { return models->cloudFiles.firstSyncFinished(); });
 
     // A break in the middle: offline, the files that came are read in, the feed stays.
     server.addRemote("Tune.cwso/chords.md", "C G");
     server.addRemote("Tune.cwso/lyrics.md", "words");
     server.drop(blobPath("words"));
-    const std::int64_t refreshes = model->refreshToken();
+    const std::int64_t refreshes = models->texts.refreshToken();
     controller->syncNow();
     untilIdle();
     EXPECT_EQ(controller->status().phase, SyncPhase::offline);
-    until([&] { return model->refreshToken() > refreshes; });
+    until([&] { return models->texts.refreshToken() > refreshes; });
     EXPECT_EQ(notes().loadState()->lastSeq, 0);
     EXPECT_EQ(readFile(at("Tune.cwso/chords.md")), "C G");
 
@@ -134,7 +134,7 @@ TEST_F(SyncControllerTest, ASpaceRefusalRefreshesTheAccountAndTheNewPlanTriesAga
     openLibrary(libraryFolder());
     writeFile(at("Tune.cwso/lyrics.md"), "words");
     startSync();
-    until([&] { return model->firstSyncFinished(); });
+    until([&] { return models->cloudFiles.firstSyncFinished(); });
     EXPECT_EQ(controller->status().refused.at("Tune.cwso/lyrics.md"), "space");
     // No account record yet when the pass planned: the plan key was "0/0".
     EXPECT_EQ(notes().loadPending().at("Tune.cwso/lyrics.md").plan, "0/0");
@@ -179,7 +179,7 @@ TEST_F(SyncControllerTest, AFailedRecordingIsHeldBackWithinARun) {
     // not tried again in this run.
     clock->advance(29s);
     server.releaseStalled();
-    until([&] { return model->recordingsArriving().paths().empty(); });
+    until([&] { return models->cloudFiles.recordingsArriving().paths().empty(); });
     EXPECT_EQ(readFile(at(second)), "second take");
     EXPECT_EQ(readFile(at(first)), "");
     EXPECT_EQ(server.count("GET", blobPath("first take")), 1u);

@@ -63,7 +63,8 @@ class RootView : public WindowTest {
 
     LibraryRootView& makeRoot() {
         ViewEnvironment environment;
-        environment.model = model ? model.get() : &makeModel();
+        environment.model = model ? model : &makeModel();
+        environment.models = models.get();
         root_ = std::make_unique<LibraryRootView>(environment);
         root_->resize(1100, 700);
         root_->show();
@@ -111,9 +112,9 @@ TEST_F(RootView, AFirstStartShowsOnboardingAndTheDefaultFolderOpensAndIsRemember
 
     // The next start opens the remembered folder, with no onboarding.
     closeRoot();
-    model.reset();
+    models.reset();
     AppModel& next = makeModel();
-    await(next.beginStartup());
+    await(models->opening.beginStartup());
     EXPECT_TRUE(next.library());
     EXPECT_EQ(makeRoot().content(), LibraryRootView::Content::split);
 }
@@ -189,9 +190,10 @@ TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
     AppModel& app = makeModel();
     MetronomeModel metronome(*defaults);
     NowPlayingModel player(app);
-    TakesModel takes(app, metronome, player);
+    TakesModel takes(models->records, metronome, player);
     ViewEnvironment environment;
     environment.model = &app;
+    environment.models = models.get();
     environment.takes = &takes;
     LibraryRootView view(environment);
     view.show();
@@ -216,12 +218,13 @@ TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
     AppModel& app = makeModel();
     MetronomeModel metronome(*defaults);
     NowPlayingModel player(app);
-    TakesModel takes(app, metronome, player);
+    TakesModel takes(models->records, metronome, player);
     StemSplitModel stems(app);
-    PartsModel parts(app, metronome);
+    PartsModel parts(app, models->records, metronome);
     DrumsModel drums(app, parts);
     ViewEnvironment environment;
     environment.model = &app;
+    environment.models = models.get();
     environment.nowPlaying = &player;
     environment.takes = &takes;
     environment.stems = &stems;
@@ -288,12 +291,12 @@ TEST_F(RootView, TheFirstSyncShowsTheStillLoadingRowAfterTheProjects) {
         return nullptr;
     };
     EXPECT_EQ(stillLoading(), nullptr);
-    model->setCloudFirstSyncRunning(true);
+    models->cloudFiles.setCloudFirstSyncRunning(true);
     pump();
     ASSERT_NE(stillLoading(), nullptr);
     EXPECT_EQ(stillLoading()->text, QStringLiteral("Still loading…"));
     EXPECT_FALSE(rows->flags(rows->index(0, 0)).testFlag(Qt::ItemIsDragEnabled));
-    model->setCloudFirstSyncRunning(false);
+    models->cloudFiles.setCloudFirstSyncRunning(false);
     pump();
     EXPECT_EQ(stillLoading(), nullptr);
 }
@@ -305,8 +308,8 @@ TEST_F(RootView, NewProjectAndNewSetListMakeTheirFiles) {
     QTest::mouseClick(view.sidebar()->newProjectButton(), Qt::LeftButton);
     pump();
     EXPECT_TRUE(fs::is_directory(root / "New Project.cwpr"));
-    ASSERT_TRUE(model->selection());
-    EXPECT_EQ(model->selection()->kind(), SidebarItem::Kind::project);
+    ASSERT_TRUE(models->selection.selection());
+    EXPECT_EQ(models->selection.selection()->kind(), SidebarItem::Kind::project);
 
     SidebarModel* rows = view.sidebar()->rows();
     QModelIndex newSetList;
@@ -319,7 +322,7 @@ TEST_F(RootView, NewProjectAndNewSetListMakeTheirFiles) {
     clickRow(newSetList);
     EXPECT_TRUE(
         fs::is_regular_file(root / LibraryLayout::setListsFolderName / "New Set List.setlist"));
-    EXPECT_EQ(model->selection(), SidebarItem::setList("New Set List.setlist"));
+    EXPECT_EQ(models->selection.selection(), SidebarItem::setList("New Set List.setlist"));
 }
 
 TEST_F(RootView, SelectingRowsAndPartsHighlightsTheirSong) {
@@ -328,16 +331,16 @@ TEST_F(RootView, SelectingRowsAndPartsHighlightsTheirSong) {
     SidebarView* sidebar = view.sidebar();
     const SongNode& b = songNamed("B");
     clickRow(sidebar->rows()->index(SidebarItem::song(b.id())));
-    EXPECT_EQ(model->selection(), SidebarItem::song(b.id()));
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(b.id()));
     EXPECT_EQ(view.detail()->identity(), QStringLiteral("empty"));
 
     // A part of the song highlights the song's row; choosing that row keeps the part.
     const UUID part = UUID::random();
-    model->setSelection(SidebarItem::part(b.id(), part));
+    models->selection.setSelection(SidebarItem::part(b.id(), part));
     pump();
     EXPECT_EQ(sidebar->tree()->currentIndex(), sidebar->rows()->index(SidebarItem::song(b.id())));
     clickRow(sidebar->rows()->index(SidebarItem::song(b.id())));
-    EXPECT_EQ(model->selection(), SidebarItem::part(b.id(), part));
+    EXPECT_EQ(models->selection.selection(), SidebarItem::part(b.id(), part));
 
     // "My Library" selects nothing.
     QModelIndex myLibrary;
@@ -346,7 +349,7 @@ TEST_F(RootView, SelectingRowsAndPartsHighlightsTheirSong) {
             SidebarModel::RowKind::myLibrary)
             myLibrary = sidebar->rows()->index(row, 0);
     clickRow(myLibrary);
-    EXPECT_FALSE(model->selection());
+    EXPECT_FALSE(models->selection.selection());
 }
 
 TEST_F(RootView, GroupsCloseAndOpenByKeysAndStayClosedAcrossReloads) {
@@ -440,7 +443,7 @@ TEST_F(RootView, ThePageMenuMovesOnlyAfterItsConfirmation) {
     openSampleLibrary();
     makeRoot();
     const SongNode& a = songNamed("A");
-    PageMenu menu(*model, PackageRef::song(a.id()), QStringLiteral("Say “Hi”"));
+    PageMenu menu(*models, PackageRef::song(a.id()), QStringLiteral("Say “Hi”"));
     menu.show();
     menu.moveAction()->trigger();
     QMessageBox* confirmation = menu.confirmation();
@@ -467,17 +470,18 @@ TEST_F(RootView, ExportCopiesThePackageWithItsLinksAsLinks) {
     makeRoot();
     fs::create_symlink("lyrics.md", songA / "link.md");
     const SongNode& a = songNamed("A");
-    model->exportPackage(PackageRef::song(a.id()));
+    models->exports.exportPackage(PackageRef::song(a.id()));
     pump();
-    ASSERT_TRUE(model->exporting());
+    ASSERT_TRUE(models->exports.exporting());
     const fs::path out = dir / "out";
     fs::create_directories(out);
-    const fs::path written = AppModel::writePackageExport(*model->exporting(), out);
+    const fs::path written = PackageExports::writePackageExport(*models->exports.exporting(), out);
     EXPECT_EQ(written, out / "A.cwso");
     EXPECT_TRUE(fs::is_symlink(written / "link.md"));
     EXPECT_EQ(fs::read_symlink(written / "link.md"), "lyrics.md");
     // The place is taken now: nothing is replaced.
-    EXPECT_THROW(AppModel::writePackageExport(*model->exporting(), out), fs::filesystem_error);
+    EXPECT_THROW(PackageExports::writePackageExport(*models->exports.exporting(), out),
+                 fs::filesystem_error);
 }
 
 TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
@@ -495,7 +499,7 @@ TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
                            (dir / "z.zip").string() + "' Z.cwso")
                               .c_str()),
               0);
-    ImportDropZone zone(*model);
+    ImportDropZone zone(*models);
     QMimeData remote;
     remote.setUrls({QUrl::fromLocalFile(QString::fromStdString(x.string())),
                     QUrl(QStringLiteral("https://example.com/Y.cwso"))});
@@ -514,10 +518,10 @@ TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
 
     // A click asks for the picker, a Qt dialog that takes folders and files.
     QTest::mouseClick(&zone, Qt::LeftButton, {}, QPoint(3, 3));
-    EXPECT_TRUE(model->showingImportPicker());
+    EXPECT_TRUE(models->imports.showingImportPicker());
     ASSERT_NE(zone.picker(), nullptr);
     zone.picker()->reject();
-    EXPECT_FALSE(model->showingImportPicker());
+    EXPECT_FALSE(models->imports.showingImportPicker());
 }
 
 TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
@@ -527,7 +531,7 @@ TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
     LibraryRootView& view = makeRoot();
     QLineEdit* field = view.sidebar()->searchField();
     QTest::keyClicks(field, QStringLiteral("river"));
-    EXPECT_EQ(model->searchText(), QStringLiteral("river"));
+    EXPECT_EQ(models->selection.searchText(), QStringLiteral("river"));
     auto* results = qobject_cast<SearchResultsView*>(view.detail()->page());
     ASSERT_NE(results, nullptr);
     pump();
@@ -540,8 +544,8 @@ TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
                       QPoint(results->viewport()->width() - 5,
                              results->visualRect(results->model()->index(0, 0)).center().y()));
     pump();
-    EXPECT_EQ(model->selection(), SidebarItem::song(songNamed("C").id()));
-    EXPECT_TRUE(model->searchText().isEmpty());
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(songNamed("C").id()));
+    EXPECT_TRUE(models->selection.searchText().isEmpty());
     EXPECT_TRUE(field->text().isEmpty());
 
     QTest::keyClicks(field, QStringLiteral("  zzz "));
@@ -561,12 +565,12 @@ TEST_F(RootView, ComingBackToTheApplicationRefreshesOnce) {
         emit qGuiApp->applicationStateChanged(state);
     };
     setState(Qt::ApplicationActive);
-    EXPECT_FALSE(model->isRefreshing());
+    EXPECT_FALSE(models->watch.isRefreshing());
     setState(Qt::ApplicationInactive);
-    EXPECT_FALSE(model->isRefreshing());
+    EXPECT_FALSE(models->watch.isRefreshing());
     setState(Qt::ApplicationActive);
-    EXPECT_TRUE(model->isRefreshing());
-    awaitWithTime(model->refresh());
+    EXPECT_TRUE(models->watch.isRefreshing());
+    awaitWithTime(models->watch.refresh());
 }
 
 TEST_F(RootView, CoverArtOfTheSelectionSetsTheAccentAndTheNeutralTone) {
@@ -578,14 +582,15 @@ TEST_F(RootView, CoverArtOfTheSelectionSetsTheAccentAndTheNeutralTone) {
     writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
     model->reloadNow();
     LibraryRootView& view = makeRoot();
-    model->setSelection(SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
+    models->selection.setSelection(
+        SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
     pump();
     EXPECT_TRUE(ThemeTone::shared().neutral());
     const QColor accent = PageAccent::of(view.detail());
     EXPECT_NE(accent, Color::defaultAccent());
     EXPECT_GT(accent.red(), accent.green());
     // A set list has no art: the theme's accent and the tinted tone come back.
-    model->newSetList();
+    models->setLists.newSetList();
     pump();
     EXPECT_FALSE(ThemeTone::shared().neutral());
     EXPECT_EQ(PageAccent::of(view.detail()), Color::defaultAccent());

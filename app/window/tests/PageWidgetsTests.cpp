@@ -53,9 +53,9 @@ TEST_F(PageWidgets, StageLinesNameTheStageTempoAndKey) {
 }
 
 TEST_F(PageWidgets, DetailedRowsShowDashesAndBadgesInTheirColours) {
-    AppModel& model = makeModel();
+    makeModel();
     SongLine detailed(
-        model,
+        *models,
         song("Long title that goes on", SongStatus::idea, std::nullopt, std::nullopt, {2, 3}), 7,
         true);
     QStringList texts;
@@ -76,31 +76,31 @@ TEST_F(PageWidgets, DetailedRowsShowDashesAndBadgesInTheirColours) {
 }
 
 TEST_F(PageWidgets, AClickAnywhereInARowSelectsItsSong) {
-    AppModel& model = makeModel();
+    makeModel();
     const SongNode node = song("A", SongStatus::demo, 90, "C");
-    SongLine row(model, node, std::nullopt, false);
+    SongLine row(*models, node, std::nullopt, false);
     row.resize(500, 40);
     row.show();
     // Beside the cells as well as on the title.
     for (const QPoint at : {QPoint(10, 10), QPoint(480, 20)}) {
-        model.setSelection(std::nullopt);
+        models->selection.setSelection(std::nullopt);
         QTest::mouseClick(&row, Qt::LeftButton, {}, at);
-        ASSERT_TRUE(model.selection());
-        EXPECT_EQ(*model.selection(), SidebarItem::song(node.id()));
+        ASSERT_TRUE(models->selection.selection());
+        EXPECT_EQ(*models->selection.selection(), SidebarItem::song(node.id()));
     }
 }
 
 TEST_F(PageWidgets, AnEmptySectionSaysSoAndCountsNothing) {
-    AppModel& model = makeModel();
+    makeModel();
     int made = 0;
-    SongListSection empty(model, QStringLiteral("Songs"), {}, [&] { ++made; });
+    SongListSection empty(*models, QStringLiteral("Songs"), {}, [&] { ++made; });
     EXPECT_EQ(empty.count()->text(), QStringLiteral("0"));
     ASSERT_NE(empty.hint(), nullptr);
     EXPECT_EQ(empty.hint()->text(), QStringLiteral("No songs here yet."));
     empty.newSongButton()->click();
     EXPECT_EQ(made, 1);
 
-    SongListSection full(model, QStringLiteral("Songs"),
+    SongListSection full(*models, QStringLiteral("Songs"),
                          {song("A", SongStatus::idea, {}, {}), song("B", SongStatus::done, {}, {})},
                          {});
     EXPECT_EQ(full.count()->text(), QStringLiteral("2"));
@@ -238,7 +238,7 @@ TEST_F(PageWidgets, TheCymbalSwaysOrPulsesWithTheClock) {
 TEST_F(PageWidgets, TheOfflineBadgeShowsWhileTheSongIsServedFromItsCopy) {
     openSampleLibrary();
     const SongNode& a = songNamed("A");
-    OfflineBadge badge(*model, a.id());
+    OfflineBadge badge(*models, a.id());
     EXPECT_FALSE(badge.isShown());
     EXPECT_EQ(badge.toolTip(),
               QStringLiteral("Using the offline copy on this device: iCloud is slow or offline."));

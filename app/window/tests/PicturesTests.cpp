@@ -31,7 +31,8 @@ namespace {
 // A stand-in album page made of the song list pieces, until the library pages exist.
 class AlbumSketch : public QScrollArea {
   public:
-    AlbumSketch(AppModel& model, const AlbumNode& album, QWidget* parent) : QScrollArea(parent) {
+    AlbumSketch(LibraryModels& models, const AlbumNode& album, QWidget* parent)
+        : QScrollArea(parent) {
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         auto* page = new QWidget;
@@ -48,17 +49,17 @@ class AlbumSketch : public QScrollArea {
         trackColumn->setSpacing(4);
         auto* menuRow = new QHBoxLayout;
         menuRow->addStretch(1);
-        menuRow->addWidget(new PageMenu(model, PackageRef::album(album.meta.id),
+        menuRow->addWidget(new PageMenu(models, PackageRef::album(album.meta.id),
                                         QString::fromStdString(album.meta.title), tracks));
         trackColumn->addLayout(menuRow);
         trackColumn->addWidget(new SectionHeader(QStringLiteral("Tracks"), nullptr, tracks));
         trackColumn->addWidget(new SongLineHeader(tracks));
         int number = 1;
         for (const SongNode& song : album.songs)
-            trackColumn->addWidget(new SongLine(model, song, number++, true, tracks));
+            trackColumn->addWidget(new SongLine(models, song, number++, true, tracks));
         columns->addMain(tracks);
-        auto* section = new SongListSection(model, QStringLiteral("Unsorted"),
-                                            model.snapshot().projects[0].unsorted, [] {});
+        auto* section = new SongListSection(models, QStringLiteral("Unsorted"),
+                                            models.model.snapshot().projects[0].unsorted, [] {});
         CollapseKey::set(section, QStringLiteral("project.unsorted"));
         columns->addRail(section);
         column->addWidget(columns);
@@ -77,7 +78,7 @@ class Pictures : public WindowTest {
         DetailView::registerPage(
             DetailView::PageKind::album,
             [](const ViewEnvironment& environment, const DetailView::Item& item, QWidget* parent) {
-                return new AlbumSketch(*environment.model, *item.album, parent);
+                return new AlbumSketch(*environment.models, *item.album, parent);
             });
         home = dir / "home";
         fs::create_directories(home / "Music");
@@ -98,7 +99,8 @@ class Pictures : public WindowTest {
 
     LibraryRootView& makeRoot() {
         ViewEnvironment environment;
-        environment.model = model ? model.get() : &makeModel();
+        environment.model = model ? model : &makeModel();
+        environment.models = models.get();
         root_ = std::make_unique<LibraryRootView>(environment);
         root_->resize(1200, 760);
         root_->show();
@@ -129,14 +131,16 @@ TEST_F(Pictures, Onboarding) {
 TEST_F(Pictures, SplitViewWithSidebarAndSongList) {
     richLibrary();
     LibraryRootView& view = makeRoot();
-    model->setSelection(SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
+    models->selection.setSelection(
+        SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
     pump();
     grab(view, "split-view-album");
-    model->setSelection(std::nullopt);
+    models->selection.setSelection(std::nullopt);
     pump();
     grab(view, "split-view-empty");
     ThemeTone::shared().setNeutral(true);
-    model->setSelection(SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
+    models->selection.setSelection(
+        SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
     ThemeTone::shared().setNeutral(true);
     pump();
     grab(view, "split-view-album-neutral");
@@ -164,7 +168,7 @@ TEST_F(Pictures, TargetedDropZone) {
     ground.setPalette(palette);
     auto* layout = new QVBoxLayout(&ground);
     layout->setContentsMargins(20, 20, 20, 20);
-    auto& zone = *new ImportDropZone(*model, &ground);
+    auto& zone = *new ImportDropZone(*models, &ground);
     layout->addWidget(&zone);
     ground.resize(460, zone.sizeHint().height() + 40);
     grab(ground, "drop-zone");
@@ -189,18 +193,18 @@ TEST_F(Pictures, LegalSheet) {
 
 TEST_F(Pictures, EachRowKind) {
     richLibrary();
-    model->setSyncArriving(ArrivingFiles{});
+    models->cloudFiles.setSyncArriving(ArrivingFiles{});
     QWidget sheet;
     PageAccent::set(&sheet, Color::defaultAccent());
     auto* column = new QVBoxLayout(&sheet);
     column->setContentsMargins(20, 20, 20, 20);
     column->addWidget(new SongLineHeader(&sheet));
     const SongNode& b = songNamed("B");
-    column->addWidget(new SongLine(*model, b, 1, true, &sheet));
-    column->addWidget(new SongLine(*model, songNamed("A"), 2, true, &sheet));
-    column->addWidget(new SongLine(*model, b, std::nullopt, false, &sheet));
+    column->addWidget(new SongLine(*models, b, 1, true, &sheet));
+    column->addWidget(new SongLine(*models, songNamed("A"), 2, true, &sheet));
+    column->addWidget(new SongLine(*models, b, std::nullopt, false, &sheet));
     column->addWidget(new SongListSection(
-        *model, QStringLiteral("Empty"), {}, [] {}, &sheet));
+        *models, QStringLiteral("Empty"), {}, [] {}, &sheet));
     column->addWidget(new StillLoadingPage(QStringLiteral("3 files still loading…"), &sheet));
     sheet.resize(760, 560);
     sheet.setAutoFillBackground(true);
@@ -209,9 +213,9 @@ TEST_F(Pictures, EachRowKind) {
     sheet.setPalette(ground);
     grab(sheet, "song-rows");
 
-    SidebarView sidebar(*model);
+    SidebarView sidebar(*models);
     sidebar.resize(280, 600);
-    model->setSelection(SidebarItem::song(b.id()));
+    models->selection.setSelection(SidebarItem::song(b.id()));
     pump();
     grab(sidebar, "sidebar-rows");
 }

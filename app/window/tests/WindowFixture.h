@@ -64,8 +64,8 @@ class WindowTest : public AppModelTest {
         songB = folders.createSong("B", project, first);
         songC = folders.createSong("C", project, second);
         songD = folders.createSong("D", project, std::nullopt);
-        AppModel& opened = model ? *model : makeModel();
-        await(opened.open(root, true));
+        if (!model) makeModel();
+        await(models->opening.open(root, true));
     }
 
     const SongNode& songNamed(const std::string& title) {

@@ -35,12 +35,12 @@ TEST_F(CloudGateTest, SignInAgeMoveInThenTheLibrary) {
     me.ageOk = false;
     server.setMe(me);
     openLibrary(folderLibrary("Folder", 1));
-    model->setLaunchHold(true);
+    models->opening.setLaunchHold(true);
     makeGate();
     EXPECT_EQ(shown(), Screen::library);  // held while the account is checked
 
     untilGate([&] { return shown() == Screen::signIn; });
-    EXPECT_FALSE(model->launchHold());  // the user must act
+    EXPECT_FALSE(models->opening.launchHold());  // the user must act
     EXPECT_EQ(gate->currentScreen(), gate->signInView());
     EXPECT_FALSE(gate->signInView()->notice()->isVisibleTo(gate->signInView()));
 
@@ -62,7 +62,7 @@ TEST_F(CloudGateTest, SignInAgeMoveInThenTheLibrary) {
     EXPECT_EQ(moveIn->leadLabel()->text(),
               "1 song on this computer will move into your account. They'll stay here too.");
     EXPECT_FALSE(syncing());
-    EXPECT_FALSE(model->cloudUI().accountLibraryReady());
+    EXPECT_FALSE(models->opening.cloudUI().accountLibraryReady());
 
     QTest::mouseClick(moveIn->skipButton(), Qt::LeftButton);
     untilGate([&] { return shown() == Screen::library; });
@@ -70,7 +70,7 @@ TEST_F(CloudGateTest, SignInAgeMoveInThenTheLibrary) {
     EXPECT_TRUE(fs::is_directory(accountLibrary()));
     EXPECT_EQ(model->library()->root(), fs::canonical(accountLibrary()));
     EXPECT_TRUE(syncing());
-    untilGate([&] { return model->firstSyncFinished(); });
+    untilGate([&] { return models->cloudFiles.firstSyncFinished(); });
     EXPECT_GE(passes(), 1u);
     EXPECT_EQ(gate->currentScreen(), libraryContent);
 }
@@ -78,18 +78,18 @@ TEST_F(CloudGateTest, SignInAgeMoveInThenTheLibrary) {
 TEST_F(CloudGateTest, AReadyAccountKeepsTheHoldUntilItsFirstPass) {
     signInDirectly();
     markMoveInDone();
-    model->setLaunchHold(true);
+    models->opening.setLaunchHold(true);
     // When the library became ready the hold stood; when the hold ended the first pass
     // had finished.
     bool heldWhenReady = false;
     bool finishedAtRelease = false;
-    QObject::connect(&model->cloudUI(), &CloudUIState::accountLibraryReadyChanged,
-                     [&] { heldWhenReady = model->launchHold(); });
-    QObject::connect(model.get(), &AppModel::launchHoldChanged,
-                     [&] { finishedAtRelease = model->firstSyncFinished(); });
+    QObject::connect(&models->opening.cloudUI(), &CloudUIState::accountLibraryReadyChanged,
+                     [&] { heldWhenReady = models->opening.launchHold(); });
+    QObject::connect(&models->opening, &LibraryOpening::launchHoldChanged,
+                     [&] { finishedAtRelease = models->cloudFiles.firstSyncFinished(); });
     makeGate();
     EXPECT_EQ(shown(), Screen::library);
-    untilGate([&] { return !model->launchHold(); });
+    untilGate([&] { return !models->opening.launchHold(); });
     EXPECT_TRUE(heldWhenReady);
     EXPECT_TRUE(finishedAtRelease);
     EXPECT_EQ(passes(), 1u);
@@ -98,10 +98,10 @@ TEST_F(CloudGateTest, AReadyAccountKeepsTheHoldUntilItsFirstPass) {
 TEST_F(CloudGateTest, AFirstPassThatFailsEndsTheHoldToo) {
     signInDirectly();
     markMoveInDone();
-    model->setLaunchHold(true);
+    models->opening.setLaunchHold(true);
     server.failWith("/api/sync/changes", 400, 5);
     makeGate();
-    untilGate([&] { return !model->launchHold(); });
+    untilGate([&] { return !models->opening.launchHold(); });
     EXPECT_EQ(gate->syncer().status().phase, SyncPhase::error);
 }
 
@@ -109,7 +109,7 @@ TEST_F(CloudGateTest, ComingBackToTheApplicationRefreshesAndSyncs) {
     signInDirectly();
     markMoveInDone();
     makeGate();
-    untilGate([&] { return syncing() && model->firstSyncFinished(); });
+    untilGate([&] { return syncing() && models->cloudFiles.firstSyncFinished(); });
     const std::size_t fetches = server.count("GET", "/api/me");
     const std::size_t before = passes();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
@@ -200,7 +200,7 @@ TEST_F(CloudGateTest, SigningOutFromTheSheetClosesItAndStopsSync) {
     markMoveInDone();
     makeGate();
     untilGate([&] { return shown() == Screen::library && syncing(); });
-    model->setShowingAccountSettings(true);
+    models->opening.setShowingAccountSettings(true);
     untilGate([&] { return gate->sheet() != nullptr; });
     ASSERT_TRUE(gate->sheetView());
     PageButton* signOut = nullptr;
@@ -210,8 +210,8 @@ TEST_F(CloudGateTest, SigningOutFromTheSheetClosesItAndStopsSync) {
     QTest::mouseClick(signOut, Qt::LeftButton);
     untilGate([&] { return shown() == Screen::signIn; });
     EXPECT_FALSE(gate->sheet());
-    EXPECT_FALSE(model->showingAccountSettings());
-    EXPECT_FALSE(model->cloudUI().accountLibraryReady());
+    EXPECT_FALSE(models->opening.showingAccountSettings());
+    EXPECT_FALSE(models->opening.cloudUI().accountLibraryReady());
     EXPECT_FALSE(syncing());
     EXPECT_EQ(gate->syncer().status().phase, SyncPhase::off);
 }
@@ -240,13 +240,13 @@ TEST_F(CloudGateTest, AFolderLibraryInUseOpensNoAccountLibrary) {
 TEST_F(CloudGateTest, TheRootViewMakesAnAccountModelOnlyWithAService) {
     auto library = [](QWidget*) { return new QWidget; };
     defaults->remove(CloudAPI::baseURLKey);
-    RootView alone(*model, *defaults, library);
+    RootView alone(*models, *defaults, library);
     EXPECT_FALSE(alone.cloud());
     EXPECT_FALSE(alone.gate());
     EXPECT_EQ(alone.library()->parentWidget(), &alone);
 
     defaults->setData(CloudAPI::baseURLKey, server.baseURL());
-    RootView gated(*model, *defaults, library, [this](UserDefaults&) { return makeCloud(); });
+    RootView gated(*models, *defaults, library, [this](UserDefaults&) { return makeCloud(); });
     ASSERT_TRUE(gated.cloud());
     ASSERT_TRUE(gated.gate());
     EXPECT_EQ(gated.cloud()->phase(), CloudPhase::checking);
@@ -257,11 +257,13 @@ TEST_F(CloudGateTest, InstalledTheRootViewIsEveryMainWindowsContent) {
     defaults->remove(CloudAPI::baseURLKey);
     QWidget* made = nullptr;
     RootView::install(*defaults, [&](const ViewEnvironment& environment, QWidget* parent) {
-        EXPECT_EQ(environment.model, model.get());
+        EXPECT_EQ(environment.model, model);
         return made = new QWidget(parent);
     });
     ViewEnvironment environment;
-    environment.model = model.get();
+    environment.model = model;
+    environment.models = models.get();
+    environment.models = models.get();
     MainWindow window(environment);
     MainWindow::setRootContentFactory({});
     auto* root = qobject_cast<RootView*>(window.centralWidget());

@@ -176,8 +176,8 @@ TEST_F(CloudScreensTest, TheSettingsButtonWaitsWhileTheRunnerRuns) {
     services.defaults = &defaults;
     services.clock = std::make_shared<ManualClock>();
     services.applicationData = dir / "data";
-    AppModel model(services);
-    MoveInRunner runner(model);
+    LibraryModels models(services);
+    MoveInRunner runner(models.opening);
     int started = 0;
     MoveInSection section({&runner, [&] { ++started; }});
     EXPECT_TRUE(section.startButton()->isEnabled());

@@ -114,7 +114,7 @@ class GateTest : public WithApplication, public AppModelTest {
         cloud = makeCloud();
         libraryContent = new QWidget;
         libraryContent->setObjectName(QStringLiteral("library"));
-        gate = std::make_unique<CloudPhaseView>(*cloud, *model, *defaults, libraryContent);
+        gate = std::make_unique<CloudPhaseView>(*cloud, *models, *defaults, libraryContent);
         gate->resize(900, 640);
         return *gate;
     }
@@ -143,7 +143,7 @@ class GateTest : public WithApplication, public AppModelTest {
         return folder;
     }
     void openLibrary(const fs::path& folder) {
-        const QFuture<void> opened = model->open(folder, false);
+        const QFuture<void> opened = models->opening.open(folder, false);
         until([&] { return opened.isFinished(); });
     }
     void bookmark(const fs::path& folder) { LibraryLocation::saveBookmark(folder, *defaults); }

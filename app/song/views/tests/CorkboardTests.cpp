@@ -7,6 +7,7 @@
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "core/model/SongCorkboard.h"
+#include "core/testing/SecondWriter.h"
 
 using namespace cadrillo;
 using testsupport::SongPageTest;
@@ -19,7 +20,7 @@ class Corkboard : public SongPageTest {
     void SetUp() override {
         SongPageTest::SetUp();
         defaults->setData(CorkboardView::zoomKey, "1.5");
-        model->setCorkboardOn(true, songID);
+        models->corkboard.setCorkboardOn(true, songID);
         openPage(1300, 900);
         settleWidgets();
         board = page().corkboard();
@@ -65,6 +66,17 @@ TEST_F(Corkboard, AGripDragMovesTheCardByScreenPointsOverTheZoomWithOneWrite) {
               QPointF(moved.x * 1.5, moved.y * 1.5).toPoint());
 }
 
+TEST_F(Corkboard, AMovedCardKeepsWhatAnotherWriterStoredBetweenItsReadAndWrite) {
+    written = stampOf(songFolder / "song.json");
+    testsupport::SecondWriter<SongMeta> other(library(), songFolder,
+                                              [](SongMeta& meta) { meta.key = "E minor"; });
+    drag(board->grip("lyrics"), {{60, 30}});
+    EXPECT_TRUE(other.finish());
+    EXPECT_DOUBLE_EQ(storedLyrics().x, start.x + 40);
+    EXPECT_DOUBLE_EQ(storedLyrics().y, start.y + 20);
+    EXPECT_EQ(stored().key, "E minor");
+}
+
 TEST_F(Corkboard, ResizingStopsAtTheSmallestCardAndADragBackWritesNothing) {
     written = stampOf(songFolder / "song.json");
     drag(board->handle("lyrics", CardHandle::bottomTrailing), {{-900, -900}});
@@ -107,7 +119,7 @@ TEST_F(Corkboard, ZoomStepsKeepOneDecimalWithinTheLimits) {
 TEST_F(Corkboard, ChoosingATakeMakesItCurrent) {
     fs::create_directories(dir / "drop");
     writeFile(dir / "drop" / "Demo.wav", "RIFF");
-    const auto taken = model->importTakes({dir / "drop" / "Demo.wav"}, songID);
+    const auto taken = models->takes.importTakes({dir / "drop" / "Demo.wav"}, songID);
     ASSERT_EQ(taken.size(), 1u);
     settleWidgets();
     CurrentTakePicker* picker = page().header()->takePicker();
@@ -119,6 +131,20 @@ TEST_F(Corkboard, ChoosingATakeMakesItCurrent) {
         page().header()->takePicker()->menuButton()->text().startsWith(QStringLiteral("Demo")));
     chooseFromMenu(page().header()->takePicker()->menuButton(), QStringLiteral("None"));
     EXPECT_EQ(stored().currentTakeID, std::nullopt);
+}
+
+TEST_F(Corkboard, ChoosingATakeKeepsWhatAnotherWriterStoredBetweenItsReadAndWrite) {
+    fs::create_directories(dir / "drop");
+    writeFile(dir / "drop" / "Demo.wav", "RIFF");
+    const auto taken = models->takes.importTakes({dir / "drop" / "Demo.wav"}, songID);
+    ASSERT_EQ(taken.size(), 1u);
+    settleWidgets();
+    testsupport::SecondWriter<SongMeta> other(library(), songFolder,
+                                              [](SongMeta& meta) { meta.key = "E minor"; });
+    chooseFromMenu(page().header()->takePicker()->menuButton(), QStringLiteral("Demo"));
+    EXPECT_TRUE(other.finish());
+    EXPECT_EQ(stored().currentTakeID, taken.front().id);
+    EXPECT_EQ(stored().key, "E minor");
 }
 
 }  // namespace

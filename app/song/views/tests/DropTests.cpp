@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/song/views/tests/SongPageFixture.h"
+#include "core/testing/SecondWriter.h"
 
 using namespace cadrillo;
 using testsupport::SongPageTest;
@@ -125,6 +126,23 @@ TEST_F(Drops, AMIDIFileAtAnotherTempoAsksAndTheAnswerSetsTheTempo) {
     EXPECT_EQ(page().midiAlert(), nullptr);
     // The private copy is gone.
     EXPECT_TRUE(fs::is_empty(dir / "tmp") || !fs::exists(dir / "tmp"));
+}
+
+TEST_F(Drops, TheFilesTempoKeepsWhatAnotherWriterStoredBetweenItsReadAndWrite) {
+    SongView& view = openPage();
+    fs::create_directories(dir / "drop");
+    writeMIDI(dir / "drop" / "Groove.mid", 90);
+    EXPECT_TRUE(view.handleDrop(urls({dir / "drop" / "Groove.mid"})));
+    settleWidgets();
+    ASSERT_TRUE(parts->midiImportQuestion().has_value());
+    testsupport::SecondWriter<SongMeta> other(library(), songFolder,
+                                              [](SongMeta& meta) { meta.key = "E minor"; });
+    parts->answerMIDIImport(*parts->midiImportQuestion(), true);
+    EXPECT_TRUE(other.finish());
+    const SongMeta meta = stored();
+    EXPECT_EQ(meta.bpm, MeterBPM(90));
+    EXPECT_EQ(meta.key, "E minor");
+    EXPECT_EQ(meta.parts.size(), 1u);
 }
 
 TEST_F(Drops, FilesDroppedWhileAQuestionWaitsAreTakenUpAfterIt) {

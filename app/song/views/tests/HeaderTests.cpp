@@ -8,6 +8,7 @@
 #include "app/shell/EditableTitle.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/tests/SongPageFixture.h"
+#include "core/testing/SecondWriter.h"
 
 using namespace cadrillo;
 using testsupport::SongPageTest;
@@ -62,6 +63,15 @@ TEST_F(Header, TextThatIsNoNumberKeepsTheTempoAndOnlyAnEmptyFieldRemovesIt) {
     EXPECT_TRUE(header().bpmField()->text().isEmpty());
 }
 
+TEST_F(Header, ATempoEditKeepsWhatAnotherWriterStoredBetweenItsReadAndWrite) {
+    testsupport::SecondWriter<SongMeta> other(library(), songFolder,
+                                              [](SongMeta& meta) { meta.key = "E minor"; });
+    typeBPM(QStringLiteral("96"));
+    EXPECT_TRUE(other.finish());
+    EXPECT_EQ(stored().bpm, MeterBPM(96));
+    EXPECT_EQ(stored().key, "E minor");
+}
+
 TEST_F(Header, TheKeyIsStoredTrimmedAndLeavingTheFieldCommitsIt) {
     QLineEdit* key = header().keyField();
     key->setFocus();
@@ -84,7 +94,7 @@ TEST_F(Header, AFlushCommitsTheTempoDraft) {
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("96"));
-    model->flushPendingSaves();
+    models->texts.flushPendingSaves();
     settleWidgets();
     EXPECT_EQ(stored().bpm, MeterBPM(96));
 }

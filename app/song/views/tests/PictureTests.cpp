@@ -68,7 +68,7 @@ TEST_F(Pictures, OfTheMainStates) {
     settleWidgets();
     EXPECT_EQ(page().midiAlert(), nullptr);
 
-    model->setCorkboardOn(true, songID);
+    models->corkboard.setCorkboardOn(true, songID);
     settleWidgets();
     ASSERT_NE(page().corkboard(), nullptr);
     savePicture(window.get(), "song-corkboard.png");

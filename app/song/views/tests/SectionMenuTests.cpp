@@ -144,7 +144,7 @@ TEST_F(SectionMenus, TheCorkboardMenuOnlyHidesAndDeletes) {
         items << (action->isSeparator() ? QStringLiteral("|") : action->text());
     EXPECT_EQ(items, (QStringList{"Move Up", "Move Down", "|", "Hide Section"}));
 
-    model->setCorkboardOn(true, songID);
+    models->corkboard.setCorkboardOn(true, songID);
     settleWidgets();
     menu = page().sectionMenu("lyrics");
     ASSERT_NE(menu, nullptr);

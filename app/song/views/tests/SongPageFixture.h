@@ -45,7 +45,8 @@ class SongPageTest : public SongTest {
   protected:
     void SetUp() override {
         SongTest::SetUp();
-        environment.model = model.get();
+        environment.model = model;
+        environment.models = models.get();
         environment.metronome = metronome.get();
         environment.takes = takes.get();
         environment.nowPlaying = nowPlaying.get();
@@ -71,7 +72,7 @@ class SongPageTest : public SongTest {
         // Focus moves between fields only in the active window.
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
-        model->setSelection(SidebarItem::song(songID));
+        models->selection.setSelection(SidebarItem::song(songID));
         return page();
     }
     SongView& page() const {

@@ -56,7 +56,7 @@ TEST_F(Page, TheToolbarFollowsTheCorkboardSwitch) {
 }
 
 TEST_F(Page, ACardFoldedOnTheCorkboardStaysOpenInTheColumn) {
-    model->setCorkboardOn(true, songID);
+    models->corkboard.setCorkboardOn(true, songID);
     openPage(1300, 900);
     settleWidgets();
     CorkboardView* board = page().corkboard();

@@ -60,13 +60,13 @@ TEST_F(TextCard, TypingBackToTheSavedTextWritesNothing) {
     QTest::keyClick(editor, Qt::Key_Backspace);
     clock->advance(2s);
     EXPECT_EQ(stampOf(lyrics()), before);
-    model->flushPendingSaves();
+    models->texts.flushPendingSaves();
     EXPECT_EQ(stampOf(lyrics()), before);
 }
 
 TEST_F(TextCard, AFlushWritesAtOnce) {
     QTest::keyClicks(editor, QStringLiteral("now"));
-    model->flushPendingSaves();
+    models->texts.flushPendingSaves();
     EXPECT_EQ(readFile(lyrics()), "First line\nnow");
 }
 
@@ -78,12 +78,12 @@ TEST_F(TextCard, ClosingThePageWritesWhatIsPending) {
 
 TEST_F(TextCard, AFileChangedElsewhereMeanwhileIsKeptInTheHistory) {
     writeFile(lyrics(), "Changed on the phone\n");
-    QSignalSpy history(model.get(), &AppModel::historyChangedChanged);
-    const auto changes = model->historyChanged();
+    QSignalSpy history(&models->texts, &LibraryTexts::historyChangedChanged);
+    const auto changes = models->texts.historyChanged();
     QTest::keyClicks(editor, QStringLiteral("!"));
     clock->advance(600ms);
     EXPECT_EQ(readFile(lyrics()), "First line\n!");
-    EXPECT_EQ(model->historyChanged(), changes + 1);
+    EXPECT_EQ(models->texts.historyChanged(), changes + 1);
     EXPECT_EQ(history.count(), 1);
     Library lib = library();
     bool kept = false;
@@ -134,7 +134,7 @@ TEST_F(TextCard, AFailedWriteIsShownAndTheEditLandsOnceTheFolderIsMended) {
     model->setErrorMessage(std::nullopt);
 
     // A flush tries again, and fails again while the folder is still broken.
-    model->flushPendingSaves();
+    models->texts.flushPendingSaves();
     EXPECT_TRUE(model->errorMessage().has_value());
     model->setErrorMessage(std::nullopt);
 

@@ -1,6 +1,4 @@
-// The printable lyric sheet of some songs: wait a while for texts still coming from
-// the cloud, gather each song's sheet, accent and picture, and have the renderer draw
-// the PDF into a private folder of its own.
+#include "app/library/LyricSheets.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +9,8 @@
 
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
+#include "app/library/CoverArt.h"
+#include "app/library/LibraryWatch.h"
 #include "core/library/CloudItem.h"
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
@@ -48,7 +48,10 @@ std::vector<LyricSheetSong::ShapeEntry> shapeEntries(std::string_view chordShape
 
 }  // namespace
 
-bool AppModel::songTextsAreLocal(const fs::path& folder) {
+LyricSheets::LyricSheets(AppModel& model, CoverArt& art, QObject* parent)
+    : QObject(parent), model_(model), art_(art) {}
+
+bool LyricSheets::songTextsAreLocal(const fs::path& folder) {
     for (const std::string_view name :
          {LibraryLayout::lyricsFileName, LibraryLayout::chordsFileName,
           LibraryLayout::chordShapesFileName}) {
@@ -60,7 +63,7 @@ bool AppModel::songTextsAreLocal(const fs::path& folder) {
     return true;
 }
 
-QFuture<std::int64_t> AppModel::waitForSongTexts(std::vector<fs::path> folders) {
+QFuture<std::int64_t> LyricSheets::waitForSongTexts(std::vector<fs::path> folders) {
     auto promise = startedPromise<std::int64_t>();
     waitForSongTextsThen(std::move(folders), [promise](std::int64_t waiting) {
         promise->addResult(waiting);
@@ -69,17 +72,18 @@ QFuture<std::int64_t> AppModel::waitForSongTexts(std::vector<fs::path> folders) 
     return promise->future();
 }
 
-void AppModel::waitForSongTextsThen(std::vector<fs::path> folders,
-                                    std::function<void(std::int64_t)> done) {
+void LyricSheets::waitForSongTextsThen(std::vector<fs::path> folders,
+                                       std::function<void(std::int64_t)> done) {
     for (const fs::path& folder : folders)
-        startDownloadingCloudItems(folder);
-    waitForSongTextsStep(std::move(folders), clock_->now() + songTextsWait, std::move(done));
+        LibraryWatch::startDownloadingCloudItems(folder);
+    waitForSongTextsStep(std::move(folders), model_.clock()->now() + songTextsWait,
+                         std::move(done));
 }
 
-void AppModel::waitForSongTextsStep(std::vector<fs::path> folders, AppClock::Duration deadline,
-                                    std::function<void(std::int64_t)> done) {
+void LyricSheets::waitForSongTextsStep(std::vector<fs::path> folders, AppClock::Duration deadline,
+                                       std::function<void(std::int64_t)> done) {
     runInBackground(
-        *pool_, this, TaskPriority::userInitiated,
+        model_.pool(), this, TaskPriority::userInitiated,
         [folders] {
             std::int64_t waiting = 0;
             for (const fs::path& folder : folders)
@@ -88,18 +92,18 @@ void AppModel::waitForSongTextsStep(std::vector<fs::path> folders, AppClock::Dur
         },
         [this, folders, deadline, done](Outcome<std::int64_t> outcome) {
             const std::int64_t waiting = outcome.failed() ? 0 : *outcome.value;
-            if (waiting == 0 || clock_->now() > deadline) return done(waiting);
+            if (waiting == 0 || model_.clock()->now() > deadline) return done(waiting);
             // A step cut short is no failure: the check simply runs again.
-            clock_->singleShot(songTextsStep, this, [this, folders, deadline, done] {
+            model_.clock()->singleShot(songTextsStep, this, [this, folders, deadline, done] {
                 waitForSongTextsStep(folders, deadline, done);
             });
         });
 }
 
-QFuture<AppModel::LyricSheet> AppModel::makeLyricSheet(std::vector<UUID> songIDs, std::string title,
-                                                       bool withChords) {
+QFuture<LyricSheets::LyricSheet> LyricSheets::makeLyricSheet(std::vector<UUID> songIDs,
+                                                             std::string title, bool withChords) {
     auto promise = startedPromise<LyricSheet>();
-    if (!library_) {
+    if (!model_.library()) {
         promise->setException(std::make_exception_ptr(
             std::system_error(std::make_error_code(std::errc::no_such_file_or_directory))));
         promise->finish();
@@ -107,7 +111,7 @@ QFuture<AppModel::LyricSheet> AppModel::makeLyricSheet(std::vector<UUID> songIDs
     }
     std::vector<fs::path> folders;
     for (const UUID& id : songIDs)
-        if (const SongNode* song = snapshot_.song(id)) folders.push_back(song->url);
+        if (const SongNode* song = model_.snapshot().song(id)) folders.push_back(song->url);
     waitForSongTextsThen(std::move(folders),
                          [this, songIDs = std::move(songIDs), title = std::move(title), withChords,
                           promise](std::int64_t stillArriving) {
@@ -116,9 +120,9 @@ QFuture<AppModel::LyricSheet> AppModel::makeLyricSheet(std::vector<UUID> songIDs
     return promise->future();
 }
 
-void AppModel::finishLyricSheet(std::vector<UUID> songIDs, std::string title, bool withChords,
-                                std::int64_t stillArriving,
-                                std::shared_ptr<QPromise<LyricSheet>> promise) {
+void LyricSheets::finishLyricSheet(std::vector<UUID> songIDs, std::string title, bool withChords,
+                                   std::int64_t stillArriving,
+                                   std::shared_ptr<QPromise<LyricSheet>> promise) {
     const auto fail = [promise](std::exception_ptr error) {
         promise->setException(std::move(error));
         promise->finish();
@@ -126,17 +130,20 @@ void AppModel::finishLyricSheet(std::vector<UUID> songIDs, std::string title, bo
     std::vector<LyricSheetRendering::Entry> entries;
     fs::path file;
     try {
-        if (!library_ || !services_.lyricSheets)
+        const auto& library = model_.library();
+        const auto& renderer = model_.services().lyricSheets;
+        if (!library || !renderer)
             throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
         // Songs of one album share their picture; it is prepared once per sheet.
         std::map<fs::path, std::shared_ptr<const ArtImage>> pictures;
         for (const UUID& id : songIDs) {
             // Looked up again: the snapshot may have changed during the wait.
-            const SongNode* song = snapshot_.song(id);
-            const auto location = snapshot_.location(id);
+            const LibrarySnapshot& snapshot = model_.snapshot();
+            const SongNode* song = snapshot.song(id);
+            const auto location = snapshot.location(id);
             if (!song || !location) continue;
             const auto read = [&](std::string_view name) {
-                return library_->readText(name, song->url).value_or(std::string());
+                return library->readText(name, song->url).value_or(std::string());
             };
             LyricSheetSong::Source source;
             source.lyrics = read(LibraryLayout::lyricsFileName);
@@ -150,31 +157,30 @@ void AppModel::finishLyricSheet(std::vector<UUID> songIDs, std::string title, bo
             entry.song = LyricSheetSong::make(song->meta, source);
 
             std::optional<fs::path> accentArt;
-            if (location->album) accentArt = snapshot_.artURLForAlbum(location->album->id());
-            if (!accentArt) accentArt = snapshot_.artURLForSong(id);
+            if (location->album) accentArt = snapshot.artURLForAlbum(location->album->id());
+            if (!accentArt) accentArt = snapshot.artURLForSong(id);
             entry.accent = LyricSheetPalette::accent();
-            if (auto image = artImage(accentArt))
+            if (auto image = art_.artImage(accentArt))
                 if (auto accent = accentColorOfImage(*image, LyricSheetPalette::paper(), 4.5))
                     entry.accent = *accent;
 
-            if (const auto picture = snapshot_.artURLForSong(id)) {
+            if (const auto picture = snapshot.artURLForSong(id)) {
                 auto known = pictures.find(*picture);
                 if (known == pictures.end())
-                    known =
-                        pictures.emplace(*picture, services_.lyricSheets->artImage(*picture)).first;
+                    known = pictures.emplace(*picture, renderer->artImage(*picture)).first;
                 entry.art = known->second;
             }
             entries.push_back(std::move(entry));
         }
-        const fs::path folder = makePrivateFolder(services_.temporaryFolder);
+        const fs::path folder = makePrivateFolder(model_.services().temporaryFolder);
         file = folder / (FileNaming::safeName(title) +
                          (withChords ? " \u2014 Lyrics & Chords" : " \u2014 Lyrics") + ".pdf");
     } catch (...) {
         return fail(std::current_exception());
     }
     runInBackground(
-        *pool_, this, TaskPriority::userInitiated,
-        [renderer = services_.lyricSheets, entries = std::move(entries), file] {
+        model_.pool(), this, TaskPriority::userInitiated,
+        [renderer = model_.services().lyricSheets, entries = std::move(entries), file] {
             CoordinatedFile::write(renderer->render(entries), file);
             return file;
         },

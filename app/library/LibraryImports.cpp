@@ -1,7 +1,10 @@
-// Bringing packages downloaded from the web, or dropped, into the open library.
+#include "app/library/LibraryImports.h"
+
+#include <utility>
 
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
+#include "app/library/LibraryWatch.h"
 #include "core/model/LibraryLayout.h"
 #include "core/text/TextLines.h"
 
@@ -19,7 +22,21 @@ std::string lastComponent(const fs::path& url) {
 
 }  // namespace
 
-std::optional<std::string> AppModel::importFailureDetail(
+LibraryImports::ImportFailure::ImportFailure(std::string name, std::string detail)
+    : UserError("\u201C" + name + "\u201D couldn't be opened as a Cadrillo file. " + detail),
+      name_(std::move(name)),
+      detail_(std::move(detail)) {}
+
+LibraryImports::LibraryImports(AppModel& model, LibraryWatch& watch, QObject* parent)
+    : QObject(parent), model_(model), watch_(watch) {}
+
+void LibraryImports::setShowingImportPicker(bool showing) {
+    if (showingImportPicker_ == showing) return;
+    showingImportPicker_ = showing;
+    emit showingImportPickerChanged();
+}
+
+std::optional<std::string> LibraryImports::importFailureDetail(
     const LibraryImport::ImportResult& result) {
     const bool broughtSomething = !result.created.empty() || !result.inboxed.empty();
     if (!result.skipped.empty()) {
@@ -30,7 +47,7 @@ std::optional<std::string> AppModel::importFailureDetail(
     return std::string(nothingToImportDetail);
 }
 
-void AppModel::importOne(const fs::path& url, Library& library) {
+void LibraryImports::importOne(const fs::path& url, Library& library) {
     LibraryImport::ImportResult result;
     try {
         result = LibraryImport(library).importArchive(url);
@@ -40,15 +57,16 @@ void AppModel::importOne(const fs::path& url, Library& library) {
     if (auto detail = importFailureDetail(result)) throw ImportFailure(lastComponent(url), *detail);
 }
 
-QFuture<void> AppModel::importFiles(std::vector<fs::path> urls) {
+QFuture<void> LibraryImports::importFiles(std::vector<fs::path> urls) {
     auto promise = startedPromise<void>();
-    if (!library_ || urls.empty()) {
+    const auto& library = model_.library();
+    if (!library || urls.empty()) {
         promise->finish();
         return promise->future();
     }
     runInBackground(
-        *pool_, this, TaskPriority::userInitiated,
-        [library = *library_, urls = std::move(urls)]() mutable {
+        model_.pool(), this, TaskPriority::userInitiated,
+        [library = *library, urls = std::move(urls)]() mutable {
             std::vector<std::string> failures;
             for (const fs::path& url : urls) {
                 LibraryLocation::startAccessing(url);
@@ -62,18 +80,20 @@ QFuture<void> AppModel::importFiles(std::vector<fs::path> urls) {
         },
         [this, promise](Outcome<std::vector<std::string>> outcome) {
             if (outcome.failed()) {
-                reportError(outcome.error);
+                model_.reportError(outcome.error);
             } else if (!outcome.value->empty()) {
-                setErrorMessage(QString::fromStdString(TextLines::join(*outcome.value, false)));
+                model_.setErrorMessage(
+                    QString::fromStdString(TextLines::join(*outcome.value, false)));
             }
             // Whatever was made shows up, also when items failed.
-            refreshThen([promise] { promise->finish(); });
+            watch_.refreshThen([promise] { promise->finish(); });
         });
     return promise->future();
 }
 
-void AppModel::importFromWeb() {
-    if (!services_.openPanel) return;
+void LibraryImports::importFromWeb() {
+    const auto& panel = model_.services().openPanel;
+    if (!panel) return;
     OpenPanel::Request request;
     request.title = importFromWebTitle;
     request.message = importFromWebMessage;
@@ -82,7 +102,7 @@ void AppModel::importFromWeb() {
                               std::string(LibraryLayout::songExtension), "zip"};
     request.canChooseFolders = true;
     request.allowsMultipleSelection = true;
-    std::vector<fs::path> chosen = services_.openPanel->run(request);
+    std::vector<fs::path> chosen = panel->run(request);
     if (!chosen.empty()) importFiles(std::move(chosen));
 }
 

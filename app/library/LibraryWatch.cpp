@@ -1,17 +1,19 @@
-// Bringing changes made elsewhere into the snapshot: the refresh, and the watch that
-// compares the folder's fingerprint with that of the application's own last load.
+#include "app/library/LibraryWatch.h"
 
 #include <QMetaObject>
+#include <QPromise>
 
 #include <optional>
-#include <stop_token>
 
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
+#include "app/library/CloudUIState.h"
+#include "app/library/LibraryCloudFiles.h"
+#include "app/library/LibraryTexts.h"
 
 namespace cadrillo {
 
-struct AppModel::Watch {
+struct LibraryWatch::Watch {
     std::stop_token stop;
     std::shared_ptr<QPromise<void>> promise;
     std::shared_ptr<AppClock::Timer> timer;
@@ -19,37 +21,54 @@ struct AppModel::Watch {
     std::optional<std::stop_callback<std::function<void()>>> onStop;
 };
 
-QFuture<void> AppModel::refresh() {
+LibraryWatch::LibraryWatch(AppModel& model, CloudUIState& cloudUI, LibraryCloudFiles& cloudFiles,
+                           LibraryTexts& texts, QObject* parent)
+    : QObject(parent), model_(model), cloudUI_(cloudUI), cloudFiles_(cloudFiles), texts_(texts) {}
+
+void LibraryWatch::setRefreshing(bool refreshing) {
+    if (isRefreshing_ == refreshing) return;
+    isRefreshing_ = refreshing;
+    emit isRefreshingChanged();
+}
+
+std::int64_t LibraryWatch::startDownloadingCloudItems(const std::filesystem::path&) {
+    // The file systems of this computer keep no cloud items (see CloudItem.h): there is
+    // nothing whose download could be started.
+    return 0;
+}
+
+QFuture<void> LibraryWatch::refresh() {
     auto promise = startedPromise<void>();
     refreshThen([promise] { promise->finish(); });
     return promise->future();
 }
 
-void AppModel::refreshThen(Done done) {
-    if (!library_) return done();
+void LibraryWatch::refreshThen(std::function<void()> done) {
+    const auto& library = model_.library();
+    if (!library) return done();
     // Refreshes never overlap; one asked for meanwhile does not wait for this one.
     if (isRefreshing_) return done();
     setRefreshing(true);
     runInBackground(
-        *pool_, this, TaskPriority::userInitiated,
-        [root = library_->root()] { return startDownloadingCloudItems(root); },
+        model_.pool(), this, TaskPriority::userInitiated,
+        [root = library->root()] { return startDownloadingCloudItems(root); },
         [this, done](Outcome<std::int64_t> started) {
-            Done finish = [this, done] {
-                bumpRefreshToken();
-                startOfflineSync();
+            std::function<void()> finish = [this, done] {
+                texts_.bumpRefreshToken();
+                cloudFiles_.startOfflineSync();
                 setRefreshing(false);
                 done();
             };
-            Done reloadAndFinish = [this, finish] { reloadThen(finish); };
+            std::function<void()> reloadAndFinish = [this, finish] { model_.reloadThen(finish); };
             // Downloads that were started get a moment to land.
             if (!started.failed() && *started.value >= 1)
-                clock_->singleShot(downloadPause, this, reloadAndFinish);
+                model_.clock()->singleShot(downloadPause, this, reloadAndFinish);
             else
                 reloadAndFinish();
         });
 }
 
-QFuture<void> AppModel::watchForOutsideChanges(std::stop_token stop) {
+QFuture<void> LibraryWatch::watchForOutsideChanges(std::stop_token stop) {
     auto watch = std::make_shared<Watch>();
     watch->stop = stop;
     watch->promise = startedPromise<void>();
@@ -73,14 +92,14 @@ QFuture<void> AppModel::watchForOutsideChanges(std::stop_token stop) {
     return future;
 }
 
-void AppModel::watchWait(const std::shared_ptr<Watch>& watch) {
+void LibraryWatch::watchWait(const std::shared_ptr<Watch>& watch) {
     if (watch->stop.stop_requested()) {
         watch->onStop.reset();
         watch->promise->finish();
         return;
     }
     watch->waiting = true;
-    watch->timer = clock_->singleShot(watchInterval, this, [this, watch] {
+    watch->timer = model_.clock()->singleShot(watchInterval, this, [this, watch] {
         // The timer holds the watch; letting go of it here ends that cycle.
         watch->timer.reset();
         if (!watch->waiting) return;
@@ -89,22 +108,24 @@ void AppModel::watchWait(const std::shared_ptr<Watch>& watch) {
     });
 }
 
-void AppModel::watchTick(const std::shared_ptr<Watch>& watch) {
-    if (!library_ || isRefreshing_) return watchWait(watch);
+void LibraryWatch::watchTick(const std::shared_ptr<Watch>& watch) {
+    const auto& library = model_.library();
+    if (!library || isRefreshing_) return watchWait(watch);
     runInBackground(
-        *pool_, this, TaskPriority::utility,
-        [root = library_->root()] { return libraryFingerprint(root); },
+        model_.pool(), this, TaskPriority::utility,
+        [root = library->root()] { return AppModel::libraryFingerprint(root); },
         [this, watch](Outcome<std::int64_t> fingerprint) {
             if (fingerprint.failed()) return watchWait(watch);
             const std::int64_t value = *fingerprint.value;
             // The first value is only recorded.
-            if (!knownFingerprint_) {
-                knownFingerprint_ = value;
+            const auto& known = model_.knownFingerprint();
+            if (!known) {
+                model_.setKnownFingerprint(value);
                 return watchWait(watch);
             }
-            if (value == *knownFingerprint_) return watchWait(watch);
+            if (value == *known) return watchWait(watch);
             // Changed elsewhere. The reload inside the refresh records the new fingerprint.
-            if (cloudUI_->libraryChanged) cloudUI_->libraryChanged();
+            if (cloudUI_.libraryChanged) cloudUI_.libraryChanged();
             refreshThen([this, watch] { watchWait(watch); });
         });
 }

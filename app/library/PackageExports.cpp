@@ -1,24 +1,37 @@
+#include "app/library/PackageExports.h"
+
 #include <QTimer>
 
 #include <system_error>
+#include <utility>
 
 #include "app/library/AppModel.h"
+#include "app/library/LibraryTexts.h"
 
 namespace cadrillo {
 
 namespace fs = std::filesystem;
 
-void AppModel::exportPackage(PackageRef ref) {
-    flushPendingSaves();
-    const auto folder = url(ref);
+PackageExports::PackageExports(AppModel& model, LibraryTexts& texts, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts) {}
+
+void PackageExports::setExporting(std::optional<PackageExportRequest> request) {
+    if (exporting_ == request) return;
+    exporting_ = std::move(request);
+    emit exportingChanged();
+}
+
+void PackageExports::exportPackage(PackageRef ref) {
+    texts_.flushPendingSaves();
+    const auto folder = model_.url(ref);
     if (!folder) return;
     QTimer::singleShot(0, this, [this, folder = *folder] {
         setExporting(PackageExportRequest{UUID::random(), folder, folder.filename().string()});
     });
 }
 
-fs::path AppModel::writePackageExport(const PackageExportRequest& request,
-                                      const fs::path& destinationFolder) {
+fs::path PackageExports::writePackageExport(const PackageExportRequest& request,
+                                            const fs::path& destinationFolder) {
     const fs::path destination = destinationFolder / request.url.filename();
     std::error_code status;
     if (fs::symlink_status(destination, status).type() != fs::file_type::not_found)

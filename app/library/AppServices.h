@@ -1,0 +1,39 @@
+#pragma once
+
+// What the library controller works with. The application fills in the image loader,
+// the lyric sheet renderer and the open panel; AppModel::standardServices gives the rest.
+
+#include <QThreadPool>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/base/AppClock.h"
+#include "app/base/ArtImage.h"
+#include "app/base/OpenPanel.h"
+#include "app/library/LyricSheetRendering.h"
+#include "platform/location/LibraryLocation.h"
+
+namespace cadrillo {
+
+class UserDefaults;
+
+struct AppServices {
+    UserDefaults* defaults = nullptr;  // required
+    std::shared_ptr<AppClock> clock;   // a QtAppClock when none
+    std::shared_ptr<const ArtImageLoader> images;
+    std::shared_ptr<const LyricSheetRendering> lyricSheets;
+    std::shared_ptr<OpenPanel> openPanel;
+    // The folder that holds the application's data ($XDG_DATA_HOME); account
+    // libraries live below it. None: there are no account libraries.
+    std::optional<std::filesystem::path> applicationData;
+    // Where lyric sheets are written.
+    std::filesystem::path temporaryFolder;
+    // The environment the remembered library folder is resolved in.
+    LibraryLocation::Environment environment;
+    // Runs the model's background work; a pool of the model's own when none.
+    QThreadPool* pool = nullptr;
+};
+
+}  // namespace cadrillo

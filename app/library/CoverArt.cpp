@@ -1,0 +1,48 @@
+#include "app/library/CoverArt.h"
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+
+#include "app/library/AppModel.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+CoverArt::CoverArt(AppModel& model) : model_(model) {}
+
+std::optional<std::string> CoverArt::artKey(const fs::path& file) {
+    struct stat facts {};
+    if (::stat(file.c_str(), &facts) != 0) return std::nullopt;
+    const double seconds = static_cast<double>(facts.st_mtim.tv_sec) +
+                           static_cast<double>(facts.st_mtim.tv_nsec) / 1e9;
+    return file.string() + "|" + fmt::format("{}", seconds);
+}
+
+std::shared_ptr<const ArtImage> CoverArt::artImage(const std::optional<fs::path>& file) {
+    if (!file) return nullptr;
+    const auto key = artKey(*file);
+    if (!key) return nullptr;
+    if (auto cached = artImages_.find(*key); cached != artImages_.end()) return cached->second;
+    const auto& images = model_.services().images;
+    if (!images) return nullptr;
+    auto image = images->thumbnail(*file, artThumbnailSide);
+    // An unreadable file is tried again next time.
+    if (image) artImages_[*key] = image;
+    return image;
+}
+
+RGBColor CoverArt::accentColor(const std::optional<fs::path>& file) {
+    const auto key = file ? artKey(*file) : std::nullopt;
+    if (!key) return RGBColor::themeAccent();
+    if (auto cached = artAccents_.find(*key); cached != artAccents_.end()) return cached->second;
+    RGBColor color = RGBColor::themeAccent();
+    if (auto image = artImage(file))
+        if (auto accent = accentColorOfImage(*image, RGBColor::themeBackground(), 4.5))
+            color = *accent;
+    artAccents_[*key] = color;
+    return color;
+}
+
+}  // namespace cadrillo

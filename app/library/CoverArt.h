@@ -1,0 +1,37 @@
+#pragma once
+
+// Cover art as the views show it: thumbnails and their accent colours, each made once
+// per file version and kept for the life of the application.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "app/base/ArtImage.h"
+#include "core/theory/RGBColor.h"
+
+namespace cadrillo {
+
+class AppModel;
+
+class CoverArt {
+  public:
+    static constexpr int artThumbnailSide = 600;
+
+    explicit CoverArt(AppModel& model);
+
+    std::shared_ptr<const ArtImage> artImage(const std::optional<std::filesystem::path>& file);
+    RGBColor accentColor(const std::optional<std::filesystem::path>& file);
+    // The file's path, "|" and its modification time in seconds since 1970; none when
+    // the time can't be read.
+    static std::optional<std::string> artKey(const std::filesystem::path& file);
+
+  private:
+    AppModel& model_;
+    std::unordered_map<std::string, std::shared_ptr<const ArtImage>> artImages_;
+    std::unordered_map<std::string, RGBColor> artAccents_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,298 @@
+#include "app/library/LibraryOpening.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "app/base/BackgroundTask.h"
+#include "app/library/AppModel.h"
+#include "app/library/CloudUIState.h"
+#include "app/library/LibraryCloudFiles.h"
+#include "core/cloud/CloudAPI.h"
+#include "core/cloud/CloudLocations.h"
+#include "core/library/FileFacts.h"
+#include "core/library/LibraryLoad.h"
+#include "core/library/LoadProgressThrottle.h"
+#include "core/library/OfflineCopies.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/RecentlyDeleted.h"
+#include "core/library/TextHistory.h"
+#include "core/model/LibraryLayout.h"
+#include "core/model/UserDefaults.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two folders are the same library when they resolve to the same place.
+std::string resolvedPathText(const fs::path& folder) {
+    return Library(folder, nullptr, AppModel::readTimeout).root().string();
+}
+
+}  // namespace
+
+LibraryOpening::LibraryOpening(AppModel& model, CloudUIState& cloudUI,
+                               LibraryCloudFiles& cloudFiles, QObject* parent)
+    : QObject(parent), model_(model), cloudUI_(cloudUI), cloudFiles_(cloudFiles) {
+    if (auto start = chooseStartingFolder(cloudUI_.usingFolderLibrary())) {
+        startingFolder_ = start->folder;
+        startingRemember_ = start->remember;
+        isStarting_ = true;
+    }
+    // The launch panel stays while the cloud screens decide, whether or not a folder
+    // was found to start with.
+    if (CloudAPI::isConfigured(model_.defaults()) && !cloudUI_.usingFolderLibrary())
+        launchHold_ = true;
+    if (isStarting_ || launchHold_) startLaunchCap();
+}
+
+void LibraryOpening::startLaunchCap() {
+    launchCapTimer_ = model_.clock()->singleShot(launchCap, this, [this] {
+        startupCapped_ = true;
+        setLaunchHold(false);
+        emit startupCappedChanged();
+    });
+}
+
+void LibraryOpening::setStarting(bool starting) {
+    if (isStarting_ == starting) return;
+    isStarting_ = starting;
+    emit isStartingChanged();
+}
+
+void LibraryOpening::setLaunchHold(bool hold) {
+    if (launchHold_ == hold) return;
+    launchHold_ = hold;
+    emit launchHoldChanged();
+}
+
+void LibraryOpening::setLoadProgress(std::optional<LoadProgress> progress) {
+    if (loadProgress_ == progress) return;
+    loadProgress_ = std::move(progress);
+    emit loadProgressChanged();
+}
+
+// ---- Start-up and opening ----
+
+QFuture<void> LibraryOpening::beginStartup() {
+    auto promise = startedPromise<void>();
+    if (!isStarting_) {
+        promise->finish();
+        return promise->future();
+    }
+    Done finish = [this, promise] {
+        endStartup();
+        promise->finish();
+    };
+    if (startingFolder_)
+        openThen(*startingFolder_, startingRemember_, finish);
+    else
+        finish();
+    return promise->future();
+}
+
+void LibraryOpening::endStartup() {
+    startingFolder_.reset();
+    setStarting(false);
+}
+
+QFuture<void> LibraryOpening::open(const fs::path& folder, bool remember) {
+    auto promise = startedPromise<void>();
+    openThen(folder, remember, [promise] { promise->finish(); });
+    return promise->future();
+}
+
+void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) {
+    LibraryLocation::startAccessing(folder);
+    const Library opened(folder, nullptr, AppModel::readTimeout);
+    const std::int64_t generation = model_.beginOpen();
+
+    // Reports arrive on the loading thread; each one passed on is applied by a call of
+    // its own on the main thread, so a late one may land after the open has finished.
+    auto throttle = std::make_shared<LoadProgressThrottle>(
+        LoadProgressThrottle::Seconds(progressInterval),
+        [] {
+            return std::chrono::duration_cast<LoadProgressThrottle::Seconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+        },
+        [this](const LoadProgress& progress) {
+            QMetaObject::invokeMethod(
+                this, [this, progress] { setLoadProgress(progress); }, Qt::QueuedConnection);
+        });
+
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [opened, throttle] {
+            Library library = opened;
+            PackageFolders(library).createStandardFolders();
+            try {
+                RecentlyDeleted(library).purgeRecentlyDeleted(recentlyDeletedDays,
+                                                              std::chrono::system_clock::now());
+            } catch (const std::exception&) {
+                // What stays in Recently Deleted a while longer does no harm.
+            }
+            AppModel::Loaded loaded;
+            loaded.fingerprint = AppModel::libraryFingerprint(library.root());
+            loaded.snapshot = LibraryLoad(library).load(
+                [throttle](const LoadProgress& p) { throttle->report(p); });
+            return loaded;
+        },
+        [this, opened, generation, folder, remember, done](Outcome<AppModel::Loaded> outcome) {
+            // Every open shows its failure, also one that a newer open overtook.
+            if (outcome.failed()) {
+                model_.reportError(outcome.error);
+                return done();
+            }
+            if (generation != model_.openGeneration()) return done();
+            if (remember) {
+                try {
+                    LibraryLocation::saveBookmark(folder, model_.defaults());
+                } catch (const std::exception& error) {
+                    model_.reportError(error);
+                    return done();
+                }
+            }
+            model_.setLibrary(opened);
+            model_.applyLoad(std::move(*outcome.value));
+            setLoadProgress(std::nullopt);
+            pruneAllHistory();
+            cloudFiles_.startOfflineSync();
+            model_.retryWhileStillSyncing();
+            done();
+        });
+}
+
+void LibraryOpening::pruneAllHistory() {
+    const auto& library = model_.library();
+    if (!library) return;
+    std::vector<fs::path> folders;
+    for (const ProjectNode& project : model_.snapshot().projects) {
+        folders.push_back(project.url);
+        for (const AlbumNode& album : project.albums) {
+            folders.push_back(album.url);
+            for (const SongNode& song : album.songs)
+                folders.push_back(song.url);
+        }
+        for (const SongNode& song : project.unsorted)
+            folders.push_back(song.url);
+    }
+    model_.pool().start(
+        [library = *library, folders = std::move(folders)]() mutable {
+            const Date now = std::chrono::system_clock::now();
+            for (const fs::path& folder : folders) {
+                try {
+                    TextHistory(library).pruneHistory(folder, now);
+                } catch (const std::exception&) {
+                    // Versions not thinned now are thinned after the next open.
+                }
+            }
+        },
+        static_cast<int>(TaskPriority::background));
+}
+
+// ---- Account libraries ----
+
+std::optional<fs::path> LibraryOpening::applicationSupportFolder(std::string_view accountID) const {
+    const auto& data = model_.services().applicationData;
+    if (!data) return std::nullopt;
+    return CloudLocations::accountLibrary(*data, accountID);
+}
+
+std::optional<fs::path> LibraryOpening::accountLibraryURL() const {
+    if (!CloudAPI::isConfigured(model_.defaults())) return std::nullopt;
+    const auto id = model_.defaults().data(lastAccountIDKey);
+    if (!id) return std::nullopt;
+    auto folder = applicationSupportFolder(*id);
+    if (!folder || !itemExists(*folder)) return std::nullopt;
+    return folder;
+}
+
+std::optional<LibraryOpening::StartingFolder> LibraryOpening::chooseStartingFolder(
+    bool usingFolderLibrary) const {
+    if (auto account = accountLibraryURL(); account && !usingFolderLibrary)
+        return StartingFolder{*account, false};
+    if (auto folder =
+            LibraryLocation::bookmarkedFolder(model_.defaults(), model_.services().environment))
+        return StartingFolder{*folder, true};
+    return std::nullopt;
+}
+
+bool LibraryOpening::showingAccountSettings() const {
+    return cloudUI_.showingAccountSettings();
+}
+
+void LibraryOpening::setShowingAccountSettings(bool showing) {
+    cloudUI_.setShowingAccountSettings(showing);
+}
+
+QFuture<void> LibraryOpening::openAccountLibrary(const std::string& accountID) {
+    auto promise = startedPromise<void>();
+    const auto folder = applicationSupportFolder(accountID);
+    if (!folder) {
+        promise->finish();
+        return promise->future();
+    }
+    model_.defaults().setData(lastAccountIDKey, accountID);
+
+    const std::string target = resolvedPathText(*folder);
+    auto isOpen = [this, target] {
+        const auto& library = model_.library();
+        return library && library->root().string() == target;
+    };
+    Done proceed = [this, folder = *folder, isOpen, promise] {
+        Done mark = [this, isOpen, promise] {
+            if (isOpen()) cloudUI_.setAccountLibraryReady(true);
+            promise->finish();
+        };
+        if (isOpen())
+            mark();
+        else
+            openThen(folder, false, mark);
+    };
+    if (isStarting_ && startingFolder_ && resolvedPathText(*startingFolder_) == target) {
+        waitForStartupThen(proceed);
+    } else {
+        // A start-up open of another folder is abandoned; the open counter drops it.
+        endStartup();
+        proceed();
+    }
+    return promise->future();
+}
+
+void LibraryOpening::waitForStartupThen(Done done) {
+    if (!isStarting_) return done();
+    model_.clock()->singleShot(startupWaitStep, this, [this, done] { waitForStartupThen(done); });
+}
+
+QFuture<void> LibraryOpening::useFolderLibrary() {
+    auto promise = startedPromise<void>();
+    cloudUI_.setUsingFolderLibrary(true);
+    cloudUI_.setAccountLibraryReady(false);
+    const auto folder =
+        LibraryLocation::bookmarkedFolder(model_.defaults(), model_.services().environment);
+    if (!folder) {
+        promise->finish();
+        return promise->future();
+    }
+    openThen(*folder, false, [promise] { promise->finish(); });
+    return promise->future();
+}
+
+void LibraryOpening::leaveAccountLibrary() {
+    cloudUI_.setAccountLibraryReady(false);
+    cloudUI_.setShowingAccountSettings(false);
+}
+
+bool LibraryOpening::holdsSongs(const fs::path& folder) {
+    for (const auto& file : OfflineCopies::fileStates(folder))
+        if (file.path.find("." + std::string(LibraryLayout::songExtension) + "/") !=
+            std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace cadrillo

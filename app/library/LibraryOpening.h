@@ -1,0 +1,114 @@
+#pragma once
+
+// Opening a library folder: the start-up (which folder, the launch panel and its cap),
+// opens and their progress, and the account libraries of the cloud screens. An open
+// loads in the background and is dropped when a newer open began meanwhile; every
+// wait goes through the model's clock.
+
+#include <QFuture>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/base/AppClock.h"
+#include "core/library/LoadProgress.h"
+
+namespace cadrillo {
+
+class AppModel;
+class CloudUIState;
+class LibraryCloudFiles;
+
+class LibraryOpening : public QObject {
+    Q_OBJECT
+
+  public:
+    // Where start-up opens the library, and whether it remembers that folder.
+    struct StartingFolder {
+        std::filesystem::path folder;
+        bool remember = false;
+
+        friend bool operator==(const StartingFolder&, const StartingFolder&) = default;
+    };
+
+    static constexpr std::string_view lastAccountIDKey = "cloud.lastAccountID";
+    static constexpr std::chrono::seconds launchCap{20};
+    static constexpr std::chrono::milliseconds startupWaitStep{100};
+    static constexpr std::chrono::milliseconds progressInterval{50};
+    static constexpr std::int64_t recentlyDeletedDays = 30;
+
+    // Decides the starting folder and whether the launch panel waits for the cloud
+    // screens; the cap on that wait starts now.
+    LibraryOpening(AppModel& model, CloudUIState& cloudUI, LibraryCloudFiles& cloudFiles,
+                   QObject* parent = nullptr);
+
+    AppModel& model() const { return model_; }
+    const std::optional<std::filesystem::path>& startingFolder() const { return startingFolder_; }
+    bool startingRemember() const { return startingRemember_; }
+    bool isStarting() const { return isStarting_; }
+    bool launchHold() const { return launchHold_; }
+    void setLaunchHold(bool hold);
+    bool startupCapped() const { return startupCapped_; }
+    const std::optional<LoadProgress>& loadProgress() const { return loadProgress_; }
+    void setLoadProgress(std::optional<LoadProgress> progress);
+
+    // Opens the starting folder, if any, and ends the start-up, also when the open fails.
+    QFuture<void> beginStartup();
+    // Loads the folder in the background and makes it the open library, unless a newer
+    // open began meanwhile; failures are reported. With `remember`, the folder becomes
+    // the remembered library folder.
+    QFuture<void> open(const std::filesystem::path& folder, bool remember);
+    void endStartup();
+    // Thins the saved versions of every package folder, in the background.
+    void pruneAllHistory();
+
+    // ---- Account libraries ----
+
+    CloudUIState& cloudUI() const { return cloudUI_; }
+    std::optional<std::filesystem::path> applicationSupportFolder(std::string_view accountID) const;
+    std::optional<std::filesystem::path> accountLibraryURL() const;
+    std::optional<StartingFolder> chooseStartingFolder(bool usingFolderLibrary) const;
+    bool showingAccountSettings() const;
+    void setShowingAccountSettings(bool showing);
+    QFuture<void> openAccountLibrary(const std::string& accountID);
+    QFuture<void> useFolderLibrary();
+    void leaveAccountLibrary();
+    // Whether a folder library holds any song, looked at without following a link out
+    // of it.
+    static bool holdsSongs(const std::filesystem::path& folder);
+
+  signals:
+    void isStartingChanged();
+    void launchHoldChanged();
+    // The start-up cap ran out: the launch panel gives way even while loading goes on.
+    void startupCappedChanged();
+    void loadProgressChanged();
+
+  private:
+    using Done = std::function<void()>;
+
+    void setStarting(bool starting);
+    void startLaunchCap();
+    void openThen(const std::filesystem::path& folder, bool remember, Done done);
+    void waitForStartupThen(Done done);
+
+    AppModel& model_;
+    CloudUIState& cloudUI_;
+    LibraryCloudFiles& cloudFiles_;
+    std::optional<std::filesystem::path> startingFolder_;
+    bool startingRemember_ = true;
+    bool isStarting_ = false;
+    bool launchHold_ = false;
+    bool startupCapped_ = false;
+    std::optional<LoadProgress> loadProgress_;
+    std::shared_ptr<AppClock::Timer> launchCapTimer_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,63 @@
+#pragma once
+
+// Bringing changes made elsewhere into the snapshot: the refresh, and the watch that
+// compares the folder's fingerprint with that of the application's own last load.
+
+#include <QFuture>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+namespace cadrillo {
+
+class AppModel;
+class CloudUIState;
+class LibraryCloudFiles;
+class LibraryTexts;
+
+class LibraryWatch : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr std::chrono::seconds watchInterval{4};
+    static constexpr std::chrono::milliseconds downloadPause{1500};
+
+    LibraryWatch(AppModel& model, CloudUIState& cloudUI, LibraryCloudFiles& cloudFiles,
+                 LibraryTexts& texts, QObject* parent = nullptr);
+
+    // Brings down files not yet local, then loads again. A refresh asked for while one
+    // runs returns at once.
+    QFuture<void> refresh();
+    void refreshThen(std::function<void()> done);
+    bool isRefreshing() const { return isRefreshing_; }
+    // Every 4 s compares the folder's fingerprint with that of the last load and, when
+    // it differs, tells the sync driver and refreshes. Ends after the tick that sees
+    // the stop requested.
+    QFuture<void> watchForOutsideChanges(std::stop_token stop);
+    // Asks the cloud drive to bring down the folder's files that are not local yet;
+    // how many downloads were started.
+    static std::int64_t startDownloadingCloudItems(const std::filesystem::path& folder);
+
+  signals:
+    void isRefreshingChanged();
+
+  private:
+    struct Watch;
+
+    void setRefreshing(bool refreshing);
+    void watchWait(const std::shared_ptr<Watch>& watch);
+    void watchTick(const std::shared_ptr<Watch>& watch);
+
+    AppModel& model_;
+    CloudUIState& cloudUI_;
+    LibraryCloudFiles& cloudFiles_;
+    LibraryTexts& texts_;
+    bool isRefreshing_ = false;
+};
+
+}  // namespace cadrillo
