@@ -71,15 +71,17 @@ int main(int argc, char** argv) {
 
     testsupport::MemoryDefaults defaults;
     AppModel::Services services = AppModel::standardServices(defaults);
-    AppModel model(std::move(services));
+    LibraryModels models(std::move(services));
+    AppModel& model = models.model;
     ViewEnvironment environment;
     environment.model = &model;
+    environment.models = &models;
     // The album page stand-in: the song list of the selected album.
     DetailView::registerPage(
         DetailView::PageKind::album,
         [](const ViewEnvironment& env, const DetailView::Item& item, QWidget* parent) {
             return new SongListSection(
-                *env.model, QString::fromStdString(item.album->meta.title), item.album->songs,
+                *env.models, QString::fromStdString(item.album->meta.title), item.album->songs,
                 [] {}, parent);
         });
     LibraryRootView::install();
