@@ -38,7 +38,7 @@ std::shared_ptr<AudioSourceNode> clickSource(ClickRenderer& renderer,
 
 MetronomeSettings beatThreeMuted() {
     MetronomeSettings settings;
-    settings.bpm = 120;
+    settings.bpm = MeterBPM(120);
     settings.accents = {BeatAccent::accent, BeatAccent::normal, BeatAccent::mute,
                         BeatAccent::normal};
     return settings;
