@@ -23,8 +23,9 @@ std::optional<std::int64_t> offsetOf(double quarter, double now, double rate, st
 
 }  // namespace
 
-PartPlayback::Voice::Voice(MIDISink* send, PartLoop loop, QuarterNotes longestWindow)
-    : send(send), loop(std::move(loop)) {
+PartPlayback::Voice::Voice(std::shared_ptr<MIDISink> send, PartLoop loop,
+                           QuarterNotes longestWindow)
+    : send(std::move(send)), loop(std::move(loop)) {
     notes.reserve(this->loop.noteEventCapacity(longestWindow));
     controls.reserve(this->loop.controlEventCapacity(longestWindow));
 }

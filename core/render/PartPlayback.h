@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,16 +20,17 @@ class ClickRenderer;
 // nothing.
 class PartPlayback {
   public:
-    // One part: the sink its messages go to (which outlives the schedule), its loop, and
-    // room for the events of the longest window, reserved on the main thread.
+    // One part: the sink its messages go to (kept alive with the schedule, which is freed
+    // on the main thread), its loop, and room for the events of the longest window,
+    // reserved on the main thread.
     struct Voice {
-        MIDISink* send = nullptr;
+        std::shared_ptr<MIDISink> send;
         PartLoop loop;
         std::vector<PartEvent> notes;
         std::vector<PartControlEvent> controls;
 
         Voice() = default;
-        Voice(MIDISink* send, PartLoop loop, QuarterNotes longestWindow);
+        Voice(std::shared_ptr<MIDISink> send, PartLoop loop, QuarterNotes longestWindow);
     };
 
     struct Schedule {

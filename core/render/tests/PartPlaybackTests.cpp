@@ -28,7 +28,9 @@ class PartPlaybackTest : public ::testing::Test {
   protected:
     ClickRenderer click{std::make_shared<BeatSignal>(), rate};
     PartPlayback playback;
-    RecordingMIDISink first, second;
+    std::shared_ptr<RecordingMIDISink> firstSink = std::make_shared<RecordingMIDISink>(),
+                                       secondSink = std::make_shared<RecordingMIDISink>();
+    RecordingMIDISink &first = *firstSink, &second = *secondSink;
     std::int64_t calls = 0;
     std::vector<float> left = std::vector<float>(frames), right = left;
 
@@ -39,8 +41,8 @@ class PartPlaybackTest : public ::testing::Test {
         click.setPlaying(true);
     }
 
-    void schedule(std::vector<std::pair<MIDISink*, PartLoop>> parts, double origin = 0,
-                  std::optional<double> startAt = std::nullopt) {
+    void schedule(std::vector<std::pair<std::shared_ptr<MIDISink>, PartLoop>> parts,
+                  double origin = 0, std::optional<double> startAt = std::nullopt) {
         PartPlayback::Schedule s;
         for (auto& [sink, loop] : parts)
             s.voices.emplace_back(sink, loop, PartPlayback::longestWindow(rate, frames));
@@ -72,7 +74,7 @@ class PartPlaybackTest : public ::testing::Test {
 
 TEST_F(PartPlaybackTest, StoppedTransportSendsNothing) {
     click.setPlaying(false);
-    schedule({{&first, loopAt({0, 0.01})}});
+    schedule({{firstSink, loopAt({0, 0.01})}});
     cycle(20);
     EXPECT_TRUE(first.messages.empty());
     EXPECT_FALSE(playback.scheduledThrough());
@@ -82,7 +84,7 @@ TEST_F(PartPlaybackTest, StoppedTransportSendsNothing) {
 TEST_F(PartPlaybackTest, EveryEventArrivesOnceAtItsFrame) {
     // The first at the transport's start, others inside and on buffer edges.
     const std::vector<double> quarters = {0, 0.03, 0.04, 0.5, 1.0 + 1.0 / 48000, 2.98};
-    schedule({{&first, loopAt(quarters)}});
+    schedule({{firstSink, loopAt(quarters)}});
     cycle();
     ASSERT_TRUE(playback.scheduledThrough());
     EXPECT_DOUBLE_EQ(playback.scheduledThrough()->value(), 0.04);
@@ -100,10 +102,10 @@ TEST_F(PartPlaybackTest, EveryEventArrivesOnceAtItsFrame) {
 }
 
 TEST_F(PartPlaybackTest, ReplacementResetsOldVoicesTwoBuffersAhead) {
-    schedule({{&first, loopAt({0, 0.1, 0.2, 0.3})}});
+    schedule({{firstSink, loopAt({0, 0.1, 0.2, 0.3})}});
     cycle(3);
     const auto before = first.messages.size();
-    schedule({{&second, loopAt({0.06, 0.11, 0.5})}});
+    schedule({{secondSink, loopAt({0.06, 0.11, 0.5})}});
     cycle();
     ASSERT_EQ(first.messages.size(), before + 3);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -123,7 +125,7 @@ TEST_F(PartPlaybackTest, ReplacementResetsOldVoicesTwoBuffersAhead) {
 }
 
 TEST_F(PartPlaybackTest, JumpsPastFourBuffersResetAtOnceSmallerOnesDoNot) {
-    schedule({{&first, loopAt({0.2, 8.01})}});
+    schedule({{firstSink, loopAt({0.2, 8.01})}});
     cycle(5);                    // through 0.12
     click.requestRestart(0.16);  // three buffers off: a drift
     cycle(1);
@@ -146,7 +148,7 @@ TEST_F(PartPlaybackTest, JumpsPastFourBuffersResetAtOnceSmallerOnesDoNot) {
 }
 
 TEST_F(PartPlaybackTest, EventsLeftBehindByADriftAreSentAtOnce) {
-    schedule({{&first, loopAt({0.09, 0.11})}});
+    schedule({{firstSink, loopAt({0.09, 0.11})}});
     cycle(3);                    // scheduled through 0.08
     click.requestRestart(0.12);  // now 0.14: 0.09 and 0.11 lie before this buffer
     cycle();
@@ -156,7 +158,7 @@ TEST_F(PartPlaybackTest, EventsLeftBehindByADriftAreSentAtOnce) {
 }
 
 TEST_F(PartPlaybackTest, StartAtHoldsBackUntilTheWindowReachesIt) {
-    schedule({{&first, loopAt({0, 0.5, 1.0, 1.5})}}, 0, 1.0);
+    schedule({{firstSink, loopAt({0, 0.5, 1.0, 1.5})}}, 0, 1.0);
     cycle(40);  // through 0.82
     EXPECT_TRUE(first.messages.empty());
     EXPECT_TRUE(playback.startAt());
@@ -168,7 +170,7 @@ TEST_F(PartPlaybackTest, StartAtHoldsBackUntilTheWindowReachesIt) {
 }
 
 TEST_F(PartPlaybackTest, OriginShiftsTheTimeline) {
-    schedule({{&first, loopAt({0.25})}}, 1.0);
+    schedule({{firstSink, loopAt({0.25})}}, 1.0);
     cycle(100);
     const auto ons = heardAt(first, 0x90);
     ASSERT_EQ(ons.size(), 1u);
@@ -176,7 +178,7 @@ TEST_F(PartPlaybackTest, OriginShiftsTheTimeline) {
 }
 
 TEST_F(PartPlaybackTest, EmptyScheduleResetsAndGoesIdle) {
-    schedule({{&first, loopAt({0.5})}, {&second, loopAt({0.5})}});
+    schedule({{firstSink, loopAt({0.5})}, {secondSink, loopAt({0.5})}});
     cycle(2);
     schedule({});
     cycle(3);
@@ -189,7 +191,7 @@ TEST_F(PartPlaybackTest, EmptyScheduleResetsAndGoesIdle) {
 }
 
 TEST_F(PartPlaybackTest, ABusyLockDelaysTheScheduleOneBufferAndLosesNothing) {
-    schedule({{&first, loopAt({0.06})}});
+    schedule({{firstSink, loopAt({0.06})}});
     {
         const auto hold = playback.holdIncoming();
         cycle();
@@ -205,7 +207,7 @@ TEST_F(PartPlaybackTest, ControllersGoOutWithTheirBytes) {
     std::vector<ControllerEvent> controllers;
     ControllerEvent sustain{ControllerKind::cc(64), 0.1, 127};
     controllers.push_back(sustain);
-    schedule({{&first, PartLoop({}, 4, controllers)}});
+    schedule({{firstSink, PartLoop({}, 4, controllers)}});
     cycle(10);
     ASSERT_EQ(first.messages.size(), 1u);
     EXPECT_EQ(first.messages[0].bytes(), (Bytes{0xB0, 64, 127}));

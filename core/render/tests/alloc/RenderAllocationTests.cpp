@@ -155,8 +155,11 @@ TEST_F(RenderPathAllocation, DrumPunchAndLoopQueries) {
 
 TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTransportJumps) {
     const auto bank = loopedBank(std::vector<float>(9600, 0.1f));
-    MIDISampler piano(bank, 48000, -4.5), bass(bank, 48000, 4.8);
-    RecordingMIDISink recorder;
+    auto pianoSampler = std::make_shared<MIDISampler>(bank, 48000, -4.5);
+    auto bassSampler = std::make_shared<MIDISampler>(bank, 48000, 4.8);
+    auto recorderSink = std::make_shared<RecordingMIDISink>();
+    MIDISampler &piano = *pianoSampler, &bass = *bassSampler;
+    RecordingMIDISink& recorder = *recorderSink;
     ClickRenderer click(std::make_shared<BeatSignal>(), 48000);
     click.setPlaying(true);
     PartPlayback playback;
@@ -173,8 +176,10 @@ TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTr
     for (int buffer = 0; buffer < 600; ++buffer) {
         if (buffer % 50 == 0) {
             PartPlayback::Schedule s;
-            s.voices.emplace_back(buffer % 100 ? &piano : &bass, dense, window);
-            s.voices.emplace_back(&recorder, sparse, window);
+            s.voices.emplace_back(
+                buffer % 100 ? std::shared_ptr<MIDISink>(pianoSampler) : bassSampler, dense,
+                window);
+            s.voices.emplace_back(recorderSink, sparse, window);
             s.origin = buffer % 3;
             if (buffer % 150 == 0) s.startAt = 1.5;
             playback.setSchedule(std::move(s));
