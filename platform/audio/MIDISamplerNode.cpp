@@ -43,8 +43,17 @@ void MIDISamplerNode::render(const RenderCycle& cycle, std::span<float* const> b
     const auto frames = static_cast<std::size_t>(std::max<std::int64_t>(cycle.frames.value(), 0));
     for (float* buffer : buffers)
         if (buffer) std::fill_n(buffer, frames, 0.0f);
-    if (sampler_ && buffers.size() >= 2 && buffers[0] && buffers[1])
-        sampler_->render(buffers[0], buffers[1], cycle.frames);
+    if (!sampler_ || buffers.size() < 2 || !buffers[0] || !buffers[1]) return;
+    sampler_->render(buffers[0], buffers[1], cycle.frames);
+    const float gain = gain_.load(std::memory_order_relaxed);
+    const float pan = std::clamp(pan_.load(std::memory_order_relaxed), -1.0f, 1.0f);
+    if (gain == 1 && pan == 0) return;
+    const float left = gain * (pan > 0 ? 1 - pan : 1);
+    const float right = gain * (pan < 0 ? 1 + pan : 1);
+    for (std::size_t i = 0; i < frames; ++i) {
+        buffers[0][i] *= left;
+        buffers[1][i] *= right;
+    }
 }
 
 }  // namespace cadrillo

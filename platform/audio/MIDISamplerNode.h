@@ -28,6 +28,11 @@ class MIDISamplerNode : public AudioNode, public MIDISink {
     void load(std::shared_ptr<const SampleBank> bank, double sampleRate, double gainDecibels);
     // Acts at the first frame of the next cycle; false when the queue is full.
     bool sendNow(const std::uint8_t* bytes, std::size_t length);
+    // The output's linear gain and balance (-1 left to 1 right), from the next cycle.
+    void setMix(float gain, float pan) {
+        gain_.store(gain, std::memory_order_relaxed);
+        pan_.store(pan, std::memory_order_relaxed);
+    }
     // Frees a sampler the render thread has let go of.
     void releaseHandedBack() { incoming_.releaseHandedBack(); }
 
@@ -47,6 +52,8 @@ class MIDISamplerNode : public AudioNode, public MIDISink {
     std::array<Immediate, immediateCapacity> immediate_{};
     std::atomic<std::size_t> written_{0};
     std::atomic<std::size_t> read_{0};
+    std::atomic<float> gain_{1};
+    std::atomic<float> pan_{0};
     // Render thread only.
     std::shared_ptr<MIDISampler> sampler_;
 };
