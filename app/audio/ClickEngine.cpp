@@ -16,14 +16,18 @@ std::unique_ptr<ClickEngine> ClickEngine::offline(double sampleRate) {
 ClickEngine::ClickEngine(const UserDefaults* defaults, double sampleRate)
     : signal_(std::make_shared<BeatSignal>()),
       engine_(std::make_shared<AudioEngine>(sampleRate)),
-      renderer_(std::make_unique<ClickRenderer>(signal_, engine_->sampleRate())) {
+      renderer_(std::make_unique<ClickRenderer>(signal_, engine_->sampleRate())),
+      partPlayback_(std::make_unique<PartPlayback>()) {
     if (!defaults) engine_->enableOfflineRendering();
-    // The render function holds the renderer, never the click engine.
+    // The render function holds the renderer and the parts' scheduler, never the click
+    // engine. Samplers are connected after this node, so what the parts send them for a
+    // cycle is heard in that cycle.
     ClickRenderer* renderer = renderer_.get();
+    PartPlayback* parts = partPlayback_.get();
     source_ = std::make_shared<AudioSourceNode>(
-        [renderer](const RenderCycle& cycle, std::span<float* const> buffers) {
+        [renderer, parts](const RenderCycle& cycle, std::span<float* const> buffers) {
             renderer->render(cycle.frames, buffers, cycle.hostTime);
-            // The parts' scheduler runs here, after the click, once parts play.
+            parts->render(cycle.frames, *renderer);
         });
     engine_->connect(source_);
     // From the device watch's thread; the destructor stops the watch before the context

@@ -11,6 +11,7 @@
 #include "core/model/UserError.h"
 #include "core/render/BeatSignal.h"
 #include "core/render/ClickRenderer.h"
+#include "core/render/PartPlayback.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioSourceNode.h"
 
@@ -36,6 +37,7 @@ class ClickEngine {
 
     const std::shared_ptr<BeatSignal>& signal() const { return signal_; }
     ClickRenderer& renderer() { return *renderer_; }
+    PartPlayback& partPlayback() { return *partPlayback_; }
     AudioEngine& engine() { return *engine_; }
     const std::shared_ptr<AudioEngine>& sharedEngine() const { return engine_; }
 
@@ -58,6 +60,7 @@ class ClickEngine {
     std::shared_ptr<BeatSignal> signal_;
     std::shared_ptr<AudioEngine> engine_;
     std::unique_ptr<ClickRenderer> renderer_;
+    std::unique_ptr<PartPlayback> partPlayback_;
     std::shared_ptr<AudioSourceNode> source_;
     // Receives the engine's notices on the main thread; gone with the engine.
     QObject context_;

@@ -42,6 +42,9 @@ class PendingSlot {
         handedBack_ = false;
     }
 
+    // Control side: keeps the render side out while the lock lives, as a busy writer would.
+    [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+
     // Render side, never waits: when the lock is free and a value waits, runs
     // take(value), which swaps its parts into the render state. False when nothing was taken.
     template <class Take>

@@ -109,6 +109,7 @@ void SoundSampler::startVoice(std::size_t zoneIndex, std::uint8_t key, std::uint
 
     Voice v;
     v.sample = s;
+    v.key = key;
     v.frames = static_cast<std::int64_t>(sampleChannels.front().size());
     v.stereo = sampleChannels.size() >= 2 && sampleChannels[1].size() >= sampleChannels[0].size();
     v.left = sampleChannels.front().data();
@@ -156,6 +157,8 @@ void SoundSampler::startVoice(std::size_t zoneIndex, std::uint8_t key, std::uint
     v.releaseAt = static_cast<double>(length);
     v.releaseK = std::exp(-1 / (outputRate_ * std::max(zone.release / SamplerMath::ln1000, 0.001)));
     v.dampHold = outputRate_ * SamplerMath::dampHoldSeconds;
+    v.releaseTail =
+        roundFrames(outputRate_ * std::min(zone.release, SamplerMath::maxReleaseSeconds));
     if (damping) v.dampK = std::exp(-1 / (outputRate_ * damping->seconds));
 
     if (damping)
@@ -165,9 +168,7 @@ void SoundSampler::startVoice(std::size_t zoneIndex, std::uint8_t key, std::uint
     else if (zone.oneShot)
         v.end = forever;
     else
-        v.end =
-            plus(plus(startFrame, length),
-                 roundFrames(outputRate_ * std::min(zone.release, SamplerMath::maxReleaseSeconds)));
+        v.end = plus(plus(startFrame, length), v.releaseTail);
 
     if (damping) {
         const double f = std::min(damping->cutoffHz, outputRate_ * 0.5 * 0.999);
@@ -259,7 +260,7 @@ void SoundSampler::renderVoice(Voice& v, float* left, float* right, std::int64_t
         left[j] += (v.a * l + v.b * r) * level;
         right[j] += (v.c * l + v.d * r) * level;
 
-        v.pos += v.step;
+        v.pos += v.step * bend_;
         if (v.loop && v.pos >= v.loop->second) v.pos -= v.loop->second - v.loop->first;
     }
 }
@@ -277,6 +278,16 @@ void SoundSampler::fadeAll() {
         if (v.fadeAt) continue;
         v.fadeAt = now_;
         v.end = std::min(v.end, plus(now_, fadeFrames_));
+    }
+}
+
+void SoundSampler::release(std::uint8_t key) {
+    for (auto& v : voices_) {
+        if (v.key != key || v.oneShot || v.start > now_) continue;
+        const auto age = static_cast<double>(now_ - v.start);
+        if (age >= v.releaseAt) continue;
+        v.releaseAt = age;
+        v.end = std::min(v.end, plus(now_, v.releaseTail));
     }
 }
 

@@ -28,6 +28,8 @@ class SoundSampler {
     struct Voice {
         std::int64_t sample = 0;
         std::int64_t frames = 0;
+        std::uint8_t key = 0;
+        std::int64_t releaseTail = 0;  // frames it rings on once released
         bool stereo = false;
         std::int64_t start = 0;                         // sampler frame it begins on
         double step = 1;                                // read positions a frame
@@ -73,6 +75,10 @@ class SoundSampler {
     std::size_t soundingCount() const;
     // Removes the voices that start later than now + frames.
     void dropScheduled(SampleFrames frames);
+    // Sustained voices of the key that started by now release from now; one-shots ring on.
+    void release(std::uint8_t key);
+    // Every voice reads its sample this much faster (a pitch bend).
+    void setBend(double ratio) { bend_ = ratio; }
 
     SampleFrames now() const { return now_; }
     std::int64_t batches() const { return batches_; }
@@ -96,6 +102,7 @@ class SoundSampler {
     std::vector<std::int64_t> turns_;
     std::int64_t now_ = 0;
     std::int64_t batches_ = 0;
+    double bend_ = 1;
     std::int64_t fadeFrames_;
     double fadeK_;
 };

@@ -6,12 +6,16 @@
 #include "core/render/ChannelStripProcessor.h"
 #include "core/render/ClickRenderer.h"
 #include "core/render/DrumPunch.h"
+#include "core/render/MIDISampler.h"
 #include "core/render/MasterLimiter.h"
 #include "core/render/PartLoop.h"
+#include "core/render/PartPlayback.h"
 #include "core/render/PendingSlot.h"
 #include "core/render/SampleBank.h"
 #include "core/render/SoundSampler.h"
 #include "core/testing/CountedAllocations.h"
+#include "core/testing/LoopedBank.h"
+#include "core/testing/RecordingMIDISink.h"
 
 using namespace cadrillo;
 
@@ -147,4 +151,52 @@ TEST_F(RenderPathAllocation, DrumPunchAndLoopQueries) {
         });
     }
     EXPECT_GT(found, 40u);
+}
+
+TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTransportJumps) {
+    const auto bank = loopedBank(std::vector<float>(9600, 0.1f));
+    auto pianoSampler = std::make_shared<MIDISampler>(bank, 48000, -4.5);
+    auto bassSampler = std::make_shared<MIDISampler>(bank, 48000, 4.8);
+    auto recorderSink = std::make_shared<RecordingMIDISink>();
+    MIDISampler &piano = *pianoSampler, &bass = *bassSampler;
+    RecordingMIDISink& recorder = *recorderSink;
+    ClickRenderer click(std::make_shared<BeatSignal>(), 48000);
+    click.setPlaying(true);
+    PartPlayback playback;
+    const PartLoop dense(
+        {{60, 0, 0.1, 100}, {64, 0.05, 0.3, 90}, {67, 0.125, 2, 80}, {60, 0.2, 0.5, 70}}, 0.25,
+        {{ControllerKind::cc(64), 0.1, 127},
+         {ControllerKind::pitchBend(), 0.15, 9000},
+         {ControllerKind::cc(64), 0.2, 0}});
+    const PartLoop sparse({{40, 0, 4, 100}}, 4);
+    const auto window = PartPlayback::longestWindow(48000, 256);
+    std::vector<float> left(256), right(256);
+    float* buffers[] = {left.data(), right.data()};
+    const std::uint8_t key[] = {0x90, 72, 90};
+    for (int buffer = 0; buffer < 600; ++buffer) {
+        if (buffer % 50 == 0) {
+            PartPlayback::Schedule s;
+            s.voices.emplace_back(
+                buffer % 100 ? std::shared_ptr<MIDISink>(pianoSampler) : bassSampler, dense,
+                window);
+            s.voices.emplace_back(recorderSink, sparse, window);
+            s.origin = buffer % 3;
+            if (buffer % 150 == 0) s.startAt = 1.5;
+            playback.setSchedule(std::move(s));
+        }
+        if (buffer % 50 == 25) playback.releaseHandedBack();
+        if (buffer % 120 == 60) playback.setSchedule({});
+        if (buffer % 70 == 35) click.requestRestart(buffer % 140 == 35 ? 16 : 0.5);
+        renderPath([&] {
+            if (buffer % 30 == 0) piano.send(SampleFrames(0), key, 3);
+            click.render(256, buffers, 1000);
+            playback.render(256, click);
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            piano.render(left.data(), right.data(), 256);
+            bass.render(left.data(), right.data(), 256);
+        });
+    }
+    EXPECT_GT(recorder.messages.size(), 10u);
+    EXPECT_GT(piano.voices().batches(), 20);
 }

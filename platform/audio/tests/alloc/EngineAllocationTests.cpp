@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/render/ClickRenderer.h"
+#include "core/render/PartPlayback.h"
 #include "core/testing/CountedAllocations.h"
+#include "core/testing/LoopedBank.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/AudioSourceNode.h"
+#include "platform/audio/MIDISamplerNode.h"
 #include "platform/audio/StripUnit.h"
 #include "platform/audio/tests/EngineFixture.h"
 
@@ -74,6 +78,65 @@ TEST(EngineAllocations, RenderingAllocatesNothingWhilePlayersStripsAndTheGraphCh
     }
     EXPECT_EQ(totalAllocations, 0);
     EXPECT_EQ(totalFrees, 0);
+}
+
+// The click's node runs part playback, which sends to sampler nodes rendered after it.
+TEST(EngineAllocations, PartsPlayOnSamplerNodesWhileSchedulesKeysAndSoundsChange) {
+    AudioEngine engine;
+    engine.enableOfflineRendering();
+    engine.start();
+    ClickRenderer click(std::make_shared<BeatSignal>(), engine.sampleRate());
+    click.setPlaying(true);
+    PartPlayback playback;
+    engine.connect(std::make_shared<AudioSourceNode>(
+        [&](const RenderCycle& cycle, std::span<float* const> buffers) {
+            click.render(cycle.frames, buffers, cycle.hostTime);
+            playback.render(cycle.frames, click);
+        }));
+    const auto bank = loopedBank(std::vector<float>(9600, 0.1f));
+    std::vector<std::shared_ptr<MIDISamplerNode>> samplers;
+    for (int i = 0; i < 3; ++i) {
+        samplers.push_back(std::make_shared<MIDISamplerNode>());
+        samplers.back()->load(bank, engine.sampleRate(), i - 1.0);
+        engine.connect(samplers.back());
+    }
+    const PartLoop dense(
+        {{60, 0, 0.1, 100}, {64, 0.05, 0.3, 90}, {67, 0.125, 2, 80}, {60, 0.2, 0.5, 70}}, 0.25,
+        {{ControllerKind::cc(64), 0.1, 127},
+         {ControllerKind::pitchBend(), 0.15, 9000},
+         {ControllerKind::cc(64), 0.2, 0}});
+    const auto window = PartPlayback::longestWindow(engine.sampleRate(), 256);
+    std::vector<float> l(256), r(256);
+    float* const out[2] = {l.data(), r.data()};
+    const std::uint8_t key[] = {0x90, 72, 90};
+    const std::uint8_t allOff[] = {0xB0, 123, 0};
+    long totalAllocations = 0, totalFrees = 0;
+    float loudest = 0;
+    for (int cycle = 0; cycle < 600; ++cycle) {
+        if (cycle % 50 == 0) {
+            PartPlayback::Schedule s;
+            for (std::size_t i = 0; i < samplers.size(); ++i)
+                if ((cycle / 50 + i) % 3) s.voices.emplace_back(samplers[i], dense, window);
+            s.origin = cycle % 3;
+            if (cycle % 150 == 0) s.startAt = 1.5;
+            playback.setSchedule(std::move(s));
+        }
+        if (cycle % 50 == 25) playback.releaseHandedBack();
+        if (cycle % 120 == 60) playback.setSchedule({});
+        if (cycle % 70 == 35) click.requestRestart(cycle % 140 == 35 ? 16 : 0.5);
+        if (cycle % 30 == 0) samplers[0]->sendNow(key, 3);
+        if (cycle % 90 == 45) samplers[1]->sendNow(allOff, 3);
+        if (cycle % 200 == 100) samplers[2]->load(bank, engine.sampleRate(), 3);
+        if (cycle % 200 == 150) samplers[2]->releaseHandedBack();
+        allocations = frees = 0;
+        renderPath([&] { engine.renderOffline(SampleFrames(256), HostTime(1000), out); });
+        totalAllocations += allocations;
+        totalFrees += frees;
+        loudest = std::max(loudest, std::abs(l[128]));
+    }
+    EXPECT_EQ(totalAllocations, 0);
+    EXPECT_EQ(totalFrees, 0);
+    EXPECT_GT(loudest, 0.1f);
 }
 
 }  // namespace

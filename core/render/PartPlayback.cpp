@@ -1,0 +1,114 @@
+#include "core/render/PartPlayback.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/render/ClickRenderer.h"
+#include "core/render/MetronomeSettings.h"
+
+namespace cadrillo {
+
+namespace {
+
+constexpr std::uint8_t resetMessages[3][3] = {
+    {0xB0, 0x40, 0x00}, {0xB0, 0x79, 0x00}, {0xB0, 0x7B, 0x00}};
+
+// A frame offset for a timeline position; none when it cannot be one.
+std::optional<std::int64_t> offsetOf(double quarter, double now, double rate, std::int64_t frames) {
+    double offset = rate * (quarter - now) + static_cast<double>(frames);
+    if (std::isnan(offset) || offset >= 9.2e18) return std::nullopt;
+    if (!(offset > 0)) offset = 0;
+    return static_cast<std::int64_t>(offset);
+}
+
+}  // namespace
+
+PartPlayback::Voice::Voice(std::shared_ptr<MIDISink> send, PartLoop loop,
+                           QuarterNotes longestWindow)
+    : send(std::move(send)), loop(std::move(loop)) {
+    notes.reserve(this->loop.noteEventCapacity(longestWindow));
+    controls.reserve(this->loop.controlEventCapacity(longestWindow));
+}
+
+QuarterNotes PartPlayback::longestWindow(double sampleRate, SampleFrames maxBufferFrames) {
+    // A whole note as the beat unit makes a quarter the fewest frames.
+    const double fewestFramesPerQuarter =
+        sampleRate * 60.0 / static_cast<double>(MetronomeSettings::maxBPM) / 4.0;
+    return 6.0 * static_cast<double>(maxBufferFrames.value()) / fewestFramesPerQuarter;
+}
+
+void PartPlayback::reset(SampleFrames offset) {
+    for (auto& voice : voices_)
+        for (const auto& message : resetMessages)
+            voice.send->send(offset, message, 3);
+}
+
+void PartPlayback::render(SampleFrames frameCount, const ClickRenderer& click) {
+    const std::int64_t frames = frameCount.value();
+    incoming_.tryTake([&](Schedule& taken) {
+        if (scheduledThrough_) {
+            reset(SampleFrames(2 * frames));
+            startOffset_ = 2 * frames;
+        }
+        std::swap(voices_, taken.voices);
+        origin_ = taken.origin;
+        startAt_ = taken.startAt;
+        scheduledThrough_.reset();
+    });
+
+    if (!click.playing() || voices_.empty()) {
+        scheduledThrough_.reset();
+        startOffset_.reset();
+        return;
+    }
+
+    const double rate = click.framesPerQuarter();
+    const double now = (click.currentQuarter() - origin_).value();
+    const double buffer = static_cast<double>(frames) / rate;
+
+    double lower;
+    if (scheduledThrough_ && std::abs(scheduledThrough_->value() - now) > 4 * buffer) {
+        reset(SampleFrames(0));
+        scheduledThrough_.reset();
+    }
+    if (scheduledThrough_)
+        lower = scheduledThrough_->value();
+    else if (!startOffset_)
+        lower = now - buffer;
+    else
+        lower = now + static_cast<double>(*startOffset_ - frames) / rate;
+
+    const double upper = now + buffer;
+    startOffset_.reset();
+    if (lower >= upper) return;
+
+    if (startAt_) {
+        lower = std::max(lower, startAt_->value());
+        if (startAt_->value() <= upper) startAt_.reset();
+    }
+    for (auto& voice : voices_)
+        sendWindow(voice, lower, upper, now, rate, frames);
+    scheduledThrough_ = upper;
+}
+
+void PartPlayback::sendWindow(Voice& voice, double lower, double upper, double now, double rate,
+                              std::int64_t frames) {
+    if (!voice.send || lower >= upper) return;
+    voice.loop.controlEvents(lower, upper, voice.controls);
+    for (const auto& event : voice.controls) {
+        if (event.size < 2) continue;
+        const auto offset = offsetOf(event.quarter.value(), now, rate, frames);
+        if (!offset) continue;
+        voice.send->send(SampleFrames(*offset), event.data.data(), event.size);
+    }
+    voice.loop.noteEvents(lower, upper, voice.notes);
+    for (const auto& event : voice.notes) {
+        const auto offset = offsetOf(event.quarter.value(), now, rate, frames);
+        if (!offset) continue;
+        const std::uint8_t message[3] = {static_cast<std::uint8_t>(event.velocity ? 0x90 : 0x80),
+                                         event.pitch, event.velocity};
+        voice.send->send(SampleFrames(*offset), message, 3);
+    }
+}
+
+}  // namespace cadrillo

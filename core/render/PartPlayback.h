@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/model/TimeUnits.h"
+#include "core/render/MIDISink.h"
+#include "core/render/PartLoop.h"
+#include "core/render/PendingSlot.h"
+
+namespace cadrillo {
+
+class ClickRenderer;
+
+// Turns the scheduled parts' loops into timed MIDI for their samplers, one buffer ahead
+// of what is heard, following the click transport. Schedules are built on the main thread
+// and handed over through a pending slot; render() runs on the click's render thread
+// right after the click renderer rendered the same buffer, never waits and allocates
+// nothing.
+class PartPlayback {
+  public:
+    // One part: the sink its messages go to (kept alive with the schedule, which is freed
+    // on the main thread), its loop, and room for the events of the longest window,
+    // reserved on the main thread.
+    struct Voice {
+        std::shared_ptr<MIDISink> send;
+        PartLoop loop;
+        std::vector<PartEvent> notes;
+        std::vector<PartControlEvent> controls;
+
+        Voice() = default;
+        Voice(std::shared_ptr<MIDISink> send, PartLoop loop, QuarterNotes longestWindow);
+    };
+
+    struct Schedule {
+        std::vector<Voice> voices;
+        QuarterNotes origin = 0;
+        std::optional<QuarterNotes> startAt;
+    };
+
+    // The longest window one render call can ask for, in quarter notes: six buffers of at
+    // most `maxBufferFrames` at the fastest tempo a click can run.
+    static QuarterNotes longestWindow(double sampleRate, SampleFrames maxBufferFrames);
+
+    // ---- Main thread ----
+
+    // Replaces any schedule the render thread has not taken yet; blocks on the slot's lock.
+    void setSchedule(Schedule schedule) { incoming_.put(std::move(schedule)); }
+    // Keeps the render thread from taking a schedule while the lock lives.
+    [[nodiscard]] std::unique_lock<std::mutex> holdIncoming() { return incoming_.hold(); }
+    // Frees the schedule the render thread last replaced.
+    void releaseHandedBack() { incoming_.releaseHandedBack(); }
+
+    // ---- Render thread ----
+
+    void render(SampleFrames frames, const ClickRenderer& click);
+
+    const std::vector<Voice>& voices() const { return voices_; }
+    QuarterNotes origin() const { return origin_; }
+    std::optional<QuarterNotes> startAt() const { return startAt_; }
+    std::optional<QuarterNotes> scheduledThrough() const { return scheduledThrough_; }
+
+  private:
+    void reset(SampleFrames offset);
+    void sendWindow(Voice& voice, double lower, double upper, double now, double rate,
+                    std::int64_t frames);
+
+    PendingSlot<Schedule> incoming_;
+    std::vector<Voice> voices_;
+    QuarterNotes origin_ = 0;
+    std::optional<QuarterNotes> startAt_;
+    std::optional<QuarterNotes> scheduledThrough_;
+    std::optional<std::int64_t> startOffset_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/render/ClickRenderer.h"
+#include "core/render/PartPlayback.h"
+#include "core/testing/RecordingMIDISink.h"
+
+using namespace cadrillo;
+
+namespace {
+
+constexpr double rate = 48000;
+constexpr std::int64_t frames = 480;  // 0.02 quarters at 120 BPM
+constexpr double perQuarter = 24000;  // frames a quarter at 120 BPM
+using Bytes = std::vector<std::uint8_t>;
+const std::vector<Bytes> resetBytes = {{0xB0, 0x40, 0x00}, {0xB0, 0x79, 0x00}, {0xB0, 0x7B, 0x00}};
+
+// Quarter-note-long notes of pitch 60 + i at the given quarters, in a long loop.
+PartLoop loopAt(std::vector<double> quarters, double length = 64) {
+    std::vector<PartNote> notes;
+    for (std::size_t i = 0; i < quarters.size(); ++i)
+        notes.emplace_back(static_cast<std::uint8_t>(60 + i), quarters[i], 0.25, 100);
+    return PartLoop(std::move(notes), length);
+}
+
+class PartPlaybackTest : public ::testing::Test {
+  protected:
+    ClickRenderer click{std::make_shared<BeatSignal>(), rate};
+    PartPlayback playback;
+    std::shared_ptr<RecordingMIDISink> firstSink = std::make_shared<RecordingMIDISink>(),
+                                       secondSink = std::make_shared<RecordingMIDISink>();
+    RecordingMIDISink &first = *firstSink, &second = *secondSink;
+    std::int64_t calls = 0;
+    std::vector<float> left = std::vector<float>(frames), right = left;
+
+    void SetUp() override {
+        MetronomeSettings s;
+        s.bpm = 120;
+        click.setSettings(s);
+        click.setPlaying(true);
+    }
+
+    void schedule(std::vector<std::pair<std::shared_ptr<MIDISink>, PartLoop>> parts,
+                  double origin = 0, std::optional<double> startAt = std::nullopt) {
+        PartPlayback::Schedule s;
+        for (auto& [sink, loop] : parts)
+            s.voices.emplace_back(sink, loop, PartPlayback::longestWindow(rate, frames));
+        s.origin = origin;
+        if (startAt) s.startAt = *startAt;
+        playback.setSchedule(std::move(s));
+    }
+
+    void cycle(std::int64_t count = 1) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            first.call = second.call = calls;
+            float* buffers[] = {left.data(), right.data()};
+            click.render(frames, buffers, 1000);
+            playback.render(frames, click);
+            ++calls;
+        }
+    }
+
+    // Frames from the transport's start at which each message was sent.
+    static std::vector<std::int64_t> heardAt(const RecordingMIDISink& sink, std::uint8_t status) {
+        std::vector<std::int64_t> out;
+        for (const auto& m : sink.messages)
+            if (m.data[0] == status) out.push_back(m.call * frames + m.offset);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(PartPlaybackTest, StoppedTransportSendsNothing) {
+    click.setPlaying(false);
+    schedule({{firstSink, loopAt({0, 0.01})}});
+    cycle(20);
+    EXPECT_TRUE(first.messages.empty());
+    EXPECT_FALSE(playback.scheduledThrough());
+    EXPECT_EQ(playback.voices().size(), 1u);
+}
+
+TEST_F(PartPlaybackTest, EveryEventArrivesOnceAtItsFrame) {
+    // The first at the transport's start, others inside and on buffer edges.
+    const std::vector<double> quarters = {0, 0.03, 0.04, 0.5, 1.0 + 1.0 / 48000, 2.98};
+    schedule({{firstSink, loopAt(quarters)}});
+    cycle();
+    ASSERT_TRUE(playback.scheduledThrough());
+    EXPECT_DOUBLE_EQ(playback.scheduledThrough()->value(), 0.04);
+    ASSERT_EQ(first.messages.size(), 2u);
+    EXPECT_EQ(first.messages[0].offset, 0);
+    EXPECT_EQ(first.messages[1].offset, 720);
+    cycle(200);
+    const auto ons = heardAt(first, 0x90);
+    ASSERT_EQ(ons.size(), quarters.size());
+    for (std::size_t i = 0; i < quarters.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(ons[i]), quarters[i] * perQuarter, 1) << i;
+    const auto offs = heardAt(first, 0x80);
+    ASSERT_EQ(offs.size(), quarters.size());
+    EXPECT_EQ(first.messages.back().bytes(), (Bytes{0x80, 65, 0}));
+}
+
+TEST_F(PartPlaybackTest, ReplacementResetsOldVoicesTwoBuffersAhead) {
+    schedule({{firstSink, loopAt({0, 0.1, 0.2, 0.3})}});
+    cycle(3);
+    const auto before = first.messages.size();
+    schedule({{secondSink, loopAt({0.06, 0.11, 0.5})}});
+    cycle();
+    ASSERT_EQ(first.messages.size(), before + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first.messages[before + i].bytes(), resetBytes[i]);
+        EXPECT_EQ(first.messages[before + i].offset, 2 * frames);
+    }
+    EXPECT_TRUE(second.messages.empty()) << "nothing new in the replacing call";
+    EXPECT_FALSE(playback.scheduledThrough());
+    cycle(40);
+    EXPECT_EQ(first.messages.size(), before + 3);
+    // The new part starts with the buffer after the replacement: 0.06 is past.
+    const auto ons = heardAt(second, 0x90);
+    ASSERT_EQ(ons.size(), 2u);
+    EXPECT_EQ(second.messages.front().call, 4);
+    EXPECT_NEAR(static_cast<double>(ons[0]), 0.11 * perQuarter, 1);
+    EXPECT_NEAR(static_cast<double>(ons[1]), 0.5 * perQuarter, 1);
+}
+
+TEST_F(PartPlaybackTest, JumpsPastFourBuffersResetAtOnceSmallerOnesDoNot) {
+    schedule({{firstSink, loopAt({0.2, 8.01})}});
+    cycle(5);                    // through 0.12
+    click.requestRestart(0.16);  // three buffers off: a drift
+    cycle(1);
+    for (const auto& m : first.messages)
+        EXPECT_NE(m.data[0], 0xB0);
+    click.requestRestart(8);
+    cycle(1);
+    std::vector<RecordingMIDISink::Message> resets;
+    for (const auto& m : first.messages)
+        if (m.data[0] == 0xB0) resets.push_back(m);
+    ASSERT_EQ(resets.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(resets[i].bytes(), resetBytes[i]);
+        EXPECT_EQ(resets[i].offset, 0);
+        EXPECT_EQ(resets[i].call, 6);
+    }
+    // The window restarted at the buffer rendered: 8.01 is in it.
+    EXPECT_EQ(first.messages.back().bytes(), (Bytes{0x90, 61, 100}));
+    EXPECT_EQ(first.messages.back().offset, 240);
+}
+
+TEST_F(PartPlaybackTest, EventsLeftBehindByADriftAreSentAtOnce) {
+    schedule({{firstSink, loopAt({0.09, 0.11})}});
+    cycle(3);                    // scheduled through 0.08
+    click.requestRestart(0.12);  // now 0.14: 0.09 and 0.11 lie before this buffer
+    cycle();
+    ASSERT_EQ(first.messages.size(), 2u);
+    EXPECT_EQ(first.messages[0].offset, 0);
+    EXPECT_EQ(first.messages[1].offset, 0);
+}
+
+TEST_F(PartPlaybackTest, StartAtHoldsBackUntilTheWindowReachesIt) {
+    schedule({{firstSink, loopAt({0, 0.5, 1.0, 1.5})}}, 0, 1.0);
+    cycle(40);  // through 0.82
+    EXPECT_TRUE(first.messages.empty());
+    EXPECT_TRUE(playback.startAt());
+    cycle(60);
+    EXPECT_FALSE(playback.startAt());
+    const auto ons = heardAt(first, 0x90);
+    ASSERT_EQ(ons.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(ons[0]), 1.0 * perQuarter, 1);
+}
+
+TEST_F(PartPlaybackTest, OriginShiftsTheTimeline) {
+    schedule({{firstSink, loopAt({0.25})}}, 1.0);
+    cycle(100);
+    const auto ons = heardAt(first, 0x90);
+    ASSERT_EQ(ons.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(ons[0]), 1.25 * perQuarter, 1);
+}
+
+TEST_F(PartPlaybackTest, EmptyScheduleResetsAndGoesIdle) {
+    schedule({{firstSink, loopAt({0.5})}, {secondSink, loopAt({0.5})}});
+    cycle(2);
+    schedule({});
+    cycle(3);
+    for (auto* sink : {&first, &second}) {
+        ASSERT_EQ(sink->messages.size(), 3u);
+        EXPECT_EQ(sink->messages[2].bytes(), resetBytes[2]);
+    }
+    EXPECT_TRUE(playback.voices().empty());
+    EXPECT_FALSE(playback.scheduledThrough());
+}
+
+TEST_F(PartPlaybackTest, ABusyLockDelaysTheScheduleOneBufferAndLosesNothing) {
+    schedule({{firstSink, loopAt({0.06})}});
+    {
+        const auto hold = playback.holdIncoming();
+        cycle();
+    }
+    EXPECT_TRUE(playback.voices().empty());
+    cycle(10);
+    const auto ons = heardAt(first, 0x90);
+    ASSERT_EQ(ons.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(ons[0]), 0.06 * perQuarter, 1);
+}
+
+TEST_F(PartPlaybackTest, ControllersGoOutWithTheirBytes) {
+    std::vector<ControllerEvent> controllers;
+    ControllerEvent sustain{ControllerKind::cc(64), 0.1, 127};
+    controllers.push_back(sustain);
+    schedule({{firstSink, PartLoop({}, 4, controllers)}});
+    cycle(10);
+    ASSERT_EQ(first.messages.size(), 1u);
+    EXPECT_EQ(first.messages[0].bytes(), (Bytes{0xB0, 64, 127}));
+    EXPECT_EQ(first.messages[0].call * frames + first.messages[0].offset, 2400);
+}

@@ -1,0 +1,185 @@
+#include "platform/ml/NoteFinder.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "core/analysis/AudioFileOpening.h"
+#include "core/analysis/NoteFinderResult.h"
+#include "core/analysis/NoteModelFrames.h"
+#include "platform/ml/NoteTranscriptionModel.h"
+
+namespace cadrillo::NoteFinder {
+
+namespace {
+
+constexpr std::int64_t largestReadFrames = 4'294'967'295;
+
+// One channel from `rate` to the model's rate at the converter's highest quality.
+std::vector<float> resampled(const std::vector<float>& in, double rate, const std::string& name) {
+    SwrContext* context = nullptr;
+    AVChannelLayout mono;
+    av_channel_layout_default(&mono, 1);
+    const int made =
+        swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLT, static_cast<int>(modelRate), &mono,
+                            AV_SAMPLE_FMT_FLT, static_cast<int>(std::lround(rate)), 0, nullptr);
+    av_channel_layout_uninit(&mono);
+    const std::unique_ptr<SwrContext*, void (*)(SwrContext**)> freeing(&context, swr_free);
+    if (made < 0 || !context) throw Unreadable(name);
+    // The highest quality: the soxr engine at its very-high precision, else the default
+    // engine's longest filter.
+    if (av_opt_set(context, "resampler", "soxr", 0) < 0 ||
+        av_opt_set_int(context, "precision", 33, 0) < 0) {
+        av_opt_set(context, "resampler", "swr", 0);
+        av_opt_set_int(context, "filter_size", 128, 0);
+        av_opt_set_int(context, "phase_shift", 20, 0);
+    }
+    if (swr_init(context) < 0) throw Unreadable(name);
+    const auto capacity =
+        static_cast<std::size_t>(std::floor(static_cast<double>(in.size()) * modelRate / rate)) +
+        8192;
+    std::vector<float> out(capacity);
+    std::size_t filled = 0;
+    const auto* source = reinterpret_cast<const std::uint8_t*>(in.data());
+    for (int pass = 0; pass < 2 && filled < capacity; ++pass) {
+        auto* dest = reinterpret_cast<std::uint8_t*>(out.data() + filled);
+        const int n =
+            swr_convert(context, &dest, static_cast<int>(capacity - filled),
+                        pass == 0 ? &source : nullptr, pass == 0 ? static_cast<int>(in.size()) : 0);
+        if (n < 0) throw Unreadable(name);
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled == 0) throw Unreadable(name);
+    out.resize(filled);
+    return out;
+}
+
+float widened(std::uint16_t half) {
+    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000) << 16;
+    const std::uint32_t exponent = (half >> 10) & 0x1F;
+    const std::uint32_t mantissa = half & 0x3FF;
+    if (exponent == 0) {
+        const float value = std::ldexp(static_cast<float>(mantissa), -24);
+        return sign ? -value : value;
+    }
+    if (exponent == 31) return std::bit_cast<float>(sign | 0x7F800000 | (mantissa << 13));
+    return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
+}
+
+}  // namespace
+
+std::optional<std::vector<float>> readSamples(const std::filesystem::path& file, Channels channels,
+                                              const AudioFileOpener& opener) {
+    const std::string name = file.filename().string();
+    std::unique_ptr<AudioFileReader> reader;
+    try {
+        reader = AudioFileOpening::open(file, opener);
+    } catch (const std::exception&) {
+        throw Unreadable(name);
+    }
+    const std::int64_t frames = reader->length().value();
+    if (frames < 1 || frames > largestReadFrames) throw Unreadable(name);
+    const std::size_t count = reader->channelCount();
+    if (count == 0) throw Unreadable(name);
+    std::vector<std::vector<float>> data(count);
+    try {
+        AudioBlock block(count, 65536);
+        while (const std::size_t n = reader->read(block))
+            for (std::size_t c = 0; c < count; ++c)
+                data[c].insert(data[c].end(), block.channel(c).begin(),
+                               block.channel(c).begin() + static_cast<std::ptrdiff_t>(n));
+    } catch (const std::exception&) {
+        throw Unreadable(name);
+    }
+    const std::size_t read = data[0].size();
+    if (channels == Channels::sides) {
+        if (count != 2) return std::nullopt;
+        float mid = 0, side = 0;
+        for (std::size_t i = 0; i < read; ++i) {
+            const float m = data[0][i] + data[1][i], s = data[0][i] - data[1][i];
+            mid += m * m;
+            side += s * s;
+        }
+        if (!(side > 0.05f * mid)) return std::nullopt;
+    }
+    std::vector<float> one(read);
+    for (std::size_t i = 0; i < read; ++i) {
+        if (channels == Channels::sides) {
+            one[i] = (data[0][i] - data[1][i]) * 0.5f;
+        } else {
+            float sum = 0;
+            for (const auto& c : data)
+                sum += c[i];
+            one[i] = sum / static_cast<float>(count);
+        }
+    }
+    if (one.empty()) throw Unreadable(name);
+    return resampled(one, reader->sampleRate(), name);
+}
+
+std::vector<float> readFloats(std::span<const std::int64_t> shape,
+                              std::span<const std::int64_t> strides, const void* data,
+                              std::size_t elementCount, ElementType type) {
+    if (shape.empty() || strides.size() != shape.size()) return {};
+    for (const auto d : shape)
+        if (d < 0) return {};
+    const std::int64_t width = shape.back();
+    std::int64_t rows = 1;
+    for (std::size_t k = 0; k + 1 < shape.size(); ++k)
+        if (__builtin_mul_overflow(rows, shape[k], &rows)) return {};
+    std::int64_t total;
+    if (__builtin_mul_overflow(rows, width, &total) || total > (std::int64_t{1} << 40)) return {};
+    std::vector<float> out(static_cast<std::size_t>(total), 0.0f);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        std::int64_t offset = 0, rest = r;
+        bool inside = true;
+        for (std::size_t k = shape.size() - 1; k-- > 0;) {
+            const std::int64_t digit = rest % shape[k];
+            rest /= shape[k];
+            std::int64_t step;
+            if (__builtin_mul_overflow(digit, strides[k], &step) ||
+                __builtin_add_overflow(offset, step, &offset))
+                inside = false;
+        }
+        std::int64_t last;
+        if (!inside || offset < 0 || __builtin_add_overflow(offset, width, &last) ||
+            last > static_cast<std::int64_t>(elementCount))
+            continue;
+        float* row = out.data() + r * width;
+        if (type == ElementType::float16) {
+            const auto* halves = static_cast<const std::uint16_t*>(data) + offset;
+            for (std::int64_t i = 0; i < width; ++i)
+                row[i] = widened(halves[i]);
+        } else {
+            std::memcpy(row, static_cast<const float*>(data) + offset,
+                        static_cast<std::size_t>(width) * sizeof(float));
+        }
+    }
+    return out;
+}
+
+std::vector<FoundNote> findNotes(const std::filesystem::path& file, NoteSource source,
+                                 const std::filesystem::path& modelFolder,
+                                 const AudioFileOpener& opener, std::stop_token stop,
+                                 const std::function<void(double)>& progress) {
+    NoteTranscriptionModel model(modelFolder);
+    const std::string name = file.filename().string();
+    auto samples = readSamples(file, Channels::mix, opener);
+    if (!samples) throw Unreadable(name);
+    const auto frames = NoteModelFrames::transcribe(*samples, model, std::move(stop), progress);
+    const bool secondPass = source.stem == StemPart::bass || source.stem == StemPart::guitar;
+    if (secondPass) {
+        // Read again rather than kept, as the cleanup's envelope wants the file's own audio.
+        samples = readSamples(file, Channels::mix, opener);
+        if (!samples) throw Unreadable(name);
+    }
+    return NoteFinderResult::notes(frames, source, *samples);
+}
+
+}  // namespace cadrillo::NoteFinder

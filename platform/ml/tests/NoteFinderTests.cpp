@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "core/analysis/NoteModelFrames.h"
+#include "core/testing/TempDir.h"
+#include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/tests/WavWriting.h"
+#include "platform/ml/NoteFinder.h"
+#include "platform/ml/NoteTranscriptionModel.h"
+
+using namespace cadrillo;
+using namespace cadrillo::testsupport;
+
+namespace {
+
+const auto modelFolder = std::filesystem::path(CADRILLO_SOURCE_DIR) / "resources" /
+                         NoteTranscriptionModel::resourceFolder;
+
+// The system's opener, counting the files it opens.
+class CountingOpener : public AudioFileOpener {
+  public:
+    std::unique_ptr<AudioFileReader> openForReading(
+        const std::filesystem::path& file) const override {
+        ++opened;
+        return system.openForReading(file);
+    }
+    mutable int opened = 0;
+    SystemAudioFileOpener system;
+};
+
+std::vector<float> tone(double hertz, std::size_t frames, double rate, float level = 0.5f) {
+    std::vector<float> out(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * hertz * i / rate));
+    return out;
+}
+
+struct NoteFinderTest : ::testing::Test {
+    TempDir dir;
+    CountingOpener opener;
+};
+
+}  // namespace
+
+TEST_F(NoteFinderTest, AOneSecondFileIsOneWindowOf86Frames) {
+    writeFloatWAV(dir / "a.wav", {tone(440, 44100, 44100), tone(440, 44100, 44100)}, 44100);
+    const auto samples = NoteFinder::readSamples(dir / "a.wav", NoteFinder::Channels::mix, opener);
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(samples->size(), 22050u);
+    // The tone survives the conversion at its level.
+    float loudest = 0;
+    for (std::size_t i = 2000; i < 20000; ++i)
+        loudest = std::max(loudest, std::abs((*samples)[i]));
+    EXPECT_NEAR(loudest, 0.5f, 0.01f);
+    NoteTranscriptionModel model(modelFolder);
+    EXPECT_EQ(NoteModelFrames::transcribe(*samples, model).frames.count, 86);
+}
+
+TEST_F(NoteFinderTest, FilesWithoutFramesOrAudioAreUnreadableByName) {
+    writeFloatWAV(dir / "empty.wav", {std::vector<float>{}}, 44100);
+    std::ofstream(dir / "text.wav") << "not audio";
+    for (const auto* name : {"empty.wav", "text.wav", "gone.wav"}) {
+        try {
+            NoteFinder::readSamples(dir / name, NoteFinder::Channels::mix, opener);
+            ADD_FAILURE() << name;
+        } catch (const NoteFinder::Unreadable& e) {
+            EXPECT_EQ(std::string(e.what()), "“" + std::string(name) +
+                                                 "” couldn't be read. If it's still downloading, "
+                                                 "wait for it and try again.");
+        }
+    }
+}
+
+TEST_F(NoteFinderTest, SidesNeedTwoChannelsThatDifferEnough) {
+    const auto a = tone(300, 22050, 22050), b = tone(500, 22050, 22050, 0.05f);
+    std::vector<float> nearlyA(a);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        nearlyA[i] = a[i] + 0.2f * b[i];  // side energy well under 5 % of mid
+    writeFloatWAV(dir / "mono.wav", {a}, 22050);
+    writeFloatWAV(dir / "same.wav", {a, nearlyA}, 22050);
+    writeFloatWAV(dir / "wide.wav", {a, b}, 22050);
+    using NoteFinder::Channels;
+    EXPECT_FALSE(NoteFinder::readSamples(dir / "mono.wav", Channels::sides, opener));
+    EXPECT_FALSE(NoteFinder::readSamples(dir / "same.wav", Channels::sides, opener));
+    const auto sides = NoteFinder::readSamples(dir / "wide.wav", Channels::sides, opener);
+    ASSERT_TRUE(sides);
+    EXPECT_NEAR((*sides)[1000], (a[1000] - b[1000]) * 0.5f, 1e-3f);
+    const auto mix = NoteFinder::readSamples(dir / "wide.wav", Channels::mix, opener);
+    EXPECT_NEAR((*mix)[1000], (a[1000] + b[1000]) * 0.5f, 1e-3f);
+}
+
+TEST_F(NoteFinderTest, BassAndGuitarReadTheFileTwiceOthersOnce) {
+    writeFloatWAV(dir / "low.wav", {tone(82.4, 44100, 44100)}, 44100);
+    struct Case {
+        NoteSource source;
+        int reads;
+    };
+    for (const auto& c :
+         {Case{NoteSource::ofStem(StemPart::bass), 2},
+          Case{NoteSource::ofStem(StemPart::guitar), 2},
+          Case{NoteSource::ofStem(StemPart::vocals), 1}, Case{NoteSource::whole(), 1}}) {
+        opener.opened = 0;
+        std::vector<double> progress;
+        const auto notes = NoteFinder::findNotes(dir / "low.wav", c.source, modelFolder, opener, {},
+                                                 [&](double p) { progress.push_back(p); });
+        EXPECT_EQ(opener.opened, c.reads) << c.source.text();
+        EXPECT_EQ(progress, std::vector<double>{1.0});
+        for (std::size_t i = 1; i < notes.size(); ++i)
+            EXPECT_LE(notes[i - 1].startFrame, notes[i].startFrame);
+    }
+}
+
+TEST(NoteFinderFloats, FlattensStridedFloat32AndFloat16ArraysInsideTheirData) {
+    // A [2, 3, 2] array stored with padded rows: strides 8, 2, 1 in 16 elements.
+    std::vector<float> padded(16, -1.0f);
+    std::vector<std::uint16_t> halves(16, 0xBC00);  // -1 in half precision
+    std::vector<float> expected;
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 2; ++c) {
+                const int value = a * 6 + b * 2 + c;
+                padded[static_cast<std::size_t>(a * 8 + b * 2 + c)] = static_cast<float>(value);
+                // Whole numbers up to 2048 are exact in half precision.
+                const std::uint16_t bits =
+                    value == 0
+                        ? 0
+                        : static_cast<std::uint16_t>(
+                              ((15 + static_cast<int>(std::floor(std::log2(value)))) << 10) |
+                              ((value << 10 >> static_cast<int>(std::floor(std::log2(value)))) &
+                               0x3FF));
+                halves[static_cast<std::size_t>(a * 8 + b * 2 + c)] = bits;
+                expected.push_back(static_cast<float>(value));
+            }
+    const std::int64_t shape[] = {2, 3, 2};
+    const std::int64_t strides[] = {8, 2, 1};
+    EXPECT_EQ(NoteFinder::readFloats(shape, strides, padded.data(), padded.size(),
+                                     NoteFinder::ElementType::float32),
+              expected);
+    EXPECT_EQ(NoteFinder::readFloats(shape, strides, halves.data(), halves.size(),
+                                     NoteFinder::ElementType::float16),
+              expected);
+    // Column-major rows: the second-to-last dimension varies fastest either way.
+    const std::int64_t transposed[] = {2, 4, 1};
+    const auto t = NoteFinder::readFloats(shape, transposed, padded.data(), padded.size(),
+                                          NoteFinder::ElementType::float32);
+    EXPECT_EQ(t[2], padded[4]);
+    // Rows that would read past the data stay zero.
+    const std::int64_t far[] = {8, 6, 1};
+    const auto clipped = NoteFinder::readFloats(shape, far, padded.data(), padded.size(),
+                                                NoteFinder::ElementType::float32);
+    EXPECT_EQ(clipped[0], padded[0]);
+    EXPECT_EQ(clipped[10], 0.0f);
+    const float one[] = {7, 8, 9};
+    const std::int64_t flatShape[] = {3}, flatStride[] = {1};
+    EXPECT_EQ(
+        NoteFinder::readFloats(flatShape, flatStride, one, 3, NoteFinder::ElementType::float32),
+        (std::vector<float>{7, 8, 9}));
+}
