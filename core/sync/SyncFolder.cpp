@@ -52,6 +52,10 @@ std::optional<std::string> SyncFolder::readNote(std::string_view name) const {
     return readAt(notePath(name));
 }
 
+bool SyncFolder::hasNote(std::string_view name) const {
+    return BeneathRoot::locate(root_, notePath(name), false).exists();
+}
+
 void SyncFolder::writeNote(std::string_view name, std::string_view bytes) const {
     writeAt(notePath(name), bytes);
 }

@@ -55,6 +55,8 @@ class SyncFolder {
 
     // The note file of that name below the notes folder: none when missing.
     std::optional<std::string> readNote(std::string_view name) const;
+    // Whether the note file of that name is there, of whatever kind.
+    bool hasNote(std::string_view name) const;
     // Creates the notes folder when needed and replaces the file atomically.
     void writeNote(std::string_view name, std::string_view bytes) const;
 

@@ -174,15 +174,40 @@ void AppSync::loadStateLocked() {
     pending_ = std::move(pending);
     cloudOnly_ = std::move(cloudOnly);
     hashes_ = folder_.loadHashes();
+    savedState_ = stored;
+    // A missing note is written at the first checkpoint, as it always was.
+    const auto ifThere = [&](std::string_view name, const auto& value) {
+        return folder_.hasNote(name) ? std::optional(value) : std::nullopt;
+    };
+    savedPending_ = ifThere(SyncFolder::pendingFileName, pending_);
+    savedCloudOnly_ = ifThere(SyncFolder::cloudOnlyFileName, cloudOnly_);
+    hashesChanged_ = !folder_.hasNote(SyncFolder::hashesFileName);
     loaded_ = true;
 }
 
-void AppSync::saveState() {
+void AppSync::saveCloudOnly() {
+    savedCloudOnly_.reset();
     folder_.saveCloudOnly(cloudOnly_);
-    folder_.saveState(state_);
-    folder_.savePending(pending_);
+    savedCloudOnly_ = cloudOnly_;
+}
+
+void AppSync::saveState() {
+    // Same order as ever: a crash between two writes leaves what it always left.
+    if (cloudOnly_ != savedCloudOnly_) saveCloudOnly();
+    if (state_ != savedState_) {
+        savedState_.reset();
+        folder_.saveState(state_);
+        savedState_ = state_;
+    }
+    if (pending_ != savedPending_) {
+        savedPending_.reset();
+        folder_.savePending(pending_);
+        savedPending_ = pending_;
+    }
+    if (!hashesChanged_) return;
     try {
         folder_.saveHashes(hashes_);
+        hashesChanged_ = false;
     } catch (const std::exception&) {
         // Only a cache: the next scan hashes again.
     }
@@ -316,7 +341,10 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
     const auto files = state_.files;
     const auto cloudOnly = cloudOnly_;
     SyncScan scan = outside([&] { return SyncScan::scan(library_, hashes, files, cloudOnly); });
-    hashes_ = scan.hashes;
+    if (scan.hashes != hashes_) {
+        hashes_ = scan.hashes;
+        hashesChanged_ = true;
+    }
 
     std::erase_if(cloudOnly_, [&](const auto& entry) {
         const std::string& path = entry.first;
