@@ -164,7 +164,7 @@ void AppSync::loadStateLocked() {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(library_.root(), error)))
         throw SyncError::notAccountLibrary();
-    const auto stored = folder_.loadState();
+    const auto stored = folder_.loadState(&journal_);
     if (stored && stored->account && *stored->account != accountID_)
         throw SyncError::otherAccount();
     auto pending = folder_.loadPending();
@@ -174,7 +174,8 @@ void AppSync::loadStateLocked() {
     pending_ = std::move(pending);
     cloudOnly_ = std::move(cloudOnly);
     hashes_ = folder_.loadHashes();
-    savedState_ = stored;
+    // A journal that cannot take another line is ended by writing the state whole.
+    savedState_ = journal_.appendable ? stored : std::nullopt;
     // A missing note is written at the first checkpoint, as it always was.
     const auto ifThere = [&](std::string_view name, const auto& value) {
         return folder_.hasNote(name) ? std::optional(value) : std::nullopt;
@@ -191,13 +192,22 @@ void AppSync::saveCloudOnly() {
     savedCloudOnly_ = cloudOnly_;
 }
 
-void AppSync::saveState() {
+void AppSync::saveState(bool midPass) {
     // Same order as ever: a crash between two writes leaves what it always left.
     if (cloudOnly_ != savedCloudOnly_) saveCloudOnly();
-    if (state_ != savedState_) {
-        savedState_.reset();
-        folder_.saveState(state_);
-        savedState_ = state_;
+    // Mid-pass the state's changes go to its journal, which is folded into a whole write
+    // once it has grown to half the state, so that a pass costs what it changes. Every
+    // other save leaves the state whole, as a reader of "state.json" alone expects it.
+    if (state_ != savedState_ || (!midPass && journal_.bytes > 0)) {
+        const bool append = midPass && savedState_ && journal_.appendable &&
+                            journal_.bytes < journal_.baseBytes / 2 + journalSlack;
+        if (append) {
+            folder_.saveStateChanges(journal_, *savedState_, state_);
+        } else {
+            savedState_.reset();
+            journal_ = folder_.saveState(state_);
+            savedState_ = state_;
+        }
     }
     if (pending_ != savedPending_) {
         savedPending_.reset();
