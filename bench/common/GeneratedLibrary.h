@@ -1,8 +1,8 @@
 #pragma once
 
-// A library of 100 projects with 5 albums of 10 songs each (5,000 songs, every one with
-// takes, parts and texts), made once per benchmark program in a temporary folder, and a
-// console reporter that keeps each run's time so two runs can be compared at the end.
+// A library of 100 projects (or as many as asked) with 5 albums of 10 songs each (5,000
+// songs, every one with takes, parts and texts), made once per benchmark program in a temporary
+// folder, and a console reporter that keeps each run's time so two runs can be compared at the end.
 // Take files are small stand-ins: real recordings would only make plain reads slower.
 
 #include <benchmark/benchmark.h>
@@ -34,15 +34,17 @@ class GeneratedLibrary {
     testsupport::TempDir dir;
     std::size_t fileCount = 0;
     std::size_t byteCount = 0;
+    int songs = 0;
 
-    GeneratedLibrary() {
+    explicit GeneratedLibrary(int projects = projectCount)
+        : songs(projects * albumsPerProject * songsPerAlbum) {
         namespace fs = std::filesystem;
         const std::string checklist =
             "# Song checklist\n- [x] Lyrics\n- [x] Melody\n- [ ] Demo\n- [ ] Mix\n- [ ] Master\n";
         const std::string takeBytes(256, '\0');
         const std::string midiBytes = "MThd" + std::string(120, '\x01');
         int songNumber = 0;
-        for (int p = 0; p < projectCount; ++p) {
+        for (int p = 0; p < projects; ++p) {
             const fs::path project =
                 testsupport::packageFolder<ProjectMeta>(dir.path(), "Project " + std::to_string(p));
             fs::create_directories(project);
@@ -110,9 +112,10 @@ class GeneratedLibrary {
     }
 };
 
-// The library every benchmark of the program shares, made on first use.
-inline GeneratedLibrary& generatedLibrary() {
-    static GeneratedLibrary library;
+// The library every benchmark of the program shares, made on first use with that many
+// projects (later calls get the same library).
+inline GeneratedLibrary& generatedLibrary(int projects = projectCount) {
+    static GeneratedLibrary library(projects);
     return library;
 }
 

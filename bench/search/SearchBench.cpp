@@ -6,9 +6,13 @@
 //   every folded title and text, with a check that both give the same hits;
 // - the same queries at 500 and at 20,000 songs, where the 19,500 more songs are written
 //   in other scripts, so that every query has the same hits at both sizes and the
-//   difference in time is what the larger library's text costs.
+//   difference in time is what the larger library's text costs;
+// - the same queries asking only for the first page of hits (snippets for those alone);
+// - the memory the index takes per song beyond the texts it was given.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -296,10 +300,38 @@ int main() {
     {
         // The part of the build that is not reading: folding and indexing texts at hand.
         std::vector<SearchIndex::Entry> entries = index.entries();
+        const std::size_t heapBefore = mallinfo2().uordblks;
         const auto start = std::chrono::steady_clock::now();
         const SearchIndex again(std::move(entries));
         std::printf("of which folding and indexing the texts: %.0f ms\n",
                     secondsSince(start) * 1000);
+        const std::size_t heapAfter = mallinfo2().uordblks;
+        std::printf("memory of the index beyond its texts: %.1f MB, %.1f kB a song\n",
+                    static_cast<double>(heapAfter - heapBefore) / 1e6,
+                    static_cast<double>(heapAfter - heapBefore) / 1e3 /
+                        static_cast<double>(again.entries().size()));
+    }
+
+    {
+        // A page of hits, as a results list shows them first, beside all of them.
+        constexpr std::size_t page = 50;
+        double all = 1e9, paged = 1e9;
+        std::size_t shown = 0;
+        for (int i = 0; i < 3; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            for (const auto& q : generated().queries)
+                benchmark::DoNotOptimize(index.search(q));
+            all = std::min(all, secondsSince(start));
+            start = std::chrono::steady_clock::now();
+            shown = 0;
+            for (const auto& q : generated().queries)
+                shown += index.search(q, 0, page).hits.size();
+            paged = std::min(paged, secondsSince(start));
+        }
+        std::printf(
+            "%d queries at %zu songs, the first %zu hits of each (%zu shown): %.1f ms "
+            "against all hits %.1f ms, ratio %.2f\n",
+            queryCount, index.entries().size(), page, shown, paged * 1000, all * 1000, paged / all);
     }
 
     const PlainScan scan(index);

@@ -6,14 +6,19 @@
 // - after a start: the same pass by a new sync, which reads its notes first;
 // - first: every file new to the service, which already holds every content, so each
 //   file is one commit; against the cold scan, which hashes every file.
+// `--songs=N` (a multiple of 50) runs on another size than 5,000: 500 is quick, 20,000
+// takes minutes.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/sync/actor/AppSync.h"
 #include "bench/common/GeneratedLibrary.h"
@@ -142,9 +147,21 @@ BENCHMARK(warmScan)
     ->Iterations(5);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    int songs = benchsupport::songCount;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--songs="))
+            songs = std::stoi(std::string(argument.substr(8)));
+        else
+            arguments.push_back(argv[i]);
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    benchsupport::generatedLibrary(
+        std::max(1, songs / (benchsupport::albumsPerProject * benchsupport::songsPerAlbum)));
     account();
-    std::printf("library: %d songs, %zu files, %zu bytes\n", benchsupport::songCount,
+    std::printf("library: %d songs, %zu files, %zu bytes\n", benchsupport::generatedLibrary().songs,
                 benchsupport::generatedLibrary().fileCount,
                 benchsupport::generatedLibrary().byteCount);
     benchsupport::RatioReporter reporter;

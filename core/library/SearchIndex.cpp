@@ -567,30 +567,49 @@ bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs:
 }
 
 std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const {
+    return search(query, 0, SIZE_MAX).hits;
+}
+
+SearchIndex::HitWindow SearchIndex::search(std::string_view query, std::size_t first,
+                                           std::size_t count) const {
     const std::string q = foldedQuery(query);
     if (q.empty()) return {};
-    std::vector<Hit> titleHits;
-    std::vector<Hit> textHits;
+    // Where each hit is: entry, text (0 for the title) and the match's folded offset.
+    struct Found {
+        std::uint32_t entry;
+        std::uint32_t text;
+        std::size_t at;
+    };
+    std::vector<Found> titleHits;
+    std::vector<Found> textHits;
     // Only the first match of each title and text counts; the pieces only narrow which
     // entries are searched, so the hits are those of a search through every text.
     for (const std::uint32_t e : candidates(q)) {
-        const Entry& entry = entries_[e];
         const FoldedTexts& texts = folded_[e];
-        if (find(texts[0], q) != std::string_view::npos)
-            titleHits.push_back(Hit{
-                entry.songID, entry.songTitle, entry.context, Field::title, entry.songTitle, {}});
-        for (std::size_t t = 1; t < texts.size(); ++t) {
+        for (std::size_t t = 0; t < texts.size(); ++t) {
             const std::size_t at = find(texts[t], q);
             if (at == std::string_view::npos) continue;
-            const Text& text = entry.texts[t - 1];
-            textHits.push_back(Hit{entry.songID, entry.songTitle, entry.context, text.field,
-                                   snippet(rangeOfFoldedMatch(text.text, at, q.size()), text.text),
-                                   text.file});
+            (t == 0 ? titleHits : textHits).push_back({e, static_cast<std::uint32_t>(t), at});
         }
     }
-    titleHits.insert(titleHits.end(), std::make_move_iterator(textHits.begin()),
-                     std::make_move_iterator(textHits.end()));
-    return titleHits;
+    HitWindow window;
+    window.total = titleHits.size() + textHits.size();
+    const std::size_t end =
+        count > window.total - std::min(first, window.total) ? window.total : first + count;
+    for (std::size_t k = first; k < end; ++k) {
+        const Found& found = k < titleHits.size() ? titleHits[k] : textHits[k - titleHits.size()];
+        const Entry& entry = entries_[found.entry];
+        if (found.text == 0) {
+            window.hits.push_back(Hit{
+                entry.songID, entry.songTitle, entry.context, Field::title, entry.songTitle, {}});
+            continue;
+        }
+        const Text& text = entry.texts[found.text - 1];
+        window.hits.push_back(
+            Hit{entry.songID, entry.songTitle, entry.context, text.field,
+                snippet(rangeOfFoldedMatch(text.text, found.at, q.size()), text.text), text.file});
+    }
+    return window;
 }
 
 std::string SearchIndex::folded(std::string_view text) {

@@ -101,6 +101,14 @@ class SearchIndex {
     // blank after trimming gives none.
     std::vector<Hit> search(std::string_view query) const;
 
+    // The hits of `search` from `first` on, at most `count` of them, and how many there
+    // are in all: only the hits in the window get their snippets made.
+    struct HitWindow {
+        std::size_t total = 0;
+        std::vector<Hit> hits;
+    };
+    HitWindow search(std::string_view query, std::size_t first, std::size_t count) const;
+
     // The text as matching compares it: letter case and diacritics taken away.
     static std::string folded(std::string_view text);
 

@@ -1,12 +1,18 @@
 #include "core/sync/SyncFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/model/LibraryJSON.h"
+#include "core/model/RecordCoding.h"
 #include "core/model/UserError.h"
 #include "core/sync/BeneathRoot.h"
 #include "core/sync/SyncCoding.h"
+#include "core/sync/SyncHash.h"
 #include "core/sync/SyncPath.h"
 
 namespace cadrillo {
@@ -25,6 +31,27 @@ JSONValue decode(const std::string& bytes) {
 
 std::string notePath(std::string_view name) {
     return std::string(SyncPath::notesFolderName) + "/" + std::string(name);
+}
+
+// Adds the bytes at the end of the file, made anew when `fresh`, and waits until they are
+// on the disk.
+void appendFile(const fs::path& file, std::string_view bytes, bool fresh) {
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND);
+    const int fd = ::open(file.c_str(), flags, 0666);
+    if (fd < 0)
+        throw fs::filesystem_error("cannot write file", file,
+                                   std::error_code(errno, std::system_category()));
+    int error = 0;
+    for (std::size_t at = 0; at < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) at += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    if (error != 0)
+        throw fs::filesystem_error("cannot write file", file,
+                                   std::error_code(error, std::system_category()));
 }
 
 }  // namespace
@@ -53,20 +80,124 @@ std::optional<std::string> SyncFolder::readNote(std::string_view name) const {
     return readAt(notePath(name));
 }
 
+bool SyncFolder::hasNote(std::string_view name) const {
+    return BeneathRoot::locate(root_, notePath(name), false).exists();
+}
+
 void SyncFolder::writeNote(std::string_view name, std::string_view bytes) const {
     writeAt(notePath(name), bytes);
 }
 
-std::optional<SyncStoredState> SyncFolder::loadState() const {
+namespace {
+
+constexpr std::string_view journalBase = "base";
+
+// Makes one line of the journal on top of the state.
+void applyChange(const JSONValue& line, SyncStoredState& state) {
+    const RecordReader reader(line);
+    state.account = SyncCoding::optionalField<std::string>(reader, "account");
+    state.lastSeq = reader.require<std::int64_t>("lastSeq");
+    const auto* files = reader.value("files");
+    if (!files || !files->asObject()) throw DecodingError("a state change without files");
+    for (const auto& [path, file] : *files->asObject()) {
+        if (file.isNull())
+            state.files.erase(path);
+        else
+            state.files.insert_or_assign(path, SyncedFile::fromJSON(file));
+    }
+}
+
+void applyJournal(std::string_view text, SyncStoredState& state,
+                  SyncFolder::StateJournal& journal) {
+    const std::size_t headerEnd = text.find('\n');
+    if (headerEnd == std::string_view::npos) return;
+    try {
+        const JSONValue header = decode(std::string(text.substr(0, headerEnd)));
+        const JSONValue* base = header.find(journalBase);
+        if (!base || !base->asString() || *base->asString() != journal.base) return;
+    } catch (const DecodingError&) {
+        return;
+    }
+    std::size_t at = headerEnd + 1;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        // A line without its end was cut short while written: it never counted.
+        if (end == std::string_view::npos) return;
+        applyChange(decode(std::string(text.substr(at, end - at))), state);
+        at = end + 1;
+    }
+    journal.bytes = text.size();
+    journal.appendable = true;
+}
+
+}  // namespace
+
+std::optional<SyncStoredState> SyncFolder::loadState(StateJournal* journal) const {
+    if (journal) *journal = {};
     const auto bytes = readNote(stateFileName);
     if (!bytes) return std::nullopt;
     SyncStoredState state = SyncStoredState::fromJSON(decode(*bytes));
+    StateJournal found{syncHash(*bytes), bytes->size(), 0, true};
+    if (const auto changes = readNote(stateChangesFileName)) {
+        found.appendable = false;
+        applyJournal(*changes, state, found);
+    }
     if (state.lastSeq < 0) throw DecodingError("state.json holds a negative lastSeq");
+    if (journal) *journal = std::move(found);
     return state;
 }
 
-void SyncFolder::saveState(const SyncStoredState& state) const {
-    writeNote(stateFileName, notesText(state.toJSON()));
+SyncFolder::StateJournal SyncFolder::saveState(const SyncStoredState& state) const {
+    const std::string text = notesText(state.toJSON());
+    writeNote(stateFileName, text);
+    // A journal left behind names the state before, so it is passed over if this fails.
+    const auto place = BeneathRoot::locate(root_, notePath(stateChangesFileName), false);
+    if (place.isRegularFile()) CoordinatedFile::remove(place.path());
+    return {syncHash(text), text.size(), 0, true};
+}
+
+void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
+                                  const SyncStoredState& state) const {
+    JSONObject files;
+    auto was = saved.files.begin();
+    for (const auto& [path, file] : state.files) {
+        for (; was != saved.files.end() && was->first < path; ++was)
+            files.emplace(was->first, JSONValue());
+        if (was != saved.files.end() && was->first == path) {
+            if (!(was->second == file)) files.emplace(path, file.toJSON());
+            ++was;
+        } else {
+            files.emplace(path, file.toJSON());
+        }
+    }
+    for (; was != saved.files.end(); ++was)
+        files.emplace(was->first, JSONValue());
+    if (files.empty() && saved.account == state.account && saved.lastSeq == state.lastSeq) return;
+
+    JSONObject change{{"files", JSONValue(files)}, {"lastSeq", JSONValue(state.lastSeq)}};
+    if (state.account) change.emplace("account", JSONValue(*state.account));
+    std::string text;
+    if (journal.bytes == 0) {
+        JSONObject header{{std::string(journalBase), JSONValue(journal.base)}};
+        text = notesText(JSONValue(std::move(header))) + "\n";
+    }
+    text += notesText(JSONValue(std::move(change))) + "\n";
+
+    journal.appendable = false;
+    const auto place = BeneathRoot::locate(root_, notePath(stateChangesFileName), true);
+    BeneathRoot::requireFileOrNothing(place);
+    appendFile(place.path(), text, journal.bytes == 0);
+    journal.bytes += text.size();
+    journal.appendable = true;
+
+    for (const auto& [path, file] : files) {
+        if (file.isNull())
+            saved.files.erase(path);
+        else
+            saved.files.insert_or_assign(path, state.files.at(path));
+    }
+    saved.account = state.account;
+    saved.lastSeq = state.lastSeq;
 }
 
 std::map<std::string, SyncPending> SyncFolder::loadPending() const {

@@ -6,6 +6,7 @@
 // Nothing here follows a symbolic link below the library root.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -25,6 +26,9 @@ class SyncFolder {
     static constexpr std::string_view pendingFileName = "pending.json";
     static constexpr std::string_view cloudOnlyFileName = "cloud-only.json";
     static constexpr std::string_view hashesFileName = "hashes.json";
+    // Changes of the agreed state since "state.json" was last written whole, one JSON
+    // object a line after a first line naming the hash of the "state.json" they follow.
+    static constexpr std::string_view stateChangesFileName = "state-changes.jsonl";
     static constexpr std::string_view baseFolderName = "base";
 
     explicit SyncFolder(std::filesystem::path libraryRoot);
@@ -33,10 +37,28 @@ class SyncFolder {
     // The library root + ".sync".
     std::filesystem::path folder() const;
 
-    // None when there is no "state.json". Throws the read's error, or DecodingError for
-    // a file that does not decode or holds a negative lastSeq.
-    std::optional<SyncStoredState> loadState() const;
-    void saveState(const SyncStoredState& state) const;
+    // Where the change journal of the state stands: what its lines follow, how much it
+    // holds, and whether a line may be added (a journal cut short by a crash, or left
+    // behind by a whole write, may not: the next save writes the state whole).
+    struct StateJournal {
+        std::string base;
+        std::size_t baseBytes = 0;
+        std::size_t bytes = 0;
+        bool appendable = false;
+    };
+
+    // None when there is no "state.json"; otherwise with the journal's changes made on
+    // top (a journal following another "state.json", or its last line cut short, is
+    // passed over). Throws the read's error, or DecodingError for a file that does not
+    // decode or holds a negative lastSeq.
+    std::optional<SyncStoredState> loadState(StateJournal* journal = nullptr) const;
+    // Writes the state whole and drops the journal.
+    StateJournal saveState(const SyncStoredState& state) const;
+    // Adds a line with what changed from `saved` to `state` to the journal, and brings
+    // `saved` up to `state`. Nothing when nothing changed. On failure the journal is no
+    // longer appendable and `saved` is unchanged.
+    void saveStateChanges(StateJournal& journal, SyncStoredState& saved,
+                          const SyncStoredState& state) const;
     // Empty when the file is missing; a damaged file throws.
     std::map<std::string, SyncPending> loadPending() const;
     void savePending(const std::map<std::string, SyncPending>& pending) const;
@@ -58,6 +80,8 @@ class SyncFolder {
 
     // The note file of that name below the notes folder: none when missing.
     std::optional<std::string> readNote(std::string_view name) const;
+    // Whether the note file of that name is there, of whatever kind.
+    bool hasNote(std::string_view name) const;
     // Creates the notes folder when needed and replaces the file atomically.
     void writeNote(std::string_view name, std::string_view bytes) const;
 

@@ -164,7 +164,7 @@ void AppSync::loadStateLocked() {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(library_.root(), error)))
         throw SyncError::notAccountLibrary();
-    const auto stored = folder_.loadState();
+    const auto stored = folder_.loadState(&journal_);
     if (stored && stored->account && *stored->account != accountID_)
         throw SyncError::otherAccount();
     auto pending = folder_.loadPending();
@@ -174,15 +174,50 @@ void AppSync::loadStateLocked() {
     pending_ = std::move(pending);
     cloudOnly_ = std::move(cloudOnly);
     hashes_ = folder_.loadHashes();
+    // A journal that cannot take another line is ended by writing the state whole.
+    savedState_ = journal_.appendable ? stored : std::nullopt;
+    // A missing note is written at the first checkpoint, as it always was.
+    const auto ifThere = [&](std::string_view name, const auto& value) {
+        return folder_.hasNote(name) ? std::optional(value) : std::nullopt;
+    };
+    savedPending_ = ifThere(SyncFolder::pendingFileName, pending_);
+    savedCloudOnly_ = ifThere(SyncFolder::cloudOnlyFileName, cloudOnly_);
+    hashesChanged_ = !folder_.hasNote(SyncFolder::hashesFileName);
     loaded_ = true;
 }
 
-void AppSync::saveState() {
+void AppSync::saveCloudOnly() {
+    savedCloudOnly_.reset();
     folder_.saveCloudOnly(cloudOnly_);
-    folder_.saveState(state_);
-    folder_.savePending(pending_);
+    savedCloudOnly_ = cloudOnly_;
+}
+
+void AppSync::saveState(bool midPass) {
+    // Same order as ever: a crash between two writes leaves what it always left.
+    if (cloudOnly_ != savedCloudOnly_) saveCloudOnly();
+    // Mid-pass the state's changes go to its journal, which is folded into a whole write
+    // once it has grown to half the state, so that a pass costs what it changes. Every
+    // other save leaves the state whole, as a reader of "state.json" alone expects it.
+    if (state_ != savedState_ || (!midPass && journal_.bytes > 0)) {
+        const bool append = midPass && savedState_ && journal_.appendable &&
+                            journal_.bytes < journal_.baseBytes / 2 + journalSlack;
+        if (append) {
+            folder_.saveStateChanges(journal_, *savedState_, state_);
+        } else {
+            savedState_.reset();
+            journal_ = folder_.saveState(state_);
+            savedState_ = state_;
+        }
+    }
+    if (pending_ != savedPending_) {
+        savedPending_.reset();
+        folder_.savePending(pending_);
+        savedPending_ = pending_;
+    }
+    if (!hashesChanged_) return;
     try {
         folder_.saveHashes(hashes_);
+        hashesChanged_ = false;
     } catch (const std::exception&) {
         // Only a cache: the next scan hashes again.
     }
@@ -316,7 +351,10 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
     const auto files = state_.files;
     const auto cloudOnly = cloudOnly_;
     SyncScan scan = outside([&] { return SyncScan::scan(library_, hashes, files, cloudOnly); });
-    hashes_ = scan.hashes;
+    if (scan.hashes != hashes_) {
+        hashes_ = scan.hashes;
+        hashesChanged_ = true;
+    }
 
     std::erase_if(cloudOnly_, [&](const auto& entry) {
         const std::string& path = entry.first;

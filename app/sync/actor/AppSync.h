@@ -136,7 +136,8 @@ class AppSync {
     void applyPlan(std::int64_t seq, const RemoteChanges& remote, const UpdateTimes& updated,
                    std::stop_token stop);
     void loadStateLocked();
-    void saveState();
+    void saveState(bool midPass = false);
+    void saveCloudOnly();
 
     // Actions.
     template <class Body>
@@ -191,6 +192,16 @@ class AppSync {
     std::map<std::string, SyncPending> pending_;
     std::map<std::string, SyncCloudOnly> cloudOnly_;
     SyncHashes hashes_;
+    // The notes as last written, so that a checkpoint writes only the files that changed
+    // and a pass that changed nothing writes nothing.
+    std::optional<SyncStoredState> savedState_;
+    SyncFolder::StateJournal journal_;
+    // The journal may grow by this much beyond half the state before it is folded in.
+    static constexpr std::size_t journalSlack = 64 * 1024;
+    std::optional<std::map<std::string, SyncPending>> savedPending_;
+    std::optional<std::map<std::string, SyncCloudOnly>> savedCloudOnly_;
+    // The hash cache changes only with a scan or a package move.
+    bool hashesChanged_ = false;
     bool loaded_ = false;
     bool running_ = false;
     bool again_ = false;

@@ -114,7 +114,7 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
         }
         // The note goes first: an empty file without one would read as a real recording.
         cloudOnly_[path] = SyncCloudOnly{*record.hash, record.size};
-        folder_.saveCloudOnly(cloudOnly_);
+        saveCloudOnly();
         try {
             store_.syncWrite("", path, remoteDate(path, context));
         } catch (const std::system_error& error) {
@@ -245,7 +245,7 @@ bool AppSync::fetchRecordingLocked(const std::string& path, std::stop_token stop
     // Only the empty file is filled: one the user wrote meanwhile stays as it is.
     if (!store_.syncFillPlaceholder(content, path) && !store_.syncStamp(path)) return false;
     cloudOnly_.erase(path);
-    folder_.saveCloudOnly(cloudOnly_);
+    saveCloudOnly();
     callChanged({path});
     return true;
 }

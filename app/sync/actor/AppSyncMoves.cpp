@@ -132,6 +132,7 @@ void AppSync::rekeyNotes(const std::vector<PackageMove>& moves) {
     rekey(cloudOnly_);
     rekey(hashes_);
     rekey(pending_);
+    if (!moves.empty()) hashesChanged_ = true;
 }
 
 void AppSync::putBackMoves(const std::vector<PackageMove>& moves) {

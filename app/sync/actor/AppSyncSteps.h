@@ -75,7 +75,7 @@ void AppSync::perform(Context& context, const SyncAction& action, std::stop_toke
         failed(error);
     }
     ++context.done;
-    if (context.done % saveEvery == 0) saveState();
+    if (context.done % saveEvery == 0) saveState(true);
 }
 
 }  // namespace cadrillo

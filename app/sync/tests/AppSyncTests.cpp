@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -118,6 +119,36 @@ TEST_F(AppSyncTest, NotesWithoutAnAccountAreTakenForThisOne) {
     EXPECT_EQ(state->account, "acct-1");
     EXPECT_EQ(state->lastSeq, 1);
     EXPECT_EQ(a.get("Tune.cwso/lyrics.md"), "words");
+}
+
+TEST_F(AppSyncTest, APassThatChangesNothingWritesNoNotes) {
+    a.put("Tune.cwso/lyrics.md", "words");
+    server.addRemote("Other.cwso/lyrics.md", "theirs");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    const auto identity = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(a.at(std::string(".sync/") + name).c_str(), &st), 0) << name;
+        return std::pair<ino_t, long long>(st.st_ino,
+                                           st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1000000000LL);
+    };
+    const std::vector<const char*> notes = {"state.json", "pending.json", "cloud-only.json",
+                                            "hashes.json"};
+    std::vector<std::pair<ino_t, long long>> before;
+    for (const char* name : notes)
+        before.push_back(identity(name));
+
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    for (std::size_t k = 0; k < notes.size(); ++k)
+        EXPECT_EQ(identity(notes[k]), before[k]) << notes[k];
+
+    // A change is still written, and only what it touched.
+    a.put("Tune.cwso/lyrics.md", "new words");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_NE(identity("state.json"), before[0]);
+    EXPECT_NE(identity("hashes.json"), before[3]);
+    EXPECT_EQ(identity("pending.json"), before[1]);
+    EXPECT_EQ(server.file("Tune.cwso/lyrics.md")->hash, syncHash("new words"));
 }
 
 TEST_F(AppSyncTest, ABreakMidPassIsOfflineAndTheFeedIsReadAgain) {

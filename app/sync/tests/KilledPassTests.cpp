@@ -35,6 +35,22 @@ class KilledPassTest : public testsupport::SyncDevicesTest {
         EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
         return pid;
     }
+
+    // Fills the service with the files, and kills a pass on the device while it fetches
+    // the one at `stalledAt`.
+    void killWhileFetching(const SyncDevice& d, int files, int stalledAt, const auto& pathOf,
+                           const auto& textOf) {
+        for (int n = 1; n <= files; ++n)
+            server.addRemote(pathOf(n), textOf(n));
+        server.stall(blobPath(textOf(stalledAt)));
+        const pid_t pid = startPass(d);
+        server.waitUntilReceived("GET", blobPath(textOf(stalledAt)));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        server.releaseStalled();
+    }
 };
 
 TEST_F(KilledPassTest, ANewSyncFinishesWhatAKilledPassLeft) {
@@ -42,18 +58,8 @@ TEST_F(KilledPassTest, ANewSyncFinishesWhatAKilledPassLeft) {
     constexpr int stalledAt = 55;
     const auto pathOf = [](int n) { return fmt::format("Demos.cwpr/Tune.cwso/t{:02}.md", n); };
     const auto textOf = [](int n) { return fmt::format("text number {}\n", n); };
-    for (int n = 1; n <= files; ++n)
-        server.addRemote(pathOf(n), textOf(n));
     SyncDevice d = device("Laptop");
-    server.stall(blobPath(textOf(stalledAt)));
-
-    const pid_t pid = startPass(d);
-    server.waitUntilReceived("GET", blobPath(textOf(stalledAt)));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    server.releaseStalled();
+    killWhileFetching(d, files, stalledAt, pathOf, textOf);
 
     // The notes read, hold the 50 actions written at the 50th, and never a feed
     // position past what was applied.
@@ -84,6 +90,39 @@ TEST_F(KilledPassTest, ANewSyncFinishesWhatAKilledPassLeft) {
     const auto after = d.notes().loadState();
     EXPECT_EQ(after->lastSeq, files);
     EXPECT_EQ(after->files.size(), static_cast<std::size_t>(files));
+}
+
+TEST_F(KilledPassTest, CheckpointsAfterTheFirstAreJournalledAndSurviveAKill) {
+    constexpr int files = 160;
+    constexpr int stalledAt = 155;
+    const auto pathOf = [](int n) { return fmt::format("Demos.cwpr/Song.cwso/t{:03}.md", n); };
+    const auto textOf = [](int n) { return fmt::format("line {}\n", n); };
+    SyncDevice d = device("Desk");
+    killWhileFetching(d, files, stalledAt, pathOf, textOf);
+
+    // "state.json" alone still reads as the first checkpoint; with its journal the notes
+    // hold all three.
+    const auto first =
+        SyncStoredState::fromJSON(JSONValue::parse(readFile(d.at(".sync/state.json"))));
+    EXPECT_EQ(first.files.size(), 50u);
+    const auto state = d.notes().loadState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->lastSeq, 0);
+    EXPECT_EQ(state->files.size(), 150u);
+
+    server.clearRequests();
+    restart(d);
+    EXPECT_EQ(sync(d).phase, SyncPhase::idle);
+    std::size_t fetched = 0;
+    for (const auto& request : server.requests())
+        if (request.method == "GET" && request.path.starts_with("/api/sync/blob/")) ++fetched;
+    EXPECT_EQ(fetched, static_cast<std::size_t>(files - stalledAt + 1));
+    EXPECT_EQ(server.count("POST", "/api/sync/commit"), 0u);
+    // A finished pass leaves the state whole and no journal.
+    EXPECT_EQ(SyncStoredState::fromJSON(JSONValue::parse(readFile(d.at(".sync/state.json"))))
+                  .files.size(),
+              static_cast<std::size_t>(files));
+    EXPECT_FALSE(fs::exists(d.at(".sync/state-changes.jsonl")));
 }
 
 }  // namespace

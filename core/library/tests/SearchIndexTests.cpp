@@ -208,6 +208,24 @@ TEST_F(SearchIndexSearch, TitleHitsComeFirstThenTextHitsInEntryAndTextOrder) {
     EXPECT_EQ(hits[3].context, "Other · Album");
 }
 
+TEST_F(SearchIndexSearch, AWindowOfHitsIsThatSliceOfAllHitsWithTheirTotal) {
+    const auto all = index.search("rain");
+    ASSERT_EQ(all.size(), 4u);
+    struct Window {
+        std::size_t first, count, from, to;
+    };
+    for (const Window w :
+         {Window{0, 4, 0, 4}, Window{0, 2, 0, 2}, Window{1, 2, 1, 3}, Window{3, 10, 3, 4},
+          Window{4, 1, 4, 4}, Window{9, 1, 4, 4}, Window{2, 0, 2, 2}, Window{0, SIZE_MAX, 0, 4}}) {
+        const auto window = index.search("rain", w.first, w.count);
+        EXPECT_EQ(window.total, 4u) << w.first << "+" << w.count;
+        EXPECT_EQ(window.hits,
+                  std::vector<SearchIndex::Hit>(all.begin() + w.from, all.begin() + w.to))
+            << w.first << "+" << w.count;
+    }
+    EXPECT_EQ(index.search(" ", 0, 10).total, 0u);
+}
+
 TEST_F(SearchIndexSearch, PlainLettersFindATitleWithDiacritics) {
     const auto hits = index.search("creme BRULEE");
     ASSERT_EQ(hits.size(), 1u);

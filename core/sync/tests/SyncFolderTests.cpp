@@ -65,6 +65,52 @@ TEST(SyncFolder, StateWithAndWithoutAnAccount) {
     }
 }
 
+TEST(SyncFolder, StateChangesAreJournalledUntilTheStateIsWrittenWhole) {
+    NotesLibrary lib;
+    SyncStoredState state{"acct-1", 0, {{"a.md", {1, "h1"}}, {"b.md", {1, "h2"}}}};
+    SyncFolder::StateJournal journal = lib.notes.saveState(state);
+    const std::string whole = lib.note("state.json");
+    SyncStoredState saved = state;
+
+    state.files["c.md"] = {1, "h3"};
+    state.files.erase("a.md");
+    state.files["b.md"] = {2, "h4"};
+    lib.notes.saveStateChanges(journal, saved, state);
+    EXPECT_EQ(saved, state);
+    state.lastSeq = 7;
+    lib.notes.saveStateChanges(journal, saved, state);
+    const std::size_t journalled = journal.bytes;
+    lib.notes.saveStateChanges(journal, saved, state);  // nothing changed: nothing added
+    EXPECT_EQ(journal.bytes, journalled);
+
+    // A reader of "state.json" alone sees the whole write; the notes read with the journal.
+    EXPECT_EQ(lib.note("state.json"), whole);
+    SyncFolder::StateJournal read;
+    EXPECT_EQ(lib.notes.loadState(&read), state);
+    EXPECT_TRUE(read.appendable);
+    EXPECT_EQ(read.bytes, journalled);
+
+    // A line cut short by a crash never counted, and ends the journal.
+    const std::string complete = lib.note("state-changes.jsonl");
+    lib.putNote("state-changes.jsonl", complete + R"({"files":{"d.md":{"hash")");
+    EXPECT_EQ(lib.notes.loadState(&read), state);
+    EXPECT_FALSE(read.appendable);
+
+    // A journal left behind by a whole write that followed it is passed over.
+    const SyncStoredState later{"acct-1", 9, {{"e.md", {1, "h5"}}}};
+    lib.notes.saveState(later);
+    EXPECT_FALSE(fs::exists(lib.notes.folder() / "state-changes.jsonl"));
+    lib.putNote("state-changes.jsonl", complete);
+    EXPECT_EQ(lib.notes.loadState(&read), later);
+    EXPECT_FALSE(read.appendable);
+
+    // A damaged line that was written whole is a damaged note.
+    lib.notes.saveState(state);
+    lib.putNote("state-changes.jsonl", complete.substr(0, complete.find('\n') + 1) + "{oops}\n");
+    lib.putNote("state.json", whole);
+    EXPECT_THROW(lib.notes.loadState(), DecodingError);
+}
+
 TEST(SyncFolder, PendingAndCloudOnlyNotes) {
     NotesLibrary lib;
     lib.putNote(
