@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/model/Tempo.h"
 #include "core/render/ClickRenderer.h"
 #include "core/render/MetronomeSettings.h"
 
@@ -33,7 +34,7 @@ PartPlayback::Voice::Voice(std::shared_ptr<MIDISink> send, PartLoop loop,
 QuarterNotes PartPlayback::longestWindow(double sampleRate, SampleFrames maxBufferFrames) {
     // A whole note as the beat unit makes a quarter the fewest frames.
     const double fewestFramesPerQuarter =
-        sampleRate * 60.0 / static_cast<double>(MetronomeSettings::maxBPM) / 4.0;
+        sampleRate * 60.0 / static_cast<double>(tempoRange.upperBound) / 4.0;
     return 6.0 * static_cast<double>(maxBufferFrames.value()) / fewestFramesPerQuarter;
 }
 

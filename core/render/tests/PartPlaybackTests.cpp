@@ -36,7 +36,7 @@ class PartPlaybackTest : public ::testing::Test {
 
     void SetUp() override {
         MetronomeSettings s;
-        s.bpm = 120;
+        s.bpm = MeterBPM(120);
         click.setSettings(s);
         click.setPlaying(true);
     }
