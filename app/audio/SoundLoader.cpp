@@ -2,9 +2,19 @@
 
 #include <thread>
 
+#include "app/base/AppBundle.h"
 #include "platform/audio/SndfileSampleFileReader.h"
 
 namespace cadrillo {
+
+SoundLoader& SoundLoader::shared() {
+    // Without a resources folder every load fails with the preset's own message.
+    static SoundLoader loader([] {
+        const auto resources = AppBundle::resourcesFolder();
+        return resources ? *resources / "sounds" : std::filesystem::path();
+    }());
+    return loader;
+}
 
 SoundLoader::SoundLoader(std::filesystem::path sounds)
     : SoundLoader(Load([sounds = std::move(sounds)](InstrumentPreset preset) {

@@ -22,6 +22,10 @@ class SoundLoader {
   public:
     using Load = std::function<LoadedSound(InstrumentPreset)>;
 
+    // The one loader of the process, made on first use over the resources' "sounds"; it
+    // lives as long as the process.
+    static SoundLoader& shared();
+
     // Reads the instruments in the folder (the resources' "sounds").
     explicit SoundLoader(std::filesystem::path sounds);
     // Loads with the given function (tests count and hold loads with it).

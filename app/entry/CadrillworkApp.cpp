@@ -4,12 +4,12 @@
 #include <QMessageBox>
 
 #include "app/account/views/RootView.h"
+#include "app/base/AppBundle.h"
 #include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/export/QtArtImages.h"
 #include "app/pages/LibraryPages.h"
-#include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/base/AppBundle.h"
 #include "app/export/FontRenaming.h"
-#include "app/shell/AppBundle.h"
 
 namespace cadrillo {
 

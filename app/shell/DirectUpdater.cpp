@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/base/AppBundle.h"
 #include "app/base/SettingsDefaults.h"
-#include "app/shell/AppBundle.h"
 
 namespace cadrillo {
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTextBrowser>
 
-#include "app/shell/AppBundle.h"
+#include "app/base/AppBundle.h"
 
 namespace cadrillo {
 

@@ -9,10 +9,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/base/AppBundle.h"
 #include "app/base/ThemeTone.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryOpening.h"
-#include "app/shell/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/LaunchLogo.h"

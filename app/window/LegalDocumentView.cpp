@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shell/AppBundle.h"
+#include "app/base/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 

@@ -31,6 +31,14 @@ TEST(SoundLoader, LoadsEveryPresetTheBootstrapMade) {
     }
 }
 
+TEST(SoundLoader, TheSharedLoaderReadsTheResourcesSoundsOnceForEveryone) {
+    SoundLoader& loader = SoundLoader::shared();
+    EXPECT_EQ(&loader, &SoundLoader::shared());
+    const auto bank = loader.bank(InstrumentPreset::grandPiano);
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(SoundLoader::shared().bank(InstrumentPreset::grandPiano), bank);
+}
+
 // A load that waits until the test lets it go, counting how often it ran.
 struct HeldLoads {
     std::mutex mutex;

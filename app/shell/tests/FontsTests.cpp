@@ -5,7 +5,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
-#include "app/shell/AppBundle.h"
+#include "app/base/AppBundle.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "core/testing/ToolRun.h"

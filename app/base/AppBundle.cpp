@@ -1,4 +1,4 @@
-#include "app/shell/AppBundle.h"
+#include "app/base/AppBundle.h"
 
 #include <QCoreApplication>
 
