@@ -17,6 +17,7 @@
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SectionLoadNotice.h"
+#include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
 #include "app/window/SectionHeader.h"
 #include "core/text/Unicode.h"
@@ -92,6 +93,7 @@ ChecklistView::Row::Row(ChecklistView& card, const ChecklistDocument::Item& item
     layout->addWidget(check_, 0, Qt::AlignVCenter);
     layout->addWidget(field_, 1);
     field_->setFrame(false);
+    FileDropPassThrough::install(field_);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     QFont font = field_->font();
     font.setPointSizeF(14);
@@ -173,6 +175,7 @@ ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::strin
     Color::followTone(plus, [plus] { Color::setTextColor(plus, Color::mutedInk()); });
     newItem_->setPlaceholderText(QStringLiteral("Add an item"));
     newItem_->setFrame(false);
+    FileDropPassThrough::install(newItem_);
     newItem_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     QFont fieldFont = newItem_->font();
     fieldFont.setPointSizeF(14);

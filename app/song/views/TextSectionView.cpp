@@ -6,6 +6,7 @@
 #include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/SectionLoadNotice.h"
+#include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/GrowingTextEditor.h"
 #include "app/song/views/PendingSave.h"
 #include "app/window/SectionHeader.h"
@@ -57,6 +58,7 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
     editor_->setParent(content);
     body_->addWidget(editor_, 1);
     layout->addWidget(new SectionBody(content, this), 1);
+    FileDropPassThrough::install(editor_->viewport());
     connect(editor_, &GrowingTextEditor::edited, this, &TextSectionView::textChanged);
     saves_ = std::make_unique<PendingSave>(models_, owner_, file_, [this] { load(); });
     // The key strip and the marked chord sheet of the chords card come with the song

@@ -1,11 +1,16 @@
 // Files dropped on the song page: audio becomes takes, MIDI becomes parts, with the
 // tempo question of a MIDI file whose tempo differs from the song's.
 
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 
 #include <cstdlib>
 
+#include "app/song/views/ChecklistView.h"
+#include "app/song/views/GrowingTextEditor.h"
+#include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "core/testing/SecondWriter.h"
 
@@ -94,6 +99,54 @@ TEST_F(Drops, AudioBecomesATakeAndBringsBackTheTakesSection) {
     EXPECT_EQ(readFile(songFolder / "takes" / meta.takes.front().file),
               readFile(dir / "drop" / "Verse idea.wav"));
     EXPECT_FALSE(fs::exists(songFolder / "takes" / "readme.txt"));
+}
+
+// A file manager's drag: the file's address as a link and as text.
+void dragAndDrop(QWidget* target, const QList<QUrl>& files) {
+    QMimeData data;
+    data.setUrls(files);
+    data.setText(files.front().toString());
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(Drops, AudioDroppedOnATextCardBecomesATakeAndLeavesTheTextAlone) {
+    struct Case {
+        const char* field;
+        std::function<QWidget*(SongView&)> target;
+        std::function<QString(SongView&)> text;
+    };
+    const auto lyrics = [](SongView& view) {
+        return qobject_cast<TextSectionView*>(view.card("lyrics"))->editor();
+    };
+    const auto newItem = [](SongView& view) {
+        return qobject_cast<ChecklistView*>(view.card("checklist"))->newItemField();
+    };
+    const Case cases[] = {
+        {"lyrics", [&](SongView& view) -> QWidget* { return lyrics(view)->viewport(); },
+         [&](SongView& view) { return lyrics(view)->toPlainText(); }},
+        {"new checklist item", [&](SongView& view) -> QWidget* { return newItem(view); },
+         [&](SongView& view) { return newItem(view)->text(); }},
+    };
+    writeFile(songFolder / "lyrics.md", "First line\n");
+    fs::create_directories(dir / "drop");
+    writeWAV(dir / "drop" / "take0.wav");
+    std::size_t takes = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.field);
+        SongView& view = openPage();
+        const QString before = test.text(view);
+        dragAndDrop(test.target(view), urls({dir / "drop" / "take0.wav"}));
+        EXPECT_EQ(test.text(view), before);
+        models->texts.flushPendingSaves();
+        EXPECT_EQ(readFile(songFolder / "lyrics.md"), "First line\n");
+        EXPECT_EQ(stored().takes.size(), ++takes);
+    }
 }
 
 TEST_F(Drops, AMIDIFileAtAnotherTempoAsksAndTheAnswerSetsTheTempo) {
