@@ -121,12 +121,17 @@ class EditableTitle::TitleField : public QPlainTextEdit {
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             owner_->commit();
+            // A just-created item's name is done on Return; otherwise the next click on
+            // the page would only close the field.
+            if (owner_->openedOnAppear_) owner_->endEditing();
             return;
         }
         QPlainTextEdit::keyPressEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override {
         QPlainTextEdit::focusOutEvent(event);
+        // Return already ended the edit and committed; hiding the field moves focus on.
+        if (!owner_->editing_) return;
         // A popup (the context menu) or another window taking focus does not end the
         // edit; the field still has the focus of its window.
         if (event->reason() == Qt::PopupFocusReason ||
@@ -188,9 +193,12 @@ void EditableTitle::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     // The button comes on screen with the title as its draft; a just-created item opens
     // straight into the field instead, and stays open until the user leaves it.
-    if (focusOnAppear_ && draft_.isEmpty())
+    if (focusOnAppear_ && draft_.isEmpty()) {
         beginEditing();
-    else
+        // The placeholder name is selected whole, so typing replaces it.
+        openedOnAppear_ = true;
+        field_->selectAll();
+    } else
         draft_ = title_;
 }
 
@@ -244,6 +252,7 @@ void EditableTitle::beginEditing() {
 void EditableTitle::endEditing() {
     if (!editing_) return;
     editing_ = false;
+    openedOnAppear_ = false;
     field_->hide();
     button_->show();
     button_->updateGeometry();

@@ -74,6 +74,7 @@ class EditableTitle : public QWidget {
     QString draft_;
     bool editing_ = false;
     bool shownOnce_ = false;
+    bool openedOnAppear_ = false;
     bool settingField_ = false;
     TitleButton* button_;
     TitleField* field_;

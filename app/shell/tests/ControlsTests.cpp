@@ -135,6 +135,24 @@ TEST_F(Controls, JustCreatedTitleOpensInTheField) {
     EXPECT_EQ(view->field()->toPlainText(), "New Song");
 }
 
+TEST_F(Controls, JustCreatedTitleIsReplacedByTypingAndReturnEndsEditing) {
+    QWidget window;
+    auto* view = new EditableTitle(QStringLiteral("New Project"), 28, {}, &window);
+    QStringList commits;
+    view->onCommit = [&commits](const QString& name) { commits << name; };
+    view->setFocusOnAppear(true);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(view->isEditing());
+    QTest::keyClicks(view->field(), QStringLiteral("Harbor Band"));
+    EXPECT_EQ(view->draft(), "Harbor Band");
+    QTest::keyClick(view->field(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_EQ(commits, QStringList{"Harbor Band"});
+}
+
 TEST_F(Controls, BlankClickOnThePageEndsEditingAndCommits) {
     TitleWindow t(QStringLiteral("Song"));
     endsEditingOnBlankClick(&t.window);
