@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -320,9 +321,12 @@ SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
     barRow->addStretch(1);
     refresh_ = barButton(QStringLiteral("Refresh"), bar);
     refresh_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The shortcut as Qt writes it, the same keys as View › Refresh.
     refresh_->setToolTip(
-        QStringLiteral("Refresh: show changes made on your other devices (⇧⌘R). "
-                       "Also happens when you come back to the app."));
+        QStringLiteral("Refresh: show changes made on your other devices (%1). "
+                       "Also happens when you come back to the app.")
+            .arg(
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R).toString(QKeySequence::NativeText)));
     barRow->addWidget(refresh_);
     warnings_ = barButton({}, bar);
     warnings_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -271,9 +271,10 @@ TEST_F(RootView, LibraryNotesAndTheInboxCountShowInTheSidebar) {
     EXPECT_EQ(view.sidebar()->warningsButton()->text(), QStringLiteral("1"));
     const QModelIndex inbox = view.sidebar()->rows()->index(SidebarItem::inbox());
     EXPECT_EQ(view.sidebar()->rows()->row(inbox)->count, 0);
-    EXPECT_EQ(view.sidebar()->refreshButton()->toolTip(),
-              QStringLiteral("Refresh: show changes made on your other devices (⇧⌘R). Also happens "
-                             "when you come back to the app."));
+    EXPECT_EQ(
+        view.sidebar()->refreshButton()->toolTip(),
+        QStringLiteral("Refresh: show changes made on your other devices (Ctrl+Shift+R). Also "
+                       "happens when you come back to the app."));
 }
 
 TEST_F(RootView, TheFirstSyncShowsTheStillLoadingRowAfterTheProjects) {
