@@ -5,8 +5,11 @@
 #include <numbers>
 
 #include "core/analysis/NoteModelFrames.h"
+#include "core/analysis/NoteScore.h"
+#include "core/model/MIDIFile.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/WavWriting.h"
 #include "platform/ml/NoteFinder.h"
 #include "platform/ml/NoteTranscriptionModel.h"
@@ -111,6 +114,31 @@ TEST_F(NoteFinderTest, BassAndGuitarReadTheFileTwiceOthersOnce) {
         for (std::size_t i = 1; i < notes.size(); ++i)
             EXPECT_LE(notes[i - 1].startFrame, notes[i].startFrame);
     }
+}
+
+TEST_F(NoteFinderTest, APianoClipFromFluidSynthMeetsTheOnsetFloor) {
+    // A melody ending on a chord, a note every 0.3 s; at 60 quarters a minute a quarter
+    // is a second.
+    const int written[][3] = {{60, 0, 0},  {64, 1, 0},  {67, 2, 0},  {72, 3, 2},
+                              {71, 5, 0},  {69, 6, 0},  {67, 7, 2},  {65, 9, 0},
+                              {64, 10, 0}, {62, 11, 0}, {60, 12, 4}, {55, 12, 4}};
+    MIDIFile::Track piano;
+    std::vector<TimedPitch> truth;
+    for (const auto& [pitch, step, held] : written) {
+        const double start = 0.25 + step * 0.3, length = 0.25 + held * 0.1;
+        piano.notes.emplace_back(static_cast<std::uint8_t>(pitch), start, length, 90);
+        truth.push_back({start, start + length, pitch});
+    }
+    const auto bytes =
+        MIDIFile(960, QuarterTempo(60.0), TimeSignature::fourFour, {piano}).encoded();
+    const auto wav = dir / "piano.wav";
+    renderWithFluidSynth(std::string(bytes.begin(), bytes.end()), wav);
+    std::vector<TimedPitch> found;
+    for (const auto& n : NoteFinder::findNotes(wav, NoteSource::whole(), modelFolder, opener))
+        found.push_back({n.startTime(), n.endTime(), n.pitch});
+    const auto score = NoteScore::score(found, truth, 0.05);
+    EXPECT_GE(score.fMeasure, 0.8)
+        << "precision " << score.precision << ", recall " << score.recall;
 }
 
 TEST(NoteFinderFloats, FlattensStridedFloat32AndFloat16ArraysInsideTheirData) {
