@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numbers>
 
 #include "core/analysis/NoteModelFrames.h"
@@ -186,4 +187,36 @@ TEST(NoteFinderFloats, FlattensStridedFloat32AndFloat16ArraysInsideTheirData) {
     EXPECT_EQ(
         NoteFinder::readFloats(flatShape, flatStride, one, 3, NoteFinder::ElementType::float32),
         (std::vector<float>{7, 8, 9}));
+}
+
+TEST(NoteFinderFloats, WidensEveryKindOfHalfPrecisionValue) {
+    struct Case {
+        std::uint16_t bits;
+        float value;
+    };
+    const Case cases[] = {
+        {0x3C00, 1.0f},
+        {0xC000, -2.0f},
+        {0x3555, 0.333251953125f},
+        {0x7BFF, 65504.0f},
+        {0x0400, 6.103515625e-5f},         // the smallest normal
+        {0x0001, 5.9604644775390625e-8f},  // the smallest subnormal
+        {0x83FF, -6.097555160522461e-5f},  // the largest subnormal, negative
+        {0x7C00, std::numeric_limits<float>::infinity()},
+        {0xFC00, -std::numeric_limits<float>::infinity()},
+    };
+    std::vector<std::uint16_t> halves;
+    for (const auto& c : cases)
+        halves.push_back(c.bits);
+    halves.push_back(0x8000);
+    halves.push_back(0x7E00);
+    const std::int64_t shape[] = {static_cast<std::int64_t>(halves.size())}, stride[] = {1};
+    const auto floats = NoteFinder::readFloats(shape, stride, halves.data(), halves.size(),
+                                               NoteFinder::ElementType::float16);
+    ASSERT_EQ(floats.size(), halves.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(floats[i], cases[i].value) << std::hex << cases[i].bits;
+    EXPECT_TRUE(std::signbit(floats[std::size(cases)])) << "negative zero";
+    EXPECT_EQ(floats[std::size(cases)], 0.0f);
+    EXPECT_TRUE(std::isnan(floats.back()));
 }
