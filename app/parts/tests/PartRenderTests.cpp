@@ -9,6 +9,7 @@
 #include "app/parts/PartRender.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 
 namespace cadrillo {
 namespace {
@@ -62,6 +63,50 @@ struct PartRenderTest : ::testing::Test {
     }
 };
 
+// A one-track Standard MIDI File of the messages at 120 quarters a minute, 480 ticks a
+// quarter: a tick is 1/960 s.
+std::string standardMIDIFile(const std::vector<TimedMIDI>& messages) {
+    std::string track = {0x00, '\xFF', 0x51, 0x03, 0x07, '\xA1', 0x20};  // 500,000 us
+    std::int64_t last = 0;
+    for (const auto& m : messages) {
+        const auto tick = std::llround(m.seconds.value() * 960);
+        std::int64_t delta = tick - last;
+        last = tick;
+        std::string bytes(1, static_cast<char>(delta & 0x7F));
+        while (delta >>= 7)
+            bytes.insert(bytes.begin(), static_cast<char>(0x80 | (delta & 0x7F)));
+        track += bytes + std::string(m.bytes.begin(), m.bytes.end());
+    }
+    track += std::string{0x00, '\xFF', 0x2F, 0x00};
+    const auto size = [](std::size_t n, int width) {
+        std::string out;
+        for (int i = width - 1; i >= 0; --i)
+            out += static_cast<char>((n >> (8 * i)) & 0xFF);
+        return out;
+    };
+    return "MThd" + size(6, 4) + size(0, 2) + size(1, 2) + size(480, 2) + "MTrk" +
+           size(track.size(), 4) + track;
+}
+
+// Where each note starts: the first frame near its written time above a tenth of the
+// loudest there.
+std::vector<double> onsetsNear(const std::vector<float>& samples,
+                               const std::vector<double>& times) {
+    std::vector<double> found;
+    for (double t : times) {
+        const auto from = static_cast<std::size_t>((t - 0.05) * 44100);
+        const auto to = std::min(samples.size(), static_cast<std::size_t>((t + 0.15) * 44100));
+        float loudest = 0;
+        for (std::size_t i = from; i < to; ++i)
+            loudest = std::max(loudest, std::abs(samples[i]));
+        std::size_t i = from;
+        while (i < to && std::abs(samples[i]) <= loudest / 10)
+            ++i;
+        found.push_back(static_cast<double>(i) / 44100);
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST(PartRenderMessages, NotesLastTenMillisecondsPlayAtLeastVelocityOneAndSortByKind) {
@@ -101,6 +146,30 @@ TEST_F(PartRenderTest, WritesEachFormatByItsExtensionWithASecondOfTail) {
                 loudest = std::max(loudest, std::abs(s));
             EXPECT_GT(loudest, 0.01f) << c.name;
         }
+    }
+}
+
+TEST_F(PartRenderTest, APianoPartStartsItsNotesWhereFluidSynthDoes) {
+    // A note every two quarters, half a quarter long, at 120 quarters a minute.
+    const std::uint8_t pitches[] = {60, 67, 64, 72, 57};
+    std::vector<PartNote> notes;
+    std::vector<double> times;
+    for (std::size_t i = 0; i < std::size(pitches); ++i) {
+        notes.emplace_back(pitches[i], 0.5 + 2.0 * static_cast<double>(i), 0.5, 100);
+        times.push_back(0.25 + static_cast<double>(i));
+    }
+    const auto midi = Bounce::render(PartLoop(notes, 10), 10, QuarterTempo(120.0));
+    PartRender::Voice voice;
+    voice.preset = InstrumentPreset::grandPiano;
+    voice.midi = midi;
+    const auto ours = dir / "part.wav", theirs = dir / "fluidsynth.wav";
+    PartRender::render({voice}, ours, 5, sounds);
+    renderWithFluidSynth(standardMIDIFile(midi), theirs);
+    const auto expected = onsetsNear(readBack(theirs).second, times);
+    const auto found = onsetsNear(readBack(ours).second, times);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(found[i], expected[i], 0.010) << "note " << i;
+        EXPECT_NEAR(expected[i], times[i], 0.010) << "note " << i;
     }
 }
 

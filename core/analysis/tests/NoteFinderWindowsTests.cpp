@@ -125,33 +125,44 @@ TEST(NoteModelFrames, RunsEveryWindowInOrderAndJoinsTheOutputs) {
 }
 
 TEST(NoteModelFrames, StopsBeforeTheNextWindowWhenCancelled) {
-    std::stop_source stop;
-    struct StoppingModel : LabellingModel {
-        std::stop_source* stop = nullptr;
-        NoteModelOutput run(std::span<const float> window) override {
-            auto out = LabellingModel::run(window);
-            if (windows.size() == 2) stop->request_stop();
-            return out;
-        }
-    } model;
-    model.stop = &stop;
-    std::vector<float> samples(220500);
-    EXPECT_THROW(NoteModelFrames::transcribe(samples, model, stop.get_token()), Cancelled);
-    EXPECT_EQ(model.windows.size(), 2u);
+    // Stopped while the second or the third window runs.
+    for (const std::size_t stopIn : {2u, 3u}) {
+        std::stop_source stop;
+        struct StoppingModel : LabellingModel {
+            std::stop_source* stop = nullptr;
+            std::size_t stopIn = 0;
+            NoteModelOutput run(std::span<const float> window) override {
+                auto out = LabellingModel::run(window);
+                if (windows.size() == stopIn) stop->request_stop();
+                return out;
+            }
+        } model;
+        model.stop = &stop;
+        model.stopIn = stopIn;
+        std::vector<float> samples(220500);
+        EXPECT_THROW(NoteModelFrames::transcribe(samples, model, stop.get_token()), Cancelled);
+        EXPECT_EQ(model.windows.size(), stopIn);
+    }
 }
 
 TEST(NoteModelFrames, RefusesOutputsOfAnotherSize) {
-    struct ShortModel : NoteModelRunner {
-        NoteModelOutput run(std::span<const float>) override {
-            return {std::vector<float>(172 * 88), std::vector<float>(172 * 88),
-                    std::vector<float>(172 * 263)};
-        }
+    struct WrongModel : NoteModelRunner {
+        NoteModelOutput output;
+        NoteModelOutput run(std::span<const float>) override { return output; }
     } model;
-    std::vector<float> samples(1000);
-    try {
-        NoteModelFrames::transcribe(samples, model);
-        FAIL();
-    } catch (const NoteModelBadOutput& e) {
-        EXPECT_STREQ(e.what(), "The note finder gave an unexpected answer.");
+    const auto output = [](std::size_t frames, std::size_t contourBins) {
+        return NoteModelOutput{std::vector<float>(frames * 88), std::vector<float>(frames * 88),
+                               std::vector<float>(frames * contourBins)};
+    };
+    // A contour bin short, and a frame short in every output.
+    for (const auto& wrong : {output(172, 263), output(171, 264)}) {
+        model.output = wrong;
+        std::vector<float> samples(1000);
+        try {
+            NoteModelFrames::transcribe(samples, model);
+            ADD_FAILURE() << wrong.notes.size();
+        } catch (const NoteModelBadOutput& e) {
+            EXPECT_STREQ(e.what(), "The note finder gave an unexpected answer.");
+        }
     }
 }

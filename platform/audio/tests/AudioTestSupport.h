@@ -4,6 +4,8 @@
 // with mir_eval) and reading their output.
 
 #include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/analysis/AudioFileOpening.h"
+#include "core/testing/TempDir.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 
 namespace cadrillo::testsupport {
@@ -90,6 +93,23 @@ inline std::vector<float> floatsFrom(const std::string& bytes) {
     std::vector<float> out(bytes.size() / sizeof(float));
     std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
     return out;
+}
+
+// Debian's General MIDI SoundFont.
+inline const std::filesystem::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// Renders `midi` (a Standard MIDI File's bytes) with FluidSynth to `wav` at 44.1 kHz,
+// without chorus. Test programs run side by side and may render the same file at once:
+// each renders under names of its own, and the last rename leaves the same bytes.
+inline void renderWithFluidSynth(const std::string& midi, const std::filesystem::path& wav) {
+    const auto own = wav.stem().string() + "." + std::to_string(::getpid());
+    const auto mid = wav.parent_path() / (own + ".mid");
+    writeFile(mid, midi);
+    const auto partial = wav.parent_path() / (own + ".partial.wav");
+    mustRun("fluidsynth -ni -q -C 0 -g 0.6 -r 44100 -T wav -F " + quoted(partial) + " " +
+            quoted(soundFont) + " " + quoted(mid) + " >/dev/null");
+    std::filesystem::rename(partial, wav);
+    std::filesystem::remove(mid);
 }
 
 }  // namespace cadrillo::testsupport

@@ -4,8 +4,6 @@
 // General MIDI SoundFont. Renders are kept in the build folder by the contents of their
 // MIDI file, so a second run reuses them.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,8 +14,6 @@
 #include "platform/audio/tests/AudioTestSupport.h"
 
 namespace cadrillo::testsupport {
-
-inline const std::filesystem::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 // At 60 quarter notes a minute a quarter note is one second.
 inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
@@ -69,17 +65,7 @@ inline std::filesystem::path renderBenchmark(const BenchmarkSong& song, Seconds 
     std::filesystem::create_directories(folder);
     const auto stem = song.name + "-" + std::to_string(std::hash<std::string>{}(midi));
     const auto wav = folder / (stem + ".wav");
-    if (std::filesystem::exists(wav)) return wav;
-    // Test programs run side by side and may render the same song at once: each renders
-    // under names of its own, and the last rename leaves the same bytes.
-    const auto own = stem + "." + std::to_string(::getpid());
-    const auto mid = folder / (own + ".mid");
-    writeFile(mid, midi);
-    const auto partial = folder / (own + ".partial.wav");
-    mustRun("fluidsynth -ni -q -C 0 -g 0.6 -r 44100 -T wav -F " + quoted(partial) + " " +
-            quoted(soundFont) + " " + quoted(mid) + " >/dev/null");
-    std::filesystem::rename(partial, wav);
-    std::filesystem::remove(mid);
+    if (!std::filesystem::exists(wav)) renderWithFluidSynth(midi, wav);
     return wav;
 }
 

@@ -15,8 +15,7 @@ namespace {
 
 using testsupport::mustRun;
 using testsupport::quoted;
-
-const std::filesystem::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+using testsupport::soundFont;
 
 struct KnownChord {
     const char* name;

@@ -21,7 +21,6 @@ using namespace cadrillo::testsupport;
 
 namespace {
 
-const std::filesystem::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 const auto modelFolder = std::filesystem::path(CADRILLO_SOURCE_DIR) / "resources" /
                          NoteTranscriptionModel::resourceFolder;
 

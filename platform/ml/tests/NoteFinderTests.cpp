@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numbers>
 
 #include "core/analysis/NoteModelFrames.h"
+#include "core/analysis/NoteScore.h"
+#include "core/model/MIDIFile.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/WavWriting.h"
 #include "platform/ml/NoteFinder.h"
 #include "platform/ml/NoteTranscriptionModel.h"
@@ -113,6 +117,31 @@ TEST_F(NoteFinderTest, BassAndGuitarReadTheFileTwiceOthersOnce) {
     }
 }
 
+TEST_F(NoteFinderTest, APianoClipFromFluidSynthMeetsTheOnsetFloor) {
+    // A melody ending on a chord, a note every 0.3 s; at 60 quarters a minute a quarter
+    // is a second.
+    const int written[][3] = {{60, 0, 0},  {64, 1, 0},  {67, 2, 0},  {72, 3, 2},
+                              {71, 5, 0},  {69, 6, 0},  {67, 7, 2},  {65, 9, 0},
+                              {64, 10, 0}, {62, 11, 0}, {60, 12, 4}, {55, 12, 4}};
+    MIDIFile::Track piano;
+    std::vector<TimedPitch> truth;
+    for (const auto& [pitch, step, held] : written) {
+        const double start = 0.25 + step * 0.3, length = 0.25 + held * 0.1;
+        piano.notes.emplace_back(static_cast<std::uint8_t>(pitch), start, length, 90);
+        truth.push_back({start, start + length, pitch});
+    }
+    const auto bytes =
+        MIDIFile(960, QuarterTempo(60.0), TimeSignature::fourFour, {piano}).encoded();
+    const auto wav = dir / "piano.wav";
+    renderWithFluidSynth(std::string(bytes.begin(), bytes.end()), wav);
+    std::vector<TimedPitch> found;
+    for (const auto& n : NoteFinder::findNotes(wav, NoteSource::whole(), modelFolder, opener))
+        found.push_back({n.startTime(), n.endTime(), n.pitch});
+    const auto score = NoteScore::score(found, truth, 0.05);
+    EXPECT_GE(score.fMeasure, 0.8)
+        << "precision " << score.precision << ", recall " << score.recall;
+}
+
 TEST(NoteFinderFloats, FlattensStridedFloat32AndFloat16ArraysInsideTheirData) {
     // A [2, 3, 2] array stored with padded rows: strides 8, 2, 1 in 16 elements.
     std::vector<float> padded(16, -1.0f);
@@ -158,4 +187,36 @@ TEST(NoteFinderFloats, FlattensStridedFloat32AndFloat16ArraysInsideTheirData) {
     EXPECT_EQ(
         NoteFinder::readFloats(flatShape, flatStride, one, 3, NoteFinder::ElementType::float32),
         (std::vector<float>{7, 8, 9}));
+}
+
+TEST(NoteFinderFloats, WidensEveryKindOfHalfPrecisionValue) {
+    struct Case {
+        std::uint16_t bits;
+        float value;
+    };
+    const Case cases[] = {
+        {0x3C00, 1.0f},
+        {0xC000, -2.0f},
+        {0x3555, 0.333251953125f},
+        {0x7BFF, 65504.0f},
+        {0x0400, 6.103515625e-5f},         // the smallest normal
+        {0x0001, 5.9604644775390625e-8f},  // the smallest subnormal
+        {0x83FF, -6.097555160522461e-5f},  // the largest subnormal, negative
+        {0x7C00, std::numeric_limits<float>::infinity()},
+        {0xFC00, -std::numeric_limits<float>::infinity()},
+    };
+    std::vector<std::uint16_t> halves;
+    for (const auto& c : cases)
+        halves.push_back(c.bits);
+    halves.push_back(0x8000);
+    halves.push_back(0x7E00);
+    const std::int64_t shape[] = {static_cast<std::int64_t>(halves.size())}, stride[] = {1};
+    const auto floats = NoteFinder::readFloats(shape, stride, halves.data(), halves.size(),
+                                               NoteFinder::ElementType::float16);
+    ASSERT_EQ(floats.size(), halves.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(floats[i], cases[i].value) << std::hex << cases[i].bits;
+    EXPECT_TRUE(std::signbit(floats[std::size(cases)])) << "negative zero";
+    EXPECT_EQ(floats[std::size(cases)], 0.0f);
+    EXPECT_TRUE(std::isnan(floats.back()));
 }
