@@ -298,35 +298,24 @@ std::vector<DeletedItem> LibraryItems::recentlyDeleted() const {
 }
 
 void LibraryItems::restoreDeleted(DeletedItem item) {
-    const auto& library = model_.library();
-    if (!library) return;
-    try {
-        Library handle = *library;
-        RecentlyDeleted(handle).restore(item);
-    } catch (const std::exception& error) {
-        model_.reportError(error);
-    }
-    model_.reloadNow();
+    changeRecentlyDeleted([&](RecentlyDeleted& deleted) { deleted.restore(item); });
 }
 
 void LibraryItems::purgeDeleted(const DeletedItem& item) {
-    const auto& library = model_.library();
-    if (!library) return;
-    try {
-        Library handle = *library;
-        RecentlyDeleted(handle).purgeDeleted(item);
-    } catch (const std::exception& error) {
-        model_.reportError(error);
-    }
-    model_.reloadNow();
+    changeRecentlyDeleted([&](RecentlyDeleted& deleted) { deleted.purgeDeleted(item); });
 }
 
 void LibraryItems::emptyRecentlyDeleted() {
+    changeRecentlyDeleted([](RecentlyDeleted& deleted) { deleted.emptyRecentlyDeleted(); });
+}
+
+void LibraryItems::changeRecentlyDeleted(const std::function<void(RecentlyDeleted&)>& change) {
     const auto& library = model_.library();
     if (!library) return;
     try {
         Library handle = *library;
-        RecentlyDeleted(handle).emptyRecentlyDeleted();
+        RecentlyDeleted deleted(handle);
+        change(deleted);
     } catch (const std::exception& error) {
         model_.reportError(error);
     }

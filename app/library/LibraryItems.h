@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "core/model/UUID.h"
 
 namespace cadrillo {
+
+class RecentlyDeleted;
 
 class AppModel;
 class LibrarySelection;
@@ -52,6 +55,8 @@ class LibraryItems {
     void emptyRecentlyDeleted();
 
   private:
+    // Runs the change on Recently Deleted, reports a failure and reads the library again.
+    void changeRecentlyDeleted(const std::function<void(RecentlyDeleted&)>& change);
     // Looks up the node the three create operations made and selects it.
     void selectCreated(const std::filesystem::path& created, PackageRef::Kind kind,
                        const std::optional<UUID>& projectID);

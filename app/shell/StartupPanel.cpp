@@ -65,7 +65,7 @@ QString StartupStatusLine::text(const LibraryOpening* opening, bool slow,
         return QStringLiteral("Loading ") + QString::fromStdString(progress.label()) +
                QStringLiteral("  \u00B7  ") + QString::number(progress.count);
     }
-    return slow ? QStringLiteral("Waiting for iCloud\u2026")
+    return slow ? QStringLiteral("Waiting for your library\u2019s files\u2026")
                 : QStringLiteral("Opening your library\u2026");
 }
 

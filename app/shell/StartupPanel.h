@@ -23,7 +23,7 @@ class StartupStatusLine : public QWidget {
                       QWidget* parent = nullptr);
 
     // The demo text; "Loading " + item " — " file + "  ·  " + count while a load
-    // reports; else "Waiting for iCloud…" once slow, "Opening your library…" before.
+    // reports; else "Waiting for your library’s files…" once slow, "Opening your library…" before.
     static QString text(const LibraryOpening* opening, bool slow,
                         const std::optional<QString>& demo);
     QString text() const { return text(opening_, slow_, demo_); }

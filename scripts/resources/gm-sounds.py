@@ -32,7 +32,7 @@ PRESETS = [
     ("pizzicato", False, 45), ("harp", False, 46), ("choir", False, 52),
 ]
 
-# Generator numbers of the SoundFont 2.04 specification.
+# The SoundFont format's generator numbers.
 START_OFFSET, END_OFFSET, LOOP_START_OFFSET, LOOP_END_OFFSET = 0, 1, 2, 3
 START_COARSE, END_COARSE, LOOP_START_COARSE, LOOP_END_COARSE = 4, 12, 45, 50
 PAN = 17

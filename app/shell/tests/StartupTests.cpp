@@ -37,7 +37,7 @@ TEST_F(Startup, StatusLineSaysWhatTheLoadIsDoing) {
     EXPECT_EQ(StartupStatusLine::text(&models->opening, false, std::nullopt),
               "Opening your library\u2026");
     EXPECT_EQ(StartupStatusLine::text(&models->opening, true, std::nullopt),
-              "Waiting for iCloud\u2026");
+              "Waiting for your library\u2019s files\u2026");
     models->opening.setLoadProgress(LoadProgress{"Band", "song.json", 3});
     EXPECT_EQ(StartupStatusLine::text(&models->opening, true, std::nullopt),
               "Loading Band \u2014 song.json  \u00B7  3");
@@ -46,7 +46,7 @@ TEST_F(Startup, StatusLineSaysWhatTheLoadIsDoing) {
     // Back to the wait once the load stops reporting.
     models->opening.setLoadProgress(std::nullopt);
     EXPECT_EQ(StartupStatusLine::text(&models->opening, true, std::nullopt),
-              "Waiting for iCloud\u2026");
+              "Waiting for your library\u2019s files\u2026");
 }
 
 TEST_F(Startup, PanelTurnsSlowAfterThreeSeconds) {
@@ -59,7 +59,7 @@ TEST_F(Startup, PanelTurnsSlowAfterThreeSeconds) {
     EXPECT_FALSE(panel.slow());
     clock->advance(1ms);
     EXPECT_TRUE(panel.slow());
-    EXPECT_EQ(panel.statusLine()->text(), "Waiting for iCloud\u2026");
+    EXPECT_EQ(panel.statusLine()->text(), "Waiting for your library\u2019s files\u2026");
     QStringList texts;
     for (QLabel* label : panel.findChildren<QLabel*>())
         texts << label->text();
