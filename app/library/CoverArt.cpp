@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
-
 #include "app/library/AppModel.h"
+#include "core/library/FileStamp.h"
 
 namespace cadrillo {
 
@@ -13,11 +12,9 @@ namespace fs = std::filesystem;
 CoverArt::CoverArt(AppModel& model) : model_(model) {}
 
 std::optional<std::string> CoverArt::artKey(const fs::path& file) {
-    struct stat facts {};
-    if (::stat(file.c_str(), &facts) != 0) return std::nullopt;
-    const double seconds = static_cast<double>(facts.st_mtim.tv_sec) +
-                           static_cast<double>(facts.st_mtim.tv_nsec) / 1e9;
-    return file.string() + "|" + fmt::format("{}", seconds);
+    const auto stamp = FileStamp::of(file);
+    if (!stamp) return std::nullopt;
+    return fmt::format("{}|{}|{}", file.string(), stamp->size, stamp->modifiedSeconds());
 }
 
 std::shared_ptr<const ArtImage> CoverArt::artImage(const std::optional<fs::path>& file) {

@@ -24,8 +24,8 @@ class CoverArt {
 
     std::shared_ptr<const ArtImage> artImage(const std::optional<std::filesystem::path>& file);
     RGBColor accentColor(const std::optional<std::filesystem::path>& file);
-    // The file's path, "|" and its modification time in seconds since 1970; none when
-    // the time can't be read.
+    // The file's path, size and modification time: a cover rewritten under its old name
+    // gets a new key. None when the file can't be read.
     static std::optional<std::string> artKey(const std::filesystem::path& file);
 
   private:

@@ -25,6 +25,14 @@ LibraryWatch::LibraryWatch(AppModel& model, CloudUIState& cloudUI, LibraryCloudF
                            LibraryTexts& texts, QObject* parent)
     : QObject(parent), model_(model), cloudUI_(cloudUI), cloudFiles_(cloudFiles), texts_(texts) {}
 
+LibraryWatch::~LibraryWatch() {
+    for (const auto& watch : watches_) {
+        watch->onStop.reset();
+        if (watch->timer) watch->timer->cancel();
+        watch->promise->finish();
+    }
+}
+
 void LibraryWatch::setRefreshing(bool refreshing) {
     if (isRefreshing_ == refreshing) return;
     isRefreshing_ = refreshing;
@@ -88,6 +96,7 @@ QFuture<void> LibraryWatch::watchForOutsideChanges(std::stop_token stop) {
                                   Qt::QueuedConnection);
                           }));
     auto future = watch->promise->future();
+    watches_.push_back(watch);
     watchWait(watch);
     return future;
 }
@@ -96,16 +105,19 @@ void LibraryWatch::watchWait(const std::shared_ptr<Watch>& watch) {
     if (watch->stop.stop_requested()) {
         watch->onStop.reset();
         watch->promise->finish();
+        std::erase(watches_, watch);
         return;
     }
     watch->waiting = true;
-    watch->timer = model_.clock()->singleShot(watchInterval, this, [this, watch] {
-        // The timer holds the watch; letting go of it here ends that cycle.
-        watch->timer.reset();
-        if (!watch->waiting) return;
-        watch->waiting = false;
-        watchTick(watch);
-    });
+    watch->timer =
+        model_.clock()->singleShot(watchInterval, this, [this, weak = std::weak_ptr(watch)] {
+            const auto watch = weak.lock();
+            if (!watch) return;
+            watch->timer.reset();
+            if (!watch->waiting) return;
+            watch->waiting = false;
+            watchTick(watch);
+        });
 }
 
 void LibraryWatch::watchTick(const std::shared_ptr<Watch>& watch) {
@@ -114,7 +126,9 @@ void LibraryWatch::watchTick(const std::shared_ptr<Watch>& watch) {
     runInBackground(
         model_.pool(), this, TaskPriority::utility,
         [root = library->root()] { return AppModel::libraryFingerprint(root); },
-        [this, watch](Outcome<std::int64_t> fingerprint) {
+        [this, weak = std::weak_ptr(watch)](Outcome<std::int64_t> fingerprint) {
+            const auto watch = weak.lock();
+            if (!watch) return;
             if (fingerprint.failed()) return watchWait(watch);
             const std::int64_t value = *fingerprint.value;
             // The first value is only recorded.
@@ -126,7 +140,9 @@ void LibraryWatch::watchTick(const std::shared_ptr<Watch>& watch) {
             if (value == *known) return watchWait(watch);
             // Changed elsewhere. The reload inside the refresh records the new fingerprint.
             if (cloudUI_.libraryChanged) cloudUI_.libraryChanged();
-            refreshThen([this, watch] { watchWait(watch); });
+            refreshThen([this, weak] {
+                if (const auto watch = weak.lock()) watchWait(watch);
+            });
         });
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 namespace cadrillo {
 
@@ -29,6 +30,7 @@ class LibraryWatch : public QObject {
 
     LibraryWatch(AppModel& model, CloudUIState& cloudUI, LibraryCloudFiles& cloudFiles,
                  LibraryTexts& texts, QObject* parent = nullptr);
+    ~LibraryWatch() override;
 
     // Brings down files not yet local, then loads again. A refresh asked for while one
     // runs returns at once.
@@ -58,6 +60,9 @@ class LibraryWatch : public QObject {
     LibraryCloudFiles& cloudFiles_;
     LibraryTexts& texts_;
     bool isRefreshing_ = false;
+    // The running watches; their timers and callbacks hold them only weakly, so a watch
+    // never outlives this object.
+    std::vector<std::shared_ptr<Watch>> watches_;
 };
 
 }  // namespace cadrillo

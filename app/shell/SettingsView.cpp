@@ -170,7 +170,7 @@ SettingsView::SettingsView(UserDefaults& defaults, QWidget* parent)
     deviceCard->addRow(
         labelledRow(QStringLiteral("Name in version history"), deviceName_, deviceCard));
     column->addWidget(caption(QStringLiteral("Shown next to versions saved here, so you can tell "
-                                             "your computer and iPhone apart."),
+                                             "this computer and your other devices apart."),
                               form));
     connect(deviceName_, &QLineEdit::textChanged, this, [this](const QString& text) {
         defaults_.setData(DeviceName::nameKey, text.toStdString());
@@ -216,7 +216,7 @@ SettingsView::SettingsView(UserDefaults& defaults, QWidget* parent)
     // Privacy & Legal.
     FormCard* legalCard = section(QStringLiteral("Privacy & Legal"));
     auto* note = caption(QStringLiteral("Without an account, Cadrillo collects nothing: your files "
-                                        "stay on your devices and in your own iCloud Drive. "
+                                        "stay on your devices and in your own library folder. "
                                         "Cadrillo keeps what the Privacy Policy lists. No ads, "
                                         "tracking or analytics either way."),
                          legalCard);

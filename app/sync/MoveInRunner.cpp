@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 std::string MoveInRunner::roomMessage(std::int64_t needed, std::int64_t free) {
     return "There isn't enough room on this computer to bring your songs in. They need about " +
            MoveInSpace::describe(needed) + " and only " + MoveInSpace::describe(free) +
-           " is free. Free up some space and try again from Settings. Nothing in your iCloud "
-           "library was changed.";
+           " is free. Free up some space and try again from Settings. Nothing in your library "
+           "folder "
+           "was changed.";
 }
 
 MoveInRunner::MoveInRunner(LibraryOpening& opening, QThreadPool* pool, QObject* parent)

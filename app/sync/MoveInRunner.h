@@ -54,10 +54,10 @@ class MoveInRunner : public QObject {
 
     static constexpr int checkpointEvery = 25;
     static constexpr std::chrono::seconds readTimeout{2};
-    static constexpr std::string_view notDownloadedReason = "not downloaded from iCloud yet";
+    static constexpr std::string_view notDownloadedReason = "not downloaded to this computer yet";
     static constexpr std::string_view goneReason = "the file is gone";
     static constexpr std::string_view failedMessage =
-        "Couldn't bring your songs in. Nothing in your iCloud library was changed. Try again "
+        "Couldn't bring your songs in. Nothing in your library folder was changed. Try again "
         "from Settings.";
     // "There isn't enough room on this computer …" with both sizes.
     static std::string roomMessage(std::int64_t needed, std::int64_t free);

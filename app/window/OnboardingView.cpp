@@ -80,9 +80,10 @@ OnboardingView::OnboardingView(LibraryModels& models, LibraryLocation::Environme
     title_->setGraphicsEffect(glow);
     column->addWidget(title_, 0, Qt::AlignHCenter);
 
-    intro_ = wrappedText(QStringLiteral("Pick where your songs live. Use a folder in iCloud Drive "
-                                        "and your Mac and iPhone will share it."),
-                         bundledFont("CourierPrime-Regular", 15), this);
+    intro_ =
+        wrappedText(QStringLiteral("Pick where your songs live. Use a folder your other devices "
+                                   "sync, and they will share it."),
+                    bundledFont("CourierPrime-Regular", 15), this);
     column->addWidget(intro_, 0, Qt::AlignHCenter);
 
     const bool sandboxed = LibraryLocation::isSandboxed(environment);
@@ -92,9 +93,10 @@ OnboardingView::OnboardingView(LibraryModels& models, LibraryLocation::Environme
         mainButton_ = new ProminentButton(QStringLiteral("Choose Your Cadrillwork Folder"), this);
         connect(mainButton_, &QAbstractButton::clicked, this, &OnboardingView::chooseFolder);
         column->addWidget(mainButton_, 0, Qt::AlignHCenter);
-        hint_ = wrappedText(QStringLiteral("In the picker, open iCloud Drive and pick (or make) a "
-                                           "folder called Cadrillwork."),
-                            systemFont(12), this);
+        hint_ =
+            wrappedText(QStringLiteral("In the picker, open your Music folder and pick (or make) a "
+                                       "folder called Cadrillwork."),
+                        systemFont(12), this);
         column->addWidget(hint_, 0, Qt::AlignHCenter);
     } else if (folder) {
         // The default folder lies in the music folder here, and the button says so.
@@ -113,12 +115,6 @@ OnboardingView::OnboardingView(LibraryModels& models, LibraryLocation::Environme
             models_.opening.open(folder, true);
         });
         column->addWidget(mainButton_, 0, Qt::AlignHCenter);
-    } else {
-        hint_ = wrappedText(QStringLiteral("iCloud Drive looks turned off. Turn it on in "
-                                           "Settings › Apple Account › iCloud to sync with "
-                                           "your iPhone."),
-                            systemFont(12), this);
-        column->addWidget(hint_, 0, Qt::AlignHCenter);
     }
     if (!sandboxed) {
         auto* other = new QPushButton(QStringLiteral("Choose Another Folder…"), this);

@@ -219,11 +219,13 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
         if (row.kind == RowKind::project) url = model_.snapshot().artURLForProject(row.id);
         if (row.kind == RowKind::album) url = model_.snapshot().artURLForAlbum(row.id);
         if (!url) return {};
-        const std::string key = url->string();
-        if (const auto found = covers_.find(key); found != covers_.end()) return found->second;
+        // A new cover keeps the art file's name: the key must change with its content.
+        const auto key = CoverArt::artKey(*url);
+        if (!key) return {};
+        if (const auto found = covers_.find(*key); found != covers_.end()) return found->second;
         QPixmap made;
         if (const auto image = models_.art.artImage(url)) made = thumbnail(*image, 36);
-        covers_.emplace(key, made);
+        covers_.emplace(*key, made);
         return made;
     }
 

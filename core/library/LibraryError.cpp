@@ -36,7 +36,7 @@ std::string message(LibraryError::Kind kind, const std::string& value,
         case K::outOfDate:
             return m +
                    "\u201D changed on another device and hasn't reached this one yet, so this "
-                   "change wasn't saved over it. Try again once iCloud catches up.";
+                   "change wasn't saved over it. Try again once it has synced here.";
         case K::notADrumPart:
             return m + "\u201D has no drum grid, so there's nothing to convert.";
         case K::unsafeFileName:

@@ -138,10 +138,8 @@ fs::path musicFolder(const fs::path& home, const Environment& environment) {
 
 std::optional<fs::path> iCloudDriveFolder(const fs::path& home, const Environment& environment) {
     if (isSandboxed(environment)) return std::nullopt;
-    const fs::path music = musicFolder(home, environment);
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(music, error))) return std::nullopt;
-    return music / defaultFolderName;
+    // Offered even before the music folder exists: picking it makes both.
+    return musicFolder(home, environment) / defaultFolderName;
 }
 
 std::optional<fs::path> iCloudDriveFolder() {

@@ -48,7 +48,7 @@ std::optional<MoveInSection::Status> MoveInSection::status(const MoveInRunner::S
 MoveInSection::MoveInSection(MoveInSettings moveIn, QWidget* parent)
     : AccountSection(QStringLiteral("Your songs"), parent), moveIn_(std::move(moveIn)) {
     addRow(toneLabel(QStringLiteral("Songs already in your account aren't copied twice. Your "
-                                    "iCloud folder is only read, never changed."),
+                                    "library folder is only read, never changed."),
                      systemFont(12), &Color::mutedInk));
     start_ = new PageButton(QStringLiteral("Bring in songs from this computer"), false);
     connect(start_, &QAbstractButton::clicked, this, [this] {

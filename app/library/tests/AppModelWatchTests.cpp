@@ -139,6 +139,14 @@ TEST_F(Watch, AStopDuringTheWaitRunsTheTickAndEnds) {
     EXPECT_EQ(clock->pendingCount(), 0u);
 }
 
+TEST_F(Watch, AWatchEndsWithTheModelsThatRunIt) {
+    std::stop_source stop;
+    const auto waiting = models->watch.watchForOutsideChanges(stop.get_token());
+    models.reset();
+    EXPECT_TRUE(waiting.isFinished());
+    EXPECT_EQ(clock->pendingCount(), 0u);
+}
+
 TEST_F(Watch, WithoutALibraryTicksDoNothing) {
     models.reset();
     AppModel& m = makeModel();

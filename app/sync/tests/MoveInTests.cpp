@@ -192,7 +192,7 @@ TEST_F(MoveInTest, TooLittleRoomStopsBeforeAnythingIsCopied) {
               MoveInRunner::State::failed(
                   "There isn't enough room on this computer to bring your songs in. They need "
                   "about 11.0 GB and only 5.0 GB is free. Free up some space and try again from "
-                  "Settings. Nothing in your iCloud library was changed."));
+                  "Settings. Nothing in your library folder was changed."));
     EXPECT_TRUE(tree(destination()).empty());
     const auto lines = log();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "sync: move-in stopped: <private>"),
@@ -260,7 +260,7 @@ TEST_F(MoveInTest, AFileAlreadyThereWithOtherContentComesInBesideIt) {
               "lyrics of song 1\n");
     EXPECT_EQ(MoveInCheckpoint::load(destination()).skipped,
               (std::map<std::string, std::string>{
-                  {"Demos.cwpr/Tune.cwso/notes.md", "not downloaded from iCloud yet"}}));
+                  {"Demos.cwpr/Tune.cwso/notes.md", "not downloaded to this computer yet"}}));
 }
 
 TEST_F(MoveInTest, FoldersInsideOneAnotherAreRefusedBeforeAnythingIsCopied) {

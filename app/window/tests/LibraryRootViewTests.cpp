@@ -143,14 +143,22 @@ TEST_F(RootView, ACancelledPickLeavesOnboardingAsItWas) {
     EXPECT_FALSE(model->errorMessage());
 }
 
-TEST_F(RootView, WithoutAMusicFolderOnboardingSaysTheDriveIsOff) {
+TEST_F(RootView, WithoutAMusicFolderTheDefaultFolderIsStillOfferedAndMade) {
     fs::remove_all(home / "Music");
     LibraryRootView& view = makeRoot();
-    EXPECT_EQ(view.onboarding()->mainButton(), nullptr);
-    ASSERT_NE(view.onboarding()->hint(), nullptr);
-    EXPECT_TRUE(view.onboarding()->hint()->text().startsWith(
-        QStringLiteral("iCloud Drive looks turned off.")));
+    ASSERT_NE(view.onboarding()->mainButton(), nullptr);
+    EXPECT_EQ(view.onboarding()->mainButton()->text(), QStringLiteral("Use Music › Cadrillwork"));
+    EXPECT_EQ(view.onboarding()->hint(), nullptr);
     EXPECT_NE(view.onboarding()->otherFolderButton(), nullptr);
+    for (const QLabel* label : view.onboarding()->findChildren<QLabel*>())
+        for (const char* name : {"iCloud", "iPhone", "Mac ", "Apple"})
+            EXPECT_FALSE(label->text().contains(QLatin1String(name)))
+                << label->text().toStdString();
+
+    QTest::mouseClick(view.onboarding()->mainButton(), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(fs::is_directory(home / "Music" / "Cadrillwork" / LibraryLayout::inboxFolderName));
+    EXPECT_EQ(view.content(), LibraryRootView::Content::split);
 }
 
 TEST_F(RootView, ASandboxedStartOffersOnlyThePicker) {
@@ -595,6 +603,41 @@ TEST_F(RootView, CoverArtOfTheSelectionSetsTheAccentAndTheNeutralTone) {
     pump();
     EXPECT_FALSE(ThemeTone::shared().neutral());
     EXPECT_EQ(PageAccent::of(view.detail()), Color::defaultAccent());
+}
+
+TEST_F(RootView, ASidebarCoverRewrittenUnderItsOldNameIsDrawnAnew) {
+    openSampleLibrary();
+    writePPM(first / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
+    JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
+    record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
+    writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
+    model->reloadNow();
+    LibraryRootView& view = makeRoot();
+    const UUID album = model->snapshot().projects[0].albums[0].meta.id;
+    const auto coverColor = [&] {
+        QTreeView* tree = view.sidebar()->tree();
+        const QModelIndex index = view.sidebar()->rows()->index(SidebarItem::album(album));
+        tree->scrollTo(index);
+        const QRect row = tree->visualRect(index);
+        // The cover is the first thing drawn after the row's indent.
+        QImage picture = tree->viewport()->grab().toImage();
+        for (int x = row.left(); x < row.right(); ++x) {
+            const QColor c = picture.pixelColor(x, row.center().y());
+            if (c.saturation() > 150) return c;
+        }
+        return QColor();
+    };
+    EXPECT_GT(coverColor().red(), 150);
+
+    // A new cover under the same name, as the album page's art well writes it.
+    const auto before = fs::last_write_time(first / "art.ppm");
+    writePPM(first / "art.ppm", 30, 10, {0.1, 0.1, 0.9});
+    fs::last_write_time(first / "art.ppm", before + std::chrono::seconds(1));
+    model->reloadNow();
+    pump();
+    const QColor after = coverColor();
+    EXPECT_GT(after.blue(), 150);
+    EXPECT_LT(after.red(), 100);
 }
 
 TEST_F(RootView, TheEmptyDetailCarriesTheDropZone) {

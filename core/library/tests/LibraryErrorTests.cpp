@@ -36,7 +36,7 @@ TEST(LibraryError, MessagesAsTheUserReadsThem) {
         {LibraryError::outOfDate("song.json"), K::outOfDate,
          "\u201Csong.json\u201D changed on another device and hasn't reached this one yet, so this "
          "change "
-         "wasn't saved over it. Try again once iCloud catches up."},
+         "wasn't saved over it. Try again once it has synced here."},
         {LibraryError::notADrumPart("Bass"), K::notADrumPart,
          "\u201CBass\u201D has no drum grid, so there's nothing to convert."},
         {LibraryError::unsafeFileName("../x.mid"), K::unsafeFileName,

@@ -238,7 +238,7 @@ TEST(OfflineCopies, AfterATimeOutCopiesAreServedForThirtySecondsAndStaleFilesAre
         EXPECT_STREQ(e.what(),
                      "\u201Csong.json\u201D changed on another device and hasn't reached this one "
                      "yet, so this "
-                     "change wasn't saved over it. Try again once iCloud catches up.");
+                     "change wasn't saved over it. Try again once it has synced here.");
     }
     EXPECT_THROW(o.library.writeText("x", "song.json", song.parent_path()), LibraryError);
     lock.releaseLock();

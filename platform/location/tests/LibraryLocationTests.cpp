@@ -26,8 +26,9 @@ TEST(LibraryLocation, DefaultFolderIsInTheMusicFolder) {
     const fs::path h = home.path();
     const LL::Environment plain{{"HOME", h.string()}};
 
-    // No music folder: no default.
-    EXPECT_EQ(LL::iCloudDriveFolder(h, plain), std::nullopt);
+    // No music folder yet: the default is still offered there.
+    EXPECT_EQ(LL::iCloudDriveFolder(h, plain), h / "Music" / "Cadrillwork");
+    EXPECT_FALSE(fs::exists(h / "Music"));
 
     // ~/Music exists; "Cadrillwork" need not.
     fs::create_directories(h / "Music");
@@ -48,10 +49,9 @@ TEST(LibraryLocation, DefaultFolderIsInTheMusicFolder) {
     configured["XDG_CONFIG_HOME"] = (h / "cfg").string();
     EXPECT_EQ(LL::iCloudDriveFolder(h, configured), h / "elsewhere" / "Songs" / "Cadrillwork");
 
-    // The variable in the environment comes first; a named folder that is missing
-    // gives no default.
+    // The variable in the environment comes first, even naming a folder not made yet.
     configured["XDG_MUSIC_DIR"] = (h / "gone").string();
-    EXPECT_EQ(LL::iCloudDriveFolder(h, configured), std::nullopt);
+    EXPECT_EQ(LL::iCloudDriveFolder(h, configured), h / "gone" / "Cadrillwork");
     configured["XDG_MUSIC_DIR"] = (h / "Music").string();
     EXPECT_EQ(LL::iCloudDriveFolder(h, configured), h / "Music" / "Cadrillwork");
 }
