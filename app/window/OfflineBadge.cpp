@@ -14,7 +14,8 @@ namespace cadrillo {
 OfflineBadge::OfflineBadge(LibraryModels& models, const UUID& songID, QWidget* parent)
     : QWidget(parent), models_(models), model_(models.model), songID_(songID) {
     setFixedSize(static_cast<int>(symbolSize), static_cast<int>(symbolSize));
-    setToolTip(QStringLiteral("Using the offline copy on this device: the synced folder is slow or offline."));
+    setToolTip(QStringLiteral(
+        "Using the offline copy on this device: the synced folder is slow or offline."));
     setAccessibleName(QStringLiteral("Using offline copy"));
     connect(&models_.cloudFiles, &LibraryCloudFiles::offlineSongIDsChanged, this,
             &OfflineBadge::refresh);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <unordered_map>
@@ -238,6 +239,21 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
 
 namespace {
 
+// An indeterminate progress ring, three quarters of a circle turned by `degrees`.
+QIcon progressRing(double degrees, const QColor& color) {
+    constexpr int side = 14;
+    constexpr qreal ratio = 2;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    const QRectF ring(1.5, 1.5, side - 3, side - 3);
+    painter.drawArc(ring, static_cast<int>(-degrees * 16), 270 * 16);
+    return QIcon(pixmap);
+}
+
 QToolButton* barButton(const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(text);
@@ -330,6 +346,14 @@ SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
             .arg(
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R).toString(QKeySequence::NativeText)));
     barRow->addWidget(refresh_);
+    spinner_ = new QVariantAnimation(this);
+    spinner_->setStartValue(0.0);
+    spinner_->setEndValue(360.0);
+    spinner_->setDuration(900);
+    spinner_->setLoopCount(-1);
+    connect(spinner_, &QVariantAnimation::valueChanged, this, [this](const QVariant& degrees) {
+        refresh_->setIcon(progressRing(degrees.toDouble(), Color::mutedInk()));
+    });
     warnings_ = barButton({}, bar);
     warnings_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     warnings_->setToolTip(QStringLiteral("Library notes"));
@@ -390,7 +414,8 @@ SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
         glass->setPixmap(SymbolIcons::symbol("magnifyingglass", 13, muted, 2));
         clear_->setIcon(SymbolIcons::icon("xmark.circle.fill", 13, muted));
         newProject_->setIcon(SymbolIcons::icon("plus", 12, Color::ink()));
-        refresh_->setIcon(SymbolIcons::icon("arrow.clockwise", 14, Color::ink()));
+        if (!refreshSpinning())
+            refresh_->setIcon(SymbolIcons::icon("arrow.clockwise", 14, Color::ink()));
         warnings_->setIcon(SymbolIcons::icon("exclamationmark.triangle", 13, Color::ink()));
         for (QWidget* text : {static_cast<QWidget*>(search_), static_cast<QWidget*>(newProject_),
                               static_cast<QWidget*>(warnings_)})
@@ -458,10 +483,22 @@ void SidebarView::refreshBars() {
     if (search_->text() != models_.selection.searchText())
         search_->setText(models_.selection.searchText());
     clear_->setVisible(!models_.selection.searchText().isEmpty());
-    refresh_->setEnabled(!models_.watch.isRefreshing());
+    const bool refreshing = models_.watch.isRefreshing();
+    refresh_->setEnabled(!refreshing);
+    if (refreshing && !refreshSpinning()) {
+        spinner_->start();
+        refresh_->setIcon(progressRing(0, Color::mutedInk()));
+    } else if (!refreshing && refreshSpinning()) {
+        spinner_->stop();
+        refresh_->setIcon(SymbolIcons::icon("arrow.clockwise", 14, Color::ink()));
+    }
     const auto& notes = model_.snapshot().warnings;
     warnings_->setVisible(!notes.empty());
     warnings_->setText(QString::number(notes.size()));
+}
+
+bool SidebarView::refreshSpinning() const {
+    return spinner_->state() == QAbstractAnimation::Running;
 }
 
 void SidebarView::focusSearch() {

@@ -17,6 +17,7 @@
 #include "app/window/SidebarModel.h"
 
 class QLineEdit;
+class QVariantAnimation;
 class QMenu;
 class QToolButton;
 
@@ -42,6 +43,8 @@ class SidebarView : public QWidget {
     QToolButton* clearButton() const { return clear_; }
     QToolButton* newProjectButton() const { return newProject_; }
     QToolButton* refreshButton() const { return refresh_; }
+    // While the library refreshes, the button shows a turning progress ring.
+    bool refreshSpinning() const;
     QToolButton* warningsButton() const { return warnings_; }
     const std::set<QString>& collapsed() const { return collapsed_; }
 
@@ -73,6 +76,7 @@ class SidebarView : public QWidget {
     QToolButton* clear_;
     QToolButton* newProject_;
     QToolButton* refresh_;
+    QVariantAnimation* spinner_;
     QToolButton* warnings_;
     std::set<QString> collapsed_;
     bool applying_ = false;

@@ -90,6 +90,14 @@ class RootView : public WindowTest {
         return nullptr;
     }
 
+    void giveTheFirstAlbumARedCover() {
+        writePPM(first / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
+        JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
+        record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
+        writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
+        model->reloadNow();
+    }
+
     fs::path home;
     std::unique_ptr<LibraryRootView> root_;
 };
@@ -582,14 +590,33 @@ TEST_F(RootView, ComingBackToTheApplicationRefreshesOnce) {
     awaitWithTime(models->watch.refresh());
 }
 
+TEST_F(RootView, RefreshShowsAProgressRingWhileTheLibraryRefreshes) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    SidebarView* sidebar = view.sidebar();
+    EXPECT_FALSE(sidebar->refreshSpinning());
+    const QImage resting = sidebar->refreshButton()->icon().pixmap(14).toImage();
+    QTest::mouseClick(sidebar->refreshButton(), Qt::LeftButton);
+    // The click's task starts on the next turn of the event loop; the refresh itself
+    // ends only once the test lets its background work finish.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(models->watch.isRefreshing());
+    EXPECT_TRUE(sidebar->refreshSpinning());
+    EXPECT_FALSE(sidebar->refreshButton()->isEnabled());
+    EXPECT_NE(sidebar->refreshButton()->icon().pixmap(14).toImage(), resting);
+    const fs::path pictures = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+    fs::create_directories(pictures);
+    sidebar->grab().save(QString::fromStdString((pictures / "sidebar-refreshing.png").string()));
+    awaitWithTime(models->watch.refresh());
+    pump();
+    EXPECT_FALSE(sidebar->refreshSpinning());
+    EXPECT_TRUE(sidebar->refreshButton()->isEnabled());
+    EXPECT_EQ(sidebar->refreshButton()->icon().pixmap(14).toImage(), resting);
+}
+
 TEST_F(RootView, CoverArtOfTheSelectionSetsTheAccentAndTheNeutralTone) {
     openSampleLibrary();
-    // The first album gets a red cover.
-    writePPM(first / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
-    JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
-    record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
-    writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
-    model->reloadNow();
+    giveTheFirstAlbumARedCover();
     LibraryRootView& view = makeRoot();
     models->selection.setSelection(
         SidebarItem::album(model->snapshot().projects[0].albums[0].meta.id));
@@ -607,11 +634,7 @@ TEST_F(RootView, CoverArtOfTheSelectionSetsTheAccentAndTheNeutralTone) {
 
 TEST_F(RootView, ASidebarCoverRewrittenUnderItsOldNameIsDrawnAnew) {
     openSampleLibrary();
-    writePPM(first / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
-    JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
-    record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
-    writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
-    model->reloadNow();
+    giveTheFirstAlbumARedCover();
     LibraryRootView& view = makeRoot();
     const UUID album = model->snapshot().projects[0].albums[0].meta.id;
     const auto coverColor = [&] {

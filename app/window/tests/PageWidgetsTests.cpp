@@ -241,7 +241,8 @@ TEST_F(PageWidgets, TheOfflineBadgeShowsWhileTheSongIsServedFromItsCopy) {
     OfflineBadge badge(*models, a.id());
     EXPECT_FALSE(badge.isShown());
     EXPECT_EQ(badge.toolTip(),
-              QStringLiteral("Using the offline copy on this device: the synced folder is slow or offline."));
+              QStringLiteral(
+                  "Using the offline copy on this device: the synced folder is slow or offline."));
     EXPECT_EQ(badge.accessibleName(), QStringLiteral("Using offline copy"));
 }
 
