@@ -42,6 +42,8 @@ void PackagePage::start() {
     connect(&model_, &AppModel::snapshotChanged, this, &PackagePage::rebuild);
     connect(&models_.cloudFiles, &LibraryCloudFiles::syncArrivingChanged, this,
             &PackagePage::rebuild);
+    connect(&models_.cloudFiles, &LibraryCloudFiles::recordingsArrivingChanged, this,
+            &PackagePage::rebuild);
     Color::followTone(this, [this] { rebuild(); });
 }
 

@@ -12,6 +12,7 @@
 #include "app/pages/UnsortedView.h"
 #include "app/pages/tests/PagesFixture.h"
 #include "app/shell/EditableTitle.h"
+#include "app/shell/StillLoadingLabel.h"
 #include "app/window/SongLine.h"
 #include "app/window/SongListSection.h"
 #include "core/library/PackageFolders.h"
@@ -184,6 +185,30 @@ TEST_F(AlbumPages, NewSongAndTheProjectPage) {
                       Qt::LeftButton);
     EXPECT_TRUE(fs::exists(band / "New Album.cwal" / "album.json"));
     EXPECT_TRUE(fs::exists(band / "New Album.cwal" / "checklist.md"));
+}
+
+TEST_F(AlbumPages, RecordingDownloadsStartingAndEndingRedrawTheAlbumAndProjectPages) {
+    ProjectView projectPage(*models, model->snapshot().projects.front());
+    projectPage.show();
+    QApplication::processEvents();
+    const auto loading = [](QWidget& page) {
+        return page.findChildren<StillLoadingLabel*>().size();
+    };
+    ASSERT_EQ(loading(page()), 0);
+    ASSERT_EQ(loading(projectPage), 0);
+
+    const std::string takePath =
+        *model->library()->relativePath(recordNode().songs.front().url) + "/takes/Take 1.m4a";
+    models->cloudFiles.setRecordingsArriving(
+        ArrivingFiles::fromPaths(std::vector<std::string>{takePath}));
+    QApplication::processEvents();
+    EXPECT_EQ(loading(page()), 1);
+    EXPECT_EQ(loading(projectPage), 1);
+
+    models->cloudFiles.setRecordingsArriving(ArrivingFiles::empty());
+    QApplication::processEvents();
+    EXPECT_EQ(loading(page()), 0);
+    EXPECT_EQ(loading(projectPage), 0);
 }
 
 TEST_F(AlbumPages, TheUnsortedPageMakesSongsInTheProjectFolder) {
