@@ -8,16 +8,19 @@
 #include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
+#include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
 #include "app/pages/LibraryPages.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"
+#include "app/shell/FileDialogOpenPanel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PianoRollCommands.h"
 #include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/UpdateCommands.h"
+#include "app/song/views/ChecklistView.h"
 #include "app/song/views/SongView.h"
 #include "app/window/LibraryRootView.h"
 
@@ -45,6 +48,9 @@ CadrillworkApp::CadrillworkApp()
     AppModel::Services services = AppModel::standardServices(defaults_);
     // Cover art is read by Qt's image readers, upright.
     services.images = std::make_shared<QtArtImageLoader>();
+    services.lyricSheets = std::make_shared<LyricSheetRenderer>(
+        LyricSheetRenderer::loadFaces(AppBundle::resourcesFolder()));
+    services.openPanel = std::make_shared<FileDialogOpenPanel>();
     delegate_ = std::make_unique<AppDelegate>(std::move(services));
     delegate_->handleQuitRequests();
     // The main window's content: the library window, behind the cloud gate when a
@@ -72,6 +78,10 @@ CadrillworkApp::~CadrillworkApp() {
 MainWindow& CadrillworkApp::mainWindow() {
     if (window_) return *window_;
     LibraryPages::filledSlots().defaults = &defaults_;
+    LibraryPages::filledSlots().checklist = [](LibraryModels& models, PackageRef owner,
+                                               const QString& file, const QString& title) {
+        return new ChecklistView(models, owner, file.toStdString(), title, nullptr);
+    };
     LibraryPages::registerPages();
     SongView::registerPage();
     window_ = std::make_unique<MainWindow>(delegate_->environment());

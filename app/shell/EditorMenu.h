@@ -4,13 +4,14 @@
 // of its kinds holds the focus, and filled by that editor each time it opens.
 
 #include <QObject>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
 
 #include "app/shell/FocusedEditor.h"
 
-class QMenu;
 
 namespace cadrillo {
 
@@ -29,7 +30,9 @@ class EditorMenu : public QObject {
   private:
     void follow();
 
-    QMenu* menu_;
+    // The menu bar's menus go before the window's other children: focus moving while
+    // the window's pages close must find the menu gone, not freed.
+    QPointer<QMenu> menu_;
     QString title_;
     std::vector<FocusedEditor::Kind> kinds_;
 };
