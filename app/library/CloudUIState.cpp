@@ -1,5 +1,7 @@
 #include "app/library/CloudUIState.h"
 
+#include "app/base/SettingNotices.h"
+
 #include "core/model/UserDefaults.h"
 
 namespace cadrillo {
@@ -10,6 +12,7 @@ bool readBoolSetting(const UserDefaults& defaults, std::string_view key) {
 
 void writeBoolSetting(UserDefaults& defaults, std::string_view key, bool value) {
     defaults.setData(key, value ? "true" : "false");
+    SettingNotices::shared().post(key);
 }
 
 CloudUIState::CloudUIState(UserDefaults& defaults, QObject* parent)

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/base/SettingNotices.h"
 #include "app/library/LibraryModels.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/SectionLoadNotice.h"
@@ -61,6 +62,11 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
     FileDropPassThrough::install(editor_->viewport());
     connect(editor_, &GrowingTextEditor::edited, this, &TextSectionView::textChanged);
     saves_ = std::make_unique<PendingSave>(models_, owner_, file_, [this] { load(); });
+    connect(&SettingNotices::shared(), &SettingNotices::changed, this, [this](const QString& key) {
+        if (key.toStdString() != lyricsUseSystemFontKey) return;
+        editor_->setFont(editorFont(file_, settingIsOn(model_.defaults(), lyricsUseSystemFontKey)));
+        editor_->updateGeometry();
+    });
     // The key strip and the marked chord sheet of the chords card come with the song
     // tools; until then the chords card is a plain text card.
     (void)analyzesKey_;

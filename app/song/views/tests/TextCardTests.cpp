@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "app/library/CloudUIState.h"
 #include "app/shell/BundledFonts.h"
 #include "app/song/views/GrowingTextEditor.h"
 #include "app/song/views/TextSectionView.h"
@@ -147,6 +148,15 @@ TEST_F(TextCard, AFailedWriteIsShownAndTheEditLandsOnceTheFolderIsMended) {
     Library lib = library();
     for (const HistoryVersion& version : TextHistory(lib).versions("lyrics.md", songFolder))
         EXPECT_FALSE(version.concurrent);
+}
+
+TEST_F(TextCard, TheLyricsTakeTheFontSettingAtOnce) {
+    EXPECT_EQ(editor->font(), TextSectionView::editorFont("lyrics.md", false));
+    // As the Settings window writes the switch.
+    writeBoolSetting(*defaults, TextSectionView::lyricsUseSystemFontKey, true);
+    EXPECT_EQ(editor->font(), systemFont(15));
+    writeBoolSetting(*defaults, TextSectionView::lyricsUseSystemFontKey, false);
+    EXPECT_EQ(editor->font(), TextSectionView::editorFont("lyrics.md", false));
 }
 
 TEST(TextCardFont, OnlyTheLyricsFollowTheSystemFontSetting) {

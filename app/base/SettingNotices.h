@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <string_view>
+
+namespace cadrillo {
+
+// Word that a setting was written, so the views that show it change at once and not
+// only when they are next made. One per process, on the main thread.
+class SettingNotices : public QObject {
+    Q_OBJECT
+
+  public:
+    static SettingNotices& shared();
+
+    void post(std::string_view key);
+
+  signals:
+    void changed(const QString& key);
+
+  private:
+    SettingNotices() = default;
+};
+
+}  // namespace cadrillo
