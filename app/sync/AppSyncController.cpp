@@ -9,6 +9,7 @@
 
 #include "app/account/CloudModel.h"
 #include "app/base/BackgroundTask.h"
+#include "app/base/WhenFinished.h"
 #include "app/library/LibraryModels.h"
 #include "core/model/UserError.h"
 #include "core/sync/RecordingStoragePolicy.h"
@@ -137,7 +138,7 @@ SyncHooks AppSyncController::makeHooks(LibraryModels& models, CloudModel& cloud,
     };
     hooks.changed = [watch, stop](const std::vector<std::string>&) {
         onMainThreadAndWait(stop, [watch](std::shared_ptr<void> ticket) {
-            if (watch) watch->refresh().then([ticket] {});
+            if (watch) whenFinished(watch->refresh(), watch.data(), [ticket] {});
         });
     };
     hooks.arriving = [cloudFiles, stop](const ArrivingFiles& files) {
@@ -154,7 +155,7 @@ SyncHooks AppSyncController::makeHooks(LibraryModels& models, CloudModel& cloud,
     };
     hooks.spaceRefused = [account, stop] {
         onMainThreadAndWait(stop, [account](std::shared_ptr<void> ticket) {
-            if (account) account->refresh().then([ticket] {});
+            if (account) whenFinished(account->refresh(), account.data(), [ticket] {});
         });
     };
     return hooks;
