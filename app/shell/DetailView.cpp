@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <utility>
 
 #include "app/base/ThemeTone.h"
 #include "app/library/LibraryModels.h"
@@ -111,8 +112,14 @@ void DetailView::choosePage() {
         return;
     }
     if (page_) {
-        page_->hide();
-        page_->deleteLater();
+        // Hiding lets the old page write its pending edits, which can replace the
+        // snapshot and with it the node found above: look again once it is gone. (A
+        // choice made meanwhile, on the snapshot's change, finds no page to close.)
+        QWidget* old = std::exchange(page_, nullptr);
+        identity_.clear();
+        old->hide();
+        old->deleteLater();
+        return choosePage();
     }
     identity_ = identity;
     page_ = factory == pages().end() ? new EmptyDetail(models, this)

@@ -3,15 +3,14 @@
 // A menu of the window that belongs to the focused editor: enabled only while an editor
 // of its kinds holds the focus, and filled by that editor each time it opens.
 
-#include <QObject>
 #include <QMenu>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <vector>
 
 #include "app/shell/FocusedEditor.h"
-
 
 namespace cadrillo {
 

@@ -14,10 +14,14 @@
 #include "app/pages/AlbumView.h"
 #include "app/pages/ProjectView.h"
 #include "app/pages/SetListPage.h"
+#include "app/shell/EditableTitle.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PageButton.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/ChecklistView.h"
+#include "app/song/views/GrowingTextEditor.h"
+#include "app/song/views/SongView.h"
+#include "app/song/views/TextSectionView.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
 
@@ -60,34 +64,48 @@ class RealApplication : public testsupport::ShellTest {
         });
     }
 
+    // The project "Band" with the album "Record" and its song "Harbor", and the set list
+    // "Gig", in "Lib".
+    void SetUp() override {
+        ShellTest::SetUp();
+        library = makeLibrary(dir / "Lib");
+        PackageFolders folders(*library);
+        const fs::path band = folders.createProject("Band");
+        song = folders.createSong("Harbor", band, folders.createAlbum("Record", band));
+        writeFile(song / "lyrics.md", "Lights\n");
+        setList = SetLists(*library).createSetList("Gig");
+    }
+
+    // Starts the application as main() does and opens the library in "Lib".
+    bool start() {
+        app_ = std::make_unique<CadrillworkApp>();
+        MainWindow& window = app_->mainWindow();
+        window.resize(1200, 800);
+        window.show();
+        app_->delegate().models().opening.open(dir / "Lib", false);
+        return eventually([this] { return app_->delegate().model().library().has_value(); });
+    }
+
+    std::optional<Library> library;
+    fs::path song, setList;
     std::unique_ptr<CadrillworkApp> app_;
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
 TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSlots) {
-    Library library = makeLibrary(dir / "Lib");
-    PackageFolders folders(library);
-    const fs::path band = folders.createProject("Band");
-    const fs::path record = folders.createAlbum("Record", band);
-    const fs::path song = folders.createSong("Harbor", band, record);
     writeFile(song / "lyrics.md", "Lights on the water\n");
-    const fs::path setList = SetLists(library).createSetList("Gig");
-    SetList list = SetLists::readSetList(library, setList);
+    SetList list = SetLists::readSetList(*library, setList);
     list.entries = {SetListSong{std::nullopt, "Harbor", ""}};
-    SetLists(library).saveSetList(list, setList);
+    SetLists(*library).saveSetList(list, setList);
     // A song from elsewhere, as a web download leaves it.
     Library other = makeLibrary(dir / "Downloads");
     const fs::path visitor = PackageFolders(other).createSong(
         "Visitor", PackageFolders(other).createProject("X"), std::nullopt);
 
-    app_ = std::make_unique<CadrillworkApp>();
+    ASSERT_TRUE(start());
     MainWindow& window = app_->mainWindow();
-    window.resize(1200, 800);
-    window.show();
     LibraryModels& models = app_->delegate().models();
     AppModel& model = app_->delegate().model();
-    models.opening.open(dir / "Lib", false);
-    ASSERT_TRUE(eventually([&] { return model.library().has_value(); }));
 
     // File › Import from the Web… asks the application's own open panel.
     answerPanel(visitor);
@@ -121,6 +139,56 @@ TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSl
     models.selection.setSelection(SidebarItem::album(project.albums.front().id()));
     ASSERT_TRUE(eventually([&] { return window.findChild<AlbumView*>() != nullptr; }));
     EXPECT_NE(window.findChild<AlbumView*>()->findChild<ChecklistView*>(), nullptr);
+}
+
+TEST_F(RealApplication, EditsPendingWhenThePageChangesAreKeptAndReachNoClosedPage) {
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    LibraryModels& models = app_->delegate().models();
+    AppModel& model = app_->delegate().model();
+    const UUID albumID = model.snapshot().projects.front().albums.front().id();
+    const UUID songID = model.snapshot().projects.front().albums.front().songs.front().id();
+
+    // The set list's title typed, then another page chosen before its save ran.
+    models.selection.setSelection(SidebarItem::setList(model.snapshot().setLists.front().name));
+    SetListPage* list = nullptr;
+    ASSERT_TRUE(eventually([&] { return (list = window.findChild<SetListPage*>()) != nullptr; }));
+    list->titleField()->setFocus();
+    list->titleField()->end(false);
+    QTest::keyClicks(list->titleField(), QStringLiteral(" Night"));
+
+    // The album's title left open mid-edit.
+    models.selection.setSelection(SidebarItem::album(albumID));
+    AlbumView* album = nullptr;
+    ASSERT_TRUE(eventually([&] { return (album = window.findChild<AlbumView*>()) != nullptr; }));
+    EXPECT_EQ(SetLists::readSetList(*library, setList).title, "Gig Night");
+    EditableTitle* title = album->findChild<EditableTitle*>();
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title->button(), Qt::LeftButton);
+    ASSERT_TRUE(title->isEditing());
+    title->field()->selectAll();
+    QTest::keyClicks(title->field(), QStringLiteral("Tides"));
+
+    // The lyrics typed into, then the project page chosen.
+    models.selection.setSelection(SidebarItem::song(songID));
+    SongView* page = nullptr;
+    ASSERT_TRUE(eventually([&] { return (page = window.findChild<SongView*>()) != nullptr; }));
+    auto* lyrics = qobject_cast<TextSectionView*>(page->card("lyrics"));
+    ASSERT_NE(lyrics, nullptr);
+    lyrics->editor()->setFocus();
+    lyrics->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(lyrics->editor(), QStringLiteral("on the water"));
+    models.selection.setSelection(SidebarItem::project(model.snapshot().projects.front().id()));
+    ASSERT_TRUE(eventually([&] { return window.findChild<ProjectView*>() != nullptr; }));
+    // The album's folder may have taken its new title by now.
+    EXPECT_TRUE(eventually([&] {
+        return readFile(model.snapshot().song(songID)->url / "lyrics.md") == "Lights\non the water";
+    }));
+    EXPECT_TRUE(eventually([&] {
+        return model.snapshot().album(albumID) &&
+               model.snapshot().album(albumID)->title() == "Tides";
+    }));
+    EXPECT_FALSE(model.errorMessage()) << model.errorMessage().value_or(QString()).toStdString();
 }
 
 }  // namespace
