@@ -17,6 +17,8 @@ namespace cadrillo {
 
 class AppModel;
 struct LibraryModels;
+struct SetList;
+class SetListPage;
 class UserDefaults;
 
 namespace LibraryPages {
@@ -38,6 +40,9 @@ struct Slots {
     std::function<QWidget*(LibraryModels&, PackageRef owner, const QString& file,
                            const QString& title)>
         checklist;
+    // Opens gig mode over a set list page at a position in its songs. None until the gig
+    // mode view exists; the page shows no Gig Mode buttons then.
+    std::function<void(SetListPage& page, const SetList& list, int start)> gigMode;
     // The settings the developer switches of the set list page are read from.
     UserDefaults* defaults = nullptr;
 };

@@ -155,6 +155,7 @@ class SetListPage::Actions : public QWidget {
         gig->setToolTip(
             QStringLiteral("One song at a time, lyrics large, the metronome set to each song"));
         connect(gig, &PageButton::clicked, &page_, [this] { page_.setGigFrom(0); });
+        if (!LibraryPages::filledSlots().gigMode) gig->hide();
         auto* add = new PageButton(addSongTitle, false, nullptr, "plus");
         connect(add, &PageButton::clicked, &page_, [this, add] {
             page_.fillAddSongMenu();
@@ -399,6 +400,8 @@ void SetListPage::moveEntry(std::size_t from, std::size_t to) {
 void SetListPage::setGigFrom(std::optional<int> from) {
     gigFrom_ = from;
     emit gigFromChanged();
+    if (from && LibraryPages::filledSlots().gigMode)
+        LibraryPages::filledSlots().gigMode(*this, draft(), *from);
 }
 
 void SetListPage::setPrinted(std::optional<QByteArray> pdf) {
@@ -580,6 +583,7 @@ QWidget* SetListPage::songRow(std::size_t index, const SetListSong& entry, int n
     gig->setToolTip(QStringLiteral("Gig Mode from this song"));
     gig->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(gig, &QToolButton::clicked, this, [this, number] { setGigFrom(number - 1); });
+    if (!LibraryPages::filledSlots().gigMode) gig->hide();
     layout->addWidget(gig, 0, Qt::AlignTop);
     return row;
 }

@@ -2,6 +2,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <chrono>
@@ -42,7 +43,12 @@ class SetListPages : public PagesTest {
                         SetListSong{std::nullopt, "Missing", ""}};
         SetLists(library).saveSetList(list, file);
         openLibrary(dir / "Lib");
+        // Gig mode as the application opens it, noted here.
+        LibraryPages::filledSlots().gigMode = [this](SetListPage&, const SetList&, int start) {
+            gigOpenedAt = start;
+        };
     }
+    void TearDown() override { LibraryPages::filledSlots().gigMode = nullptr; }
 
     const SetListNode& node() { return model->snapshot().setLists.front(); }
     SetListPage& page() {
@@ -63,6 +69,7 @@ class SetListPages : public PagesTest {
     }
 
     fs::path file;
+    std::optional<int> gigOpenedAt;
     std::unique_ptr<SetListPage> page_;
 };
 
@@ -174,6 +181,7 @@ TEST_F(SetListPages, NumbersCountAndActions) {
     ASSERT_NE(gig, nullptr);
     QTest::mouseClick(gig, Qt::LeftButton);
     EXPECT_EQ(page().gigFrom(), 0);
+    EXPECT_EQ(gigOpenedAt, 0);
 
     // Print hands the stage list to the exporter; closing it clears it.
     QTest::mouseClick(page().actionButton(QStringLiteral("Print")), Qt::LeftButton);
@@ -203,6 +211,18 @@ TEST_F(SetListPages, EmptyListsAndTheActionRows) {
     page().resize(420, 700);
     QApplication::processEvents();
     EXPECT_EQ(page().actionRows(), 2);
+}
+
+TEST_F(SetListPages, WithoutAGigModeViewNoGigModeButtonIsShown) {
+    LibraryPages::filledSlots().gigMode = nullptr;
+    page().resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(page().actionButton(QStringLiteral("Gig Mode"))->isVisible());
+    const auto rowButtons = page().findChildren<QToolButton*>(QStringLiteral("gig"));
+    EXPECT_FALSE(rowButtons.isEmpty());
+    for (const QToolButton* button : rowButtons)
+        EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(page().actionButton(QStringLiteral("Print"))->isVisible());
 }
 
 TEST_F(SetListPages, DeveloperSwitchesOpenGigModeAndWriteThePrintout) {
