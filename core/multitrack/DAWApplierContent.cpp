@@ -90,7 +90,8 @@ std::string DAWApplier::newClipFile(const DAWClip& clip, const DAWLane& lane,
     pattern.name = "A";
     pattern.bars = barsToEnd(meter.beats, meter.unit, clip.offset, clip.length);
     DrummerSettings settings(DrummerStyle::rock, 1);
-    settings.tempo = session.bpm.value();
+    // A drum file's tempo counts beats of its meter's unit, the session's quarter notes.
+    settings.tempo = rounded(inMeterUnits(session.bpm, meter)).value();
     pattern.drummer = settings;
     const DrumMachine machine({std::move(pattern)}, {"A"}, 0, 4, {});
     return DrumFile::write(machine, {}, meter);
@@ -252,7 +253,7 @@ std::vector<DAWEdit> DAWApplier::apply(const DAWEdit::SetDrummer& edit) {
     if (!content) throw DAWError::refused(unreadableFile);
     DrummerSettings settings = edit.settings.applied(content->settings);
     if (settings.seed != content->settings.seed || !settings.tempo)
-        settings.tempo = session_.bpm.value();
+        settings.tempo = rounded(inMeterUnits(session_.bpm, session_.timeSignature)).value();
     content->settings = std::move(settings);
     replaceFile(clip.file, content->fileData(session_.timeSignature));
     return {};

@@ -465,6 +465,31 @@ TEST(DAWApplier, DrummerContentFollowsSplitsMetersAndSettings) {
     EXPECT_EQ(drumsOf(r, "beat.drums").settings.tempo, old.tempo);
 }
 
+TEST(DAWApplier, DrummerTempoCountsBeatsOfTheMetersUnit) {
+    // 90 quarter notes a minute are 180 eighths in 6/8, 90 quarters in 4/4, 45 halves in 2/2.
+    for (const auto& [meter, tempo] : {std::pair{TimeSignature{6, 8}, 180},
+                                       {TimeSignature{4, 4}, 90},
+                                       {TimeSignature{2, 2}, 45}}) {
+        Mixed s;
+        DAWSessionFields fields;
+        fields.timeSignature = meter;
+        fields.bpm = QuarterBPM(90);
+        s.apply({DAWEdit::setSession(fields)});
+        const DAWClip added = clip(newID, drumLaneID, 16, 8, "added.drums");
+        const auto r = s.dryRun({DAWEdit::addClip(added)});
+        ASSERT_TRUE(r.files.contains("added.drums")) << meter.beats << "/" << meter.unit;
+        EXPECT_EQ(DAWDrumsContent::read(*r.files.at("added.drums"))->settings.tempo, tempo)
+            << meter.beats << "/" << meter.unit;
+
+        // A new seed stamps the tempo again, in the same unit.
+        const UUID beat = uuidFrom(beatID);
+        DAWDrummerJSON settings(s.files->drummerSettings(s.session().clips.at(0)));
+        settings.seed = *settings.seed + 1;
+        const auto reseeded = s.dryRun({DAWEdit::setDrummer(beat, settings)});
+        EXPECT_EQ(DAWDrumsContent::read(*reseeded.files.at("beat.drums"))->settings.tempo, tempo);
+    }
+}
+
 TEST(DAWApplier, NotesAndFileWrites) {
     Mixed s;
     const UUID bass = uuidFrom(bassID);
