@@ -1,16 +1,23 @@
 // The controls the pages share, driven by keys and the mouse on the offscreen platform:
 // the editable title, the commit slider, the debouncer on fake time and the notices.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "app/base/ThemeTone.h"
 #include "app/shell/BlankClick.h"
+#include "app/shell/Color.h"
 #include "app/shell/CommitSlider.h"
 #include "app/shell/DamagedBanner.h"
+#include "app/shell/DarkScheme.h"
 #include "app/shell/Debouncer.h"
 #include "app/shell/EditableTitle.h"
 #include "app/shell/LoadFailedNotice.h"
@@ -324,6 +331,44 @@ TEST_F(Controls, NoticesSayWhatIsDamagedAndRetry) {
     auto* still = qobject_cast<StillLoadingLabel*>(arriving.shown());
     ASSERT_TRUE(still);
     EXPECT_EQ(still->text(), "Verse.txt is still loading from Cadrillo\u2026");
+}
+
+TEST_F(Controls, StandardControlsTakeThePageTone) {
+    applyDarkScheme(app());
+    QWidget board;
+    auto* column = new QVBoxLayout(&board);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Standard"), QStringLiteral("Drop D")});
+    auto* spin = new QSpinBox;
+    auto* bar = new QScrollBar(Qt::Vertical);
+    bar->setRange(0, 100);
+    bar->setFixedHeight(120);
+    for (QWidget* control :
+         {static_cast<QWidget*>(combo), static_cast<QWidget*>(spin), static_cast<QWidget*>(bar)})
+        column->addWidget(control);
+    board.resize(200, 220);
+    board.show();
+    for (const bool neutral : {false, true}) {
+        SCOPED_TRACE(neutral ? "neutral" : "tinted");
+        ThemeTone::shared().setNeutral(neutral);
+        QApplication::processEvents();
+        const QImage image = testsupport::grabbed(board);
+        const QColor ground = Color::ground();
+        for (QWidget* control : {static_cast<QWidget*>(combo), static_cast<QWidget*>(spin),
+                                 static_cast<QWidget*>(bar)}) {
+            // Clear of the text, the arrows and the handle.
+            const QPoint middle = control->mapTo(
+                &board, QPoint(control->width() * 6 / 10, control->height() * 8 / 10));
+            const auto [r, g, b] = testsupport::rgbAt(image, middle.x(), middle.y());
+            // Dark, near the tone's ground, and tinted green only in the tinted tone.
+            EXPECT_LT(std::max({r, g, b}), 90) << control->metaObject()->className();
+            EXPECT_NEAR(r, ground.red(), 45) << control->metaObject()->className();
+            if (neutral)
+                EXPECT_NEAR(g, r, 4) << control->metaObject()->className();
+            else
+                EXPECT_GT(g, r + 4) << control->metaObject()->className();
+        }
+    }
 }
 
 }  // namespace
