@@ -176,6 +176,12 @@ void SyncStore::syncWrite(std::string_view bytes, std::string_view path,
     }
 }
 
+CoordinatedFile::UpdateLock SyncStore::syncLockForUpdate(std::string_view path) {
+    const auto place = safePlace(library_, path, true);
+    BeneathRoot::requireFileOrNothing(place);
+    return library_.lockForUpdate(place.path());
+}
+
 bool SyncStore::syncFillPlaceholder(std::string_view bytes, std::string_view path) {
     const auto stamp = syncStamp(path);
     if (!stamp || stamp->size != 0) return false;

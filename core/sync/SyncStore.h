@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/library/CoordinatedFile.h"
 #include "core/library/FileStamp.h"
 #include "core/library/Library.h"
 #include "core/model/Date.h"
@@ -36,6 +37,10 @@ class SyncStore {
     // then sets the modification date when one is given (a failure there is ignored).
     void syncWrite(std::string_view bytes, std::string_view path,
                    std::optional<Date> modified = std::nullopt);
+    // The file held from a check of it to the write that follows, as the library's
+    // record changes hold it: an edit made here meanwhile waits, or this waits for it.
+    // Creates the parent folders, as a write would.
+    CoordinatedFile::UpdateLock syncLockForUpdate(std::string_view path);
     // Writes only over an existing empty file; true when it wrote.
     bool syncFillPlaceholder(std::string_view bytes, std::string_view path);
     // Removes the file, then the folders it leaves empty up to the root. A folder at

@@ -103,8 +103,21 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
     if (found == context.remote.end() || found->second.deleted || !found->second.hash)
         throw SyncError::refused(0, "nothing to download");
     const RemoteFile record = found->second;
+    // Held from the check to the write: a record change made here meanwhile is either
+    // seen by the check or waits for the write and then reads it. None for a name this
+    // file system cannot hold.
+    const auto hold = [&]() -> std::optional<CoordinatedFile::UpdateLock> {
+        try {
+            return store_.syncLockForUpdate(path);
+        } catch (const std::system_error& error) {
+            if (!nameCannotExistHere(error)) throw;
+            return std::nullopt;
+        }
+    };
 
     if (SyncPath::kind(path) == SyncPath::audioKind) {
+        const auto held = hold();
+        if (!held) return refuseLocally(path, record);
         if (!localUnchanged(path, context)) return;
         const auto entry = context.scan.entries.find(path);
         if (entry != context.scan.entries.end() && !entry->second.absent &&
@@ -127,6 +140,8 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
     }
 
     const std::string content = fetchBlob(*record.hash, stop);
+    const auto held = hold();
+    if (!held) return refuseLocally(path, record);
     if (!localUnchanged(path, context)) return;
     try {
         store_.syncWrite(content, path, remoteDate(path, context));

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "app/sync/tests/SyncDevices.h"
@@ -440,6 +441,46 @@ TEST_F(AppSyncTest, ARecordChangedHereWhileItsDownloadIsUnderwayKeepsBothChanges
     meanwhile(a, [&] { change(a, [](SongMeta& meta) { meta.key = "E minor"; }); });
     for (SyncDevice* d : {&a, &b, &a, &b})
         EXPECT_EQ(sync(*d).phase, SyncPhase::idle);
+    for (const SyncDevice* d : {&a, &b}) {
+        const SongMeta stored =
+            Library(d->root, nullptr, std::chrono::seconds(2)).readMeta<SongMeta>(d->at(song)).meta;
+        EXPECT_EQ(stored.bpm, MeterBPM(96)) << d->name;
+        EXPECT_EQ(stored.key, "E minor") << d->name;
+    }
+}
+
+TEST_F(AppSyncTest, ADownloadWaitsForARecordChangeUnderwayHereAndBothChangesSurvive) {
+    SyncDevice b = device("Laptop");
+    const std::string song = "Demos.cwpr/Tune.cwso";
+    a.put(song + "/song.json", R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Tune"})");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
+    Library(b.root, nullptr, std::chrono::seconds(2))
+        .updateMeta<SongMeta>(b.at(song), [](SongMeta& meta) { meta.bpm = MeterBPM(96); });
+    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
+
+    // The studio's record change, on a thread of its own, has read the record and holds
+    // it, as a change does from its read to its write, all through the studio's next pass.
+    std::promise<void> holding, finish;
+    std::thread change;
+    meanwhile(a, [&] {
+        change = std::thread([&, done = finish.get_future()] {
+            Library studio(a.root, nullptr, std::chrono::seconds(2));
+            const auto held = studio.lockForUpdate(a.at(song + "/song.json"));
+            SongMeta meta = studio.readMeta<SongMeta>(a.at(song)).meta;
+            holding.set_value();
+            done.wait();
+            meta.key = "E minor";
+            studio.writeMeta(meta, a.at(song));
+        });
+        holding.get_future().wait();
+    });
+    sync(a);
+    finish.set_value();
+    change.join();
+
+    for (SyncDevice* d : {&a, &b, &a, &b})
+        sync(*d);
     for (const SyncDevice* d : {&a, &b}) {
         const SongMeta stored =
             Library(d->root, nullptr, std::chrono::seconds(2)).readMeta<SongMeta>(d->at(song)).meta;
