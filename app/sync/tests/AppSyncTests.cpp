@@ -31,6 +31,29 @@ class AppSyncTest : public testsupport::SyncDevicesTest {
         return state ? state->lastSeq : -1;
     }
 
+    // "Tune", synced to both computers, then its tempo changed on the laptop and sent.
+    std::string tempoChangedOnTheLaptop(SyncDevice& b) {
+        const std::string song = "Demos.cwpr/Tune.cwso";
+        a.put(song + "/song.json",
+              R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Tune"})");
+        EXPECT_EQ(sync(a).phase, SyncPhase::idle);
+        EXPECT_EQ(sync(b).phase, SyncPhase::idle);
+        Library(b.root, nullptr, std::chrono::seconds(2))
+            .updateMeta<SongMeta>(b.at(song), [](SongMeta& meta) { meta.bpm = MeterBPM(96); });
+        EXPECT_EQ(sync(b).phase, SyncPhase::idle);
+        return song;
+    }
+    // Both computers hold the laptop's tempo and the studio's key.
+    void expectBothChanges(const SyncDevice& b, const std::string& song) {
+        for (const SyncDevice* d : {static_cast<const SyncDevice*>(&a), &b}) {
+            const SongMeta stored = Library(d->root, nullptr, std::chrono::seconds(2))
+                                        .readMeta<SongMeta>(d->at(song))
+                                        .meta;
+            EXPECT_EQ(stored.bpm, MeterBPM(96)) << d->name;
+            EXPECT_EQ(stored.key, "E minor") << d->name;
+        }
+    }
+
     // A new sync for the device whose plan-key hook, which runs once the plan is made,
     // first lets another computer act, so that the commits meet records not planned for.
     void meanwhile(SyncDevice& d, std::function<void()> act) {
@@ -427,38 +450,21 @@ const std::string otherRecord =
 
 TEST_F(AppSyncTest, ARecordChangedHereWhileItsDownloadIsUnderwayKeepsBothChanges) {
     SyncDevice b = device("Laptop");
-    const std::string song = "Demos.cwpr/Tune.cwso";
-    a.put(song + "/song.json", R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Tune"})");
-    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
-    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
-    const auto change = [&](const SyncDevice& d, const std::function<void(SongMeta&)>& edit) {
-        Library(d.root, nullptr, std::chrono::seconds(2)).updateMeta<SongMeta>(d.at(song), edit);
-    };
-    change(b, [](SongMeta& meta) { meta.bpm = MeterBPM(96); });
-    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
+    const std::string song = tempoChangedOnTheLaptop(b);
     // The studio's pass has read the record and planned the download when the studio
     // itself changes the record.
-    meanwhile(a, [&] { change(a, [](SongMeta& meta) { meta.key = "E minor"; }); });
+    meanwhile(a, [&] {
+        Library(a.root, nullptr, std::chrono::seconds(2))
+            .updateMeta<SongMeta>(a.at(song), [](SongMeta& meta) { meta.key = "E minor"; });
+    });
     for (SyncDevice* d : {&a, &b, &a, &b})
         EXPECT_EQ(sync(*d).phase, SyncPhase::idle);
-    for (const SyncDevice* d : {&a, &b}) {
-        const SongMeta stored =
-            Library(d->root, nullptr, std::chrono::seconds(2)).readMeta<SongMeta>(d->at(song)).meta;
-        EXPECT_EQ(stored.bpm, MeterBPM(96)) << d->name;
-        EXPECT_EQ(stored.key, "E minor") << d->name;
-    }
+    expectBothChanges(b, song);
 }
 
 TEST_F(AppSyncTest, ADownloadWaitsForARecordChangeUnderwayHereAndBothChangesSurvive) {
     SyncDevice b = device("Laptop");
-    const std::string song = "Demos.cwpr/Tune.cwso";
-    a.put(song + "/song.json", R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Tune"})");
-    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
-    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
-    Library(b.root, nullptr, std::chrono::seconds(2))
-        .updateMeta<SongMeta>(b.at(song), [](SongMeta& meta) { meta.bpm = MeterBPM(96); });
-    ASSERT_EQ(sync(b).phase, SyncPhase::idle);
-
+    const std::string song = tempoChangedOnTheLaptop(b);
     // The studio's record change, on a thread of its own, has read the record and holds
     // it, as a change does from its read to its write, all through the studio's next pass.
     std::promise<void> holding, finish;
@@ -481,12 +487,7 @@ TEST_F(AppSyncTest, ADownloadWaitsForARecordChangeUnderwayHereAndBothChangesSurv
 
     for (SyncDevice* d : {&a, &b, &a, &b})
         sync(*d);
-    for (const SyncDevice* d : {&a, &b}) {
-        const SongMeta stored =
-            Library(d->root, nullptr, std::chrono::seconds(2)).readMeta<SongMeta>(d->at(song)).meta;
-        EXPECT_EQ(stored.bpm, MeterBPM(96)) << d->name;
-        EXPECT_EQ(stored.key, "E minor") << d->name;
-    }
+    expectBothChanges(b, song);
 }
 
 TEST_F(AppSyncTest, PackageMovesMeetingATakenNameAreNotMade) {
