@@ -54,7 +54,7 @@ QString fromView(std::string_view text) {
 
 }  // namespace
 
-void registerBundledFonts(const fs::path& folder) {
+void registerBundleFonts(const fs::path& folder) {
     for (const char* extension : {".ttf", ".otf"}) {
         std::vector<fs::path> files;
         std::error_code error;
@@ -68,9 +68,9 @@ void registerBundledFonts(const fs::path& folder) {
     }
 }
 
-void registerBundledFonts() {
+void registerBundleFonts() {
     if (const auto resources = AppBundle::resourcesFolder())
-        registerBundledFonts(*resources / "fonts");
+        registerBundleFonts(*resources / "fonts");
 }
 
 bool hasBundledFont(std::string_view postScriptName) {

@@ -19,7 +19,7 @@ class Fonts : public testsupport::ShellTest {};
 TEST_F(Fonts, BundledFilesAreTheFacesTheViewsName) {
     const auto resources = AppBundle::resourcesFolder();
     ASSERT_TRUE(resources) << "run scripts/bootstrap";
-    registerBundledFonts();
+    registerBundleFonts();
     struct Case {
         const char* file;
         const char* postScriptName;
