@@ -1,5 +1,6 @@
 #include <QHBoxLayout>
 
+#include "app/base/ThemeTone.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/songtools/views/ChordDiagram.h"
@@ -52,6 +53,26 @@ TEST_F(ChordDiagramView, FretsOneAndSevenDrawSevenRowsFromTheNut) {
     const double row = (69.0 - 18) / 7;
     const QPointF dot(20 + 2 * 6.8, top + 14 + row * 6.5);
     EXPECT_TRUE(near(image.pixelColor(dot.toPoint()), Color::defaultAccent()));
+}
+
+TEST_F(ChordDiagramView, TheGridFollowsThePageTone) {
+    ChordDiagram diagram(QStringLiteral("G"), shape("3 2 0 0 0 3"), 0, std::nullopt, 60);
+    // The brightest pixel where the second fret line crosses between two strings: green
+    // muted ink in the tinted tone, grey with a touch of blue in the neutral one.
+    const auto line = [&] {
+        const QImage image = render(&diagram);
+        QColor brightest = image.pixelColor(30, gridTop(diagram) + 22);
+        for (int y = gridTop(diagram) + 22; y <= gridTop(diagram) + 26; ++y)
+            if (image.pixelColor(30, y).lightness() > brightest.lightness())
+                brightest = image.pixelColor(30, y);
+        return brightest;
+    };
+    const QColor tinted = line();
+    EXPECT_GT(tinted.green(), tinted.blue() + 10);
+    ThemeTone::shared().setNeutral(true);
+    const QColor neutral = line();
+    EXPECT_GE(neutral.blue(), neutral.green());
+    EXPECT_LT(std::abs(neutral.red() - neutral.green()), 6);
 }
 
 TEST_F(ChordDiagramView, NamesShrinkToFitAndCaptionsAddALine) {

@@ -1,4 +1,6 @@
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/base/ThemeTone.h"
 #include "app/shell/Color.h"
@@ -78,6 +80,18 @@ TEST_F(Fretboard, TheToneRecoloursTheSurface) {
     EXPECT_EQ(render(view.get()).pixelColor(corner), Color::surface());
     ThemeTone::shared().setNeutral(true);
     EXPECT_EQ(render(view.get()).pixelColor(corner), QColor(24, 24, 24));
+}
+
+TEST_F(Fretboard, TheMarksHelpSaysWhatAClickDoes) {
+    make(0, std::vector<std::optional<int>>(6));
+    view->show();
+    const auto help = [this](QPoint point) {
+        QHelpEvent event(QEvent::ToolTip, point, view->mapToGlobal(point));
+        QApplication::sendEvent(view.get(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(help(at(2, 5)), "");
+    EXPECT_EQ(help(at(2)), "Click to switch this string between open (o) and muted (x)");
 }
 
 TEST_F(Fretboard, Pictures) {

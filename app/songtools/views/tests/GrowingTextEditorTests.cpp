@@ -93,6 +93,7 @@ TEST_F(GrowingEditor, TheFillingFormIsAtLeastSixtyHighAndScrollsOnItsSurface) {
 TEST_F(GrowingEditor, Pictures) {
     make(0);
     editor->setPlainText(QStringLiteral("The harbour lights are low\nand every boat is home"));
+    card->resize(300, card->sizeHint().height());
     savePicture(card.get(), "growing-text-editor.png");
     make(0, true);
     card->resize(300, 140);
