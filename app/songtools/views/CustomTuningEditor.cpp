@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,11 +60,14 @@ class ArrowButton : public QToolButton {
 };
 
 // The string's note name on a faint rounded tile, shrinking to 70 % to fit its width.
+// With the focus, the up and down keys adjust it a half step, as its arrows do.
 class NoteTile : public QWidget {
   public:
-    explicit NoteTile(QWidget* parent) : QWidget(parent) {
+    NoteTile(std::function<void(int)> adjust, QWidget* parent)
+        : QWidget(parent), adjust_(std::move(adjust)) {
         setMinimumHeight(34);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::TabFocus);
     }
 
     void show(const QString& name, double size, const QColor& color) {
@@ -77,6 +81,15 @@ class NoteTile : public QWidget {
     QSize sizeHint() const override { return {34, 34}; }
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up)
+            adjust_(1);
+        else if (event->key() == Qt::Key_Down)
+            adjust_(-1);
+        else
+            QWidget::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -94,6 +107,7 @@ class NoteTile : public QWidget {
     }
 
   private:
+    std::function<void(int)> adjust_;
     QString name_;
     double size_ = 15;
     QColor color_;
@@ -196,7 +210,11 @@ void CustomTuningEditor::rebuildColumns() {
         column.number->setFont(systemFont(12));
         column.number->setAlignment(Qt::AlignCenter);
         column.up = new ArrowButton(true, holder);
-        auto* tile = new NoteTile(holder);
+        auto* tile = new NoteTile(
+            [this, s](int halfSteps) {
+                changeDraft([s, halfSteps](TuningDraft& d) { d.shift(s, halfSteps); });
+            },
+            holder);
         column.note = tile;
         column.down = new ArrowButton(false, holder);
         for (QWidget* item :

@@ -121,6 +121,12 @@ TEST_F(TuningEditor, ArrowsStopAtTheHighestAndLowestNotes) {
     EXPECT_EQ(editor->draft().notes, (std::vector<int>{12, 45, 50, 108}));
     EXPECT_FALSE(editor->useButton()->isEnabled());
     EXPECT_EQ(column(3).note->accessibleDescription(), "C8");
+    // The tile adjusts by the keys as by its arrows, within the same limits.
+    QTest::keyClick(column(3).note, Qt::Key_Down);
+    QTest::keyClick(column(0).note, Qt::Key_Down);
+    QTest::keyClick(column(1).note, Qt::Key_Up);
+    EXPECT_EQ(editor->draft().notes, (std::vector<int>{12, 46, 50, 107}));
+    EXPECT_EQ(column(1).note->accessibleName(), "String 3");
 }
 
 TEST_F(TuningEditor, EightStringsMoveTheColumnsCloser) {
