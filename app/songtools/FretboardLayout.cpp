@@ -21,7 +21,8 @@ FretboardLayout FretboardLayout::make(const ChordBuilder& builder, double cellWi
         row.string = s;
         const auto index = static_cast<std::size_t>(s);
         const int note = index < builder.tuning.notes.size() ? builder.tuning.notes[index] : 0;
-        row.name = QString::fromUtf8(PitchClass(note).name().data());
+        const std::string_view name = PitchClass(note).name();
+        row.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         const std::optional<int>& fret = builder.frets[index];
         row.mark = !fret ? Mark::muted : *fret == 0 ? Mark::open : Mark::none;
         if (fret && *fret >= 1 && *fret <= fretCount) row.dotFret = *fret;
