@@ -2,7 +2,8 @@
 
 // The grid on which the user builds a chord shape string by string: the highest string at
 // the top, the open/muted mark, the nut or the capo, fifteen fret cells per string, and the
-// marker frets' numbers underneath. Each click hands the owner one new builder.
+// marker frets' numbers underneath. Each click hands the owner one new builder. Assistive
+// technology sees each mark and cell as a button named after its string and state.
 
 #include <QWidget>
 
@@ -26,6 +27,8 @@ class FretboardView : public QWidget {
     void setBuilder(ChordBuilder builder);
 
     FretboardLayout layout() const;
+    // The mark (fret 0) or fret cell of the string as a click would press it.
+    void press(int string, int fret);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
@@ -92,6 +93,35 @@ TEST_F(Fretboard, TheMarksHelpSaysWhatAClickDoes) {
     };
     EXPECT_EQ(help(at(2, 5)), "");
     EXPECT_EQ(help(at(2)), "Click to switch this string between open (o) and muted (x)");
+}
+
+TEST_F(Fretboard, EachMarkAndCellIsAButtonNamedAfterItsStringAndState) {
+    using F = std::optional<int>;
+    make(0, {F(), 3, 2, 0, 1, 0});
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->childCount(), 6 * 16);
+    // Rows from the highest string down; in each, the mark and then frets 1 to 15.
+    const auto name = [&](int index) { return board->child(index)->text(QAccessible::Name); };
+    EXPECT_EQ(name(0), "String 6 open");
+    EXPECT_EQ(name(16), "String 5 fretted");
+    EXPECT_EQ(name(16 + 1), "String 5, fret 1, placed");
+    EXPECT_EQ(name(16 + 2), "String 5, fret 2");
+    EXPECT_EQ(name(5 * 16), "String 1 muted");
+    EXPECT_EQ(board->child(0)->text(QAccessible::Help),
+              "Click to switch this string between open (o) and muted (x)");
+    EXPECT_EQ(board->child(0)->role(), QAccessible::Button);
+    EXPECT_EQ(board->indexOfChild(board->child(18)), 18);
+    EXPECT_EQ(board->childAt(view->mapToGlobal(at(0, 3)).x(), view->mapToGlobal(at(0, 3)).y()),
+              board->child(5 * 16 + 3));
+
+    // Pressing a cell is a click: one new builder.
+    board->child(5 * 16 + 3)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].frets[0], 3);
+    EXPECT_EQ(name(5 * 16 + 3), "String 1, fret 3, placed");
 }
 
 TEST_F(Fretboard, Pictures) {
