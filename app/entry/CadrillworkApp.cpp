@@ -48,8 +48,8 @@ CadrillworkApp::CadrillworkApp()
     AppModel::Services services = AppModel::standardServices(defaults_);
     // Cover art is read by Qt's image readers, upright.
     services.images = std::make_shared<QtArtImageLoader>();
-    services.lyricSheets = std::make_shared<LyricSheetRenderer>(
-        LyricSheetRenderer::loadFaces(AppBundle::resourcesFolder()));
+    services.lyricSheets =
+        std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::registeredFaces());
     services.openPanel = std::make_shared<FileDialogOpenPanel>();
     delegate_ = std::make_unique<AppDelegate>(std::move(services));
     delegate_->handleQuitRequests();
