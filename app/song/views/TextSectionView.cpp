@@ -1,5 +1,6 @@
 #include "app/song/views/TextSectionView.h"
 
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -9,6 +10,7 @@
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/GrowingTextEditor.h"
 #include "app/song/views/PendingSave.h"
+#include "app/songtools/views/HistoryButton.h"
 #include "app/window/SectionHeader.h"
 #include "core/library/LibraryError.h"
 #include "core/model/BuiltInSection.h"
@@ -42,7 +44,7 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
       owner_(owner),
       file_(std::move(file)),
       analyzesKey_(analyzesKey),
-      header_(new SectionHeader(title, accessory, this)),
+      header_(nullptr),
       body_(nullptr),
       editor_(new GrowingTextEditor(
           editorFont(file_, settingIsOn(models.model.defaults(), lyricsUseSystemFontKey)),
@@ -50,6 +52,14 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QHBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    trailingLayout->setSpacing(8);
+    history_ = new HistoryButton(models_, owner_, file_, title, trailing);
+    trailingLayout->addWidget(history_);
+    if (accessory) trailingLayout->addWidget(accessory);
+    header_ = new SectionHeader(title, trailing, this);
     layout->addWidget(header_);
     auto* content = new QWidget;
     body_ = new QVBoxLayout(content);

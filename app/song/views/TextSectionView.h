@@ -23,6 +23,7 @@ class AppModel;
 struct LibraryModels;
 class SectionHeader;
 class GrowingTextEditor;
+class HistoryButton;
 class PendingSave;
 class SectionLoadNotice;
 
@@ -47,6 +48,7 @@ class TextSectionView : public QWidget {
     const std::string& savedText() const { return savedText_; }
     GrowingTextEditor* editor() const { return editor_; }
     SectionHeader* header() const { return header_; }
+    HistoryButton* historyButton() const { return history_; }
     SectionLoadNotice* notice() const { return notice_; }
     // On a corkboard card the editor fills the card.
     void setFillsCard(bool fills);
@@ -67,6 +69,7 @@ class TextSectionView : public QWidget {
     std::string file_;
     bool analyzesKey_;
     SectionHeader* header_;
+    HistoryButton* history_ = nullptr;
     QVBoxLayout* body_;
     SectionLoadNotice* notice_ = nullptr;
     GrowingTextEditor* editor_;
