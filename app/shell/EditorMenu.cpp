@@ -28,7 +28,7 @@ FocusedEditor* EditorMenu::editor() const {
 }
 
 void EditorMenu::follow() {
-    menu_->setEnabled(editor() != nullptr);
+    if (menu_) menu_->setEnabled(editor() != nullptr);
 }
 
 }  // namespace cadrillo

@@ -3,14 +3,14 @@
 // A menu of the window that belongs to the focused editor: enabled only while an editor
 // of its kinds holds the focus, and filled by that editor each time it opens.
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
 
 #include "app/shell/FocusedEditor.h"
-
-class QMenu;
 
 namespace cadrillo {
 
@@ -29,7 +29,9 @@ class EditorMenu : public QObject {
   private:
     void follow();
 
-    QMenu* menu_;
+    // The window's menu bar goes before this; a popup window that loses the focus
+    // afterwards must find no menu rather than a dangling one.
+    QPointer<QMenu> menu_;
     QString title_;
     std::vector<FocusedEditor::Kind> kinds_;
 };

@@ -1,5 +1,6 @@
 #include "app/songtools/views/FindKeyButton.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -125,6 +126,9 @@ void FindKeyPopover::refresh() {
 
 void FindKeyPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
+    // A hidden popover keeps no focus: it goes away later, when the windows may be going.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     // A click outside, Escape or the owner closing it: nothing carries over.
     model_.dismiss();
 }
