@@ -4,9 +4,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
+#include "app/song/views/CorkboardView.h"
 #include "app/song/views/GrowingTextEditor.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
@@ -155,6 +157,29 @@ TEST_F(KeyStripCard, ATextWithoutChordsSendsTheCardBackToItsEditor) {
     EXPECT_EQ(chords().markupView(), nullptr);
     EXPECT_TRUE(chords().editor()->isVisible());
     EXPECT_TRUE(strip().hintLabel()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyStripCard, OnTheCorkboardTheMarkedSheetScrollsInsideItsCard) {
+    writeFile(songFolder / "chords.md", modulating);
+    models->corkboard.setCorkboardOn(true, songID);
+    openPage();
+    settleWidgets();
+    ASSERT_NE(page().corkboard(), nullptr);
+    auto* card = page().corkboard()->findChild<TextSectionView*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->keyStrip(), nullptr);
+    clock->advance(500ms);
+    settleWidgets();
+    QTest::mouseClick(card->keyStrip()->toggle(), Qt::LeftButton);
+    settleWidgets();
+    ASSERT_NE(card->markupView(), nullptr);
+    auto* scroll = qobject_cast<QScrollArea*>(card->markupView()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget(), card->markupView());
 }
 
 }  // namespace
