@@ -176,6 +176,20 @@ TEST_F(InputPickerTest, ASavedDeviceThatIsGoneChecksNoRowAndSaysTheDefaultIsUsed
     EXPECT_EQ(saved(), (RecordingInput{"mono.monitor", std::vector<std::int64_t>{0}}));
 }
 
+TEST_F(InputPickerTest, ADeviceSavedWithoutChannelsChecksTheDeviceButNoneOfItsOptions) {
+    RecordingInputChoice::save(defaults, {"stereo.monitor", std::nullopt});
+    makePicker();
+    EXPECT_EQ(picker->toolTip(), "Record from: Monitor of Stereo");
+    whileMenuOpen([&](QMenu& menu) {
+        QAction* stereo = actionNamed(menu, "Monitor of Stereo");
+        ASSERT_TRUE(stereo && stereo->menu());
+        EXPECT_TRUE(checked(stereo));
+        for (QAction* option : stereo->menu()->actions())
+            EXPECT_FALSE(checked(option)) << option->text().toStdString();
+        EXPECT_FALSE(checked(menu.actions().front()));
+    });
+}
+
 TEST_F(InputPickerTest, ListsTheDevicesAsTheyWereWhenThePickerCameOnScreen) {
     makePicker();
     server.loadSink("late", "Late", 2);

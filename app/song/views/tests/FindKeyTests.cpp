@@ -73,6 +73,17 @@ TEST_F(FindKey, LyricsOnlyChordsFallBackToTheChordShapesNames) {
     EXPECT_FALSE(popover->changesLabel()->isVisible());
 }
 
+TEST_F(FindKey, AChangeOfKeyShowsTheWholeChangeLine) {
+    writeFile(songFolder / "chords.md",
+              "[Verse]\nC F G C\nC F G C\n[Bridge]\nA D E A\nA D E A\n[Chorus]\nC F G C\n");
+    openPage();
+    FindKeyPopover* popover = find();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->changesLabel()->isVisible());
+    EXPECT_EQ(popover->changesLabel()->text(),
+              "Changes key: C major \u25B8 A major (Bridge) \u25B8 C major");
+}
+
 TEST_F(FindKey, AChordsFileThatIsNotTextIsReportedAndTheShapesAreNotRead) {
     writeFile(songFolder / "chords.md", std::string("Em C \xff\xfe G D\n"));
     // Were it read, its own error would replace the first.
