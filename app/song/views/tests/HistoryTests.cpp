@@ -66,7 +66,7 @@ TEST_F(History, ASaveOverAFileChangedElsewhereShowsTheDotUntilTheSheetIsOpened) 
     clock->advance(600ms);
     EXPECT_TRUE(button.showsBadge());
     EXPECT_EQ(button.toolTip(), concurrentHelp);
-    savePicture(lyricsCard().header(), "history-dot.png");
+    savePicture(&lyricsCard(), "history-dot.png");
     // The dot is drawn in the page accent, above and after the clock.
     const QImage image = button.grab().toImage();
     const QColor accent = PageAccent::of(&button);
