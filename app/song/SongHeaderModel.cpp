@@ -75,6 +75,10 @@ void SongHeaderModel::commitKey(const QString& draft) {
     if (page_.song().meta.key != key) page_.changeRecord([&](SongMeta& meta) { meta.key = key; });
 }
 
+void SongHeaderModel::useFoundKey(const QString& name) {
+    page_.changeRecord([key = name.toStdString()](SongMeta& meta) { meta.key = key; });
+}
+
 void SongHeaderModel::setStatus(SongStatus status) {
     page_.changeRecord([&](SongMeta& meta) { meta.status = status; });
 }

@@ -40,6 +40,8 @@ class SongHeaderModel {
     // Commits the tempo field's text and returns what the field shows then.
     QString commitBPM(const QString& draft);
     void commitKey(const QString& draft);
+    // Stores the found key's name as it is, neither trimmed nor compared first.
+    void useFoundKey(const QString& name);
     void setStatus(SongStatus status);
     void setTimeSignature(const TimeSignature& meter);
     void rename(const QString& title);

@@ -19,7 +19,7 @@
 #include "app/shell/PageButton.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/ChecklistView.h"
-#include "app/song/views/GrowingTextEditor.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
 #include "core/library/PackageFolders.h"

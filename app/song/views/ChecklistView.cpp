@@ -19,6 +19,7 @@
 #include "app/shell/SectionLoadNotice.h"
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
+#include "app/songtools/views/HistoryButton.h"
 #include "app/window/SectionHeader.h"
 #include "core/text/Unicode.h"
 
@@ -150,6 +151,8 @@ ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::strin
     trailingLayout->setContentsMargins(0, 0, 0, 0);
     trailingLayout->setSpacing(8);
     trailingLayout->addWidget(progress_);
+    history_ = new HistoryButton(models_, owner_, file_, title, trailing);
+    trailingLayout->addWidget(history_);
     if (accessory) trailingLayout->addWidget(accessory);
     header_ = new SectionHeader(title, trailing, this);
     layout->addWidget(header_);

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
+class HistoryButton;
 struct LibraryModels;
 class SectionHeader;
 class PendingSave;
@@ -60,6 +61,7 @@ class ChecklistView : public QWidget {
     // "done/total", empty without items.
     QString progressText() const;
     QLabel* progressLabel() const { return progress_; }
+    HistoryButton* historyButton() const { return history_; }
     QLineEdit* newItemField() const { return newItem_; }
     const std::vector<Row*>& rows() const { return rows_; }
 
@@ -83,6 +85,7 @@ class ChecklistView : public QWidget {
     std::string file_;
     SectionHeader* header_;
     QLabel* progress_;
+    HistoryButton* history_ = nullptr;
     QVBoxLayout* body_;
     QVBoxLayout* rowsLayout_;
     SectionLoadNotice* notice_ = nullptr;

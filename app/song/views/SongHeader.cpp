@@ -19,6 +19,7 @@
 #include "app/shell/StatusDot.h"
 #include "app/song/views/CurrentTakePicker.h"
 #include "app/song/views/FlowRow.h"
+#include "app/songtools/views/FindKeyButton.h"
 #include "app/window/OfflineBadge.h"
 #include "app/window/PageMenu.h"
 
@@ -135,6 +136,9 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     key_->setFrame(false);
     key_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     keyLayout->addWidget(key_, 0, Qt::AlignVCenter);
+    findKey_ = new FindKeyButton(
+        models_, song_, [this](const QString& name) { useFoundKey(name); }, keyChip);
+    keyLayout->addWidget(findKey_, 0, Qt::AlignVCenter);
     row->addWidget(keyChip);
 
     meter_->setAccessibleName(QStringLiteral("Time signature"));
@@ -192,6 +196,7 @@ void SongHeader::setSong(const SongNode& song, std::optional<std::filesystem::pa
     dot_->setStatus(song_.meta.status);
     fillMenus();
     picker_->setSong(song_);
+    findKey_->setSong(song_);
     showArt();
     if (recordChanged) syncFields();
 }
@@ -222,6 +227,14 @@ void SongHeader::commitBPM() {
 
 void SongHeader::commitKey() {
     decisions_.commitKey(key_->text());
+}
+
+void SongHeader::useFoundKey(const QString& name) {
+    key_->setText(name);
+    // Neither field keeps the focus, so the stored key shows once the page reloads.
+    for (QLineEdit* field : {bpm_, key_})
+        if (field->hasFocus()) field->clearFocus();
+    decisions_.useFoundKey(name);
 }
 
 void SongHeader::setStatus(SongStatus status) {

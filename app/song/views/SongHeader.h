@@ -32,6 +32,7 @@ class ArtWell;
 class PageMenu;
 class CurrentTakePicker;
 class EditableTitle;
+class FindKeyButton;
 class FlowRow;
 class StatusDot;
 
@@ -65,9 +66,12 @@ class SongHeader : public QWidget {
     ArtWell* artWell() const { return art_; }
     PageMenu* pageMenu() const { return pageMenu_; }
     CurrentTakePicker* takePicker() const { return picker_; }
+    FindKeyButton* findKeyButton() const { return findKey_; }
 
     void commitBPM();
     void commitKey();
+    // The Find Key button's use: the key's name into the field and the record as it is.
+    void useFoundKey(const QString& name);
     void setStatus(SongStatus status);
     void setTimeSignature(const TimeSignature& meter);
 
@@ -101,6 +105,7 @@ class SongHeader : public QWidget {
     QComboBox* status_;
     QLineEdit* bpm_;
     QLineEdit* key_;
+    FindKeyButton* findKey_ = nullptr;
     QComboBox* meter_;
     CurrentTakePicker* picker_;
     bool filling_ = false;

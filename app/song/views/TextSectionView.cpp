@@ -1,5 +1,7 @@
 #include "app/song/views/TextSectionView.h"
 
+#include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -9,7 +11,10 @@
 #include "app/shell/SectionLoadNotice.h"
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
+#include "app/songtools/views/ChordSheetMarkupView.h"
 #include "app/songtools/views/GrowingTextEditor.h"
+#include "app/songtools/views/HistoryButton.h"
+#include "app/songtools/views/KeyStrip.h"
 #include "app/window/SectionHeader.h"
 #include "core/library/LibraryError.h"
 #include "core/model/BuiltInSection.h"
@@ -43,7 +48,7 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
       owner_(owner),
       file_(std::move(file)),
       analyzesKey_(analyzesKey),
-      header_(new SectionHeader(title, accessory, this)),
+      header_(nullptr),
       body_(nullptr),
       editor_(new GrowingTextEditor(
           editorFont(file_, settingIsOn(models.model.defaults(), lyricsUseSystemFontKey)),
@@ -51,11 +56,24 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QHBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    trailingLayout->setSpacing(8);
+    history_ = new HistoryButton(models_, owner_, file_, title, trailing);
+    trailingLayout->addWidget(history_);
+    if (accessory) trailingLayout->addWidget(accessory);
+    header_ = new SectionHeader(title, trailing, this);
     layout->addWidget(header_);
     auto* content = new QWidget;
     body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(10);
+    if (analyzesKey_) {
+        strip_ = new KeyStrip(model_.clock(), content);
+        body_->addWidget(strip_);
+        connect(strip_, &KeyStrip::showsMarkersChanged, this, [this] { showTextArea(); });
+    }
     editor_->setParent(content);
     body_->addWidget(editor_, 1);
     layout->addWidget(new SectionBody(content, this), 1);
@@ -67,9 +85,6 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
         editor_->setFont(editorFont(file_, settingIsOn(model_.defaults(), lyricsUseSystemFontKey)));
         editor_->updateGeometry();
     });
-    // The key strip and the marked chord sheet of the chords card come with the song
-    // tools; until then the chords card is a plain text card.
-    (void)analyzesKey_;
     load();
 }
 
@@ -79,6 +94,11 @@ TextSectionView::~TextSectionView() {
 
 void TextSectionView::setFillsCard(bool fills) {
     editor_->setFillsCard(fills);
+    if (markupArea_) showTextArea();
+}
+
+bool TextSectionView::showsMarkers() const {
+    return strip_ && strip_->showsMarkers();
 }
 
 void TextSectionView::reload() {
@@ -95,6 +115,7 @@ void TextSectionView::load() {
         if (loadState_.isLoaded() && !saves_->isPending()) {
             savedText_ = loadState_.text();
             editor_->setTextQuietly(QString::fromStdString(savedText_));
+            if (strip_) strip_->setText(editor_->toPlainText());
         }
     }
     showLoadState();
@@ -106,13 +127,40 @@ void TextSectionView::showLoadState() {
         loadState_, QString::fromStdString(file_),
         [this] { QTimer::singleShot(0, this, [this] { load(); }); }, body_->parentWidget());
     body_->insertWidget(0, notice_);
+    editor_->setEnabled(loadState_.isLoaded());
+    showTextArea();
+}
+
+void TextSectionView::showTextArea() {
+    // Made anew each time: the marked sheet keeps nothing of its own.
+    delete markupArea_;
+    markupArea_ = nullptr;
+    markup_ = nullptr;
+    if (showsMarkers()) {
+        markup_ = new ChordSheetMarkupView(editor_->toPlainText(), editor_->font());
+        if (editor_->fillsCard()) {
+            auto* scroll = new QScrollArea;
+            scroll->setWidget(markup_);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+            scroll->viewport()->setAutoFillBackground(false);
+            markupArea_ = scroll;
+        } else {
+            markupArea_ = markup_;
+        }
+        body_->insertWidget(body_->indexOf(editor_), markupArea_, 1);
+        editor_->hide();
+        return;
+    }
     const bool arrivingEmpty =
         loadState_.kind() == SectionLoad::Kind::arriving && editor_->toPlainText().isEmpty();
     editor_->setVisible(!arrivingEmpty);
-    editor_->setEnabled(loadState_.isLoaded());
 }
 
 void TextSectionView::textChanged(const QString& text) {
+    if (strip_) strip_->setText(text);
     if (!loadState_.isLoaded()) return;
     if (text.toStdString() == savedText_) {
         saves_->cancel();

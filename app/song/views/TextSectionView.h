@@ -23,6 +23,9 @@ class AppModel;
 struct LibraryModels;
 class SectionHeader;
 class GrowingTextEditor;
+class ChordSheetMarkupView;
+class HistoryButton;
+class KeyStrip;
 class PendingSave;
 class SectionLoadNotice;
 
@@ -47,6 +50,12 @@ class TextSectionView : public QWidget {
     const std::string& savedText() const { return savedText_; }
     GrowingTextEditor* editor() const { return editor_; }
     SectionHeader* header() const { return header_; }
+    HistoryButton* historyButton() const { return history_; }
+    // The chords card's key strip and, while its markers are on, the marked sheet shown
+    // in place of the editor; none on other cards.
+    KeyStrip* keyStrip() const { return strip_; }
+    ChordSheetMarkupView* markupView() const { return markup_; }
+    bool showsMarkers() const;
     SectionLoadNotice* notice() const { return notice_; }
     // On a corkboard card the editor fills the card.
     void setFillsCard(bool fills);
@@ -59,6 +68,7 @@ class TextSectionView : public QWidget {
     void textChanged(const QString& text);
     bool save(PackageRef owner, const std::string& file);
     void showLoadState();
+    void showTextArea();
 
     LibraryModels& models_;
 
@@ -67,6 +77,11 @@ class TextSectionView : public QWidget {
     std::string file_;
     bool analyzesKey_;
     SectionHeader* header_;
+    HistoryButton* history_ = nullptr;
+    KeyStrip* strip_ = nullptr;
+    // The marked sheet, or the scroll area that holds it on a corkboard card.
+    QWidget* markupArea_ = nullptr;
+    ChordSheetMarkupView* markup_ = nullptr;
     QVBoxLayout* body_;
     SectionLoadNotice* notice_ = nullptr;
     GrowingTextEditor* editor_;

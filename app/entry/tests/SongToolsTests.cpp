@@ -1,0 +1,131 @@
+// The song tools and the input picker in the application main() builds: the chords
+// card's key strip, the history dot of a text card, Find Key writing the song's key, and
+// the input picker saving where the recorder and the tuner read.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/export/views/InputPicker.h"
+#include "app/library/SidebarItem.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/tests/ShellFixture.h"
+#include "app/song/views/SongHeader.h"
+#include "app/song/views/SongView.h"
+#include "app/song/views/TextSectionView.h"
+#include "app/songtools/views/FindKeyButton.h"
+#include "app/songtools/views/HistoryButton.h"
+#include "app/songtools/views/KeyStrip.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/TextHistory.h"
+#include "core/testing/PrivatePulseAudio.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SongTools : public testsupport::ShellTest {
+  protected:
+    ~SongTools() override { app_.reset(); }
+
+    CadrillworkApp& app() {
+        if (!app_) app_ = std::make_unique<CadrillworkApp>(*defaults, services());
+        return *app_;
+    }
+    LibraryModels& appModels() { return app().delegate().models(); }
+
+    SongView& openSong() {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
+            meta.sectionOrder = {"lyrics", "chords"};
+        });
+        writeFile(songFolder / "chords.md", "Em  Am  B7  Em\n");
+        writeFile(songFolder / "lyrics.md", "Words\n");
+        TextHistory(library).saveVersion("Other words\n", "lyrics.md", songFolder, "Phone", true,
+                                         std::chrono::system_clock::now() - 1min);
+        await(appModels().opening.open(dir / "Lib", false));
+        const UUID id = appModels().model.snapshot().projects.front().unsorted.front().id();
+        MainWindow& window = app().mainWindow();
+        window.resize(1100, 900);
+        window.show();
+        appModels().selection.setSelection(SidebarItem::song(id));
+        settle();
+        auto* page = window.findChild<SongView*>();
+        if (!page) throw std::runtime_error("no song page");
+        return *page;
+    }
+
+    fs::path songFolder;
+    std::unique_ptr<CadrillworkApp> app_;
+};
+
+TEST_F(SongTools, TheSongPageCarriesTheKeyStripHistoryAndFindKey) {
+    SongView& page = openSong();
+    auto* chords = qobject_cast<TextSectionView*>(page.card("chords"));
+    auto* lyrics = qobject_cast<TextSectionView*>(page.card("lyrics"));
+    ASSERT_TRUE(chords && lyrics);
+    ASSERT_NE(chords->keyStrip(), nullptr);
+    EXPECT_EQ(lyrics->keyStrip(), nullptr);
+    clock->advance(500ms);
+    EXPECT_EQ(chords->keyStrip()->keyLineLabel()->text(), "E minor");
+    EXPECT_TRUE(lyrics->historyButton()->showsBadge());
+    EXPECT_FALSE(chords->historyButton()->showsBadge());
+
+    FindKeyButton* findKey = page.header()->findKeyButton();
+    ASSERT_NE(findKey, nullptr);
+    QTest::mouseClick(findKey, Qt::LeftButton);
+    clock->advance(50ms);
+    ASSERT_NE(findKey->popover(), nullptr);
+    QTest::mouseClick(findKey->popover()->useButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(Library(dir / "Lib", nullptr, AppModel::readTimeout)
+                  .readMeta<SongMeta>(songFolder)
+                  .meta.key,
+              "E minor");
+}
+
+TEST_F(SongTools, TheInputPickerSavesWhereTheRecorderReads) {
+    testsupport::PrivatePulseAudio server;
+    server.loadSink("mono", "Mono", 1);
+    UserDefaults& settings = app().delegate().model().defaults();
+    int changes = 0;
+    InputPicker picker(settings, [&] { ++changes; });
+    picker.show();
+    picker.pickerMenu()->popup(QPoint(0, 0));
+    QAction* mono = nullptr;
+    for (QAction* action : picker.pickerMenu()->actions())
+        if (action->text() == "Monitor of Mono") mono = action;
+    ASSERT_NE(mono, nullptr);
+    mono->trigger();
+    picker.pickerMenu()->close();
+    EXPECT_EQ(changes, 1);
+    const auto [device, input] = RecordingInputChoice::resolve(settings);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->uid, "mono.monitor");
+    EXPECT_EQ(input.channels, std::vector<std::int64_t>{0});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SongTools, APopoverStillOpenWhenTheApplicationQuitsGoesQuietly) {
+    SongView& page = openSong();
+    FindKeyButton* findKey = page.header()->findKeyButton();
+    QTest::mouseClick(findKey, Qt::LeftButton);
+    clock->advance(50ms);
+    ASSERT_NE(findKey->popover(), nullptr);
+    findKey->popover()->useButton()->setFocus();
+    app_.reset();
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "app/songtools/views/HistoryButton.h"
+
+#include <QPainter>
+
+#include <chrono>
+
+#include "app/library/LibraryModels.h"
+#include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/SymbolIcons.h"
+#include "app/songtools/views/HistorySheet.h"
+
+namespace cadrillo {
+
+namespace {
+
+// Where the symbol sits: room above and after it for the dot.
+const QRectF symbolRect(2, 4, HistoryButton::symbolSize, HistoryButton::symbolSize);
+
+}  // namespace
+
+HistoryButton::HistoryButton(LibraryModels& models, PackageRef owner, std::string file,
+                             QString title, QWidget* parent)
+    : QAbstractButton(parent),
+      models_(models),
+      owner_(owner),
+      file_(std::move(file)),
+      title_(std::move(title)),
+      decisions_(models, owner_, file_) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("History"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Color::followTone(this);
+    connect(this, &QAbstractButton::clicked, this, &HistoryButton::openHistory);
+    connect(&models_.texts, &LibraryTexts::historyChangedChanged, this,
+            &HistoryButton::refreshBadge);
+    connect(&models_.texts, &LibraryTexts::refreshTokenChanged, this, &HistoryButton::refreshBadge);
+    refreshBadge();
+}
+
+QSize HistoryButton::sizeHint() const {
+    return QSize(static_cast<int>(symbolRect.right() + 3.5), static_cast<int>(symbolRect.bottom()));
+}
+
+HistorySheet* HistoryButton::sheet() const {
+    return sheet_;
+}
+
+void HistoryButton::openHistory() {
+    if (!sheet_) {
+        sheet_ = new HistorySheet(models_, owner_, file_, title_, window());
+        sheet_->setAttribute(Qt::WA_DeleteOnClose);
+        PageAccent::set(sheet_, PageAccent::of(this));
+    }
+    sheet_->open();
+    decisions_.markSeen(std::chrono::system_clock::now());
+    refreshBadge();
+}
+
+void HistoryButton::refreshBadge() {
+    badge_ = decisions_.hasUnseenConcurrent();
+    setToolTip(HistoryBadge::help(badge_, title_));
+    update();
+}
+
+void HistoryButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(symbolRect.topLeft(),
+                       SymbolIcons::symbol("clock.arrow.circlepath", symbolSize, Color::mutedInk(),
+                                           devicePixelRatioF()));
+    if (!badge_) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PageAccent::of(this));
+    painter.drawEllipse(
+        QRectF(symbolRect.right() + 3 - dotSize, symbolRect.top() - 2, dotSize, dotSize));
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,58 @@
+#pragma once
+
+// The clock button of a text, checklist or chord-shapes card: opens the saved versions
+// of the card's file (HistorySheet), and wears a dot in the page accent while a version
+// kept because another device edited the file at the same time is newer than the last
+// opening of that history. The dot is worked out when the button is made, after the
+// sheet opens and whenever the controller's history counter or refresh token moves;
+// painting only shows it.
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QString>
+
+#include <string>
+
+#include "app/library/PackageRef.h"
+#include "app/songtools/HistoryBadge.h"
+
+namespace cadrillo {
+
+struct LibraryModels;
+class HistorySheet;
+
+class HistoryButton : public QAbstractButton {
+    Q_OBJECT
+
+  public:
+    static constexpr double symbolSize = 15;
+    static constexpr double dotSize = 7;
+
+    HistoryButton(LibraryModels& models, PackageRef owner, std::string file, QString title,
+                  QWidget* parent = nullptr);
+
+    bool showsBadge() const { return badge_; }
+    const HistoryBadge& decisions() const { return decisions_; }
+    // The sheet while it is open.
+    HistorySheet* sheet() const;
+    // Opens the sheet and marks the history seen.
+    void openHistory();
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void refreshBadge();
+
+    LibraryModels& models_;
+    PackageRef owner_;
+    std::string file_;
+    QString title_;
+    HistoryBadge decisions_;
+    bool badge_ = false;
+    QPointer<HistorySheet> sheet_;
+};
+
+}  // namespace cadrillo
