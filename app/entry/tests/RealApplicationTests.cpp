@@ -19,9 +19,9 @@
 #include "app/shell/PageButton.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/ChecklistView.h"
-#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
 

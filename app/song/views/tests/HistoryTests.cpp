@@ -11,10 +11,10 @@
 
 #include "app/shell/PageAccent.h"
 #include "app/song/views/ChecklistView.h"
-#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/HistoryBadge.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/songtools/views/HistoryButton.h"
 #include "app/songtools/views/HistorySheet.h"
 #include "app/window/SectionHeader.h"

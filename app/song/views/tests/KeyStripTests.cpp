@@ -9,10 +9,10 @@
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/song/views/CorkboardView.h"
-#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/ChordSheetMarkupView.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/songtools/views/KeyStrip.h"
 
 using namespace cadrillo;
