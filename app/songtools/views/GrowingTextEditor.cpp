@@ -33,6 +33,11 @@ GrowingTextEditor::GrowingTextEditor(const QFont& font, double minHeight, QWidge
     setFillsCard(false);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         fitHeight();
+        // The empty growing form shows where to type; the first key takes that away.
+        if (const bool empty = document()->isEmpty(); empty != wasEmpty_) {
+            wasEmpty_ = empty;
+            update();
+        }
         if (!quiet_) emit edited(toPlainText());
     });
 }
@@ -109,13 +114,14 @@ QSize GrowingTextEditor::minimumSizeHint() const {
 }
 
 bool GrowingTextEditor::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && fillsCard_) {
-        // The filling form's own ground, behind the transparent text area.
+    if (event->type() == QEvent::Paint && (fillsCard_ || document()->isEmpty())) {
+        // The filling form's own ground, behind the transparent text area; a faint one
+        // where an empty growing form would otherwise show nothing to type in.
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath ground;
         ground.addRoundedRect(QRectF(rect()), Layout::fillingRadius, Layout::fillingRadius);
-        painter.fillPath(ground, Color::surface());
+        painter.fillPath(ground, fillsCard_ ? Color::surface() : Color::faintFill());
     }
     return QPlainTextEdit::event(event);
 }

@@ -42,6 +42,7 @@ class GrowingTextEditor : public QPlainTextEdit {
 
     double minHeight_;
     bool fillsCard_ = false;
+    bool wasEmpty_ = true;
     bool quiet_ = false;
 };
 

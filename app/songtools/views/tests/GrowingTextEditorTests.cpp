@@ -90,6 +90,23 @@ TEST_F(GrowingEditor, TheFillingFormIsAtLeastSixtyHighAndScrollsOnItsSurface) {
     EXPECT_EQ(editor->palette().color(QPalette::Text), QColor(236, 236, 236));
 }
 
+TEST_F(GrowingEditor, AnEmptyGrowingFormShowsWhereToTypeUntilTheFirstKey) {
+    make(0);
+    const QColor ground(5, 17, 5);
+    card->setStyleSheet(QStringLiteral("background: rgb(5, 17, 5);"));
+    card->resize(300, 200);
+    const auto middle = [this] {
+        const QPoint at =
+            editor->mapTo(card.get(), QPoint(editor->width() / 2, editor->height() / 2));
+        return card->grab().toImage().pixelColor(at);
+    };
+    EXPECT_NE(middle(), ground);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    EXPECT_EQ(middle(), ground);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_NE(middle(), ground);
+}
+
 TEST_F(GrowingEditor, Pictures) {
     make(0);
     editor->setPlainText(QStringLiteral("The harbour lights are low\nand every boat is home"));
