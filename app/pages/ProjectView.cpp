@@ -8,10 +8,10 @@
 
 #include "app/library/LibraryModels.h"
 #include "app/pages/AlbumGrid.h"
-#include "app/pages/ArtThumb.h"
 #include "app/pages/ArtWell.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/PageText.h"
+#include "app/shell/ArtThumb.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/DamagedBanner.h"
