@@ -10,6 +10,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/export/QtArtImages.h"
 #include "app/pages/LibraryPages.h"
+#include "app/player/views/PlayAllButtons.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"
@@ -72,6 +73,11 @@ CadrillworkApp::~CadrillworkApp() {
 MainWindow& CadrillworkApp::mainWindow() {
     if (window_) return *window_;
     LibraryPages::filledSlots().defaults = &defaults_;
+    LibraryPages::filledSlots().playAll = [player = &delegate_->nowPlaying()](
+                                              LibraryModels& models, std::vector<QueueItem> items,
+                                              const QString& title) -> QWidget* {
+        return new PlayAllButtons(std::move(items), title, *player, models);
+    };
     LibraryPages::registerPages();
     SongView::registerPage();
     window_ = std::make_unique<MainWindow>(delegate_->environment());

@@ -241,10 +241,8 @@ QWidget* FullPlayer::makeControls() {
     switches->addWidget(upNextButton_);
     switches->addStretch();
     column->addLayout(switches);
-    connect(lyricsButton_, &QAbstractButton::clicked, this,
-            [this] { togglePanel(Panel::lyrics); });
-    connect(upNextButton_, &QAbstractButton::clicked, this,
-            [this] { togglePanel(Panel::queue); });
+    connect(lyricsButton_, &QAbstractButton::clicked, this, [this] { togglePanel(Panel::lyrics); });
+    connect(upNextButton_, &QAbstractButton::clicked, this, [this] { togglePanel(Panel::queue); });
     return stack;
 }
 
@@ -315,8 +313,8 @@ void FullPlayer::refresh() {
     playPause_->setSymbol(playing ? "pause.fill" : "play.fill");
     playPause_->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     const auto& queue = player_.queue();
-    next_->setEnabled(queue && (!queue->upNext().empty() ||
-                                queue->repeatMode == NowPlayingModel::Repeat::all));
+    next_->setEnabled(
+        queue && (!queue->upNext().empty() || queue->repeatMode == NowPlayingModel::Repeat::all));
     {
         const QSignalBlocker quiet(volume_);
         volume_->setValue(static_cast<int>(std::lround(player_.volume() * 1000)));
@@ -338,8 +336,7 @@ double FullPlayer::timelineDuration() const {
 
 void FullPlayer::refreshTimeline() {
     const double d = timelineDuration();
-    const double p =
-        scrubbing_ ? *scrubbing_ : std::min(d, player_.engine().currentTime().value());
+    const double p = scrubbing_ ? *scrubbing_ : std::min(d, player_.engine().currentTime().value());
     scrub_->setFraction(p / d);
     scrub_->setActive(scrubbing_.has_value());
     elapsed_->setText(clockText(p));
@@ -393,8 +390,8 @@ void FullPlayer::relayout() {
         titleBlock_->show();
         panelHeader_->hide();
         if (panelView_) {
-            const double panelX = lerp(w, beside + column + FullPlayerLayout::wideSpacing,
-                                       panelProgress_);
+            const double panelX =
+                lerp(w, beside + column + FullPlayerLayout::wideSpacing, panelProgress_);
             panelView_->setGeometry(rounded(panelX, FullPlayerLayout::panelVerticalMargin,
                                             panelWidth,
                                             h - 2 * FullPlayerLayout::panelVerticalMargin));
@@ -458,13 +455,13 @@ void FullPlayer::paintEvent(QPaintEvent*) {
     if (!backdrop.isNull()) {
         // Filled, kept square and cropped, then enlarged by half about the centre.
         const double side = std::max(frame.width(), frame.height()) * 1.5;
-        painter.drawImage(QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2,
-                                 side, side),
-                          backdrop);
+        painter.drawImage(
+            QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
+            backdrop);
     } else {
         QLinearGradient wash(frame.topLeft(), frame.bottomLeft());
-        wash.setColorAt(0,
-                        PlayerColors::withOpacity(Color::fromRGB(models_.art.accentColor(url)), 0.55));
+        wash.setColorAt(
+            0, PlayerColors::withOpacity(Color::fromRGB(models_.art.accentColor(url)), 0.55));
         wash.setColorAt(1, ground);
         painter.fillRect(frame, wash);
     }

@@ -60,9 +60,8 @@ LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, LibraryModels& m
         shapes = ChordShapesDocument::parse(
             models.texts.readText("chord-shapes.md", ref).value_or(std::string()));
     }
-    const auto timings =
-        FollowMerge::lyricTimings(take.lyricTimeline.value_or(std::vector<LyricLineTiming>{}),
-                                  reading.lyrics);
+    const auto timings = FollowMerge::lyricTimings(
+        take.lyricTimeline.value_or(std::vector<LyricLineTiming>{}), reading.lyrics);
     std::unordered_set<std::string> names;
     for (const ChordCandidate& candidate : ChordCandidate::fromShapes(shapes))
         names.insert(candidate.name);
@@ -70,8 +69,8 @@ LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, LibraryModels& m
         FollowMerge::knownChords(take.chordTimeline.value_or(std::vector<ChordSpan>{}), names);
     const bool hasLines = !LyricText::lyricLines(reading.lyrics).empty();
     if (FollowSheet::hasContent(timings, chords, hasLines))
-        reading.synced = Synced{take, reading.lyrics, std::move(shapes), ink,
-                                PlayerColors::white(0.55), &player};
+        reading.synced = Synced{
+            take, reading.lyrics, std::move(shapes), ink, PlayerColors::white(0.55), &player};
     return reading;
 }
 

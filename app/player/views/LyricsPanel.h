@@ -40,7 +40,7 @@ class LyricsPanel : public QWidget {
 
     // What the panel shows for the current item, read afresh.
     struct Reading {
-        std::string lyrics;               // trimmed; empty when missing
+        std::string lyrics;                // trimmed; empty when missing
         std::optional<Take> followedTake;  // only when the song's follow is on
         bool readShapes = false;           // "chord-shapes.md" was read
         std::optional<Synced> synced;      // set when the take follows

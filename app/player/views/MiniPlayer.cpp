@@ -117,8 +117,8 @@ void MiniPlayer::refresh() {
     playPause_->setSymbol(playing ? "pause.fill" : "play.fill");
     playPause_->setHelp(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     const auto& queue = player_.queue();
-    next_->setEnabled(queue && (!queue->upNext().empty() ||
-                                queue->repeatMode == NowPlayingModel::Repeat::all));
+    next_->setEnabled(
+        queue && (!queue->upNext().empty() || queue->repeatMode == NowPlayingModel::Repeat::all));
 }
 
 void MiniPlayer::recolor() {

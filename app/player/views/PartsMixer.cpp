@@ -59,7 +59,8 @@ PartsMixer::PartsMixer(NowPlayingModel& player, const QColor& accent, QWidget* p
         player_.setPlayingParts(!player_.playingParts());
         refresh();
     });
-    for (const auto signal : {&NowPlayingModel::playingPartsChanged, &NowPlayingModel::queueChanged})
+    for (const auto signal :
+         {&NowPlayingModel::playingPartsChanged, &NowPlayingModel::queueChanged})
         connect(&player_, signal, this, &PartsMixer::rebuild);
     connect(&player_.model(), &AppModel::snapshotChanged, this, &PartsMixer::rebuild);
     for (const auto signal :

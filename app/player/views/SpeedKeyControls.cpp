@@ -94,11 +94,11 @@ SpeedKeyControls::SpeedKeyControls(NowPlayingModel& player, MetronomeModel& metr
     auto* revertLine = new QHBoxLayout(revertRow_);
     revertLine->setContentsMargins(0, 0, 0, 0);
     revertLine->setSpacing(18);
-    revert_ = plainTextButton(QStringLiteral("Revert to Original"),
-                              QStringLiteral("Back to the recording's own speed and key"),
-                              revertRow_);
-    click_ = plainTextButton(QString(), QStringLiteral("Set the metronome to this tempo"),
-                             revertRow_);
+    revert_ =
+        plainTextButton(QStringLiteral("Revert to Original"),
+                        QStringLiteral("Back to the recording's own speed and key"), revertRow_);
+    click_ =
+        plainTextButton(QString(), QStringLiteral("Set the metronome to this tempo"), revertRow_);
     revertLine->addStretch();
     revertLine->addWidget(revert_);
     revertLine->addWidget(click_);

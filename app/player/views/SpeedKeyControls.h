@@ -43,8 +43,7 @@ class SpeedKeyControls : public QWidget {
         bool bright_ = false;
     };
 
-    SpeedKeyControls(NowPlayingModel& player, MetronomeModel& metronome,
-                     QWidget* parent = nullptr);
+    SpeedKeyControls(NowPlayingModel& player, MetronomeModel& metronome, QWidget* parent = nullptr);
 
     // What the player and the metronome say now.
     static SpeedKeyReading reading(const NowPlayingModel& player, const MetronomeModel& metronome);

@@ -39,22 +39,25 @@ void SymbolButton::setHelp(const QString& help) {
 void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(0.35);
-    else if (isDown()) painter.setOpacity(0.7);
+    if (!isEnabled())
+        painter.setOpacity(0.35);
+    else if (isDown())
+        painter.setOpacity(0.7);
     const QRectF frame = rect();
     if (backing_ != Backing::none && backingColor_.alpha() > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(backingColor_);
-        const double radius = backing_ == Backing::roundedRect ? cornerRadius_
-                                                               : std::min(frame.width(), frame.height()) / 2;
+        const double radius = backing_ == Backing::roundedRect
+                                  ? cornerRadius_
+                                  : std::min(frame.width(), frame.height()) / 2;
         if (backing_ == Backing::circle)
             painter.drawEllipse(frame);
         else
             painter.drawRoundedRect(frame, radius, radius);
     }
     const QPixmap picture = SymbolIcons::symbol(symbol_, symbolSize_, color_, devicePixelRatioF());
-    painter.drawPixmap(QPointF((frame.width() - symbolSize_) / 2, (frame.height() - symbolSize_) / 2),
-                       picture);
+    painter.drawPixmap(
+        QPointF((frame.width() - symbolSize_) / 2, (frame.height() - symbolSize_) / 2), picture);
 }
 
 }  // namespace cadrillo
