@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/audio/TakeMix.h"
+#include "core/analysis/AudioFileReader.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
 
 class AudioEngine;
-class AudioFileReader;
 class AudioMixerNode;
 class AudioPlayerNode;
 class TimePitchNode;
@@ -89,13 +89,16 @@ class MusicEngine : public QObject {
     void handleConfigurationChange();
 
   private:
-    class Relay;
     struct Track {
         std::shared_ptr<AudioPlayerNode> node;
         std::filesystem::path url;
         double sampleRate = 0;
         SampleFrames length{0};
         Seconds fileStart{0};
+        // Open for the next scheduling, which takes it; opened again after that.
+        std::unique_ptr<AudioFileReader> reader;
+        // How much later than the others this source starts in the current scheduling.
+        Seconds delay{0};
     };
 
     MusicEngine(std::shared_ptr<AudioEngine> engine, const UserDefaults* defaults,
@@ -117,7 +120,6 @@ class MusicEngine : public QObject {
     int unfinished_ = 0;
     // The host time at which the current scheduling's engine second `startTime_` sounds.
     HostTime startHost_{0};
-    std::shared_ptr<Relay> relay_;
 };
 
 }  // namespace cadrillo

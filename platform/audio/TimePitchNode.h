@@ -39,19 +39,24 @@ class TimePitchNode : public AudioEffectNode {
     bool isBypassed() const { return rate() == 1.0f && pitchCents() == 0.0f; }
     // The stretcher starts afresh at the next cycle (its start pad fed, its start delay
     // dropped), so what follows a new scheduling is not smeared with what went before.
-    void reset() { resets_.fetch_add(1, std::memory_order_relaxed); }
+    void reset();
 
-    // Input frames pulled since the last reset, as the render thread last left them; the
-    // output lags them by what the stretcher holds.
-    std::int64_t inputFramesPulled() const { return pulled_.load(std::memory_order_relaxed); }
+    // The host time, on the input's timeline, of the input heard at the end of the last
+    // cycle; 0 when no cycle ran since the last reset. The input's timeline runs at the
+    // rate: a player upstream starts at a host time on it.
+    std::uint64_t playedHostTime() const { return played_.load(std::memory_order_relaxed); }
 
     // ---- Render side ----
     int process(const RenderCycle& cycle, std::span<float* const> buffers,
                 AudioNode* input) override;
 
+  protected:
+    RenderCycle offlineInputCycle(const RenderCycle& cycle) const override;
+
   private:
-    void restart(float rate, float cents);
-    void pull(const RenderCycle& cycle, AudioNode* input, std::size_t frames);
+    void restart(const RenderCycle& cycle, float rate, float cents);
+    void pullInput(AudioNode* input, std::size_t frames);
+    void publishPlayed(std::uint64_t host);
 
     const double sampleRate_;
     const std::size_t maxFrames_;
@@ -59,14 +64,15 @@ class TimePitchNode : public AudioEffectNode {
     std::atomic<float> rate_{1.0f};
     std::atomic<float> cents_{0.0f};
     std::atomic<std::uint64_t> resets_{0};
-    std::atomic<std::int64_t> pulled_{0};
+    std::atomic<std::uint64_t> played_{0};
     // Render thread only.
     std::uint64_t resetsSeen_ = 0;
-    bool fresh_ = true;
     bool wasBypassed_ = true;
+    float appliedRate_ = 1.0f;
+    float appliedCents_ = 0.0f;
     std::int64_t toDrop_ = 0;
-    std::int64_t pulledHere_ = 0;
-    std::uint64_t inputHost_ = 0;
+    double inputHost_ = 0;
+    double playedHost_ = 0;
     std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
 };
 
