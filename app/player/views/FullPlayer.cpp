@@ -225,6 +225,7 @@ QWidget* FullPlayer::makeControls() {
     mixerSlot_ = new QWidget(stack);
     auto* mixerLayout = new QVBoxLayout(mixerSlot_);
     mixerLayout->setContentsMargins(0, 0, 0, 0);
+    mixerSlot_->hide();
     column->addWidget(mixerSlot_);
 
     // The switch row.
@@ -371,7 +372,11 @@ void FullPlayer::relayout() {
         const double titleHeight = titleBlock_->sizeHint().height();
         controls_->setFixedWidth(static_cast<int>(std::lround(column)));
         const double controlsHeight = controls_->sizeHint().height();
-        const double leftover = h - (artSide_ + titleHeight + controlsHeight + 4 * 20);
+        // A window too low for the whole column draws the art smaller, so the controls
+        // stay in the window.
+        const double drawn =
+            std::max(0.0, std::min(artSide_, h - (titleHeight + controlsHeight + 4 * 20 + 40)));
+        const double leftover = h - (drawn + titleHeight + controlsHeight + 4 * 20);
         const double top = std::max(24.0, std::min(leftover / 2, leftover - 16));
         // Without a panel the column stands at the trailing side of the row.
         const double alone = w - FullPlayerLayout::wideMargin - column;
@@ -381,11 +386,11 @@ void FullPlayer::relayout() {
         const double rowWidth = column + FullPlayerLayout::wideSpacing + panelWidth;
         const double beside = FullPlayerLayout::wideMargin + std::max(0.0, (inner - rowWidth) / 2);
         const double x = lerp(alone, beside, panelProgress_);
-        artwork_->setSide(artSide_);
-        artwork_->placeArt(QPointF(x + (column - artSide_) / 2, top));
-        titleBlock_->setGeometry(rounded(x, top + artSide_ + 20, column, titleHeight));
+        artwork_->setSide(drawn);
+        artwork_->placeArt(QPointF(x + (column - drawn) / 2, top));
+        titleBlock_->setGeometry(rounded(x, top + drawn + 20, column, titleHeight));
         controls_->setGeometry(
-            rounded(x, top + artSide_ + 20 + titleHeight + 20, column, controlsHeight));
+            rounded(x, top + drawn + 20 + titleHeight + 20, column, controlsHeight));
         artwork_->show();
         titleBlock_->show();
         panelHeader_->hide();
@@ -419,13 +424,13 @@ void FullPlayer::relayout() {
             panelHeader_->hide();
             if (panelView_) panelView_->hide();
             const double titleHeight = titleBlock_->sizeHint().height();
-            const double free =
-                controlsTop - spacing - first - artSide_ - titleHeight - 3 * spacing;
-            const double flexible = std::max(0.0, free / 2);
+            const double room = controlsTop - spacing - first - titleHeight - 3 * spacing;
+            const double drawn = std::max(0.0, std::min(artSide_, room));
+            const double flexible = std::max(0.0, (room - drawn) / 2);
             const double artTop = first + flexible + spacing;
-            artwork_->setSide(artSide_);
-            artwork_->placeArt(QPointF((w - artSide_) / 2, artTop));
-            titleBlock_->setGeometry(rounded(x, artTop + artSide_ + spacing + flexible + spacing,
+            artwork_->setSide(drawn);
+            artwork_->placeArt(QPointF((w - drawn) / 2, artTop));
+            titleBlock_->setGeometry(rounded(x, artTop + drawn + spacing + flexible + spacing,
                                              columnWidth_, titleHeight));
             artwork_->show();
             titleBlock_->show();

@@ -101,8 +101,7 @@ class PlayerViewTest : public ShellTest {
         std::filesystem::create_directories(song / "takes");
         writeFloatWAV(song / "takes" / file, {sine(seconds)}, 48000);
         SongMeta meta = readMeta(song);
-        Take take(UUID::random(), file, "Take " + std::to_string(meta.takes.size() + 1),
-                  Date{});
+        Take take(UUID::random(), file, "Take " + std::to_string(meta.takes.size() + 1), Date{});
         take.stemOf = stemOf;
         take.stemPart = part;
         meta.takes.push_back(take);
