@@ -69,6 +69,7 @@ class NowPlayingModel : public QObject {
     // previous() restarts the item when it has played longer than this.
     static constexpr Seconds restartThreshold{3};
 
+    static inline const QString unsortedTitle = QStringLiteral("Unsorted");
     static inline const QString nothingToPlayMessage = QStringLiteral(
         "Nothing to play yet: pick a current take on the songs first (at the top of each song).");
 
@@ -207,6 +208,8 @@ class NowPlayingModel : public QObject {
     void setIsPlaying(bool playing);
     void setDuration(Seconds duration);
     void loadCurrentTrying(Seconds second, std::int64_t triesLeft);
+    // A stem's gain as its mixer sets it: 0 when muted, else its gain or 1.
+    double stemGain(const UUID& takeID) const;
 
     LibraryModels& models_;
     std::unique_ptr<MusicEngine> engine_;
