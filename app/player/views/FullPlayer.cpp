@@ -111,6 +111,8 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, Libra
     header->addWidget(titleBlock(17, 15, 2, smallTitle_, smallContext_, panelHeader_), 1);
     panelHeader_->setFixedHeight(64 + 2 * static_cast<int>(PlayerArtwork::margin));
     controls_ = makeControls();
+    // The controls grow and shrink (the revert row, the mixer's rows): place them again.
+    controls_->installEventFilter(this);
 
     close_ = new SymbolButton("chevron.down", 15, QSize(32, 32), this);
     close_->setBacking(SymbolButton::Backing::circle, PlayerColors::white(0.12));
@@ -437,6 +439,12 @@ void FullPlayer::relayout() {
         }
     }
     if (panelView_ && (wide_ || panel_)) panelView_->show();
+}
+
+bool FullPlayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == controls_ && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &FullPlayer::relayout, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FullPlayer::resizeEvent(QResizeEvent*) {

@@ -65,7 +65,10 @@ MiniPlayer::MiniPlayer(NowPlayingModel& player, LibraryModels& models, QWidget* 
     bar_ = new Bar(player, this);
     bar_->setMaximumWidth(static_cast<int>(maxWidth));
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    outer->addWidget(bar_, 1, Qt::AlignHCenter);
+    // Centred, at most 560 wide: the room beside it goes to the two stretches.
+    outer->addStretch(1);
+    outer->addWidget(bar_, 1000);
+    outer->addStretch(1);
 
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(10, 10, 12, 10);

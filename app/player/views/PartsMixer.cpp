@@ -86,6 +86,7 @@ void PartsMixer::rebuild() {
             row->onToggleMute = [this, id = take.id] { player_.toggleMute(id); };
             row->onGain = [this, id = take.id](double gain) { player_.setPartGain(id, gain); };
             rowsLayout_->addWidget(row);
+            row->show();
             rows_.push_back(row);
         }
     }

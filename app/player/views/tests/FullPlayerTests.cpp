@@ -219,11 +219,12 @@ TEST_F(FullPlayerTest, TheStemsMixerMutesWithoutLosingTheGainAndShrinksTheArt) {
     QTest::mouseClick(row.muteButton(), Qt::LeftButton);
     EXPECT_NEAR(player->engine().player(0).volume(), 1.3, 1e-6);
     EXPECT_TRUE(row.slider()->isEnabled());
+    pump();
     savePicture(grabbed(*view), "full-player-stems");
 }
 
 TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
-    writePPM(songs[0] / "cover.ppm", 8, 8, RGBColor{200, 60, 40});
+    writePPM(songs[0] / "cover.ppm", 8, 8, RGBColor::fromHex(0xC83C28));
     SongMeta a = readMeta(songs[0]);
     a.artFile = "cover.ppm";
     writeMeta(songs[0], a);
@@ -231,6 +232,7 @@ TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
     player->playAll(items({0, 1, 2}), 0, false);
     show(1100, 720);
     EXPECT_TRUE(view->isWideLayout());
+    QApplication::processEvents();
     savePicture(grabbed(*view), "full-player-wide");
     show(600, 900);
     EXPECT_FALSE(view->isWideLayout());

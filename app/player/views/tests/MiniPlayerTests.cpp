@@ -17,12 +17,17 @@ class MiniPlayerTest : public PlayerViewTest {
   protected:
     void SetUp() override {
         openLibrary();
-        bar = std::make_unique<MiniPlayer>(*player, *models);
+        // At the foot of a window, as the library window puts it.
+        window = std::make_unique<QWidget>();
+        window->resize(700, 74);
+        window->setStyleSheet(QStringLiteral("background: #0b1c0b;"));
+        bar = new MiniPlayer(*player, *models, window.get());
         bar->resize(700, 74);
-        bar->show();
+        window->show();
     }
-    void TearDown() override { bar.reset(); }
-    std::unique_ptr<MiniPlayer> bar;
+    void TearDown() override { window.reset(); }
+    std::unique_ptr<QWidget> window;
+    MiniPlayer* bar = nullptr;
 };
 
 TEST_F(MiniPlayerTest, IsAbsentWithoutAQueueAndUnderTheFullPlayer) {
