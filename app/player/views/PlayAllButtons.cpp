@@ -48,6 +48,11 @@ PlayAllButtons::PlayAllButtons(std::vector<QueueItem> items, const QString& titl
     refresh();
 }
 
+PlayAllButtons::~PlayAllButtons() {
+    // The sheet goes first, while its dismissal can still reach this row.
+    delete sheet_;
+}
+
 void PlayAllButtons::setItems(std::vector<QueueItem> items) {
     items_ = std::move(items);
     refresh();
@@ -82,10 +87,15 @@ ExportRequest PlayAllButtons::makeExportRequest() const {
 }
 
 void PlayAllButtons::presentExport() {
-    if (!exportRequest_ || !exportSheetFactory()) return;
     delete sheet_;
-    sheet_ = exportSheetFactory()(*exportRequest_, models_, this);
-    if (!sheet_) return;
+    sheet_ = exportRequest_ && exportSheetFactory()
+                 ? exportSheetFactory()(*exportRequest_, models_, this)
+                 : nullptr;
+    // Without a sheet to show it, the request is not kept.
+    if (!sheet_) {
+        exportRequest_.reset();
+        return;
+    }
     // Dismissing the sheet forgets the request.
     connect(sheet_, &QObject::destroyed, this, [this] {
         sheet_ = nullptr;

@@ -30,6 +30,7 @@ class PlayAllButtons : public QWidget {
 
     PlayAllButtons(std::vector<QueueItem> items, const QString& title, NowPlayingModel& player,
                    LibraryModels& models, QWidget* parent = nullptr);
+    ~PlayAllButtons() override;
 
     const std::vector<QueueItem>& items() const { return items_; }
     void setItems(std::vector<QueueItem> items);
