@@ -2,12 +2,15 @@
 // buttons, the "Player" alert, and the mini and full players of the library window,
 // playing through a private sound server.
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/player/views/AirPlayButton.h"
 #include "app/player/views/FullPlayer.h"
 #include "app/player/views/MiniPlayer.h"
 #include "app/player/views/OneLineLabel.h"
@@ -21,6 +24,8 @@
 #include "core/model/SongMeta.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/RecordFiles.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/AudioEngine.h"
 #include "platform/audio/tests/WavWriting.h"
 
 using namespace cadrillo;
@@ -108,6 +113,7 @@ TEST_F(Player, PlayWithNothingToPlayShowsThePlayerAlert) {
 }
 
 TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
+    server.loadSink("second", "Second");
     openLibrary();
     showAlbum("Loud");
     ASSERT_NE(buttons(), nullptr);
@@ -127,6 +133,20 @@ TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
     EXPECT_TRUE(player.showingFullPlayer());
     ASSERT_NE(root().fullPlayer(), nullptr);
     EXPECT_FALSE(mini->isVisible());
+
+    // The route menu of the full player moves the sound to the second output.
+    AirPlayButton& route = *root().fullPlayer()->routeButton();
+    route.fillMenu();
+    QAction* second = nullptr;
+    for (QAction* action : route.routeMenu()->actions())
+        if (action->text() == "Second") second = action;
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->isChecked());
+    second->trigger();
+    settle();
+    EXPECT_EQ(defaults->data(AudioOutputDevice::choiceKey), "second");
+    EXPECT_EQ(player.engine().engine().currentOutputDevice(), "second");
+    EXPECT_TRUE(player.isPlaying());
     player.pause();
 }
 

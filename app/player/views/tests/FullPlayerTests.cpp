@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "app/player/views/BlurredArt.h"
 #include "app/player/views/FullPlayer.h"
 #include "app/player/views/MixerRow.h"
 #include "app/player/views/OneLineLabel.h"
@@ -16,6 +17,7 @@
 #include "app/player/views/ScrubBar.h"
 #include "app/player/views/SpeedKeyControls.h"
 #include "app/player/views/SymbolButton.h"
+#include "app/player/views/WithTakeMixer.h"
 #include "app/player/views/tests/PlayerViewsFixture.h"
 #include "app/shell/ToggleSwitch.h"
 #include "platform/audio/AudioPlayerNode.h"
@@ -223,6 +225,30 @@ TEST_F(FullPlayerTest, TheStemsMixerMutesWithoutLosingTheGainAndShrinksTheArt) {
     savePicture(grabbed(*view), "full-player-stems");
 }
 
+TEST_F(FullPlayerTest, TheOverlayMixerMutesARowWithoutLosingItsGain) {
+    writeFloatWAV(dir / "part.wav", {sine(20, 330)}, 48000);
+    const SongNode& a = song(0);
+    player->playWithOverlay(*a.currentTake(), a, {QStringLiteral("Bass part"), dir / "part.wav"},
+                            Seconds(0));
+    show(1000, 760);
+    auto* mixer = qobject_cast<WithTakeMixer*>(view->mixer());
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->recordingRow()->name(), "Recording");
+    EXPECT_EQ(mixer->overlayRow()->name(), "Bass part");
+    MixerRow& overlay = *mixer->overlayRow();
+    overlay.slider()->setValue(overlay.slider()->maximum() * 12 / 15);
+    EXPECT_NEAR(player->overlayGain(), 1.2, 1e-9);
+    EXPECT_NEAR(player->engine().player(1).volume(), 1.2, 1e-6);
+    QTest::mouseClick(overlay.muteButton(), Qt::LeftButton);
+    EXPECT_TRUE(player->overlayMuted());
+    EXPECT_EQ(player->engine().player(1).volume(), 0.0f);
+    EXPECT_NEAR(player->overlayGain(), 1.2, 1e-9);
+    EXPECT_FALSE(overlay.slider()->isEnabled());
+    EXPECT_EQ(player->engine().player(0).volume(), 1.0f) << "the recording plays on";
+    QTest::mouseClick(overlay.muteButton(), Qt::LeftButton);
+    EXPECT_NEAR(player->engine().player(1).volume(), 1.2, 1e-6);
+}
+
 TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
     writePPM(songs[0] / "cover.ppm", 8, 8, RGBColor::fromHex(0xC83C28));
     SongMeta a = readMeta(songs[0]);
@@ -230,6 +256,7 @@ TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
     writeMeta(songs[0], a);
     reload();
     player->playAll(items({0, 1, 2}), 0, false);
+    const std::size_t blurred = BlurredArt::cachedCount();
     show(1100, 720);
     EXPECT_TRUE(view->isWideLayout());
     QApplication::processEvents();
@@ -237,6 +264,7 @@ TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
     show(600, 900);
     EXPECT_FALSE(view->isWideLayout());
     savePicture(grabbed(*view), "full-player-narrow");
+    EXPECT_EQ(BlurredArt::cachedCount(), blurred + 1) << "one blurred picture for the one art";
 }
 
 TEST_F(FullPlayerTest, ThePanelButtonsOpenSwitchAndCloseThePanels) {

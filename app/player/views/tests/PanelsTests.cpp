@@ -44,6 +44,52 @@ TEST_F(PanelsTest, LyricsAreTrimmedAndBlankOnesCountAsNone) {
     EXPECT_EQ(panel.plainText()->text(), "No lyrics yet. Write them on the song's page.");
 }
 
+TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollowIsOn) {
+    writeFile(songs[0] / "lyrics.md", "Down by the river\nwe sang");
+    writeFile(songs[1] / "lyrics.md", "Down by the river\nwe sang");
+    // A: lyric timings; B: chord spans only, with the same lyrics.
+    SongMeta a = readMeta(songs[0]);
+    a.takes[0].lyricTimeline = std::vector<LyricLineTiming>{
+        {"Down by the river", 1, 3, {1, 1.5, 2, 2.5}, {true, true, true, true}, false}};
+    writeMeta(songs[0], a);
+    SongMeta b = readMeta(songs[1]);
+    b.takes[0].chordTimeline = std::vector<ChordSpan>{{0, 2, "C", std::nullopt, false}};
+    writeMeta(songs[1], b);
+    reload();
+    std::vector<LyricsPanel::Synced> made;
+    LyricsPanel::setSyncedLyricsFactory(
+        [&made](const LyricsPanel::Synced& synced, QWidget* parent) -> QWidget* {
+            made.push_back(synced);
+            return new QWidget(parent);
+        });
+    player->playAll(items({0, 1}), 0, false);
+    {
+        LyricsPanel panel(*player, *models, ink);
+        EXPECT_NE(panel.syncedView(), nullptr);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].lyrics, "Down by the river\nwe sang");
+        EXPECT_EQ(made[0].take.id, item(0).takeID);
+        EXPECT_EQ(made[0].player, player.get());
+        EXPECT_NEAR(made[0].faint.alphaF(), 0.55, 0.01);
+        EXPECT_FALSE(LyricsPanel::read(*player, *models, ink).readShapes)
+            << "a take without chord spans reads no chord shapes";
+    }
+    // Chord spans but no lyric timings, and lyrics with lines: the plain lyrics.
+    player->next();
+    EXPECT_FALSE(LyricsPanel::read(*player, *models, ink).synced);
+    EXPECT_TRUE(LyricsPanel::read(*player, *models, ink).readShapes);
+
+    // The follow switched off: plain lyrics even with timings.
+    a.follow = false;
+    writeMeta(songs[0], a);
+    reload();
+    player->previous();
+    LyricsPanel panel(*player, *models, ink);
+    EXPECT_EQ(panel.syncedView(), nullptr);
+    ASSERT_NE(panel.plainText(), nullptr);
+    LyricsPanel::setSyncedLyricsFactory({});
+}
+
 TEST_F(PanelsTest, TheThirdRowJumpsThreeAndPlaysThatItemFromTheStart) {
     player->playAll(items({0, 1, 2, 3, 4}), 0, false);
     UpNextPanel panel(*player, *models, ink);
