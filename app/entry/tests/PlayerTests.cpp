@@ -32,6 +32,12 @@ using namespace cadrillo;
 
 namespace {
 
+void savePicture(const QImage& image, const std::string& name) {
+    const fs::path folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+    fs::create_directories(folder);
+    image.save(QString::fromStdString((folder / (name + ".png")).string()));
+}
+
 class Player : public testsupport::ShellTest {
   protected:
     // The library window's content stops its watch of the folder, which ends at its next
@@ -128,6 +134,7 @@ TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
     ASSERT_NE(mini, nullptr);
     EXPECT_TRUE(mini->isVisible());
     EXPECT_EQ(mini->titleLabel()->text(), "Recorded");
+    savePicture(testsupport::grabbed(window()), "window-mini-player");
     QTest::mouseClick(mini->bar(), Qt::LeftButton, {}, QPoint(60, 20));
     QApplication::processEvents();
     EXPECT_TRUE(player.showingFullPlayer());

@@ -150,7 +150,6 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, Libra
 
     timeline_->setInterval(timelineInterval);
     connect(timeline_, &QTimer::timeout, this, &FullPlayer::refreshTimeline);
-    timeline_->start();
     rebuildMixer();
     rebuildPanel();
     refresh();
@@ -451,7 +450,13 @@ void FullPlayer::resizeEvent(QResizeEvent*) {
     relayout();
 }
 
+void FullPlayer::showEvent(QShowEvent*) {
+    refreshTimeline();
+    timeline_->start();
+}
+
 void FullPlayer::hideEvent(QHideEvent* event) {
+    timeline_->stop();
     // Leaving the screen closes the full player; a window going away by the desktop's
     // hand (minimised) does not.
     if (!event->spontaneous()) player_.setShowingFullPlayer(false);
