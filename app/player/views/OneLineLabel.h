@@ -17,6 +17,7 @@ class OneLineLabel : public QWidget {
     QString text() const { return text_; }
     void setText(const QString& text);
     void setColor(const QColor& color);
+    QColor color() const { return color_; }
     // Shrinks the font down to this fraction of its size before it elides.
     void setMinimumScale(double scale);
     void setAlignment(Qt::Alignment alignment);

@@ -73,6 +73,16 @@ TEST_F(MiniPlayerTest, AClickOnTheBarOpensTheFullPlayerAndThePlayButtonPauses) {
     EXPECT_FALSE(bar->isVisible());
 }
 
+TEST_F(MiniPlayerTest, ThePageToneRecoloursItsInkAtOnce) {
+    player->playAll(items({0}), 0, false);
+    EXPECT_EQ(bar->titleLabel()->color(), QColor(228, 239, 226));
+    EXPECT_EQ(bar->contextLabel()->color(), QColor(127, 151, 126));
+    ThemeTone::shared().setNeutral(true);
+    EXPECT_EQ(bar->titleLabel()->color(), QColor(236, 236, 236));
+    EXPECT_EQ(bar->contextLabel()->color(), QColor(142, 142, 147));
+    EXPECT_EQ(bar->nextButton()->symbolColor(), QColor(236, 236, 236));
+}
+
 TEST_F(MiniPlayerTest, ASongGoneFromTheLibraryShowsEmptyTexts) {
     player->setQueue(NowPlayingModel::Queue({QueueItem{UUID::random(), UUID::random()}}, 0, false));
     EXPECT_TRUE(bar->isVisible());
