@@ -4,12 +4,12 @@
 // desktop's media controls, and their commands, each handed to the main thread and
 // answered at once. Without a session bus nothing is published and the player plays on.
 
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 namespace cadrillo {
@@ -23,20 +23,31 @@ class MediaPlayer2 : public QObject {
     static inline const QString serviceName = QStringLiteral("org.mpris.MediaPlayer2.cadrillo");
     static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-    // Registers on the session bus; isPublished() tells whether that worked.
-    explicit MediaPlayer2(NowPlayingModel& player);
+    // Registers on the session bus; isPublished() tells whether that worked. The art's
+    // PNG files go to `artFolder`.
+    MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFolder);
     ~MediaPlayer2() override;
 
     bool isPublished() const { return published_; }
-    // Sends the changed properties after a publication of the player.
+    // Announces the player's properties after a publication of what plays.
     void publish();
-    // The PNG written for an art file, one per art URL; none without art.
-    std::optional<std::filesystem::path> artFile() const { return artFile_; }
+
+    // ---- What the bus reads ----
+    // Empty without a current item.
+    QVariantMap metadata();
+    QString playbackStatus() const;
+    // Microseconds, read live.
+    qlonglong position() const;
+    // The PNG written for an art file: one per art URL.
+    std::optional<std::filesystem::path> artFile(const std::filesystem::path& artURL);
+    NowPlayingModel& player() const { return player_; }
+    // The current item's id on the bus; a command naming another is stale.
+    QDBusObjectPath trackID() const;
 
   private:
     NowPlayingModel& player_;
+    std::filesystem::path artFolder_;
     bool published_ = false;
-    std::optional<std::filesystem::path> artFile_;
 };
 
 }  // namespace cadrillo

@@ -43,7 +43,9 @@ NowPlayingModel::NowPlayingModel(LibraryModels& models, std::unique_ptr<MusicEng
     engine_->onStopped = [self] {
         if (self) self->playbackStopped();
     };
-    if (publish) mediaPlayer_ = std::make_unique<MediaPlayer2>(*this);
+    if (publish)
+        mediaPlayer_ = std::make_unique<MediaPlayer2>(
+            *this, models.model.services().temporaryFolder / "Now Playing Art");
 }
 
 NowPlayingModel::~NowPlayingModel() = default;
