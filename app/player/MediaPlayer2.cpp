@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/export/QtArtImages.h"
+#include "app/player/MediaPlayerAdaptors.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 
@@ -33,104 +34,37 @@ void later(NowPlayingModel& player, std::function<void(NowPlayingModel&)> action
 
 }  // namespace
 
-class MediaPlayer2Root : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
-    Q_PROPERTY(bool CanQuit READ canQuit)
-    Q_PROPERTY(bool CanRaise READ canRaise)
-    Q_PROPERTY(bool HasTrackList READ hasTrackList)
-    Q_PROPERTY(QString Identity READ identity)
-    Q_PROPERTY(QStringList SupportedUriSchemes READ supported)
-    Q_PROPERTY(QStringList SupportedMimeTypes READ supported)
+void MediaPlayer2Player::Play() {
+    later(player(), [](NowPlayingModel& p) { p.play(); });
+}
 
-  public:
-    explicit MediaPlayer2Root(MediaPlayer2* parent) : QDBusAbstractAdaptor(parent) {}
-    bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
-    bool hasTrackList() const { return false; }
-    QString identity() const { return QStringLiteral("Cadrillo"); }
-    QStringList supported() const { return {}; }
+void MediaPlayer2Player::Pause() {
+    later(player(), [](NowPlayingModel& p) { p.pause(); });
+}
 
-  public slots:
-    void Raise() {}
-    void Quit() {}
-};
+void MediaPlayer2Player::PlayPause() {
+    later(player(), [](NowPlayingModel& p) { p.togglePlayPause(); });
+}
 
-class MediaPlayer2Player : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(QString LoopStatus READ loopStatus)
-    Q_PROPERTY(double Rate READ rate)
-    Q_PROPERTY(bool Shuffle READ shuffle)
-    Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
-    Q_PROPERTY(qlonglong Position READ position)
-    Q_PROPERTY(double MinimumRate READ minimumRate)
-    Q_PROPERTY(double MaximumRate READ maximumRate)
-    Q_PROPERTY(bool CanGoNext READ canGoNext)
-    Q_PROPERTY(bool CanGoPrevious READ hasItem)
-    Q_PROPERTY(bool CanPlay READ hasItem)
-    Q_PROPERTY(bool CanPause READ hasItem)
-    Q_PROPERTY(bool CanSeek READ hasItem)
-    Q_PROPERTY(bool CanControl READ canControl)
+void MediaPlayer2Player::Next() {
+    later(player(), [](NowPlayingModel& p) { p.next(); });
+}
 
-  public:
-    explicit MediaPlayer2Player(MediaPlayer2* parent)
-        : QDBusAbstractAdaptor(parent), bus_(*parent) {}
+void MediaPlayer2Player::Previous() {
+    later(player(), [](NowPlayingModel& p) { p.previous(); });
+}
 
-    QString playbackStatus() const { return bus_.playbackStatus(); }
-    QString loopStatus() const {
-        const auto& queue = player().queue();
-        if (!queue || queue->repeatMode == NowPlayingModel::Repeat::off)
-            return QStringLiteral("None");
-        return queue->repeatMode == NowPlayingModel::Repeat::one ? QStringLiteral("Track")
-                                                                 : QStringLiteral("Playlist");
-    }
-    double rate() const { return player().rate(); }
-    bool shuffle() const { return player().queue() && player().queue()->isShuffled; }
-    QVariantMap metadata() const { return bus_.metadata(); }
-    double volume() const { return player().volume(); }
-    qlonglong position() const { return bus_.position(); }
-    double minimumRate() const { return NowPlayingModel::minRate; }
-    double maximumRate() const { return NowPlayingModel::maxRate; }
-    bool canGoNext() const { return player().queue() && player().queue()->hasNext(); }
-    bool hasItem() const { return player().queue() && player().queue()->current(); }
-    bool canControl() const { return true; }
+void MediaPlayer2Player::Seek(qlonglong offset) {
+    later(player(), [offset](NowPlayingModel& p) {
+        p.seek(
+            Seconds(p.engine().currentTime().value() + static_cast<double>(offset) / microseconds));
+    });
+}
 
-  public slots:
-    void Play() {
-        later(player(), [](NowPlayingModel& p) { p.play(); });
-    }
-    void Pause() {
-        later(player(), [](NowPlayingModel& p) { p.pause(); });
-    }
-    void PlayPause() {
-        later(player(), [](NowPlayingModel& p) { p.togglePlayPause(); });
-    }
-    void Next() {
-        later(player(), [](NowPlayingModel& p) { p.next(); });
-    }
-    void Previous() {
-        later(player(), [](NowPlayingModel& p) { p.previous(); });
-    }
-    void Stop() {}
-    void OpenUri(const QString&) {}
-    void Seek(qlonglong offset) {
-        later(player(), [offset](NowPlayingModel& p) {
-            p.seek(Seconds(p.engine().currentTime().value() +
-                           static_cast<double>(offset) / microseconds));
-        });
-    }
-    void SetPosition(const QDBusObjectPath& track, qlonglong position) {
-        if (track != bus_.trackID()) return;
-        player().changePlaybackPosition(Seconds(static_cast<double>(position) / microseconds));
-    }
-
-  private:
-    NowPlayingModel& player() const { return bus_.player(); }
-    MediaPlayer2& bus_;
-};
+void MediaPlayer2Player::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+    if (track != bus_.trackID()) return;
+    player().changePlaybackPosition(Seconds(static_cast<double>(position) / microseconds));
+}
 
 MediaPlayer2::MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFolder)
     : player_(player), artFolder_(std::move(artFolder)) {
@@ -218,5 +152,3 @@ void MediaPlayer2::publish() {
 }
 
 }  // namespace cadrillo
-
-#include "MediaPlayer2.moc"

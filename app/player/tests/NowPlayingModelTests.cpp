@@ -299,3 +299,78 @@ TEST_F(Player, PlayResumesWhereItPausedWithoutReloading) {
 
 }  // namespace
 }  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+class Publishing : public PlayerTest {};
+
+TEST_F(Publishing, TellsWhatPlaysWhereItStandsAndWhereTheSongLies) {
+    player->updateNowPlayingInfo();
+    EXPECT_FALSE(player->nowPlayingInfo()) << "nothing without a queue";
+
+    const auto inAlbum = addSong("Kept", {lasting(30)});
+    const auto loose = addSong("Loose", {lasting(30)}, false);
+    player->playAll({itemOf(inAlbum), itemOf(loose)}, 0, false);
+    player->pause();
+    player->setRate(0.8);
+    player->seek(Seconds(12.5));
+    auto info = *player->nowPlayingInfo();
+    EXPECT_EQ(info.title, QStringLiteral("Kept"));
+    EXPECT_EQ(info.elapsed, Seconds(12.5));
+    EXPECT_EQ(info.duration, Seconds(30));
+    EXPECT_EQ(info.playbackRate, 0.0);
+    EXPECT_DOUBLE_EQ(info.defaultPlaybackRate, 0.8);
+    EXPECT_FALSE(info.isPlaying);
+    EXPECT_EQ(info.artist, QStringLiteral("Band"));
+    EXPECT_EQ(info.albumTitle, QStringLiteral("Record"));
+    EXPECT_EQ(player->currentContext(), QStringLiteral("Band · Record"));
+
+    player->next();
+    info = *player->nowPlayingInfo();
+    EXPECT_DOUBLE_EQ(info.playbackRate, 0.8);
+    EXPECT_EQ(info.albumTitle, QStringLiteral("Unsorted"));
+    EXPECT_EQ(player->currentContext(), QStringLiteral("Band · Unsorted"));
+
+    // The song leaves the library while it is the current item.
+    LibrarySnapshot without = model->snapshot();
+    without.projects.front().unsorted.clear();
+    model->setSnapshot(without);
+    player->updateNowPlayingInfo();
+    info = *player->nowPlayingInfo();
+    EXPECT_EQ(info.title, QString());
+    EXPECT_FALSE(info.artist);
+    EXPECT_FALSE(info.albumTitle);
+    EXPECT_FALSE(info.artURL);
+}
+
+TEST_F(Publishing, MakesTheArtworkOnlyWhenTheArtChanges) {
+    const auto first = addSong("First", {lasting(10)});
+    const auto second = addSong("Second", {lasting(10)});
+    const auto own = addSong("Own", {lasting(10)}, false);
+    const auto bare = addSong("Bare", {lasting(10)}, false);
+    Library lib = library();
+    writePPM(album / "art.png", 4, 4, RGBColor{1, 0, 0});
+    writePPM(own / "art.png", 4, 4, RGBColor{0, 0, 1});
+    lib.updateMeta<AlbumMeta>(album, [](AlbumMeta& meta) { meta.artFile = "art.png"; });
+    lib.updateMeta<SongMeta>(own, [](SongMeta& meta) { meta.artFile = "art.png"; });
+    model->reloadNow();
+    settle();
+
+    player->playAll({itemOf(first), itemOf(second), itemOf(own), itemOf(bare)}, 0, false);
+    const auto albumArt = player->artwork();
+    ASSERT_TRUE(albumArt);
+    EXPECT_EQ(player->nowPlayingInfo()->artURL, album / "art.png");
+    player->updateNowPlayingInfo();
+    player->next();
+    EXPECT_EQ(player->artwork(), albumArt) << "the same art URL keeps its artwork";
+    player->next();
+    EXPECT_NE(player->artwork(), albumArt);
+    EXPECT_EQ(player->nowPlayingInfo()->artURL, own / "art.png");
+    player->next();
+    EXPECT_FALSE(player->artwork());
+    EXPECT_FALSE(player->nowPlayingInfo()->artURL);
+}
+
+}  // namespace
+}  // namespace cadrillo
