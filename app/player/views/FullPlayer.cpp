@@ -96,10 +96,8 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, Libra
 
     artwork_ = new PlayerArtwork(models_, {}, this);
     titleBlock_ = titleBlock(22, 18, 3, title_, context_, this);
+    // The panel header's pieces are placed by hand: the art's shadow room overlaps the gap.
     panelHeader_ = new QWidget(this);
-    auto* header = new QHBoxLayout(panelHeader_);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(14 - 2 * static_cast<int>(PlayerArtwork::margin));
     smallArtwork_ = new PlayerArtwork(models_, {6, 0.35, 8, 4}, panelHeader_);
     smallArtwork_->setSide(64);
     smallArtwork_->setAlwaysFull();
@@ -107,9 +105,7 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, Libra
     smallArtwork_->setToolTip(QStringLiteral("Show the artwork"));
     smallArtwork_->setAccessibleName(QStringLiteral("Show the artwork"));
     smallArtwork_->onClick = [this] { closePanel(); };
-    header->addWidget(smallArtwork_);
-    header->addWidget(titleBlock(17, 15, 2, smallTitle_, smallContext_, panelHeader_), 1);
-    panelHeader_->setFixedHeight(64 + 2 * static_cast<int>(PlayerArtwork::margin));
+    smallTitleBlock_ = titleBlock(17, 15, 2, smallTitle_, smallContext_, panelHeader_);
     controls_ = makeControls();
     // The controls grow and shrink (the revert row, the mixer's rows): place them again.
     controls_->installEventFilter(this);
@@ -416,7 +412,12 @@ void FullPlayer::relayout() {
             artwork_->hide();
             titleBlock_->hide();
             panelHeader_->show();
-            panelHeader_->setGeometry(rounded(x - m, first + 8 - m, columnWidth_ + m, 64 + 2 * m));
+            panelHeader_->setGeometry(
+                rounded(x - m, first + 8 - m, columnWidth_ + 2 * m, 64 + 2 * m));
+            smallArtwork_->placeArt(QPointF(m, m));
+            const double titleHeight = smallTitleBlock_->sizeHint().height();
+            smallTitleBlock_->setGeometry(rounded(m + 64 + 14, m + (64 - titleHeight) / 2,
+                                                  columnWidth_ - 64 - 14, titleHeight));
             const double panelTop = first + 8 + 64 + spacing;
             if (panelView_)
                 panelView_->setGeometry(

@@ -115,6 +115,7 @@ class FullPlayer : public QWidget {
     OneLineLabel* context_;
     QWidget* panelHeader_;
     PlayerArtwork* smallArtwork_;
+    QWidget* smallTitleBlock_;
     OneLineLabel* smallTitle_;
     OneLineLabel* smallContext_;
     QWidget* controls_ = nullptr;

@@ -280,6 +280,8 @@ TEST_F(FullPlayerTest, ThePanelButtonsOpenSwitchAndCloseThePanels) {
     show(600, 900);
     view->togglePanel(FullPlayer::Panel::queue);
     ASSERT_TRUE(view->smallArtwork()->isVisible());
+    QApplication::processEvents();
+    savePicture(grabbed(*view), "full-player-narrow-up-next");
     QTest::mouseClick(view->smallArtwork(), Qt::LeftButton, {},
                       view->smallArtwork()->rect().center());
     EXPECT_FALSE(view->panel());
