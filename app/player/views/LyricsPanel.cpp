@@ -9,6 +9,7 @@
 
 #include "app/library/LibraryModels.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/player/views/PanelScrollArea.h"
 #include "app/player/views/PlayerColors.h"
 #include "app/shell/BundledFonts.h"
 #include "core/follow/ChordCandidate.h"
@@ -95,12 +96,7 @@ void LyricsPanel::rebuild() {
         layout()->addWidget(body_);
         return;
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* scroll = panelScrollArea(this);
     // The text fades to clear at both ends: clear at 0, whole from 6 % to 90 %, clear at 1.
     QLinearGradient fade(0, 0, 0, 1);
     fade.setCoordinateMode(QGradient::ObjectBoundingMode);

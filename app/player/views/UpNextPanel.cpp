@@ -10,6 +10,7 @@
 #include "app/library/LibraryModels.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/OneLineLabel.h"
+#include "app/player/views/PanelScrollArea.h"
 #include "app/player/views/PlayerColors.h"
 #include "app/player/views/SymbolButton.h"
 #include "app/shell/ArtThumb.h"
@@ -71,12 +72,7 @@ UpNextPanel::UpNextPanel(NowPlayingModel& player, LibraryModels& models, const Q
     empty_->setFont(systemFont(13));
     Color::setTextColor(empty_, PlayerColors::white(0.55));
     column->addWidget(empty_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* scroll = panelScrollArea(this);
     auto* content = new QWidget(scroll);
     list_ = new QVBoxLayout(content);
     list_->setContentsMargins(0, 0, 0, 0);
