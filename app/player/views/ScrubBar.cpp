@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -49,7 +48,6 @@ ScrubBar::ScrubBar(QWidget* parent) : QWidget(parent), ease_(new QVariantAnimati
     QAccessible::installFactory(accessibleScrubBar);
     setFixedHeight(static_cast<int>(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     ease_->setDuration(150);
     ease_->setEasingCurve(QEasingCurve::OutCubic);
@@ -147,21 +145,6 @@ void ScrubBar::mouseReleaseEvent(QMouseEvent* event) {
     if (!dragging_ || event->button() != Qt::LeftButton) return;
     dragging_ = false;
     if (onEnd) onEnd(pointerFraction(event->position().x()));
-}
-
-void ScrubBar::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-            increment();
-            return;
-        case Qt::Key_Left:
-        case Qt::Key_Down:
-            decrement();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-    }
 }
 
 }  // namespace cadrillo
