@@ -348,22 +348,22 @@ void playerTriangle(QPainter& p, double left, double top, double width, double h
     p.drawPath(triangle);
 }
 
-void playFill(QPainter& p, double s, const QColor&) {
+void transportPlay(QPainter& p, double s, const QColor&) {
     fill(p);
     playerTriangle(p, s * 0.22, s * 0.12, s * 0.64, s * 0.76);
 }
 
-void pauseFill(QPainter& p, double s, const QColor& color) {
+void transportPause(QPainter& p, double s, const QColor& color) {
     pause(p, s, color);
 }
 
-void forwardFill(QPainter& p, double s, const QColor&) {
+void transportForward(QPainter& p, double s, const QColor&) {
     fill(p);
     playerTriangle(p, s * 0.06, s * 0.22, s * 0.44, s * 0.56);
     playerTriangle(p, s * 0.5, s * 0.22, s * 0.44, s * 0.56);
 }
 
-void backwardFill(QPainter& p, double s, const QColor&) {
+void transportBackward(QPainter& p, double s, const QColor&) {
     fill(p);
     p.save();
     p.translate(s, 0);
@@ -420,7 +420,7 @@ void repeatOne(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.44, s * 0.44), QPointF(s * 0.5, s * 0.4));
 }
 
-void chevronDown(QPainter& p, double s, const QColor&) {
+void chevronDownward(QPainter& p, double s, const QColor&) {
     line(p, s, 0.14);
     QPainterPath path;
     path.moveTo(s * 0.18, s * 0.36);
@@ -453,7 +453,7 @@ void listBullet(QPainter& p, double s, const QColor&) {
     }
 }
 
-void minus(QPainter& p, double s, const QColor& color) {
+void minusSign(QPainter& p, double s, const QColor& color) {
     p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
 }
@@ -518,17 +518,17 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"speaker.fill", speaker},
         {"speaker.wave.2.fill", speakerWaves},
         {"music.note", musicNote},
-        {"play.fill", playFill},
-        {"pause.fill", pauseFill},
-        {"forward.fill", forwardFill},
-        {"backward.fill", backwardFill},
+        {"play.fill", transportPlay},
+        {"pause.fill", transportPause},
+        {"forward.fill", transportForward},
+        {"backward.fill", transportBackward},
         {"shuffle", shuffle},
         {"repeat", repeat},
         {"repeat.1", repeatOne},
-        {"chevron.down", chevronDown},
+        {"chevron.down", chevronDownward},
         {"quote.bubble", quoteBubble},
         {"list.bullet", listBullet},
-        {"minus", minus},
+        {"minus", minusSign},
         {"speaker.slash.fill", speakerSlash},
         {"speaker.wave.3.fill", speakerThreeWaves},
         {"airplayaudio", audioOutput},
