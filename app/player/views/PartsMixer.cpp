@@ -67,6 +67,8 @@ PartsMixer::PartsMixer(NowPlayingModel& player, const QColor& accent, QWidget* p
          {&NowPlayingModel::partGainsChanged, &NowPlayingModel::mutedPartsChanged})
         connect(&player_, signal, this, &PartsMixer::refresh);
     rebuild();
+    // A muted row's speaker takes the muted ink of the tone.
+    Color::followTone(this, [this] { refresh(); });
 }
 
 void PartsMixer::rebuild() {
