@@ -146,10 +146,10 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, Libra
 
     timeline_->setInterval(timelineInterval);
     connect(timeline_, &QTimer::timeout, this, &FullPlayer::refreshTimeline);
+    artwork_->setPlaying(player_.isPlaying(), false);
     rebuildMixer();
     rebuildPanel();
     refresh();
-    artwork_->setPlaying(player_.isPlaying());
 }
 
 QWidget* FullPlayer::makeControls() {

@@ -45,11 +45,16 @@ void PlayerArtwork::setArt(std::optional<std::filesystem::path> url, const QStri
     remake();
 }
 
-void PlayerArtwork::setPlaying(bool playing) {
+void PlayerArtwork::setPlaying(bool playing, bool animated) {
     const double target = playing ? 1.0 : pausedScale;
     if (target == target_) return;
     target_ = target;
     spring_->stop();
+    if (!animated) {
+        scale_ = target;
+        update();
+        return;
+    }
     spring_->setStartValue(scale_);
     spring_->setEndValue(target);
     spring_->start();

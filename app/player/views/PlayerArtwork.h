@@ -46,8 +46,9 @@ class PlayerArtwork : public QWidget {
     void placeArt(QPointF topLeft);
     double side() const { return side_; }
     void setArt(std::optional<std::filesystem::path> url, const QString& title);
-    // Springs to full size while playing, to the paused size otherwise.
-    void setPlaying(bool playing);
+    // Springs to full size while playing, to the paused size otherwise; a new view starts
+    // at its size without springing.
+    void setPlaying(bool playing, bool animated = true);
     // Always full size (the small art of the panel header).
     void setAlwaysFull();
     double scale() const { return scale_; }

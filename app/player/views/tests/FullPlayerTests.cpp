@@ -259,12 +259,15 @@ TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
     const std::size_t blurred = BlurredArt::cachedCount();
     show(1100, 720);
     EXPECT_TRUE(view->isWideLayout());
+    EXPECT_DOUBLE_EQ(view->artwork()->scale(), 1) << "playing: full size from the start";
     QApplication::processEvents();
     savePicture(grabbed(*view), "full-player-wide");
     show(600, 900);
     EXPECT_FALSE(view->isWideLayout());
     savePicture(grabbed(*view), "full-player-narrow");
     EXPECT_EQ(BlurredArt::cachedCount(), blurred + 1) << "one blurred picture for the one art";
+    player->pause();
+    EXPECT_DOUBLE_EQ(view->artwork()->targetScale(), PlayerArtwork::pausedScale);
 }
 
 TEST_F(FullPlayerTest, ThePanelButtonsOpenSwitchAndCloseThePanels) {
