@@ -12,10 +12,12 @@ namespace {
 
 using RubberBand::RubberBandStretcher;
 
-// The finer engine: the faster one leaves a slowed sustained note several cents flat.
+// The finer engine, as the faster one leaves a slowed sustained note several cents flat;
+// with its short window it keeps the pitch and costs half as much.
 constexpr RubberBandStretcher::Options stretcherOptions =
     RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever |
-    RubberBandStretcher::OptionPitchHighConsistency | RubberBandStretcher::OptionEngineFiner;
+    RubberBandStretcher::OptionPitchHighConsistency | RubberBandStretcher::OptionEngineFiner |
+    RubberBandStretcher::OptionWindowShort;
 
 double pitchScale(float cents) {
     return std::exp2(static_cast<double>(cents) / 1200.0);
