@@ -38,7 +38,7 @@ AppDelegate::~AppDelegate() {
 }
 
 NowPlayingModel& AppDelegate::nowPlaying() {
-    if (!nowPlaying_) nowPlaying_ = new NowPlayingModel(models_->model, this);
+    if (!nowPlaying_) nowPlaying_ = new NowPlayingModel(*models_, this);
     return *nowPlaying_;
 }
 

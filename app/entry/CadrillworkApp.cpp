@@ -11,6 +11,7 @@
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
 #include "app/pages/LibraryPages.h"
+#include "app/player/views/PlayAllButtons.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"
@@ -81,6 +82,11 @@ MainWindow& CadrillworkApp::mainWindow() {
     LibraryPages::filledSlots().checklist = [](LibraryModels& models, PackageRef owner,
                                                const QString& file, const QString& title) {
         return new ChecklistView(models, owner, file.toStdString(), title, nullptr);
+    };
+    LibraryPages::filledSlots().playAll = [player = &delegate_->nowPlaying()](
+                                              LibraryModels& models, std::vector<QueueItem> items,
+                                              const QString& title) -> QWidget* {
+        return new PlayAllButtons(std::move(items), title, *player, models);
     };
     LibraryPages::registerPages();
     SongView::registerPage();

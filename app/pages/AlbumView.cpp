@@ -32,6 +32,7 @@
 #include "app/window/SectionCollapse.h"
 #include "app/window/SectionHeader.h"
 #include "app/window/SongLine.h"
+#include "core/library/QueueItems.h"
 
 namespace cadrillo {
 
@@ -237,7 +238,9 @@ void AlbumView::build(QVBoxLayout* column) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     const std::vector<UUID> songIDs = order();
-    if (QWidget* play = LibraryPages::playAll(models_, songIDs, title)) actions->addWidget(play);
+    if (QWidget* play =
+            LibraryPages::playAll(models_, albumQueueItems(model_.snapshot(), id), title))
+        actions->addWidget(play);
     if (QWidget* sheet = LibraryPages::lyricSheet(models_, songIDs, title))
         actions->addWidget(sheet);
     actions->addWidget(new PageMenu(models_, PackageRef::album(id), title));

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "app/export/QtArtImages.h"
-#include "app/pages/ArtThumb.h"
+#include "app/shell/ArtThumb.h"
 #include "app/shell/PageAccent.h"
 #include "core/theory/SquareCrop.h"
 

@@ -53,8 +53,8 @@ Slots& filledSlots() {
     return filled;
 }
 
-QWidget* playAll(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& title) {
-    return filledSlots().playAll ? filledSlots().playAll(models, songIDs, title) : nullptr;
+QWidget* playAll(LibraryModels& models, std::vector<QueueItem> items, const QString& title) {
+    return filledSlots().playAll ? filledSlots().playAll(models, std::move(items), title) : nullptr;
 }
 
 QWidget* lyricSheet(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& name) {

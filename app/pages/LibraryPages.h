@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/library/PackageRef.h"
+#include "core/model/QueueItem.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -30,8 +31,8 @@ void registerPages();
 // What the areas that build them put into the pages. Until they do, the slots stay
 // empty (a checklist shows only its titled header).
 struct Slots {
-    // The Play, Shuffle and Export buttons of a list of songs.
-    std::function<QWidget*(LibraryModels&, const std::vector<UUID>& songIDs, const QString& title)>
+    // The Play, Shuffle and Export buttons of the current takes of a page's songs.
+    std::function<QWidget*(LibraryModels&, std::vector<QueueItem> items, const QString& title)>
         playAll;
     // The lyric sheet button of an album.
     std::function<QWidget*(LibraryModels&, const std::vector<UUID>& songIDs, const QString& name)>
@@ -49,7 +50,7 @@ struct Slots {
 Slots& filledSlots();
 
 // The slot's widget, or none when nothing fills it.
-QWidget* playAll(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& title);
+QWidget* playAll(LibraryModels& models, std::vector<QueueItem> items, const QString& title);
 QWidget* lyricSheet(LibraryModels& models, const std::vector<UUID>& songIDs, const QString& name);
 // The checklist card, or a header with the title while no area fills the slot.
 QWidget* checklist(LibraryModels& models, PackageRef owner, const QString& file,

@@ -8,10 +8,10 @@
 
 #include "app/library/LibraryModels.h"
 #include "app/pages/AlbumGrid.h"
-#include "app/pages/ArtThumb.h"
 #include "app/pages/ArtWell.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/PageText.h"
+#include "app/shell/ArtThumb.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/DamagedBanner.h"
@@ -23,6 +23,7 @@
 #include "app/window/SectionCollapse.h"
 #include "app/window/SectionHeader.h"
 #include "app/window/SongListSection.h"
+#include "core/library/QueueItems.h"
 
 namespace cadrillo {
 
@@ -137,13 +138,9 @@ void ProjectView::build(QVBoxLayout* column) {
     titles->addWidget(counts);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    std::vector<UUID> songIDs;
-    for (const AlbumNode& album : project_.albums)
-        for (const SongNode& song : album.songs)
-            songIDs.push_back(song.id());
-    for (const SongNode& song : project_.unsorted)
-        songIDs.push_back(song.id());
-    if (QWidget* play = LibraryPages::playAll(models_, songIDs, title)) actions->addWidget(play);
+    if (QWidget* play =
+            LibraryPages::playAll(models_, projectQueueItems(model_.snapshot(), id), title))
+        actions->addWidget(play);
     actions->addWidget(new PageMenu(models_, PackageRef::project(id), title));
     actions->addStretch(1);
     titles->addSpacing(10);

@@ -379,6 +379,154 @@ void key(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.9, s * 0.48), QPointF(s * 0.9, s * 0.62));
 }
 
+// The song player's transport, panels and mixer symbols.
+void playerTriangle(QPainter& p, double left, double top, double width, double height) {
+    QPainterPath triangle;
+    triangle.moveTo(left, top);
+    triangle.lineTo(left + width, top + height / 2);
+    triangle.lineTo(left, top + height);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+}
+
+void transportPlay(QPainter& p, double s, const QColor&) {
+    fill(p);
+    playerTriangle(p, s * 0.22, s * 0.12, s * 0.64, s * 0.76);
+}
+
+void transportPause(QPainter& p, double s, const QColor& color) {
+    pause(p, s, color);
+}
+
+void transportForward(QPainter& p, double s, const QColor&) {
+    fill(p);
+    playerTriangle(p, s * 0.06, s * 0.22, s * 0.44, s * 0.56);
+    playerTriangle(p, s * 0.5, s * 0.22, s * 0.44, s * 0.56);
+}
+
+void transportBackward(QPainter& p, double s, const QColor&) {
+    fill(p);
+    p.save();
+    p.translate(s, 0);
+    p.scale(-1, 1);
+    playerTriangle(p, s * 0.06, s * 0.22, s * 0.44, s * 0.56);
+    playerTriangle(p, s * 0.5, s * 0.22, s * 0.44, s * 0.56);
+    p.restore();
+}
+
+void arrowHead(QPainter& p, QPointF tip, double size, double direction) {
+    QPainterPath head;
+    head.moveTo(tip);
+    head.lineTo(tip + QPointF(-direction * size, -size * 0.7));
+    head.moveTo(tip);
+    head.lineTo(tip + QPointF(-direction * size, size * 0.7));
+    p.drawPath(head);
+}
+
+void shuffle(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath crossing;
+    crossing.moveTo(s * 0.08, s * 0.3);
+    crossing.cubicTo(s * 0.45, s * 0.3, s * 0.5, s * 0.7, s * 0.86, s * 0.7);
+    crossing.moveTo(s * 0.08, s * 0.7);
+    crossing.cubicTo(s * 0.45, s * 0.7, s * 0.5, s * 0.3, s * 0.86, s * 0.3);
+    p.drawPath(crossing);
+    arrowHead(p, QPointF(s * 0.9, s * 0.3), s * 0.14, 1);
+    arrowHead(p, QPointF(s * 0.9, s * 0.7), s * 0.14, 1);
+}
+
+void repeatLoop(QPainter& p, double s) {
+    line(p, s);
+    QPainterPath loop;
+    loop.moveTo(s * 0.14, s * 0.56);
+    loop.lineTo(s * 0.14, s * 0.42);
+    loop.quadTo(s * 0.14, s * 0.28, s * 0.28, s * 0.28);
+    loop.lineTo(s * 0.86, s * 0.28);
+    loop.moveTo(s * 0.86, s * 0.44);
+    loop.lineTo(s * 0.86, s * 0.58);
+    loop.quadTo(s * 0.86, s * 0.72, s * 0.72, s * 0.72);
+    loop.lineTo(s * 0.14, s * 0.72);
+    p.drawPath(loop);
+    arrowHead(p, QPointF(s * 0.88, s * 0.28), s * 0.12, 1);
+    arrowHead(p, QPointF(s * 0.12, s * 0.72), s * 0.12, -1);
+}
+
+void repeat(QPainter& p, double s, const QColor&) {
+    repeatLoop(p, s);
+}
+
+void repeatOne(QPainter& p, double s, const QColor&) {
+    repeatLoop(p, s);
+    p.drawLine(QPointF(s * 0.5, s * 0.4), QPointF(s * 0.5, s * 0.6));
+    p.drawLine(QPointF(s * 0.44, s * 0.44), QPointF(s * 0.5, s * 0.4));
+}
+
+void chevronDownward(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.14);
+    QPainterPath path;
+    path.moveTo(s * 0.18, s * 0.36);
+    path.lineTo(s * 0.5, s * 0.66);
+    path.lineTo(s * 0.82, s * 0.36);
+    p.drawPath(path);
+}
+
+void quoteBubble(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(s * 0.08, s * 0.12, s * 0.84, s * 0.6), s * 0.14, s * 0.14);
+    bubble.moveTo(s * 0.3, s * 0.72);
+    bubble.lineTo(s * 0.22, s * 0.92);
+    bubble.lineTo(s * 0.46, s * 0.72);
+    p.drawPath(bubble);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (const double x : {0.36, 0.58}) {
+        p.drawEllipse(QPointF(s * x, s * 0.38), s * 0.06, s * 0.06);
+        p.drawRect(QRectF(s * (x + 0.02), s * 0.38, s * 0.04, s * 0.14));
+    }
+}
+
+void listBullet(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    for (const double y : {0.22, 0.5, 0.78}) {
+        p.drawLine(QPointF(s * 0.34, s * y), QPointF(s * 0.92, s * y));
+        p.drawEllipse(QPointF(s * 0.12, s * y), s * 0.03, s * 0.03);
+    }
+}
+
+void minusSign(QPainter& p, double s, const QColor& color) {
+    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
+}
+
+void speakerSlash(QPainter& p, double s, const QColor& color) {
+    speaker(p, s, color);
+    p.setBrush(color);
+    line(p, s);
+    p.drawLine(QPointF(s * 0.62, s * 0.36), QPointF(s * 0.9, s * 0.64));
+    p.drawLine(QPointF(s * 0.62, s * 0.64), QPointF(s * 0.9, s * 0.36));
+}
+
+void speakerThreeWaves(QPainter& p, double s, const QColor& color) {
+    speakerWaves(p, s, color);
+    p.drawArc(QRectF(s * 0.22, s * 0.02, s * 0.86, s * 0.96), -50 * 16, 100 * 16);
+}
+
+// The sound output: a speaker cone under rings, as the route picker draws it.
+void audioOutput(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    p.drawArc(QRectF(s * 0.1, s * 0.06, s * 0.8, s * 0.8), 200 * 16, -220 * 16);
+    p.drawArc(QRectF(s * 0.26, s * 0.22, s * 0.48, s * 0.48), 210 * 16, -240 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath cone;
+    cone.moveTo(s * 0.5, s * 0.5);
+    cone.lineTo(s * 0.78, s * 0.94);
+    cone.lineTo(s * 0.22, s * 0.94);
+    cone.closeSubpath();
+    p.drawPath(cone);
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -415,6 +563,20 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"clock.arrow.circlepath", clockArrowCirclepath},
         {"wand.and.stars", wandAndStars},
         {"key", key},
+        {"play.fill", transportPlay},
+        {"pause.fill", transportPause},
+        {"forward.fill", transportForward},
+        {"backward.fill", transportBackward},
+        {"shuffle", shuffle},
+        {"repeat", repeat},
+        {"repeat.1", repeatOne},
+        {"chevron.down", chevronDownward},
+        {"quote.bubble", quoteBubble},
+        {"list.bullet", listBullet},
+        {"minus", minusSign},
+        {"speaker.slash.fill", speakerSlash},
+        {"speaker.wave.3.fill", speakerThreeWaves},
+        {"airplayaudio", audioOutput},
     };
     return all;
 }

@@ -1,11 +1,15 @@
 #include "app/window/LibraryRootView.h"
 
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QSplitter>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/analysis/StemSplitModel.h"
 #include "app/audio/TakesModel.h"
@@ -14,6 +18,8 @@
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/player/views/FullPlayer.h"
+#include "app/player/views/MiniPlayer.h"
 #include "app/shell/Color.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/EmptyDetail.h"
@@ -92,6 +98,9 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     connect(&models.model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
     connect(&models.exports, &PackageExports::exportingChanged, this,
             &LibraryRootView::presentExport);
+    if (environment_.nowPlaying)
+        connect(environment_.nowPlaying, &NowPlayingModel::showingFullPlayerChanged, this,
+                &LibraryRootView::followFullPlayer);
     connect(&models.selection, &LibrarySelection::searchFocusRequestChanged, this, [this] {
         if (sidebar_) sidebar_->focusSearch();
     });
@@ -114,6 +123,7 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     followSelection();
     restartWatch();
     presentAlert();
+    followFullPlayer();
 }
 
 LibraryRootView::~LibraryRootView() {
@@ -142,6 +152,7 @@ void LibraryRootView::showContent(Content content) {
     detail_ = nullptr;
     onboarding_ = nullptr;
     splitter_ = nullptr;
+    miniPlayer_ = nullptr;
     switch (content) {
         case Content::startup: {
             auto* startup = new MacStartupView(models.opening, this);
@@ -161,9 +172,19 @@ void LibraryRootView::showContent(Content content) {
             splitter_->setChildrenCollapsible(false);
             splitter_->setHandleWidth(1);
             sidebar_ = new SidebarView(models, splitter_);
-            detail_ = new DetailView(environment_, splitter_);
+            // The detail pane ends above the song player's bar; the sidebar has none.
+            auto* detailColumn = new QWidget(splitter_);
+            auto* stack = new QVBoxLayout(detailColumn);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(0);
+            detail_ = new DetailView(environment_, detailColumn);
+            stack->addWidget(detail_, 1);
+            if (environment_.nowPlaying) {
+                miniPlayer_ = new MiniPlayer(*environment_.nowPlaying, models, detailColumn);
+                stack->addWidget(miniPlayer_);
+            }
             splitter_->addWidget(sidebar_);
-            splitter_->addWidget(detail_);
+            splitter_->addWidget(detailColumn);
             splitter_->setStretchFactor(0, 0);
             splitter_->setStretchFactor(1, 1);
             splitter_->setSizes(
@@ -179,6 +200,7 @@ void LibraryRootView::showContent(Content content) {
         current_->deleteLater();
     }
     current_ = made;
+    if (fullPlayer_) fullPlayer_->raise();
     update();
 }
 
@@ -270,6 +292,50 @@ void LibraryRootView::presentExport() {
     connect(picker, &QDialog::finished, this,
             [this] { environment_.models->exports.setExporting(std::nullopt); });
     picker->open();
+}
+
+void LibraryRootView::followFullPlayer() {
+    NowPlayingModel* player = environment_.nowPlaying;
+    if (!player || !environment_.metronome) return;
+    const bool wanted = player->showingFullPlayer();
+    if (wanted == (fullPlayer_ && !fullPlayer_->property("leaving").toBool())) return;
+    // A spring of response 0.35 s without bounce: eased out over that time.
+    constexpr int springMilliseconds = 350;
+    if (wanted) {
+        if (fullPlayer_) fullPlayer_->deleteLater();
+        fullPlayer_ = new FullPlayer(*player, *environment_.metronome, *environment_.models,
+                                     std::nullopt, this);
+    }
+    FullPlayer* full = fullPlayer_;
+    if (!full) return;
+    full->setProperty("leaving", !wanted);
+    full->setGeometry(rect());
+    full->show();
+    full->raise();
+    if (wanted) full->setFocus();
+    auto* fade = new QGraphicsOpacityEffect(full);
+    full->setGraphicsEffect(fade);
+    auto* group = new QParallelAnimationGroup(full);
+    auto* move = new QPropertyAnimation(full, "pos", group);
+    move->setStartValue(wanted ? QPoint(0, height()) : QPoint(0, 0));
+    move->setEndValue(wanted ? QPoint(0, 0) : QPoint(0, height()));
+    auto* opacity = new QPropertyAnimation(fade, "opacity", group);
+    opacity->setStartValue(wanted ? 0.0 : 1.0);
+    opacity->setEndValue(wanted ? 1.0 : 0.0);
+    for (QPropertyAnimation* animation : {move, opacity}) {
+        animation->setDuration(springMilliseconds);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    connect(group, &QAbstractAnimation::finished, full, [full, wanted] {
+        full->setGraphicsEffect(nullptr);
+        if (!wanted) full->deleteLater();
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LibraryRootView::resizeEvent(QResizeEvent* event) {
+    QStackedWidget::resizeEvent(event);
+    if (fullPlayer_) fullPlayer_->setGeometry(rect());
 }
 
 void LibraryRootView::paintEvent(QPaintEvent*) {

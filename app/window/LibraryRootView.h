@@ -18,6 +18,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "app/player/views/FullPlayer.h"
 #include "app/shell/ViewEnvironment.h"
 
 class QSplitter;
@@ -25,6 +26,7 @@ class QSplitter;
 namespace cadrillo {
 
 class DetailView;
+class MiniPlayer;
 class OnboardingView;
 class SidebarView;
 
@@ -50,12 +52,17 @@ class LibraryRootView : public QStackedWidget {
     DetailView* detail() const { return detail_; }
     OnboardingView* onboarding() const { return onboarding_; }
     QSplitter* splitter() const { return splitter_; }
+    // The song player's bar under the detail pane, with the library open.
+    MiniPlayer* miniPlayer() const { return miniPlayer_; }
+    // The full player over the whole window while it is shown.
+    FullPlayer* fullPlayer() const { return fullPlayer_; }
     // The alert shown now; none while no model has an error text.
     QMessageBox* alert() const { return alert_; }
     QFileDialog* exportPicker() const { return exportPicker_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     struct ErrorSource {
@@ -73,6 +80,9 @@ class LibraryRootView : public QStackedWidget {
     template <typename Model>
     void addAlert(const QString& title, Model* model);
     void presentExport();
+    // Shows or hides the full player as the song player asks, moving it in from the
+    // bottom edge with a fade.
+    void followFullPlayer();
 
     ViewEnvironment environment_;
     Content content_ = Content::ground;
@@ -82,6 +92,8 @@ class LibraryRootView : public QStackedWidget {
     DetailView* detail_ = nullptr;
     OnboardingView* onboarding_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    MiniPlayer* miniPlayer_ = nullptr;
+    QPointer<FullPlayer> fullPlayer_;
     std::vector<ErrorSource> errors_;
     QPointer<QMessageBox> alert_;
     std::optional<std::size_t> alertSource_;

@@ -15,7 +15,7 @@ void AudioEffectNode::take() {
 
 void AudioEffectNode::prepareOffline(const RenderCycle& cycle) {
     take();
-    if (rendered_) rendered_->prepareOffline(cycle);
+    if (rendered_) rendered_->prepareOffline(offlineInputCycle(cycle));
 }
 
 void AudioEffectNode::render(const RenderCycle& cycle, std::span<float* const> buffers) {

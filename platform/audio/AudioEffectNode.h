@@ -25,6 +25,11 @@ class AudioEffectNode : public AudioNode {
     virtual int process(const RenderCycle& cycle, std::span<float* const> buffers,
                         AudioNode* input) = 0;
 
+  protected:
+    // The cycle the input is readied for before an offline cycle: an effect that reads
+    // more or less input than it puts out widens it.
+    virtual RenderCycle offlineInputCycle(const RenderCycle& cycle) const { return cycle; }
+
   private:
     void take();
 

@@ -108,6 +108,18 @@ TEST_F(Delegate, EachModelIsMadeOnceWhateverIsReadFirst) {
     }
 }
 
+TEST_F(Delegate, TheSongPlayerIsTheLibrarysCompanionThatTheTakesAndTheViewsShare) {
+    AppDelegate& delegate = app().delegate();
+    NowPlayingModel& player = delegate.nowPlaying();
+    EXPECT_EQ(&player.models(), &delegate.models());
+    EXPECT_EQ(&delegate.takes().nowPlaying(), &player);
+    EXPECT_EQ(delegate.environment().nowPlaying, &player);
+    player.playAll({}, 0, false);
+    EXPECT_EQ(player.errorMessage(), NowPlayingModel::nothingToPlayMessage);
+    EXPECT_FALSE(player.queue());
+    EXPECT_FALSE(player.isPlaying());
+}
+
 TEST_F(Delegate, BarOneMovedReachesThePartsModelWithoutKeepingItAlive) {
     AppDelegate& delegate = app().delegate();
     PartsModel& parts = delegate.parts();

@@ -7,9 +7,9 @@
 #include <QtTest/QTest>
 
 #include "app/pages/ArtCropSheet.h"
-#include "app/pages/ArtThumb.h"
 #include "app/pages/ArtWell.h"
 #include "app/pages/tests/PagesFixture.h"
+#include "app/shell/ArtThumb.h"
 #include "core/library/PackageFolders.h"
 
 using namespace cadrillo;

@@ -205,7 +205,7 @@ TEST_F(RootView, ModelErrorsShowOneAlertAtATimeAndDismissingClearsThem) {
 TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
     AppModel& app = makeModel();
     MetronomeModel metronome(*defaults);
-    NowPlayingModel player(app);
+    NowPlayingModel player(*models);
     TakesModel takes(models->records, metronome, player);
     ViewEnvironment environment;
     environment.model = &app;
@@ -233,7 +233,7 @@ TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
 TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
     AppModel& app = makeModel();
     MetronomeModel metronome(*defaults);
-    NowPlayingModel player(app);
+    NowPlayingModel player(*models);
     TakesModel takes(models->records, metronome, player);
     StemSplitModel stems(app);
     PartsModel parts(app, models->records, metronome);

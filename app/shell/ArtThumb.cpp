@@ -1,4 +1,4 @@
-#include "app/pages/ArtThumb.h"
+#include "app/shell/ArtThumb.h"
 
 #include <QPainter>
 #include <QPainterPath>

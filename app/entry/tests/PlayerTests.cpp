@@ -1,0 +1,160 @@
+// The song player in the application as main() builds it: the album page's play-all
+// buttons, the "Player" alert, and the mini and full players of the library window,
+// playing through a private sound server.
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/player/MusicEngine.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/player/views/AirPlayButton.h"
+#include "app/player/views/FullPlayer.h"
+#include "app/player/views/MiniPlayer.h"
+#include "app/player/views/OneLineLabel.h"
+#include "app/player/views/PlayAllButtons.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/PageButton.h"
+#include "app/shell/tests/ShellFixture.h"
+#include "app/window/LibraryRootView.h"
+#include "core/library/PackageFolders.h"
+#include "core/model/JSONValue.h"
+#include "core/model/SongMeta.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/RecordFiles.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/tests/WavWriting.h"
+
+using namespace cadrillo;
+
+namespace {
+
+void savePicture(const QImage& image, const std::string& name) {
+    const fs::path folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+    fs::create_directories(folder);
+    image.save(QString::fromStdString((folder / (name + ".png")).string()));
+}
+
+class Player : public testsupport::ShellTest {
+  protected:
+    // The library window's content stops its watch of the folder, which ends at its next
+    // tick while the models are still there; then the application goes.
+    ~Player() override {
+        if (app_) delete window().centralWidget();
+        for (int tick = 0; tick < 3; ++tick) {
+            clock->advanceToNext();
+            settle();
+            QApplication::processEvents();
+        }
+        app_.reset();
+    }
+
+    // Album "Quiet" with a song without takes, album "Loud" with a song with one.
+    void openLibrary() {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        const fs::path band = folders.createProject("Band");
+        folders.createSong("Unrecorded", band, folders.createAlbum("Quiet", band));
+        const fs::path song =
+            folders.createSong("Recorded", band, folders.createAlbum("Loud", band));
+        fs::create_directories(song / "takes");
+        testsupport::writeFloatWAV(song / "takes" / "take.wav",
+                                   {std::vector<float>(48000 * 4, 0.1f)}, 48000);
+        SongMeta meta =
+            SongMeta::fromJSON(JSONValue::parse(testsupport::readFile(song / "song.json")));
+        Take take(UUID::random(), "take.wav", "Take 1", Date{});
+        meta.takes.push_back(take);
+        meta.currentTakeID = take.id;
+        testsupport::writeRecord(song, meta);
+        // As main() builds it.
+        LibraryRootView::install();
+        app_ = std::make_unique<CadrillworkApp>(*defaults, services());
+        await(app_->delegate().models().opening.open(dir / "Lib", false));
+        window().resize(1100, 720);
+        window().show();
+        settle();
+    }
+    MainWindow& window() { return app_->mainWindow(); }
+    LibraryRootView& root() {
+        auto* found = window().findChild<LibraryRootView*>();
+        if (!found) throw std::runtime_error("the window shows no library");
+        return *found;
+    }
+    void showAlbum(const std::string& title) {
+        LibraryModels& models = app_->delegate().models();
+        for (const auto& project : models.model.snapshot().projects)
+            for (const auto& album : project.albums)
+                if (album.meta.title == title)
+                    models.selection.setSelection(SidebarItem::album(album.meta.id));
+        settle();
+        QApplication::processEvents();
+    }
+    PlayAllButtons* buttons() { return window().findChild<PlayAllButtons*>(); }
+
+    testsupport::PrivatePulseAudio server;
+    std::unique_ptr<CadrillworkApp> app_;
+};
+
+TEST_F(Player, PlayWithNothingToPlayShowsThePlayerAlert) {
+    openLibrary();
+    showAlbum("Quiet");
+    ASSERT_NE(buttons(), nullptr);
+    EXPECT_FALSE(buttons()->exportButton()->isEnabled());
+    EXPECT_EQ(buttons()->playButton()->toolTip(), "Pick a current take on songs to play them here");
+    QTest::mouseClick(buttons()->playButton(), Qt::LeftButton);
+    settle();
+    QApplication::processEvents();
+    ASSERT_NE(root().alert(), nullptr);
+    EXPECT_EQ(root().alert()->text(), "Player");
+    EXPECT_EQ(root().alert()->informativeText(),
+              "Nothing to play yet: pick a current take on the songs first (at the top of each "
+              "song).");
+    EXPECT_FALSE(app_->delegate().nowPlaying().queue());
+    root().alert()->buttons()[0]->click();
+    settle();
+    EXPECT_FALSE(app_->delegate().nowPlaying().errorMessage());
+}
+
+TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
+    server.loadSink("second", "Second");
+    openLibrary();
+    showAlbum("Loud");
+    ASSERT_NE(buttons(), nullptr);
+    EXPECT_EQ(buttons()->playButton()->toolTip(), "Plays each song's current take");
+    QTest::mouseClick(buttons()->playButton(), Qt::LeftButton);
+    settle();
+    QApplication::processEvents();
+    NowPlayingModel& player = app_->delegate().nowPlaying();
+    EXPECT_FALSE(player.errorMessage()) << player.errorMessage()->toStdString();
+    EXPECT_TRUE(player.isPlaying());
+    MiniPlayer* mini = root().miniPlayer();
+    ASSERT_NE(mini, nullptr);
+    EXPECT_TRUE(mini->isVisible());
+    EXPECT_EQ(mini->titleLabel()->text(), "Recorded");
+    savePicture(testsupport::grabbed(window()), "window-mini-player");
+    QTest::mouseClick(mini->bar(), Qt::LeftButton, {}, QPoint(60, 20));
+    QApplication::processEvents();
+    EXPECT_TRUE(player.showingFullPlayer());
+    ASSERT_NE(root().fullPlayer(), nullptr);
+    EXPECT_FALSE(mini->isVisible());
+
+    // The route menu of the full player moves the sound to the second output.
+    AirPlayButton& route = *root().fullPlayer()->routeButton();
+    route.fillMenu();
+    QAction* second = nullptr;
+    for (QAction* action : route.routeMenu()->actions())
+        if (action->text() == "Second") second = action;
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->isChecked());
+    second->trigger();
+    settle();
+    EXPECT_EQ(defaults->data(AudioOutputDevice::choiceKey), "second");
+    EXPECT_EQ(player.engine().engine().currentOutputDevice(), "second");
+    EXPECT_TRUE(player.isPlaying());
+    player.pause();
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "app/player/MediaPlayer2.h"
+
+#include <QCryptographicHash>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+#include "app/export/QtArtImages.h"
+#include "app/player/MediaPlayerAdaptors.h"
+#include "app/player/MusicEngine.h"
+#include "app/player/NowPlayingModel.h"
+
+namespace cadrillo {
+
+namespace {
+
+constexpr double microseconds = 1e6;
+
+// The bus's commands act later on the main thread, so a reply never waits for them.
+void later(NowPlayingModel& player, std::function<void(NowPlayingModel&)> action) {
+    QPointer<NowPlayingModel> target(&player);
+    QMetaObject::invokeMethod(
+        &player,
+        [target, action = std::move(action)] {
+            if (target) action(*target);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void MediaPlayer2Player::Play() {
+    later(player(), [](NowPlayingModel& p) { p.play(); });
+}
+
+void MediaPlayer2Player::Pause() {
+    later(player(), [](NowPlayingModel& p) { p.pause(); });
+}
+
+void MediaPlayer2Player::PlayPause() {
+    later(player(), [](NowPlayingModel& p) { p.togglePlayPause(); });
+}
+
+void MediaPlayer2Player::Next() {
+    later(player(), [](NowPlayingModel& p) { p.next(); });
+}
+
+void MediaPlayer2Player::Previous() {
+    later(player(), [](NowPlayingModel& p) { p.previous(); });
+}
+
+void MediaPlayer2Player::Seek(qlonglong offset) {
+    later(player(), [offset](NowPlayingModel& p) {
+        p.seek(
+            Seconds(p.engine().currentTime().value() + static_cast<double>(offset) / microseconds));
+    });
+}
+
+void MediaPlayer2Player::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+    if (track != bus_.trackID()) return;
+    player().changePlaybackPosition(Seconds(static_cast<double>(position) / microseconds));
+}
+
+MediaPlayer2::MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFolder)
+    : player_(player), artFolder_(std::move(artFolder)) {
+    new MediaPlayer2Root(this);
+    new MediaPlayer2Player(this);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    if (!bus.registerObject(objectPath, this)) return;
+    if (!bus.registerService(serviceName)) {
+        bus.unregisterObject(objectPath);
+        return;
+    }
+    published_ = true;
+}
+
+MediaPlayer2::~MediaPlayer2() {
+    if (!published_) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(serviceName);
+    bus.unregisterObject(objectPath);
+}
+
+QDBusObjectPath MediaPlayer2::trackID() const {
+    const auto& queue = player_.queue();
+    const auto item = queue ? queue->current() : std::nullopt;
+    if (!item) return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    QString id = QString::fromStdString(item->takeID.text());
+    id.remove(QLatin1Char('-'));
+    return QDBusObjectPath(QStringLiteral("/org/cadrillo/take/T") + id);
+}
+
+QString MediaPlayer2::playbackStatus() const {
+    if (!player_.queue() || !player_.queue()->current()) return QStringLiteral("Stopped");
+    return player_.isPlaying() ? QStringLiteral("Playing") : QStringLiteral("Paused");
+}
+
+qlonglong MediaPlayer2::position() const {
+    return static_cast<qlonglong>(
+        std::llround(player_.engine().currentTime().value() * microseconds));
+}
+
+QVariantMap MediaPlayer2::metadata() {
+    QVariantMap map;
+    const auto& info = player_.nowPlayingInfo();
+    if (!info || !player_.queue() || !player_.queue()->current()) return map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackID()));
+    map.insert(QStringLiteral("xesam:title"), info->title);
+    map.insert(QStringLiteral("mpris:length"),
+               static_cast<qlonglong>(std::llround(info->duration.value() * microseconds)));
+    if (info->artist) map.insert(QStringLiteral("xesam:artist"), QStringList{*info->artist});
+    if (info->albumTitle) map.insert(QStringLiteral("xesam:album"), *info->albumTitle);
+    if (info->artURL)
+        if (const auto file = artFile(*info->artURL))
+            map.insert(QStringLiteral("mpris:artUrl"),
+                       QUrl::fromLocalFile(QString::fromStdString(file->string())).toString());
+    return map;
+}
+
+std::optional<std::filesystem::path> MediaPlayer2::artFile(const std::filesystem::path& artURL) {
+    const QByteArray key = QCryptographicHash::hash(QByteArray::fromStdString(artURL.string()),
+                                                    QCryptographicHash::Sha1)
+                               .toHex();
+    const auto file = artFolder_ / (key.toStdString() + ".png");
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) return file;
+    if (!player_.artwork() || player_.artworkKey() != artURL) return std::nullopt;
+    const QImage image = toQImage(*player_.artwork());
+    std::filesystem::create_directories(artFolder_, error);
+    if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG"))
+        return std::nullopt;
+    return file;
+}
+
+void MediaPlayer2::publish() {
+    if (!published_) return;
+    QVariantMap changed;
+    changed.insert(QStringLiteral("Metadata"), metadata());
+    changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
+    changed.insert(QStringLiteral("Rate"), player_.rate());
+    QDBusMessage signal =
+        QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+}  // namespace cadrillo

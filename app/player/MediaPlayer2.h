@@ -1,0 +1,53 @@
+#pragma once
+
+// The player on the session bus as "org.mpris.MediaPlayer2.cadrillo": what plays, for the
+// desktop's media controls, and their commands, each handed to the main thread and
+// answered at once. Without a session bus nothing is published and the player plays on.
+
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <filesystem>
+#include <optional>
+
+namespace cadrillo {
+
+class NowPlayingModel;
+
+class MediaPlayer2 : public QObject {
+    Q_OBJECT
+
+  public:
+    static inline const QString serviceName = QStringLiteral("org.mpris.MediaPlayer2.cadrillo");
+    static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+    // Registers on the session bus; isPublished() tells whether that worked. The art's
+    // PNG files go to `artFolder`.
+    MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFolder);
+    ~MediaPlayer2() override;
+
+    bool isPublished() const { return published_; }
+    // Announces the player's properties after a publication of what plays.
+    void publish();
+
+    // ---- What the bus reads ----
+    // Empty without a current item.
+    QVariantMap metadata();
+    QString playbackStatus() const;
+    // Microseconds, read live.
+    qlonglong position() const;
+    // The PNG written for an art file: one per art URL.
+    std::optional<std::filesystem::path> artFile(const std::filesystem::path& artURL);
+    NowPlayingModel& player() const { return player_; }
+    // The current item's id on the bus; a command naming another is stale.
+    QDBusObjectPath trackID() const;
+
+  private:
+    NowPlayingModel& player_;
+    std::filesystem::path artFolder_;
+    bool published_ = false;
+};
+
+}  // namespace cadrillo

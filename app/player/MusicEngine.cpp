@@ -1,0 +1,224 @@
+#include "app/player/MusicEngine.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/audio/OutputFollow.h"
+#include "core/analysis/AudioFileOpening.h"
+#include "core/render/HostClock.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioPlayerNode.h"
+#include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/TimePitchNode.h"
+
+namespace cadrillo {
+
+namespace {
+
+// Runs `step` on the main thread later, unless the engine is gone by then. Safe to call
+// from any thread.
+void onMainThread(const QPointer<MusicEngine>& engine, std::function<void(MusicEngine&)> step) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [engine, step = std::move(step)] {
+            if (engine) step(*engine);
+        },
+        Qt::QueuedConnection);
+}
+
+std::unique_ptr<AudioFileReader> openFile(const std::filesystem::path& url) {
+    SystemAudioFileOpener opener;
+    return AudioFileOpening::open(url, opener);
+}
+
+}  // namespace
+
+MusicEngine::MusicEngine(const UserDefaults& defaults, QObject* parent)
+    : MusicEngine(std::make_shared<AudioEngine>(), &defaults, HostClock::now, parent) {}
+
+MusicEngine::MusicEngine(std::shared_ptr<AudioEngine> engine, const UserDefaults* defaults,
+                         std::function<HostTime()> now, QObject* parent)
+    : QObject(parent),
+      engine_(std::move(engine)),
+      submix_(std::make_shared<AudioMixerNode>(AudioEngine::maxFramesPerCycle)),
+      timePitch_(
+          std::make_shared<TimePitchNode>(engine_->sampleRate(), AudioEngine::maxFramesPerCycle)),
+      now_(std::move(now)) {
+    engine_->connect(timePitch_);
+    engine_->connect(submix_, *timePitch_);
+    if (defaults) {
+        outputObserver_ = OutputFollow::follow(engine_, *defaults, this);
+        const QPointer<MusicEngine> self(this);
+        engine_->onConfigurationChange = [self] {
+            onMainThread(self, [](MusicEngine& engine) { engine.handleConfigurationChange(); });
+        };
+    }
+}
+
+std::unique_ptr<MusicEngine> MusicEngine::offline(std::function<HostTime()> now,
+                                                  double sampleRate) {
+    auto engine = std::make_shared<AudioEngine>(sampleRate);
+    engine->enableOfflineRendering();
+    return std::unique_ptr<MusicEngine>(
+        new MusicEngine(std::move(engine), nullptr, std::move(now), nullptr));
+}
+
+MusicEngine::~MusicEngine() {
+    QObject::disconnect(outputObserver_);
+    stop();
+    engine_->onConfigurationChange = nullptr;
+}
+
+AudioMixerNode& MusicEngine::mainMixer() {
+    return engine_->mainMixer();
+}
+
+void MusicEngine::stopPlayers() {
+    ++generation_;
+    for (const auto& track : tracks_) {
+        track.node->releaseHandedBack();
+        track.node->stop();
+    }
+    unfinished_ = 0;
+}
+
+void MusicEngine::stop() {
+    stopPlayers();
+    isPlaying_ = false;
+    engine_->pause();
+}
+
+void MusicEngine::load(const std::vector<TakeMix::Source>& sources) {
+    stop();
+    for (const auto& track : tracks_)
+        engine_->disconnect(*track.node);
+    tracks_.clear();
+    engine_->releaseHandedBack();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto& source = sources[i];
+        std::unique_ptr<AudioFileReader> file;
+        try {
+            file = openFile(source.url);
+        } catch (...) {
+            if (i == 0) throw;
+            continue;
+        }
+        auto node = std::make_shared<AudioPlayerNode>(engine_->sampleRate());
+        node->setVolume(static_cast<float>(source.gain));
+        engine_->connect(node, submix_.get());
+        tracks_.push_back(Track{std::move(node), source.url, file->sampleRate(), file->length(),
+                                source.fileStart, std::move(file), Seconds(0)});
+    }
+    double longest = 0;
+    for (const auto& track : tracks_)
+        longest = std::max(longest, static_cast<double>(track.length.value()) / track.sampleRate -
+                                        track.fileStart.value());
+    duration_ = Seconds(tracks_.empty() ? 0.0 : longest);
+    startTime_ = Seconds(0);
+    pausedTime_ = Seconds(0);
+}
+
+void MusicEngine::schedule(Seconds second) {
+    stopPlayers();
+    startTime_ = second;
+    timePitch_->reset();
+    const std::uint64_t generation = generation_;
+    const QPointer<MusicEngine> self(this);
+    for (auto& track : tracks_) {
+        track.delay = Seconds(0);
+        const double heard = second.value() + track.fileStart.value();
+        const double fileSeconds = static_cast<double>(track.length.value()) / track.sampleRate;
+        if (heard >= fileSeconds) continue;
+        const auto start =
+            static_cast<std::int64_t>(std::max(heard, 0.0) * track.sampleRate);  // truncated
+        const std::int64_t count = track.length.value() - start;
+        if (count <= 0) continue;
+        if (!track.reader) {
+            try {
+                track.reader = openFile(track.url);
+            } catch (...) {
+                continue;  // gone since the load: it stays silent
+            }
+        }
+        if (heard < 0) track.delay = Seconds(-heard);
+        ++unfinished_;
+        track.node->scheduleSegment(std::move(track.reader), SampleFrames(start),
+                                    SampleFrames(count), [self, generation] {
+                                        onMainThread(self, [generation](MusicEngine& engine) {
+                                            engine.segmentFinished(generation);
+                                        });
+                                    });
+    }
+}
+
+void MusicEngine::play(Seconds second) {
+    schedule(second);
+    if (!engine_->isRunning()) engine_->start();
+    startHost_ = HostTime(now_().value() + toHostTime(startDelay).value());
+    for (const auto& track : tracks_)
+        track.node->play(HostTime(startHost_.value() + toHostTime(track.delay).value()));
+    isPlaying_ = true;
+    pausedTime_.reset();
+}
+
+void MusicEngine::pause() {
+    if (!isPlaying_) return;
+    pausedTime_ = currentTime();
+    stopPlayers();
+    isPlaying_ = false;
+    engine_->pause();
+}
+
+void MusicEngine::seek(Seconds second) {
+    const double last = std::max(duration_.value() - endMargin.value(), 0.0);
+    const Seconds target(std::min(last, std::max(second.value(), 0.0)));
+    if (isPlaying_) {
+        play(target);
+        return;
+    }
+    stopPlayers();
+    startTime_ = target;
+    pausedTime_ = target;
+}
+
+Seconds MusicEngine::currentTime() const {
+    if (pausedTime_) return *pausedTime_;
+    if (tracks_.empty()) return startTime_;
+    const std::uint64_t played = timePitch_->playedHostTime();
+    if (played == 0) return startTime_;
+    const double since =
+        static_cast<double>(static_cast<std::int64_t>(played - startHost_.value())) /
+        hostTicksPerSecond;
+    return Seconds(std::min(startTime_.value() + std::max(0.0, since), duration_.value()));
+}
+
+void MusicEngine::setSemitones(int semitones) {
+    const int clamped = std::clamp(semitones, -maxSemitones, maxSemitones);
+    timePitch_->setPitchCents(static_cast<float>(clamped * 100));
+}
+
+void MusicEngine::segmentFinished(std::uint64_t generation) {
+    if (generation != generation_ || unfinished_ == 0) return;
+    if (--unfinished_ > 0) return;
+    isPlaying_ = false;
+    pausedTime_ = duration_;
+    engine_->pause();
+    if (onEnd) onEnd();
+}
+
+void MusicEngine::handleConfigurationChange() {
+    if (!isPlaying_) return;
+    const Seconds position = currentTime();
+    stopPlayers();
+    isPlaying_ = false;
+    startTime_ = position;
+    pausedTime_ = position;
+    if (onStopped) onStopped();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/player/MediaPlayer2.h"
+#include "app/player/tests/PlayerFixture.h"
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+// A session bus of the test's own, from dbus-run-session, for the whole test program. Its
+// command reads a pipe only this process holds, so the bus ends when the process does.
+class SessionBus {
+  public:
+    static void ensure() { static SessionBus bus; }
+
+  private:
+    SessionBus() {
+        const auto file = folder_.path() / "address";
+        const std::string script =
+            "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + file.string() + "'; exec cat > /dev/null";
+        std::vector<std::string> args{"dbus-run-session", "--", "sh", "-c", script};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int hold[2];
+        if (::pipe2(hold, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the bus");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, hold[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(hold[0]);
+        writeEnd_ = hold[1];
+        if (spawned != 0) throw std::runtime_error("dbus-run-session could not be started");
+        std::string address;
+        for (int round = 0; round < 1000 && address.empty(); ++round) {
+            std::ifstream in(file);
+            std::getline(in, address);
+            if (address.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (address.empty()) throw std::runtime_error("the session bus did not start");
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    ~SessionBus() {
+        ::close(writeEnd_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+    TempDir folder_;
+    pid_t pid_ = 0;
+    int writeEnd_ = -1;
+};
+
+class MediaControls : public PlayerTest {
+  protected:
+    void SetUp() override {
+        SessionBus::ensure();
+        PlayerTest::SetUp();
+        player = std::make_unique<NowPlayingModel>(
+            *models, MusicEngine::offline([this] { return now; }), true);
+        ASSERT_TRUE(player->isPublished());
+    }
+
+    // Runs a tool while the main thread goes on answering the bus; what it printed.
+    QString run(const QString& program, const QStringList& arguments, int* status = nullptr) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        for (int round = 0; round < 2000 && process.state() != QProcess::NotRunning; ++round) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            process.waitForFinished(5);
+        }
+        QCoreApplication::processEvents();
+        if (status) *status = process.exitCode();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    QString playerctl(const QStringList& arguments, int* status = nullptr) {
+        return run(QStringLiteral("playerctl"),
+                   QStringList{QStringLiteral("--player=cadrillo")} + arguments, status);
+    }
+    QString metadata(const QString& format) {
+        return playerctl({QStringLiteral("metadata"), QStringLiteral("--format"), format});
+    }
+    double rate() {
+        const QString reply = run(QStringLiteral("dbus-send"),
+                                  {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                   QStringLiteral("--dest=org.mpris.MediaPlayer2.cadrillo"),
+                                   QStringLiteral("/org/mpris/MediaPlayer2"),
+                                   QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                   QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+                                   QStringLiteral("string:Rate")});
+        return reply.section(QStringLiteral("double "), 1).trimmed().toDouble();
+    }
+    // Lets the commands the bus handed over run.
+    void settleCommands() {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(MediaControls, ShowWhatPlaysAndWherePausedAtWhatSpeed) {
+    const auto song = addSong("Loose", {lasting(200)}, false);
+    EXPECT_EQ(run(QStringLiteral("playerctl"), {QStringLiteral("--list-all")}),
+              QStringLiteral("cadrillo"));
+    int status = 0;
+    EXPECT_EQ(playerctl({QStringLiteral("metadata")}, &status), QString()) << "no queue";
+
+    player->playAll({itemOf(song)}, 0, false);
+    EXPECT_EQ(metadata(QStringLiteral("{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|"
+                                      "{{mpris:length}}")),
+              QStringLiteral("Loose|Band|Unsorted|200000000"));
+
+    player->pause();
+    player->setRate(0.8);
+    player->seek(Seconds(12.5));
+    EXPECT_DOUBLE_EQ(playerctl({QStringLiteral("position")}).toDouble(), 12.5);
+    EXPECT_EQ(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
+    EXPECT_DOUBLE_EQ(rate(), 0.8);
+
+    playerctl({QStringLiteral("position"), QStringLiteral("500")});
+    settleCommands();
+    EXPECT_NEAR(player->engine().currentTime().value(), 199.95, 1e-9);
+    playerctl({QStringLiteral("position"), QStringLiteral("10-")});
+    settleCommands();
+    EXPECT_NEAR(player->engine().currentTime().value(), 189.95, 1e-6) << "Seek: now + offset";
+}
+
+TEST_F(MediaControls, DriveTheTransport) {
+    std::vector<QueueItem> items;
+    for (const char* title : {"One", "Two", "Three"})
+        items.push_back(itemOf(addSong(title, {lasting(10)})));
+    player->playAll(items, 0, false);
+    playerctl({QStringLiteral("play-pause")});
+    settleCommands();
+    EXPECT_FALSE(player->isPlaying());
+    playerctl({QStringLiteral("play-pause")});
+    settleCommands();
+    EXPECT_TRUE(player->isPlaying());
+    playerctl({QStringLiteral("next")});
+    settleCommands();
+    EXPECT_EQ(playingTitle(), "Two");
+    EXPECT_EQ(metadata(QStringLiteral("{{xesam:title}}|{{xesam:album}}")),
+              QStringLiteral("Two|Record"));
+    playerctl({QStringLiteral("previous")});
+    settleCommands();
+    EXPECT_EQ(playingTitle(), "One");
+    playerctl({QStringLiteral("pause")});
+    settleCommands();
+    EXPECT_FALSE(player->isPlaying());
+    playerctl({QStringLiteral("play")});
+    settleCommands();
+    EXPECT_TRUE(player->isPlaying());
+    playerctl({QStringLiteral("stop")});
+    settleCommands();
+    EXPECT_TRUE(player->isPlaying()) << "stop does nothing";
+}
+
+TEST_F(MediaControls, MakeOneArtFilePerArtURL) {
+    Library lib = library();
+    const auto first = addSong("First", {lasting(10)});
+    const auto second = addSong("Second", {lasting(10)});
+    const auto other = addSong("Other", {lasting(10)}, false);
+    // The fixture's images are PPM files, whatever their names.
+    writePPM(album / "art.png", 4, 4, RGBColor{1, 0, 0});
+    writePPM(other / "art.png", 4, 4, RGBColor{0, 0, 1});
+    lib.updateMeta<AlbumMeta>(album, [](AlbumMeta& meta) { meta.artFile = "art.png"; });
+    lib.updateMeta<SongMeta>(other, [](SongMeta& meta) { meta.artFile = "art.png"; });
+    model->reloadNow();
+    settle();
+
+    const auto artUrl = [&] { return metadata(QStringLiteral("{{mpris:artUrl}}")); };
+    player->playAll({itemOf(first), itemOf(second), itemOf(other)}, 0, false);
+    const QString red = artUrl();
+    ASSERT_TRUE(red.startsWith(QStringLiteral("file://"))) << red.toStdString();
+    const QImage image(QUrl(red).toLocalFile());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 0, 0));
+    player->next();
+    EXPECT_EQ(artUrl(), red) << "the album's art again";
+    player->next();
+    const QString blue = artUrl();
+    EXPECT_NE(blue, red);
+    const auto folder = fs::path(QUrl(red).toLocalFile().toStdString()).parent_path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST(MediaControlsWithoutBus, ThePlayerPlaysUnpublished) {
+    if (!qEnvironmentVariableIsSet("CADRILLO_WITHOUT_BUS")) {
+        // A fresh process: this one may have met a bus already.
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CADRILLO_WITHOUT_BUS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/bus"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--gtest_filter=MediaControlsWithoutBus.*")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        return;
+    }
+    struct Check : PlayerTest {
+        void TestBody() override {
+            SetUp();
+            const auto song = addSong("Quiet", {lasting(10)});
+            NowPlayingModel unpublished(*models, MusicEngine::offline([] { return playerOrigin; }),
+                                        true);
+            EXPECT_FALSE(unpublished.isPublished());
+            unpublished.playAll({itemOf(song)}, 0, false);
+            EXPECT_TRUE(unpublished.isPlaying());
+            EXPECT_FALSE(unpublished.errorMessage());
+            TearDown();
+        }
+    } check;
+    check.TestBody();
+}
+
+}  // namespace
+}  // namespace cadrillo

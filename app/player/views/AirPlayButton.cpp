@@ -1,0 +1,53 @@
+#include "app/player/views/AirPlayButton.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QPainter>
+
+#include "app/audio/AudioNotices.h"
+#include "app/shell/SymbolIcons.h"
+#include "core/model/UserDefaults.h"
+#include "platform/audio/AudioDevices.h"
+
+namespace cadrillo {
+
+AirPlayButton::AirPlayButton(UserDefaults& defaults, QWidget* parent)
+    : QToolButton(parent), defaults_(defaults), menu_(new QMenu(this)) {
+    setFixedSize(static_cast<int>(side), static_cast<int>(side));
+    setAutoRaise(true);
+    setToolTip(QStringLiteral("Audio Output"));
+    setAccessibleName(QStringLiteral("Audio Output"));
+    setCursor(Qt::PointingHandCursor);
+    setMenu(menu_);
+    setPopupMode(QToolButton::InstantPopup);
+    connect(menu_, &QMenu::aboutToShow, this, &AirPlayButton::fillMenu);
+    connect(menu_, &QMenu::aboutToHide, this, qOverload<>(&QWidget::update));
+}
+
+void AirPlayButton::fillMenu() {
+    menu_->clear();
+    auto* group = new QActionGroup(menu_);
+    const auto chosen = AudioOutputDevice::chosen(defaults_);
+    for (const AudioOutputDevice& device : AudioOutputDevice::all()) {
+        QAction* action = menu_->addAction(QString::fromStdString(device.name));
+        action->setCheckable(true);
+        action->setChecked(chosen && chosen->uid == device.uid);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, uid = device.uid] {
+            defaults_.setData(AudioOutputDevice::choiceKey, uid);
+            AudioNotices::postPlaybackOutputChanged();
+        });
+    }
+}
+
+void AirPlayButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool open = menu_->isVisible() || isDown();
+    QColor color = Qt::white;
+    if (!open) color.setAlphaF(0.55);
+    const double size = 19;
+    const QPixmap symbol = SymbolIcons::symbol("airplayaudio", size, color, devicePixelRatioF());
+    painter.drawPixmap(QPointF((width() - size) / 2, (height() - size) / 2), symbol);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,57 @@
+#include "app/player/views/WithTakeMixer.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/player/NowPlayingModel.h"
+#include "app/player/views/MixerRow.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+
+namespace cadrillo {
+
+WithTakeMixer::WithTakeMixer(NowPlayingModel& player, const QColor& accent, QWidget* parent)
+    : QWidget(parent), player_(player) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* heading = new QLabel(QStringLiteral("With take"), this);
+    heading->setFont(systemFont(13, QFont::DemiBold));
+    Color::followTone(heading, [heading] { Color::setTextColor(heading, Color::mutedInk()); });
+    recording_ = new MixerRow(QStringLiteral("Recording"), 110, true, accent, this);
+    overlay_ = new MixerRow(QString(), 110, true, accent, this);
+    column->addWidget(heading);
+    column->addWidget(recording_);
+    column->addWidget(overlay_);
+
+    recording_->onToggleMute = [this] {
+        player_.setRecordingMuted(!player_.recordingMuted());
+        player_.applyOverlayMix();
+    };
+    recording_->onGain = [this](double gain) {
+        player_.setRecordingGain(gain);
+        player_.applyOverlayMix();
+    };
+    overlay_->onToggleMute = [this] {
+        player_.setOverlayMuted(!player_.overlayMuted());
+        player_.applyOverlayMix();
+    };
+    overlay_->onGain = [this](double gain) {
+        player_.setOverlayGain(gain);
+        player_.applyOverlayMix();
+    };
+    connect(&player_, &NowPlayingModel::overlayMixChanged, this, &WithTakeMixer::refresh);
+    connect(&player_, &NowPlayingModel::overlayChanged, this, &WithTakeMixer::refresh);
+    Color::followTone(this, [this] { refresh(); });
+}
+
+void WithTakeMixer::refresh() {
+    const auto& overlay = player_.overlay();
+    overlay_->setName(overlay ? overlay->title : QString());
+    recording_->setMuted(player_.recordingMuted());
+    recording_->setGain(player_.recordingGain());
+    overlay_->setMuted(player_.overlayMuted());
+    overlay_->setGain(player_.overlayGain());
+}
+
+}  // namespace cadrillo
