@@ -25,4 +25,18 @@ double storedReference(const UserDefaults& defaults) {
 TunerModel::TunerModel(TakesModel& takes, const UserDefaults& defaults, QObject* parent)
     : QObject(parent), takes_(takes), reference_(storedReference(defaults)) {}
 
+void TunerModel::open() {
+    setOpen(true);
+}
+
+void TunerModel::close() {
+    setOpen(false);
+}
+
+void TunerModel::setOpen(bool open) {
+    if (open == isOpen_) return;
+    isOpen_ = open;
+    emit isOpenChanged();
+}
+
 }  // namespace cadrillo

@@ -26,9 +26,20 @@ class TunerModel : public QObject {
     TakesModel& takes() const { return takes_; }
     double reference() const { return reference_; }
 
+    // Whether the tuner is open; opening or closing it again changes nothing.
+    bool isOpen() const { return isOpen_; }
+    void open();
+    void close();
+
+  signals:
+    void isOpenChanged();
+
   private:
+    void setOpen(bool open);
+
     TakesModel& takes_;
     double reference_;
+    bool isOpen_ = false;
 };
 
 }  // namespace cadrillo
