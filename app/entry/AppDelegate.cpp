@@ -83,7 +83,7 @@ DrumsModel& AppDelegate::drums() {
 TunerModel& AppDelegate::tuner() {
     if (!tuner_) {
         TakesModel& takesModel = takes();
-        tuner_ = new TunerModel(takesModel, defaults_, this);
+        tuner_ = new TunerModel(takesModel, defaults_, model_->clock(), nullptr, nullptr, this);
     }
     return *tuner_;
 }

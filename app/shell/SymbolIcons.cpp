@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -420,6 +421,46 @@ void musicNote(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.48, s * 0.12), QPointF(s * 0.78, s * 0.26));
 }
 
+// An arrow running back round a clock face: the history of a text.
+void clockArrowCirclepath(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.09);
+    p.drawArc(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8), 200 * 16, -310 * 16);
+    p.drawLine(QPointF(s * 0.5, s * 0.3), QPointF(s * 0.5, s * 0.52));
+    p.drawLine(QPointF(s * 0.5, s * 0.52), QPointF(s * 0.64, s * 0.62));
+    const QColor color = p.pen().color();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath head;
+    head.moveTo(s * 0.0, s * 0.5);
+    head.lineTo(s * 0.2, s * 0.5);
+    head.lineTo(s * 0.1, s * 0.66);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+// A wand with a spark: a guess.
+void wandAndStars(QPainter& p, double s, const QColor&) {
+    QPen pen = line(p, s, 0.1);
+    p.drawLine(QPointF(s * 0.12, s * 0.88), QPointF(s * 0.6, s * 0.4));
+    pen.setWidthF(std::max(1.0, s * 0.06));
+    p.setPen(pen);
+    for (const auto& [x, y, r] :
+         {std::array<double, 3>{0.74, 0.24, 0.14}, std::array<double, 3>{0.36, 0.16, 0.08},
+          std::array<double, 3>{0.84, 0.62, 0.08}}) {
+        p.drawLine(QPointF(s * (x - r), s * y), QPointF(s * (x + r), s * y));
+        p.drawLine(QPointF(s * x, s * (y - r)), QPointF(s * x, s * (y + r)));
+    }
+}
+
+// A key: ring, shaft and two teeth.
+void key(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.1);
+    p.drawEllipse(QRectF(s * 0.08, s * 0.3, s * 0.36, s * 0.36));
+    p.drawLine(QPointF(s * 0.44, s * 0.48), QPointF(s * 0.92, s * 0.48));
+    p.drawLine(QPointF(s * 0.78, s * 0.48), QPointF(s * 0.78, s * 0.66));
+    p.drawLine(QPointF(s * 0.9, s * 0.48), QPointF(s * 0.9, s * 0.62));
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -460,6 +501,10 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"chevron.down", chevronDown},
         {"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
         {"music.note", musicNote},
+        {"mic", microphone},
+        {"clock.arrow.circlepath", clockArrowCirclepath},
+        {"wand.and.stars", wandAndStars},
+        {"key", key},
     };
     return all;
 }

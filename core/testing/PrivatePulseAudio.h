@@ -82,10 +82,13 @@ class PrivatePulseAudio {
     PrivatePulseAudio(const PrivatePulseAudio&) = delete;
     PrivatePulseAudio& operator=(const PrivatePulseAudio&) = delete;
 
-    // Loads another null sink; returns its module's index for unloading.
-    std::string loadSink(const std::string& name, const std::string& description = {}) {
+    // Loads another null sink (of the server's channel count unless one is given);
+    // returns its module's index for unloading. Its monitor is an input of as many
+    // channels.
+    std::string loadSink(const std::string& name, const std::string& description = {},
+                         int channels = 0) {
         auto arguments = std::vector<std::string>{"pactl", "load-module"};
-        for (const auto& word : splitWords(sinkModule(name, description)))
+        for (const auto& word : splitWords(sinkModule(name, description, channels)))
             arguments.push_back(word);
         const auto result = runTool(arguments);
         if (result.status != 0) throw std::runtime_error("pactl could not load a sink " + name);
@@ -119,9 +122,11 @@ class PrivatePulseAudio {
     }
 
   private:
-    static std::string sinkModule(const std::string& name, const std::string& description = {}) {
+    static std::string sinkModule(const std::string& name, const std::string& description = {},
+                                  int channels = 0) {
         std::string module =
             "module-null-sink sink_name=" + name + " rate=48000 format=float32le norewinds=1";
+        if (channels > 0) module += " channels=" + std::to_string(channels);
         if (!description.empty()) module += " sink_properties=device.description=" + description;
         return module;
     }

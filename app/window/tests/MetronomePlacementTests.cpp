@@ -32,7 +32,7 @@ class MetronomeInWindow : public WindowTest {
         metronome = std::make_unique<MetronomeModel>(*defaults, ClickEngine::offline(), clock);
         player = std::make_unique<NowPlayingModel>(*model);
         takes = std::make_unique<TakesModel>(models->records, *metronome, *player);
-        tuner = std::make_unique<TunerModel>(*takes, *defaults);
+        tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
         environment.model = model;
         environment.models = models.get();
         environment.metronome = metronome.get();

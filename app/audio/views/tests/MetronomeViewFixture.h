@@ -81,7 +81,7 @@ class MetronomeViewTest : public AppModelTest {
         metronome = std::make_unique<MetronomeModel>(*defaults, std::move(engine), clock);
         nowPlaying = std::make_unique<NowPlayingModel>(*model);
         takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
-        tuner = std::make_unique<TunerModel>(*takes, *defaults);
+        tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
     }
     void TearDown() override {
         window.reset();

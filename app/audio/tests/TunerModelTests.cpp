@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/audio/TunerFeed.h"
+#include "app/audio/TunerModel.h"
+#include "app/library/tests/AppModelFixture.h"
+#include "app/player/NowPlayingModel.h"
+#include "core/testing/PrivatePulseAudio.h"
+
+namespace cadrillo {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::MemoryDefaults;
+using testsupport::PrivatePulseAudio;
+
+std::vector<float> sine(double frequency, std::size_t count, double rate = 48000) {
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<float>(
+            0.5 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+    return samples;
+}
+
+// The tuner over the takes model of a real (empty) library controller, on fake time,
+// with its analyses on the fixture's pool and a feed of its own.
+class Tuner : public testsupport::AppModelTest {
+  protected:
+    void SetUp() override {
+        AppModel& m = makeModel();
+        metronome = std::make_unique<MetronomeModel>(*defaults);
+        nowPlaying = std::make_unique<NowPlayingModel>(m);
+        takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
+    }
+    void TearDown() override {
+        tuner.reset();
+        settle();
+    }
+    TunerModel& makeTuner() {
+        tuner = std::make_unique<TunerModel>(*takes, *defaults, clock, &pool, &feed);
+        return *tuner;
+    }
+    // One step of the loop, and its analysis back.
+    void step() {
+        clock->advance(TunerModel::stepInterval);
+        settle();
+    }
+    void writeSine(double frequency, std::size_t count) {
+        const auto samples = sine(frequency, count);
+        const float* channels[] = {samples.data()};
+        feed.write(channels, SampleFrames(static_cast<std::int64_t>(count)), 48000);
+    }
+
+    TunerFeed feed;
+    std::unique_ptr<MetronomeModel> metronome;
+    std::unique_ptr<NowPlayingModel> nowPlaying;
+    std::unique_ptr<TakesModel> takes;
+    std::unique_ptr<TunerModel> tuner;
+};
+
+TEST_F(Tuner, TheReferenceIsRoundedKeptInRangeAndSavedAsADouble) {
+    struct Case {
+        double set;
+        double shown;
+    };
+    auto& model = makeTuner();
+    EXPECT_EQ(model.reference(), 440);
+    for (const auto& c : std::vector<Case>{{414, 415}, {470, 466}, {440.4, 440}, {441.5, 442}}) {
+        model.setReference(c.set);
+        EXPECT_EQ(model.reference(), c.shown) << c.set;
+        EXPECT_EQ(defaults->data(TunerModel::referenceKey),
+                  QByteArray::number(c.shown).toStdString());
+    }
+    defaults->remove(TunerModel::referenceKey);
+    int notices = 0;
+    QObject::connect(&model, &TunerModel::referenceChanged, [&] { ++notices; });
+    model.setReference(442);
+    model.setReference(441.6);
+    EXPECT_EQ(notices, 0);
+    EXPECT_FALSE(defaults->data(TunerModel::referenceKey)) << "the same value saves nothing";
+}
+
+TEST_F(Tuner, AStoredReferenceIsTakenOnlyInRange) {
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, double>>{
+             {"500", 440}, {"442", 442}, {"415", 415}, {"fast", 440}, {"466.5", 440}}) {
+        defaults->setData(TunerModel::referenceKey, stored);
+        EXPECT_EQ(makeTuner().reference(), shown) << stored;
+    }
+}
+
+// With the recorder owning the input, the tuner listens to what its tap writes.
+TEST_F(Tuner, ReadsTheFeedWhileARecordingRunsAndStartsNoEngineOfItsOwn) {
+    takes->setPhase(TakesModel::Phase::recording);
+    auto& model = makeTuner();
+    model.open();
+    EXPECT_FALSE(model.engineIsRunning());
+    writeSine(440, 10559);
+    step();
+    EXPECT_EQ(model.listener().smoother.recent.size(), 0u) << "a window is 0.22 s";
+    writeSine(440, 1);
+    step();
+    ASSERT_TRUE(model.reading());
+    EXPECT_EQ(model.reading()->note, 69);
+    EXPECT_NEAR(model.reading()->frequency, 440, 0.5);
+    EXPECT_FALSE(model.engineIsRunning());
+    EXPECT_FALSE(model.noSound());
+}
+
+TEST_F(Tuner, OpeningAndClosingTwiceChangeNothingAndAResultAfterReopeningIsDropped) {
+    takes->setPhase(TakesModel::Phase::recording);
+    auto& model = makeTuner();
+    model.open();
+    int notices = 0;
+    QObject::connect(&model, &TunerModel::isOpenChanged, [&] { ++notices; });
+    model.open();
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(clock->pendingCount(), 1u) << "one loop";
+
+    writeSine(440, 12000);
+    clock->advance(TunerModel::stepInterval);  // an analysis starts
+    model.close();
+    model.close();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(clock->pendingCount(), 0u);
+    model.open();
+    settle();
+    EXPECT_FALSE(model.reading()) << "the earlier opening's result is dropped";
+    EXPECT_EQ(model.listener().smoother.recent.size(), 0u);
+
+    writeSine(440, 12000);
+    step();
+    EXPECT_TRUE(model.reading());
+    model.close();
+    EXPECT_FALSE(model.reading());
+    writeSine(440, 100);
+    EXPECT_EQ(feed.counts().received, 0) << "a closed tuner's feed takes nothing";
+}
+
+TEST_F(Tuner, HidingTheApplicationClosesTheTuner) {
+    takes->setPhase(TakesModel::Phase::saving);
+    auto& model = makeTuner();
+    model.open();
+    model.applicationDidHide();
+    EXPECT_FALSE(model.isOpen());
+    EXPECT_EQ(clock->pendingCount(), 0u);
+}
+
+TEST_F(Tuner, ARefusedMicrophoneStopsEverythingUntilTheNextOpening) {
+    auto& model = makeTuner();
+    bool answer = false;
+    model.requestMicrophoneAccess = [&] { return answer; };
+    model.open();
+    EXPECT_TRUE(model.micRefused());
+    EXPECT_EQ(clock->pendingCount(), 0u) << "no loop runs";
+    EXPECT_FALSE(model.engineIsRunning());
+    model.close();
+    EXPECT_TRUE(model.micRefused()) << "kept until the next answer";
+    answer = true;
+    takes->setPhase(TakesModel::Phase::recording);
+    model.open();
+    EXPECT_FALSE(model.micRefused());
+}
+
+// No sound server at all: the input cannot start.
+class TunerWithoutServer : public Tuner {
+  protected:
+    void SetUp() override {
+        Tuner::SetUp();
+        fs::create_directories(dir / "runtime");
+        fs::create_directories(dir / "home" / ".config" / "pulse");
+        std::ofstream(dir / "home" / ".config" / "pulse" / "client.conf") << "autospawn = no\n";
+        ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+        ::setenv("HOME", (dir / "home").c_str(), 1);
+        ::unsetenv("PULSE_SERVER");
+    }
+};
+
+TEST_F(TunerWithoutServer, MarksTheMicrophoneUnavailableAtOnceAndTriesAgainASecondLater) {
+    auto& model = makeTuner();
+    model.open();
+    EXPECT_TRUE(model.micUnavailable());
+    EXPECT_FALSE(model.engineIsRunning());
+
+    PrivatePulseAudio server;
+    for (auto passed = TunerModel::stepInterval; passed < TunerModel::retryDelay;
+         passed += TunerModel::stepInterval) {
+        step();
+        ASSERT_FALSE(model.engineIsRunning()) << "tried again after " << passed.count() << " ms";
+    }
+    step();
+    EXPECT_TRUE(model.engineIsRunning());
+    EXPECT_FALSE(model.micUnavailable());
+    model.close();
+    EXPECT_FALSE(model.engineIsRunning());
+}
+
+class TunerWithServer : public Tuner {
+  protected:
+    PrivatePulseAudio server;
+};
+
+TEST_F(TunerWithServer, TheOwnEngineStopsAtTheStepAfterTheTakesLeaveIdleAndComesBack) {
+    auto& model = makeTuner();
+    model.open();
+    ASSERT_TRUE(model.engineIsRunning());
+    for (auto phase : {TakesModel::Phase::countingIn, TakesModel::Phase::recording}) {
+        takes->setPhase(TakesModel::Phase::idle);
+        step();
+        ASSERT_TRUE(model.engineIsRunning());
+        takes->setPhase(phase);
+        EXPECT_TRUE(model.engineIsRunning()) << "until the next step";
+        step();
+        EXPECT_FALSE(model.engineIsRunning());
+    }
+    takes->setPhase(TakesModel::Phase::idle);
+    step();
+    EXPECT_TRUE(model.engineIsRunning());
+}
+
+}  // namespace
+}  // namespace cadrillo
