@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -63,6 +62,29 @@ QComboBox* picker(const QString& name, const QStringList& items, QWidget* parent
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
+
+// One segment of the subdivision's control; the chosen one filled with the accent.
+class Segment : public QAbstractButton {
+  public:
+    explicit Segment(QWidget* parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        Color::followTone(this);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 8};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(Color::cardStroke(), 1));
+        p.setBrush(isChecked() ? PageAccent::of(this) : Color::cardFill());
+        p.drawRect(box);
+        p.setPen(isChecked() ? Color::ground() : Color::ink());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
 
 }  // namespace
 
@@ -149,7 +171,7 @@ MetronomeSettingsView::MetronomeSettingsView(MetronomeModel& metronome, QWidget*
     const QString names[] = {QStringLiteral("None"), QStringLiteral("8ths"),
                              QStringLiteral("Triplets"), QStringLiteral("16ths")};
     for (int i = 0; i < 4; ++i) {
-        auto* segment = new QToolButton(this);
+        auto* segment = new Segment(this);
         segment->setText(names[i]);
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
