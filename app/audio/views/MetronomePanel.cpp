@@ -122,6 +122,8 @@ class TempoNumber : public QWidget {
         setMinimumWidth(58);
         setFixedHeight(44);
         setCursor(Qt::SizeVerCursor);
+        // The arrow keys step it, as a screen reader's increment and decrement would.
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(
             QStringLiteral("Drag up or down to change the tempo (faster drags jump "
                            "further). Click to type it."));
@@ -158,6 +160,14 @@ class TempoNumber : public QWidget {
         if (!dragging_ && std::hypot(moved.x(), moved.y()) < minimumDrag) return;
         dragging_ = true;
         panel_.dragChanged(moved.y(), speed_);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up)
+            panel_.step(1);
+        else if (event->key() == Qt::Key_Down)
+            panel_.step(-1);
+        else
+            QWidget::keyPressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
@@ -199,6 +209,15 @@ class TypingPopover : public QFrame {
         setPalette(palette);
     }
     QLineEdit* field;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Escape dismisses the popover alone, not the panel.
+        if (event->key() == Qt::Key_Escape)
+            close();
+        else
+            QFrame::keyPressEvent(event);
+    }
 };
 
 // The switch or save row: a symbol and up to two lines of text on an accent tint.

@@ -161,6 +161,18 @@ TEST_F(Panel, ATypedTempoIsTakenWhenItIsAWholeNumberAndClamped) {
         EXPECT_EQ(metronome->settings().bpm, MeterBPM(test.bpm));
         EXPECT_EQ(panel.typingField(), nullptr) << "the popover closed";
     }
+
+    QTest::mouseClick(panel.tempoNumber(), Qt::LeftButton);
+    QTest::keyClicks(panel.typingField(), QStringLiteral("33"));
+    QTest::keyClick(panel.typingField(), Qt::Key_Escape);
+    settleWidgets();
+    EXPECT_EQ(panel.typingField(), nullptr);
+    EXPECT_EQ(metronome->settings().bpm, MeterBPM(20)) << "dismissed: the text is dropped";
+    EXPECT_TRUE(metronome->panelOpen());
+
+    QTest::keyClick(panel.tempoNumber(), Qt::Key_Up);
+    EXPECT_EQ(metronome->settings().bpm, MeterBPM(21));
+    EXPECT_EQ(panel.tempoNumber()->accessibleName(), "21 BPM");
 }
 
 TEST_F(Panel, HeldStepButtonsRepeatAndStopAtTheLimits) {
