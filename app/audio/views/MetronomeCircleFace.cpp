@@ -93,7 +93,7 @@ void MetronomeCircleFace::paintEvent(QPaintEvent*) {
     const double glyph = size_ * 0.5;
     const QPixmap symbol =
         SymbolIcons::symbol(playing ? "metronome.fill" : "metronome", glyph,
-                            x > 0.35 ? ground : accent, p.device()->devicePixelRatioF());
+                            x > 0.35 ? ground : accent, std::max(1.0, p.deviceTransform().m11()));
     p.drawPixmap(QPointF(-glyph / 2, -glyph / 2), symbol);
 
     if (showsBadge_) {

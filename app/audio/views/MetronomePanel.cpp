@@ -60,7 +60,8 @@ class PaintedButton : public QAbstractButton {
 
 void drawSymbol(QPainter& p, const QWidget& on, std::string_view name, double size,
                 const QColor& color) {
-    const QPixmap symbol = SymbolIcons::symbol(name, size, color, p.device()->devicePixelRatioF());
+    const QPixmap symbol =
+        SymbolIcons::symbol(name, size, color, std::max(1.0, p.deviceTransform().m11()));
     p.drawPixmap(QPointF((on.width() - size) / 2, (on.height() - size) / 2), symbol);
 }
 
@@ -260,9 +261,9 @@ class SongRowButton : public QAbstractButton {
         p.setBrush(tint);
         p.drawRoundedRect(QRectF(rect()), 10, 10);
         const QRect text = textRect(width()).translated(0, verticalInset);
-        p.drawPixmap(
-            QPointF(horizontalInset, text.top() + 1),
-            SymbolIcons::symbol(symbol_, symbolSize, accent, p.device()->devicePixelRatioF()));
+        p.drawPixmap(QPointF(horizontalInset, text.top() + 1),
+                     SymbolIcons::symbol(symbol_, symbolSize, accent,
+                                         std::max(1.0, p.deviceTransform().m11())));
         p.setPen(accent);
         p.setFont(font());
         p.drawText(text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, elided(width()));
@@ -402,8 +403,9 @@ MetronomePanel::MetronomePanel(MetronomeModel& metronome, LibraryModels& models,
             p.drawText(QRect(0, 0, room, self.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
             p.translate(self.width() - 5.5, self.height() / 2.0);
             if (showingMore_) p.rotate(180);
-            p.drawPixmap(QPointF(-5.5, -5.5), SymbolIcons::symbol("chevron.down", 11, muted,
-                                                                  p.device()->devicePixelRatioF()));
+            p.drawPixmap(QPointF(-5.5, -5.5),
+                         SymbolIcons::symbol("chevron.down", 11, muted,
+                                             std::max(1.0, p.deviceTransform().m11())));
         },
         this);
     disclosure_->setAccessibleName(QStringLiteral("Time signature, accents, count-in, sound"));
