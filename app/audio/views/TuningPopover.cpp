@@ -102,15 +102,17 @@ TuningPopover::TuningPopover(UserDefaults& defaults, Tuning tuning, int capo,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(inset, inset, inset, inset);
     column_->setSpacing(18);
     column_->setAlignment(Qt::AlignTop);
     scroll->setWidget(content);
+    // The popover's surface shows through.
+    content->setAutoFillBackground(false);
 
     auto* title = new QLabel("Tuning", content);
     title->setFont(systemFont(13, QFont::DemiBold));
