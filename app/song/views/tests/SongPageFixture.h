@@ -22,25 +22,12 @@
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
 #include "app/shell/tests/MenuChoice.h"
+#include "app/shell/tests/WidgetsEnvironment.h"
 #include "app/song/tests/SongFixture.h"
 #include "app/song/views/SongView.h"
 #include "app/window/SectionCollapse.h"
 
 namespace cadrillo::testsupport {
-
-// The widgets need a QApplication before any fixture makes its models.
-class WidgetsEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QApplication::instance()) return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "cadrillo_app_song_views_tests";
-        static char* argv[] = {name, nullptr};
-        applyDarkScheme(*new QApplication(argc, argv));
-        registerBundledFonts();
-    }
-};
 
 class SongPageTest : public SongTest {
   protected:
