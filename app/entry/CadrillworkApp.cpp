@@ -40,7 +40,7 @@ UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
 
 CadrillworkApp::CadrillworkApp()
     : defaults_(settingsOf(ownDefaults_)), updater_(&DirectUpdater::shared()) {
-    registerBundledFonts();
+    registerBundleFonts();
     preferDarkScheme();
     AppModel::Services services = AppModel::standardServices(defaults_);
     // Cover art is read by Qt's image readers, upright.
@@ -57,7 +57,7 @@ CadrillworkApp::CadrillworkApp()
 CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services services,
                                DirectUpdater* updater)
     : defaults_(defaults), updater_(updater) {
-    registerBundledFonts();
+    registerBundleFonts();
     preferDarkScheme();
     services.defaults = &defaults_;
     delegate_ = std::make_unique<AppDelegate>(std::move(services));

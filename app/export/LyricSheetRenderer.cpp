@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,14 +11,12 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPen>
-#include <QSaveFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/export/FontRenaming.h"
+#include "app/export/BundleFonts.h"
 #include "app/export/QtArtImages.h"
 #include "app/export/QtTextMeasurer.h"
 #include "core/theory/LyricSheetPalette.h"
@@ -69,31 +65,6 @@ const RGBColor& LyricSheetRenderer::mutedInk() {
 
 namespace {
 
-// Where Debian's fonts-courier-prime puts its faces. Their names inside all read
-// "Courier Prime Regular", so only the file tells the bold and italic ones apart.
-constexpr const char* debianCourierPrime = "/usr/share/fonts/opentype/courier-prime/";
-
-// The renamed copies live as long as the process: the font database reads them lazily.
-const QTemporaryDir& fontFolder() {
-    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/cadrillo-fonts-XXXXXX"));
-    return folder;
-}
-
-// Registers a renamed copy of the font file; the family to ask for, or empty.
-QString registerRenamed(const fs::path& file, const QString& postScriptName) {
-    QFile source(QString::fromStdString(file.string()));
-    if (!source.open(QIODevice::ReadOnly) || !fontFolder().isValid()) return {};
-    const QString family = QStringLiteral("Cadrillo ") + postScriptName;
-    const QByteArray copy = FontRenaming::renamed(source.readAll(), family, postScriptName);
-    if (copy.isEmpty()) return {};
-    QSaveFile target(fontFolder().filePath(postScriptName + QStringLiteral(".otf")));
-    if (!target.open(QIODevice::WriteOnly) || target.write(copy) != copy.size() || !target.commit())
-        return {};
-    const int id = QFontDatabase::addApplicationFont(target.fileName());
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.contains(family) ? family : QString();
-}
-
 QFont systemFont(QFontDatabase::SystemFont which, bool bold) {
     QFont font = QFontDatabase::systemFont(which);
     font.setBold(bold);
@@ -141,19 +112,12 @@ class LyricSheetRenderer::Face {
     QFont font_;
 };
 
-LyricSheetRenderer::Faces LyricSheetRenderer::loadFaces(const std::optional<fs::path>& resources) {
-    const auto load = [&](const char* file, const char* debian, const char* postScriptName) {
-        const QString name = QString::fromLatin1(postScriptName);
-        QString family;
-        if (resources && fs::is_regular_file(*resources / "fonts" / file))
-            family = registerRenamed(*resources / "fonts" / file, name);
-        if (family.isEmpty() && debian)
-            family = registerRenamed(fs::path(debianCourierPrime) / debian, name);
-        return family;
+LyricSheetRenderer::Faces LyricSheetRenderer::registeredFaces() {
+    const auto family = [](std::string_view postScriptName) {
+        const auto face = bundleFace(postScriptName);
+        return face ? face->family : QString();
     };
-    return {load("CourierPrime-Regular.ttf", "Courier Prime.otf", "CourierPrime-Regular"),
-            load("CourierPrime-Bold.ttf", "Courier Prime Bold.otf", "CourierPrime-Bold"),
-            load("Anton-Regular.ttf", nullptr, "Anton-Regular")};
+    return {family("CourierPrime-Regular"), family("CourierPrime-Bold"), family("Anton-Regular")};
 }
 
 LyricSheetRenderer::LyricSheetRenderer(Faces faces) : faces_(std::move(faces)) {}

@@ -1,10 +1,9 @@
 #pragma once
 
 // The printable lyric sheet as a PDF: US-Letter pages as the lyric sheet layout places
-// them, drawn with QPainter on a QPdfWriter into memory. The faces are Courier Prime and
-// Anton from the resources folder, else Courier Prime as Debian installs it; each is
-// registered as a renamed copy, so exactly that file is drawn and embedded under its
-// PostScript name. A face whose file is missing falls back to a system font.
+// them, drawn with QPainter on a QPdfWriter into memory. The faces are the bundle's Courier
+// Prime and Anton as registered at start, drawn and embedded under their PostScript names;
+// a face that was not registered falls back to a system font.
 
 #include <QString>
 
@@ -23,18 +22,16 @@ namespace cadrillo {
 
 class LyricSheetRenderer : public LyricSheetRendering {
   public:
-    // The families the sheet's faces were registered under; empty for a face whose file
-    // was not found.
+    // The families the sheet's faces were registered under; empty for a face that was not
+    // registered.
     struct Faces {
         QString regular;  // CourierPrime-Regular
         QString bold;     // CourierPrime-Bold
         QString display;  // Anton-Regular
     };
 
-    // Registers the fonts in resources/fonts (CourierPrime-Regular.ttf,
-    // CourierPrime-Bold.ttf, Anton-Regular.ttf), with Debian's Courier Prime files
-    // standing in for missing ones. Needs a QGuiApplication; call on the main thread.
-    static Faces loadFaces(const std::optional<std::filesystem::path>& resources);
+    // The bundle's faces as registerBundleFonts registered them.
+    static Faces registeredFaces();
 
     // One face at one size with its extra space after each character.
     class Face;

@@ -6,16 +6,11 @@
 
 #include <QFont>
 
-#include <filesystem>
 #include <string_view>
 
-namespace cadrillo {
+#include "app/export/BundleFonts.h"
 
-// Registers every ".ttf" file of the folder, then every ".otf" file (not in
-// subfolders), with the font database of this process. Failures are not reported.
-void registerBundledFonts(const std::filesystem::path& folder);
-// The fonts folder of the application's resources, when there is one.
-void registerBundledFonts();
+namespace cadrillo {
 
 // The registered face with that PostScript name, at a size in points (one point is
 // one pixel of the layout). Without it, a stand-in of the same kind: a bold sans-serif

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace cadrillo::SymbolIcons {
 
@@ -362,11 +363,6 @@ void metronomeFill(QPainter& p, double s, const QColor& color) {
     p.drawLine(QPointF(s * 0.26, s * 0.78), QPointF(s * 0.74, s * 0.78));
 }
 
-void minus(QPainter& p, double s, const QColor& color) {
-    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
-}
-
 void playFill(QPainter& p, double s, const QColor&) {
     fill(p);
     QPainterPath triangle;
@@ -461,6 +457,50 @@ void key(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.9, s * 0.48), QPointF(s * 0.9, s * 0.62));
 }
 
+void minus(QPainter& p, double s, const QColor& color) {
+    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
+}
+
+// Two prongs on a stem.
+void tuningFork(QPainter& p, double s, const QColor& color) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(strokePen(s, color, 0.1));
+    QPainterPath prongs;
+    prongs.moveTo(s * 0.32, s * 0.06);
+    prongs.lineTo(s * 0.32, s * 0.46);
+    prongs.quadTo(s * 0.32, s * 0.62, s * 0.5, s * 0.62);
+    prongs.quadTo(s * 0.68, s * 0.62, s * 0.68, s * 0.46);
+    prongs.lineTo(s * 0.68, s * 0.06);
+    p.drawPath(prongs);
+    p.drawLine(QPointF(s * 0.5, s * 0.62), QPointF(s * 0.5, s * 0.94));
+}
+
+void chevronUpDown(QPainter& p, double s, const QColor& color) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(strokePen(s, color, 0.12));
+    QPainterPath up;
+    up.moveTo(s * 0.3, s * 0.4);
+    up.lineTo(s * 0.5, s * 0.2);
+    up.lineTo(s * 0.7, s * 0.4);
+    QPainterPath down;
+    down.moveTo(s * 0.3, s * 0.6);
+    down.lineTo(s * 0.5, s * 0.8);
+    down.lineTo(s * 0.7, s * 0.6);
+    p.drawPath(up);
+    p.drawPath(down);
+}
+
+// Three sliders with their knobs at different places.
+void sliders(QPainter& p, double s, const QColor& color) {
+    p.setPen(strokePen(s, color, 0.08));
+    for (const auto& [y, knob] : {std::pair{0.25, 0.68}, {0.5, 0.32}, {0.75, 0.56}}) {
+        p.drawLine(QPointF(s * 0.1, s * y), QPointF(s * 0.9, s * y));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(s * knob, s * y), s * 0.08, s * 0.08);
+    }
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -495,7 +535,6 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"speaker.wave.3.fill", speakerWaves3},
         {"metronome", metronome},
         {"metronome.fill", metronomeFill},
-        {"minus", minus},
         {"play.fill", playFill},
         {"stop.fill", stopFill},
         {"chevron.down", chevronDown},
@@ -505,6 +544,10 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"clock.arrow.circlepath", clockArrowCirclepath},
         {"wand.and.stars", wandAndStars},
         {"key", key},
+        {"minus", minus},
+        {"tuningfork", tuningFork},
+        {"chevron.up.chevron.down", chevronUpDown},
+        {"slider.horizontal.3", sliders},
     };
     return all;
 }

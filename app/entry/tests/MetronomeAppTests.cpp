@@ -8,6 +8,7 @@
 #include "app/audio/TunerModel.h"
 #include "app/audio/views/MetronomeCircle.h"
 #include "app/audio/views/MetronomePanelLayer.h"
+#include "app/audio/views/TunerButton.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/shell/MainWindow.h"
@@ -50,11 +51,14 @@ TEST_F(MetronomeApp, TheLibraryWindowsCircleOpensTheApplicationsMetronome) {
     ASSERT_NE(root, nullptr);
     ASSERT_NE(root->metronomeCircle(), nullptr);
     MetronomeModel& metronome = app.delegate().metronome();
+    // No microphone is asked for: the tuner opens refused and starts no engine.
+    app.delegate().tuner().requestMicrophoneAccess = [] { return false; };
 
     models.selection.setSelection(SidebarItem::song(library.readMeta<SongMeta>(song).meta.id));
     EXPECT_EQ(metronome.settings().bpm, MeterBPM(100));
 
-    app.delegate().tuner().open();
+    QTest::mouseClick(root->tunerButton(), Qt::LeftButton);
+    EXPECT_TRUE(app.delegate().tuner().isOpen());
     QTest::mouseClick(root->metronomeCircle(), Qt::LeftButton);
     EXPECT_TRUE(metronome.panelOpen());
     EXPECT_FALSE(app.delegate().tuner().isOpen()) << "the panel closes the tuner";
@@ -62,11 +66,13 @@ TEST_F(MetronomeApp, TheLibraryWindowsCircleOpensTheApplicationsMetronome) {
     pump();
     ASSERT_NE(root->metronomeLayer()->panel(), nullptr);
     EXPECT_TRUE(root->metronomeLayer()->panel()->isVisible());
-    app.delegate().tuner().open();
-    EXPECT_FALSE(metronome.panelOpen()) << "the tuner closes the panel";
+    QTest::mouseClick(root->tunerButton(), Qt::LeftButton);
+    EXPECT_FALSE(metronome.panelOpen()) << "the tuner's button closes the panel";
+    EXPECT_TRUE(app.delegate().tuner().isOpen());
     // The library's watch ends on the stop the root view sends as it goes, while the
     // application is still there to take it.
     delete root;
+    EXPECT_FALSE(app.delegate().tuner().isOpen()) << "the tuner's layer closes it as it goes";
     pump();
     made.reset();
 }

@@ -108,7 +108,7 @@ RGB pixel(const QImage& board, QWidget* boardWidget, QWidget* child, QPoint at) 
 class Pictures : public testsupport::ShellTest {};
 
 TEST_F(Pictures, PageControlsDrawWithTheToneColours) {
-    registerBundledFonts();
+    registerBundleFonts();
     struct Tone {
         bool neutral;
         const char* name;
@@ -153,7 +153,7 @@ TEST_F(Pictures, PageControlsDrawWithTheToneColours) {
 }
 
 TEST_F(Pictures, BrandMarkTakesTheAccentsHueOnlyWhenItDiffers) {
-    registerBundledFonts();
+    registerBundleFonts();
     ToneBoard board;
     board.show();
     const QImage image = testsupport::grabbed(board);

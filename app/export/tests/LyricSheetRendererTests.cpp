@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include "app/base/ManualClock.h"
+#include "app/export/BundleFonts.h"
 #include "app/export/FontRenaming.h"
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
@@ -55,9 +56,10 @@ int pageCount(const std::string& info) {
     return std::stoi(info.substr(at + 6));
 }
 
-std::optional<fs::path> resources() {
-    const fs::path folder = fs::path(CADRILLO_SOURCE_DIR) / "resources";
-    return fs::exists(folder) ? std::optional<fs::path>(folder) : std::nullopt;
+// The bundle's faces, registered as the application registers them at start.
+LyricSheetRenderer::Faces faces() {
+    registerBundleFonts(fs::path(CADRILLO_SOURCE_DIR) / "resources" / "fonts");
+    return LyricSheetRenderer::registeredFaces();
 }
 
 TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
@@ -93,8 +95,7 @@ TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
     services.clock = std::make_shared<ManualClock>();
     services.pool = &pool;
     services.images = std::make_shared<QtArtImageLoader>();
-    services.lyricSheets =
-        std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::loadFaces(resources()));
+    services.lyricSheets = std::make_shared<LyricSheetRenderer>(faces());
     services.temporaryFolder = dir / "tmp";
     LibraryModels models(services);
     AppModel& model = models.model;
@@ -131,7 +132,7 @@ TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
 
     // The faces are embedded as text under their PostScript names.
     const std::string fonts = run("pdffonts", {QString::fromStdString(sheet.url.string())});
-    for (const char* face : {"CourierPrime-Regular", "CourierPrime-Bold"})
+    for (const char* face : {"CourierPrime-Regular", "CourierPrime-Bold", "Anton-Regular"})
         EXPECT_NE(fonts.find(face), std::string::npos) << fonts;
 
     const std::string text = pdftotext(sheet.url);
@@ -144,7 +145,7 @@ TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
 TEST(LyricSheetRenderer, ASheetOfNoSongsIsOneBlankPage) {
     Gui gui;
     TempDir dir;
-    const LyricSheetRenderer renderer(LyricSheetRenderer::loadFaces(resources()));
+    const LyricSheetRenderer renderer(faces());
     const std::string pdf = renderer.render({});
     ASSERT_TRUE(pdf.starts_with("%PDF-"));
     writeFile(dir / "empty.pdf", pdf);
@@ -230,7 +231,7 @@ TEST(QtArtImages, PicturesAreReadUprightAndNeverScaledUp) {
     writeFile(dir / "not.jpg", "no picture");
     EXPECT_FALSE(loader.thumbnail(dir / "not.jpg", 600));
 
-    const LyricSheetRenderer renderer(LyricSheetRenderer::loadFaces(resources()));
+    const LyricSheetRenderer renderer(faces());
     QImage big(1000, 500, QImage::Format_RGB32);
     big.fill(Qt::red);
     ASSERT_TRUE(big.save(QString::fromStdString((dir / "big.png").string())));

@@ -25,7 +25,7 @@ namespace cadrillo::testsupport {
 
 // One application for each test, made before the controller and gone after it.
 struct TestApplication {
-    TestApplication() { registerBundledFonts(); }
+    TestApplication() { registerBundleFonts(); }
     int argc = 1;
     char name[40] = "cadrillo_app_pages_tests";
     char* argv[2] = {name, nullptr};

@@ -2,6 +2,7 @@
 // views ask for (checked with fontconfig's own reader), and Qt draws with them rather
 // than a stand-in.
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 
@@ -19,13 +20,14 @@ class Fonts : public testsupport::ShellTest {};
 TEST_F(Fonts, BundledFilesAreTheFacesTheViewsName) {
     const auto resources = AppBundle::resourcesFolder();
     ASSERT_TRUE(resources) << "run scripts/bootstrap";
-    registerBundledFonts();
+    registerBundleFonts();
     struct Case {
         const char* file;
         const char* postScriptName;
     };
     const Case cases[] = {{"Anton-Regular.ttf", "Anton-Regular"},
-                          {"CourierPrime-Regular.otf", "CourierPrime-Regular"}};
+                          {"CourierPrime-Regular.otf", "CourierPrime-Regular"},
+                          {"CourierPrime-Bold.otf", "CourierPrime-Bold"}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file);
         const fs::path file = *resources / "fonts" / test.file;
@@ -48,6 +50,20 @@ TEST_F(Fonts, BundledFilesAreTheFacesTheViewsName) {
     const QFontMetrics anton(bundledFont("Anton-Regular", 20));
     for (char32_t letter : {U'A', U'\u00E9', U'\u0141', U'\u0151'})
         EXPECT_TRUE(anton.inFontUcs4(letter)) << static_cast<unsigned>(letter);
+}
+
+TEST_F(Fonts, TheBoldFaceIsTheBoldFileAndAFolderWithoutFontsRegistersNothing) {
+    registerBundleFonts();
+    const QFontInfo bold(bundledFont("CourierPrime-Bold", 15));
+    EXPECT_EQ(bold.family(), "CourierPrime-Bold");
+    EXPECT_EQ(bold.styleName(), "Bold");
+    const QStringList families = QFontDatabase::families();
+    // A folder without font files, or none at all, registers nothing and stops nothing.
+    fs::create_directories(dir / "fonts");
+    writeFile(dir / "fonts" / "read me.txt", "no fonts here");
+    registerBundleFonts(dir / "fonts");
+    registerBundleFonts(dir / "missing");
+    EXPECT_EQ(QFontDatabase::families(), families);
 }
 
 TEST_F(Fonts, AnUnknownFaceFallsBackToOneOfItsKind) {

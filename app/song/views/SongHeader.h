@@ -34,6 +34,7 @@ class CurrentTakePicker;
 class EditableTitle;
 class FlowRow;
 class StatusDot;
+class TuningChip;
 
 class SongHeader : public QWidget {
     Q_OBJECT
@@ -65,6 +66,7 @@ class SongHeader : public QWidget {
     ArtWell* artWell() const { return art_; }
     PageMenu* pageMenu() const { return pageMenu_; }
     CurrentTakePicker* takePicker() const { return picker_; }
+    TuningChip* tuningChip() const { return chip_; }
 
     void commitBPM();
     void commitKey();
@@ -103,6 +105,7 @@ class SongHeader : public QWidget {
     QLineEdit* key_;
     QComboBox* meter_;
     CurrentTakePicker* picker_;
+    TuningChip* chip_ = nullptr;
     bool filling_ = false;
 };
 

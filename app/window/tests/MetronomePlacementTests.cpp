@@ -3,7 +3,6 @@
 // the metronome and the metronome's alert.
 
 #include <QMessageBox>
-#include <QToolButton>
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
@@ -11,7 +10,8 @@
 #include "app/audio/views/MetronomeCircle.h"
 #include "app/audio/views/MetronomeCircleFace.h"
 #include "app/audio/views/MetronomePanelLayer.h"
-#include "app/audio/views/TunerViewSlots.h"
+#include "app/audio/views/TunerButton.h"
+#include "app/audio/views/TunerPanelLayer.h"
 #include "app/library/SidebarItem.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/window/LibraryRootView.h"
@@ -41,7 +41,6 @@ class MetronomeInWindow : public WindowTest {
     }
     void TearDown() override {
         view.reset();
-        TunerViewSlots::setButtonFactory({});
         // The library's watch ends on the stop it was sent.
         pump();
     }
@@ -64,11 +63,8 @@ class MetronomeInWindow : public WindowTest {
 };
 
 TEST_F(MetronomeInWindow, TheCircleSitsAtTheTopRightAfterTheTunersButton) {
-    TunerViewSlots::setButtonFactory([](const ViewEnvironment&, QWidget* parent) {
-        auto* button = new QToolButton(parent);
-        button->setText(QStringLiteral("Tuner"));
-        return button;
-    });
+    // No microphone is asked for: the tuner is refused and listens to nothing.
+    tuner->requestMicrophoneAccess = [] { return false; };
     LibraryRootView& root = show();
     MetronomeCircle* circle = root.metronomeCircle();
     ASSERT_NE(circle, nullptr);
@@ -85,6 +81,15 @@ TEST_F(MetronomeInWindow, TheCircleSitsAtTheTopRightAfterTheTunersButton) {
     EXPECT_TRUE(root.metronomeLayer()->isVisible());
     EXPECT_EQ(root.metronomeLayer()->geometry(), root.rect()) << "over the whole content";
     grab(root, "library-metronome-panel");
+
+    // The tuner's button closes the panel and opens the tuner; the circle closes the tuner.
+    QTest::mouseClick(root.tunerButton(), Qt::LeftButton);
+    EXPECT_FALSE(metronome->panelOpen());
+    EXPECT_TRUE(tuner->isOpen());
+    ASSERT_NE(root.tunerLayer(), nullptr);
+    QTest::mouseClick(circle, Qt::LeftButton);
+    EXPECT_TRUE(metronome->panelOpen());
+    EXPECT_FALSE(tuner->isOpen());
 }
 
 TEST_F(MetronomeInWindow, EachSelectedSongReachesTheMetronome) {

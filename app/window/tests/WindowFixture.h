@@ -28,7 +28,7 @@ inline QApplication& widgetApplication() {
         auto* made = new QApplication(argc, argv);
         // The scheme the application runs with, so pictures show what a user sees.
         applyDarkScheme(*made);
-        registerBundledFonts();
+        registerBundleFonts();
         return made;
     }();
     return *application;

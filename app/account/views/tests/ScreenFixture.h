@@ -45,7 +45,7 @@ class ApplicationEnvironment : public ::testing::Environment {
         static char name[] = "cadrillo_app_account_views_tests";
         static char* argv[] = {name, nullptr};
         application_ = std::make_unique<QApplication>(argc, argv);
-        registerBundledFonts(std::filesystem::path(CADRILLO_SOURCE_DIR) / "resources" / "fonts");
+        registerBundleFonts(std::filesystem::path(CADRILLO_SOURCE_DIR) / "resources" / "fonts");
     }
     void TearDown() override { application_.reset(); }
 

@@ -20,9 +20,9 @@
 #include "app/audio/views/MetronomePanel.h"
 #include "app/audio/views/MetronomePanelLayer.h"
 #include "app/base/ThemeTone.h"
+#include "app/export/BundleFonts.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/player/NowPlayingModel.h"
-#include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
 #include "app/shell/PageAccent.h"
 #include "platform/audio/tests/EngineFixture.h"
@@ -37,7 +37,7 @@ inline QApplication& metronomeWidgetApplication() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* made = new QApplication(argc, argv);
         applyDarkScheme(*made);
-        registerBundledFonts();
+        registerBundleFonts();
         return made;
     }();
     return *application;
@@ -82,6 +82,8 @@ class MetronomeViewTest : public AppModelTest {
         nowPlaying = std::make_unique<NowPlayingModel>(*model);
         takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
         tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
+        // No microphone is asked for: the tuner opens refused and starts no engine.
+        tuner->requestMicrophoneAccess = [] { return false; };
     }
     void TearDown() override {
         window.reset();

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "app/song/views/ChecklistView.h"
-#include "app/song/views/GrowingTextEditor.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "core/testing/SecondWriter.h"
 
 using namespace cadrillo;

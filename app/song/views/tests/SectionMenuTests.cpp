@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/song/views/GrowingTextEditor.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "core/library/TextHistory.h"
 
 using namespace cadrillo;

@@ -21,25 +21,13 @@
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
+#include "app/shell/tests/MenuChoice.h"
+#include "app/shell/tests/WidgetsEnvironment.h"
 #include "app/song/tests/SongFixture.h"
 #include "app/song/views/SongView.h"
 #include "app/window/SectionCollapse.h"
 
 namespace cadrillo::testsupport {
-
-// The widgets need a QApplication before any fixture makes its models.
-class WidgetsEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QApplication::instance()) return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "cadrillo_app_song_views_tests";
-        static char* argv[] = {name, nullptr};
-        applyDarkScheme(*new QApplication(argc, argv));
-        registerBundledFonts();
-    }
-};
 
 class SongPageTest : public SongTest {
   protected:
@@ -90,20 +78,7 @@ class SongPageTest : public SongTest {
 
     // Clicks the item of a section menu with the mouse while the menu is open.
     static void chooseFromMenu(QWidget* button, const QString& itemText) {
-        bool chosen = false;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            for (QAction* action : menu->actions())
-                if (action->text() == itemText) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {},
-                                      menu->actionGeometry(action).center());
-                    chosen = true;
-                    return;
-                }
-            menu->close();
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
+        const bool chosen = testsupport::chooseFromMenu(button, itemText);
         settleWidgets();
         EXPECT_TRUE(chosen) << "no menu item " << itemText.toStdString();
     }

@@ -2,8 +2,8 @@
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const widgets =
-    ::testing::AddGlobalTestEnvironment(new cadrillo::testsupport::WidgetsEnvironment);
+[[maybe_unused]] ::testing::Environment* const widgets = ::testing::AddGlobalTestEnvironment(
+    new cadrillo::testsupport::WidgetsEnvironment("cadrillo_app_song_views_tests"));
 
 }  // namespace
 

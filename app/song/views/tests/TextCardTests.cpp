@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "app/shell/BundledFonts.h"
-#include "app/song/views/GrowingTextEditor.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "core/library/TextHistory.h"
 
 using namespace cadrillo;

@@ -1,8 +1,9 @@
 #pragma once
 
-// A plain-text editor without a scroll background of its own that grows with its text,
-// never below its minimum height; inside a card of fixed size it fills the card and
-// scrolls instead.
+// A plain-text editor without a scroll background of its own. Usually it is exactly as
+// tall as its text laid out with one line more (at least its minimum height), so a card
+// grows and shrinks with what is typed; inside a card of fixed size (fills card) it takes
+// the height offered, scrolls, and draws its own rounded ground.
 
 #include <QPlainTextEdit>
 
@@ -21,6 +22,9 @@ class GrowingTextEditor : public QPlainTextEdit {
     // Replaces the text without announcing it as the user's change.
     void setTextQuietly(const QString& text);
 
+    // The growing form's height for the text at the current width.
+    int growingHeight() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -29,11 +33,12 @@ class GrowingTextEditor : public QPlainTextEdit {
     void edited(const QString& text);
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void fitHeight();
-    int contentHeight() const;
+    int mirrorLines() const;
 
     double minHeight_;
     bool fillsCard_ = false;

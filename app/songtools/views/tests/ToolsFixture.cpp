@@ -1,0 +1,46 @@
+#include "app/songtools/views/tests/ToolsFixture.h"
+
+#include <QPainter>
+
+#include "app/base/ThemeTone.h"
+#include "app/shell/Color.h"
+#include "app/shell/tests/WidgetsEnvironment.h"
+
+namespace cadrillo::testsupport {
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const widgets = ::testing::AddGlobalTestEnvironment(
+    new WidgetsEnvironment("cadrillo_app_songtools_views_tests"));
+
+}  // namespace
+
+void ToolsTest::TearDown() {
+    ThemeTone::shared().setNeutral(false);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QImage ToolsTest::render(QWidget* widget) {
+    widget->ensurePolished();
+    // A size set by the test stands; adjustSize would keep a top-level widget within the
+    // small offscreen screen.
+    if (!widget->testAttribute(Qt::WA_Resized)) widget->resize(widget->sizeHint());
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Color::ground());
+    QPainter painter(&image);
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void ToolsTest::savePicture(QWidget* widget, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
+    std::filesystem::create_directories(folder);
+    render(widget).save(QString::fromStdString((folder / name).string()));
+}
+
+}  // namespace cadrillo::testsupport
+
+// Fontconfig keeps a parse buffer of its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
