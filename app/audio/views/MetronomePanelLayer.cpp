@@ -5,9 +5,12 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
+#include <algorithm>
+
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TunerModel.h"
 #include "app/audio/views/MetronomePanel.h"
+#include "app/audio/views/Spring.h"
 
 namespace cadrillo {
 
@@ -18,9 +21,14 @@ MetronomePanelLayer::MetronomePanelLayer(MetronomeModel& metronome, LibraryModel
       models_(models),
       tuner_(tuner),
       animation_(new QPropertyAnimation(this, "progress", this)) {
-    animation_->setDuration(springMilliseconds);
-    // A spring damped to 0.8 of critical: a fast rise without overshoot worth drawing.
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    QEasingCurve spring;
+    spring.setCustomType([](qreal share) -> qreal {
+        if (share >= 1) return 1;
+        return Spring::position(share * Spring::settleMilliseconds / 1000.0, springResponse,
+                                springDamping);
+    });
+    animation_->setEasingCurve(spring);
+    animation_->setDuration(Spring::settleMilliseconds);
     connect(animation_, &QPropertyAnimation::finished, this, &MetronomePanelLayer::settle);
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -115,7 +123,9 @@ bool MetronomePanelLayer::eventFilter(QObject* watched, QEvent* event) {
 void MetronomePanelLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(scrimOpacity * progress_)));
+    // The spring may overshoot a little; the fades stay within their range.
+    const double shown = std::clamp(progress_, 0.0, 1.0);
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(scrimOpacity * shown)));
     const QRect card = picture_.isNull() ? (panel_ ? panel_->geometry() : QRect()) : pictureRect_;
     if (card.isEmpty()) return;
     // Grown out of the top-trailing corner.
@@ -123,7 +133,7 @@ void MetronomePanelLayer::paintEvent(QPaintEvent*) {
     p.translate(card.topRight());
     p.scale(scale, scale);
     p.translate(-card.width(), 0);
-    p.setOpacity(progress_);
+    p.setOpacity(shown);
     // The card's shadow: black at 0.5, soft over 18 points, 8 points down.
     p.setPen(Qt::NoPen);
     for (int ring = 9; ring >= 1; --ring) {

@@ -25,8 +25,9 @@ class MetronomePanelLayer : public QWidget {
 
   public:
     static constexpr double scrimOpacity = 0.22;
-    // The panel's spring settles in about its response time.
-    static constexpr int springMilliseconds = 360;
+    // The panel's spring: response and damping fraction.
+    static constexpr double springResponse = 0.36;
+    static constexpr double springDamping = 0.8;
     static constexpr double smallestScale = 0.15;
     static constexpr int topInset = 8;
     static constexpr int trailingInset = 10;

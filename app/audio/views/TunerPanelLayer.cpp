@@ -7,27 +7,20 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "app/audio/TunerModel.h"
+#include "app/audio/views/Spring.h"
 #include "app/audio/views/TunerPanel.h"
 
 namespace cadrillo {
 
 namespace {
 
-// How long the spring runs until it rests, and where it stands at a share of that.
-constexpr int springMilliseconds = 600;
-
+// Where the spring stands at a share of its run.
 qreal spring(qreal share) {
-    const double omega = 2 * std::numbers::pi / TunerPanelLayer::springResponse;
-    const double zeta = TunerPanelLayer::springDamping;
-    const double damped = omega * std::sqrt(1 - zeta * zeta);
-    const double t = share * springMilliseconds / 1000.0;
     if (share >= 1) return 1;
-    return 1 - std::exp(-zeta * omega * t) *
-                   (std::cos(damped * t) + zeta * omega / damped * std::sin(damped * t));
+    return Spring::position(share * Spring::settleMilliseconds / 1000.0,
+                            TunerPanelLayer::springResponse, TunerPanelLayer::springDamping);
 }
 
 }  // namespace
@@ -42,7 +35,7 @@ TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWid
     QEasingCurve curve;
     curve.setCustomType(spring);
     transition_->setEasingCurve(curve);
-    transition_->setDuration(springMilliseconds);
+    transition_->setDuration(Spring::settleMilliseconds);
     connect(transition_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setProgress(value.toDouble()); });
     connect(transition_, &QVariantAnimation::finished, this, [this] {
