@@ -330,6 +330,88 @@ void speakerWaves(QPainter& p, double s, const QColor&) {
     p.drawArc(QRectF(s * 0.3, s * 0.14, s * 0.62, s * 0.72), -50 * 16, 100 * 16);
 }
 
+void speakerWaves3(QPainter& p, double s, const QColor& color) {
+    speakerWaves(p, s, color);
+    p.drawArc(QRectF(s * 0.24, s * 0.0, s * 0.86, s * 1.0), -50 * 16, 100 * 16);
+}
+
+// The metronome's case, a trapezoid standing on its base, with its pendulum.
+QPainterPath metronomeCase(double s) {
+    QPainterPath body;
+    body.moveTo(s * 0.38, s * 0.08);
+    body.lineTo(s * 0.62, s * 0.08);
+    body.lineTo(s * 0.86, s * 0.92);
+    body.lineTo(s * 0.14, s * 0.92);
+    body.closeSubpath();
+    return body;
+}
+
+void metronome(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.08);
+    p.drawPath(metronomeCase(s));
+    p.drawLine(QPointF(s * 0.22, s * 0.7), QPointF(s * 0.78, s * 0.7));
+    p.drawLine(QPointF(s * 0.5, s * 0.7), QPointF(s * 0.74, s * 0.26));
+}
+
+void metronomeFill(QPainter& p, double s, const QColor& color) {
+    fill(p);
+    p.setBrush(color);
+    p.drawPath(metronomeCase(s));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(color, std::max(1.0, s * 0.08), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.7), QPointF(s * 0.74, s * 0.26));
+    p.drawLine(QPointF(s * 0.26, s * 0.78), QPointF(s * 0.74, s * 0.78));
+}
+
+void minus(QPainter& p, double s, const QColor& color) {
+    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
+}
+
+void playFill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    QPainterPath triangle;
+    triangle.moveTo(s * 0.24, s * 0.12);
+    triangle.lineTo(s * 0.86, s * 0.5);
+    triangle.lineTo(s * 0.24, s * 0.88);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+}
+
+void stopFill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    p.drawRoundedRect(QRectF(s * 0.18, s * 0.18, s * 0.64, s * 0.64), s * 0.08, s * 0.08);
+}
+
+void chevronDown(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.16);
+    QPainterPath path;
+    path.moveTo(s * 0.15, s * 0.35);
+    path.lineTo(s * 0.5, s * 0.7);
+    path.lineTo(s * 0.85, s * 0.35);
+    p.drawPath(path);
+}
+
+// Two arrows chasing each other round a circle.
+void arrowTriangleCirclepath(QPainter& p, double s, const QColor& color) {
+    line(p, s, 0.09);
+    const QRectF ring(s * 0.14, s * 0.14, s * 0.72, s * 0.72);
+    p.drawArc(ring, 20 * 16, 140 * 16);
+    p.drawArc(ring, 200 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath heads;
+    heads.moveTo(s * 0.76, s * 0.3);
+    heads.lineTo(s * 0.98, s * 0.46);
+    heads.lineTo(s * 0.72, s * 0.52);
+    heads.closeSubpath();
+    heads.moveTo(s * 0.24, s * 0.7);
+    heads.lineTo(s * 0.02, s * 0.54);
+    heads.lineTo(s * 0.28, s * 0.48);
+    heads.closeSubpath();
+    p.drawPath(heads);
+}
+
 void musicNote(QPainter& p, double s, const QColor&) {
     const QColor color = p.brush().color();
     fill(p);
@@ -378,11 +460,6 @@ void key(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.44, s * 0.48), QPointF(s * 0.92, s * 0.48));
     p.drawLine(QPointF(s * 0.78, s * 0.48), QPointF(s * 0.78, s * 0.66));
     p.drawLine(QPointF(s * 0.9, s * 0.48), QPointF(s * 0.9, s * 0.62));
-}
-
-void minus(QPainter& p, double s, const QColor& color) {
-    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
 }
 
 // Two prongs on a stem.
@@ -455,12 +532,19 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"list.number", listNumber},
         {"speaker.fill", speaker},
         {"speaker.wave.2.fill", speakerWaves},
+        {"speaker.wave.3.fill", speakerWaves3},
+        {"metronome", metronome},
+        {"metronome.fill", metronomeFill},
+        {"minus", minus},
+        {"play.fill", playFill},
+        {"stop.fill", stopFill},
+        {"chevron.down", chevronDown},
+        {"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
         {"music.note", musicNote},
         {"mic", microphone},
         {"clock.arrow.circlepath", clockArrowCirclepath},
         {"wand.and.stars", wandAndStars},
         {"key", key},
-        {"minus", minus},
         {"tuningfork", tuningFork},
         {"chevron.up.chevron.down", chevronUpDown},
         {"slider.horizontal.3", sliders},

@@ -18,6 +18,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "app/audio/views/MetronomePanelLayer.h"
 #include "app/shell/ViewEnvironment.h"
 
 class QSplitter;
@@ -25,6 +26,7 @@ class QSplitter;
 namespace cadrillo {
 
 class DetailView;
+class MetronomeCircle;
 class OnboardingView;
 class SidebarView;
 
@@ -50,6 +52,11 @@ class LibraryRootView : public QStackedWidget {
     DetailView* detail() const { return detail_; }
     OnboardingView* onboarding() const { return onboarding_; }
     QSplitter* splitter() const { return splitter_; }
+    // At the top right of the library, the tuner's button (when the tuner's views gave
+    // one) and the metronome circle; over the whole content, their panels' layers.
+    MetronomeCircle* metronomeCircle() const { return circle_; }
+    QWidget* tunerButton() const { return tunerButton_; }
+    MetronomePanelLayer* metronomeLayer() const { return metronomeLayer_; }
     // The alert shown now; none while no model has an error text.
     QMessageBox* alert() const { return alert_; }
     QFileDialog* exportPicker() const { return exportPicker_; }
@@ -67,6 +74,8 @@ class LibraryRootView : public QStackedWidget {
     void decide();
     void showContent(Content content);
     void followSelection();
+    // The metronome takes each song the selection becomes.
+    void adoptSelectedSong();
     void restartWatch();
     void presentAlert();
     // A model's error text as an alert; a model the window was not given has none.
@@ -82,6 +91,10 @@ class LibraryRootView : public QStackedWidget {
     DetailView* detail_ = nullptr;
     OnboardingView* onboarding_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    MetronomeCircle* circle_ = nullptr;
+    QWidget* tunerButton_ = nullptr;
+    QPointer<MetronomePanelLayer> metronomeLayer_;
+    QPointer<QWidget> tunerLayer_;
     std::vector<ErrorSource> errors_;
     QPointer<QMessageBox> alert_;
     std::optional<std::size_t> alertSource_;

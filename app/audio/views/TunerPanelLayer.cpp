@@ -10,8 +10,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/audio/MetronomeModel.h"
 #include "app/audio/TunerModel.h"
+#include "app/audio/views/TunerButton.h"
 #include "app/audio/views/TunerPanel.h"
+#include "app/audio/views/TunerViewSlots.h"
+#include "app/library/LibraryModels.h"
+#include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo {
 
@@ -31,6 +36,23 @@ qreal spring(qreal share) {
 }
 
 }  // namespace
+
+void TunerPanelLayer::fillLibraryWindowSlots() {
+    TunerViewSlots::setButtonFactory(
+        [](const ViewEnvironment& environment, QWidget* parent) -> QWidget* {
+            if (!environment.tuner) return nullptr;
+            auto* button = new TunerButton(*environment.tuner, parent);
+            if (auto* metronome = environment.metronome)
+                button->closeMetronomePanel = [metronome] { metronome->setPanelOpen(false); };
+            return button;
+        });
+    TunerViewSlots::setLayerFactory(
+        [](const ViewEnvironment& environment, QWidget* parent) -> QWidget* {
+            if (!environment.tuner || !environment.models) return nullptr;
+            return new TunerPanelLayer(*environment.tuner, environment.models->model.defaults(),
+                                       parent);
+        });
+}
 
 TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWidget* content)
     : QWidget(content),
@@ -65,7 +87,10 @@ TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWid
 }
 
 TunerPanelLayer::~TunerPanelLayer() {
-    if (tuner_) tuner_->close();
+    if (!tuner_) return;
+    // The window around it is going too: nothing is shown of the closing.
+    disconnect(tuner_, nullptr, this, nullptr);
+    tuner_->close();
 }
 
 QRect TunerPanelLayer::cardRect() const {

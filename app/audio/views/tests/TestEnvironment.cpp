@@ -6,9 +6,3 @@ namespace {
     new cadrillo::testsupport::WidgetsEnvironment("cadrillo_app_audio_views_tests"));
 
 }  // namespace
-
-// Fontconfig keeps a parse buffer of its configuration for the life of the process;
-// libpulse and RtAudio's PulseAudio streams some bytes of their own.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpulse.so\nleak:RtApiPulse::probeDeviceOpen\n";
-}

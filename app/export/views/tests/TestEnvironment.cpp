@@ -17,7 +17,7 @@ class WidgetsEnvironment : public ::testing::Environment {
         static char name[] = "cadrillo_app_export_views_tests";
         static char* argv[] = {name, nullptr};
         cadrillo::applyDarkScheme(*new QApplication(argc, argv));
-        cadrillo::registerBundledFonts();
+        cadrillo::registerBundleFonts();
     }
 };
 
