@@ -457,11 +457,6 @@ void key(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.9, s * 0.48), QPointF(s * 0.9, s * 0.62));
 }
 
-void minus(QPainter& p, double s, const QColor& color) {
-    p.setPen(QPen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.88, s * 0.5));
-}
-
 // Two prongs on a stem.
 void tuningFork(QPainter& p, double s, const QColor& color) {
     p.setBrush(Qt::NoBrush);
@@ -544,7 +539,6 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"clock.arrow.circlepath", clockArrowCirclepath},
         {"wand.and.stars", wandAndStars},
         {"key", key},
-        {"minus", minus},
         {"tuningfork", tuningFork},
         {"chevron.up.chevron.down", chevronUpDown},
         {"slider.horizontal.3", sliders},

@@ -14,8 +14,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/audio/views/MetronomeCircle.h"
 #include "app/audio/views/MetronomePanelLayer.h"
-#include "app/audio/views/TunerButton.h"
-#include "app/audio/views/TunerPanelLayer.h"
+#include "app/audio/views/TunerViewSlots.h"
 #include "app/base/ThemeTone.h"
 #include "app/drums/DrumsModel.h"
 #include "app/library/LibraryModels.h"
@@ -186,13 +185,8 @@ void LibraryRootView::showContent(Content content) {
             bar->setContentsMargins(0, 0, 4, 0);
             bar->setSpacing(0);
             bar->addStretch(1);
-            if (environment_.tuner) {
-                auto* tuner = new TunerButton(*environment_.tuner, column);
-                if (auto* metronome = environment_.metronome)
-                    tuner->closeMetronomePanel = [metronome] { metronome->setPanelOpen(false); };
-                bar->addWidget(tuner, 0, Qt::AlignVCenter);
-                tunerButton_ = tuner;
-            }
+            tunerButton_ = TunerViewSlots::makeButton(environment_, column);
+            if (tunerButton_) bar->addWidget(tunerButton_, 0, Qt::AlignVCenter);
             if (environment_.metronome) {
                 circle_ = new MetronomeCircle(*environment_.metronome, models.selection, column);
                 bar->addWidget(circle_, 0, Qt::AlignVCenter);
@@ -222,9 +216,7 @@ void LibraryRootView::showContent(Content content) {
         if (environment_.metronome)
             metronomeLayer_ =
                 new MetronomePanelLayer(*environment_.metronome, models, environment_.tuner, this);
-        if (environment_.tuner)
-            tunerLayer_ =
-                new TunerPanelLayer(*environment_.tuner, environment_.model->defaults(), this);
+        tunerLayer_ = TunerViewSlots::makeLayer(environment_, this);
     }
     update();
 }

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/audio/views/MetronomePanelLayer.h"
-#include "app/audio/views/TunerPanelLayer.h"
 #include "app/shell/ViewEnvironment.h"
 
 class QSplitter;
@@ -28,7 +27,6 @@ namespace cadrillo {
 
 class DetailView;
 class MetronomeCircle;
-class TunerButton;
 class OnboardingView;
 class SidebarView;
 
@@ -54,11 +52,10 @@ class LibraryRootView : public QStackedWidget {
     DetailView* detail() const { return detail_; }
     OnboardingView* onboarding() const { return onboarding_; }
     QSplitter* splitter() const { return splitter_; }
-    // At the top right of the library, the tuner's button and the metronome circle; over
-    // the whole content, their panels' layers.
+    // At the top right of the library, the tuner's button (when the tuner's views gave
+    // one) and the metronome circle; over the whole content, their panels' layers.
     MetronomeCircle* metronomeCircle() const { return circle_; }
-    TunerButton* tunerButton() const { return tunerButton_; }
-    TunerPanelLayer* tunerLayer() const { return tunerLayer_; }
+    QWidget* tunerButton() const { return tunerButton_; }
     MetronomePanelLayer* metronomeLayer() const { return metronomeLayer_; }
     // The alert shown now; none while no model has an error text.
     QMessageBox* alert() const { return alert_; }
@@ -95,9 +92,9 @@ class LibraryRootView : public QStackedWidget {
     OnboardingView* onboarding_ = nullptr;
     QSplitter* splitter_ = nullptr;
     MetronomeCircle* circle_ = nullptr;
-    TunerButton* tunerButton_ = nullptr;
+    QWidget* tunerButton_ = nullptr;
     QPointer<MetronomePanelLayer> metronomeLayer_;
-    QPointer<TunerPanelLayer> tunerLayer_;
+    QPointer<QWidget> tunerLayer_;
     std::vector<ErrorSource> errors_;
     QPointer<QMessageBox> alert_;
     std::optional<std::size_t> alertSource_;

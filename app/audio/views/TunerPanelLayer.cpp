@@ -8,9 +8,14 @@
 
 #include <algorithm>
 
+#include "app/audio/MetronomeModel.h"
 #include "app/audio/TunerModel.h"
 #include "app/audio/views/Spring.h"
+#include "app/audio/views/TunerButton.h"
 #include "app/audio/views/TunerPanel.h"
+#include "app/audio/views/TunerViewSlots.h"
+#include "app/library/LibraryModels.h"
+#include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo {
 
@@ -24,6 +29,23 @@ qreal spring(qreal share) {
 }
 
 }  // namespace
+
+void TunerPanelLayer::fillLibraryWindowSlots() {
+    TunerViewSlots::setButtonFactory(
+        [](const ViewEnvironment& environment, QWidget* parent) -> QWidget* {
+            if (!environment.tuner) return nullptr;
+            auto* button = new TunerButton(*environment.tuner, parent);
+            if (auto* metronome = environment.metronome)
+                button->closeMetronomePanel = [metronome] { metronome->setPanelOpen(false); };
+            return button;
+        });
+    TunerViewSlots::setLayerFactory(
+        [](const ViewEnvironment& environment, QWidget* parent) -> QWidget* {
+            if (!environment.tuner || !environment.models) return nullptr;
+            return new TunerPanelLayer(*environment.tuner, environment.models->model.defaults(),
+                                       parent);
+        });
+}
 
 TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWidget* content)
     : QWidget(content),
@@ -59,7 +81,7 @@ TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWid
 
 TunerPanelLayer::~TunerPanelLayer() {
     if (!tuner_) return;
-    // Half gone, the layer must not follow the close it asks for.
+    // The window around it is going too: nothing is shown of the closing.
     disconnect(tuner_, nullptr, this, nullptr);
     tuner_->close();
 }

@@ -29,6 +29,10 @@ class TunerPanelLayer : public QWidget {
     static constexpr double springResponse = 0.32;
     static constexpr double springDamping = 0.85;
 
+    // Fills the library window's tuner slots with the tuner's button and this layer, on
+    // the application's tuner; the window made afterwards shows them.
+    static void fillLibraryWindowSlots();
+
     // Covers `content` (the library window's content) and follows its size.
     TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWidget* content);
     ~TunerPanelLayer() override;

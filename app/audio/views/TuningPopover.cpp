@@ -13,6 +13,7 @@
 #include "app/shell/Color.h"
 #include "app/shell/Stepper.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/songtools/views/CustomTuningEditor.h"
 #include "core/model/JSONValue.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/UserDefaults.h"
@@ -246,21 +247,26 @@ void TuningPopover::refresh() {
 void TuningPopover::showEditor() {
     const bool wanted = editing_ || !tuning_.preset();
     if (editor_ && (!wanted || editorNotes_ != tuning_.notes)) {
-        delete editor_;
+        // It may be the editor whose button brought the new tuning.
+        editor_->hide();
+        editor_->deleteLater();
         editor_ = nullptr;
     }
     if (!wanted || editor_) return;
     // The editor starts from the tuning shown; a new tuning makes a new editor.
     editorNotes_ = tuning_.notes;
     editor_ = makeEditor();
+    // When the popover is short it scrolls; the editor keeps its height.
+    editor_->setMinimumHeight(editor_->sizeHint().height());
     column_->insertWidget(2, editor_);
 }
 
-QWidget* TuningPopover::makeEditor() {
-    // Until the song tools' custom tuning editor is here, an empty slot holds its place.
-    auto* slot = new QWidget(this);
-    slot->setObjectName("customTuningEditorSlot");
-    return slot;
+CustomTuningEditor* TuningPopover::makeEditor() {
+    auto* editor = new CustomTuningEditor(tuning_, this);
+    // Using a tuning from the editor leaves it open.
+    connect(editor, &CustomTuningEditor::useTuning, this,
+            [this](const Tuning& tuning) { useTuning(tuning); });
+    return editor;
 }
 
 }  // namespace cadrillo

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace cadrillo {
 
+class CustomTuningEditor;
 class Stepper;
 class UserDefaults;
 
@@ -61,7 +62,7 @@ class TuningPopover : public QWidget {
     QLabel* capoLabel() const { return capoLabel_; }
     Stepper* capoStepper() const { return stepper_; }
     // The custom tuning editor while it shows, else null.
-    QWidget* editor() const { return editor_; }
+    CustomTuningEditor* editor() const { return editor_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -71,7 +72,7 @@ class TuningPopover : public QWidget {
     void refresh();
     void showEditor();
     // The custom tuning editor, starting from the tuning shown, using through useTuning.
-    QWidget* makeEditor();
+    CustomTuningEditor* makeEditor();
 
     UserDefaults& defaults_;
     Tuning tuning_;
@@ -84,7 +85,7 @@ class TuningPopover : public QWidget {
     QVBoxLayout* column_;
     QAbstractButton* menuButton_;
     QMenu* menu_;
-    QWidget* editor_ = nullptr;
+    CustomTuningEditor* editor_ = nullptr;
     std::vector<int> editorNotes_;  // the tuning the editor started from
     QLabel* capoLabel_;
     Stepper* stepper_;

@@ -12,6 +12,7 @@
 #include "app/audio/views/MetronomePanelLayer.h"
 #include "app/audio/views/TunerButton.h"
 #include "app/audio/views/TunerPanelLayer.h"
+#include "app/audio/views/TunerViewSlots.h"
 #include "app/library/SidebarItem.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/window/LibraryRootView.h"
@@ -38,9 +39,13 @@ class MetronomeInWindow : public WindowTest {
         environment.metronome = metronome.get();
         environment.takes = takes.get();
         environment.tuner = tuner.get();
+        // The tuner's views fill the window's slots, as the application does.
+        TunerPanelLayer::fillLibraryWindowSlots();
     }
     void TearDown() override {
         view.reset();
+        TunerViewSlots::setButtonFactory({});
+        TunerViewSlots::setLayerFactory({});
         // The library's watch ends on the stop it was sent.
         pump();
     }
@@ -86,7 +91,7 @@ TEST_F(MetronomeInWindow, TheCircleSitsAtTheTopRightAfterTheTunersButton) {
     QTest::mouseClick(root.tunerButton(), Qt::LeftButton);
     EXPECT_FALSE(metronome->panelOpen());
     EXPECT_TRUE(tuner->isOpen());
-    ASSERT_NE(root.tunerLayer(), nullptr);
+    ASSERT_NE(root.findChild<TunerPanelLayer*>(), nullptr);
     QTest::mouseClick(circle, Qt::LeftButton);
     EXPECT_TRUE(metronome->panelOpen());
     EXPECT_FALSE(tuner->isOpen());

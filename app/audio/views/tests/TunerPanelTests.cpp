@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -20,6 +22,7 @@
 #include "app/audio/views/TunerPanel.h"
 #include "app/audio/views/TunerPanelLayer.h"
 #include "app/audio/views/tests/Pictures.h"
+#include "app/export/views/InputPicker.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "core/testing/PrivatePulseAudio.h"
@@ -236,6 +239,35 @@ TEST_F(TunerOnInput, ASuspendedSinkShowsNoSoundAfterTwoSeconds) {
     EXPECT_EQ(panel().statusLabel()->text(), TunerPanel::noSoundMessage);
     testsupport::savePicture(window.get(), "tuner-without-sound.png");
     tuner->close();
+}
+
+// The picker's first row, the system's default input, chosen with the mouse.
+void chooseDefaultInput(InputPicker* picker) {
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(menu->actions().front()).center());
+    });
+    QTest::mouseClick(picker, Qt::LeftButton);
+}
+
+TEST_F(TunerOnInput, AnotherInputRestartsARunningEngineOnlyAndIsUsedAtTheNextStart) {
+    open();
+    ASSERT_TRUE(tuner->engineIsRunning());
+    int engineChanges = 0;
+    QObject::connect(tuner.get(), &TunerModel::engineChanged, [&] { ++engineChanges; });
+    chooseDefaultInput(panel().inputPicker());
+    EXPECT_EQ(defaults->data(RecordingInputChoice::key), "{}");
+    EXPECT_EQ(engineChanges, 2) << "stopped and started on the new input";
+    EXPECT_TRUE(tuner->engineIsRunning());
+
+    takes->setPhase(TakesModel::Phase::recording);
+    step();
+    EXPECT_FALSE(tuner->engineIsRunning());
+    engineChanges = 0;
+    chooseDefaultInput(panel().inputPicker());
+    EXPECT_EQ(engineChanges, 0) << "the recorder owns the input";
 }
 
 TEST_F(TunerViews, ARefusedMicrophoneLeavesOnlyTheMessageAndTheReference) {

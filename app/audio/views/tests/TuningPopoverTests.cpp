@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -12,6 +13,7 @@
 #include "app/audio/views/tests/Pictures.h"
 #include "app/shell/Stepper.h"
 #include "app/shell/tests/MenuChoice.h"
+#include "app/songtools/views/CustomTuningEditor.h"
 #include "core/model/JSONValue.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/theory/RecentTunings.h"
@@ -110,6 +112,30 @@ TEST_F(Popover, CustomTuningsGoFirstMoveToTheFrontAndASixthPushesOutTheOldest) {
     EXPECT_EQ(popover->recent().front(), customs[3]);
 }
 
+TEST_F(Popover, ATuningUsedFromTheEditorIsReportedAndGoesFirstAmongTheRecent) {
+    show(Tuning::standard());
+    choose(QString::fromUtf8("Custom…"));
+    ASSERT_TRUE(popover->editor());
+    EXPECT_EQ(popover->editor()->start(), Tuning::standard());
+    for (int halfStep = 0; halfStep < 2; ++halfStep)
+        QTest::mouseClick(popover->editor()->columns().front().down, Qt::LeftButton);
+    QTest::mouseClick(popover->editor()->useButton(), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(tunings.size(), 1u);
+    EXPECT_EQ(tunings.front(), preset("Drop D")) << "E lowered a half step twice is D";
+    EXPECT_TRUE(popover->recent().empty()) << "it is a preset";
+    EXPECT_TRUE(popover->editing()) << "the editor stays";
+    ASSERT_TRUE(popover->editor());
+    EXPECT_EQ(popover->editor()->start(), preset("Drop D")) << "made anew for the new tuning";
+
+    QTest::mouseClick(popover->editor()->columns().back().up, Qt::LeftButton);
+    QTest::mouseClick(popover->editor()->useButton(), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(tunings.size(), 2u);
+    EXPECT_EQ(popover->recent(), std::vector<Tuning>{tunings.back()});
+    EXPECT_EQ(storedRecent(), RecentTunings::texts(popover->recent()));
+}
+
 TEST_F(Popover, TheMenuChecksTheShownTuningAndListsRecentOnlyWhenThereAreAny) {
     show(preset("DADGAD"));
     const auto actions = popover->tuningMenu()->actions();
@@ -136,6 +162,7 @@ TEST_F(Popover, TheMenuChecksTheShownTuningAndListsRecentOnlyWhenThereAreAny) {
     EXPECT_EQ(checkedItems(), QStringList{QString::fromStdString(custom.text())});
     EXPECT_EQ(popover->menuValue(), "Custom " + QString::fromStdString(custom.text()));
     EXPECT_TRUE(popover->editor()) << "a custom tuning shows its editor unasked";
+    popover->resize(420, 520);
     QApplication::processEvents();
     testsupport::savePicture(popover.get(), "tuning-popover.png");
 
