@@ -11,8 +11,8 @@
 #include "app/audio/views/TunerButton.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "app/window/LibraryRootView.h"
 #include "core/library/PackageFolders.h"
 
@@ -20,19 +20,7 @@ using namespace cadrillo;
 
 namespace {
 
-class MetronomeApp : public testsupport::ShellTest {
-  protected:
-    // The window's content is the library window, as main() makes it.
-    MetronomeApp() { LibraryRootView::install(); }
-    ~MetronomeApp() override { MainWindow::setRootContentFactory({}); }
-
-    void pump() {
-        for (int round = 0; round < 5; ++round) {
-            settle();
-            QApplication::processEvents();
-        }
-    }
-};
+using MetronomeApp = testsupport::LibraryWindowAppTest;
 
 TEST_F(MetronomeApp, TheLibraryWindowsCircleOpensTheApplicationsMetronome) {
     Library library = makeLibrary(dir / "Lib");

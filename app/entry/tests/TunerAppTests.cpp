@@ -14,10 +14,10 @@
 #include "app/audio/views/TuningChip.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/library/SidebarItem.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
 #include "app/window/LibraryRootView.h"
@@ -25,18 +25,7 @@
 namespace cadrillo {
 namespace {
 
-class TunerInTheApp : public testsupport::ShellTest {
-  protected:
-    TunerInTheApp() { LibraryRootView::install(); }
-    ~TunerInTheApp() override { MainWindow::setRootContentFactory({}); }
-
-    void pump() {
-        for (int round = 0; round < 5; ++round) {
-            settle();
-            QApplication::processEvents();
-        }
-    }
-};
+using TunerInTheApp = testsupport::LibraryWindowAppTest;
 
 // The application's own models behind the tuning chip of a song page and the tuner over
 // the main window.
