@@ -65,4 +65,9 @@ TunerFeed::State TunerFeed::state() {
     return state_;
 }
 
+TunerFeed::Counts TunerFeed::counts() {
+    std::lock_guard lock(mutex_);
+    return {state_.filled, state_.sampleRate, state_.received};
+}
+
 }  // namespace cadrillo

@@ -46,6 +46,13 @@ class TunerFeed {
     void setOn(bool on);
     // A copy of the state, taken under the lock.
     State state();
+    // What the tuner's step reads each time, without copying the ring.
+    struct Counts {
+        std::size_t filled = 0;
+        double sampleRate = 0;
+        std::int64_t received = 0;
+    };
+    Counts counts();
 
   private:
     std::mutex mutex_;

@@ -2,15 +2,38 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
+
+#include "app/base/AppClock.h"
+#include "core/analysis/TunerListener.h"
+#include "core/analysis/TunerReading.h"
+
+class QThreadPool;
 
 namespace cadrillo {
 
+class AudioInputEngine;
 class TakesModel;
+class TunerFeed;
 class UserDefaults;
 
-// The tuner: the pitch of the audio input against a reference. Made on first use and
+// The tuner: the pitch of the audio input against a reference A. Made on first use and
 // kept for the life of the process.
+//
+// While open it takes a step every 0.05 s on the app clock: it runs an input engine of
+// its own only while the takes model is idle (during a count-in, a recording or its save
+// the recorder's tap feeds the same TunerFeed), and starts one pitch analysis at a time on
+// the thread pool. A result that comes back after the tuner closed or reopened is dropped.
+//
+// Wiring: the tuner and the metronome panel are never open together. Whoever opens the
+// tuner closes the metronome panel first (TunerButton does, through its hook), and the
+// window closes the tuner when the metronome panel opens (connect the panel's open signal
+// to `close`). Hiding or minimising the library window calls `applicationDidHide`.
 class TunerModel : public QObject {
     Q_OBJECT
 
@@ -19,16 +42,89 @@ class TunerModel : public QObject {
     static constexpr double lowestReference = 415;
     static constexpr double highestReference = 466;
     static constexpr double standardReference = 440;
+    static constexpr std::chrono::milliseconds stepInterval{50};
+    static constexpr std::chrono::seconds retryDelay{1};
+    static constexpr std::chrono::seconds silenceBeforeNoSound{2};
+    static constexpr std::size_t tapFrames = 2048;
+    static constexpr double windowSeconds = 0.22;
 
-    // Reads the reference pitch from the settings: 415 to 466 Hz, else 440.
-    TunerModel(TakesModel& takes, const UserDefaults& defaults, QObject* parent = nullptr);
+    // Reads the reference pitch from the settings: 415 to 466 Hz, else 440. The analyses
+    // run on the pool (the global one when none is given); the feed is the process's
+    // unless a test gives its own.
+    TunerModel(TakesModel& takes, UserDefaults& defaults, std::shared_ptr<AppClock> clock,
+               QThreadPool* pool = nullptr, TunerFeed* feed = nullptr, QObject* parent = nullptr);
+    ~TunerModel() override;
 
     TakesModel& takes() const { return takes_; }
+    TunerFeed& feed() const { return feed_; }
+
+    bool isOpen() const { return isOpen_; }
+    const std::optional<TunerReading>& reading() const { return reading_; }
+    bool micRefused() const { return micRefused_; }
+    bool micUnavailable() const { return micUnavailable_; }
+    bool noSound() const { return noSound_; }
     double reference() const { return reference_; }
+    // Rounds to whole hertz, keeps 415...466 and saves a change.
+    void setReference(double reference);
+    bool engineIsRunning() const { return engine_ != nullptr; }
+    // The smoother's state, for those who watch misses go by.
+    const TunerListener& listener() const { return listener_; }
+
+    // Each does nothing when the tuner already is in that state.
+    void open();
+    void close();
+    // The tuner's own input engine on the chosen recording input (else the default one);
+    // a start that fails marks the microphone unavailable and retries a second later.
+    void startEngine();
+    void stopEngine();
+    // The application's windows went out of sight: the tuner closes.
+    void applicationDidHide();
+
+    // Asked each time the tuner opens. Linux has no microphone permission, so the
+    // answer is yes; tests answer no to see the refusal.
+    std::function<bool()> requestMicrophoneAccess = [] { return true; };
+
+  signals:
+    void isOpenChanged();
+    void readingChanged();
+    void micRefusedChanged();
+    void micUnavailableChanged();
+    void noSoundChanged();
+    void referenceChanged();
+    void engineChanged();
 
   private:
+    using TimePoint = AppClock::Duration;
+
+    void step();
+    void tick();
+    void analyse();
+    void applyResult(std::int64_t generation, TunerListener::Heard heard);
+    void markUnavailable();
+    void setReading(std::optional<TunerReading> reading);
+    void setMicRefused(bool value);
+    void setMicUnavailable(bool value);
+    void setNoSound(bool value);
+
     TakesModel& takes_;
+    UserDefaults& defaults_;
+    std::shared_ptr<AppClock> clock_;
+    QThreadPool* pool_;
+    TunerFeed& feed_;
+
+    bool isOpen_ = false;
+    std::optional<TunerReading> reading_;
+    bool micRefused_ = false;
+    bool micUnavailable_ = false;
+    bool noSound_ = false;
+    std::optional<TimePoint> listeningSince_;  // none: never
     double reference_;
+    std::unique_ptr<AudioInputEngine> engine_;
+    std::shared_ptr<AppClock::Timer> loop_;
+    TunerListener listener_;
+    bool detecting_ = false;
+    std::int64_t generation_ = 0;
+    std::optional<TimePoint> nextTry_;  // none: at once
 };
 
 }  // namespace cadrillo

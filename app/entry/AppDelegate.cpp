@@ -21,7 +21,7 @@ AppDelegate::AppDelegate(AppModel::Services services, QObject* parent)
       defaults_(*services.defaults),
       model_(new AppModel(std::move(services), this)),
       models_(std::make_unique<LibraryModels>(*model_)) {
-    metronome_ = new MetronomeModel(defaults_, nullptr, this);
+    metronome_ = new MetronomeModel(defaults_, nullptr, model_->clock(), this);
     replyToApplicationShouldTerminate = [this] {
         terminating_ = true;
         QCoreApplication::quit();
@@ -83,7 +83,7 @@ DrumsModel& AppDelegate::drums() {
 TunerModel& AppDelegate::tuner() {
     if (!tuner_) {
         TakesModel& takesModel = takes();
-        tuner_ = new TunerModel(takesModel, defaults_, this);
+        tuner_ = new TunerModel(takesModel, defaults_, model_->clock(), nullptr, nullptr, this);
     }
     return *tuner_;
 }

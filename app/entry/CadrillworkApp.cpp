@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/account/views/RootView.h"
+#include "app/audio/views/TunerPanelLayer.h"
 #include "app/base/AppBundle.h"
 #include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
@@ -90,6 +91,7 @@ MainWindow& CadrillworkApp::mainWindow() {
     };
     LibraryPages::registerPages();
     SongView::registerPage();
+    TunerPanelLayer::fillLibraryWindowSlots();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
     // The command groups in the window's order; the focused editor fills its own menus.
     commands_ = new AppCommands(delegate_->models(), delegate_->metronome(), delegate_->takes(),

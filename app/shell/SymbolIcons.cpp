@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace cadrillo::SymbolIcons {
 
@@ -329,6 +330,83 @@ void speakerWaves(QPainter& p, double s, const QColor&) {
     p.drawArc(QRectF(s * 0.3, s * 0.14, s * 0.62, s * 0.72), -50 * 16, 100 * 16);
 }
 
+void speakerWaves3(QPainter& p, double s, const QColor& color) {
+    speakerWaves(p, s, color);
+    p.drawArc(QRectF(s * 0.24, s * 0.0, s * 0.86, s * 1.0), -50 * 16, 100 * 16);
+}
+
+// The metronome's case, a trapezoid standing on its base, with its pendulum.
+QPainterPath metronomeCase(double s) {
+    QPainterPath body;
+    body.moveTo(s * 0.38, s * 0.08);
+    body.lineTo(s * 0.62, s * 0.08);
+    body.lineTo(s * 0.86, s * 0.92);
+    body.lineTo(s * 0.14, s * 0.92);
+    body.closeSubpath();
+    return body;
+}
+
+void metronome(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.08);
+    p.drawPath(metronomeCase(s));
+    p.drawLine(QPointF(s * 0.22, s * 0.7), QPointF(s * 0.78, s * 0.7));
+    p.drawLine(QPointF(s * 0.5, s * 0.7), QPointF(s * 0.74, s * 0.26));
+}
+
+void metronomeFill(QPainter& p, double s, const QColor& color) {
+    fill(p);
+    p.setBrush(color);
+    p.drawPath(metronomeCase(s));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(color, std::max(1.0, s * 0.08), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.7), QPointF(s * 0.74, s * 0.26));
+    p.drawLine(QPointF(s * 0.26, s * 0.78), QPointF(s * 0.74, s * 0.78));
+}
+
+void playFill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    QPainterPath triangle;
+    triangle.moveTo(s * 0.24, s * 0.12);
+    triangle.lineTo(s * 0.86, s * 0.5);
+    triangle.lineTo(s * 0.24, s * 0.88);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+}
+
+void stopFill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    p.drawRoundedRect(QRectF(s * 0.18, s * 0.18, s * 0.64, s * 0.64), s * 0.08, s * 0.08);
+}
+
+void chevronDown(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.16);
+    QPainterPath path;
+    path.moveTo(s * 0.15, s * 0.35);
+    path.lineTo(s * 0.5, s * 0.7);
+    path.lineTo(s * 0.85, s * 0.35);
+    p.drawPath(path);
+}
+
+// Two arrows chasing each other round a circle.
+void arrowTriangleCirclepath(QPainter& p, double s, const QColor& color) {
+    line(p, s, 0.09);
+    const QRectF ring(s * 0.14, s * 0.14, s * 0.72, s * 0.72);
+    p.drawArc(ring, 20 * 16, 140 * 16);
+    p.drawArc(ring, 200 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath heads;
+    heads.moveTo(s * 0.76, s * 0.3);
+    heads.lineTo(s * 0.98, s * 0.46);
+    heads.lineTo(s * 0.72, s * 0.52);
+    heads.closeSubpath();
+    heads.moveTo(s * 0.24, s * 0.7);
+    heads.lineTo(s * 0.02, s * 0.54);
+    heads.lineTo(s * 0.28, s * 0.48);
+    heads.closeSubpath();
+    p.drawPath(heads);
+}
+
 void musicNote(QPainter& p, double s, const QColor&) {
     const QColor color = p.brush().color();
     fill(p);
@@ -387,11 +465,6 @@ void playerTriangle(QPainter& p, double left, double top, double width, double h
     triangle.lineTo(left, top + height);
     triangle.closeSubpath();
     p.drawPath(triangle);
-}
-
-void transportPlay(QPainter& p, double s, const QColor&) {
-    fill(p);
-    playerTriangle(p, s * 0.22, s * 0.12, s * 0.64, s * 0.76);
 }
 
 void transportPause(QPainter& p, double s, const QColor& color) {
@@ -461,15 +534,6 @@ void repeatOne(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.44, s * 0.44), QPointF(s * 0.5, s * 0.4));
 }
 
-void chevronDownward(QPainter& p, double s, const QColor&) {
-    line(p, s, 0.14);
-    QPainterPath path;
-    path.moveTo(s * 0.18, s * 0.36);
-    path.lineTo(s * 0.5, s * 0.66);
-    path.lineTo(s * 0.82, s * 0.36);
-    p.drawPath(path);
-}
-
 void quoteBubble(QPainter& p, double s, const QColor& color) {
     line(p, s);
     QPainterPath bubble;
@@ -507,11 +571,6 @@ void speakerSlash(QPainter& p, double s, const QColor& color) {
     p.drawLine(QPointF(s * 0.62, s * 0.64), QPointF(s * 0.9, s * 0.36));
 }
 
-void speakerThreeWaves(QPainter& p, double s, const QColor& color) {
-    speakerWaves(p, s, color);
-    p.drawArc(QRectF(s * 0.22, s * 0.02, s * 0.86, s * 0.96), -50 * 16, 100 * 16);
-}
-
 // The sound output: a speaker cone under rings, as the route picker draws it.
 void audioOutput(QPainter& p, double s, const QColor& color) {
     line(p, s);
@@ -525,6 +584,45 @@ void audioOutput(QPainter& p, double s, const QColor& color) {
     cone.lineTo(s * 0.22, s * 0.94);
     cone.closeSubpath();
     p.drawPath(cone);
+}
+
+// Two prongs on a stem.
+void tuningFork(QPainter& p, double s, const QColor& color) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(strokePen(s, color, 0.1));
+    QPainterPath prongs;
+    prongs.moveTo(s * 0.32, s * 0.06);
+    prongs.lineTo(s * 0.32, s * 0.46);
+    prongs.quadTo(s * 0.32, s * 0.62, s * 0.5, s * 0.62);
+    prongs.quadTo(s * 0.68, s * 0.62, s * 0.68, s * 0.46);
+    prongs.lineTo(s * 0.68, s * 0.06);
+    p.drawPath(prongs);
+    p.drawLine(QPointF(s * 0.5, s * 0.62), QPointF(s * 0.5, s * 0.94));
+}
+
+void chevronUpDown(QPainter& p, double s, const QColor& color) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(strokePen(s, color, 0.12));
+    QPainterPath up;
+    up.moveTo(s * 0.3, s * 0.4);
+    up.lineTo(s * 0.5, s * 0.2);
+    up.lineTo(s * 0.7, s * 0.4);
+    QPainterPath down;
+    down.moveTo(s * 0.3, s * 0.6);
+    down.lineTo(s * 0.5, s * 0.8);
+    down.lineTo(s * 0.7, s * 0.6);
+    p.drawPath(up);
+    p.drawPath(down);
+}
+
+// Three sliders with their knobs at different places.
+void sliders(QPainter& p, double s, const QColor& color) {
+    p.setPen(strokePen(s, color, 0.08));
+    for (const auto& [y, knob] : {std::pair{0.25, 0.68}, {0.5, 0.32}, {0.75, 0.56}}) {
+        p.drawLine(QPointF(s * 0.1, s * y), QPointF(s * 0.9, s * y));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(s * knob, s * y), s * 0.08, s * 0.08);
+    }
 }
 
 using Draw = void (*)(QPainter&, double, const QColor&);
@@ -558,25 +656,32 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"list.number", listNumber},
         {"speaker.fill", speaker},
         {"speaker.wave.2.fill", speakerWaves},
+        {"speaker.wave.3.fill", speakerWaves3},
+        {"metronome", metronome},
+        {"metronome.fill", metronomeFill},
+        {"play.fill", playFill},
+        {"stop.fill", stopFill},
+        {"chevron.down", chevronDown},
+        {"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
         {"music.note", musicNote},
         {"mic", microphone},
         {"clock.arrow.circlepath", clockArrowCirclepath},
         {"wand.and.stars", wandAndStars},
         {"key", key},
-        {"play.fill", transportPlay},
         {"pause.fill", transportPause},
         {"forward.fill", transportForward},
         {"backward.fill", transportBackward},
         {"shuffle", shuffle},
         {"repeat", repeat},
         {"repeat.1", repeatOne},
-        {"chevron.down", chevronDownward},
         {"quote.bubble", quoteBubble},
         {"list.bullet", listBullet},
         {"minus", minusSign},
         {"speaker.slash.fill", speakerSlash},
-        {"speaker.wave.3.fill", speakerThreeWaves},
         {"airplayaudio", audioOutput},
+        {"tuningfork", tuningFork},
+        {"chevron.up.chevron.down", chevronUpDown},
+        {"slider.horizontal.3", sliders},
     };
     return all;
 }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QParallelAnimationGroup>
@@ -12,7 +13,11 @@
 #include <QVBoxLayout>
 
 #include "app/analysis/StemSplitModel.h"
+#include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
+#include "app/audio/views/MetronomeCircle.h"
+#include "app/audio/views/MetronomePanelLayer.h"
+#include "app/audio/views/TunerViewSlots.h"
 #include "app/base/ThemeTone.h"
 #include "app/drums/DrumsModel.h"
 #include "app/library/LibraryModels.h"
@@ -34,6 +39,7 @@
 #include "app/window/OnboardingView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"
+#include "core/library/SongNode.h"
 
 namespace cadrillo {
 
@@ -82,6 +88,7 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     addAlert(QStringLiteral("Parts"), environment_.parts);
     addAlert(QStringLiteral("Drums"), environment_.drums);
     addAlert(QStringLiteral("Recording"), environment_.takes);
+    addAlert(QStringLiteral("Metronome"), environment_.metronome);
     errors_.push_back({QStringLiteral("Something went wrong"),
                        [&models] { return models.model.errorMessage(); },
                        [&models] { models.model.setErrorMessage(std::nullopt); }});
@@ -95,6 +102,8 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     connect(&models.model, &AppModel::libraryChanged, this, &LibraryRootView::restartWatch);
     connect(&models.selection, &LibrarySelection::selectionChanged, this,
             &LibraryRootView::followSelection);
+    connect(&models.selection, &LibrarySelection::selectionChanged, this,
+            &LibraryRootView::adoptSelectedSong);
     connect(&models.model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
     connect(&models.exports, &PackageExports::exportingChanged, this,
             &LibraryRootView::presentExport);
@@ -153,6 +162,12 @@ void LibraryRootView::showContent(Content content) {
     onboarding_ = nullptr;
     splitter_ = nullptr;
     miniPlayer_ = nullptr;
+    circle_ = nullptr;
+    tunerButton_ = nullptr;
+    delete metronomeLayer_;
+    metronomeLayer_ = nullptr;
+    delete tunerLayer_;
+    tunerLayer_ = nullptr;
     switch (content) {
         case Content::startup: {
             auto* startup = new MacStartupView(models.opening, this);
@@ -172,19 +187,31 @@ void LibraryRootView::showContent(Content content) {
             splitter_->setChildrenCollapsible(false);
             splitter_->setHandleWidth(1);
             sidebar_ = new SidebarView(models, splitter_);
-            // The detail pane ends above the song player's bar; the sidebar has none.
-            auto* detailColumn = new QWidget(splitter_);
-            auto* stack = new QVBoxLayout(detailColumn);
+            // The detail pane under the bar of the tuner and the metronome circle, and above
+            // the song player's bar; the sidebar has neither.
+            auto* column = new QWidget(splitter_);
+            auto* stack = new QVBoxLayout(column);
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(0);
-            detail_ = new DetailView(environment_, detailColumn);
+            auto* bar = new QHBoxLayout;
+            bar->setContentsMargins(0, 0, 4, 0);
+            bar->setSpacing(0);
+            bar->addStretch(1);
+            tunerButton_ = TunerViewSlots::makeButton(environment_, column);
+            if (tunerButton_) bar->addWidget(tunerButton_, 0, Qt::AlignVCenter);
+            if (environment_.metronome) {
+                circle_ = new MetronomeCircle(*environment_.metronome, models.selection, column);
+                bar->addWidget(circle_, 0, Qt::AlignVCenter);
+            }
+            stack->addLayout(bar);
+            detail_ = new DetailView(environment_, column);
             stack->addWidget(detail_, 1);
             if (environment_.nowPlaying) {
-                miniPlayer_ = new MiniPlayer(*environment_.nowPlaying, models, detailColumn);
+                miniPlayer_ = new MiniPlayer(*environment_.nowPlaying, models, column);
                 stack->addWidget(miniPlayer_);
             }
             splitter_->addWidget(sidebar_);
-            splitter_->addWidget(detailColumn);
+            splitter_->addWidget(column);
             splitter_->setStretchFactor(0, 0);
             splitter_->setStretchFactor(1, 1);
             splitter_->setSizes(
@@ -200,6 +227,13 @@ void LibraryRootView::showContent(Content content) {
         current_->deleteLater();
     }
     current_ = made;
+    if (content == Content::split) {
+        // Over everything, so made after the page.
+        if (environment_.metronome)
+            metronomeLayer_ =
+                new MetronomePanelLayer(*environment_.metronome, models, environment_.tuner, this);
+        tunerLayer_ = TunerViewSlots::makeLayer(environment_, this);
+    }
     if (fullPlayer_) fullPlayer_->raise();
     update();
 }
@@ -211,6 +245,14 @@ void LibraryRootView::followSelection() {
     // A selection with cover art turns the whole application to the neutral tone.
     ThemeTone::shared().setNeutral(art.has_value());
     update();
+}
+
+void LibraryRootView::adoptSelectedSong() {
+    if (!environment_.metronome) return;
+    const auto& selection = environment_.models->selection.selection();
+    if (!selection || selection->kind() != SidebarItem::Kind::song) return;
+    if (const SongNode* song = environment_.model->snapshot().song(selection->id()))
+        environment_.metronome->adoptSong(song->id(), song->meta);
 }
 
 void LibraryRootView::restartWatch() {

@@ -18,6 +18,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "app/audio/views/MetronomePanelLayer.h"
 #include "app/player/views/FullPlayer.h"
 #include "app/shell/ViewEnvironment.h"
 
@@ -27,6 +28,7 @@ namespace cadrillo {
 
 class DetailView;
 class MiniPlayer;
+class MetronomeCircle;
 class OnboardingView;
 class SidebarView;
 
@@ -56,6 +58,11 @@ class LibraryRootView : public QStackedWidget {
     MiniPlayer* miniPlayer() const { return miniPlayer_; }
     // The full player over the whole window while it is shown.
     FullPlayer* fullPlayer() const { return fullPlayer_; }
+    // At the top right of the library, the tuner's button (when the tuner's views gave
+    // one) and the metronome circle; over the whole content, their panels' layers.
+    MetronomeCircle* metronomeCircle() const { return circle_; }
+    QWidget* tunerButton() const { return tunerButton_; }
+    MetronomePanelLayer* metronomeLayer() const { return metronomeLayer_; }
     // The alert shown now; none while no model has an error text.
     QMessageBox* alert() const { return alert_; }
     QFileDialog* exportPicker() const { return exportPicker_; }
@@ -74,6 +81,8 @@ class LibraryRootView : public QStackedWidget {
     void decide();
     void showContent(Content content);
     void followSelection();
+    // The metronome takes each song the selection becomes.
+    void adoptSelectedSong();
     void restartWatch();
     void presentAlert();
     // A model's error text as an alert; a model the window was not given has none.
@@ -94,6 +103,10 @@ class LibraryRootView : public QStackedWidget {
     QSplitter* splitter_ = nullptr;
     MiniPlayer* miniPlayer_ = nullptr;
     QPointer<FullPlayer> fullPlayer_;
+    MetronomeCircle* circle_ = nullptr;
+    QWidget* tunerButton_ = nullptr;
+    QPointer<MetronomePanelLayer> metronomeLayer_;
+    QPointer<QWidget> tunerLayer_;
     std::vector<ErrorSource> errors_;
     QPointer<QMessageBox> alert_;
     std::optional<std::size_t> alertSource_;

@@ -77,6 +77,11 @@ void MetronomeSettings::writeToSong(SongMeta& song) const {
     song.accents = accents;
 }
 
+bool MetronomeSettings::matches(const SongMeta& song) const {
+    return song.bpm && *song.bpm == bpm && song.timeSignature == timeSignature &&
+           song.subdivision == subdivision && song.accents == accents;
+}
+
 MetronomeSettings MetronomeSettings::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     MetronomeSettings s;

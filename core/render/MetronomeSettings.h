@@ -58,6 +58,8 @@ struct MetronomeSettings {
     // The song's tempo (when it has one), meter, subdivision and accents, clamped.
     MetronomeSettings withSong(const SongMeta& song) const;
     void writeToSong(SongMeta& song) const;
+    // The song has a tempo and holds exactly these tempo, meter, subdivision and accents.
+    bool matches(const SongMeta& song) const;
 
     // Every key is optional: a missing, null or mistyped one leaves its field at the
     // default, an accent list with one unknown name reads empty, and the result is

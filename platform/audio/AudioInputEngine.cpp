@@ -43,6 +43,7 @@ void AudioInputEngine::start() {
     const auto kind = SoundSystem::current();
     if (kind == SoundSystem::Kind::none) throw StartFailure("No audio input device is available.");
     streamName_ = SoundSystem::uniqueStreamName("input");
+    onPulse_ = kind == SoundSystem::Kind::pulse;
     pending_.assign(channels_, std::vector<float>(tapFrames_));
     pendingFrames_ = 0;
     captured_ = 0;
@@ -73,6 +74,9 @@ void AudioInputEngine::start() {
 
 void AudioInputEngine::stop() {
     if (!audio_) return;
+    // RtAudio reads PulseAudio under the lock that stopping takes; a source that sends
+    // nothing would hold it for ever.
+    if (onPulse_) PulseAudio::endStream(streamName_, PulseAudio::Direction::record);
     try {
         if (audio_->isStreamRunning()) audio_->abortStream();
         if (audio_->isStreamOpen()) audio_->closeStream();

@@ -64,6 +64,7 @@ class AudioInputEngine {
     Tap tap_;
     std::unique_ptr<RtAudio> audio_;
     std::string streamName_;
+    bool onPulse_ = false;
     // Stream thread only: the buffer being filled and the capture clock.
     std::vector<std::vector<float>> pending_;
     std::size_t pendingFrames_ = 0;

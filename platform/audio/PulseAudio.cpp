@@ -192,6 +192,22 @@ bool moveStream(const std::string& clientName, Direction direction, const std::s
     return moved;
 }
 
+bool endStream(const std::string& clientName, Direction direction) {
+    Connection connection;
+    if (!connection.ready()) return false;
+    const auto stream = streamOf(connection, clientName, direction);
+    if (!stream) return false;
+    bool ended = false;
+    const auto done = [](pa_context*, int success, void* data) {
+        *static_cast<bool*>(data) = success != 0;
+    };
+    connection.run(
+        direction == Direction::playback
+            ? pa_context_kill_sink_input(connection.context(), stream->index, done, &ended)
+            : pa_context_kill_source_output(connection.context(), stream->index, done, &ended));
+    return ended;
+}
+
 std::optional<std::string> streamDevice(const std::string& clientName, Direction direction) {
     Connection connection;
     if (!connection.ready()) return std::nullopt;

@@ -33,6 +33,9 @@ enum class Direction { playback, record };
 std::optional<Server> query();
 // Moves the stream of the client with that name to the sink (playback) or source (record).
 bool moveStream(const std::string& clientName, Direction direction, const std::string& device);
+// Has the server end the client's stream, so that a read waiting on a source that sends
+// nothing (a suspended one) returns.
+bool endStream(const std::string& clientName, Direction direction);
 // The name of the sink or source the client's stream is on.
 std::optional<std::string> streamDevice(const std::string& clientName, Direction direction);
 // The stream's latency: what it buffers plus the device's own.

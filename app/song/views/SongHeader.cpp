@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/audio/views/TuningChip.h"
 #include "app/library/LibraryModels.h"
 #include "app/pages/ArtWell.h"
 #include "app/shell/BundledFonts.h"
@@ -22,6 +23,7 @@
 #include "app/songtools/views/FindKeyButton.h"
 #include "app/window/OfflineBadge.h"
 #include "app/window/PageMenu.h"
+#include "core/model/BuiltInSection.h"
 
 namespace cadrillo {
 
@@ -144,6 +146,9 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     meter_->setAccessibleName(QStringLiteral("Time signature"));
     meter_->setParent(fields);
     row->addWidget(meter_);
+    chip_ = new TuningChip(models_, song_,
+                           std::string(*builtInFileName(BuiltInSection::chordShapes)), fields);
+    row->addWidget(chip_);
     column_->addWidget(fields);
 
     picker_->setFont(rowFont());
@@ -197,6 +202,7 @@ void SongHeader::setSong(const SongNode& song, std::optional<std::filesystem::pa
     fillMenus();
     picker_->setSong(song_);
     findKey_->setSong(song_);
+    chip_->setSong(song_);
     showArt();
     if (recordChanged) syncFields();
 }

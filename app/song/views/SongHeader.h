@@ -35,6 +35,7 @@ class EditableTitle;
 class FindKeyButton;
 class FlowRow;
 class StatusDot;
+class TuningChip;
 
 class SongHeader : public QWidget {
     Q_OBJECT
@@ -67,6 +68,7 @@ class SongHeader : public QWidget {
     PageMenu* pageMenu() const { return pageMenu_; }
     CurrentTakePicker* takePicker() const { return picker_; }
     FindKeyButton* findKeyButton() const { return findKey_; }
+    TuningChip* tuningChip() const { return chip_; }
 
     void commitBPM();
     void commitKey();
@@ -108,6 +110,7 @@ class SongHeader : public QWidget {
     FindKeyButton* findKey_ = nullptr;
     QComboBox* meter_;
     CurrentTakePicker* picker_;
+    TuningChip* chip_ = nullptr;
     bool filling_ = false;
 };
 

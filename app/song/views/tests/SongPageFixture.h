@@ -21,6 +21,7 @@
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
+#include "app/shell/tests/MenuChoice.h"
 #include "app/shell/tests/WidgetsEnvironment.h"
 #include "app/song/tests/SongFixture.h"
 #include "app/song/views/SongView.h"
@@ -77,20 +78,7 @@ class SongPageTest : public SongTest {
 
     // Clicks the item of a section menu with the mouse while the menu is open.
     static void chooseFromMenu(QWidget* button, const QString& itemText) {
-        bool chosen = false;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            for (QAction* action : menu->actions())
-                if (action->text() == itemText) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {},
-                                      menu->actionGeometry(action).center());
-                    chosen = true;
-                    return;
-                }
-            menu->close();
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
+        const bool chosen = testsupport::chooseFromMenu(button, itemText);
         settleWidgets();
         EXPECT_TRUE(chosen) << "no menu item " << itemText.toStdString();
     }

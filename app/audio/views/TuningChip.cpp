@@ -1,0 +1,73 @@
+#include "app/audio/views/TuningChip.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "app/library/LibraryModels.h"
+#include "app/shell/Color.h"
+#include "core/model/BuiltInSection.h"
+#include "core/theory/ChordShapesDocument.h"
+
+namespace cadrillo {
+
+TuningChip::TuningChip(LibraryModels& models, SongNode song, std::string file, QWidget* parent)
+    : QAbstractButton(parent), models_(models), song_(std::move(song)), file_(std::move(file)) {
+    setToolTip(helpText);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, &TuningChip::requestTuning);
+    connect(&models.texts, &LibraryTexts::refreshTokenChanged, this, &TuningChip::loadSummary);
+    connect(&models.texts, &LibraryTexts::chordShapesRevisionChanged, this,
+            &TuningChip::loadSummary);
+    Color::followTone(this);
+    loadSummary();
+}
+
+void TuningChip::setSong(const SongNode& song) {
+    const bool another = song.id() != song_.id();
+    song_ = song;
+    if (another) loadSummary();
+}
+
+void TuningChip::loadSummary() {
+    const auto text = models_.texts.readText(file_, PackageRef::song(song_.id()));
+    std::optional<QString> summary;
+    if (text && !text->empty()) {
+        const auto caption = tuningAndCapoCaption(ChordShapesDocument::parse(*text), false);
+        if (!caption.empty()) summary = QString::fromStdString(caption);
+    }
+    summary_ = summary;
+    setText(summary.value_or(QString()));
+    setVisible(summary.has_value());
+    updateGeometry();
+    update();
+}
+
+void TuningChip::requestTuning() {
+    const std::string_view section = sectionID(BuiltInSection::chordShapes);
+    const auto& order = song_.meta.sectionOrder;
+    if (std::find(order.begin(), order.end(), section) == order.end())
+        models_.records.changeSong(song_.id(),
+                                   [section](SongMeta& meta) { meta.addSection(section); });
+    models_.selection.setTuningRequest(song_.id());
+}
+
+QSize TuningChip::sizeHint() const {
+    if (!summary_) return {0, 0};
+    const QSize text = fontMetrics().size(Qt::TextSingleLine, *summary_);
+    return {text.width() + 2 * inset, std::max(minimumHeight, text.height())};
+}
+
+void TuningChip::paintEvent(QPaintEvent*) {
+    if (!summary_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::cardFill());
+    const QRectF capsule = rect();
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setPen(Color::ink());
+    painter.drawText(rect().adjusted(inset, 0, -inset, 0), Qt::AlignCenter, *summary_);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,51 @@
+#pragma once
+
+// The song header's tuning and capo chip: the caption of the song's chord-shapes
+// document ("Drop D · Capo 2"), nothing at all in standard tuning without a capo. A click
+// asks the song's Chord Shapes card to open its tuning popover, adding the card to the
+// song first when the song lacks it.
+
+#include <QAbstractButton>
+
+#include <optional>
+#include <string>
+
+#include "core/library/SongNode.h"
+
+namespace cadrillo {
+
+struct LibraryModels;
+
+class TuningChip : public QAbstractButton {
+    Q_OBJECT
+
+  public:
+    static constexpr int inset = 10;
+    static constexpr int minimumHeight = 28;
+    static constexpr const char* helpText = "Tuning and capo (set under Chord Shapes)";
+
+    // `file`: the chord-shapes document in the song's folder.
+    TuningChip(LibraryModels& models, SongNode song, std::string file, QWidget* parent = nullptr);
+
+    // Another song (or the same one refreshed); its caption is read again when the song
+    // is another.
+    void setSong(const SongNode& song);
+    const std::optional<QString>& summary() const { return summary_; }
+
+    void loadSummary();
+    void requestTuning();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    LibraryModels& models_;
+    SongNode song_;
+    std::string file_;
+    std::optional<QString> summary_;
+};
+
+}  // namespace cadrillo
