@@ -30,10 +30,10 @@ class UserDefaults;
 // the recorder's tap feeds the same TunerFeed), and starts one pitch analysis at a time on
 // the thread pool. A result that comes back after the tuner closed or reopened is dropped.
 //
-// Wiring: the tuner and the metronome panel are never open together. Whoever opens the
-// tuner closes the metronome panel first (TunerButton does, through its hook), and the
-// window closes the tuner when the metronome panel opens (connect the panel's open signal
-// to `close`). Hiding or minimising the library window calls `applicationDidHide`.
+// The tuner and the metronome panel are never open together: the metronome's layer
+// closes the tuner when its panel opens and the panel when the tuner opens, and the
+// tuner's button closes the panel before it opens the tuner. Hiding or minimising the
+// library window calls `applicationDidHide`.
 class TunerModel : public QObject {
     Q_OBJECT
 
