@@ -22,9 +22,9 @@ namespace cadrillo::testsupport {
 class TunerTest : public AppModelTest {
   protected:
     void SetUp() override {
-        AppModel& m = makeModel();
+        makeModel();
         metronome = std::make_unique<MetronomeModel>(*defaults);
-        nowPlaying = std::make_unique<NowPlayingModel>(m);
+        nowPlaying = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
     }
     void TearDown() override {

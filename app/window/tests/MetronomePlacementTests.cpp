@@ -31,7 +31,7 @@ class MetronomeInWindow : public WindowTest {
         library().updateMeta<SongMeta>(songC, [](SongMeta& meta) { meta.bpm = MeterBPM(140); });
         model->reloadNow();
         metronome = std::make_unique<MetronomeModel>(*defaults, ClickEngine::offline(), clock);
-        player = std::make_unique<NowPlayingModel>(*model);
+        player = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(models->records, *metronome, *player);
         tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
         environment.model = model;

@@ -79,7 +79,7 @@ class MetronomeViewTest : public AppModelTest {
         auto engine = ClickEngine::offline();
         click = engine.get();
         metronome = std::make_unique<MetronomeModel>(*defaults, std::move(engine), clock);
-        nowPlaying = std::make_unique<NowPlayingModel>(*model);
+        nowPlaying = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
         tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
         // No microphone is asked for: the tuner opens refused and starts no engine.
