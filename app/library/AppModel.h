@@ -19,9 +19,11 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/base/AppClock.h"
 #include "app/library/AppServices.h"
@@ -64,7 +66,8 @@ class AppModel : public QObject {
     const std::shared_ptr<AppClock>& clock() const { return clock_; }
     QThreadPool& pool() const { return *pool_; }
     // Waits for the background work of the model and its companions; called before any
-    // of them goes away, so no outcome comes back to an object that is gone.
+    // of them goes away, so no outcome comes back to an object that is gone. Reloads
+    // still queued then end without calling their callers back.
     void finishBackgroundWork();
 
     // ---- The library and its snapshot ----
@@ -73,18 +76,27 @@ class AppModel : public QObject {
     // Makes the library the open one; an open of another library counts as a new one.
     void setLibrary(Library library);
     std::int64_t openGeneration() const { return openGeneration_; }
-    std::int64_t beginOpen() { return ++openGeneration_; }
-    const LibrarySnapshot& snapshot() const { return snapshot_; }
+    std::int64_t beginOpen() {
+        ++loadGeneration_;
+        return ++openGeneration_;
+    }
+    const LibrarySnapshot& snapshot() const { return *snapshot_; }
+    // The shown snapshot, for work that reads it off the main thread without a copy.
+    const std::shared_ptr<const LibrarySnapshot>& sharedSnapshot() const { return snapshot_; }
     void setSnapshot(LibrarySnapshot snapshot);
     // Makes the load the shown snapshot and announces it (`loaded`), also when the
     // snapshot did not change: the texts behind it may have.
     void applyLoad(Loaded loaded);
-    // Loads the open library again in the background; dropped when another library was
-    // opened meanwhile.
+    // Loads the open library again in the background (`done` may be empty). Each reload and each
+    // open supersedes the loads begun before it: a superseded load is dropped unseen, and its
+    // `done` runs once the newest reload has ended.
     QFuture<void> reload();
     void reloadThen(std::function<void()> done);
-    // Loads the open library again, here and now.
+    // Loads the open library again, here and now, superseding the loads under way; for
+    // the callers that read the new snapshot in the same breath.
     void reloadNow();
+    // Background reloads begun and not yet ended.
+    int reloadsRunning() const { return reloadsRunning_; }
     // While the snapshot says files are still arriving, loads again 3 s later, at most
     // five times in a row.
     void retryWhileStillSyncing();
@@ -129,8 +141,17 @@ class AppModel : public QObject {
     QThreadPool* pool_;
 
     std::optional<Library> library_;
+    // Installs a snapshot the loading thread already compared with the one shown.
+    void install(std::shared_ptr<const LibrarySnapshot> snapshot, std::int64_t fingerprint);
+
     std::int64_t openGeneration_ = 0;
-    LibrarySnapshot snapshot_;
+    // Counts opens and reloads: a load installs only while it is the newest.
+    std::int64_t loadGeneration_ = 0;
+    int reloadsRunning_ = 0;
+    // Changed when the companions that wait for reloads may be going away.
+    std::int64_t callers_ = 0;
+    std::vector<std::function<void()>> waitingForReload_;
+    std::shared_ptr<const LibrarySnapshot> snapshot_;
     std::optional<std::int64_t> knownFingerprint_;
     std::int64_t stillSyncingRetries_ = 0;
     std::optional<QString> errorMessage_;

@@ -111,7 +111,7 @@ void LibraryTexts::removeCustomSection(const UUID& songID, std::string_view sect
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 std::vector<HistoryVersion> LibraryTexts::historyVersions(std::string_view fileName,
@@ -158,7 +158,7 @@ void LibraryTexts::restoreVersion(HistoryVersion version, std::string fileName, 
         return model_.reportError(error);
     }
     // The reload drops the search index built on the old text.
-    model_.reloadNow();
+    model_.reloadThen({});
     bumpRefreshToken();
 }
 

@@ -156,6 +156,7 @@ TEST_F(SongPage, TheSectionMenuMovesOnlyInTheColumnAndDeletesOnlyCustomSections)
     EXPECT_EQ(titles(page->sectionMenu(bridge)),
               (QStringList{"Move Up", "Move Down", "|", "Hide Section", "Delete Section\u2026"}));
     models->corkboard.setCorkboardOn(true, songID);
+    settle();
     EXPECT_EQ(titles(page->sectionMenu("lyrics")), QStringList{"Hide Section"});
     EXPECT_EQ(titles(page->sectionMenu(bridge)),
               (QStringList{"Hide Section", "Delete Section\u2026"}));
@@ -163,6 +164,7 @@ TEST_F(SongPage, TheSectionMenuMovesOnlyInTheColumnAndDeletesOnlyCustomSections)
     // Deleting only asks.
     const auto before = recordStamp();
     page->perform(SongPageModel::SectionAction::remove, bridge);
+    settle();
     EXPECT_EQ(page->deletingSection(), bridge);
     EXPECT_EQ(page->deleteTitle(), QStringLiteral("Delete \u201CBridge\u201D for good?"));
     EXPECT_EQ(recordStamp(), before);
@@ -177,10 +179,12 @@ TEST_F(SongPage, TheToolbarFollowsTheCorkboard) {
     };
     EXPECT_EQ(tools(), QStringList{"Corkboard"});
     page->toggleCorkboard();
+    settle();
     EXPECT_TRUE(stored().corkboard && stored().corkboard->on);
     EXPECT_TRUE(page->corkboardOn());
     EXPECT_EQ(tools(), (QStringList{"Add Section", "Arrange", "Column"}));
     page->toggleCorkboard();
+    settle();
     EXPECT_FALSE(stored().corkboard->on);
     // A corkboard that is off is the column.
     EXPECT_EQ(tools(), QStringList{"Corkboard"});
@@ -200,6 +204,7 @@ TEST_F(SongPage, AChangeIsMadeOnTheStoredRecordKeepingWhatThePageDoesNotKnow) {
     // The first card moved up: written all the same, order as it was.
     const auto before = recordStamp();
     page->perform(SongPageModel::SectionAction::moveUp, "lyrics");
+    settle();
     EXPECT_NE(recordStamp(), before);
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "checklist", "takes"}));
     EXPECT_EQ(stored().key, "E");
@@ -208,6 +213,7 @@ TEST_F(SongPage, AChangeIsMadeOnTheStoredRecordKeepingWhatThePageDoesNotKnow) {
     EXPECT_EQ(page->song().meta.key, "E");
 
     page->perform(SongPageModel::SectionAction::moveDown, "lyrics");
+    settle();
     EXPECT_EQ(page->song().meta.sectionOrder, (Ids{"checklist", "lyrics", "takes"}));
     EXPECT_NE(readFile(songFolder / "song.json").find("\"handAdded\""), std::string::npos);
 }
@@ -216,7 +222,9 @@ TEST_F(SongPage, HiddenSectionsAreOfferedAndComeBackAtTheirPlace) {
     changeStored([](SongMeta& meta) { meta.addCustomSection("Bridge"); });
     const std::string bridge = stored().customSections.front().id;
     page->perform(SongPageModel::SectionAction::hide, "checklist");
+    settle();
     page->perform(SongPageModel::SectionAction::hide, bridge);
+    settle();
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "takes"}));
     // The custom section and its file stay.
     EXPECT_EQ(stored().customSections.size(), 1u);
@@ -233,7 +241,9 @@ TEST_F(SongPage, HiddenSectionsAreOfferedAndComeBackAtTheirPlace) {
     EXPECT_EQ(offeredTitles.back(), QStringLiteral("Bridge"));
 
     page->addSection(bridge);
+    settle();
     page->addSection("checklist");
+    settle();
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "checklist", "takes", bridge}));
 }
 
@@ -244,9 +254,11 @@ TEST_F(SongPage, ACustomSectionNameIsTrimmedAndAnEmptyOneAddsNothing) {
     EXPECT_EQ(adding.count(), 1);
     const auto before = recordStamp();
     page->submitCustomSection(QStringLiteral(" \t "));
+    settle();
     EXPECT_EQ(recordStamp(), before);
 
     page->submitCustomSection(QStringLiteral("  Bridge\t"));
+    settle();
     const SongMeta meta = stored();
     ASSERT_EQ(meta.customSections.size(), 1u);
     EXPECT_EQ(meta.customSections.front().title, "Bridge");
@@ -266,11 +278,13 @@ TEST_F(SongPage, DeletingWritesPendingSavesFirstThenRemovesTheSection) {
 
     // Nothing is asked: nothing happens.
     page->confirmDeleteSection();
+    settle();
     EXPECT_TRUE(fs::exists(songFolder / "Bridge.md"));
     EXPECT_FALSE(fileThereAtSave);
 
     page->setDeletingSection(bridge);
     page->confirmDeleteSection();
+    settle();
     EXPECT_TRUE(fileThereAtSave);
     EXPECT_FALSE(fs::exists(songFolder / "Bridge.md"));
     EXPECT_TRUE(stored().customSections.empty());
@@ -283,6 +297,7 @@ TEST_F(SongPage, AFailedChangeIsReportedAndTheLibraryReadAgain) {
     fs::remove(songFolder / "song.json");
     fs::create_directory(songFolder / "song.json");
     header().setStatus(SongStatus::demo);
+    settle();
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_GE(loads.count(), 1);
     EXPECT_TRUE(fs::is_directory(songFolder / "song.json"));
@@ -295,8 +310,11 @@ TEST_F(SongPage, ASongGoneFromTheLibraryChangesNothingAndSaysNothing) {
     page->setSong(song);
     const auto before = stampOf(dir / "elsewhere.cwso" / "song.json");
     page->moveSection("checklist", -1);
+    settle();
     header().setStatus(SongStatus::done);
+    settle();
     page->submitCustomSection(QStringLiteral("Bridge"));
+    settle();
     EXPECT_EQ(stampOf(dir / "elsewhere.cwso" / "song.json"), before);
     EXPECT_FALSE(model->errorMessage().has_value());
 }
@@ -320,6 +338,7 @@ TEST_F(SongPage, TheTempoIsClampedAndWrittenOnlyWhenItChanges) {
         const auto before = recordStamp();
         EXPECT_EQ(header().commitBPM(QString::fromLatin1(c.draft)), QString::fromLatin1(c.shown))
             << c.draft;
+        settle();
         EXPECT_EQ(stored().bpm, c.stored) << c.draft;
         EXPECT_EQ(recordStamp() != before, c.writes) << c.draft;
     }
@@ -336,6 +355,7 @@ TEST_F(SongPage, TheKeyIsStoredTrimmedAsTyped) {
           Case{"  ", std::nullopt, true}, Case{"", std::nullopt, false}}) {
         const auto before = recordStamp();
         header().commitKey(QString::fromLatin1(c.draft));
+        settle();
         EXPECT_EQ(stored().key, c.stored) << c.draft;
         EXPECT_EQ(recordStamp() != before, c.writes) << c.draft;
     }
@@ -345,9 +365,11 @@ TEST_F(SongPage, StatusAndTimeSignatureAreWrittenEvenWhenTheSame) {
     for (int round = 0; round < 2; ++round) {
         const auto before = recordStamp();
         header().setStatus(SongStatus::recording);
+        settle();
         EXPECT_NE(recordStamp(), before);
         const auto between = recordStamp();
         header().setTimeSignature({9, 8});
+        settle();
         EXPECT_NE(recordStamp(), between);
     }
     EXPECT_EQ(stored().status, SongStatus::recording);
@@ -390,14 +412,19 @@ TEST_F(SongPage, ATakeIsChosenAsCurrentByItsId) {
     writeFile(dir / "drop" / "Demo 2.wav", "RIFF");
     const auto taken =
         models->takes.importTakes({dir / "drop" / "Demo.wav", dir / "drop" / "Demo 2.wav"}, songID);
+    settle();
     ASSERT_EQ(taken.size(), 2u);
     header().chooseCurrentTake(taken.back().id);
+    settle();
     EXPECT_EQ(stored().currentTakeID, taken.back().id);
     // An id no take has clears the choice, as "None" does.
     header().chooseCurrentTake(UUID::random());
+    settle();
     EXPECT_EQ(stored().currentTakeID, std::nullopt);
     header().chooseCurrentTake(taken.front().id);
+    settle();
     header().chooseCurrentTake(std::nullopt);
+    settle();
     EXPECT_EQ(stored().currentTakeID, std::nullopt);
 
     Take starred = taken.front();
@@ -415,15 +442,19 @@ TEST_F(SongPage, DropsTakeLocalAudioAndMIDIFilesOnly) {
     writeFile(dir / "drop" / "fake.MID", "not a midi file");
 
     EXPECT_FALSE(page->handleDrop(urls({dir / "drop" / "readme.txt"})));
+    settle();
     EXPECT_FALSE(page->handleDrop({QUrl(QStringLiteral("https://example.com/take.wav"))}));
+    settle();
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "checklist"}));
 
     // An upper-case MID counts as MIDI: the parts model reads it, and says it can't.
     EXPECT_TRUE(page->handleDrop(urls({dir / "drop" / "fake.MID"})));
+    settle();
     EXPECT_EQ(parts->errorMessage(),
               QStringLiteral("\u201Cfake.MID\u201D isn't a MIDI file that can be read."));
 
     EXPECT_TRUE(page->handleDrop(urls({dir / "drop" / "readme.txt", dir / "drop" / "Idea.WAV"})));
+    settle();
     const SongMeta meta = stored();
     EXPECT_EQ(meta.sectionOrder, (Ids{"lyrics", "checklist", "takes"}));
     ASSERT_EQ(meta.takes.size(), 1u);

@@ -80,8 +80,10 @@ class SongPageTest : public SongTest {
         if (!view) throw std::runtime_error("the detail pane shows no song page");
         return *view;
     }
-    // Lays out and delivers what waits, without moving time.
-    static void settleWidgets() {
+    // Lets the library's reloads come back, then lays out and delivers what waits,
+    // without moving time.
+    void settleWidgets() {
+        settle();
         for (int round = 0; round < 3; ++round) {
             QApplication::sendPostedEvents();
             QApplication::processEvents();
@@ -89,7 +91,7 @@ class SongPageTest : public SongTest {
     }
 
     // Clicks the item of a section menu with the mouse while the menu is open.
-    static void chooseFromMenu(QWidget* button, const QString& itemText) {
+    void chooseFromMenu(QWidget* button, const QString& itemText) {
         bool chosen = false;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
