@@ -86,6 +86,11 @@ void AppModel::setLibrary(Library library) {
     emit libraryChanged();
 }
 
+std::int64_t AppModel::beginOpen() {
+    ++loadGeneration_;
+    return ++openGeneration_;
+}
+
 void AppModel::setSnapshot(LibrarySnapshot snapshot) {
     // A snapshot set here is newer than any load under way.
     ++loadGeneration_;

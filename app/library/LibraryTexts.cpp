@@ -157,7 +157,7 @@ void LibraryTexts::restoreVersion(HistoryVersion version, std::string fileName, 
     } catch (const std::exception& error) {
         return model_.reportError(error);
     }
-    // The reload drops the search index built on the old text.
+    // The reload marks the search index, which holds the old text, out of date.
     model_.reloadThen({});
     bumpRefreshToken();
 }

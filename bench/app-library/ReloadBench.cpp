@@ -115,12 +115,16 @@ void searchKeystroke(benchmark::State& state) {
     };
     // The index is built by the first search and kept.
     search("song");
+    // The titles of the last two songs, which no other title holds at either size: the
+    // same hits whatever the library's size.
+    const std::string last = "song " + std::to_string(open.library.songs - 1);
+    const std::string beforeLast = "song " + std::to_string(open.library.songs - 2);
     std::size_t hits = 0;
-    bool longer = false;
+    bool odd = false;
     for (auto _ : state) {
-        longer = !longer;
+        odd = !odd;
         const double start = mainThreadSeconds();
-        hits = search(longer ? "song 321" : "song 32");
+        hits = search(odd ? last.c_str() : beforeLast.c_str());
         state.SetIterationTime(mainThreadSeconds() - start);
     }
     state.counters["songs"] = static_cast<double>(open.library.songs);
