@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/song/SongDrops.h"
 #include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
 #include "app/song/tests/SongFixture.h"
@@ -38,9 +39,15 @@ class SongPage : public SongTest {
     }
 
     SongHeaderModel header() { return SongHeaderModel(*page); }
+    // The page's drops, made with it as the song view makes them.
+    SongDrops& drops() {
+        if (!drops_) drops_ = std::make_unique<SongDrops>(*page);
+        return *drops_;
+    }
     FileStamp recordStamp() const { return stampOf(songFolder / "song.json"); }
 
     std::unique_ptr<SongPageModel> page;
+    std::unique_ptr<SongDrops> drops_;
 };
 
 // ---- Where the cards go ----
@@ -165,8 +172,8 @@ TEST_F(SongPage, TheSectionMenuMovesOnlyInTheColumnAndDeletesOnlyCustomSections)
     const auto before = recordStamp();
     page->perform(SongPageModel::SectionAction::remove, bridge);
     settle();
-    EXPECT_EQ(page->deletingSection(), bridge);
-    EXPECT_EQ(page->deleteTitle(), QStringLiteral("Delete \u201CBridge\u201D for good?"));
+    EXPECT_EQ(page->prompts().deletingSection(), bridge);
+    EXPECT_EQ(page->prompts().deleteTitle(), QStringLiteral("Delete \u201CBridge\u201D for good?"));
     EXPECT_EQ(recordStamp(), before);
 }
 
@@ -248,16 +255,16 @@ TEST_F(SongPage, HiddenSectionsAreOfferedAndComeBackAtTheirPlace) {
 }
 
 TEST_F(SongPage, ACustomSectionNameIsTrimmedAndAnEmptyOneAddsNothing) {
-    QSignalSpy adding(page.get(), &SongPageModel::addingCustomSectionChanged);
-    page->setAddingCustomSection(true);
-    page->setAddingCustomSection(true);
+    QSignalSpy adding(&page->prompts(), &SongSectionPrompts::addingCustomSectionChanged);
+    page->prompts().setAddingCustomSection(true);
+    page->prompts().setAddingCustomSection(true);
     EXPECT_EQ(adding.count(), 1);
     const auto before = recordStamp();
-    page->submitCustomSection(QStringLiteral(" \t "));
+    page->prompts().submitCustomSection(QStringLiteral(" \t "));
     settle();
     EXPECT_EQ(recordStamp(), before);
 
-    page->submitCustomSection(QStringLiteral("  Bridge\t"));
+    page->prompts().submitCustomSection(QStringLiteral("  Bridge\t"));
     settle();
     const SongMeta meta = stored();
     ASSERT_EQ(meta.customSections.size(), 1u);
@@ -277,18 +284,18 @@ TEST_F(SongPage, DeletingWritesPendingSavesFirstThenRemovesTheSection) {
     });
 
     // Nothing is asked: nothing happens.
-    page->confirmDeleteSection();
+    page->prompts().confirmDeleteSection();
     settle();
     EXPECT_TRUE(fs::exists(songFolder / "Bridge.md"));
     EXPECT_FALSE(fileThereAtSave);
 
-    page->setDeletingSection(bridge);
-    page->confirmDeleteSection();
+    page->prompts().setDeletingSection(bridge);
+    page->prompts().confirmDeleteSection();
     settle();
     EXPECT_TRUE(fileThereAtSave);
     EXPECT_FALSE(fs::exists(songFolder / "Bridge.md"));
     EXPECT_TRUE(stored().customSections.empty());
-    EXPECT_EQ(page->deletingSection(), std::nullopt);
+    EXPECT_EQ(page->prompts().deletingSection(), std::nullopt);
 }
 
 TEST_F(SongPage, AFailedChangeIsReportedAndTheLibraryReadAgain) {
@@ -313,7 +320,7 @@ TEST_F(SongPage, ASongGoneFromTheLibraryChangesNothingAndSaysNothing) {
     settle();
     header().setStatus(SongStatus::done);
     settle();
-    page->submitCustomSection(QStringLiteral("Bridge"));
+    page->prompts().submitCustomSection(QStringLiteral("Bridge"));
     settle();
     EXPECT_EQ(stampOf(dir / "elsewhere.cwso" / "song.json"), before);
     EXPECT_FALSE(model->errorMessage().has_value());
@@ -441,19 +448,19 @@ TEST_F(SongPage, DropsTakeLocalAudioAndMIDIFilesOnly) {
     writeFile(dir / "drop" / "readme.txt", "not audio");
     writeFile(dir / "drop" / "fake.MID", "not a midi file");
 
-    EXPECT_FALSE(page->handleDrop(urls({dir / "drop" / "readme.txt"})));
+    EXPECT_FALSE(drops().handleDrop(urls({dir / "drop" / "readme.txt"})));
     settle();
-    EXPECT_FALSE(page->handleDrop({QUrl(QStringLiteral("https://example.com/take.wav"))}));
+    EXPECT_FALSE(drops().handleDrop({QUrl(QStringLiteral("https://example.com/take.wav"))}));
     settle();
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "checklist"}));
 
     // An upper-case MID counts as MIDI: the parts model reads it, and says it can't.
-    EXPECT_TRUE(page->handleDrop(urls({dir / "drop" / "fake.MID"})));
+    EXPECT_TRUE(drops().handleDrop(urls({dir / "drop" / "fake.MID"})));
     settle();
     EXPECT_EQ(parts->errorMessage(),
               QStringLiteral("\u201Cfake.MID\u201D isn't a MIDI file that can be read."));
 
-    EXPECT_TRUE(page->handleDrop(urls({dir / "drop" / "readme.txt", dir / "drop" / "Idea.WAV"})));
+    EXPECT_TRUE(drops().handleDrop(urls({dir / "drop" / "readme.txt", dir / "drop" / "Idea.WAV"})));
     settle();
     const SongMeta meta = stored();
     EXPECT_EQ(meta.sectionOrder, (Ids{"lyrics", "checklist", "takes"}));
@@ -462,15 +469,16 @@ TEST_F(SongPage, DropsTakeLocalAudioAndMIDIFilesOnly) {
 }
 
 TEST_F(SongPage, TheMIDIQuestionIsThePartsModelsWithTheClosingSentence) {
-    QSignalSpy asked(page.get(), &SongPageModel::midiQuestionChanged);
+    SongDrops& pageDrops = drops();
+    QSignalSpy asked(&pageDrops, &SongDrops::midiQuestionChanged);
     MIDIImportQuestion question;
     question.songID = songID;
     question.title = QStringLiteral("Use 90 BPM from \u201CGroove.mid\u201D?");
     question.message = QStringLiteral("The song is at 120 BPM in 4/4.");
     parts->setMidiImportQuestion(question);
     EXPECT_EQ(asked.count(), 1);
-    ASSERT_TRUE(page->midiQuestion().has_value());
-    EXPECT_EQ(SongPageModel::midiMessage(*page->midiQuestion()),
+    ASSERT_TRUE(pageDrops.midiQuestion().has_value());
+    EXPECT_EQ(SongDrops::midiMessage(*pageDrops.midiQuestion()),
               QStringLiteral("The song is at 120 BPM in 4/4. The notes stay in time either way."));
 }
 
