@@ -61,7 +61,7 @@ AppModel::AppModel(Services services, QObject* parent)
       clock_(services_.clock ? services_.clock : std::make_shared<QtAppClock>()),
       ownPool_(services_.pool ? nullptr : std::make_unique<QThreadPool>()),
       pool_(services_.pool ? services_.pool : ownPool_.get()),
-      snapshot_(LibrarySnapshot::empty()) {
+      snapshot_(std::make_shared<const LibrarySnapshot>(LibrarySnapshot::empty())) {
     if (services_.temporaryFolder.empty()) services_.temporaryFolder = fs::temp_directory_path();
 }
 
@@ -73,6 +73,9 @@ void AppModel::finishBackgroundWork() {
     // No background work may call back into a model that is going away.
     if (ownPool_) ownPool_->clear();
     pool_->waitForDone();
+    // Nor may a reload still queued call back into companions going away.
+    ++callers_;
+    waitingForReload_.clear();
 }
 
 // ---- The library and its snapshot ----
@@ -83,9 +86,16 @@ void AppModel::setLibrary(Library library) {
     emit libraryChanged();
 }
 
+std::int64_t AppModel::beginOpen() {
+    ++loadGeneration_;
+    return ++openGeneration_;
+}
+
 void AppModel::setSnapshot(LibrarySnapshot snapshot) {
-    if (snapshot_ == snapshot) return;
-    snapshot_ = std::move(snapshot);
+    // A snapshot set here is newer than any load under way.
+    ++loadGeneration_;
+    if (*snapshot_ == snapshot) return;
+    snapshot_ = std::make_shared<const LibrarySnapshot>(std::move(snapshot));
     emit snapshotChanged();
 }
 
@@ -95,6 +105,18 @@ void AppModel::applyLoad(Loaded loaded) {
     emit this->loaded();
 }
 
+void AppModel::install(std::shared_ptr<const LibrarySnapshot> snapshot, std::int64_t fingerprint) {
+    if (snapshot_ != snapshot) {
+        std::shared_ptr<const LibrarySnapshot> old = std::exchange(snapshot_, std::move(snapshot));
+        emit snapshotChanged();
+        // Let go of on the pool: freeing a whole library's songs would cost the main
+        // thread what loading in the background saved it.
+        pool_->start([old = std::move(old)]() mutable { old.reset(); });
+    }
+    knownFingerprint_ = fingerprint;
+    emit loaded();
+}
+
 QFuture<void> AppModel::reload() {
     auto promise = startedPromise<void>();
     reloadThen([promise] { promise->finish(); });
@@ -102,29 +124,52 @@ QFuture<void> AppModel::reload() {
 }
 
 void AppModel::reloadThen(std::function<void()> done) {
+    if (!done) done = [] {};
     if (!library_) return done();
     const Library copy = *library_;
+    const std::int64_t generation = ++loadGeneration_;
+    ++reloadsRunning_;
+    struct Reloaded {
+        std::shared_ptr<const LibrarySnapshot> snapshot;
+        std::int64_t fingerprint = 0;
+    };
     runInBackground(
         *pool_, this, TaskPriority::userInitiated,
-        [copy] {
-            Loaded loaded;
-            loaded.fingerprint = libraryFingerprint(copy.root());
-            loaded.snapshot = LibraryLoad(copy).load();
-            return loaded;
+        [copy, shown = snapshot_, gate = services_.reloadGate] {
+            Reloaded reloaded;
+            reloaded.fingerprint = libraryFingerprint(copy.root());
+            LibrarySnapshot snapshot = LibraryLoad(copy).load();
+            // Compared here rather than on the main thread: a library that did not change
+            // keeps the snapshot shown, and nothing derived from it is redone.
+            reloaded.snapshot = snapshot == *shown
+                                    ? shown
+                                    : std::make_shared<const LibrarySnapshot>(std::move(snapshot));
+            if (gate) gate();
+            return reloaded;
         },
-        [this, copy, done](Outcome<Loaded> outcome) {
+        [this, copy, generation, callers = callers_,
+         done = std::move(done)](Outcome<Reloaded> outcome) mutable {
+            --reloadsRunning_;
+            if (callers != callers_) done = [] {};
+            const bool newest = generation == loadGeneration_;
             if (outcome.failed()) {
                 reportError(outcome.error);
-            } else if (library_ && library_->root() == copy.root()) {
-                applyLoad(std::move(*outcome.value));
+            } else if (newest && library_ && library_->root() == copy.root()) {
+                install(std::move(outcome.value->snapshot), outcome.value->fingerprint);
                 retryWhileStillSyncing();
             }
-            done();
+            // A superseded reload's caller waits for the newest one, whose snapshot is at
+            // least as fresh as the one it asked for.
+            waitingForReload_.push_back(std::move(done));
+            if (!newest && reloadsRunning_ > 0) return;
+            for (auto& waiting : std::exchange(waitingForReload_, {}))
+                waiting();
         });
 }
 
 void AppModel::reloadNow() {
     if (!library_) return;
+    ++loadGeneration_;
     try {
         Loaded loaded;
         loaded.fingerprint = libraryFingerprint(library_->root());
@@ -136,7 +181,7 @@ void AppModel::reloadNow() {
 }
 
 void AppModel::retryWhileStillSyncing() {
-    if (!snapshot_.stillSyncing) {
+    if (!snapshot_->stillSyncing) {
         stillSyncingRetries_ = 0;
         return;
     }
@@ -189,13 +234,13 @@ std::int64_t AppModel::libraryFingerprint(const fs::path& folder) {
 std::optional<fs::path> AppModel::url(const PackageRef& ref) const {
     switch (ref.kind) {
         case PackageRef::Kind::project:
-            if (const ProjectNode* node = snapshot_.project(ref.id)) return node->url;
+            if (const ProjectNode* node = snapshot_->project(ref.id)) return node->url;
             break;
         case PackageRef::Kind::album:
-            if (const AlbumNode* node = snapshot_.album(ref.id)) return node->url;
+            if (const AlbumNode* node = snapshot_->album(ref.id)) return node->url;
             break;
         case PackageRef::Kind::song:
-            if (const SongNode* node = snapshot_.song(ref.id)) return node->url;
+            if (const SongNode* node = snapshot_->song(ref.id)) return node->url;
             break;
     }
     return std::nullopt;
@@ -235,7 +280,7 @@ void AppModel::reportError(const std::exception_ptr& error) {
 
 void AppModel::reportAndReload(const std::exception& error) {
     reportError(error);
-    reloadNow();
+    reloadThen({});
 }
 
 std::string AppModel::errorDetail(const std::exception& error) {

@@ -7,8 +7,9 @@
 // LibraryTexts, LibraryOpening, …), each taking this handle; LibraryModels makes them.
 //
 // It lives on the main thread. Loads run on a thread pool, on copies of the Library
-// value, and come back by queued calls; a load whose library was replaced meanwhile is
-// dropped. Observed properties signal only when their value changes.
+// value, and come back by queued calls; a load overtaken by a newer one is dropped. The
+// snapshot is shared, never copied, with work off the main thread. Observed properties
+// signal only when their value changes.
 
 #include <QFuture>
 #include <QObject>
@@ -19,9 +20,11 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/base/AppClock.h"
 #include "app/library/AppServices.h"
@@ -49,7 +52,6 @@ class AppModel : public QObject {
     static constexpr std::string_view deviceNameKey = DeviceName::nameKey;
     static constexpr std::chrono::seconds readTimeout{2};
     static constexpr std::chrono::seconds stillSyncingDelay{3};
-    static constexpr std::int64_t maxStillSyncingRetries = 5;
 
     explicit AppModel(Services services, QObject* parent = nullptr);
     ~AppModel() override;
@@ -64,7 +66,7 @@ class AppModel : public QObject {
     const std::shared_ptr<AppClock>& clock() const { return clock_; }
     QThreadPool& pool() const { return *pool_; }
     // Waits for the background work of the model and its companions; called before any
-    // of them goes away, so no outcome comes back to an object that is gone.
+    // of them goes away, so no outcome (nor a queued reload's `done`) reaches one gone.
     void finishBackgroundWork();
 
     // ---- The library and its snapshot ----
@@ -73,28 +75,29 @@ class AppModel : public QObject {
     // Makes the library the open one; an open of another library counts as a new one.
     void setLibrary(Library library);
     std::int64_t openGeneration() const { return openGeneration_; }
-    std::int64_t beginOpen() { return ++openGeneration_; }
-    const LibrarySnapshot& snapshot() const { return snapshot_; }
+    const LibrarySnapshot& snapshot() const { return *snapshot_; }
+    // The shown snapshot, for work that reads it off the main thread without a copy.
+    const std::shared_ptr<const LibrarySnapshot>& sharedSnapshot() const { return snapshot_; }
     void setSnapshot(LibrarySnapshot snapshot);
-    // Makes the load the shown snapshot and announces it (`loaded`), also when the
-    // snapshot did not change: the texts behind it may have.
+    // Shows the load and announces it (`loaded`), also when the snapshot did not
+    // change: the texts behind it may have.
     void applyLoad(Loaded loaded);
-    // Loads the open library again in the background; dropped when another library was
-    // opened meanwhile.
+    // Loads the open library again in the background. A newer reload or open drops it
+    // unseen; its `done` (which may be empty) then runs once the newest reload ended.
     QFuture<void> reload();
     void reloadThen(std::function<void()> done);
-    // Loads the open library again, here and now.
+    // Loads the open library again here and now, dropping the loads under way.
     void reloadNow();
-    // While the snapshot says files are still arriving, loads again 3 s later, at most
-    // five times in a row.
+    // Background reloads begun and not yet ended.
+    int reloadsRunning() const { return reloadsRunning_; }
+    // While files are still arriving, loads again 3 s later, at most five times in a row.
     void retryWhileStillSyncing();
     std::int64_t stillSyncingRetries() const { return stillSyncingRetries_; }
     // The fingerprint of the folder when the snapshot was last loaded.
     const std::optional<std::int64_t>& knownFingerprint() const { return knownFingerprint_; }
-    void setKnownFingerprint(std::int64_t fingerprint) { knownFingerprint_ = fingerprint; }
     void rememberFingerprint();
-    // A value that changes whenever a file of the folder tree is added, removed,
-    // renamed, resized or modified; hidden files and folders are left out.
+    // Changes whenever a file of the tree is added, removed, renamed, resized or
+    // modified; hidden files and folders are left out.
     static std::int64_t libraryFingerprint(const std::filesystem::path& folder);
     // The package's folder in the current snapshot.
     std::optional<std::filesystem::path> url(const PackageRef& ref) const;
@@ -110,8 +113,7 @@ class AppModel : public QObject {
     void reportError(const std::exception_ptr& error);
     // The library operations' ending on failure: report it, then load again.
     void reportAndReload(const std::exception& error);
-    // Two line feeds and "(code N: nested messages)" for a system error; empty for any
-    // other error.
+    // Two line feeds and "(code N: nested messages)" for a system error, else empty.
     static std::string errorDetail(const std::exception& error);
 
   signals:
@@ -122,6 +124,17 @@ class AppModel : public QObject {
     void errorMessageChanged();
 
   private:
+    // Only opening begins an open; only the watch records a fingerprint it took.
+    friend class LibraryOpening;
+    friend class LibraryWatch;
+
+    static constexpr std::int64_t maxStillSyncingRetries = 5;
+
+    std::int64_t beginOpen();
+    void setKnownFingerprint(std::int64_t fingerprint) { knownFingerprint_ = fingerprint; }
+    // Installs a snapshot the loading thread already compared with the one shown.
+    void install(std::shared_ptr<const LibrarySnapshot> snapshot, std::int64_t fingerprint);
+
     Services services_;
     UserDefaults& defaults_;
     std::shared_ptr<AppClock> clock_;
@@ -130,7 +143,13 @@ class AppModel : public QObject {
 
     std::optional<Library> library_;
     std::int64_t openGeneration_ = 0;
-    LibrarySnapshot snapshot_;
+    // Counts opens and reloads: a load installs only while it is the newest.
+    std::int64_t loadGeneration_ = 0;
+    int reloadsRunning_ = 0;
+    // Changes when the companions waiting for reloads may be going away.
+    std::int64_t callers_ = 0;
+    std::vector<std::function<void()>> waitingForReload_;
+    std::shared_ptr<const LibrarySnapshot> snapshot_;
     std::optional<std::int64_t> knownFingerprint_;
     std::int64_t stillSyncingRetries_ = 0;
     std::optional<QString> errorMessage_;

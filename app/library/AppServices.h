@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,9 @@ struct AppServices {
     LibraryLocation::Environment environment;
     // Runs the model's background work; a pool of the model's own when none.
     QThreadPool* pool = nullptr;
+    // Run on the loading thread once a background reload has read the library, before
+    // its result goes back; tests hold a reload there. None in the application.
+    std::function<void()> reloadGate;
 };
 
 }  // namespace cadrillo

@@ -99,8 +99,8 @@ void LibraryItems::newProject() {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
-    selectCreated(created, PackageRef::Kind::project, std::nullopt);
+    model_.reloadThen(
+        [this, created] { selectCreated(created, PackageRef::Kind::project, std::nullopt); });
 }
 
 void LibraryItems::newAlbum(UUID projectID) {
@@ -114,8 +114,8 @@ void LibraryItems::newAlbum(UUID projectID) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
-    selectCreated(created, PackageRef::Kind::album, projectID);
+    model_.reloadThen(
+        [this, created, projectID] { selectCreated(created, PackageRef::Kind::album, projectID); });
 }
 
 void LibraryItems::newSong(UUID projectID, std::optional<UUID> albumID) {
@@ -132,8 +132,8 @@ void LibraryItems::newSong(UUID projectID, std::optional<UUID> albumID) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
-    selectCreated(created, PackageRef::Kind::song, std::nullopt);
+    model_.reloadThen(
+        [this, created] { selectCreated(created, PackageRef::Kind::song, std::nullopt); });
 }
 
 void LibraryItems::newSongForSelection() {
@@ -185,7 +185,7 @@ void LibraryItems::rename(PackageRef ref, std::string_view title) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 void LibraryItems::setArt(PackageRef ref, const fs::path& image) {
@@ -202,7 +202,7 @@ void LibraryItems::setArt(PackageRef ref, const fs::path& image) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 void LibraryItems::removeArt(PackageRef ref) {
@@ -217,7 +217,7 @@ void LibraryItems::removeArt(PackageRef ref) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 void LibraryItems::setTrackOrder(UUID albumID, const std::vector<UUID>& order) {
@@ -230,7 +230,7 @@ void LibraryItems::setTrackOrder(UUID albumID, const std::vector<UUID>& order) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 void LibraryItems::moveSongs(const std::vector<UUID>& songIDs, UUID projectID,
@@ -256,7 +256,7 @@ void LibraryItems::moveSongs(const std::vector<UUID>& songIDs, UUID projectID,
             return model_.reportAndReload(error);
         }
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 // ---- Recently Deleted ----
@@ -286,8 +286,9 @@ void LibraryItems::moveToRecentlyDeleted(PackageRef ref) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
-    if (affected) selection_.setSelection(std::nullopt);
+    model_.reloadThen([this, affected] {
+        if (affected) selection_.setSelection(std::nullopt);
+    });
 }
 
 std::vector<DeletedItem> LibraryItems::recentlyDeleted() const {
@@ -319,7 +320,7 @@ void LibraryItems::changeRecentlyDeleted(const std::function<void(RecentlyDelete
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 }  // namespace cadrillo

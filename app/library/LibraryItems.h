@@ -3,7 +3,8 @@
 // The library's items as the views change them: making projects, albums and songs,
 // renaming them, their cover art, an album's track order, moving songs, and Recently
 // Deleted. Each runs on the main thread, does its file work through the open library
-// and reads the library again afterwards.
+// and then reads the library again in the background; a selection that follows from the
+// change is made once that load is shown.
 
 #include <cstdint>
 #include <filesystem>

@@ -14,8 +14,12 @@ namespace fs = std::filesystem;
 
 LibrarySelection::LibrarySelection(AppModel& model, CoverArt& art, QObject* parent)
     : QObject(parent), model_(model), art_(art) {
-    // An index is good for the load it was built from only: texts may have changed too.
-    connect(&model_, &AppModel::loaded, this, [this] { cachedSearchIndex_.reset(); });
+    // An index is good for the load it was made from only: texts may have changed too.
+    connect(&model_, &AppModel::loaded, this, [this] {
+        ++loads_;
+        setCachedSearchIndex(nullptr);
+    });
+    connect(&model_, &AppModel::libraryChanged, this, [this] { formerSearchIndex_.reset(); });
 }
 
 void LibrarySelection::setSelection(std::optional<SidebarItem> selection) {
@@ -83,6 +87,7 @@ void LibrarySelection::requestSearchFocus() {
 }
 
 void LibrarySelection::setCachedSearchIndex(std::shared_ptr<const SearchIndex> index) {
+    if (!index && cachedSearchIndex_) formerSearchIndex_ = std::move(cachedSearchIndex_);
     cachedSearchIndex_ = std::move(index);
 }
 
@@ -101,23 +106,36 @@ QFuture<std::optional<std::vector<SearchIndex::Hit>>> LibrarySelection::searchRe
         std::shared_ptr<const SearchIndex> index;
         Hits hits;
     };
+    const bool current = cachedSearchIndex_ != nullptr;
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
-        [library = *library, snapshot = model_.snapshot(), index = cachedSearchIndex_,
+        [library = *library, snapshot = model_.sharedSnapshot(),
+         index = current ? cachedSearchIndex_ : formerSearchIndex_, current,
          query = searchText_.toStdString()]() mutable {
-            if (!index)
-                index = std::make_shared<const SearchIndex>(SearchIndex::build(library, snapshot));
+            if (!index) {
+                index = std::make_shared<const SearchIndex>(SearchIndex::build(library, *snapshot));
+            } else if (!current) {
+                auto updated = std::make_shared<SearchIndex>(*index);
+                updated->update(library, *snapshot);
+                index = std::move(updated);
+            }
             return Found{index, index->search(query)};
         },
-        [this, promise, generation, snapshot = model_.snapshot(),
+        [this, promise, generation, loads = loads_, snapshot = model_.sharedSnapshot(),
          root = library->root()](Outcome<Found> found) {
-            // The index is kept for the snapshot it was built from, and only while that
-            // snapshot is still the one shown.
             const auto& library = model_.library();
+            const bool sameLibrary = library && library->root() == root;
             const bool current =
-                library && library->root() == root && model_.snapshot() == snapshot;
-            if (!found.failed() && current && !cachedSearchIndex_)
-                cachedSearchIndex_ = found.value->index;
+                sameLibrary && loads == loads_ && model_.sharedSnapshot() == snapshot;
+            // The index is current for the load it was made from, and only while that load
+            // is still the one shown; an older one is still the nearest to update.
+            if (!found.failed() && sameLibrary) {
+                if (current && !cachedSearchIndex_) {
+                    cachedSearchIndex_ = found.value->index;
+                    formerSearchIndex_.reset();
+                } else if (!current)
+                    formerSearchIndex_ = found.value->index;
+            }
             if (found.failed() || !current || generation != searchGeneration_)
                 promise->addResult(std::nullopt);
             else

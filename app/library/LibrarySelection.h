@@ -44,12 +44,16 @@ class LibrarySelection : public QObject {
     void setSearchText(const QString& text);
     std::int64_t searchFocusRequest() const { return searchFocusRequest_; }
     void requestSearchFocus();
-    // The hits for the search text, found off the main thread on an index built once
-    // per load; none when a newer search began or the library changed meanwhile.
+    // The hits for the search text, found off the main thread on the shown snapshot,
+    // shared rather than copied. The index is built by the first search of a library and
+    // brought up to date song by song by the first search after each load; none when a
+    // newer search began or the library changed meanwhile.
     QFuture<std::optional<std::vector<SearchIndex::Hit>>> searchResults();
+    // The index good for the load shown; none before a search after a load.
     const std::shared_ptr<const SearchIndex>& cachedSearchIndex() const {
         return cachedSearchIndex_;
     }
+    // None marks the index out of date (texts were saved); it is then updated, not rebuilt.
     void setCachedSearchIndex(std::shared_ptr<const SearchIndex> index);
 
     // The neutral tone's near-black ground.
@@ -76,7 +80,11 @@ class LibrarySelection : public QObject {
     QString searchText_;
     std::int64_t searchFocusRequest_ = 0;
     std::shared_ptr<const SearchIndex> cachedSearchIndex_;
+    // The last index made, when it is out of date: what the next search updates.
+    std::shared_ptr<const SearchIndex> formerSearchIndex_;
     std::int64_t searchGeneration_ = 0;
+    // Counts loads, so an index made from an older one is never taken as current.
+    std::int64_t loads_ = 0;
 };
 
 }  // namespace cadrillo

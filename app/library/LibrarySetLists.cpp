@@ -27,8 +27,9 @@ void LibrarySetLists::newSetList() {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
-    selection_.setSelection(SidebarItem::setList(created.filename().string()));
+    model_.reloadThen([this, name = created.filename().string()] {
+        selection_.setSelection(SidebarItem::setList(name));
+    });
 }
 
 void LibrarySetLists::saveSetList(const SetList& list, const std::string& name) {
@@ -57,7 +58,7 @@ void LibrarySetLists::deleteSetList(const std::string& name, const std::string& 
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 void LibrarySetLists::replaceSetList(const SetListNode& node) {

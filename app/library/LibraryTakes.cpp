@@ -32,7 +32,7 @@ void LibraryTakes::updateTake(UUID takeID, UUID songID, const std::function<void
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 std::vector<Take> LibraryTakes::importTakes(const std::vector<fs::path>& files, UUID songID) {
@@ -50,7 +50,7 @@ std::vector<Take> LibraryTakes::importTakes(const std::vector<fs::path>& files, 
             failures.emplace_back(error.what());
         }
     }
-    model_.reloadNow();
+    model_.reloadThen({});
     if (!failures.empty())
         model_.setErrorMessage(QString::fromStdString(TextLines::join(failures, false)));
     return takes;
@@ -69,7 +69,7 @@ std::vector<Take> LibraryTakes::saveStems(Take source, UUID songID,
         model_.reportAndReload(error);
         return {};
     }
-    model_.reloadNow();
+    model_.reloadThen({});
     return takes;
 }
 
@@ -83,7 +83,7 @@ void LibraryTakes::deleteTake(Take take, UUID songID) {
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 void LibraryTakes::fileInboxItem(InboxItem item, UUID songID) {
@@ -96,7 +96,7 @@ void LibraryTakes::fileInboxItem(InboxItem item, UUID songID) {
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 void LibraryTakes::deleteInboxItem(InboxItem item) {
@@ -108,7 +108,7 @@ void LibraryTakes::deleteInboxItem(InboxItem item) {
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 }  // namespace cadrillo

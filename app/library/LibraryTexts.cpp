@@ -111,7 +111,7 @@ void LibraryTexts::removeCustomSection(const UUID& songID, std::string_view sect
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
 }
 
 std::vector<HistoryVersion> LibraryTexts::historyVersions(std::string_view fileName,
@@ -157,8 +157,8 @@ void LibraryTexts::restoreVersion(HistoryVersion version, std::string fileName, 
     } catch (const std::exception& error) {
         return model_.reportError(error);
     }
-    // The reload drops the search index built on the old text.
-    model_.reloadNow();
+    // The reload marks the search index, which holds the old text, out of date.
+    model_.reloadThen({});
     bumpRefreshToken();
 }
 

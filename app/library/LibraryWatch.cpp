@@ -138,6 +138,9 @@ void LibraryWatch::watchTick(const std::shared_ptr<Watch>& watch) {
                 return watchWait(watch);
             }
             if (value == *known) return watchWait(watch);
+            // A reload under way follows a change made here and records the fingerprint;
+            // a change made elsewhere meanwhile is seen at the next tick.
+            if (model_.reloadsRunning() > 0) return watchWait(watch);
             // Changed elsewhere. The reload inside the refresh records the new fingerprint.
             if (cloudUI_.libraryChanged) cloudUI_.libraryChanged();
             refreshThen([this, weak] {

@@ -18,7 +18,7 @@ bool SongRecords::changeSong(const UUID& songID, const std::function<void(SongMe
     } catch (const std::exception& error) {
         model_.reportError(error);
     }
-    model_.reloadNow();
+    model_.reloadThen({});
     return written;
 }
 

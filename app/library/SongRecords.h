@@ -2,8 +2,8 @@
 
 // The one way the application changes a song's record ("song.json"): read afresh and
 // written back under the record's lock, so what another writer stores at the same time
-// is kept, and keys this version does not know survive. The library is read again
-// afterwards.
+// is kept, and keys this version does not know survive. The library is then read again
+// in the background, so the main thread's share does not grow with the library.
 
 #include <functional>
 

@@ -131,16 +131,19 @@ void PartsModel::importMIDI(const fs::path& url, const SongNode& song) {
 
 void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUID songID,
                                   bool useFileTempo) {
-    if (useFileTempo)
-        records_.changeSong(songID, [&](SongMeta& meta) {
-            if (file.quarterBPM) meta.bpm = offeredTempo(file, meta);
-            if (file.timeSignature) meta.timeSignature = *file.timeSignature;
-        });
+    const auto useTempo = [&](SongMeta& meta) {
+        if (file.quarterBPM) meta.bpm = offeredTempo(file, meta);
+        if (file.timeSignature) meta.timeSignature = *file.timeSignature;
+    };
+    if (useFileTempo) records_.changeSong(songID, useTempo);
     if (const SongNode* song = model_.snapshot().song(songID)) {
         std::vector<std::string> titles;
         for (const InstrumentPart& part : song->parts())
             titles.push_back(part.title);
-        const auto parts = importedParts(file, song->meta, titles);
+        // The record as just written: the library is read again in the background.
+        SongMeta meta = song->meta;
+        if (useFileTempo) useTempo(meta);
+        const auto parts = importedParts(file, meta, titles);
         const fs::path folder = song->url;
         const bool showsParts =
             std::ranges::find(song->meta.sectionOrder, "parts") != song->meta.sectionOrder.end();
@@ -153,7 +156,7 @@ void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUI
             } catch (const std::exception& error) {
                 model_.reportError(error);
             }
-            model_.reloadNow();
+            model_.reloadThen({});
         }
     }
     std::error_code ignored;

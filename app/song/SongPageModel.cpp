@@ -6,19 +6,12 @@
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "core/model/BuiltInSection.h"
-#include "core/model/LibraryLayout.h"
-#include "core/model/TakeList.h"
-#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool contains(const std::vector<std::string>& ids, const std::string& id) {
     return std::ranges::find(ids, id) != ids.end();
@@ -47,11 +40,7 @@ SongPageModel::SongPageModel(LibraryModels& models, const SongNode& song, TakesM
       model_(models.model),
       takes_(takes),
       parts_(parts),
-      song_(song) {
-    if (parts_)
-        connect(parts_, &PartsModel::midiImportQuestionChanged, this,
-                &SongPageModel::midiQuestionChanged);
-}
+      song_(song) {}
 
 void SongPageModel::setSong(const SongNode& song) {
     song_ = song;
@@ -169,7 +158,7 @@ void SongPageModel::perform(SectionAction action, const std::string& sectionID) 
             changeRecord([&](SongMeta& meta) { meta.removeSection(sectionID); });
             return;
         case SectionAction::remove:
-            setDeletingSection(sectionID);
+            prompts_.setDeletingSection(sectionID);
             return;
     }
 }
@@ -212,81 +201,6 @@ void SongPageModel::tidyCorkboard() {
 
 void SongPageModel::arrangeCorkboard(CorkboardLayout::SortOrder order) {
     models_.corkboard.arrangeCorkboard(song_.meta.id, order);
-}
-
-// ---- New and deleted sections ----
-
-void SongPageModel::setAddingCustomSection(bool adding) {
-    if (adding == addingCustomSection_) return;
-    addingCustomSection_ = adding;
-    emit addingCustomSectionChanged();
-}
-
-void SongPageModel::submitCustomSection(const QString& name) {
-    const std::string title(text::trimSpaces(name.toStdString()));
-    if (title.empty()) return;
-    changeRecord([&](SongMeta& meta) { meta.addCustomSection(title); });
-}
-
-void SongPageModel::setDeletingSection(std::optional<std::string> sectionID) {
-    if (sectionID == deletingSection_) return;
-    deletingSection_ = std::move(sectionID);
-    emit deletingSectionChanged();
-}
-
-QString SongPageModel::deleteTitle() const {
-    const std::string title = deletingSection_ ? song_.meta.sectionTitle(*deletingSection_) : "";
-    return QStringLiteral("Delete \u201C") + QString::fromStdString(title) +
-           QStringLiteral("\u201D for good?");
-}
-
-void SongPageModel::confirmDeleteSection() {
-    if (!deletingSection_) return;
-    const std::string sectionID = *deletingSection_;
-    setDeletingSection(std::nullopt);
-    // A pending save of the section's text lands before its file goes.
-    models_.texts.flushPendingSaves();
-    models_.texts.removeCustomSection(song_.meta.id, sectionID);
-}
-
-// ---- Drops ----
-
-bool SongPageModel::handleDrop(const QList<QUrl>& urls) {
-    std::vector<fs::path> midi;
-    std::vector<fs::path> audio;
-    for (const QUrl& url : urls) {
-        // Only files on this computer: anything else is never fetched.
-        if (!url.isLocalFile()) continue;
-        const fs::path file = url.toLocalFile().toStdString();
-        const std::string extension = text::lowercased(file.extension().string());
-        if (extension == "." + std::string(LibraryLayout::midiExtension) || extension == ".midi")
-            midi.push_back(file);
-        else if (isAudioFileName(file.filename().string()))
-            audio.push_back(file);
-    }
-    if (parts_) {
-        // A copy: each import may reload the library the song came from.
-        const SongNode song = song_;
-        for (const fs::path& file : midi)
-            parts_->importMIDI(file, song);
-    }
-    if (audio.empty()) return !midi.empty();
-    if (!contains(song_.meta.sectionOrder, "takes")) addSection("takes");
-    // Analysing the new takes comes with the takes card.
-    models_.takes.importTakes(audio, song_.meta.id);
-    return true;
-}
-
-std::optional<MIDIImportQuestion> SongPageModel::midiQuestion() const {
-    return parts_ ? parts_->midiImportQuestion() : std::nullopt;
-}
-
-QString SongPageModel::midiMessage(const MIDIImportQuestion& question) {
-    return question.message + fromView(midiMessageEnding);
-}
-
-void SongPageModel::answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo) {
-    if (parts_) parts_->answerMIDIImport(question, useFileTempo);
 }
 
 }  // namespace cadrillo

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/parts/MIDIImportQuestion.h"
+#include "app/song/SongSectionPrompts.h"
 #include "core/library/SongNode.h"
 #include "core/model/CorkboardLayout.h"
 #include "core/model/SongMeta.h"
@@ -38,11 +38,6 @@ class SongPageModel : public QObject {
 
   public:
     static constexpr double wideFrom = 1150;
-    static constexpr std::string_view dropHintText = "Drop audio to add takes, MIDI to add parts";
-    static constexpr std::string_view midiMessageEnding = " The notes stay in time either way.";
-    static constexpr std::string_view deleteMessage =
-        "Its text and history are removed. This can't be undone (Hide Section keeps the text "
-        "instead).";
 
     // What the card of a section id is.
     enum class CardKind { none, checklist, takes, parts, tabs, chordShapes, text };
@@ -121,32 +116,18 @@ class SongPageModel : public QObject {
     void tidyCorkboard();
     void arrangeCorkboard(CorkboardLayout::SortOrder order);
 
-    bool addingCustomSection() const { return addingCustomSection_; }
-    void setAddingCustomSection(bool adding);
-    void submitCustomSection(const QString& name);
-    const std::optional<std::string>& deletingSection() const { return deletingSection_; }
-    void setDeletingSection(std::optional<std::string> sectionID);
-    QString deleteTitle() const;
-    void confirmDeleteSection();
-
-    // ---- Drops ----
-
-    // Takes the local files among the URLs: MIDI files become parts, audio files takes.
-    // False when there was neither.
-    bool handleDrop(const QList<QUrl>& urls);
-    std::optional<MIDIImportQuestion> midiQuestion() const;
-    static QString midiMessage(const MIDIImportQuestion& question);
-    void answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo);
+    // The questions of adding a custom section and deleting one.
+    SongSectionPrompts& prompts() { return prompts_; }
 
   signals:
     void songChanged();
-    void addingCustomSectionChanged();
-    void deletingSectionChanged();
-    void midiQuestionChanged();
 
   private:
-    // Its record changes and its current take go the page's ways.
+    // Its record changes, its current take, its new sections and its drops go the page's
+    // ways.
     friend class SongHeaderModel;
+    friend class SongSectionPrompts;
+    friend class SongDrops;
 
     // Every change of the song's record: made on the record as stored, then the library
     // is read again; a failure is reported and the library read all the same. Nothing
@@ -159,8 +140,7 @@ class SongPageModel : public QObject {
     PartsModel* parts_;
     SongNode song_;
     double width_ = 0;
-    bool addingCustomSection_ = false;
-    std::optional<std::string> deletingSection_;
+    SongSectionPrompts prompts_{*this};
 };
 
 }  // namespace cadrillo

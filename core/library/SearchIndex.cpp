@@ -1,11 +1,14 @@
 #include "core/library/SearchIndex.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 
 #include <unicode/brkiter.h>
@@ -317,15 +320,17 @@ std::string SearchIndex::Hit::id() const {
     return songID.text() + "-" + std::string(enumName(field)) + "-" + (file ? *file : "title");
 }
 
-SearchIndex::SearchIndex(std::vector<Entry> entries) : entries_(std::move(entries)) {
+SearchIndex::SearchIndex(std::vector<Entry> entries)
+    : entries_(std::move(entries)), sources_(entries_.size()) {
     folded_.resize(entries_.size());
     Parallel::forEachIndex(entries_.size(),
                            [&](std::size_t e) { folded_[e] = foldedTexts(entries_[e]); });
     indexAll();
 }
 
-SearchIndex::SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded)
-    : entries_(std::move(entries)), folded_(std::move(folded)) {
+SearchIndex::SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded,
+                         std::vector<Source> sources)
+    : entries_(std::move(entries)), folded_(std::move(folded)), sources_(std::move(sources)) {
     indexAll();
 }
 
@@ -528,28 +533,105 @@ SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta
     return entry;
 }
 
-SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
+namespace {
+
+// A song of the snapshot and where it sits, in the order of the index's entries.
+struct PlacedSong {
+    const SongNode* song;
+    const std::string* context;
+};
+
+struct PlacedSongs {
     std::vector<std::string> contexts;
+    std::vector<PlacedSong> songs;
+};
+
+PlacedSongs placedSongs(const LibrarySnapshot& snapshot) {
+    PlacedSongs placed;
     std::vector<std::pair<const SongNode*, std::size_t>> songs;
     for (const ProjectNode& project : snapshot.projects) {
-        contexts.push_back(project.meta.title + " · Unsorted");
+        placed.contexts.push_back(project.meta.title + " · Unsorted");
         for (const SongNode& song : project.unsorted)
-            songs.emplace_back(&song, contexts.size() - 1);
+            songs.emplace_back(&song, placed.contexts.size() - 1);
         for (const AlbumNode& album : project.albums) {
-            contexts.push_back(project.meta.title + " · " + album.meta.title);
+            placed.contexts.push_back(project.meta.title + " · " + album.meta.title);
             for (const SongNode& song : album.songs)
-                songs.emplace_back(&song, contexts.size() - 1);
+                songs.emplace_back(&song, placed.contexts.size() - 1);
         }
     }
+    // Pointed to only once the contexts no longer grow.
+    for (const auto& [song, context] : songs)
+        placed.songs.push_back({song, &placed.contexts[context]});
+    return placed;
+}
+
+// Which entries to keep: of those whose song is still wanted, the longest run whose
+// wanted places ascend, found by patience sorting.
+template <class Entries>
+std::vector<bool> inOrder(const Entries& entries,
+                          const std::unordered_map<UUID, std::size_t>& wanted) {
+    std::vector<bool> kept(entries.size(), false);
+    // tails[k]: the entry ending the best run of length k + 1 found so far.
+    std::vector<std::size_t> tails;
+    std::vector<std::size_t> before(entries.size(), SIZE_MAX);
+    std::vector<std::size_t> place(entries.size(), SIZE_MAX);
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const auto found = wanted.find(entries[e].songID);
+        if (found == wanted.end()) continue;
+        place[e] = found->second;
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), place[e],
+            [&](std::size_t tail, std::size_t value) { return place[tail] < value; });
+        if (at != tails.begin()) before[e] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(e);
+        else
+            *at = e;
+    }
+    for (std::size_t e = tails.empty() ? SIZE_MAX : tails.back(); e != SIZE_MAX; e = before[e])
+        kept[e] = true;
+    return kept;
+}
+
+}  // namespace
+
+std::uint64_t SearchIndex::folderStamp(const fs::path& songFolder) {
+    // Each file's name, size and time mixed on its own and summed, so the order in which
+    // the folder lists does not matter.
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(songFolder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        struct stat facts {};
+        if (::lstat(it->path().c_str(), &facts) != 0) continue;
+        std::uint64_t mixed = std::hash<std::string>{}(name);
+        for (const std::int64_t value : {static_cast<std::int64_t>(facts.st_size),
+                                         static_cast<std::int64_t>(facts.st_mtim.tv_sec),
+                                         static_cast<std::int64_t>(facts.st_mtim.tv_nsec)})
+            mixed = (mixed ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+        sum += mixed;
+        ++count;
+    }
+    return (sum ^ count) * 1099511628211ull;
+}
+
+SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
+    const PlacedSongs placed = placedSongs(snapshot);
+    const std::size_t count = placed.songs.size();
     // Songs are read and folded side by side; the entries keep the snapshot's order.
-    std::vector<Entry> entries(songs.size());
-    std::vector<FoldedTexts> folded(songs.size());
-    Parallel::forEachIndex(songs.size(), [&](std::size_t i) {
-        const auto& [song, context] = songs[i];
-        entries[i] = readEntry(library, song->meta, song->url, contexts[context]);
+    std::vector<Entry> entries(count);
+    std::vector<FoldedTexts> folded(count);
+    std::vector<Source> sources(count);
+    Parallel::forEachIndex(count, [&](std::size_t i) {
+        const auto& [song, context] = placed.songs[i];
+        // Stamped before the read: a change made during the read is seen by the next update.
+        sources[i] = {song->url, folderStamp(song->url)};
+        entries[i] = readEntry(library, song->meta, song->url, *context);
         folded[i] = foldedTexts(entries[i]);
     });
-    return SearchIndex(std::move(entries), std::move(folded));
+    return SearchIndex(std::move(entries), std::move(folded), std::move(sources));
 }
 
 bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs::path& songFolder) {
@@ -557,13 +639,93 @@ bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs:
                                     [&](const Entry& e) { return e.songID == meta.id; });
     if (found == entries_.end()) return false;
     const auto e = static_cast<std::uint32_t>(found - entries_.begin());
-    Entry entry = readEntry(library, meta, songFolder, found->context);
+    sources_[e] = {songFolder, folderStamp(songFolder)};
+    readInto(e, library, meta, songFolder, found->context);
+    return true;
+}
+
+std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& snapshot) {
+    const PlacedSongs placed = placedSongs(snapshot);
+    const std::vector<PlacedSong>& songs = placed.songs;
+    std::vector<std::uint64_t> stamps(songs.size());
+    Parallel::forEachIndex(songs.size(),
+                           [&](std::size_t i) { stamps[i] = folderStamp(songs[i].song->url); });
+
+    std::unordered_map<UUID, std::uint32_t> held;
+    for (std::uint32_t e = 0; e < entries_.size(); ++e)
+        held.emplace(entries_[e].songID, e);
+    const auto unchanged = [&](std::uint32_t e, std::size_t i) {
+        const SongNode& song = *songs[i].song;
+        return sources_[e].folder == song.url && sources_[e].stamp == stamps[i] &&
+               entries_[e].songTitle == song.title();
+    };
+    std::size_t toRead = 0;
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        const auto found = held.find(songs[i].song->id());
+        if (found == held.end() || !unchanged(found->second, i)) ++toRead;
+    }
+    // Each song put in or taken out shifts the whole piece table once.
+    if (toRead * 2 > songs.size()) {
+        *this = build(library, snapshot);
+        return songs.size();
+    }
+
+    // The entries kept are the longest run already in the snapshot's order; the others
+    // are taken out and read again in their new places.
+    std::unordered_map<UUID, std::size_t> wanted;
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        wanted.emplace(songs[i].song->id(), i);
+    const std::vector<bool> kept = inOrder(entries_, wanted);
+    for (std::uint32_t e = static_cast<std::uint32_t>(entries_.size()); e-- > 0;)
+        if (!kept[e]) removeAt(e);
+
+    std::size_t read = 0;
+    for (std::uint32_t i = 0; i < songs.size(); ++i) {
+        const SongNode& song = *songs[i].song;
+        if (i < entries_.size() && entries_[i].songID == song.id()) {
+            if (unchanged(i, i)) {
+                entries_[i].context = *songs[i].context;
+                continue;
+            }
+        } else {
+            openAt(i);
+        }
+        sources_[i] = {song.url, stamps[i]};
+        readInto(i, library, song.meta, song.url, *songs[i].context);
+        ++read;
+    }
+    return read;
+}
+
+void SearchIndex::readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
+                           const fs::path& songFolder, std::string context) {
+    Entry entry = readEntry(library, meta, songFolder, std::move(context));
     FoldedTexts texts = foldedTexts(entry);
     removePieces(e);
     entries_[e] = std::move(entry);
     folded_[e] = std::move(texts);
     addPieces(e);
-    return true;
+}
+
+void SearchIndex::removeAt(std::uint32_t e) {
+    removePieces(e);
+    entries_.erase(entries_.begin() + e);
+    folded_.erase(folded_.begin() + e);
+    sources_.erase(sources_.begin() + e);
+    for (std::vector<std::uint32_t>& holders : holders_)
+        for (auto it = std::upper_bound(holders.begin(), holders.end(), e); it != holders.end();
+             ++it)
+            --*it;
+}
+
+void SearchIndex::openAt(std::uint32_t e) {
+    for (std::vector<std::uint32_t>& holders : holders_)
+        for (auto it = std::lower_bound(holders.begin(), holders.end(), e); it != holders.end();
+             ++it)
+            ++*it;
+    entries_.insert(entries_.begin() + e, Entry{});
+    folded_.insert(folded_.begin() + e, FoldedTexts{});
+    sources_.insert(sources_.begin() + e, Source{});
 }
 
 std::vector<SearchIndex::Hit> SearchIndex::search(std::string_view query) const {

@@ -96,6 +96,13 @@ class SearchIndex {
     bool update(const Library& library, const SongMeta& meta,
                 const std::filesystem::path& songFolder);
 
+    // Brings the index to the snapshot song by song, giving what `build` gives: entries of
+    // songs gone are removed, songs new or moved are read and put in their place, a song
+    // whose title, folder or folder's files changed since it was read is read again, a
+    // context that changed is replaced, and the rest is kept unread. When most songs must
+    // be read anyway it is built afresh. Returns how many songs were read.
+    std::size_t update(const Library& library, const LibrarySnapshot& snapshot);
+
     // Title hits of all entries first, then text hits, each in entry order and, within an
     // entry, in text order; at most one hit per title and per text. A query that is
     // blank after trimming gives none.
@@ -121,6 +128,14 @@ class SearchIndex {
     static std::string snippet(TextRange match, std::string_view text);
 
   private:
+    // Where an entry was read from: its folder, and the names, sizes and times of the
+    // folder's files then, hashed.
+    struct Source {
+        std::filesystem::path folder;
+        std::uint64_t stamp = 0;
+    };
+    static std::uint64_t folderStamp(const std::filesystem::path& songFolder);
+
     static Entry readEntry(const Library& library, const SongMeta& meta,
                            const std::filesystem::path& songFolder, std::string context);
 
@@ -128,8 +143,15 @@ class SearchIndex {
     using FoldedTexts = std::vector<std::string>;
     static FoldedTexts foldedTexts(const Entry& entry);
 
-    SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded);
+    SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded,
+                std::vector<Source> sources);
     void indexAll();
+    // Reads the song into entry `e`, in place of what it held.
+    void readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
+                  const std::filesystem::path& songFolder, std::string context);
+    void removeAt(std::uint32_t e);
+    // Makes room for an entry at `e`, shifting the later ones.
+    void openAt(std::uint32_t e);
     void addPieces(std::uint32_t entry);
     void removePieces(std::uint32_t entry);
     // The entries, in order, whose folded texts hold every piece of the folded query.
@@ -137,6 +159,7 @@ class SearchIndex {
 
     std::vector<Entry> entries_;
     std::vector<FoldedTexts> folded_;
+    std::vector<Source> sources_;
     // The entries holding a three-byte piece of folded text, ascending.
     std::vector<std::uint32_t>* holdersOf(std::uint32_t piece, bool create);
     const std::vector<std::uint32_t>* holdersOf(std::uint32_t piece) const;

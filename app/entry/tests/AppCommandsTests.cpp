@@ -239,12 +239,14 @@ TEST_F(Commands, NewSongWithNothingSelectedGoesToTheFirstProjectOrMakesOne) {
     makeLibrary(dir / "Empty");
     await(appModels().opening.open(dir / "Empty", false));
     item("New Song")->trigger();
+    settle();
     ASSERT_EQ(m().snapshot().projects.size(), 1u);
     const fs::path project = m().snapshot().projects.front().url;
     EXPECT_EQ(m().snapshot().projects.front().title(), "New Project");
 
     appModels().selection.setSelection(std::nullopt);
     item("New Song")->trigger();
+    settle();
     EXPECT_TRUE(
         fs::is_directory(project / ("New Song." + std::string(LibraryLayout::songExtension))));
     ASSERT_EQ(m().snapshot().projects.front().unsorted.size(), 1u);

@@ -54,6 +54,7 @@ class Items : public AppModelTest {
 
 TEST_F(Items, CreatingSelectsTheNewItemAndOpensItsTitle) {
     models->items.newProject();
+    settle();
     const ProjectNode* created = nullptr;
     for (const ProjectNode& project : m().snapshot().projects)
         if (project.title() == "New Project") created = &project;
@@ -62,6 +63,7 @@ TEST_F(Items, CreatingSelectsTheNewItemAndOpensItsTitle) {
     EXPECT_EQ(models->selection.selection(), SidebarItem::project(created->id()));
 
     models->items.newAlbum(band().id());
+    settle();
     ASSERT_EQ(band().albums.size(), 2u);
     const AlbumNode& album =
         band().albums.back().title() == "New Album" ? band().albums.back() : band().albums.front();
@@ -69,16 +71,19 @@ TEST_F(Items, CreatingSelectsTheNewItemAndOpensItsTitle) {
     EXPECT_EQ(models->selection.selection(), SidebarItem::album(album.id()));
 
     models->items.newSong(band().id(), record().id());
+    settle();
     EXPECT_EQ(titles(record().songs), (std::vector<std::string>{"One", "Two", "New Song"}));
     EXPECT_EQ(models->selection.selection(), SidebarItem::song(record().songs.back().id()));
     EXPECT_EQ(models->selection.justCreatedID(), record().songs.back().id());
 
     // An album that left the library puts the song among the unsorted ones.
     models->items.newSong(band().id(), UUID::random());
+    settle();
     EXPECT_EQ(titles(band().unsorted), (std::vector<std::string>{"Loose", "New Song"}));
 
     // An item that is not in the library does nothing and shows nothing.
     models->items.newAlbum(UUID::random());
+    settle();
     EXPECT_FALSE(m().errorMessage());
 }
 
@@ -86,14 +91,17 @@ TEST_F(Items, NewSongGoesWhereTheSelectionIs) {
     const UUID partID = UUID::random();
     models->selection.setSelection(SidebarItem::part(songID("One"), partID));
     models->items.newSongForSelection();
+    settle();
     EXPECT_EQ(record().songs.size(), 3u);
 
     models->selection.setSelection(SidebarItem::unsorted(band().id()));
     models->items.newSongForSelection();
+    settle();
     EXPECT_EQ(band().unsorted.size(), 2u);
 
     models->selection.setSelection(SidebarItem::inbox());
     models->items.newSongForSelection();
+    settle();
     EXPECT_EQ(band().unsorted.size(), 3u);
 
     // With a set list selected and no project at all, a project is made and no song.
@@ -103,6 +111,7 @@ TEST_F(Items, NewSongGoesWhereTheSelectionIs) {
     await(models->opening.open(dir / "Empty", false));
     models->selection.setSelection(SidebarItem::setList("Gig.setlist"));
     models->items.newSongForSelection();
+    settle();
     ASSERT_EQ(empty.snapshot().projects.size(), 1u);
     const ProjectNode& made = empty.snapshot().projects.front();
     EXPECT_EQ(made.title(), "New Project");
@@ -114,8 +123,10 @@ TEST_F(Items, NewSongGoesWhereTheSelectionIs) {
 TEST_F(Items, RenamingTrimsTheTitleAndIgnoresABlankOne) {
     const UUID id = songID("Loose");
     models->items.rename(PackageRef::song(id), " \n \t");
+    settle();
     EXPECT_EQ(m().snapshot().song(id)->title(), "Loose");
     models->items.rename(PackageRef::song(id), "  Tight \n");
+    settle();
     EXPECT_EQ(m().snapshot().song(id)->title(), "Tight");
     EXPECT_EQ(m().snapshot().song(id)->url.filename(), "Tight.cwso");
     EXPECT_FALSE(m().errorMessage());
@@ -129,11 +140,13 @@ TEST_F(Items, MovedSongsLandOneAfterAnotherFromThePosition) {
     m().reloadNow();
     models->items.moveSongs({songID("Loose"), UUID::random(), songID("Three"), songID("Four")},
                             band().id(), record().id(), 1);
+    settle();
     EXPECT_EQ(titles(record().songs),
               (std::vector<std::string>{"One", "Loose", "Three", "Four", "Two"}));
     EXPECT_TRUE(band().unsorted.empty());
 
     models->items.setTrackOrder(record().id(), {songID("Two"), songID("One")});
+    settle();
     EXPECT_EQ(titles(record().songs).front(), "Two");
 }
 
@@ -169,6 +182,7 @@ TEST_F(Items, MovingToRecentlyDeletedClearsASelectionInsideTheItem) {
         const PackageRef ref =
             c.project ? PackageRef::project(band().id()) : PackageRef::album(record().id());
         models->items.moveToRecentlyDeleted(ref);
+        settle();
         EXPECT_FALSE(m().url(ref)) << c.what;
         EXPECT_EQ(models->selection.selection().has_value(), !c.cleared) << c.what;
     }
@@ -180,6 +194,7 @@ TEST_F(Items, AFailedMoveToRecentlyDeletedKeepsTheSelection) {
     fs::remove_all(dir / "Lib" / "Recently Deleted");
     writeFile(dir / "Lib" / "Recently Deleted", "not a folder");
     models->items.moveToRecentlyDeleted(PackageRef::album(record().id()));
+    settle();
     EXPECT_TRUE(m().errorMessage());
     EXPECT_EQ(models->selection.selection(), selected);
     EXPECT_TRUE(m().url(PackageRef::album(record().id())));
@@ -201,6 +216,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
     // Setting new art replaces the stored name but leaves the file it named.
     writeFile(dir / "cover.png", onePixelPNG);
     models->items.setArt(PackageRef::song(id), dir / "cover.png");
+    settle();
     EXPECT_FALSE(m().errorMessage()) << m().errorMessage()->toStdString();
     EXPECT_EQ(m().snapshot().song(id)->meta.artFile, "art.png");
     EXPECT_EQ(readFile(outside), "keep me");
@@ -210,6 +226,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
                              [](SongMeta& meta) { meta.artFile = "../../x"; });
     m().reloadNow();
     models->items.removeArt(PackageRef::song(id));
+    settle();
     EXPECT_FALSE(m().snapshot().song(id)->meta.artFile);
     EXPECT_EQ(readFile(outside), "keep me");
     EXPECT_EQ(readFile(dir / "Lib" / "x"), "keep me too");
@@ -218,6 +235,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
     // A file that is no image is refused with the library's message.
     writeFile(dir / "notes.txt", "words");
     models->items.setArt(PackageRef::song(id), dir / "notes.txt");
+    settle();
     ASSERT_TRUE(m().errorMessage());
     EXPECT_EQ(m().errorMessage()->toStdString(), LibraryError::notAnImage("notes.txt").what());
 }
@@ -287,6 +305,7 @@ TEST_F(Items, SectionFilesLoadArriveOrFail) {
 TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {
     const UUID id = songID("One");
     models->corkboard.setCardFrame("lyrics", id, 300, 40, 400, 300);
+    settle();
     const SongNode one = *m().snapshot().song(id);
     ASSERT_TRUE(one.meta.corkboard);
     EXPECT_TRUE(one.meta.corkboard->on);
@@ -295,9 +314,12 @@ TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {
     EXPECT_EQ(stored.corkboard, one.meta.corkboard);
 
     models->corkboard.setCorkboardOn(false, id);
+    settle();
     EXPECT_FALSE(m().snapshot().song(id)->meta.corkboard->on);
     models->corkboard.arrangeCorkboard(id, CorkboardLayout::SortOrder::name);
+    settle();
     models->corkboard.tidyCorkboard(id);
+    settle();
     EXPECT_FALSE(m().errorMessage());
 
     // A song whose folder went meanwhile: nothing happens and nothing shows.
@@ -305,8 +327,10 @@ TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {
     fs::remove_all(m().snapshot().song(two)->url);
     m().reloadNow();
     models->corkboard.setCardFrame("lyrics", two, 0, 0, 300, 200);
+    settle();
     EXPECT_FALSE(m().errorMessage());
     models->corkboard.setCardFrame("lyrics", UUID::random(), 0, 0, 300, 200);
+    settle();
     EXPECT_FALSE(m().errorMessage());
 }
 
@@ -319,6 +343,7 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
     ASSERT_EQ(takes.size(), 1u);
     // A take file without a record gets its record, with the change.
     models->takes.updateTake(takes[0].id, id, [](Take& take) { take.title = "Best Jam"; });
+    settle();
     const auto stored = library().readMeta<SongMeta>(folder).meta.takes;
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].title, "Best Jam");
@@ -330,6 +355,7 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
     QSignalSpy snapshots(model, &AppModel::snapshotChanged);
     const auto imported =
         models->takes.importTakes({dir / "a.wav", dir / "b.txt", dir / "c.mp3"}, id);
+    settle();
     ASSERT_EQ(imported.size(), 2u);
     EXPECT_EQ(imported[0].title, "a");
     EXPECT_EQ(imported[1].title, "c");
@@ -338,10 +364,13 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
 
     m().setErrorMessage(std::nullopt);
     EXPECT_TRUE(models->takes.importTakes({dir / "b.txt", dir / "d.doc"}, id).empty());
+    settle();
     EXPECT_EQ(m().errorMessage()->split('\n').size(), 2);
     EXPECT_TRUE(models->takes.importTakes({dir / "a.wav"}, UUID::random()).empty());
+    settle();
 
     models->takes.deleteTake(imported[0], id);
+    settle();
     EXPECT_FALSE(fs::exists(m().snapshot().song(id)->url / "takes" / imported[0].file));
 }
 
@@ -353,12 +382,14 @@ TEST_F(Items, FilingAnInboxRecordingThatIsGoneShowsTheMessageAndReloads) {
     ASSERT_EQ(m().snapshot().inbox.size(), 1u);
     fs::remove(dir / "Lib" / "Inbox" / item.file);
     models->takes.fileInboxItem(item, songID("One"));
+    settle();
     ASSERT_TRUE(m().errorMessage());
     EXPECT_EQ(m().errorMessage()->toStdString(), LibraryError::inboxItemGone("Idea").what());
     EXPECT_TRUE(m().snapshot().inbox.empty());
 
     const InboxItem second = Inbox(lib).copyToInbox(dir / "idea.m4a", "Second");
     models->takes.fileInboxItem(second, songID("Two"));
+    settle();
     EXPECT_EQ(m().snapshot().song(songID("Two"))->takes().size(), 1u);
 }
 

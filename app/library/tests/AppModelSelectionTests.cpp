@@ -28,6 +28,7 @@ class Selection : public AppModelTest {
         await(models->opening.open(dir / "Lib", false));
         writeFile(dir / "cover.png", onePixelPNG);
         models->items.setArt(PackageRef::album(record().id()), dir / "cover.png");
+        settle();
         ASSERT_FALSE(m.errorMessage());
     }
     ~Selection() override { ThemeTone::shared().setNeutral(false); }
@@ -131,11 +132,13 @@ TEST_F(Selection, RemovingACustomSectionReloadsAndReportsFailures) {
 
     models->texts.removeCustomSection(id, "bridge-1");
     settle();
+    settle();
     EXPECT_TRUE(m().snapshot().song(id)->meta.customSections.empty());
     EXPECT_FALSE(fs::exists(folder / "Bridge.md"));
 
     // An unknown song does nothing.
     models->texts.removeCustomSection(UUID::random(), "bridge-1");
+    settle();
     EXPECT_FALSE(m().errorMessage());
 }
 

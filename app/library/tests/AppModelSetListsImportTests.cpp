@@ -47,8 +47,10 @@ class SetListsAndImports : public AppModelTest {
 TEST_F(SetListsAndImports, NewSetListsTakeFreeNamesAndAreSelected) {
     AppModel& m = *model;
     models->setLists.newSetList();
+    settle();
     EXPECT_EQ(models->selection.selection(), SidebarItem::setList("New Set List.setlist"));
     models->setLists.newSetList();
+    settle();
     EXPECT_EQ(models->selection.selection(), SidebarItem::setList("New Set List 2.setlist"));
     ASSERT_EQ(m.snapshot().setLists.size(), 2u);
     EXPECT_TRUE(fs::exists(dir / "Lib" / "Set Lists" / "New Set List 2.setlist"));
@@ -74,6 +76,7 @@ TEST_F(SetListsAndImports, EntriesResolveByIdElseByTitleInAnyCapitals) {
 TEST_F(SetListsAndImports, SavingWritesTheFileAndUpdatesTheSnapshotInPlace) {
     AppModel& m = *model;
     models->setLists.newSetList();
+    settle();
     QSignalSpy snapshots(&m, &AppModel::snapshotChanged);
     SetList edited("Friday at the Harbour");
     edited.entries = {SetListSong{songID("Blue Hour"), "Blue Hour", "capo 2"}};
@@ -92,9 +95,12 @@ TEST_F(SetListsAndImports, SavingWritesTheFileAndUpdatesTheSnapshotInPlace) {
 TEST_F(SetListsAndImports, DeletingTheSelectedSetListClearsTheSelectionFirst) {
     AppModel& m = *model;
     models->setLists.newSetList();
+    settle();
     models->setLists.newSetList();
+    settle();
     models->selection.setSelection(SidebarItem::setList("New Set List 2.setlist"));
     models->setLists.deleteSetList("New Set List.setlist", "New Set List");
+    settle();
     EXPECT_EQ(models->selection.selection(), SidebarItem::setList("New Set List 2.setlist"));
     EXPECT_EQ(m.snapshot().setLists.size(), 1u);
 
@@ -102,6 +108,7 @@ TEST_F(SetListsAndImports, DeletingTheSelectedSetListClearsTheSelectionFirst) {
     fs::remove_all(dir / "Lib" / "Recently Deleted");
     writeFile(dir / "Lib" / "Recently Deleted", "in the way");
     models->setLists.deleteSetList("New Set List 2.setlist", "New Set List");
+    settle();
     EXPECT_FALSE(models->selection.selection());
     EXPECT_TRUE(m.errorMessage());
     EXPECT_EQ(m.snapshot().setLists.size(), 1u);

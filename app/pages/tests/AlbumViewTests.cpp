@@ -89,6 +89,7 @@ class AlbumPages : public PagesTest {
         ASSERT_TRUE(dropped.isAccepted());
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        settle();
     }
 
     fs::path band, record;
@@ -114,8 +115,10 @@ TEST_F(AlbumPages, DropsReorderTheTracklist) {
     EXPECT_EQ(trackOrderOnDisk(), (std::vector<std::string>{"B", "D", "A", "C"}));
 
     page().move(songID("B"), +1);
+    settle();
     EXPECT_EQ(trackOrderOnDisk(), (std::vector<std::string>{"D", "B", "A", "C"}));
     page().move(songID("D"), -1);
+    settle();
     EXPECT_EQ(trackOrderOnDisk(), (std::vector<std::string>{"D", "B", "A", "C"}))
         << "the first stays first";
     EXPECT_EQ(row("D")->number(), 1);
@@ -167,6 +170,7 @@ TEST_F(AlbumPages, SummaryStagesAndTheTwoLayouts) {
 
 TEST_F(AlbumPages, NewSongAndTheProjectPage) {
     QTest::mouseClick(page().findChild<QToolButton*>(QStringLiteral("newSong")), Qt::LeftButton);
+    settle();
     EXPECT_TRUE(fs::exists(recordNode().url / "New Song.cwso" / "song.json"));
     EXPECT_EQ(models->selection.selection(), SidebarItem::song(songID("New Song")));
 
@@ -221,6 +225,7 @@ TEST_F(AlbumPages, TheUnsortedPageMakesSongsInTheProjectFolder) {
     QTest::mouseClick(section->newSongButton(), Qt::LeftButton);
     EXPECT_TRUE(fs::exists(band / "New Song.cwso" / "song.json"));
     QApplication::processEvents();
+    settle();
     EXPECT_EQ(unsorted.findChild<SongListSection*>()->rows().size(), 2u);
 }
 
@@ -240,6 +245,7 @@ TEST_F(AlbumPages, ATitleBeingTypedKeepsItsDraftThroughAnOutsideChange) {
     EXPECT_EQ(title->draft(), QStringLiteral("Renamed"));
     QTest::keyClick(title->field(), Qt::Key_Return);
     QApplication::processEvents();
+    settle();
     ASSERT_NE(model->snapshot().album(album), nullptr);
     EXPECT_EQ(model->snapshot().album(album)->title(), "Renamed");
 }

@@ -134,6 +134,7 @@ TEST_F(SetListPages, MovingToRecentlyDeletedDropsTheWaitingSave) {
     EXPECT_EQ(page().confirmation()->text(),
               QStringLiteral("Move \u201CGig!\u201D to Recently Deleted?"));
     Confirmation::actionButton(page().confirmation())->click();
+    settle();
     EXPECT_FALSE(fs::exists(file));
     page().hide();
     page_.reset();

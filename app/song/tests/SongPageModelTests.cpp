@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/song/SongDrops.h"
 #include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
 #include "app/song/tests/SongFixture.h"
@@ -38,9 +39,15 @@ class SongPage : public SongTest {
     }
 
     SongHeaderModel header() { return SongHeaderModel(*page); }
+    // The page's drops, made with it as the song view makes them.
+    SongDrops& drops() {
+        if (!drops_) drops_ = std::make_unique<SongDrops>(*page);
+        return *drops_;
+    }
     FileStamp recordStamp() const { return stampOf(songFolder / "song.json"); }
 
     std::unique_ptr<SongPageModel> page;
+    std::unique_ptr<SongDrops> drops_;
 };
 
 // ---- Where the cards go ----
@@ -156,6 +163,7 @@ TEST_F(SongPage, TheSectionMenuMovesOnlyInTheColumnAndDeletesOnlyCustomSections)
     EXPECT_EQ(titles(page->sectionMenu(bridge)),
               (QStringList{"Move Up", "Move Down", "|", "Hide Section", "Delete Section\u2026"}));
     models->corkboard.setCorkboardOn(true, songID);
+    settle();
     EXPECT_EQ(titles(page->sectionMenu("lyrics")), QStringList{"Hide Section"});
     EXPECT_EQ(titles(page->sectionMenu(bridge)),
               (QStringList{"Hide Section", "Delete Section\u2026"}));
@@ -163,8 +171,9 @@ TEST_F(SongPage, TheSectionMenuMovesOnlyInTheColumnAndDeletesOnlyCustomSections)
     // Deleting only asks.
     const auto before = recordStamp();
     page->perform(SongPageModel::SectionAction::remove, bridge);
-    EXPECT_EQ(page->deletingSection(), bridge);
-    EXPECT_EQ(page->deleteTitle(), QStringLiteral("Delete \u201CBridge\u201D for good?"));
+    settle();
+    EXPECT_EQ(page->prompts().deletingSection(), bridge);
+    EXPECT_EQ(page->prompts().deleteTitle(), QStringLiteral("Delete \u201CBridge\u201D for good?"));
     EXPECT_EQ(recordStamp(), before);
 }
 
@@ -177,10 +186,12 @@ TEST_F(SongPage, TheToolbarFollowsTheCorkboard) {
     };
     EXPECT_EQ(tools(), QStringList{"Corkboard"});
     page->toggleCorkboard();
+    settle();
     EXPECT_TRUE(stored().corkboard && stored().corkboard->on);
     EXPECT_TRUE(page->corkboardOn());
     EXPECT_EQ(tools(), (QStringList{"Add Section", "Arrange", "Column"}));
     page->toggleCorkboard();
+    settle();
     EXPECT_FALSE(stored().corkboard->on);
     // A corkboard that is off is the column.
     EXPECT_EQ(tools(), QStringList{"Corkboard"});
@@ -200,6 +211,7 @@ TEST_F(SongPage, AChangeIsMadeOnTheStoredRecordKeepingWhatThePageDoesNotKnow) {
     // The first card moved up: written all the same, order as it was.
     const auto before = recordStamp();
     page->perform(SongPageModel::SectionAction::moveUp, "lyrics");
+    settle();
     EXPECT_NE(recordStamp(), before);
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "checklist", "takes"}));
     EXPECT_EQ(stored().key, "E");
@@ -208,6 +220,7 @@ TEST_F(SongPage, AChangeIsMadeOnTheStoredRecordKeepingWhatThePageDoesNotKnow) {
     EXPECT_EQ(page->song().meta.key, "E");
 
     page->perform(SongPageModel::SectionAction::moveDown, "lyrics");
+    settle();
     EXPECT_EQ(page->song().meta.sectionOrder, (Ids{"checklist", "lyrics", "takes"}));
     EXPECT_NE(readFile(songFolder / "song.json").find("\"handAdded\""), std::string::npos);
 }
@@ -216,7 +229,9 @@ TEST_F(SongPage, HiddenSectionsAreOfferedAndComeBackAtTheirPlace) {
     changeStored([](SongMeta& meta) { meta.addCustomSection("Bridge"); });
     const std::string bridge = stored().customSections.front().id;
     page->perform(SongPageModel::SectionAction::hide, "checklist");
+    settle();
     page->perform(SongPageModel::SectionAction::hide, bridge);
+    settle();
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "takes"}));
     // The custom section and its file stay.
     EXPECT_EQ(stored().customSections.size(), 1u);
@@ -233,20 +248,24 @@ TEST_F(SongPage, HiddenSectionsAreOfferedAndComeBackAtTheirPlace) {
     EXPECT_EQ(offeredTitles.back(), QStringLiteral("Bridge"));
 
     page->addSection(bridge);
+    settle();
     page->addSection("checklist");
+    settle();
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "checklist", "takes", bridge}));
 }
 
 TEST_F(SongPage, ACustomSectionNameIsTrimmedAndAnEmptyOneAddsNothing) {
-    QSignalSpy adding(page.get(), &SongPageModel::addingCustomSectionChanged);
-    page->setAddingCustomSection(true);
-    page->setAddingCustomSection(true);
+    QSignalSpy adding(&page->prompts(), &SongSectionPrompts::addingCustomSectionChanged);
+    page->prompts().setAddingCustomSection(true);
+    page->prompts().setAddingCustomSection(true);
     EXPECT_EQ(adding.count(), 1);
     const auto before = recordStamp();
-    page->submitCustomSection(QStringLiteral(" \t "));
+    page->prompts().submitCustomSection(QStringLiteral(" \t "));
+    settle();
     EXPECT_EQ(recordStamp(), before);
 
-    page->submitCustomSection(QStringLiteral("  Bridge\t"));
+    page->prompts().submitCustomSection(QStringLiteral("  Bridge\t"));
+    settle();
     const SongMeta meta = stored();
     ASSERT_EQ(meta.customSections.size(), 1u);
     EXPECT_EQ(meta.customSections.front().title, "Bridge");
@@ -265,16 +284,18 @@ TEST_F(SongPage, DeletingWritesPendingSavesFirstThenRemovesTheSection) {
     });
 
     // Nothing is asked: nothing happens.
-    page->confirmDeleteSection();
+    page->prompts().confirmDeleteSection();
+    settle();
     EXPECT_TRUE(fs::exists(songFolder / "Bridge.md"));
     EXPECT_FALSE(fileThereAtSave);
 
-    page->setDeletingSection(bridge);
-    page->confirmDeleteSection();
+    page->prompts().setDeletingSection(bridge);
+    page->prompts().confirmDeleteSection();
+    settle();
     EXPECT_TRUE(fileThereAtSave);
     EXPECT_FALSE(fs::exists(songFolder / "Bridge.md"));
     EXPECT_TRUE(stored().customSections.empty());
-    EXPECT_EQ(page->deletingSection(), std::nullopt);
+    EXPECT_EQ(page->prompts().deletingSection(), std::nullopt);
 }
 
 TEST_F(SongPage, AFailedChangeIsReportedAndTheLibraryReadAgain) {
@@ -283,6 +304,7 @@ TEST_F(SongPage, AFailedChangeIsReportedAndTheLibraryReadAgain) {
     fs::remove(songFolder / "song.json");
     fs::create_directory(songFolder / "song.json");
     header().setStatus(SongStatus::demo);
+    settle();
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_GE(loads.count(), 1);
     EXPECT_TRUE(fs::is_directory(songFolder / "song.json"));
@@ -295,8 +317,11 @@ TEST_F(SongPage, ASongGoneFromTheLibraryChangesNothingAndSaysNothing) {
     page->setSong(song);
     const auto before = stampOf(dir / "elsewhere.cwso" / "song.json");
     page->moveSection("checklist", -1);
+    settle();
     header().setStatus(SongStatus::done);
-    page->submitCustomSection(QStringLiteral("Bridge"));
+    settle();
+    page->prompts().submitCustomSection(QStringLiteral("Bridge"));
+    settle();
     EXPECT_EQ(stampOf(dir / "elsewhere.cwso" / "song.json"), before);
     EXPECT_FALSE(model->errorMessage().has_value());
 }
@@ -320,6 +345,7 @@ TEST_F(SongPage, TheTempoIsClampedAndWrittenOnlyWhenItChanges) {
         const auto before = recordStamp();
         EXPECT_EQ(header().commitBPM(QString::fromLatin1(c.draft)), QString::fromLatin1(c.shown))
             << c.draft;
+        settle();
         EXPECT_EQ(stored().bpm, c.stored) << c.draft;
         EXPECT_EQ(recordStamp() != before, c.writes) << c.draft;
     }
@@ -336,6 +362,7 @@ TEST_F(SongPage, TheKeyIsStoredTrimmedAsTyped) {
           Case{"  ", std::nullopt, true}, Case{"", std::nullopt, false}}) {
         const auto before = recordStamp();
         header().commitKey(QString::fromLatin1(c.draft));
+        settle();
         EXPECT_EQ(stored().key, c.stored) << c.draft;
         EXPECT_EQ(recordStamp() != before, c.writes) << c.draft;
     }
@@ -345,9 +372,11 @@ TEST_F(SongPage, StatusAndTimeSignatureAreWrittenEvenWhenTheSame) {
     for (int round = 0; round < 2; ++round) {
         const auto before = recordStamp();
         header().setStatus(SongStatus::recording);
+        settle();
         EXPECT_NE(recordStamp(), before);
         const auto between = recordStamp();
         header().setTimeSignature({9, 8});
+        settle();
         EXPECT_NE(recordStamp(), between);
     }
     EXPECT_EQ(stored().status, SongStatus::recording);
@@ -390,14 +419,19 @@ TEST_F(SongPage, ATakeIsChosenAsCurrentByItsId) {
     writeFile(dir / "drop" / "Demo 2.wav", "RIFF");
     const auto taken =
         models->takes.importTakes({dir / "drop" / "Demo.wav", dir / "drop" / "Demo 2.wav"}, songID);
+    settle();
     ASSERT_EQ(taken.size(), 2u);
     header().chooseCurrentTake(taken.back().id);
+    settle();
     EXPECT_EQ(stored().currentTakeID, taken.back().id);
     // An id no take has clears the choice, as "None" does.
     header().chooseCurrentTake(UUID::random());
+    settle();
     EXPECT_EQ(stored().currentTakeID, std::nullopt);
     header().chooseCurrentTake(taken.front().id);
+    settle();
     header().chooseCurrentTake(std::nullopt);
+    settle();
     EXPECT_EQ(stored().currentTakeID, std::nullopt);
 
     Take starred = taken.front();
@@ -414,16 +448,20 @@ TEST_F(SongPage, DropsTakeLocalAudioAndMIDIFilesOnly) {
     writeFile(dir / "drop" / "readme.txt", "not audio");
     writeFile(dir / "drop" / "fake.MID", "not a midi file");
 
-    EXPECT_FALSE(page->handleDrop(urls({dir / "drop" / "readme.txt"})));
-    EXPECT_FALSE(page->handleDrop({QUrl(QStringLiteral("https://example.com/take.wav"))}));
+    EXPECT_FALSE(drops().handleDrop(urls({dir / "drop" / "readme.txt"})));
+    settle();
+    EXPECT_FALSE(drops().handleDrop({QUrl(QStringLiteral("https://example.com/take.wav"))}));
+    settle();
     EXPECT_EQ(stored().sectionOrder, (Ids{"lyrics", "checklist"}));
 
     // An upper-case MID counts as MIDI: the parts model reads it, and says it can't.
-    EXPECT_TRUE(page->handleDrop(urls({dir / "drop" / "fake.MID"})));
+    EXPECT_TRUE(drops().handleDrop(urls({dir / "drop" / "fake.MID"})));
+    settle();
     EXPECT_EQ(parts->errorMessage(),
               QStringLiteral("\u201Cfake.MID\u201D isn't a MIDI file that can be read."));
 
-    EXPECT_TRUE(page->handleDrop(urls({dir / "drop" / "readme.txt", dir / "drop" / "Idea.WAV"})));
+    EXPECT_TRUE(drops().handleDrop(urls({dir / "drop" / "readme.txt", dir / "drop" / "Idea.WAV"})));
+    settle();
     const SongMeta meta = stored();
     EXPECT_EQ(meta.sectionOrder, (Ids{"lyrics", "checklist", "takes"}));
     ASSERT_EQ(meta.takes.size(), 1u);
@@ -431,15 +469,16 @@ TEST_F(SongPage, DropsTakeLocalAudioAndMIDIFilesOnly) {
 }
 
 TEST_F(SongPage, TheMIDIQuestionIsThePartsModelsWithTheClosingSentence) {
-    QSignalSpy asked(page.get(), &SongPageModel::midiQuestionChanged);
+    SongDrops& pageDrops = drops();
+    QSignalSpy asked(&pageDrops, &SongDrops::midiQuestionChanged);
     MIDIImportQuestion question;
     question.songID = songID;
     question.title = QStringLiteral("Use 90 BPM from \u201CGroove.mid\u201D?");
     question.message = QStringLiteral("The song is at 120 BPM in 4/4.");
     parts->setMidiImportQuestion(question);
     EXPECT_EQ(asked.count(), 1);
-    ASSERT_TRUE(page->midiQuestion().has_value());
-    EXPECT_EQ(SongPageModel::midiMessage(*page->midiQuestion()),
+    ASSERT_TRUE(pageDrops.midiQuestion().has_value());
+    EXPECT_EQ(SongDrops::midiMessage(*pageDrops.midiQuestion()),
               QStringLiteral("The song is at 120 BPM in 4/4. The notes stay in time either way."));
 }
 

@@ -293,11 +293,11 @@ bool ChecklistView::save(PackageRef owner, const std::string& file) {
     if (!loadState_.isLoaded()) return true;
     if (!models_.texts.saveEditedText(file, owner, document_.text(), savedText_)) {
         // The old base stays: the stored file still holds it, and the next try says so.
-        model_.reloadNow();
+        model_.reloadThen({});
         return false;
     }
     models_.selection.setCachedSearchIndex(nullptr);
-    model_.reloadNow();
+    model_.reloadThen({});
     return true;
 }
 

@@ -98,6 +98,7 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
       model_(*environment.model),
       page_(std::make_unique<SongPageModel>(*environment.models, song, environment.takes,
                                             environment.parts)),
+      drops_(std::make_unique<SongDrops>(*page_)),
       layout_(new QVBoxLayout(this)),
       toolbar_(new QWidget(this)),
       dropHint_(new DropHint(this)) {
@@ -110,10 +111,10 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
     toolbarLayout->addStretch(1);
     layout_->addWidget(toolbar_);
     connect(page_.get(), &SongPageModel::songChanged, this, &SongView::followSong);
-    connect(page_.get(), &SongPageModel::midiQuestionChanged, this, &SongView::showMIDIQuestion);
-    connect(page_.get(), &SongPageModel::addingCustomSectionChanged, this,
+    connect(drops_.get(), &SongDrops::midiQuestionChanged, this, &SongView::showMIDIQuestion);
+    connect(&page_->prompts(), &SongSectionPrompts::addingCustomSectionChanged, this,
             &SongView::showNewSectionDialog);
-    connect(page_.get(), &SongPageModel::deletingSectionChanged, this,
+    connect(&page_->prompts(), &SongSectionPrompts::deletingSectionChanged, this,
             &SongView::showDeleteConfirmation);
     applyAccent();
     buildLayout();
@@ -481,7 +482,7 @@ bool SongView::eventFilter(QObject* watched, QEvent* event) {
 // ---- New and deleted sections ----
 
 void SongView::showNewSectionDialog() {
-    if (!page_->addingCustomSection()) {
+    if (!page_->prompts().addingCustomSection()) {
         if (newSectionDialog_) newSectionDialog_->reject();
         return;
     }
@@ -509,8 +510,8 @@ void SongView::showNewSectionDialog() {
         const QString name = field->text();
         newSectionDialog_ = nullptr;
         dialog->deleteLater();
-        page_->setAddingCustomSection(false);
-        if (result == QDialog::Accepted) page_->submitCustomSection(name);
+        page_->prompts().setAddingCustomSection(false);
+        if (result == QDialog::Accepted) page_->prompts().submitCustomSection(name);
     });
     newSectionDialog_ = dialog;
     dialog->open();
@@ -523,10 +524,10 @@ void SongView::showDeleteConfirmation() {
         deleteConfirmation_->deleteLater();
         deleteConfirmation_ = nullptr;
     }
-    if (!page_->deletingSection()) return;
+    if (!page_->prompts().deletingSection()) return;
     auto* box = new QMessageBox(this);
-    box->setText(page_->deleteTitle());
-    box->setInformativeText(fromView(SongPageModel::deleteMessage));
+    box->setText(page_->prompts().deleteTitle());
+    box->setInformativeText(fromView(SongSectionPrompts::deleteMessage));
     box->setStyleSheet(QStringLiteral("QLabel { min-width: 380px; }"));
     QPushButton* remove =
         box->addButton(QStringLiteral("Delete Section"), QMessageBox::DestructiveRole);
@@ -536,9 +537,9 @@ void SongView::showDeleteConfirmation() {
         deleteConfirmation_ = nullptr;
         box->deleteLater();
         if (confirmed)
-            page_->confirmDeleteSection();
+            page_->prompts().confirmDeleteSection();
         else
-            page_->setDeletingSection(std::nullopt);
+            page_->prompts().setDeletingSection(std::nullopt);
     });
     deleteConfirmation_ = box;
     box->open();
@@ -568,7 +569,7 @@ void SongView::dropEvent(QDropEvent* event) {
 }
 
 void SongView::showMIDIQuestion() {
-    const std::optional<MIDIImportQuestion> question = page_->midiQuestion();
+    const std::optional<MIDIImportQuestion> question = drops_->midiQuestion();
     if (midiAlert_) {
         midiAlert_->disconnect(this);
         midiAlert_->close();
@@ -580,7 +581,7 @@ void SongView::showMIDIQuestion() {
     box->setText(question->title);
     // Room for the question on one or two lines rather than a narrow column.
     box->setStyleSheet(QStringLiteral("QLabel { min-width: 380px; }"));
-    box->setInformativeText(SongPageModel::midiMessage(*question));
+    box->setInformativeText(SongDrops::midiMessage(*question));
     QPushButton* use = box->addButton(QStringLiteral("Use the File's"), QMessageBox::AcceptRole);
     QPushButton* keep = box->addButton(QStringLiteral("Keep the Song's"), QMessageBox::RejectRole);
     box->setEscapeButton(keep);
@@ -589,7 +590,7 @@ void SongView::showMIDIQuestion() {
         const bool useFile = box->clickedButton() == use;
         midiAlert_ = nullptr;
         box->deleteLater();
-        page_->answerMIDIQuestion(asked, useFile);
+        drops_->answerMIDIQuestion(asked, useFile);
     });
     midiAlert_ = box;
     box->open();

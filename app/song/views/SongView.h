@@ -19,6 +19,7 @@
 
 #include "app/shell/DetailView.h"
 #include "app/shell/ViewEnvironment.h"
+#include "app/song/SongDrops.h"
 #include "app/song/SongPageModel.h"
 #include "core/library/SongNode.h"
 
@@ -43,8 +44,8 @@ class SongView : public QWidget, public DetailView::Page {
 
   public:
     static constexpr double wideFrom = SongPageModel::wideFrom;
-    static constexpr std::string_view dropHintText = SongPageModel::dropHintText;
-    static constexpr std::string_view midiMessageEnding = SongPageModel::midiMessageEnding;
+    static constexpr std::string_view dropHintText = SongDrops::dropHintText;
+    static constexpr std::string_view midiMessageEnding = SongDrops::midiMessageEnding;
 
     // Makes the detail pane show this page for a selected song.
     static void registerPage();
@@ -64,7 +65,7 @@ class SongView : public QWidget, public DetailView::Page {
     }
     static bool isWide(double width) { return SongPageModel::isWide(width); }
 
-    bool handleDrop(const QList<QUrl>& urls) { return page_->handleDrop(urls); }
+    bool handleDrop(const QList<QUrl>& urls) { return drops_->handleDrop(urls); }
 
     const SongNode& song() const { return page_->song(); }
     bool corkboardOn() const { return page_->corkboardOn(); }
@@ -85,13 +86,13 @@ class SongView : public QWidget, public DetailView::Page {
     bool railShown() const;
 
     // The "New Section" alert; "Add" submits the name.
-    void setAddingCustomSection(bool adding) { page_->setAddingCustomSection(adding); }
-    void submitCustomSection(const QString& name) { page_->submitCustomSection(name); }
+    void setAddingCustomSection(bool adding) { page_->prompts().setAddingCustomSection(adding); }
+    void submitCustomSection(const QString& name) { page_->prompts().submitCustomSection(name); }
     // The delete confirmation of a custom section.
     void setDeletingSection(std::optional<std::string> sectionID) {
-        page_->setDeletingSection(std::move(sectionID));
+        page_->prompts().setDeletingSection(std::move(sectionID));
     }
-    void confirmDeleteSection() { page_->confirmDeleteSection(); }
+    void confirmDeleteSection() { page_->prompts().confirmDeleteSection(); }
     void toggleCorkboard() { page_->toggleCorkboard(); }
 
   protected:
@@ -123,6 +124,7 @@ class SongView : public QWidget, public DetailView::Page {
     AppModel& model_;
     // The header, which holds it, goes in the destructor's body, before it.
     std::unique_ptr<SongPageModel> page_;
+    std::unique_ptr<SongDrops> drops_;
     bool builtCorkboard_ = false;
     bool destroying_ = false;
 

@@ -1,4 +1,7 @@
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
+#include "core/library/PackageFolders.h"
 #include "core/library/SearchIndex.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
@@ -521,4 +525,137 @@ TEST_F(SearchIndexBuild, ASongThatChangedIsIndexedAgainInItsPlace) {
     const SongNode unknown = songNode(dir / "X.cwso", "00000000-0000-0000-0000-000000000009", "X");
     EXPECT_FALSE(index.update(library, unknown.meta, unknown.url));
     EXPECT_EQ(index.entries(), rebuilt.entries());
+}
+
+// ---- Updating from a snapshot ----------------------------------------------------------
+
+namespace {
+
+// A real library of a project with two albums and loose songs, each song with lyrics.
+// Public: the edits of the table below work on it.
+class SearchIndexUpdate : public ::testing::Test {
+  public:
+    void SetUp() override {
+        PackageFolders folders(library);
+        band = folders.createProject("Band");
+        first = folders.createAlbum("First", band);
+        second = folders.createAlbum("Second", band);
+        for (const char* title : {"Amber", "Basalt", "Cobalt"})
+            addSong(title, first);
+        for (const char* title : {"Dune", "Ember"})
+            addSong(title, second);
+        for (const char* title : {"Flint", "Garnet"})
+            addSong(title, std::nullopt);
+    }
+
+    fs::path addSong(const std::string& title, const std::optional<fs::path>& album) {
+        const fs::path song = PackageFolders(library).createSong(title, band, album);
+        writeFile(song / "lyrics.md", "the words of " + title + "\nsung slowly\n");
+        return song;
+    }
+    const SongNode& song(const LibrarySnapshot& snapshot, std::string_view title) {
+        for (const SongNode* node : snapshot.allSongs())
+            if (node->title() == title) return *node;
+        throw std::runtime_error("no song " + std::string(title));
+    }
+
+    TempDir dir;
+    Library library{dir.path(), nullptr, std::chrono::seconds(5)};
+    fs::path band, first, second;
+};
+
+}  // namespace
+
+TEST_F(SearchIndexUpdate, SongBySongGivesTheHitsOfARebuild) {
+    struct Edit {
+        const char* what;
+        std::function<void(SearchIndexUpdate&, const LibrarySnapshot&)> make;
+        // Songs read by the update; the others are kept as they were.
+        std::size_t read;
+    };
+    const std::vector<Edit> edits{
+        {"a song added to an album",
+         [](SearchIndexUpdate& t, const LibrarySnapshot&) { t.addSong("Beryl", t.first); }, 1},
+        {"a loose song added",
+         [](SearchIndexUpdate& t, const LibrarySnapshot&) { t.addSong("Agate", std::nullopt); }, 1},
+        {"a song renamed",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             PackageFolders(t.library).renamePackage<SongMeta>(t.song(s, "Basalt").url, "Quartz");
+         },
+         1},
+        {"a song deleted",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             fs::remove_all(t.song(s, "Dune").url);
+         },
+         0},
+        {"a text changed",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             writeFile(t.song(s, "Ember").url / "lyrics.md", "a new verse entirely\n");
+         },
+         1},
+        {"a section added with its text",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             const fs::path url = t.song(s, "Flint").url;
+             writeFile(url / "Bridge.md", "a bridge of stones\n");
+             t.library.updateMeta<SongMeta>(url, [](SongMeta& meta) {
+                 meta.customSections.push_back({"b1", "Bridge", "Bridge.md"});
+             });
+         },
+         1},
+        {"the track order changed",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             PackageFolders(t.library).setTrackOrder(
+                 t.first,
+                 {t.song(s, "Cobalt").id(), t.song(s, "Quartz").id(), t.song(s, "Amber").id()});
+         },
+         // Reversed: two of the three songs are read again in their new places.
+         2},
+        {"a song moved to another album",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             PackageFolders(t.library).moveSong(t.song(s, "Amber").url, t.band, t.second, 0);
+         },
+         1},
+        {"nothing changed", [](SearchIndexUpdate&, const LibrarySnapshot&) {}, 0},
+    };
+    // Each edit is made on the library the ones before it left.
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const LibrarySnapshot before = LibraryLoad(library).load();
+        SearchIndex index = SearchIndex::build(library, before);
+        edit.make(*this, before);
+        const LibrarySnapshot after = LibraryLoad(library).load();
+        EXPECT_EQ(index.update(library, after), edit.read);
+        const SearchIndex rebuilt = SearchIndex::build(library, after);
+        EXPECT_EQ(index.entries(), rebuilt.entries());
+        for (const char* query : {"words", "the", "slowly", "verse", "stones", "quartz", "basalt",
+                                  "beryl", "agate", "dune", "amber", "ob", "e"}) {
+            SCOPED_TRACE(query);
+            EXPECT_EQ(index.search(query), rebuilt.search(query));
+        }
+        // The updated index is updated again like any other.
+        EXPECT_EQ(index.update(library, after), 0u);
+    }
+}
+
+TEST_F(SearchIndexUpdate, AnAlbumRenamedChangesItsSongsContextsAndALargeChangeIsABuild) {
+    const LibrarySnapshot before = LibraryLoad(library).load();
+    SearchIndex index = SearchIndex::build(library, before);
+    PackageFolders(library).renamePackage<AlbumMeta>(second, "Later");
+    const LibrarySnapshot renamed = LibraryLoad(library).load();
+    // The album's folder moved, so its two songs are read from their new place.
+    EXPECT_EQ(index.update(library, renamed), 2u);
+    EXPECT_EQ(index.entries(), SearchIndex::build(library, renamed).entries());
+    EXPECT_EQ(index.search("dune").at(0).context, "Band · Later");
+
+    // Most songs new: read all at once, with the same outcome.
+    for (const char* title : {"H1", "H2", "H3", "H4", "H5", "H6", "H7", "H8"})
+        addSong(title, std::nullopt);
+    const LibrarySnapshot grown = LibraryLoad(library).load();
+    EXPECT_EQ(index.update(library, grown), grown.allSongs().size());
+    EXPECT_EQ(index.entries(), SearchIndex::build(library, grown).entries());
+
+    // An index made from entries alone knows no folders: every song is read.
+    SearchIndex bare(index.entries());
+    EXPECT_EQ(bare.update(library, grown), grown.allSongs().size());
+    EXPECT_EQ(bare.search("h4"), index.search("h4"));
 }

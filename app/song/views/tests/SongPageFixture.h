@@ -68,8 +68,10 @@ class SongPageTest : public SongTest {
         if (!view) throw std::runtime_error("the detail pane shows no song page");
         return *view;
     }
-    // Lays out and delivers what waits, without moving time.
-    static void settleWidgets() {
+    // Lets the library's reloads come back, then lays out and delivers what waits,
+    // without moving time.
+    void settleWidgets() {
+        settle();
         for (int round = 0; round < 3; ++round) {
             QApplication::sendPostedEvents();
             QApplication::processEvents();
@@ -77,7 +79,7 @@ class SongPageTest : public SongTest {
     }
 
     // Clicks the item of a section menu with the mouse while the menu is open.
-    static void chooseFromMenu(QWidget* button, const QString& itemText) {
+    void chooseFromMenu(QWidget* button, const QString& itemText) {
         const bool chosen = testsupport::chooseFromMenu(button, itemText);
         settleWidgets();
         EXPECT_TRUE(chosen) << "no menu item " << itemText.toStdString();

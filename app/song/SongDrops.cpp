@@ -1,0 +1,65 @@
+#include "app/song/SongDrops.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/library/LibraryModels.h"
+#include "app/parts/PartsModel.h"
+#include "app/song/SongPageModel.h"
+#include "core/model/LibraryLayout.h"
+#include "core/model/TakeList.h"
+#include "core/text/Unicode.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+SongDrops::SongDrops(SongPageModel& page, QObject* parent) : QObject(parent), page_(page) {
+    if (page_.parts_)
+        connect(page_.parts_, &PartsModel::midiImportQuestionChanged, this,
+                &SongDrops::midiQuestionChanged);
+}
+
+bool SongDrops::handleDrop(const QList<QUrl>& urls) {
+    std::vector<fs::path> midi;
+    std::vector<fs::path> audio;
+    for (const QUrl& url : urls) {
+        // Only files on this computer: anything else is never fetched.
+        if (!url.isLocalFile()) continue;
+        const fs::path file = url.toLocalFile().toStdString();
+        const std::string extension = text::lowercased(file.extension().string());
+        if (extension == "." + std::string(LibraryLayout::midiExtension) || extension == ".midi")
+            midi.push_back(file);
+        else if (isAudioFileName(file.filename().string()))
+            audio.push_back(file);
+    }
+    if (page_.parts_) {
+        // A copy: each import may reload the library the song came from.
+        const SongNode song = page_.song();
+        for (const fs::path& file : midi)
+            page_.parts_->importMIDI(file, song);
+    }
+    if (audio.empty()) return !midi.empty();
+    const std::vector<std::string>& order = page_.song().meta.sectionOrder;
+    if (std::ranges::find(order, "takes") == order.end()) page_.addSection("takes");
+    // Analysing the new takes comes with the takes card.
+    page_.models().takes.importTakes(audio, page_.song().meta.id);
+    return true;
+}
+
+std::optional<MIDIImportQuestion> SongDrops::midiQuestion() const {
+    return page_.parts_ ? page_.parts_->midiImportQuestion() : std::nullopt;
+}
+
+QString SongDrops::midiMessage(const MIDIImportQuestion& question) {
+    return question.message + QString::fromUtf8(midiMessageEnding.data(),
+                                                static_cast<qsizetype>(midiMessageEnding.size()));
+}
+
+void SongDrops::answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo) {
+    if (page_.parts_) page_.parts_->answerMIDIImport(question, useFileTempo);
+}
+
+}  // namespace cadrillo
