@@ -185,7 +185,9 @@ void LibraryItems::rename(PackageRef ref, std::string_view title) {
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    model_.reloadThen({});
+    // The folder took the new title, and with it every path beneath it: the next page
+    // must not be made from the old ones, so this read waits.
+    model_.reloadNow();
 }
 
 void LibraryItems::setArt(PackageRef ref, const fs::path& image) {
@@ -256,7 +258,8 @@ void LibraryItems::moveSongs(const std::vector<UUID>& songIDs, UUID projectID,
             return model_.reportAndReload(error);
         }
     }
-    model_.reloadThen({});
+    // Moved folders change the paths of everything in them, as a rename does.
+    model_.reloadNow();
 }
 
 // ---- Recently Deleted ----

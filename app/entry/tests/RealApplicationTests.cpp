@@ -180,10 +180,15 @@ TEST_F(RealApplication, EditsPendingWhenThePageChangesAreKeptAndReachNoClosedPag
     QTest::keyClicks(lyrics->editor(), QStringLiteral("on the water"));
     models.selection.setSelection(SidebarItem::project(model.snapshot().projects.front().id()));
     ASSERT_TRUE(eventually([&] { return window.findChild<ProjectView*>() != nullptr; }));
-    // The album's folder may have taken its new title by now.
+    std::string written;
     EXPECT_TRUE(eventually([&] {
-        return readFile(model.snapshot().song(songID)->url / "lyrics.md") == "Lights\non the water";
-    }));
+        // The album's folder takes its new title while the library is read again.
+        std::error_code missing;
+        const fs::path file = model.snapshot().song(songID)->url / "lyrics.md";
+        if (!fs::exists(file, missing)) return false;
+        written = readFile(file);
+        return written == "Lights\non the water";
+    })) << written;
     EXPECT_TRUE(eventually([&] {
         return model.snapshot().album(albumID) &&
                model.snapshot().album(albumID)->title() == "Tides";

@@ -116,7 +116,9 @@ class MetronomeViewTest : public AppModelTest {
         if (!layer->panel()) throw std::runtime_error("the panel did not open");
         return *layer->panel();
     }
-    static void settleWidgets() {
+    // Background work (the library read again after a write) first, then the widgets.
+    void settleWidgets() {
+        settle();
         for (int round = 0; round < 3; ++round) {
             QApplication::sendPostedEvents();
             QApplication::processEvents();

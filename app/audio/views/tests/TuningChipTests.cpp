@@ -104,6 +104,7 @@ TEST_F(Chip, AClickAddsTheChordShapesSectionWhenMissingAndAsksForTheTuning) {
     QObject::connect(&models->selection, &LibrarySelection::tuningRequestChanged,
                      [&] { ++requests; });
     QTest::mouseClick(chip.get(), Qt::LeftButton);
+    settle();
     EXPECT_EQ(stored().sectionOrder,
               (std::vector<std::string>{"lyrics", "checklist", "takes", "chordShapes"}));
     EXPECT_EQ(stored().unknownFields.at("kept"), JSONValue(std::string("yes")));
@@ -136,6 +137,7 @@ TEST_F(Chip, AClickOnASongThatCannotBeWrittenReportsReloadsAndStillRequests) {
         int loads = 0;
         QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
         chip->click();
+        settle();
         int failures = 0;
         if (!model->errorMessage()) failures |= 1;
         if (loads == 0) failures |= 2;
