@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/sync/FileTimes.h"
 #include "core/text/Unicode.h"
 
 namespace cadrillo::BeneathRoot {
@@ -76,28 +77,8 @@ struct Listing {
     bool recent = false;
 };
 
-// How far the times a file system gives changes may lag behind the clock.
-constexpr long clockTickNanoseconds = 100'000'000;
-
-bool isRecent(const struct timespec& changed, const struct timespec& listedAt) {
-    const long long lag =
-        (static_cast<long long>(listedAt.tv_sec) - changed.tv_sec) * 1'000'000'000LL +
-        (listedAt.tv_nsec - changed.tv_nsec);
-    return lag < clockTickNanoseconds;
-}
-
-struct timespec wallClock() {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 Listing list(int folder, const fs::path& folderPath, const struct stat& before) {
-    const struct timespec listedAt = wallClock();
+    const struct timespec listedAt = FileTimes::now();
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) fail("cannot list folder", folderPath, errno);
     DIR* dir = ::fdopendir(listing);
@@ -109,7 +90,7 @@ Listing list(int folder, const fs::path& folderPath, const struct stat& before) 
     Listing out{.changed = before.st_ctim,
                 .modified = before.st_mtim,
                 .byNFC = {},
-                .recent = isRecent(before.st_ctim, listedAt)};
+                .recent = FileTimes::isRecent(before.st_ctim, listedAt)};
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
@@ -144,8 +125,8 @@ class Listings {
         {
             const std::lock_guard lock(mutex_);
             const auto known = listings_.find(key);
-            if (known != listings_.end() && sameTime(known->second.changed, st.st_ctim) &&
-                sameTime(known->second.modified, st.st_mtim)) {
+            if (known != listings_.end() && FileTimes::same(known->second.changed, st.st_ctim) &&
+                FileTimes::same(known->second.modified, st.st_mtim)) {
                 auto found = entryIn(known->second, wanted);
                 if (found || !known->second.recent) return found;
             }
@@ -186,8 +167,8 @@ class Listings {
         const auto known = listings_.find(Key{before.st_dev, before.st_ino});
         if (known == listings_.end()) return;
         Listing& listing = known->second;
-        if (!sameTime(listing.changed, before.st_ctim) ||
-            !sameTime(listing.modified, before.st_mtim) || listing.byNFC.contains(name)) {
+        if (!FileTimes::same(listing.changed, before.st_ctim) ||
+            !FileTimes::same(listing.modified, before.st_mtim) || listing.byNFC.contains(name)) {
             names_ -= listing.byNFC.size();
             listings_.erase(known);
             return;
