@@ -160,10 +160,12 @@ void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
                                   const SyncStoredState& state) const {
     JSONObject files;
     auto was = saved.files.begin();
+    // One comparison of the paths for each note: a checkpoint walks the whole state.
     for (const auto& [path, file] : state.files) {
-        for (; was != saved.files.end() && was->first < path; ++was)
+        int order = -1;
+        for (; was != saved.files.end() && (order = was->first.compare(path)) < 0; ++was)
             files.emplace(was->first, JSONValue());
-        if (was != saved.files.end() && was->first == path) {
+        if (was != saved.files.end() && order == 0) {
             if (!(was->second == file)) files.emplace(path, file.toJSON());
             ++was;
         } else {
