@@ -165,8 +165,20 @@ std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
 std::string LibraryJSONEncoder::encode(void (*print)(const void*, JSONTextWriter&),
                                        const void* what) const {
     // The text is made in a buffer that keeps its room from one write to the next, so a
-    // large record is not copied over and over as it grows.
+    // large record is not copied over and over as it grows. A record printing its fields
+    // may write another text meanwhile; that one gets a string of its own.
     thread_local std::string buffer;
+    thread_local bool inUse = false;
+    if (inUse) {
+        std::string text;
+        JSONTextWriter out(style_, text);
+        print(what, out);
+        return text;
+    }
+    struct Use {
+        Use() { inUse = true; }
+        ~Use() { inUse = false; }
+    } use;
     buffer.clear();
     JSONTextWriter out(style_, buffer);
     print(what, out);

@@ -214,6 +214,14 @@ TEST(RecordCoding, WholeNumbersMustFitTheirType) {
 
 namespace {
 
+// A value that writes a text of its own while the record holding it is printed.
+struct WritesText {
+    JSONValue toJSON() const {
+        return JSONValue(makeLibraryJSONEncoder().encode(JSONValue(JSONArray{1, "inner"})));
+    }
+    static WritesText fromJSON(const JSONValue&) { return {}; }  // never read here
+};
+
 // A record printed straight from its fields, with the calls that could print differently
 // from the value the same calls build.
 struct Printed {
@@ -222,6 +230,7 @@ struct Printed {
     std::vector<bool> flags{true, false};
     std::optional<Date> when;
     std::vector<Printed> children;
+    WritesText inner;
     JSONObject unknownFields;
 
     static constexpr std::array<std::string_view, 3> ownKeys{"name", "level", "flags"};
@@ -238,6 +247,7 @@ struct Printed {
         w.set("fixed", true);
         w.set("made", JSONValue(JSONArray{1, "two"}));
         w.set("literal", "text");
+        w.set("inner", inner);
         if (!children.empty()) w.set("children", children);
         w.setUnknown(unknownFields, ownKeys);
         return std::move(w).finish();
