@@ -12,6 +12,7 @@
 
 #include "bench/common/RatioReporter.h"
 #include "core/model/LibraryJSON.h"
+#include "core/model/RecordCoding.h"
 #include "core/model/SongMeta.h"
 #include "core/model/UUID.h"
 
@@ -74,10 +75,18 @@ const std::string& recordText() {
 
 void writeTyped(benchmark::State& state) {
     for (auto _ : state) {
-        auto text = makeLibraryJSONEncoder().encode(typedRecord().toJSON());
+        auto text = encodeRecord(typedRecord());
         benchmark::DoNotOptimize(text);
     }
     state.counters["bytes"] = static_cast<double>(recordText().size());
+}
+
+// The record made into a value first, then the value printed.
+void writeThroughValue(benchmark::State& state) {
+    for (auto _ : state) {
+        auto text = makeLibraryJSONEncoder().encode(typedRecord().toJSON());
+        benchmark::DoNotOptimize(text);
+    }
 }
 
 void writeNlohmann(benchmark::State& state) {
@@ -105,6 +114,10 @@ void readNlohmann(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(writeTyped)->Name("write/song record")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(writeThroughValue)
+    ->Name("write/through the value")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(writeNlohmann)->Name("write/nlohmann dump")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readTyped)->Name("read/song record")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readNlohmann)->Name("read/nlohmann parse")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -122,6 +135,7 @@ int main(int argc, char** argv) {
                         a / b);
     };
     compare("write", "write/song record", "write/nlohmann dump");
+    compare("write through the value", "write/through the value", "write/nlohmann dump");
     compare("read", "read/song record", "read/nlohmann parse");
     benchmark::Shutdown();
     return 0;

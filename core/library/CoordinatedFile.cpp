@@ -584,7 +584,7 @@ std::string readAsItStands(const fs::path& file, Timeout timeout,
     return readWithDeadline(file, timeout, true, maxSize);
 }
 
-void write(std::string_view bytes, const fs::path& file, Timeout lockTimeout) {
+void write(std::string_view bytes, const fs::path& file, Timeout lockTimeout, bool durable) {
     const fs::path folder = folderOf(file);
     UpdateLock::Hold* const hold = heldHere(file);
     const FileDescriptor lock =
@@ -600,7 +600,7 @@ void write(std::string_view bytes, const fs::path& file, Timeout lockTimeout) {
         if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
             fail("cannot write file", file, errno);
         writeAll(fd.get(), bytes, file);
-        if (::fsync(fd.get()) != 0) fail("cannot write file", file, errno);
+        if (durable && ::fsync(fd.get()) != 0) fail("cannot write file", file, errno);
         if (hold) {
             // Locked before it takes the file's place, so the hold goes on over the new
             // file and nobody gets in between. Nobody else knows the file yet.
@@ -615,7 +615,7 @@ void write(std::string_view bytes, const fs::path& file, Timeout lockTimeout) {
         throw;
     }
     if (hold) hold->locked = std::move(fd);
-    syncFolder(folder);
+    if (durable) syncFolder(folder);
     removeStaleTemporaryFiles(folder);
 }
 

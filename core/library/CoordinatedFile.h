@@ -69,8 +69,10 @@ std::string readAsItStands(const std::filesystem::path& file, Timeout timeout,
 // folder must exist. Temporary files of that pattern in the folder that are older than
 // `staleTemporaryAge` (left by a writer that was killed) are removed afterwards. A lock
 // on the file held elsewhere past `lockTimeout` throws TimedOut and changes nothing.
+// `durable` false leaves out both syncs, for files that are only a cache checked when
+// read: a crash may then leave the old file, or the new one empty or cut short.
 void write(std::string_view bytes, const std::filesystem::path& file,
-           Timeout lockTimeout = lockWaitLimit);
+           Timeout lockTimeout = lockWaitLimit, bool durable = true);
 
 // Moves a file or folder. Never replaces: an existing destination fails with
 // std::errc::file_exists and leaves both items as they were. Across file systems the

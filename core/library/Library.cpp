@@ -14,6 +14,7 @@
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/LibraryLayout.h"
+#include "core/model/RecordCoding.h"
 #include "core/model/UserError.h"
 #include "core/text/UTF8.h"
 
@@ -326,7 +327,7 @@ void Library::writeMeta(const T& meta, const fs::path& folder) {
     const fs::path file = folder / std::string(T::fileName);
     const auto lock = lockForUpdate(file);
     keepUndecodableRecord<T>(*this, folder);
-    writeData(makeLibraryJSONEncoder().encode(meta.toJSON()), file);
+    writeData(encodeRecord(meta), file);
 }
 
 template <PackageMeta T>
@@ -337,7 +338,7 @@ T Library::updateMeta(const fs::path& folder, const std::function<void(T&)>& cha
     change(loaded.meta);
     // Held since it was read, so bytes that decoded then decode now.
     if (loaded.isDamaged) keepUndecodableRecord<T>(*this, folder);
-    writeData(makeLibraryJSONEncoder().encode(loaded.meta.toJSON()), file);
+    writeData(encodeRecord(loaded.meta), file);
     return std::move(loaded.meta);
 }
 

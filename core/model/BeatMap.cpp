@@ -196,7 +196,12 @@ double roundedToMilliseconds(double t) {
 }  // namespace
 
 JSONValue BeatMap::toJSON() const {
-    JSONArray written;
+    return writeFields(RecordWriter{});
+}
+
+template <class Writer>
+typename Writer::Result BeatMap::writeFields(Writer w) const {
+    std::vector<double> written;
     written.reserve(times.size());
     std::int64_t writtenBarOne = barOne;
     double previous = 0;
@@ -219,13 +224,15 @@ JSONValue BeatMap::toJSON() const {
             written.emplace_back(t.value());
         writtenBarOne = barOne;
     }
-    RecordWriter w;
-    w.set("times", JSONValue(std::move(written)));
+    w.set("times", written);
     w.set("barOne", writtenBarOne);
     w.set("from", origin);
     if (movedByHand) w.set("movedByHand", true);
     w.setUnknown(unknownFields, ownKeys);
     return std::move(w).finish();
 }
+
+template JSONValue BeatMap::writeFields(RecordWriter) const;
+template void BeatMap::writeFields(RecordPrinter) const;
 
 }  // namespace cadrillo

@@ -83,6 +83,9 @@ struct BeatMap {
     // Times are written rounded to milliseconds; a beat that would then equal the one
     // before it is left out, so the written times stay strictly increasing.
     JSONValue toJSON() const;
+    // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const;
 
     friend bool operator==(const BeatMap&, const BeatMap&) = default;
 };

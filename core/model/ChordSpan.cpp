@@ -19,7 +19,11 @@ ChordSpan ChordSpan::fromJSON(const JSONValue& value) {
 }
 
 JSONValue ChordSpan::toJSON() const {
-    RecordWriter w;
+    return writeFields(RecordWriter{});
+}
+
+template <class Writer>
+typename Writer::Result ChordSpan::writeFields(Writer w) const {
     w.set("start", start);
     w.set("end", end);
     w.set("chord", chord);
@@ -27,6 +31,9 @@ JSONValue ChordSpan::toJSON() const {
     if (fixed) w.set("fixed", true);
     return std::move(w).finish();
 }
+
+template JSONValue ChordSpan::writeFields(RecordWriter) const;
+template void ChordSpan::writeFields(RecordPrinter) const;
 
 }  // namespace cadrillo
 

@@ -23,6 +23,9 @@ struct ChordSpan {
     // "not a chord span" when the values break the invariant.
     static ChordSpan fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
+    // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const;
 
     friend bool operator==(const ChordSpan&, const ChordSpan&) = default;
 };

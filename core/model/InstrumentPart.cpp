@@ -49,7 +49,11 @@ InstrumentPart InstrumentPart::fromJSON(const JSONValue& value) {
 }
 
 JSONValue InstrumentPart::toJSON() const {
-    RecordWriter w;
+    return writeFields(RecordWriter{});
+}
+
+template <class Writer>
+typename Writer::Result InstrumentPart::writeFields(Writer w) const {
     w.set("id", id);
     w.set("title", title);
     w.set("file", file);
@@ -67,5 +71,8 @@ JSONValue InstrumentPart::toJSON() const {
     w.setUnknown(unknownFields, ownKeys);
     return std::move(w).finish();
 }
+
+template JSONValue InstrumentPart::writeFields(RecordWriter) const;
+template void InstrumentPart::writeFields(RecordPrinter) const;
 
 }  // namespace cadrillo

@@ -62,6 +62,9 @@ class InstrumentPart {
     // Only a non-object or a missing or non-text "file" fails (DecodingError).
     static InstrumentPart fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
+    // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const;
 
     friend bool operator==(const InstrumentPart&, const InstrumentPart&) = default;
 

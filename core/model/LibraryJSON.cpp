@@ -83,78 +83,6 @@ void appendString(std::string_view s, bool escapeSlashes, std::string& out) {
     out.push_back('"');
 }
 
-// Prints straight from the value, laid out as nlohmann's dump lays it out (two spaces a
-// level, ": " after keys when pretty), without first copying the value into a document.
-class Printer {
-  public:
-    Printer(const JSONTextStyle& style, std::string& out) : style_(style), out_(out) {}
-
-    void print(const JSONValue& v, std::size_t level) {
-        switch (v.kind()) {
-            case JSONValue::Kind::null:
-                out_ += "null";
-                return;
-            case JSONValue::Kind::boolean:
-                out_ += *v.asBool() ? "true" : "false";
-                return;
-            case JSONValue::Kind::number:
-                appendNumber(*v.asNumber(), out_);
-                return;
-            case JSONValue::Kind::string:
-                appendString(*v.asString(), style_.escapeSlashes, out_);
-                return;
-            case JSONValue::Kind::array: {
-                const auto& array = *v.asArray();
-                if (array.empty()) {
-                    out_ += "[]";
-                    return;
-                }
-                out_.push_back('[');
-                bool first = true;
-                for (const auto& e : array) {
-                    if (!first) out_.push_back(',');
-                    first = false;
-                    newLine(level + 1);
-                    print(e, level + 1);
-                }
-                newLine(level);
-                out_.push_back(']');
-                return;
-            }
-            case JSONValue::Kind::object: {
-                const auto& object = *v.asObject();
-                if (object.empty()) {
-                    out_ += "{}";
-                    return;
-                }
-                out_.push_back('{');
-                bool first = true;
-                for (const auto& [key, e] : object) {
-                    if (!first) out_.push_back(',');
-                    first = false;
-                    newLine(level + 1);
-                    appendString(key, style_.escapeSlashes, out_);
-                    out_ += style_.pretty ? ": " : ":";
-                    print(e, level + 1);
-                }
-                newLine(level);
-                out_.push_back('}');
-                return;
-            }
-        }
-    }
-
-  private:
-    void newLine(std::size_t level) {
-        if (!style_.pretty) return;
-        out_.push_back('\n');
-        out_.append(2 * level, ' ');
-    }
-
-    const JSONTextStyle& style_;
-    std::string& out_;
-};
-
 bool allNumbersFinite(const JSONValue& v) {
     switch (v.kind()) {
         case JSONValue::Kind::number:
@@ -174,15 +102,86 @@ bool allNumbersFinite(const JSONValue& v) {
 
 }  // namespace
 
+void JSONTextWriter::number(double d) {
+    appendNumber(d, out_);
+}
+
+void JSONTextWriter::string(std::string_view s) {
+    appendString(s, style_.escapeSlashes, out_);
+}
+
+// Straight from the value, without first copying it into a document. Object keys come
+// out sorted by their bytes, as the map keeps them.
+void JSONTextWriter::value(const JSONValue& v, std::size_t level) {
+    switch (v.kind()) {
+        case JSONValue::Kind::null:
+            null();
+            return;
+        case JSONValue::Kind::boolean:
+            boolean(*v.asBool());
+            return;
+        case JSONValue::Kind::number:
+            number(*v.asNumber());
+            return;
+        case JSONValue::Kind::string:
+            string(*v.asString());
+            return;
+        case JSONValue::Kind::array: {
+            const auto& array = *v.asArray();
+            open('[');
+            bool first = true;
+            for (const auto& e : array) {
+                next(first, level);
+                first = false;
+                value(e, level + 1);
+            }
+            close(']', array.empty(), level);
+            return;
+        }
+        case JSONValue::Kind::object: {
+            const auto& object = *v.asObject();
+            open('{');
+            bool first = true;
+            for (const auto& [k, e] : object) {
+                next(first, level);
+                first = false;
+                key(k);
+                value(e, level + 1);
+            }
+            close('}', object.empty(), level);
+            return;
+        }
+    }
+}
+
 std::string LibraryJSONEncoder::encode(const JSONValue& value) const {
     if (style_.refuseNonFinite && !allNumbersFinite(value))
         throw std::invalid_argument("a number that is not finite");
-    // Object keys come out sorted by their bytes, as the map keeps them. The text is
-    // made in a buffer that keeps its room from one write to the next, so a large record
-    // is not copied over and over as it grows.
+    return encode(
+        [](const void* v, JSONTextWriter& out) { out.value(*static_cast<const JSONValue*>(v), 0); },
+        &value);
+}
+
+std::string LibraryJSONEncoder::encode(void (*print)(const void*, JSONTextWriter&),
+                                       const void* what) const {
+    // The text is made in a buffer that keeps its room from one write to the next, so a
+    // large record is not copied over and over as it grows. A record printing its fields
+    // may write another text meanwhile; that one gets a string of its own.
     thread_local std::string buffer;
+    thread_local bool inUse = false;
+    if (inUse) {
+        std::string text;
+        JSONTextWriter out(style_, text);
+        print(what, out);
+        return text;
+    }
+    struct Use {
+        Use() { inUse = true; }
+        ~Use() { inUse = false; }
+    } use;
     buffer.clear();
-    Printer(style_, buffer).print(value, 0);
+    JSONTextWriter out(style_, buffer);
+    print(what, out);
     std::string text(buffer);
     if (buffer.capacity() > (std::size_t(1) << 24)) std::string().swap(buffer);
     return text;

@@ -19,6 +19,46 @@ struct JSONTextStyle {
     bool refuseNonFinite = false;
 };
 
+// Prints JSON text piece by piece, laid out as nlohmann's dump lays it out (two spaces a
+// level, ": " after keys when pretty). The encoder prints whole values with it; records
+// print their fields with it straight from the typed values (RecordCoding.h).
+class JSONTextWriter {
+  public:
+    JSONTextWriter(const JSONTextStyle& style, std::string& out) : style_(style), out_(out) {}
+
+    void value(const JSONValue& v, std::size_t level);
+    void null() { out_ += "null"; }
+    void boolean(bool b) { out_ += b ? "true" : "false"; }
+    void number(double d);
+    void string(std::string_view s);
+
+    // A container's members: open, then each member after `next`, then close. An empty
+    // container prints as "{}" or "[]".
+    void open(char bracket) { out_.push_back(bracket); }
+    void next(bool first, std::size_t level) {
+        if (!first) out_.push_back(',');
+        newLine(level + 1);
+    }
+    void key(std::string_view k) {
+        string(k);
+        out_ += style_.pretty ? ": " : ":";
+    }
+    void close(char bracket, bool empty, std::size_t level) {
+        if (!empty) newLine(level);
+        out_.push_back(bracket);
+    }
+
+  private:
+    void newLine(std::size_t level) {
+        if (!style_.pretty) return;
+        out_.push_back('\n');
+        out_.append(2 * level, ' ');
+    }
+
+    const JSONTextStyle& style_;
+    std::string& out_;
+};
+
 // The library's one JSON writer: keys sorted, whole numbers without a fraction, and by
 // default pretty-printed with plain slashes. Dates and UUIDs arrive as their text forms
 // (see RecordCoding.h), so the writer itself only prints values.
@@ -26,6 +66,10 @@ class LibraryJSONEncoder {
   public:
     explicit LibraryJSONEncoder(JSONTextStyle style = {}) : style_(style) {}
     std::string encode(const JSONValue& value) const;
+    // The text `print` makes; the same buffering as encode().
+    std::string encode(void (*print)(const void* what, JSONTextWriter& out),
+                       const void* what) const;
+    const JSONTextStyle& style() const { return style_; }
 
   private:
     JSONTextStyle style_;

@@ -39,19 +39,22 @@ LyricLineTiming LyricLineTiming::fromJSON(const JSONValue& value) {
 }
 
 JSONValue LyricLineTiming::toJSON() const {
-    RecordWriter w;
+    return writeFields(RecordWriter{});
+}
+
+template <class Writer>
+typename Writer::Result LyricLineTiming::writeFields(Writer w) const {
     w.set("line", line);
     w.set("start", start);
     w.set("end", end);
     w.set("words", words);
-    JSONArray flags;
-    flags.reserve(heard.size());
-    for (bool h : heard)
-        flags.emplace_back(h);
-    w.set("heard", JSONValue(std::move(flags)));
+    w.set("heard", heard);
     if (fixed) w.set("fixed", true);
     return std::move(w).finish();
 }
+
+template JSONValue LyricLineTiming::writeFields(RecordWriter) const;
+template void LyricLineTiming::writeFields(RecordPrinter) const;
 
 }  // namespace cadrillo
 

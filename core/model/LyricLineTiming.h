@@ -25,6 +25,9 @@ struct LyricLineTiming {
     // and "not a lyric timing" when the values break the invariant.
     static LyricLineTiming fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
+    // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const;
 
     friend bool operator==(const LyricLineTiming&, const LyricLineTiming&) = default;
 };

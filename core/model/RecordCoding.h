@@ -3,9 +3,13 @@
 // The coding rules every library record follows: strict identifying fields,
 // lenient other fields and lists, keys a record does not know kept and written back.
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <forward_list>
 #include <limits>
 #include <optional>
 #include <span>
@@ -17,6 +21,7 @@
 #include "core/model/Date.h"
 #include "core/model/EnumCoding.h"
 #include "core/model/JSONValue.h"
+#include "core/model/LibraryJSON.h"
 #include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
@@ -270,6 +275,8 @@ class RecordReader {
 // Builds one record object. Empty optionals are left out.
 class RecordWriter {
   public:
+    using Result = JSONValue;
+
     template <class T>
     void set(std::string_view key, const T& v) {
         object_.insert_or_assign(std::string(key), JSONCodec<T>::write(v));
@@ -304,5 +311,201 @@ class RecordWriter {
   private:
     JSONObject object_;
 };
+
+class RecordPrinter;
+
+// Plain values up to this size are copied into the printer, so that they may be temporaries.
+template <class T>
+inline constexpr bool keptByRecordPrinter = std::is_trivially_copyable_v<T> && sizeof(T) <= 16 &&
+                                            alignof(T) <= 8;
+
+// A record whose fields print straight to text: `writeFields(RecordWriter)` gives its JSON
+// value, `writeFields(RecordPrinter)` prints the same value without building it.
+template <class T>
+concept PrintedRecord = requires(const T& t, RecordPrinter p) {
+    t.writeFields(std::move(p));
+};
+
+template <class T>
+void printJSON(const T& v, JSONTextWriter& out, std::size_t level);
+
+// Prints one record object as the encoder would print the value RecordWriter builds from
+// the same calls: keys sorted by their bytes, a later value for a key replacing an earlier
+// one, unknown keys never replacing the record's own. Values are printed at finish(), so
+// each set() keeps a reference to a value that lives until then; small plain values (and
+// values made for the record) are kept by the printer itself.
+class RecordPrinter {
+  public:
+    using Result = void;
+
+    RecordPrinter(JSONTextWriter& out, std::size_t level) : out_(&out), level_(level) {}
+
+    template <class T>
+    void set(std::string_view key, const T& v) {
+        Entry& e = add(key);
+        e.print = [](const void* p, JSONTextWriter& o, std::size_t l) {
+            printJSON(*static_cast<const T*>(p), o, l);
+        };
+        if constexpr (keptByRecordPrinter<T>) {
+            std::memcpy(e.kept, &v, sizeof(T));
+            e.value = nullptr;
+        } else {
+            e.value = &v;
+        }
+    }
+
+    // A value made for the call only is kept as its JSON value.
+    template <class T>
+    requires(!std::is_lvalue_reference_v<T> &&
+             !keptByRecordPrinter<T>) void set(std::string_view key, T&& v) {
+        set(key, keep(writeJSON(v)));
+    }
+
+    template <class T>
+    void set(std::string_view key, const std::optional<T>& v) {
+        if (v) set(key, *v);
+    }
+
+    void set(std::string_view key, const char* s) {
+        Entry& e = add(key);
+        e.value = s;
+        e.print = [](const void* p, JSONTextWriter& o, std::size_t) {
+            o.string(static_cast<const char*>(p));
+        };
+    }
+
+    void set(std::string_view key, JSONValue&& v) { set(key, keep(std::move(v))); }
+
+    void setUnknown(const JSONObject& unknown, std::span<const std::string_view> ownKeys) {
+        unknown_ = &unknown;
+        ownKeys_ = ownKeys;
+    }
+
+    void finish() &&;
+
+  private:
+    struct Entry {
+        std::string_view key;
+        const void* value = nullptr;
+        void (*print)(const void*, JSONTextWriter&, std::size_t) = nullptr;
+        alignas(8) unsigned char kept[16] = {};
+    };
+
+    Entry& add(std::string_view key) {
+        if (count_ == inlineEntries) {
+            more_.assign(entries_, entries_ + count_);
+            more_.push_back(Entry{key});
+            ++count_;
+            return more_.back();
+        }
+        if (count_ > inlineEntries) {
+            more_.push_back(Entry{key});
+            ++count_;
+            return more_.back();
+        }
+        entries_[count_] = Entry{key};
+        return entries_[count_++];
+    }
+
+    const JSONValue& keep(JSONValue v) {
+        kept_.push_front(std::move(v));
+        return kept_.front();
+    }
+
+    static constexpr std::size_t inlineEntries = 24;
+    JSONTextWriter* out_;
+    std::size_t level_;
+    Entry entries_[inlineEntries];
+    std::vector<Entry> more_;
+    std::size_t count_ = 0;
+    std::forward_list<JSONValue> kept_;
+    const JSONObject* unknown_ = nullptr;
+    std::span<const std::string_view> ownKeys_;
+};
+
+inline void RecordPrinter::finish() && {
+    Entry* begin = count_ > inlineEntries ? more_.data() : entries_;
+    Entry* end = begin + count_;
+    // Stable, so that of two values for one key the later is kept.
+    std::stable_sort(begin, end, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::size_t kept = 0;
+    for (Entry* e = begin; e != end; ++e)
+        if (e + 1 == end || e[1].key != e->key) begin[kept++] = *e;
+    end = begin + kept;
+    const JSONObject empty;
+    const JSONObject& unknown = unknown_ ? *unknown_ : empty;
+    auto isOwn = [&](std::string_view k) {
+        return std::find(ownKeys_.begin(), ownKeys_.end(), k) != ownKeys_.end();
+    };
+    JSONTextWriter& out = *out_;
+    out.open('{');
+    bool first = true;
+    auto printUnknown = [&](const std::string& k, const JSONValue& v) {
+        out.next(first, level_);
+        first = false;
+        out.key(k);
+        out.value(v, level_ + 1);
+    };
+    auto u = unknown.begin();
+    for (Entry* e = begin; e != end; ++e) {
+        for (; u != unknown.end() && std::string_view(u->first) <= e->key; ++u)
+            if (std::string_view(u->first) != e->key && !isOwn(u->first))
+                printUnknown(u->first, u->second);
+        out.next(first, level_);
+        first = false;
+        out.key(e->key);
+        e->print(e->value ? e->value : e->kept, out, level_ + 1);
+    }
+    for (; u != unknown.end(); ++u)
+        if (!isOwn(u->first)) printUnknown(u->first, u->second);
+    out.close('}', first, level_);
+}
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class E>
+struct IsVector<std::vector<E>> : std::true_type {};
+
+template <class T>
+void printJSON(const T& v, JSONTextWriter& out, std::size_t level) {
+    if constexpr (std::is_same_v<T, JSONValue>) {
+        out.value(v, level);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out.boolean(v);
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        out.number(static_cast<double>(v));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        out.string(v);
+    } else if constexpr (IsVector<T>::value) {
+        using E = typename T::value_type;
+        out.open('[');
+        bool first = true;
+        for (const auto& e : v) {
+            out.next(first, level);
+            first = false;
+            printJSON<E>(e, out, level + 1);
+        }
+        out.close(']', v.empty(), level);
+    } else if constexpr (PrintedRecord<T>) {
+        v.writeFields(RecordPrinter(out, level));
+    } else {
+        out.value(JSONCodec<T>::write(v), level);
+    }
+}
+
+// The record's text as the encoder writes its toJSON(), byte for byte; printed straight
+// from its fields where the record can.
+template <class T>
+std::string encodeRecord(const T& record,
+                         const LibraryJSONEncoder& encoder = makeLibraryJSONEncoder()) {
+    if constexpr (PrintedRecord<T>)
+        if (!encoder.style().refuseNonFinite)
+            return encoder.encode(
+                [](const void* r, JSONTextWriter& out) {
+                    static_cast<const T*>(r)->writeFields(RecordPrinter(out, 0));
+                },
+                &record);
+    return encoder.encode(record.toJSON());
+}
 
 }  // namespace cadrillo

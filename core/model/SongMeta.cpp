@@ -58,7 +58,11 @@ SongMeta SongMeta::fromJSON(const JSONValue& value) {
 }
 
 JSONValue SongMeta::toJSON() const {
-    RecordWriter w;
+    return writeFields(RecordWriter{});
+}
+
+template <class Writer>
+typename Writer::Result SongMeta::writeFields(Writer w) const {
     w.set("formatVersion", formatVersion);
     w.set("id", id);
     w.set("title", title);
@@ -81,6 +85,9 @@ JSONValue SongMeta::toJSON() const {
     w.setUnknown(unknownFields, ownKeys);
     return std::move(w).finish();
 }
+
+template JSONValue SongMeta::writeFields(RecordWriter) const;
+template void SongMeta::writeFields(RecordPrinter) const;
 
 std::string SongMeta::sectionTitle(std::string_view sectionID) const {
     if (auto section = builtInSection(sectionID)) return std::string(builtInTitle(*section));

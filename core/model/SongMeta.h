@@ -78,6 +78,9 @@ struct SongMeta {
     // and the section order loses repeated ids.
     static SongMeta fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
+    // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const;
 
     // The title shown for a section id: a built-in title, else the first custom section
     // with that id, else the id itself.

@@ -68,7 +68,11 @@ Take Take::fromJSON(const JSONValue& value) {
 }
 
 JSONValue Take::toJSON() const {
-    RecordWriter w;
+    return writeFields(RecordWriter{});
+}
+
+template <class Writer>
+typename Writer::Result Take::writeFields(Writer w) const {
     w.set("id", id);
     w.set("file", file);
     w.set("title", title);
@@ -91,5 +95,8 @@ JSONValue Take::toJSON() const {
     w.setUnknown(unknownFields, ownKeys);
     return std::move(w).finish();
 }
+
+template JSONValue Take::writeFields(RecordWriter) const;
+template void Take::writeFields(RecordPrinter) const;
 
 }  // namespace cadrillo

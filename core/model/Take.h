@@ -72,6 +72,9 @@ struct Take {
     // Only a non-object or a missing or non-text "file" fails (DecodingError).
     static Take fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
+    // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const;
 
     friend bool operator==(const Take&, const Take&) = default;
 };

@@ -32,10 +32,17 @@ TimeSignature TimeSignature::fromJSON(const JSONValue& value) {
 }
 
 JSONValue TimeSignature::toJSON() const {
-    RecordWriter w;
+    return writeFields(RecordWriter{});
+}
+
+template <class Writer>
+typename Writer::Result TimeSignature::writeFields(Writer w) const {
     w.set("beats", beats);
     w.set("unit", unit);
     return std::move(w).finish();
 }
+
+template JSONValue TimeSignature::writeFields(RecordWriter) const;
+template void TimeSignature::writeFields(RecordPrinter) const;
 
 }  // namespace cadrillo

@@ -30,6 +30,9 @@ struct TimeSignature {
     // Both keys required and whole; validity is the holder's test, not the reader's.
     static TimeSignature fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
+    // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const;
 
     friend bool operator==(const TimeSignature&, const TimeSignature&) = default;
 };

@@ -15,6 +15,7 @@ struct DAWClipStamp {
 };
 
 // The clip files of one session folder, as the applier and the playback plan read them.
+// A plan calls both from several threads at once.
 class DAWClipFiles {
   public:
     virtual ~DAWClipFiles() = default;

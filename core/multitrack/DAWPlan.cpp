@@ -6,6 +6,7 @@
 
 #include "core/model/FileNaming.h"
 #include "core/model/RecordCoding.h"
+#include "core/multitrack/DAWPlanWorkers.h"
 #include "core/multitrack/DAWSourceCache.h"
 #include "core/render/ChordStaging.h"
 
@@ -200,12 +201,31 @@ DAWPlan DAWPlan::build(const DAWSession& session, const DAWClipFiles& files,
     std::unordered_map<UUID, const DAWLane*> lanes;
     for (const auto& lane : session.lanes)
         lanes.emplace(lane.id, &lane);
+    const auto laneOf = [&](const DAWClip& clip) -> const DAWLane* {
+        const auto found = lanes.find(clip.lane);
+        if (found == lanes.end() || !(clip.length.value() > 0)) return nullptr;
+        return found->second;
+    };
+
+    // Clip files are read and Drummer patterns generated side by side, then laid out in
+    // clip order as if one after the other.
+    std::vector<std::size_t> reads;
+    for (std::size_t i = 0; i < session.clips.size(); ++i)
+        if (const DAWLane* lane = laneOf(session.clips[i]);
+            lane && lane->kind != DAWLaneKind::audio)
+            reads.push_back(i);
+    std::vector<std::optional<DAWSource>> sources(session.clips.size());
+    DAWPlanWorkers::shared().run(reads.size(), [&](std::size_t k) {
+        const std::size_t i = reads[k];
+        const DAWClip& clip = session.clips[i];
+        sources[i] = cache.source(clip, laneOf(clip)->kind == DAWLaneKind::drummer, session, files);
+    });
 
     for (std::size_t i = 0; i < session.clips.size(); ++i) {
         const DAWClip& clip = session.clips[i];
-        const auto laneIt = lanes.find(clip.lane);
-        if (laneIt == lanes.end() || !(clip.length.value() > 0)) continue;
-        const DAWLane& lane = *laneIt->second;
+        const DAWLane* found = laneOf(clip);
+        if (!found) continue;
+        const DAWLane& lane = *found;
 
         std::vector<Range> covering;
         for (std::size_t j : byLane[clip.lane]) {
@@ -223,7 +243,7 @@ DAWPlan DAWPlan::build(const DAWSession& session, const DAWClipFiles& files,
             continue;
         }
         const bool drummer = lane.kind == DAWLaneKind::drummer;
-        if (auto source = cache.source(clip, drummer, session, files))
+        if (const auto& source = sources[i])
             addNoteEvents(clip, *source, drummer, covering, plan.events);
         else
             plan.unreadableClips.push_back(clip.id);

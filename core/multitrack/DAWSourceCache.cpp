@@ -17,10 +17,10 @@ std::optional<DAWSource> DAWSourceCache::source(const DAWClip& clip, bool onDrum
                                                 const DAWSession& session,
                                                 const DAWClipFiles& files) {
     const auto fileStamp = files.clipStamp(clip.file);
-    if (!fileStamp) return DAWSource::read(clip, onDrummerLane, session, files);
+    if (!fileStamp) return DAWSource::read(clip, onDrummerLane, session, files, &hits_);
     std::string stamp = sourceStamp(fileStamp->stamp, onDrummerLane, session.timeSignature);
     if (auto cached = find(fileStamp->key, stamp)) return cached;
-    auto read = DAWSource::read(clip, onDrummerLane, session, files);
+    auto read = DAWSource::read(clip, onDrummerLane, session, files, &hits_);
     if (read)
         store(fileStamp->key, std::move(stamp), *read);
     else

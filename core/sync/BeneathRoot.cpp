@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/sync/FileTimes.h"
 #include "core/text/Unicode.h"
 
 namespace cadrillo::BeneathRoot {
@@ -57,10 +60,25 @@ std::vector<std::string_view> split(std::string_view relative, const fs::path& r
     }
 }
 
-// The name on disk of the one entry whose NFC form is the component's, or none.
-std::optional<std::string> findEntry(int folder, std::string_view component,
-                                     const fs::path& folderPath) {
-    const std::string wanted = text::nfc(component);
+// The entries of one folder by their NFC form, as a listing found them. A folder whose
+// change time and modification time are still those of the listing still holds these
+// entries: adding, removing or renaming an entry sets both.
+struct Listing {
+    struct Entry {
+        std::string name;  // as on disk
+        bool twin = false;
+    };
+    struct timespec changed {};
+    struct timespec modified {};
+    std::unordered_map<std::string, Entry> byNFC;
+    // Changed so shortly before the listing was taken that a change after it may carry
+    // the same time (the file system's clock moves in ticks): a name it lacks is looked
+    // for again.
+    bool recent = false;
+};
+
+Listing list(int folder, const fs::path& folderPath, const struct stat& before) {
+    const struct timespec listedAt = FileTimes::now();
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) fail("cannot list folder", folderPath, errno);
     DIR* dir = ::fdopendir(listing);
@@ -69,28 +87,142 @@ std::optional<std::string> findEntry(int folder, std::string_view component,
         ::close(listing);
         fail("cannot list folder", folderPath, error);
     }
-    std::optional<std::string> found;
-    bool twin = false;
+    Listing out{.changed = before.st_ctim,
+                .modified = before.st_mtim,
+                .byNFC = {},
+                .recent = FileTimes::isRecent(before.st_ctim, listedAt)};
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (name != component && text::nfc(name) != wanted) continue;
-        if (found) twin = true;
-        found = std::string(name);
+        auto [at, fresh] = out.byNFC.try_emplace(text::nfc(name));
+        if (!fresh) at->second.twin = true;
+        at->second.name = std::string(name);
     }
     const int error = errno;
     ::closedir(dir);
     if (error != 0) fail("cannot list folder", folderPath, error);
-    if (twin)
+    return out;
+}
+
+// Listings of the folders lately looked into, so that the many paths of one pass that
+// go through the same folders list each of them once while it does not change. Kept
+// for the whole process, bounded by the names they hold.
+class Listings {
+  public:
+    static Listings& shared() {
+        static Listings listings;
+        return listings;
+    }
+
+    // The entry whose NFC form is `wanted`, from the folder's listing, made anew when the
+    // folder changed since.
+    std::optional<Listing::Entry> find(int folder, const fs::path& folderPath,
+                                       const std::string& wanted) {
+        struct stat st {};
+        if (::fstat(folder, &st) != 0) fail("cannot list folder", folderPath, errno);
+        const Key key{st.st_dev, st.st_ino};
+        {
+            const std::lock_guard lock(mutex_);
+            const auto known = listings_.find(key);
+            if (known != listings_.end() && FileTimes::same(known->second.changed, st.st_ctim) &&
+                FileTimes::same(known->second.modified, st.st_mtim)) {
+                auto found = entryIn(known->second, wanted);
+                if (found || !known->second.recent) return found;
+            }
+        }
+        Listing fresh = list(folder, folderPath, st);
+        auto found = entryIn(fresh, wanted);
+        const std::lock_guard lock(mutex_);
+        if (const auto old = listings_.find(key); old != listings_.end()) {
+            names_ -= old->second.byNFC.size();
+            listings_.erase(old);
+        }
+        if (names_ + fresh.byNFC.size() > maxNames) {
+            listings_.clear();
+            names_ = 0;
+        }
+        names_ += fresh.byNFC.size();
+        listings_.emplace(key, std::move(fresh));
+        return found;
+    }
+
+    // The folder was listed as it stands and no longer is: its next look lists it again.
+    void forget(int folder) {
+        struct stat st {};
+        if (::fstat(folder, &st) != 0) return;
+        const std::lock_guard lock(mutex_);
+        if (const auto old = listings_.find(Key{st.st_dev, st.st_ino}); old != listings_.end()) {
+            names_ -= old->second.byNFC.size();
+            listings_.erase(old);
+        }
+    }
+
+    // A folder this process made in a folder it had listed unchanged just before: the
+    // listing takes the new entry and the folder's new times instead of being made anew.
+    void added(int folder, const std::string& name, const struct stat& before) {
+        struct stat after {};
+        if (::fstat(folder, &after) != 0) return;
+        const std::lock_guard lock(mutex_);
+        const auto known = listings_.find(Key{before.st_dev, before.st_ino});
+        if (known == listings_.end()) return;
+        Listing& listing = known->second;
+        if (!FileTimes::same(listing.changed, before.st_ctim) ||
+            !FileTimes::same(listing.modified, before.st_mtim) || listing.byNFC.contains(name)) {
+            names_ -= listing.byNFC.size();
+            listings_.erase(known);
+            return;
+        }
+        listing.byNFC.emplace(name, Listing::Entry{name, false});
+        ++names_;
+        listing.changed = after.st_ctim;
+        listing.modified = after.st_mtim;
+        listing.recent = true;
+    }
+
+  private:
+    struct Key {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<ino_t>()(k.inode) * 31 + std::hash<dev_t>()(k.device);
+        }
+    };
+
+    static std::optional<Listing::Entry> entryIn(const Listing& listing,
+                                                 const std::string& wanted) {
+        const auto at = listing.byNFC.find(wanted);
+        if (at == listing.byNFC.end()) return std::nullopt;
+        return at->second;
+    }
+
+    static constexpr std::size_t maxNames = std::size_t(1) << 18;
+    std::mutex mutex_;
+    std::unordered_map<Key, Listing, KeyHash> listings_;
+    std::size_t names_ = 0;
+};
+
+// The name on disk of the one entry whose NFC form is the component's, or none.
+std::optional<std::string> findEntry(int folder, std::string_view component,
+                                     const fs::path& folderPath) {
+    const std::string wanted = text::nfc(component);
+    const auto entry = Listings::shared().find(folder, folderPath, wanted);
+    if (entry && entry->twin)
         fail("two entries have this name in different Unicode forms",
              folderPath / std::string(component), EINVAL);
-    return found;
+    if (entry) return entry->name;
+    return std::nullopt;
 }
 
 }  // namespace
 
-Place locate(const fs::path& root, std::string_view relative, bool createFolders) {
+namespace {
+
+// `relisted`: the listings were found out of date once already on this look.
+Place locate(const fs::path& root, std::string_view relative, bool createFolders, bool relisted) {
     const auto parts = split(relative, root);
     Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) fail("cannot open the library folder", root, errno);
@@ -106,11 +238,22 @@ Place locate(const fs::path& root, std::string_view relative, bool createFolders
                 return place;
             }
             name = text::nfc(parts[k]);
-            if (::mkdirat(folder.get(), name->c_str(), 0777) != 0 && errno != EEXIST)
+            struct stat before {};
+            ::fstat(folder.get(), &before);
+            if (::mkdirat(folder.get(), name->c_str(), 0777) == 0)
+                Listings::shared().added(folder.get(), *name, before);
+            else if (errno == EEXIST)
+                Listings::shared().forget(folder.get());
+            else
                 fail("cannot create folder", place.folder / *name, errno);
         }
         Descriptor inner(
             ::openat(folder.get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.get() < 0 && errno == ENOENT && !relisted) {
+            // Gone since the folder was listed, within the listing's time: look again.
+            Listings::shared().forget(folder.get());
+            return locate(root, relative, createFolders, true);
+        }
         if (inner.get() < 0) {
             int error = errno;
             struct stat st {};
@@ -129,10 +272,20 @@ Place locate(const fs::path& root, std::string_view relative, bool createFolders
         struct stat st {};
         if (::fstatat(folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             place.status = st;
+        else if (errno == ENOENT && !relisted) {
+            Listings::shared().forget(folder.get());
+            return locate(root, relative, createFolders, true);
+        }
     } else {
         place.name = text::nfc(parts.back());
     }
     return place;
+}
+
+}  // namespace
+
+Place locate(const fs::path& root, std::string_view relative, bool createFolders) {
+    return locate(root, relative, createFolders, false);
 }
 
 void requireFileOrNothing(const Place& place) {

@@ -70,10 +70,10 @@ std::optional<std::string> SyncFolder::readAt(
     return CoordinatedFile::read(place.path(), timeout);
 }
 
-void SyncFolder::writeAt(const std::string& relative, std::string_view bytes) const {
+void SyncFolder::writeAt(const std::string& relative, std::string_view bytes, bool durable) const {
     const auto place = BeneathRoot::locate(root_, relative, true);
     BeneathRoot::requireFileOrNothing(place);
-    CoordinatedFile::write(bytes, place.path());
+    CoordinatedFile::write(bytes, place.path(), CoordinatedFile::lockWaitLimit, durable);
 }
 
 std::optional<std::string> SyncFolder::readNote(std::string_view name) const {
@@ -160,10 +160,12 @@ void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
                                   const SyncStoredState& state) const {
     JSONObject files;
     auto was = saved.files.begin();
+    // One comparison of the paths for each note: a checkpoint walks the whole state.
     for (const auto& [path, file] : state.files) {
-        for (; was != saved.files.end() && was->first < path; ++was)
+        int order = -1;
+        for (; was != saved.files.end() && (order = was->first.compare(path)) < 0; ++was)
             files.emplace(was->first, JSONValue());
-        if (was != saved.files.end() && was->first == path) {
+        if (was != saved.files.end() && order == 0) {
             if (!(was->second == file)) files.emplace(path, file.toJSON());
             ++was;
         } else {
@@ -250,7 +252,10 @@ std::optional<std::string> SyncFolder::readBase(std::string_view path) const {
 }
 
 void SyncFolder::writeBase(std::string_view path, std::string_view bytes) const {
-    writeAt(basePath(path), bytes);
+    // A base is used only while its hash is the one the state holds for the file, so
+    // one that a crash left behind or emptied is no harm, and the many written in a
+    // first sync need not each wait for the disk.
+    writeAt(basePath(path), bytes, false);
 }
 
 void SyncFolder::removeBase(std::string_view path) const {

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/sync/BeneathRoot.h"
+#include "core/sync/FileTimes.h"
 #include "core/sync/PackageRelocation.h"
 #include "core/sync/SyncPath.h"
 #include "core/text/Unicode.h"
@@ -19,6 +22,29 @@
 namespace cadrillo {
 
 namespace fs = std::filesystem;
+
+struct SyncStore::KnownPackages {
+    struct Known {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        struct timespec modified;
+        struct timespec changed;
+        std::optional<UUID> id;
+        // Changed so shortly before it was read that a change after the read may carry
+        // the same times (the file system's clock moves in ticks): it is read again.
+        bool recent;
+
+        bool sameFile(const struct stat& st) const {
+            using FileTimes::same;
+            return !recent && device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+                   same(modified, st.st_mtim) && same(changed, st.st_ctim);
+        }
+    };
+
+    std::mutex mutex;
+    std::unordered_map<std::string, Known> byPath;
+};
 
 namespace {
 
@@ -62,8 +88,34 @@ struct FolderEntry {
     std::string sortKey;
 };
 
-void collectPackages(const Library& library, int folderFd, const fs::path& folderPath,
-                     const std::string& prefix, std::vector<SyncPackage>& out) {
+// The id in the package's meta file, read again only when the file changed since.
+std::optional<UUID> packageID(const Library& library, SyncStore::KnownPackages& known,
+                              const std::string& relative, const fs::path& meta,
+                              const struct stat& st) {
+    {
+        const std::lock_guard lock(known.mutex);
+        if (const auto at = known.byPath.find(relative);
+            at != known.byPath.end() && at->second.sameFile(st))
+            return at->second.id;
+    }
+    const struct timespec readAt = FileTimes::now();
+    std::optional<UUID> id;
+    try {
+        id = PackageRelocation::packageID(library.readData(meta));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(known.mutex);
+    known.byPath.insert_or_assign(
+        relative,
+        SyncStore::KnownPackages::Known{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim,
+                                        id, FileTimes::isRecent(st.st_ctim, readAt)});
+    return id;
+}
+
+void collectPackages(const Library& library, SyncStore::KnownPackages& known, int folderFd,
+                     const fs::path& folderPath, const std::string& prefix,
+                     std::vector<SyncPackage>& out) {
     const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
     if (!dir) {
@@ -103,15 +155,11 @@ void collectPackages(const Library& library, int folderFd, const fs::path& folde
                     struct stat st {};
                     if (::fstatat(inner, meta->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISREG(st.st_mode)) {
-                        std::optional<UUID> id;
-                        try {
-                            id = PackageRelocation::packageID(library.readData(place / *meta));
-                        } catch (const std::exception&) {
-                        }
-                        if (id) out.push_back({relative, *id});
+                        if (const auto id = packageID(library, known, relative, place / *meta, st))
+                            out.push_back({relative, *id});
                     }
                 }
-                collectPackages(library, inner, place, relative, out);
+                collectPackages(library, known, inner, place, relative, out);
             } catch (...) {
                 ::close(inner);
                 throw;
@@ -126,6 +174,9 @@ void collectPackages(const Library& library, int folderFd, const fs::path& folde
 }
 
 }  // namespace
+
+SyncStore::SyncStore(Library library)
+    : library_(std::move(library)), knownPackages_(std::make_shared<KnownPackages>()) {}
 
 std::int64_t syncMilliseconds(const struct timespec& time) {
     // tv_nsec is always 0 to 999,999,999, also before 1970.
@@ -239,7 +290,7 @@ std::vector<SyncPackage> SyncStore::syncPackages() const {
     if (root < 0) fail("cannot list folder", library_.root(), errno);
     std::vector<SyncPackage> packages;
     try {
-        collectPackages(library_, root, library_.root(), "", packages);
+        collectPackages(library_, *knownPackages_, root, library_.root(), "", packages);
     } catch (...) {
         ::close(root);
         throw;

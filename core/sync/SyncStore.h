@@ -9,6 +9,7 @@
 // not be used, file_exists for an occupied destination, and the file system's own.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ namespace cadrillo {
 
 class SyncStore {
   public:
-    explicit SyncStore(Library library) : library_(std::move(library)) {}
+    explicit SyncStore(Library library);
 
     const Library& library() const { return library_; }
 
@@ -58,8 +59,12 @@ class SyncStore {
     // folder cannot be listed.
     std::vector<SyncPackage> syncPackages() const;
 
+    // Package ids read from meta files, kept while a file's stamp is unchanged.
+    struct KnownPackages;
+
   private:
     Library library_;
+    std::shared_ptr<KnownPackages> knownPackages_;
 };
 
 // Milliseconds since 1970 of a file time, halves rounded away from zero.

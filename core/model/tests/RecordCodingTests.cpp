@@ -211,3 +211,69 @@ TEST(RecordCoding, WholeNumbersMustFitTheirType) {
     EXPECT_FALSE(readJSON<int>(JSONValue(true)));
     EXPECT_FALSE(readJSON<bool>(JSONValue(1)));
 }
+
+namespace {
+
+// A value that writes a text of its own while the record holding it is printed.
+struct WritesText {
+    JSONValue toJSON() const {
+        return JSONValue(makeLibraryJSONEncoder().encode(JSONValue(JSONArray{1, "inner"})));
+    }
+    static WritesText fromJSON(const JSONValue&) { return {}; }  // never read here
+};
+
+// A record printed straight from its fields, with the calls that could print differently
+// from the value the same calls build.
+struct Printed {
+    std::string name = "a/b \"q\"\n";
+    double level = 0.625;
+    std::vector<bool> flags{true, false};
+    std::optional<Date> when;
+    std::vector<Printed> children;
+    WritesText inner;
+    JSONObject unknownFields;
+
+    static constexpr std::array<std::string_view, 3> ownKeys{"name", "level", "flags"};
+
+    template <class Writer>
+    typename Writer::Result writeFields(Writer w) const {
+        w.set("name", name);
+        w.set("level", level);
+        w.set("name", std::string("later ") + name);  // a later value for a key wins
+        w.set("flags", flags);
+        w.set("when", when);
+        w.set("status", SongStatus::demo);
+        w.set("whole", std::int64_t{3});
+        w.set("fixed", true);
+        w.set("made", JSONValue(JSONArray{1, "two"}));
+        w.set("literal", "text");
+        w.set("inner", inner);
+        if (!children.empty()) w.set("children", children);
+        w.setUnknown(unknownFields, ownKeys);
+        return std::move(w).finish();
+    }
+    JSONValue toJSON() const { return writeFields(RecordWriter{}); }
+    static Printed fromJSON(const JSONValue&) { return {}; }  // never read here
+};
+
+}  // namespace
+
+TEST(RecordCoding, PrintedRecordsGiveTheBytesOfTheirValues) {
+    Printed plain;
+    Printed full;
+    full.when = Date(seconds(1714564800));
+    full.level = std::numeric_limits<double>::infinity();
+    full.unknownFields = {{"name", "theirs"}, {"a", JSONObject{}},
+                          {"m", JSONArray{}}, {"zz", JSONObject{{"k", 1.5}}},
+                          {"fixed", false},   {"level2", nullptr}};
+    full.children = {plain, full};
+    Printed empty;
+    empty.flags.clear();
+    empty.children.push_back(empty);
+    for (const Printed& record : {plain, full, empty})
+        for (const JSONTextStyle style :
+             {JSONTextStyle{}, JSONTextStyle{.pretty = false, .escapeSlashes = true}}) {
+            const LibraryJSONEncoder encoder(style);
+            EXPECT_EQ(encodeRecord(record, encoder), encoder.encode(record.toJSON()));
+        }
+}

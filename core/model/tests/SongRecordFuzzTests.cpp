@@ -11,6 +11,7 @@
 #include "core/model/Corkboard.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
+#include "core/model/RecordCoding.h"
 #include "core/model/SongMeta.h"
 #include "core/model/TabPartRef.h"
 #include "core/model/UserError.h"
@@ -130,6 +131,8 @@ void feed(const JSONValue& value, const std::string& input) {
         auto record = T::fromJSON(value);
         auto written = record.toJSON();
         auto text = makeLibraryJSONEncoder().encode(written);
+        EXPECT_EQ(encodeRecord(record), text)
+            << typeid(T).name() << " prints other bytes than its value: " << input;
         auto again = T::fromJSON(makeLibraryJSONDecoder().decode(text));
         EXPECT_EQ(again.toJSON(), written)
             << typeid(T).name() << " does not write back stably: " << input;

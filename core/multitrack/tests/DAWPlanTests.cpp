@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <random>
@@ -10,6 +11,7 @@
 #include "core/multitrack/DAWDrumsContent.h"
 #include "core/multitrack/DAWError.h"
 #include "core/multitrack/DAWPlan.h"
+#include "core/multitrack/DAWPlanWorkers.h"
 #include "core/multitrack/DAWSchedule.h"
 #include "core/multitrack/DAWSessionCache.h"
 #include "core/multitrack/DAWSourceCache.h"
@@ -51,7 +53,7 @@ class CountingFiles final : public DAWClipFiles {
         return DAWClipStamp{key, key + "|" + std::to_string(it->second)};
     }
 
-    mutable int reads = 0;
+    mutable std::atomic<int> reads = 0;
 
   private:
     std::map<std::string, std::string> files_;
@@ -254,6 +256,150 @@ TEST(DAWPlan, ParsesOnlyTheClipFilesThatChanged) {
     f.files.write("beat.drums", "broken");
     EXPECT_EQ(f.build().unreadableClips.size(), 1u);
     EXPECT_EQ(f.cache.count(), 2u);
+}
+
+TEST(DAWPlan, ManyClipsReadSideBySideAreLaidOutInClipOrder) {
+    PlanFixture f;
+    f.session.lanes = {lane(drummerID, DAWLaneKind::drummer, InstrumentPreset::standardKit),
+                       lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
+    // Every clip plays something only it plays: its own pitch, or its own Drummer seed.
+    std::map<UUID, std::string> fileOf;
+    for (int c = 0; c < 60; ++c) {
+        char id[40];
+        std::snprintf(id, sizeof id, "CCCCCCCC-0000-0000-0000-%012d", c);
+        if (c % 3 == 2) {
+            DAWDrumsContent content;
+            content.name = "A";
+            content.settings.seed = static_cast<std::uint32_t>(c);
+            const std::string file = std::string(id) + ".drums";
+            f.files.write(file, content.fileData({4, 4}));
+            f.session.clips.push_back(clip(id, drummerID, 4.0 * c, 4, file));
+        } else {
+            f.midi(id, keysID, 4.0 * c, 4,
+                   {PartNote(static_cast<std::uint8_t>(30 + c), 0, 1, 90),
+                    PartNote(static_cast<std::uint8_t>(30 + c), 2, 1, 90)});
+        }
+        fileOf[f.session.clips.back().id] = f.session.clips.back().file;
+    }
+    f.files.write("CCCCCCCC-0000-0000-0000-000000000007.mid", "not midi");
+
+    const DAWPlan plan = f.build();
+    EXPECT_EQ(plan.unreadableClips, std::vector<UUID>{f.session.clips[7].id});
+    for (std::size_t c = 0; c < f.session.clips.size(); ++c) {
+        const DAWClip& clip = f.session.clips[c];
+        std::vector<std::pair<double, int>> heard;
+        for (const auto& e : plan.events)
+            if (e.clip == clip.id) heard.emplace_back(e.at.value() - clip.start.value(), e.pitch);
+        std::vector<std::pair<double, int>> expected;
+        if (c == 7) {
+        } else if (c % 3 == 2) {
+            const auto source = DAWSource::read(clip, true, f.session, f.files);
+            ASSERT_TRUE(source);
+            for (const auto& note : source->notes)
+                if (note.start.value() < 4) expected.emplace_back(note.start.value(), note.pitch);
+        } else {
+            expected = {{0, 30 + static_cast<int>(c)}, {2, 30 + static_cast<int>(c)}};
+        }
+        std::sort(heard.begin(), heard.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected) << "clip " << c << " from " << fileOf[clip.id];
+    }
+
+    // The same plan however warm the caches are.
+    EXPECT_EQ(f.build(), plan);
+    f.cache.clear();
+    EXPECT_EQ(f.build(), plan);
+    DAWSourceCache fresh;
+    EXPECT_EQ(DAWPlan::build(f.session, f.files, {}, fresh), plan);
+}
+
+TEST(DAWPlan, DrummerHitsAreKeptByEverythingTheyAreMadeFrom) {
+    PlanFixture f;
+    f.session.lanes = {lane(drummerID, DAWLaneKind::drummer, InstrumentPreset::standardKit)};
+    DAWDrumsContent base;
+    base.name = "A";
+    base.bars = 2;
+    base.settings.seed = 7;
+    struct Variant {
+        const char* what;
+        std::function<void(DAWDrumsContent&)> change;
+        TimeSignature sessionMeter{4, 4};
+        bool fileWithoutMeter = false;
+    };
+    const std::vector<Variant> variants = {
+        {"nothing", [](DAWDrumsContent&) {}},
+        {"the seed", [](DAWDrumsContent& c) { c.settings.seed = 8; }},
+        {"the bars", [](DAWDrumsContent& c) { c.bars = 3; }},
+        {"the complexity", [](DAWDrumsContent& c) { c.settings.complexity = 90; }},
+        {"the fills", [](DAWDrumsContent& c) { c.settings.fillAmount = 100; }},
+        {"the style", [](DAWDrumsContent& c) { c.settings.style = DrummerStyle::funk; }},
+        {"the file's meter",
+         [](DAWDrumsContent& c) {
+             c.meter = TimeSignature{3, 4};
+         }},
+        {"the session's meter", [](DAWDrumsContent&) {}, TimeSignature{6, 8}, true},
+    };
+    f.files.write("base.drums", base.fileData({4, 4}));
+    const auto baseNotes = DAWSource::read(clip("CCCCCCCC-0000-0000-0000-000000000001", drummerID,
+                                                0, 24, "base.drums"),
+                                           true, f.session, f.files)
+                               ->notes;
+    // Clips on files of their own, each planned twice through one cache: the second time
+    // the file's stamp changed, so the hits come from the kept ones when the inputs match.
+    for (int round = 0; round < 2; ++round)
+        for (const Variant& v : variants) {
+            DAWDrumsContent content = base;
+            v.change(content);
+            const std::string file = std::string(v.what) + ".drums";
+            std::string bytes = content.fileData(content.meter.value_or(v.sessionMeter));
+            if (v.fileWithoutMeter) {
+                const auto line = bytes.find("Meter: ");
+                ASSERT_NE(line, std::string::npos);
+                bytes.erase(line, bytes.find('\n', line) + 1 - line);
+            }
+            f.files.write(file, bytes);
+            f.session.timeSignature = v.sessionMeter;
+            f.session.clips = {
+                clip("CCCCCCCC-0000-0000-0000-000000000001", drummerID, 0, 24, file)};
+            const auto kept = f.cache.source(f.session.clips[0], true, f.session, f.files);
+            const auto made = DAWSource::read(f.session.clips[0], true, f.session, f.files);
+            ASSERT_TRUE(kept && made) << v.what;
+            EXPECT_EQ(*kept, *made) << "changing " << v.what;
+            if (std::string_view(v.what) != "nothing") {
+                EXPECT_NE(made->notes, baseNotes) << "changing " << v.what << " makes other hits";
+            }
+        }
+    // One generation for each set of inputs; the name and the file are no input.
+    EXPECT_EQ(f.cache.hits().count(), variants.size());
+    DAWDrumsContent renamed = base;
+    renamed.name = "B";
+    f.files.write("renamed.drums", renamed.fileData({4, 4}));
+    f.session.timeSignature = {4, 4};
+    f.cache.source(clip("CCCCCCCC-0000-0000-0000-000000000002", drummerID, 0, 8, "renamed.drums"),
+                   true, f.session, f.files);
+    EXPECT_EQ(f.cache.hits().count(), variants.size());
+}
+
+TEST(DAWPlanWorkers, RunEveryJobOnceForCallersAtOnceAndPassOnAFailure) {
+    DAWPlanWorkers workers(3);
+    std::vector<std::thread> callers;
+    std::vector<std::vector<int>> counts(4, std::vector<int>(500, 0));
+    for (auto& count : counts)
+        callers.emplace_back(
+            [&workers, &count] { workers.run(count.size(), [&](std::size_t i) { ++count[i]; }); });
+    for (auto& caller : callers)
+        caller.join();
+    for (const auto& count : counts)
+        EXPECT_EQ(count, std::vector<int>(500, 1));
+
+    std::atomic<int> ran = 0;
+    EXPECT_THROW(workers.run(50,
+                             [&](std::size_t i) {
+                                 ++ran;
+                                 if (i == 10) throw std::runtime_error("job 10");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(ran, 50);
 }
 
 TEST(DAWPlan, LaneGainsFollowMuteSoloAndLevel) {

@@ -262,3 +262,18 @@ TEST(SyncStore, PackagesOfTheLibrary) {
                                             {"P.cwpr/A.cwal/S.cwso", song},
                                         }));
 }
+
+TEST(SyncStore, PackagesFollowTheirMetaFilesBetweenLooks) {
+    StoreLibrary lib;
+    const UUID first = UUID::random(), second = UUID::random();
+    lib.put("S.cwso/song.json", recordWithID(first));
+    lib.put("T.cwso/song.json", R"({"title":"no id"})");
+    EXPECT_EQ(lib.store.syncPackages(), (std::vector<SyncPackage>{{"S.cwso", first}}));
+    // Rewritten at once with bytes of the same length, and the other one mended.
+    lib.put("S.cwso/song.json", recordWithID(second));
+    lib.put("T.cwso/song.json", recordWithID(first));
+    EXPECT_EQ(lib.store.syncPackages(),
+              (std::vector<SyncPackage>{{"S.cwso", second}, {"T.cwso", first}}));
+    fs::remove(lib.at("S.cwso/song.json"));
+    EXPECT_EQ(lib.store.syncPackages(), (std::vector<SyncPackage>{{"T.cwso", first}}));
+}
