@@ -26,7 +26,7 @@ class TunerTest : public AppModelTest {
         makeModel();
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
-        takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
     }
     void TearDown() override {
         tuner.reset();
