@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TunerFeed.h"
@@ -178,6 +179,13 @@ void TakesModel::recoverUnfinishedRecordings() {
         emit recoveryFinished();
         return;
     }
+    // One recovery at a time, or two would take the same note; a request meanwhile runs
+    // once the current one ends.
+    if (recovering_) {
+        recoverAgain_ = true;
+        return;
+    }
+    recovering_ = true;
     auto recovery = std::make_shared<Recovery>();
     std::error_code listing;
     for (fs::directory_iterator it(recorder_.folder(), listing), end; !listing && it != end;
@@ -223,6 +231,11 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
                 });
         watcher->setFuture(
             QtConcurrent::run(&model_.pool(), [caf] { return TakeRecorder::compress(caf); }));
+        return;
+    }
+    recovering_ = false;
+    if (std::exchange(recoverAgain_, false)) {
+        recoverUnfinishedRecordings();
         return;
     }
     emit recoveryFinished();

@@ -95,6 +95,8 @@ class TakesModel : public QObject {
     Phase phase_ = Phase::idle;
     std::optional<QString> errorMessage_;
     TakeRecorder recorder_;
+    bool recovering_ = false;
+    bool recoverAgain_ = false;
 };
 
 }  // namespace cadrillo

@@ -196,6 +196,26 @@ TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
     EXPECT_FALSE(takes->errorMessage());
 }
 
+TEST_F(Recovery, ASecondRequestWhileACAFIsConvertedFilesItOnce) {
+    const UUID id = leave(songID, {});
+    const fs::path caf = folder / (id.text() + ".caf");
+    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", caf.string(), "synth",
+                                    "1", "sine", "440"})
+                  .status,
+              0);
+    int finished = 0;
+    QObject::connect(takes.get(), &TakesModel::recoveryFinished, [&] { ++finished; });
+    takes->recoverUnfinishedRecordings();
+    takes->recoverUnfinishedRecordings();
+    for (int round = 0; round < 100 && finished == 0; ++round)
+        settle();
+    EXPECT_EQ(finished, 1);
+    const auto stored = songTakes();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].file, "Take 1 (recovered).m4a");
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(Recovery, AReadOnlyTakesFolderKeepsTheNoteUntilItCanBeFiled) {
     leave(songID, {"m4a"});
     fs::create_directories(songFolder / "takes");
