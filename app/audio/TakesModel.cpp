@@ -87,7 +87,7 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome,
       nowPlaying_(nowPlaying),
       recorder_(recordingFolder(models.model), models.model.defaults(),
                 [](std::span<const float* const> channels, SampleFrames frames, double sampleRate,
-                   const std::vector<std::int64_t>& channelMap) {
+                   const std::optional<std::vector<std::int64_t>>& channelMap) {
                     TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
                 }) {}
 

@@ -65,12 +65,14 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
 
     std::shared_ptr<RecordingSink> sink =
         RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost));
-    engine->installTap(tapFrames, [sink, feed = feed_, channelMap](
-                                      std::span<const float* const> buffer, SampleFrames frames,
-                                      HostTime first, double rate) {
-        sink->write(buffer, frames, first, rate);
-        if (feed) feed(buffer, frames, rate, channelMap);
-    });
+    // The map goes to the feed as it takes it, so the tap copies nothing.
+    engine->installTap(
+        tapFrames, [sink, feed = feed_, map = std::optional<std::vector<std::int64_t>>(channelMap)](
+                       std::span<const float* const> buffer, SampleFrames frames, HostTime first,
+                       double rate) {
+            sink->write(buffer, frames, first, rate);
+            if (feed) feed(buffer, frames, rate, map);
+        });
     try {
         engine->start();
     } catch (...) {

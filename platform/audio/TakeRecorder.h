@@ -31,7 +31,7 @@ class TakeRecorder {
     // channel map.
     using Feed =
         std::function<void(std::span<const float* const> channels, SampleFrames frames,
-                           double sampleRate, const std::vector<std::int64_t>& channelMap)>;
+                           double sampleRate, const std::optional<std::vector<std::int64_t>>& map)>;
 
     // The recording input is the one saved in the defaults (`RecordingInputChoice`).
     TakeRecorder(std::filesystem::path folder, const UserDefaults& defaults, Feed feed = {});

@@ -301,5 +301,18 @@ TEST_F(RecoveryAfterAKill, FilesWhatAKilledRecordingLeftAsAnAACTake) {
     EXPECT_EQ(songTakes().size(), 1u);
 }
 
+TEST_F(RecoveryAfterAKill, LeavesTheNoteOfTheRecordingInProgress) {
+    RecordingInputChoice::save(*defaults, monitorInput());
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    const UUID id = UUID::random();
+    TakeRecorder& recorder = takes->recorder();
+    recorder.start(id, RecordingNote{songID, Take(id, "", "Take 1", Date())},
+                   [from = HostClock::now()] { return from; });
+    recover();
+    EXPECT_TRUE(songTakes().empty());
+    EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
+    recorder.stop();
+}
+
 }  // namespace
 }  // namespace cadrillo

@@ -259,10 +259,10 @@ TEST_F(RecorderOnPulse, RecordsTheInputIntoA24BitCAFAndCompressesItToAAC) {
     std::mutex fedLock;
     TakeRecorder recorder(folder, defaults,
                           [&](std::span<const float* const> channels, SampleFrames frames, double,
-                              const std::vector<std::int64_t>& map) {
+                              const std::optional<std::vector<std::int64_t>>& map) {
                               std::lock_guard guard(fedLock);
                               fed.insert(fed.end(), channels[0], channels[0] + frames.value());
-                              fedMap = map;
+                              fedMap = map.value_or(std::vector<std::int64_t>{});
                           });
     const auto tone = play(440);
     const RecordingNote written = note();
