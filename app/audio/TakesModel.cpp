@@ -1,24 +1,97 @@
 #include "app/audio/TakesModel.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
 
 #include "app/audio/MetronomeModel.h"
+#include "app/audio/TunerFeed.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
+#include "core/library/Inbox.h"
+#include "core/library/Library.h"
+#include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
+#include "core/library/SongTakes.h"
 
 namespace cadrillo {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+fs::path recordingFolder(const AppModel& model) {
+    // Without a data folder the recordings still need a place; they are filed from there.
+    const auto& services = model.services();
+    return services.applicationData.value_or(services.temporaryFolder) / "Cadrillwork" /
+           "Recording";
+}
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// The file's birth time where the file system keeps one, else now.
+Date creationDate(const fs::path& file) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &status) == 0 &&
+        (status.stx_mask & STATX_BTIME) != 0) {
+        return Date(std::chrono::duration_cast<Date::duration>(
+            std::chrono::seconds(status.stx_btime.tv_sec) +
+            std::chrono::nanoseconds(status.stx_btime.tv_nsec)));
+    }
+    return std::chrono::system_clock::now();
+}
+
+std::optional<RecordingNote> readNote(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    try {
+        return RecordingNote::decoded(bytes.str());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
-TakesModel::TakesModel(SongRecords& records, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
-                       QObject* parent)
-    : QObject(parent), records_(records), metronome_(metronome), nowPlaying_(nowPlaying) {}
+struct TakesModel::Recovery {
+    std::vector<fs::path> notes;
+    std::size_t next = 0;
+};
+
+TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome,
+                       NowPlayingModel& nowPlaying, QObject* parent)
+    : QObject(parent),
+      model_(models.model),
+      records_(models.records),
+      metronome_(metronome),
+      nowPlaying_(nowPlaying),
+      recorder_(recordingFolder(models.model), models.model.defaults(),
+                [](std::span<const float* const> channels, SampleFrames frames, double sampleRate,
+                   const std::optional<std::vector<std::int64_t>>& channelMap) {
+                    TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
+                }) {}
+
+TakesModel::~TakesModel() = default;
 
 void TakesModel::setPhase(Phase phase) {
     if (phase == phase_) return;
@@ -65,6 +138,107 @@ void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& so
         meta.currentTakeID = take ? std::optional<UUID>(take->id) : std::nullopt;
     });
     // Following the new current take comes with take following.
+}
+
+void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {
+    fs::path noteFile = file;
+    noteFile.replace_extension("json");
+    if (!model_.library()) return;
+    Library library = *model_.library();
+    const auto toInbox = [&] {
+        Inbox(library).moveToInbox(file, note.take.title);
+        model_.reloadNow();
+        removeQuietly(noteFile);
+    };
+    try {
+        if (!note.songID) {
+            toInbox();
+            return;
+        }
+        const SongNode* song = model_.snapshot().song(*note.songID);
+        const auto folder = song ? model_.url(PackageRef::song(*note.songID)) : std::nullopt;
+        if (!folder) {
+            toInbox();
+            setErrorMessage(QStringLiteral("The song for “") +
+                            QString::fromStdString(note.take.title) +
+                            QStringLiteral("” wasn't found, so it was saved to the Inbox folder."));
+            return;
+        }
+        SongTakes(library).addTake(note.take, file, *folder);
+        model_.reloadNow();
+        removeQuietly(noteFile);
+        // A take recorded without the click gets its tempo from its analysis.
+    } catch (const std::exception& error) {
+        model_.reportError(error);
+        model_.reloadNow();
+    }
+}
+
+void TakesModel::recoverUnfinishedRecordings() {
+    if (phase_ != Phase::idle || !model_.library()) {
+        emit recoveryFinished();
+        return;
+    }
+    // One recovery at a time, or two would take the same note; a request meanwhile runs
+    // once the current one ends.
+    if (recovering_) {
+        recoverAgain_ = true;
+        return;
+    }
+    recovering_ = true;
+    auto recovery = std::make_shared<Recovery>();
+    std::error_code listing;
+    for (fs::directory_iterator it(recorder_.folder(), listing), end; !listing && it != end;
+         it.increment(listing))
+        if (it->path().extension() == ".json") recovery->notes.push_back(it->path());
+    recoverNext(std::move(recovery));
+}
+
+void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
+    while (recovery->next < recovery->notes.size()) {
+        const fs::path noteFile = recovery->notes[recovery->next++];
+        // A recording may have started while a conversion ran.
+        if (phase_ != Phase::idle) continue;
+        if (recorder_.noteURL() == noteFile) continue;
+        fs::path m4a = noteFile;
+        m4a.replace_extension("m4a");
+        fs::path caf = noteFile;
+        caf.replace_extension("caf");
+        std::optional<fs::path> audio;
+        if (fs::exists(m4a)) {
+            audio = m4a;
+        } else if (fs::exists(caf)) {
+            audio = caf;
+        }
+        auto note = readNote(noteFile);
+        if (!note) continue;
+        if (!audio) {
+            removeQuietly(noteFile);
+            continue;
+        }
+        note->take.title += " (recovered)";
+        note->take.createdAt = creationDate(*audio);
+        if (*audio == m4a) {
+            fileRecording(*note, m4a);
+            continue;
+        }
+        auto* watcher = new QFutureWatcher<fs::path>(this);
+        connect(watcher, &QFutureWatcher<fs::path>::finished, this,
+                [this, watcher, recovery, note = std::move(*note)] {
+                    watcher->deleteLater();
+                    fileRecording(note, watcher->result());
+                    recoverNext(recovery);
+                });
+        watcher->setFuture(
+            QtConcurrent::run(&model_.pool(), [caf] { return TakeRecorder::compress(caf); }));
+        return;
+    }
+    recovering_ = false;
+    if (std::exchange(recoverAgain_, false)) {
+        recoverUnfinishedRecordings();
+        return;
+    }
+    emit recoveryFinished();
 }
 
 }  // namespace cadrillo

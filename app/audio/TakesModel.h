@@ -5,15 +5,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/model/Take.h"
 #include "core/model/UUID.h"
+#include "platform/audio/RecordingNote.h"
+#include "platform/audio/TakeRecorder.h"
 
 namespace cadrillo {
 
+class AppModel;
+struct LibraryModels;
 class SongRecords;
 class MetronomeModel;
 class NowPlayingModel;
@@ -33,11 +39,15 @@ class TakesModel : public QObject {
     static constexpr std::string_view noSongMessage = "Open a song to record into it.";
     static constexpr std::string_view startFailurePrefix = "Recording couldn't start: ";
 
-    TakesModel(SongRecords& records, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
+    // The recordings in progress and those a crash left go in the application data's
+    // "Cadrillwork/Recording".
+    TakesModel(LibraryModels& models, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
                QObject* parent = nullptr);
+    ~TakesModel() override;
 
     MetronomeModel& metronome() const { return metronome_; }
     NowPlayingModel& nowPlaying() const { return nowPlaying_; }
+    TakeRecorder& recorder() { return recorder_; }
 
     Phase phase() const { return phase_; }
     void setPhase(Phase phase);
@@ -60,16 +70,33 @@ class TakesModel : public QObject {
     // Failures go to the library controller's error.
     void makeCurrent(const std::optional<Take>& take, const SongNode& song);
 
+    // Puts a finished recording where its note says: a new take of its song, or the Inbox
+    // for an idea or a song that is gone; then removes the note. A failure is reported and
+    // keeps the note, so the next recovery files it again.
+    void fileRecording(const RecordingNote& note, const std::filesystem::path& file);
+    // Files the recordings an interrupted run left (every note in the Recording folder but
+    // the one being recorded), one at a time, converting a CAF to AAC off the main thread
+    // first. Does nothing while a take is recorded. `recoveryFinished` follows.
+    void recoverUnfinishedRecordings();
+
   signals:
     void phaseChanged();
     void errorMessageChanged();
+    void recoveryFinished();
 
   private:
+    struct Recovery;
+    void recoverNext(std::shared_ptr<Recovery> recovery);
+
+    AppModel& model_;
     SongRecords& records_;
     MetronomeModel& metronome_;
     NowPlayingModel& nowPlaying_;
     Phase phase_ = Phase::idle;
     std::optional<QString> errorMessage_;
+    TakeRecorder recorder_;
+    bool recovering_ = false;
+    bool recoverAgain_ = false;
 };
 
 }  // namespace cadrillo

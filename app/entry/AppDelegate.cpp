@@ -45,7 +45,7 @@ NowPlayingModel& AppDelegate::nowPlaying() {
 TakesModel& AppDelegate::takes() {
     if (!takes_) {
         NowPlayingModel& player = nowPlaying();
-        takes_ = new TakesModel(models_->records, *metronome_, player, this);
+        takes_ = new TakesModel(*models_, *metronome_, player, this);
         linkStems(*takes_, stems());
     }
     return *takes_;

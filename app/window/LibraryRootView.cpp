@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -100,6 +101,10 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
         connect(&models.opening, signal, this, &LibraryRootView::decide);
     connect(&models.model, &AppModel::libraryChanged, this, &LibraryRootView::decide);
     connect(&models.model, &AppModel::libraryChanged, this, &LibraryRootView::restartWatch);
+    // The library opens after the window shows, and recordings can only be filed into one.
+    connect(&models.model, &AppModel::libraryChanged, this, [this] {
+        if (isVisible()) recoverRecordings();
+    });
     connect(&models.selection, &LibrarySelection::selectionChanged, this,
             &LibraryRootView::followSelection);
     connect(&models.selection, &LibrarySelection::selectionChanged, this,
@@ -277,6 +282,16 @@ void LibraryRootView::addAlert(const QString& title, Model* models) {
              if (weak) weak->setErrorMessage(std::nullopt);
          }});
     connect(models, &Model::errorMessageChanged, this, &LibraryRootView::presentAlert);
+}
+
+void LibraryRootView::showEvent(QShowEvent* event) {
+    QStackedWidget::showEvent(event);
+    if (!event->spontaneous()) recoverRecordings();
+}
+
+void LibraryRootView::recoverRecordings() {
+    if (!environment_.takes) return;
+    QTimer::singleShot(0, environment_.takes, &TakesModel::recoverUnfinishedRecordings);
 }
 
 void LibraryRootView::presentAlert() {

@@ -70,6 +70,7 @@ class LibraryRootView : public QStackedWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     struct ErrorSource {
@@ -85,6 +86,8 @@ class LibraryRootView : public QStackedWidget {
     void adoptSelectedSong();
     void restartWatch();
     void presentAlert();
+    // Files what an interrupted recording left, once the window has a library to file into.
+    void recoverRecordings();
     // A model's error text as an alert; a model the window was not given has none.
     template <typename Model>
     void addAlert(const QString& title, Model* model);

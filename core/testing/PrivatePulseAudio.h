@@ -16,11 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/testing/Background.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
 
@@ -51,23 +54,12 @@ class PrivatePulseAudio {
                                            "module-native-protocol-unix",
                                            "-L",
                                            sinkModule(firstSink)};
-        std::vector<char*> argv;
-        for (auto& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         // The server must not hold the test's output open should the test die first.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) throw std::runtime_error("pulseaudio could not be started");
+        server_ = std::make_unique<Background>(std::move(arguments));
+        if (!server_->started()) throw std::runtime_error("pulseaudio could not be started");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (runTool({"pactl", "info"}).status != 0) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
+            if (server_->hasExited()) {
                 throw std::runtime_error("pulseaudio exited at start; see " +
                                          (dir_ / "server.log").string());
             }
@@ -150,15 +142,30 @@ class PrivatePulseAudio {
         return text;
     }
     void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
+        if (server_) server_->stop();
     }
 
     TempDir dir_;
-    pid_t pid_ = 0;
+    std::unique_ptr<Background> server_;
 };
+
+// A sine from sox into a sink of the server, at half scale, for that many seconds.
+inline std::unique_ptr<Background> playTone(const std::string& sink, double frequency,
+                                            int seconds = 60) {
+    return std::make_unique<Background>(std::vector<std::string>{
+        "sox", "-q", "-n", "-r", "48000", "-c", "1", "-t", "pulseaudio", sink, "synth",
+        std::to_string(seconds), "sine", std::to_string(frequency), "vol", "0.5"});
+}
+
+// From here on no sound server answers (and none is started on demand); the runtime and
+// home folders go in `dir`.
+inline void leaveNoSoundServer(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "runtime");
+    std::filesystem::create_directories(dir / "home" / ".config" / "pulse");
+    std::ofstream(dir / "home" / ".config" / "pulse" / "client.conf") << "autospawn = no\n";
+    ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    ::unsetenv("PULSE_SERVER");
+}
 
 }  // namespace cadrillo::testsupport

@@ -16,6 +16,7 @@
 #include "app/audio/TunerModel.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/player/NowPlayingModel.h"
+#include "core/testing/PrivatePulseAudio.h"
 
 namespace cadrillo::testsupport {
 
@@ -25,7 +26,7 @@ class TunerTest : public AppModelTest {
         makeModel();
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
-        takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
     }
     void TearDown() override {
         tuner.reset();
@@ -50,14 +51,7 @@ class TunerTest : public AppModelTest {
         feed.write(channels, SampleFrames(static_cast<std::int64_t>(count)), 48000);
     }
     // From here on no sound server answers (and none is started on demand).
-    void leaveNoServer() {
-        fs::create_directories(dir / "runtime");
-        fs::create_directories(dir / "home" / ".config" / "pulse");
-        std::ofstream(dir / "home" / ".config" / "pulse" / "client.conf") << "autospawn = no\n";
-        ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
-        ::setenv("HOME", (dir / "home").c_str(), 1);
-        ::unsetenv("PULSE_SERVER");
-    }
+    void leaveNoServer() { testsupport::leaveNoSoundServer(dir.path()); }
 
     TunerFeed feed;
     std::unique_ptr<MetronomeModel> metronome;

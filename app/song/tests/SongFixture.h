@@ -44,7 +44,7 @@ class SongTest : public AppModelTest {
         songID = m.snapshot().projects.front().unsorted.front().id();
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
-        takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
         parts = std::make_unique<PartsModel>(m, models->records, *metronome);
         parts->temporaryFolder = dir / "tmp";
     }

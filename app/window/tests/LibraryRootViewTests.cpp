@@ -206,7 +206,7 @@ TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
     AppModel& app = makeModel();
     MetronomeModel metronome(*defaults);
     NowPlayingModel player(*models);
-    TakesModel takes(models->records, metronome, player);
+    TakesModel takes(*models, metronome, player);
     ViewEnvironment environment;
     environment.model = &app;
     environment.models = models.get();
@@ -234,7 +234,7 @@ TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
     AppModel& app = makeModel();
     MetronomeModel metronome(*defaults);
     NowPlayingModel player(*models);
-    TakesModel takes(models->records, metronome, player);
+    TakesModel takes(*models, metronome, player);
     StemSplitModel stems(app);
     PartsModel parts(app, models->records, metronome);
     DrumsModel drums(app, parts);

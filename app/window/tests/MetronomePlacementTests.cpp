@@ -32,7 +32,7 @@ class MetronomeInWindow : public WindowTest {
         model->reloadNow();
         metronome = std::make_unique<MetronomeModel>(*defaults, ClickEngine::offline(), clock);
         player = std::make_unique<NowPlayingModel>(*models);
-        takes = std::make_unique<TakesModel>(models->records, *metronome, *player);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *player);
         tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
         environment.model = model;
         environment.models = models.get();

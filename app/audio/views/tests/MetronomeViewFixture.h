@@ -80,7 +80,7 @@ class MetronomeViewTest : public AppModelTest {
         click = engine.get();
         metronome = std::make_unique<MetronomeModel>(*defaults, std::move(engine), clock);
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
-        takes = std::make_unique<TakesModel>(models->records, *metronome, *nowPlaying);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
         tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
         // No microphone is asked for: the tuner opens refused and starts no engine.
         tuner->requestMicrophoneAccess = [] { return false; };

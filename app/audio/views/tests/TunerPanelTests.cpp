@@ -25,6 +25,7 @@
 #include "app/export/views/InputPicker.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
+#include "core/testing/Background.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/AudioDevices.h"
@@ -35,38 +36,9 @@ namespace cadrillo {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Background;
 using testsupport::PrivatePulseAudio;
 using testsupport::runTool;
-
-// A program that runs beside the test until it is stopped.
-class Background {
-  public:
-    explicit Background(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (auto& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Background() { stop(); }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-    bool started() const { return pid_ > 0; }
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-  private:
-    pid_t pid_ = 0;
-};
 
 const QColor accent(61, 220, 132);
 
@@ -141,10 +113,7 @@ class TunerOnInput : public TunerViews {
             *defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
     }
     static std::unique_ptr<Background> play(double frequency) {
-        auto tone = std::make_unique<Background>(
-            std::vector<std::string>{"sox", "-q", "-n", "-r", "48000", "-c", "1", "-t",
-                                     "pulseaudio", PrivatePulseAudio::firstSink, "synth", "60",
-                                     "sine", std::to_string(frequency), "vol", "0.5"});
+        auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, frequency);
         EXPECT_TRUE(tone->started());
         return tone;
     }

@@ -1,0 +1,104 @@
+#include "platform/audio/RecordingNote.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "core/model/LibraryJSON.h"
+#include "core/model/UserError.h"
+
+namespace cadrillo {
+
+namespace {
+
+constexpr std::chrono::seconds referenceDate{978'307'200};
+
+void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& file) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::filesystem::filesystem_error(
+                "cannot write the recording note", file,
+                std::error_code(errno, std::generic_category()));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string RecordingNote::encoded() const {
+    JSONValue takeValue = take.toJSON();
+    const std::chrono::duration<double> sinceReference =
+        take.createdAt.time_since_epoch() - referenceDate;
+    (*takeValue.asObject())["createdAt"] = sinceReference.count();
+    JSONValue::Object note;
+    if (songID) note["songID"] = songID->text();
+    note["take"] = std::move(takeValue);
+    return LibraryJSONEncoder({.pretty = false, .escapeSlashes = true})
+        .encode(JSONValue(std::move(note)));
+}
+
+RecordingNote RecordingNote::decoded(std::string_view bytes) {
+    const JSONValue value = JSONValue::parse(bytes);
+    const JSONValue* takeValue = value.find("take");
+    if (!takeValue || !takeValue->isObject()) throw DecodingError("A recording note has no take");
+    RecordingNote note;
+    if (const JSONValue* song = value.find("songID"); song && !song->isNull()) {
+        const std::string* text = song->asString();
+        note.songID = text ? UUID::parse(*text) : std::nullopt;
+        if (!note.songID) throw DecodingError("A recording note's song id is no UUID");
+    }
+    JSONValue::Object fields = *takeValue->asObject();
+    std::optional<double> created;
+    if (const auto found = fields.find("createdAt"); found != fields.end()) {
+        const double* seconds = found->second.asNumber();
+        if (!seconds) throw DecodingError("A recording note's date is no number");
+        created = *seconds;
+        fields.erase(found);
+    }
+    note.take = Take::fromJSON(JSONValue(std::move(fields)));
+    if (created) {
+        note.take.createdAt = Date(std::chrono::duration_cast<Date::duration>(
+            referenceDate + std::chrono::duration<double>(*created)));
+    }
+    return note;
+}
+
+void RecordingNote::writeAtomically(const std::filesystem::path& file) const {
+    const std::string bytes = encoded();
+    std::filesystem::path temporary = file;
+    temporary += ".writing-" + UUID::random().text();
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        throw std::filesystem::filesystem_error("cannot write the recording note", temporary,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    try {
+        writeAll(descriptor, bytes, temporary);
+        if (::fsync(descriptor) != 0) {
+            throw std::filesystem::filesystem_error(
+                "cannot write the recording note", temporary,
+                std::error_code(errno, std::generic_category()));
+        }
+    } catch (...) {
+        ::close(descriptor);
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+    ::close(descriptor);
+    std::error_code renamed;
+    std::filesystem::rename(temporary, file, renamed);
+    if (renamed) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw std::filesystem::filesystem_error("cannot write the recording note", file, renamed);
+    }
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,81 @@
+#pragma once
+
+// Records one take from the audio input into the Recording folder the application gives:
+// "<id>.caf" (24-bit PCM), beside its sidecar note "<id>.json", keeping only the frames
+// from the take's start host time on. Every input buffer also goes to the feed the caller
+// gives (the tuner listens there while a take is recorded). Main thread, except the tap.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/model/TimeUnits.h"
+#include "core/model/UUID.h"
+#include "platform/audio/RecordingNote.h"
+#include "platform/audio/RecordingSink.h"
+
+namespace cadrillo {
+
+class AudioInputEngine;
+class UserDefaults;
+
+class TakeRecorder {
+  public:
+    static constexpr std::size_t tapFrames = 4096;
+
+    // Called on the tap's thread after each buffer was written, with the recording's
+    // channel map.
+    using Feed =
+        std::function<void(std::span<const float* const> channels, SampleFrames frames,
+                           double sampleRate, const std::optional<std::vector<std::int64_t>>& map)>;
+
+    // The recording input is the one saved in the defaults (`RecordingInputChoice`).
+    TakeRecorder(std::filesystem::path folder, const UserDefaults& defaults, Feed feed = {});
+    ~TakeRecorder();
+    TakeRecorder(const TakeRecorder&) = delete;
+    TakeRecorder& operator=(const TakeRecorder&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Writes the note, then records from the chosen input (or the given input channels).
+    // Throws the file and engine errors, or RecorderError noInput (leaving no note).
+    void start(const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
+               const std::optional<std::vector<std::int64_t>>& channels = std::nullopt);
+    // The recording file when a frame was written; otherwise it removes the file and the
+    // note and gives none.
+    std::optional<std::filesystem::path> stop();
+    // Converts a finished recording to AAC in "<name>.m4a" beside it and removes it. Never
+    // fails: gives the CAF itself when the conversion does.
+    static std::filesystem::path compress(const std::filesystem::path& caf);
+    // Linux asks no permission to record.
+    static bool requestMicrophoneAccess() { return true; }
+
+    struct Meter {
+        Seconds recorded = 0;
+        float peak = 0;  // since the previous read
+    };
+    Meter readMeter();
+
+    Seconds inputLatency() const { return inputLatency_; }
+    const std::optional<std::filesystem::path>& cafURL() const { return cafURL_; }
+    const std::optional<std::filesystem::path>& noteURL() const { return noteURL_; }
+    bool isRecording() const { return engine_ != nullptr; }
+
+  private:
+    void stopEngine();
+
+    const std::filesystem::path folder_;
+    const UserDefaults& defaults_;
+    const Feed feed_;
+    std::unique_ptr<AudioInputEngine> engine_;
+    std::shared_ptr<RecordingSink> sink_;
+    std::optional<std::filesystem::path> cafURL_;
+    std::optional<std::filesystem::path> noteURL_;
+    Seconds inputLatency_ = 0;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+#include "core/analysis/RecordingInput.h"
+#include "core/model/JSONValue.h"
+#include "core/render/HostClock.h"
+#include "core/testing/Background.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/TempDir.h"
+#include "core/testing/ToolRun.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/RecorderError.h"
+#include "platform/audio/RecordingSink.h"
+#include "platform/audio/SndfileAudioFileReader.h"
+#include "platform/audio/TakeRecorder.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Background;
+using testsupport::MemoryDefaults;
+using testsupport::PrivatePulseAudio;
+using testsupport::runTool;
+using testsupport::TempDir;
+
+constexpr double rate = 48000;
+constexpr std::uint64_t second = 1'000'000'000;
+
+// The channels of a recording file, one list each.
+std::vector<std::vector<float>> readBack(const fs::path& file) {
+    SndfileAudioFileReader reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC), file);
+    std::vector<std::vector<float>> channels(reader.channelCount());
+    AudioBlock block(reader.channelCount());
+    while (reader.read(block) > 0)
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            channels[c].insert(channels[c].end(), std::as_const(block).channel(c).begin(),
+                               std::as_const(block).channel(c).end());
+    return channels;
+}
+
+// Input buffers whose sample i of channel c is c + i / 8192: every frame tells where it
+// came from after the 24-bit round trip.
+struct Input {
+    explicit Input(std::size_t channelCount, std::size_t frames = 4096)
+        : samples(channelCount, std::vector<float>(frames)) {
+        for (std::size_t c = 0; c < channelCount; ++c)
+            for (std::size_t i = 0; i < frames; ++i)
+                samples[c][i] = static_cast<float>(c) * 0.25f + static_cast<float>(i) / 8192.0f;
+        for (auto& channel : samples)
+            pointers.push_back(channel.data());
+    }
+    std::span<const float* const> channels() const { return pointers; }
+    SampleFrames frames() const { return static_cast<std::int64_t>(samples.front().size()); }
+
+    std::vector<std::vector<float>> samples;
+    std::vector<const float*> pointers;
+};
+
+class SinkCut : public ::testing::Test {
+  protected:
+    std::unique_ptr<RecordingSink> make(std::vector<std::int64_t> map = {0}) {
+        return RecordingSink::create(file, rate, std::move(map), [this] { return start.load(); });
+    }
+
+    TempDir dir;
+    fs::path file = dir / "take.caf";
+    std::atomic<HostTime> start{HostTime(0)};
+};
+
+TEST_F(SinkCut, KeepsTheFramesFromTheStartHostTimeRoundedHalfAwayFromZero) {
+    const std::uint64_t first = 100 * second;
+    const auto at = [&](double frames) {
+        return HostTime(first + static_cast<std::uint64_t>(std::llround(frames / rate * second)));
+    };
+    struct Case {
+        const char* name;
+        HostTime bufferTime;
+        HostTime startTime;
+        std::int64_t skipped;  // -1: the buffer is dropped
+    };
+    const std::vector<Case> cases{
+        {"straddling", HostTime(first), at(1000.25), 1000},
+        {"a half frame rounds up", HostTime(first), at(1000.5), 1001},
+        {"started before the buffer", HostTime(first), HostTime(first - second), 0},
+        {"started with the buffer", HostTime(first), HostTime(first), 0},
+        {"unknown buffer time", HostTime(0), HostTime(first + second), 0},
+        {"started after the buffer", HostTime(first), at(4096), -1},
+        {"started on its last frame", HostTime(first), at(4095), 4095},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start = c.startTime;
+        const Input input(1);
+        {
+            auto sink = make();
+            sink->write(input.channels(), input.frames(), c.bufferTime, rate);
+            EXPECT_EQ(sink->framesWritten(), c.skipped < 0 ? 0 : 4096 - c.skipped);
+        }
+        const auto written = readBack(file);
+        if (c.skipped < 0) {
+            EXPECT_TRUE(written.front().empty());
+            continue;
+        }
+        ASSERT_EQ(written.front().size(), static_cast<std::size_t>(4096 - c.skipped));
+        EXPECT_NEAR(written.front().front(), input.samples[0][c.skipped], 1e-6);
+        EXPECT_NEAR(written.front().back(), input.samples[0].back(), 1e-6);
+    }
+}
+
+TEST_F(SinkCut, WritesNothingWhileTheStartIsUnknown) {
+    auto sink = make();
+    const Input input(1);
+    for (int buffer = 0; buffer < 3; ++buffer)
+        sink->write(input.channels(), input.frames(), HostTime((10 + buffer) * second), rate);
+    EXPECT_EQ(sink->framesWritten(), 0);
+    EXPECT_EQ(sink->exchangeLevel(), 0.0f);
+    start = HostTime(5 * second);
+    sink->write(input.channels(), input.frames(), HostTime(20 * second), rate);
+    EXPECT_EQ(sink->framesWritten(), 4096);
+    sink->close();
+    sink->write(input.channels(), input.frames(), HostTime(21 * second), rate);
+    EXPECT_EQ(sink->framesWritten(), 4096) << "a late buffer finds the file closed";
+    EXPECT_EQ(readBack(file).front().size(), 4096u);
+}
+
+TEST_F(SinkCut, TakesEachFileChannelFromItsMappedInputChannel) {
+    struct Case {
+        std::vector<std::int64_t> map;
+        std::size_t inputChannels;
+        std::vector<std::size_t> sources;  // per file channel
+    };
+    const std::vector<Case> cases{
+        {{0, 1}, 2, {0, 1}}, {{1}, 2, {1}},
+        {{1, 0}, 2, {1, 0}}, {{3}, 2, {1}},  // beyond the buffer: its last channel
+        {{0, 1}, 1, {0, 0}},
+    };
+    start = HostTime(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.map));
+        const Input input(c.inputChannels);
+        {
+            auto sink = make(c.map);
+            sink->write(input.channels(), input.frames(), HostTime(second), rate);
+        }
+        const auto written = readBack(file);
+        ASSERT_EQ(written.size(), c.sources.size());
+        for (std::size_t channel = 0; channel < written.size(); ++channel)
+            EXPECT_NEAR(written[channel][10], input.samples[c.sources[channel]][10], 1e-6);
+    }
+}
+
+TEST_F(SinkCut, TheLevelIsThePeakSinceTheLastRead) {
+    start = HostTime(1);
+    auto sink = make({0, 1});
+    Input input(2);
+    input.samples[1][77] = -0.9f;
+    sink->write(input.channels(), input.frames(), HostTime(second), rate);
+    EXPECT_FLOAT_EQ(sink->exchangeLevel(), 0.9f);
+    EXPECT_EQ(sink->exchangeLevel(), 0.0f);
+}
+
+TEST(RecordingNote, IsCompactJSONWithEscapedSlashesAndSecondsSince2001) {
+    Take take(*UUID::parse("6F1C2B4A-0D3E-4F5A-8B6C-7D8E9F0A1B2C"), "", "Take 1/2",
+              Date(std::chrono::seconds(978'307'200 + 90)));
+    take.bpm = MeterBPM(120);
+    const RecordingNote song{*UUID::parse("11111111-2222-4333-8444-555555555555"), take};
+    const std::string text = song.encoded();
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_NE(text.find(R"("title":"Take 1\/2")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("createdAt":90)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("songID":"11111111-2222-4333-8444-555555555555")"), std::string::npos);
+    EXPECT_EQ(RecordingNote::decoded(text), song);
+
+    const RecordingNote idea{std::nullopt, take};
+    EXPECT_EQ(idea.encoded().find("songID"), std::string::npos);
+    EXPECT_EQ(RecordingNote::decoded(idea.encoded()), idea);
+    EXPECT_THROW(RecordingNote::decoded(R"({"songID":"x","take":{"file":""}})"), DecodingError);
+    EXPECT_THROW(RecordingNote::decoded("[]"), DecodingError);
+}
+
+class Recorder : public ::testing::Test {
+  protected:
+    RecordingNote note() const {
+        return RecordingNote{UUID::random(), Take(id, "", "Take 1", Date())};
+    }
+
+    TempDir dir;
+    fs::path folder = dir / "data" / "Cadrillwork" / "Recording";
+    MemoryDefaults defaults;
+    UUID id = UUID::random();
+};
+
+// No sound server at all.
+TEST_F(Recorder, WithoutAnInputSaysSoAndLeavesNoNote) {
+    fs::create_directories(dir / "runtime");
+    fs::create_directories(dir / "home" / ".config" / "pulse");
+    std::ofstream(dir / "home" / ".config" / "pulse" / "client.conf") << "autospawn = no\n";
+    ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    ::unsetenv("PULSE_SERVER");
+    TakeRecorder recorder(folder, defaults);
+    try {
+        recorder.start(id, note(), [] { return HostClock::now(); });
+        FAIL() << "started without an input";
+    } catch (const RecorderError& error) {
+        EXPECT_STREQ(error.what(),
+                     "No microphone or audio input was found. Check Settings › Sound › Input.");
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_FALSE(recorder.stop());
+    EXPECT_TRUE(TakeRecorder::requestMicrophoneAccess());
+}
+
+// The saved input is the monitor of a private server's null sink, into which sox plays.
+class RecorderOnPulse : public Recorder {
+  protected:
+    void SetUp() override {
+        RecordingInputChoice::save(
+            defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+    }
+    static std::unique_ptr<Background> play(double frequency) {
+        auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, frequency, 30);
+        EXPECT_TRUE(tone->started());
+        return tone;
+    }
+    // Reads the meter until that much was recorded (bounded).
+    static bool recordUntil(TakeRecorder& recorder, Seconds wanted, float* peak = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto meter = recorder.readMeter();
+            if (peak) *peak = std::max(*peak, meter.peak);
+            if (meter.recorded >= wanted) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    static std::string probe(const fs::path& file, const std::string& entries) {
+        return runTool({"ffprobe", "-v", "error", "-show_entries", entries, "-of",
+                        "default=noprint_wrappers=1", file.string()})
+            .out;
+    }
+
+    PrivatePulseAudio server;
+};
+
+TEST_F(RecorderOnPulse, RecordsTheInputIntoA24BitCAFAndCompressesItToAAC) {
+    std::vector<float> fed;
+    std::vector<std::int64_t> fedMap;
+    std::mutex fedLock;
+    TakeRecorder recorder(folder, defaults,
+                          [&](std::span<const float* const> channels, SampleFrames frames, double,
+                              const std::optional<std::vector<std::int64_t>>& map) {
+                              std::lock_guard guard(fedLock);
+                              fed.insert(fed.end(), channels[0], channels[0] + frames.value());
+                              fedMap = map.value_or(std::vector<std::int64_t>{});
+                          });
+    const auto tone = play(440);
+    const RecordingNote written = note();
+    recorder.start(id, written, [from = HostClock::now()] { return from; });
+    ASSERT_TRUE(recorder.noteURL());
+    EXPECT_EQ(*recorder.noteURL(), folder / (id.text() + ".json"));
+    EXPECT_EQ(RecordingNote::decoded(testsupport::readFile(*recorder.noteURL())), written);
+    float peak = 0;
+    ASSERT_TRUE(recordUntil(recorder, Seconds(1.5), &peak));
+    EXPECT_GT(peak, 0.3f);
+    const auto caf = recorder.stop();
+    EXPECT_EQ(recorder.readMeter().peak, 0.0f) << "nothing is read after the stop";
+    ASSERT_TRUE(caf);
+    EXPECT_EQ(*caf, folder / (id.text() + ".caf"));
+    EXPECT_TRUE(fs::exists(*recorder.noteURL())) << "the note waits for the filing";
+    {
+        std::lock_guard guard(fedLock);
+        EXPECT_GE(fed.size(), 4096u) << "the tap feeds the tuner";
+        EXPECT_EQ(fedMap, (std::vector<std::int64_t>{0, 1}));
+    }
+    const std::string format =
+        probe(*caf, "format=format_name:stream=codec_name,sample_rate,channels,duration");
+    EXPECT_NE(format.find("format_name=caf"), std::string::npos) << format;
+    EXPECT_NE(format.find("codec_name=pcm_s24le"), std::string::npos) << format;
+    EXPECT_NE(format.find("sample_rate=48000"), std::string::npos) << format;
+    EXPECT_NE(format.find("channels=2"), std::string::npos) << format;
+
+    const fs::path m4a = TakeRecorder::compress(*caf);
+    EXPECT_EQ(m4a, folder / (id.text() + ".m4a"));
+    EXPECT_FALSE(fs::exists(*caf));
+    const std::string aac = probe(m4a, "stream=codec_name:format=duration");
+    EXPECT_NE(aac.find("codec_name=aac"), std::string::npos) << aac;
+    const auto duration = aac.substr(aac.find("duration=") + 9);
+    EXPECT_GE(std::stod(duration), 1.4);
+}
+
+TEST_F(RecorderOnPulse, AStopBeforeTheStartLeavesNoFiles) {
+    TakeRecorder recorder(folder, defaults);
+    const auto tone = play(440);
+    std::atomic<int> asked = 0;
+    recorder.start(id, note(), [&] {
+        ++asked;
+        return HostTime(0);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (asked < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(asked, 3) << "buffers arrived";
+    EXPECT_EQ(recorder.readMeter().recorded, Seconds(0));
+    EXPECT_FALSE(recorder.stop());
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_FALSE(recorder.noteURL());
+}
+
+TEST(TakeRecorderCompress, AFileThatCannotBeConvertedStaysAndAnOldM4AGoes) {
+    TempDir dir;
+    const fs::path caf = dir / "broken.caf";
+    testsupport::writeFile(caf, "not audio");
+    testsupport::writeFile(dir / "broken.m4a", "old");
+    EXPECT_EQ(TakeRecorder::compress(caf), caf);
+    EXPECT_TRUE(fs::exists(caf));
+    EXPECT_FALSE(fs::exists(dir / "broken.m4a"));
+}
+
+}  // namespace
+}  // namespace cadrillo
