@@ -22,7 +22,7 @@ constexpr std::int64_t regionBars = 999;
 DrummerSettings settingsFor(DrummerStyle style) {
     DrummerSettings s(style, 20240611);
     s.setStyle(style);
-    s.tempo = 100;
+    s.tempo = MeterBPM(100);
     s.humanize = 20;
     return s;
 }

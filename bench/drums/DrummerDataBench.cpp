@@ -27,7 +27,7 @@ BENCHMARK(BM_UnitRandom);
 
 void BM_PatternIndex(benchmark::State& state) {
     DrummerSettings s(DrummerStyle::rock, 1);
-    s.tempo = 96;
+    s.tempo = MeterBPM(96);
     for (auto _ : state)
         benchmark::DoNotOptimize(Drummer::patternIndex(DrummerPiece::hiHat, s));
 }

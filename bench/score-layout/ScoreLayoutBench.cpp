@@ -84,7 +84,7 @@ struct Fixture {
                 texts.rehearsals.push_back(
                     {t + 192, std::string(1, static_cast<char>('A' + bar / 16))});
         }
-        texts.tempos.push_back({0, 96, "Moderato"});
+        texts.tempos.push_back({0, QuarterBPM(96), "Moderato"});
         texts.sort();
         marks.sort();
     }

@@ -21,29 +21,30 @@ std::int64_t bendValue(int bend) {
 }  // namespace
 
 NoteFinderPlacement NoteFinderPlacement::make(const Take& take, std::optional<BeatMap> beats,
-                                              std::optional<double> bpmHint,
-                                              std::optional<std::int64_t> songBPM,
+                                              std::optional<MeterTempo> bpmHint,
+                                              std::optional<MeterBPM> songBPM,
                                               TimeSignature songTimeSignature) {
     NoteFinderPlacement p;
     if (beats) {
-        p.bpm = songBPM ? static_cast<double>(*songBPM) : std::round(beats->averageBPM());
+        // The map's beats are the meter's.
+        p.bpm = songBPM ? unrounded(*songBPM) : MeterTempo(std::round(beats->averageBPM()));
         p.timeSignature = take.timeSignature.value_or(songTimeSignature);
         p.beats = std::move(beats);
     } else if (!take.bpm) {
-        p.bpm = bpmHint && *bpmHint > 0 ? *bpmHint
-                : songBPM               ? static_cast<double>(*songBPM)
-                                        : 120.0;
+        p.bpm = bpmHint && bpmHint->value() > 0 ? *bpmHint
+                : songBPM                       ? unrounded(*songBPM)
+                                                : MeterTempo(120);
         p.timeSignature = songTimeSignature;
     } else {
-        p.bpm = static_cast<double>(take.bpm->value());
+        p.bpm = unrounded(*take.bpm);
         p.downbeat = take.downbeatOffset.value_or(0) + take.latencyOffset;
         p.timeSignature = take.timeSignature.value_or(songTimeSignature);
     }
     return p;
 }
 
-NoteFinderPlacement NoteFinderPlacement::make(const Take& take, std::optional<double> bpmHint,
-                                              std::optional<std::int64_t> songBPM,
+NoteFinderPlacement NoteFinderPlacement::make(const Take& take, std::optional<MeterTempo> bpmHint,
+                                              std::optional<MeterBPM> songBPM,
                                               TimeSignature songTimeSignature) {
     return make(take, std::nullopt, bpmHint, songBPM, songTimeSignature);
 }
@@ -58,7 +59,7 @@ double NoteFinderPlacement::quartersPerBar() const {
 }
 
 double NoteFinderPlacement::quartersPerSecond() const {
-    return bpm / 60.0 * quartersPerBeat();
+    return bpm.value() / 60.0 * quartersPerBeat();
 }
 
 NoteFinderPlacement::Result NoteFinderPlacement::place(std::vector<FoundNote> found,
@@ -143,7 +144,7 @@ NoteFinderPlacement::Result NoteFinderPlacement::place(std::vector<FoundNote> fo
 
 std::size_t std::hash<cadrillo::NoteFinderPlacement>::operator()(
     const cadrillo::NoteFinderPlacement& p) const noexcept {
-    std::size_t h = std::hash<double>{}(p.bpm);
+    std::size_t h = std::hash<cadrillo::MeterTempo>{}(p.bpm);
     auto mix = [&h](std::size_t v) { h = h * 1099511628211ULL ^ v; };
     mix(p.downbeat ? std::hash<cadrillo::Seconds>{}(*p.downbeat) : 0x9e37);
     mix(std::hash<std::int64_t>{}(p.timeSignature.beats));

@@ -12,6 +12,7 @@
 #include "core/model/NoteSource.h"
 #include "core/model/PartNote.h"
 #include "core/model/Take.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/TimeUnits.h"
 
@@ -20,7 +21,7 @@ namespace cadrillo {
 // Puts found notes, which live in seconds of a take, on a new part's grid of quarter
 // notes: along the take's beat map, or at a steady tempo from a downbeat.
 struct NoteFinderPlacement {
-    double bpm = 120;                 // beats of the meter's unit a minute
+    MeterTempo bpm{120};
     std::optional<Seconds> downbeat;  // where bar 1 begins in the take; none is 0
     TimeSignature timeSignature;
     std::optional<BeatMap> beats;  // when set, it alone decides the positions
@@ -42,11 +43,11 @@ struct NoteFinderPlacement {
     // (else the song's). Without one: the take's tempo and downbeat (plus its latency
     // offset) when it has a tempo, else the hint, the song's tempo or 120 from 0.
     static NoteFinderPlacement make(const Take& take, std::optional<BeatMap> beats,
-                                    std::optional<double> bpmHint,
-                                    std::optional<std::int64_t> songBPM,
+                                    std::optional<MeterTempo> bpmHint,
+                                    std::optional<MeterBPM> songBPM,
                                     TimeSignature songTimeSignature);
-    static NoteFinderPlacement make(const Take& take, std::optional<double> bpmHint,
-                                    std::optional<std::int64_t> songBPM,
+    static NoteFinderPlacement make(const Take& take, std::optional<MeterTempo> bpmHint,
+                                    std::optional<MeterBPM> songBPM,
                                     TimeSignature songTimeSignature);
 
     // A meter that is not valid counts as 4/4 here, so nothing divides by it.

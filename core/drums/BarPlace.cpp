@@ -114,7 +114,7 @@ std::vector<Slot> BarPlace::lineSlots(std::span<const DrumLine> lines, DrummerPi
     const bool timedPiece = piece == DrummerPiece::kickSnare || leadPiece;
     // Above 110 bpm double time would play the lead hand's sixteenths too fast.
     const bool thinned = timedPiece && leadPiece && s.time == DrummerTime::double_ &&
-                         perBeat == 4 && (!s.tempo || *s.tempo > 110);
+                         perBeat == 4 && (!s.tempo || *s.tempo > MeterBPM(110));
 
     // The fitting does not depend on the bar, so each line is fitted once.
     struct Fitted {

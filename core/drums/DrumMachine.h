@@ -13,6 +13,7 @@
 #include "core/drums/DrumRegion.h"
 #include "core/drums/DrummerContext.h"
 #include "core/model/PartNote.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 
 namespace cadrillo {
@@ -158,7 +159,7 @@ struct DrumMachine {
     // A Drummer pattern becomes the step pattern of what the Drummer plans for it.
     void convertToSteps(std::string_view name, TimeSignature meter);
     // Drummer patterns that are new or changed since `previous` record the tempo.
-    void stampTempo(std::optional<std::int64_t> tempo, const DrumMachine* previous);
+    void stampTempo(std::optional<MeterBPM> tempo, const DrumMachine* previous);
     // A new Drummer part: one 8-bar region at bar 0.
     static DrumMachine drummerStarter(std::uint32_t seed);
 

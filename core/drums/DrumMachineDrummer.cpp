@@ -103,8 +103,8 @@ void DrumMachine::convertToSteps(std::string_view name, TimeSignature songMeter)
     p->drummer.reset();
 }
 
-void DrumMachine::stampTempo(std::optional<std::int64_t> tempo, const DrumMachine* previous) {
-    if (!tempo || *tempo <= 0) return;
+void DrumMachine::stampTempo(std::optional<MeterBPM> tempo, const DrumMachine* previous) {
+    if (!tempo || tempo->value() <= 0) return;
     std::map<std::string, std::optional<DrummerSettings>, std::less<>> before;
     if (previous)
         for (const auto& p : previous->patterns)

@@ -79,7 +79,7 @@ std::optional<std::int64_t> patternIndex(DrummerPiece piece, const DrummerSettin
     const auto busy = settings.clamped().busyness(piece);
     double shift = 0;
     if (revised) {
-        const double bpm = settings.tempo ? static_cast<double>(*settings.tempo) : 120.0;
+        const double bpm = unrounded(settings.tempo.value_or(MeterBPM(120))).value();
         shift = limitedShift((90 - bpm) * 0.75) - limitedShift((bpm - 140) * 0.5);
     }
     const double x =

@@ -124,7 +124,7 @@ std::vector<Slot> timeFeel(std::vector<Slot> slots, const DrummerSettings& s,
                            std::int64_t perBeat) {
     if (s.time != DrummerTime::half && s.time != DrummerTime::double_) return slots;
     const bool thin =
-        s.time == DrummerTime::double_ && perBeat == 4 && (!s.tempo || *s.tempo >= 111);
+        s.time == DrummerTime::double_ && perBeat == 4 && (!s.tempo || *s.tempo >= MeterBPM(111));
     bool open = false;
     if (thin) {
         std::erase_if(slots, [](const Slot& slot) {

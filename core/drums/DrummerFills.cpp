@@ -143,7 +143,7 @@ std::vector<Slot> ghostSlots(std::vector<Slot> slots, const DrummerSettings& s,
                              const std::map<std::int64_t, std::int64_t>& fillStarts) {
     if (s.ghostNotes < 1 || (s.manual && s.manual->snareMuted)) return slots;
     // Sixteenth ghosts blur above 160 bpm.
-    if (s.generator >= 3 && perBeat == 4 && s.tempo && *s.tempo >= 161) return slots;
+    if (s.generator >= 3 && perBeat == 4 && s.tempo && *s.tempo >= MeterBPM(161)) return slots;
     std::unordered_set<std::int64_t> occupied;
     const bool everything = s.style == DrummerStyle::mathRock;
     for (const auto& slot : slots)

@@ -256,8 +256,7 @@ bool apply(DrummerSettings& s, const std::string& key, std::string_view value) {
     if (key == "tempo") {
         auto bpm = text::parseDecimalNumber(firstWord(value));
         if (!bpm || !std::isfinite(*bpm) || !(*bpm > 0)) return false;
-        s.tempo = static_cast<std::int64_t>(
-            std::round(std::min(*bpm, static_cast<double>(highestTempo))));
+        s.tempo = rounded(MeterTempo(std::min(*bpm, static_cast<double>(highestTempo))));
         return true;
     }
     if (key == "fills at") return applyPlacedFills(s, value);
@@ -314,7 +313,7 @@ std::vector<std::string> DrummerSettings::textLines() const {
         add("Cymbals Sound", std::string(displayName(cymbalSound)));
     if (percussion.kind() != Percussion::Kind::none) add("Percussion Sound", percussion.text());
     if (dynamics != 100) add("Dynamics", number(dynamics));
-    if (tempo) add("Tempo", number(*tempo));
+    if (tempo) add("Tempo", number(tempo->value()));
     if (!placedFills.empty()) {
         std::vector<std::string> spans;
         for (const auto& f : placedFills)

@@ -16,6 +16,7 @@
 #include "core/drums/FillSpan.h"
 #include "core/drums/ManualPattern.h"
 #include "core/drums/Percussion.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 
 namespace cadrillo {
@@ -58,8 +59,8 @@ struct DrummerSettings {
     std::int64_t dynamics = 100;
     std::set<DrummerLock> locks;
     std::optional<ManualPattern> manual;
-    // The song's tempo in beats per minute, stamped before a save.
-    std::optional<std::int64_t> tempo;
+    // The song's tempo in beats of the meter's unit, stamped before a save.
+    std::optional<MeterBPM> tempo;
     // Per-piece busyness 0...100; a piece without an entry follows complexity.
     std::map<DrummerPiece, std::int64_t> busy;
     // Fills placed by hand; sorted and without overlaps once clamped.

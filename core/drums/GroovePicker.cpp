@@ -49,7 +49,7 @@ GroovePicker::GroovePicker(const DrummerSettings& settings, const Grid& g) : s(s
     }
 
     std::optional<double> tempo;
-    if (s.tempo) tempo = static_cast<double>(std::clamp<std::int64_t>(*s.tempo, 30, 300));
+    if (s.tempo) tempo = static_cast<double>(std::clamp<std::int64_t>(s.tempo->value(), 30, 300));
     const auto loudness = static_cast<double>(s.loudness);
     const auto kickSnareBusy = s.busyness(DrummerPiece::kickSnare);
     ranked = rank(P, tempo, kickSnareBusy.value_or(s.complexity), loudness);
@@ -180,7 +180,8 @@ std::vector<GroovePicker::BarHit> GroovePicker::timedBarHits(std::int64_t a,
     std::vector<std::vector<const GrooveHit*>> byStep(static_cast<std::size_t>(perBar));
     for (const auto& h : H)
         byStep[static_cast<std::size_t>(h.step)].push_back(&h.hit);
-    const bool evenOnly = !kickAndSnare && grid.perBeat == 4 && !(s.tempo && *s.tempo < 111);
+    const bool evenOnly =
+        !kickAndSnare && grid.perBeat == 4 && !(s.tempo && *s.tempo < MeterBPM(111));
     for (std::int64_t i = 0; i < perBar; i += evenOnly ? 2 : 1)
         for (const auto* hit : byStep[static_cast<std::size_t>((2 * i) % perBar)])
             out.push_back({i, *hit});

@@ -91,7 +91,7 @@ std::string DAWApplier::newClipFile(const DAWClip& clip, const DAWLane& lane,
     pattern.bars = barsToEnd(meter.beats, meter.unit, clip.offset, clip.length);
     DrummerSettings settings(DrummerStyle::rock, 1);
     // A drum file's tempo counts beats of its meter's unit, the session's quarter notes.
-    settings.tempo = rounded(inMeterUnits(session.bpm, meter)).value();
+    settings.tempo = rounded(inMeterUnits(session.bpm, meter));
     pattern.drummer = settings;
     const DrumMachine machine({std::move(pattern)}, {"A"}, 0, 4, {});
     return DrumFile::write(machine, {}, meter);
@@ -253,7 +253,7 @@ std::vector<DAWEdit> DAWApplier::apply(const DAWEdit::SetDrummer& edit) {
     if (!content) throw DAWError::refused(unreadableFile);
     DrummerSettings settings = edit.settings.applied(content->settings);
     if (settings.seed != content->settings.seed || !settings.tempo)
-        settings.tempo = rounded(inMeterUnits(session_.bpm, session_.timeSignature)).value();
+        settings.tempo = rounded(inMeterUnits(session_.bpm, session_.timeSignature));
     content->settings = std::move(settings);
     replaceFile(clip.file, content->fileData(session_.timeSignature));
     return {};

@@ -226,16 +226,16 @@ std::string MusicXMLExport::directionsAbove(const Score& score, ScoreTicks measu
     }
     for (const TempoMark& t : tempoList(score)) {
         // A direction needs a direction-type: a mark with nothing to show is left out.
-        if (!inMeasure(t.tick) || (t.text.empty() && t.bpm <= 0)) continue;
+        if (!inMeasure(t.tick) || (t.text.empty() && t.bpm <= QuarterBPM(0))) continue;
         std::string direction = R"(<direction placement="above">)";
         if (!t.text.empty())
             direction += R"(<direction-type><words font-weight="bold">)" + escaped(t.text) +
                          "</words></direction-type>";
-        if (t.bpm > 0)
+        if (t.bpm > QuarterBPM(0))
             direction += "<direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
-                         number(t.bpm) + "</per-minute></metronome></direction-type>";
+                         number(t.bpm.value()) + "</per-minute></metronome></direction-type>";
         direction += offsetPiece(t.tick, measureStart);
-        if (t.bpm > 0) direction += "<sound tempo=\"" + number(t.bpm) + "\"/>";
+        if (t.bpm > QuarterBPM(0)) direction += "<sound tempo=\"" + number(t.bpm.value()) + "\"/>";
         line(out, 6, direction + "</direction>");
     }
     for (const ChordSymbolMark& c : score.texts.chords)

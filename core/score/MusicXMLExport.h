@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/TimeUnits.h"
 #include "core/score/KeySignature.h"
@@ -33,7 +34,7 @@ struct Score {
     std::vector<ScoreSpelling> spellings;
     ScoreMarks marks;
     ScoreTexts texts;
-    std::optional<std::int64_t> tempo;  // the song's, when no tempo mark stands at 0
+    std::optional<QuarterBPM> tempo;  // the song's, when no tempo mark stands at 0
 
     friend bool operator==(const Score&, const Score&) = default;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 #include "core/score/InstrumentRange.h"
 #include "core/score/KeySignature.h"
@@ -96,7 +97,7 @@ struct Input {
     ScoreMarks marks;
     int transposition = 0;  // semitones from sounding to written pitch
     ScoreTexts texts;
-    std::optional<std::int64_t> tempo;                   // the song's, quarter notes a minute
+    std::optional<QuarterBPM> tempo;                     // the song's
     bool multiRests = false;                             // fold runs of empty measures
     std::optional<std::vector<ScoreStaffSetup>> setups;  // one per staff; a full score's
     bool hideEmptyStaves = false;                        // on every system but the first

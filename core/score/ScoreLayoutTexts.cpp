@@ -120,10 +120,10 @@ void TextPlacer::tempos(const std::vector<TempoMark>& marks) {
         const double y = rows(p->system).head;
         if (!t.text.empty()) {
             page_.texts.push_back({Kind::tempo, t.text, u, y, false});
-            u += (t.bpm > 0 ? 0.8 : 0) + widthOf(t.text, Kind::tempo);
+            u += (t.bpm > QuarterBPM(0) ? 0.8 : 0) + widthOf(t.text, Kind::tempo);
         }
-        if (t.bpm > 0) {
-            const std::string metronome = "\u2669 = " + std::to_string(t.bpm);
+        if (t.bpm > QuarterBPM(0)) {
+            const std::string metronome = "\u2669 = " + std::to_string(t.bpm.value());
             page_.texts.push_back({Kind::tempo, metronome, u, y, false});
             u += widthOf(metronome, Kind::tempo);
         }

@@ -151,7 +151,7 @@ bool takeText(std::string_view key, std::string_view value, ScoreTexts& texts) {
     }
     if (key == "tempo") {
         if (f.size() < 2 || !allIntegers(f, 2) || (f.size() == 2 && at(f, 1) <= 0)) return false;
-        texts.tempos.push_back({at(f, 0), at(f, 1), joinedFrom(f, 2)});
+        texts.tempos.push_back({at(f, 0), QuarterBPM(at(f, 1)), joinedFrom(f, 2)});
         return true;
     }
     if (key == "text") {
@@ -257,8 +257,8 @@ std::string ScoreFile::text(const ScoreSettings& settings) {
         lines.push_back("Rehearsal: " + number(m.tick) + " " + oneLine(m.text));
     for (const TempoMark& m : texts.tempos) {
         // A mark with neither a tempo nor a text says nothing and would not read back.
-        if (m.bpm <= 0 && text::trimSpaces(oneLine(m.text)).empty()) continue;
-        lines.push_back("Tempo: " + number(m.tick) + " " + number(m.bpm) +
+        if (m.bpm <= QuarterBPM(0) && text::trimSpaces(oneLine(m.text)).empty()) continue;
+        lines.push_back("Tempo: " + number(m.tick) + " " + number(m.bpm.value()) +
                         (m.text.empty() ? "" : " " + oneLine(m.text)));
     }
     for (const StaffTextMark& m : texts.staffTexts)

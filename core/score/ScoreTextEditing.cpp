@@ -57,13 +57,14 @@ ScoreTexts ScoreTextEditing::setRehearsal(std::string_view text, ScoreTicks tick
     return sorted(std::move(out));
 }
 
-ScoreTexts ScoreTextEditing::setTempo(std::int64_t bpm, std::string_view text, ScoreTicks tick,
+ScoreTexts ScoreTextEditing::setTempo(QuarterBPM bpm, std::string_view text, ScoreTicks tick,
                                       const ScoreTexts& texts) {
     ScoreTexts out = texts;
     std::erase_if(out.tempos, [&](const TempoMark& m) { return m.tick == tick; });
     auto written = entered(text);
-    if (bpm > 0 || !written.empty())
-        out.tempos.push_back({tick, std::clamp<std::int64_t>(bpm, 0, 999), std::move(written)});
+    if (bpm > QuarterBPM(0) || !written.empty())
+        out.tempos.push_back(
+            {tick, QuarterBPM(std::clamp<std::int64_t>(bpm.value(), 0, 999)), std::move(written)});
     return sorted(std::move(out));
 }
 

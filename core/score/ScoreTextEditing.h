@@ -27,7 +27,7 @@ ScoreTexts setLyric(std::string_view text, ScoreTicks tick, std::int64_t staff, 
                     const ScoreTexts& texts);
 ScoreTexts setRehearsal(std::string_view text, ScoreTicks tick, const ScoreTexts& texts);
 // The bpm is kept within 0 to 999; a bpm of 0 with no text removes the mark.
-ScoreTexts setTempo(std::int64_t bpm, std::string_view text, ScoreTicks tick,
+ScoreTexts setTempo(QuarterBPM bpm, std::string_view text, ScoreTicks tick,
                     const ScoreTexts& texts);
 ScoreTexts setStaffText(std::string_view text, ScoreTicks tick, std::int64_t staff,
                         const ScoreTexts& texts);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
@@ -51,7 +52,7 @@ struct RehearsalMark {
 
 struct TempoMark {
     ScoreTicks tick = 0;
-    std::int64_t bpm = 0;
+    QuarterBPM bpm;    // the mark's metronome, a quarter note a beat
     std::string text;  // may be empty
 
     friend bool operator==(const TempoMark&, const TempoMark&) = default;

@@ -21,11 +21,11 @@ TabPart TabPractice::excerpt(const TabPart& part, std::int64_t first, std::int64
     return out;
 }
 
-std::int64_t TabPractice::tempo(double bpm, double percent) {
-    const double t = std::round(bpm * percent / 100);
-    if (!(t >= 20)) return 20;
-    if (t > 1e15) return static_cast<std::int64_t>(1e15);
-    return static_cast<std::int64_t>(t);
+MeterBPM TabPractice::tempo(MeterTempo songTempo, double percent) {
+    const double t = std::round(songTempo.value() * percent / 100);
+    if (!(t >= 20)) return MeterBPM(20);
+    if (t > 1e15) return MeterBPM(static_cast<std::int64_t>(1e15));
+    return MeterBPM(static_cast<std::int64_t>(t));
 }
 
 }  // namespace cadrillo

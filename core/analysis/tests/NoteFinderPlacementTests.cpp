@@ -24,7 +24,7 @@ FoundNote noteAt(double start, double end, std::int64_t pitch = 60, float amplit
 
 NoteFinderPlacement steady(double bpm, TimeSignature meter = TimeSignature::fourFour,
                            std::optional<Seconds> downbeat = std::nullopt) {
-    return {bpm, downbeat, meter, std::nullopt};
+    return {MeterTempo(bpm), downbeat, meter, std::nullopt};
 }
 
 // Beats every half second from 0 (120 BPM); bar one on beat 2 (1.0 s).
@@ -45,23 +45,31 @@ TEST(NoteFinderPlacement, MadeFromTheTakeTheBeatMapAndTheSong) {
     Take take;
     const TimeSignature waltz{3, 4};
     // With a beat map: the song's tempo, else the map's rounded; the take's meter first.
-    auto p = NoteFinderPlacement::make(take, halfSecondBeats(), 90.0, std::nullopt, waltz);
-    EXPECT_EQ(p.bpm, 120);
+    auto p =
+        NoteFinderPlacement::make(take, halfSecondBeats(), MeterTempo(90.0), std::nullopt, waltz);
+    EXPECT_EQ(p.bpm, MeterTempo(120));
     EXPECT_EQ(p.timeSignature, waltz);
     EXPECT_FALSE(p.hasDownbeat());
     EXPECT_TRUE(p.beats);
-    EXPECT_EQ(NoteFinderPlacement::make(take, halfSecondBeats(), 90.0, 100, waltz).bpm, 100);
+    EXPECT_EQ(
+        NoteFinderPlacement::make(take, halfSecondBeats(), MeterTempo(90.0), MeterBPM(100), waltz)
+            .bpm,
+        MeterTempo(100));
     // Without one and without a take tempo: the hint, the song's tempo, or 120.
-    EXPECT_EQ(NoteFinderPlacement::make(take, 90.0, 100, waltz).bpm, 90);
-    EXPECT_EQ(NoteFinderPlacement::make(take, 0.0, 100, waltz).bpm, 100);
-    EXPECT_EQ(NoteFinderPlacement::make(take, std::nullopt, std::nullopt, waltz).bpm, 120);
+    EXPECT_EQ(NoteFinderPlacement::make(take, MeterTempo(90.0), MeterBPM(100), waltz).bpm,
+              MeterTempo(90));
+    EXPECT_EQ(NoteFinderPlacement::make(take, MeterTempo(0.0), MeterBPM(100), waltz).bpm,
+              MeterTempo(100));
+    EXPECT_EQ(NoteFinderPlacement::make(take, std::nullopt, std::nullopt, waltz).bpm,
+              MeterTempo(120));
     // With a take tempo: its downbeat plus its latency offset.
     take.bpm = MeterBPM(96);
     take.downbeatOffset = Seconds(1.5);
     take.latencyOffset = 0.25;
     take.timeSignature = TimeSignature{6, 8};
-    p = NoteFinderPlacement::make(take, 90.0, 100, waltz);
-    EXPECT_EQ(p, (NoteFinderPlacement{96, Seconds(1.75), TimeSignature{6, 8}, std::nullopt}));
+    p = NoteFinderPlacement::make(take, MeterTempo(90.0), MeterBPM(100), waltz);
+    EXPECT_EQ(
+        p, (NoteFinderPlacement{MeterTempo(96), Seconds(1.75), TimeSignature{6, 8}, std::nullopt}));
     EXPECT_EQ(p.quartersPerBeat(), 0.5);
     EXPECT_EQ(p.quartersPerBar(), 3.0);
     EXPECT_EQ(p.quartersPerSecond(), 0.8);
@@ -120,7 +128,8 @@ TEST(NoteFinderPlacement, BarsCountTheGreatestEnd) {
 }
 
 TEST(NoteFinderPlacement, BeatMapPlacesNotesInTheirBars) {
-    NoteFinderPlacement p{120, std::nullopt, TimeSignature::fourFour, halfSecondBeats()};
+    NoteFinderPlacement p{MeterTempo(120), std::nullopt, TimeSignature::fourFour,
+                          halfSecondBeats()};
     // No notes: the part begins at bar one.
     auto r = p.place({}, NoteSource::whole());
     EXPECT_EQ(r.firstBar, 1);

@@ -159,7 +159,7 @@ TEST(BarPlaceLineSlots, TimeFeel) {
         stepsOf(BarPlace::lineSlots(every, P::kickSnare, s, 4, 16, false, places, 4), 0, Kind::main)
             .size(),
         16u);
-    s.tempo = 110;
+    s.tempo = MeterBPM(110);
     EXPECT_EQ(
         stepsOf(BarPlace::lineSlots(every, P::hiHat, s, 4, 16, false, places, 4), 0, Kind::main)
             .size(),

@@ -401,7 +401,7 @@ TEST(DrumFile, WritingPutsUnknownLinesAfterTheHeader) {
 
 TEST(DrumFile, TripletsAndDrummerSettingsRoundTrip) {
     DrumMachine m = DrumMachine::drummerStarter(77);
-    m.patterns.front().drummer->tempo = 96;
+    m.patterns.front().drummer->tempo = MeterBPM(96);
     m.patterns.front().drummer->style = DrummerStyle::brushes;
     m.patterns.front().keptLines = {"Future: yes"};
     m.addPattern(2);

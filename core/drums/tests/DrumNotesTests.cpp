@@ -176,7 +176,7 @@ TEST(DrumSwitching, UsingTheDrummerAndRegenerating) {
     EXPECT_EQ(m.regions, (std::vector<DrumRegion>{{"A", 0}, {"B", 1}}));
     EXPECT_TRUE(m.chain.empty());
 
-    m.patterns[0].drummer->tempo = 120;
+    m.patterns[0].drummer->tempo = MeterBPM(120);
     m.patterns[0].drummer->generator = 1;
     m.regenerate("A", 99);
     EXPECT_EQ(m.patterns[0].drummer->seed, 99u);
@@ -266,23 +266,23 @@ TEST(DrumSwitching, StampingTheTempo) {
 
     DrumMachine none = m;
     none.stampTempo(std::nullopt, &previous);
-    none.stampTempo(0, &previous);
+    none.stampTempo(MeterBPM(0), &previous);
     EXPECT_EQ(none, m);
 
     DrumMachine fresh = m;
-    fresh.stampTempo(120, nullptr);
-    EXPECT_EQ(fresh.patterns[0].drummer->tempo, 120);
-    EXPECT_EQ(fresh.patterns[1].drummer->tempo, 120);
+    fresh.stampTempo(MeterBPM(120), nullptr);
+    EXPECT_EQ(fresh.patterns[0].drummer->tempo, MeterBPM(120));
+    EXPECT_EQ(fresh.patterns[1].drummer->tempo, MeterBPM(120));
 
     DrumMachine changed = m;
-    changed.stampTempo(120, &previous);
+    changed.stampTempo(MeterBPM(120), &previous);
     EXPECT_EQ(changed.patterns[0].drummer->tempo, std::nullopt);
-    EXPECT_EQ(changed.patterns[1].drummer->tempo, 120);
+    EXPECT_EQ(changed.patterns[1].drummer->tempo, MeterBPM(120));
 
     DrumMachine kept = m;
-    kept.patterns[1].drummer->tempo = 90;
-    kept.stampTempo(120, &previous);
-    EXPECT_EQ(kept.patterns[1].drummer->tempo, 90);
+    kept.patterns[1].drummer->tempo = MeterBPM(90);
+    kept.stampTempo(MeterBPM(120), &previous);
+    EXPECT_EQ(kept.patterns[1].drummer->tempo, MeterBPM(90));
 }
 
 TEST(DrumSwitching, DrummerStarter) {

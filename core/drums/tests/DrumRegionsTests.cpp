@@ -148,7 +148,7 @@ TEST(DrumRegions, ChangingTheSettingsOfChosenRegions) {
     m.patterns.emplace_back("C", 1, std::map<DrumVoice, std::vector<DrumStep>>{});
     m.regions.push_back({"C", 12});
     m.pattern("A")->drummer->generator = 1;
-    m.pattern("A")->drummer->tempo = 120;
+    m.pattern("A")->drummer->tempo = MeterBPM(120);
 
     std::uint32_t next = 100;
     int drawn = 0;

@@ -74,10 +74,10 @@ TEST(DrummerTimeFeel, DoubleAndHalfTime) {
     DrummerSettings s(S::rock, 1);
     EXPECT_EQ(Drummer::timeFeel(slots, s, 4), slots);
     s.time = DrummerTime::double_;
-    s.tempo = 110;
+    s.tempo = MeterBPM(110);
     auto out = Drummer::timeFeel(slots, s, 4);
     EXPECT_EQ(out.size(), slots.size());
-    s.tempo = 111;
+    s.tempo = MeterBPM(111);
     out = Drummer::timeFeel(slots, s, 4);
     ASSERT_EQ(out.size(), slots.size() - 1);
     EXPECT_EQ(out[1], slots[2]);

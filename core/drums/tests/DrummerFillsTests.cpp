@@ -390,12 +390,12 @@ TEST(DrummerGhostSlots, NoneWhenTheSettingsSayNone) {
     };
     const Case cases[] = {
         {"ghost notes 0", [](auto& s) { s.ghostNotes = 0; }, 4, false},
-        {"tempo 170, generator 3", [](auto& s) { s.tempo = 170; }, 4, false},
-        {"tempo 160", [](auto& s) { s.tempo = 160; }, 4, true},
-        {"tempo 170 on triplets", [](auto& s) { s.tempo = 170; }, 3, true},
+        {"tempo 170, generator 3", [](auto& s) { s.tempo = MeterBPM(170); }, 4, false},
+        {"tempo 160", [](auto& s) { s.tempo = MeterBPM(160); }, 4, true},
+        {"tempo 170 on triplets", [](auto& s) { s.tempo = MeterBPM(170); }, 3, true},
         {"tempo 170, generator 2",
          [](auto& s) {
-             s.tempo = 170;
+             s.tempo = MeterBPM(170);
              s.generator = 2;
          },
          4, true},

@@ -87,7 +87,7 @@ DrummerSettings randomSettings(std::mt19937& rng, S style, std::int64_t generato
         }
         s.manual = m;
     }
-    if (chance(70)) s.tempo = between(20, 320);
+    if (chance(70)) s.tempo = MeterBPM(between(20, 320));
     for (auto piece : DrummerPieces::all)
         if (chance(30)) s.busy[piece] = between(-10, 150);
     if (chance(30))
@@ -468,9 +468,9 @@ TEST(DrummerPlan, NoBookGhostNotesAboveOneSixtyBeatsPerMinute) {
     DrummerSettings s(S::rock, 8);
     s.ghostNotes = 100;
     s.fillAmount = 0;
-    s.tempo = 160;
+    s.tempo = MeterBPM(160);
     EXPECT_GT(countRole(planned(s), Kind::ghost), 0);
-    s.tempo = 161;
+    s.tempo = MeterBPM(161);
     EXPECT_EQ(countRole(planned(s), Kind::ghost), 0);
     // Older generators and triplet grids keep them.
     s.generator = 2;
@@ -487,7 +487,7 @@ TEST(DrummerPlan, NoBookGhostNotesAboveOneSixtyBeatsPerMinute) {
             EXPECT_TRUE(slot.velocity.has_value());
         }
     }
-    s.tempo = 170;
+    s.tempo = MeterBPM(170);
     const auto grooves = planned(s);
     EXPECT_GT(countRole(grooves, Kind::ghost), 0);
     for (const auto& slot : grooves) {

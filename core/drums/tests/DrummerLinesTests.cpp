@@ -32,7 +32,7 @@ DrummerSettings workedExample() {
     s.hiHat = HiHatPosition::halfOpen;
     s.percussion = Percussion::shaker(2);
     s.dynamics = 120;
-    s.tempo = 96;
+    s.tempo = MeterBPM(96);
     s.placedFills = {{7, 8}, {15.5, 16}};
     s.busy = {{P::kickSnare, 60}};
     s.locks = {DrummerLock::swing};
@@ -245,8 +245,16 @@ TEST(DrummerLines, ApplyLine) {
          "Percussion Sound: None",
          true,
          [](auto& s) { return s.percussion == Percussion::none(); }},
-        {"tempo rounds", {}, "Tempo: 120.6", true, [](auto& s) { return s.tempo == 121; }},
-        {"tempo at most 999", {}, "Tempo: 5000", true, [](auto& s) { return s.tempo == 999; }},
+        {"tempo rounds",
+         {},
+         "Tempo: 120.6",
+         true,
+         [](auto& s) { return s.tempo == MeterBPM(121); }},
+        {"tempo at most 999",
+         {},
+         "Tempo: 5000",
+         true,
+         [](auto& s) { return s.tempo == MeterBPM(999); }},
         {"tempo 0", {}, "Tempo: 0", false, nullptr},
         {"negative tempo", {}, "Tempo: -90", false, nullptr},
         {"tempo not finite", {}, "Tempo: 1e999", false, nullptr},

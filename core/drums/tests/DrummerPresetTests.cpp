@@ -78,7 +78,7 @@ DrummerSettings busySettings() {
     s.humanize = 33;
     s.time = DrummerTime::half;
     s.dynamics = 150;
-    s.tempo = 101;
+    s.tempo = MeterBPM(101);
     s.busy = {{P::toms, 10}};
     s.placedFills = {{3, 4}};
     s.manual = ManualPattern();

@@ -243,7 +243,7 @@ TEST(DrummerSettings, Clamped) {
     s.manual->bars = 0;
     s.busy = {{DrummerPiece::toms, 140}, {DrummerPiece::hiHat, -1}};
     s.generator = -4;
-    s.tempo = 5000;
+    s.tempo = MeterBPM(5000);
 
     const auto c = s.clamped();
     EXPECT_EQ(c.complexity, 100);
@@ -264,7 +264,7 @@ TEST(DrummerSettings, Clamped) {
     EXPECT_EQ(c.busy.at(DrummerPiece::hiHat), 0);
     // Seed, generator and tempo are not the clamp's.
     EXPECT_EQ(c.generator, -4);
-    EXPECT_EQ(c.tempo, 5000);
+    EXPECT_EQ(c.tempo, MeterBPM(5000));
     EXPECT_EQ(c.seed, 9u);
 
     s.percussion = Percussion::claps(9);

@@ -76,27 +76,27 @@ TEST(DrummerPatternIndex, AutomaticChoice) {
     // Rock hi-hats from generator 3: Quarters, 8ths, (Lift), (Open on 2&), 16ths, Busy 16ths,
     // (Syncopated): four candidates at indexes 0, 1, 4, 5.
     const Case cases[] = {
-        {"tempo 60 lifts 40 to 55", P::hiHat, [](auto& s) { s.tempo = 60; }, 4},
-        {"tempo 170 lowers 40 to 25", P::hiHat, [](auto& s) { s.tempo = 170; }, 1},
-        {"tempo 120 keeps 40", P::hiHat, [](auto& s) { s.tempo = 120; }, 1},
+        {"tempo 60 lifts 40 to 55", P::hiHat, [](auto& s) { s.tempo = MeterBPM(60); }, 4},
+        {"tempo 170 lowers 40 to 25", P::hiHat, [](auto& s) { s.tempo = MeterBPM(170); }, 1},
+        {"tempo 120 keeps 40", P::hiHat, [](auto& s) { s.tempo = MeterBPM(120); }, 1},
         {"no tempo counts as 120", P::hiHat, [](auto&) {}, 1},
         {"complexity 100", P::hiHat, [](auto& s) { s.complexity = 100; }, 5},
         {"complexity 0", P::hiHat,
          [](auto& s) {
              s.complexity = 0;
-             s.tempo = 200;
+             s.tempo = MeterBPM(200);
          },
          0},
         {"busyness decides, tempo aside", P::hiHat,
          [](auto& s) {
              s.busy[P::hiHat] = 70;
-             s.tempo = 40;
+             s.tempo = MeterBPM(40);
          },
          4},
         {"generator 2 skips nothing and ignores tempo", P::hiHat,
          [](auto& s) {
              s.generator = 2;
-             s.tempo = 60;
+             s.tempo = MeterBPM(60);
              s.busy[P::hiHat] = 100;
          },
          2},

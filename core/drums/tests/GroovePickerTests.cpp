@@ -90,13 +90,13 @@ TEST(GroovePicker, RankingByComplexityLoudnessAndTempo) {
 
 TEST(GroovePicker, TempoIsClampedAndPhrasesFollowTheLead) {
     DrummerSettings s(S::funk, 3);
-    s.tempo = 20;
+    s.tempo = MeterBPM(20);
     const auto slow = pickerFor(s).ranked;
-    s.tempo = 30;
+    s.tempo = MeterBPM(30);
     EXPECT_EQ(pickerFor(s).ranked, slow);
-    s.tempo = 400;
+    s.tempo = MeterBPM(400);
     const auto fast = pickerFor(s).ranked;
-    s.tempo = 300;
+    s.tempo = MeterBPM(300);
     EXPECT_EQ(pickerFor(s).ranked, fast);
     EXPECT_NE(slow, fast);
 
@@ -221,7 +221,7 @@ TEST(GroovePicker, HalfAndDoubleTime) {
     bool any = false;
     for (std::int64_t bar = 0; bar < 4; ++bar) {
         EXPECT_FALSE(hasOdd(pickerFor(s).timedBarHits(bar, false)));
-        s.tempo = 100;
+        s.tempo = MeterBPM(100);
         any = any || hasOdd(pickerFor(s).timedBarHits(bar, false));
         s.tempo.reset();
     }

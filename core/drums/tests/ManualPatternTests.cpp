@@ -158,7 +158,7 @@ TEST(ManualPatternFromDrummer, KickAndSnareOfOneBar) {
     s.complexity = 100;
     s.ghostNotes = 100;
     s.snare = SnareSound::sideStick;
-    s.tempo = 100;
+    s.tempo = MeterBPM(100);
     const auto m = ManualPattern::fromDrummer(s, 4, 4);
     EXPECT_EQ(m.bars, 1);
     EXPECT_FALSE(m.kickMuted || m.snareMuted);

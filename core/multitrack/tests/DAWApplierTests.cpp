@@ -456,7 +456,7 @@ TEST(DAWApplier, DrummerContentFollowsSplitsMetersAndSettings) {
     DAWDrummerJSON settings(old);
     settings.seed = *settings.seed + 1;
     r = s.dryRun({DAWEdit::setDrummer(beat, settings)});
-    EXPECT_EQ(drumsOf(r, "beat.drums").settings.tempo, 120);
+    EXPECT_EQ(drumsOf(r, "beat.drums").settings.tempo, MeterBPM(120));
     EXPECT_EQ(r.inverse.size(), 1u);
     settings = DAWDrummerJSON(old);
     settings.complexity = 9;
@@ -467,9 +467,9 @@ TEST(DAWApplier, DrummerContentFollowsSplitsMetersAndSettings) {
 
 TEST(DAWApplier, DrummerTempoCountsBeatsOfTheMetersUnit) {
     // 90 quarter notes a minute are 180 eighths in 6/8, 90 quarters in 4/4, 45 halves in 2/2.
-    for (const auto& [meter, tempo] : {std::pair{TimeSignature{6, 8}, 180},
-                                       {TimeSignature{4, 4}, 90},
-                                       {TimeSignature{2, 2}, 45}}) {
+    for (const auto& [meter, tempo] : {std::pair{TimeSignature{6, 8}, MeterBPM(180)},
+                                       {TimeSignature{4, 4}, MeterBPM(90)},
+                                       {TimeSignature{2, 2}, MeterBPM(45)}}) {
         Mixed s;
         DAWSessionFields fields;
         fields.timeSignature = meter;

@@ -78,7 +78,7 @@ TEST(DAWDrumsContent, NewClipFiles) {
     EXPECT_EQ(drums->bars, 8);
     EXPECT_EQ(drums->settings.style, DrummerStyle::rock);
     EXPECT_EQ(drums->settings.seed, 1u);
-    EXPECT_EQ(drums->settings.tempo, 97);
+    EXPECT_EQ(drums->settings.tempo, MeterBPM(97));
     EXPECT_EQ(drums->meter, (TimeSignature{4, 4}));
 }
 

@@ -113,7 +113,7 @@ TEST(FullScore, RenumbersMarksAndMergesTexts) {
     piano.marks.dynamics = {{0, 1, Dynamic::p}};
     piano.texts.chords = {{0, "C"}};
     piano.texts.rehearsals = {{0, "A"}};
-    piano.texts.tempos = {{0, 90, ""}};
+    piano.texts.tempos = {{0, QuarterBPM(90), ""}};
     piano.texts.lyrics = {{0, 1, 1, "la", LyricSyllabic::single}};
     FullScore::Part bass;
     bass.marks.dynamics = {{48, 0, Dynamic::f}};
@@ -124,7 +124,7 @@ TEST(FullScore, RenumbersMarksAndMergesTexts) {
                                                  Articulation::accent};
     bass.texts.chords = {{0, "Am"}};
     bass.texts.rehearsals = {{0, "Intro"}, {384, "B"}};
-    bass.texts.tempos = {{0, 120, ""}};
+    bass.texts.tempos = {{0, QuarterBPM(120), ""}};
     bass.texts.staffTexts = {{0, 0, "pizz."}};
     bass.texts.lyrics = {{0, 0, 1, "oh", LyricSyllabic::single}};
 
@@ -137,7 +137,7 @@ TEST(FullScore, RenumbersMarksAndMergesTexts) {
               ArticulationMark(0, 2, {Articulation::staccato, Articulation::accent}));
     EXPECT_EQ(combined.texts.chords, (std::vector<ChordSymbolMark>{{0, "C"}}));
     EXPECT_EQ(combined.texts.rehearsals, (std::vector<RehearsalMark>{{0, "A"}, {384, "B"}}));
-    EXPECT_EQ(combined.texts.tempos, (std::vector<TempoMark>{{0, 90, ""}}));
+    EXPECT_EQ(combined.texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(90), ""}}));
     EXPECT_EQ(combined.texts.staffTexts, (std::vector<StaffTextMark>{{0, 2, "pizz."}}));
     EXPECT_EQ(combined.texts.lyrics[0].staff, 1);
     EXPECT_EQ(combined.texts.lyrics[1].staff, 2);

@@ -238,10 +238,10 @@ TEST(MusicXMLExport, StoredSpellings) {
 
 TEST(MusicXMLExport, DirectionsAboveAndTempo) {
     Score s = scoreOf({{{{0, NV::whole, {60}}}, {{0, NV::whole, {60}}}}});
-    s.tempo = 120;
+    s.tempo = QuarterBPM(120);
     s.texts.rehearsals = {{0, "A&B"}};
     s.texts.chords = {{0, "Bb7/D"}, {240, "N.C."}};
-    s.texts.tempos = {{192, 0, ""}, {216, 90, "Slower"}};
+    s.texts.tempos = {{192, QuarterBPM(0), ""}, {216, QuarterBPM(90), "Slower"}};
     const std::string doc = MusicXMLExport::document(s);
     EXPECT_TRUE(contains(
         doc,
@@ -267,7 +267,7 @@ TEST(MusicXMLExport, DirectionsAboveAndTempo) {
     EXPECT_EQ(count(doc, "<direction placement=\"above\">"), 3u);
 
     // A tempo mark at the start stands in for the song's tempo.
-    s.texts.tempos = {{0, 100, ""}};
+    s.texts.tempos = {{0, QuarterBPM(100), ""}};
     const std::string marked = MusicXMLExport::document(s);
     EXPECT_EQ(count(marked, "<per-minute>"), 1u);
     EXPECT_TRUE(contains(marked, "<per-minute>100</per-minute>"));
@@ -306,11 +306,11 @@ TEST(MusicXMLExport, LyricSyllabics) {
 
 TEST(MusicXMLExport, TwoPartsShareRehearsalAndTempoMarks) {
     Score first = scoreOf({{{{0, NV::whole, {60}}}, {{0, NV::whole, {60}}}}});
-    first.texts.tempos = {{0, 100, ""}};
+    first.texts.tempos = {{0, QuarterBPM(100), ""}};
     Score second = scoreOf({{{{0, NV::whole, {48}}}}}, ScoreClef::bass);
     second.partName = "Bass";
-    second.tempo = 80;
-    second.texts.tempos = {{0, 90, ""}, {192, 70, "Slow"}};
+    second.tempo = QuarterBPM(80);
+    second.texts.tempos = {{0, QuarterBPM(90), ""}, {192, QuarterBPM(70), "Slow"}};
     second.texts.rehearsals = {{192, "B"}};
     const std::string doc = MusicXMLExport::document({first, second}, "Song");
     EXPECT_EQ(count(doc, "<per-minute>"), 2u);
@@ -401,7 +401,7 @@ std::vector<std::pair<std::string, std::string>> documentTable() {
     texts.title = "Rock & \"Roll\" <live>";
     texts.partName = "Lead & <Rhythm>";
     texts.texts.rehearsals = {{0, "Verse & \"Chorus\""}};
-    texts.texts.tempos = {{0, 132, "Fast & <loud>"}};
+    texts.texts.tempos = {{0, QuarterBPM(132), "Fast & <loud>"}};
     texts.texts.staffTexts = {{48, 0, "let ring > 2\""}};
     texts.texts.lyrics = {{0, 0, 1, "<oh> & \"ah\"", LyricSyllabic::single}};
     texts.texts.chords = {{0, "C&<>\""}};
@@ -410,14 +410,14 @@ std::vector<std::pair<std::string, std::string>> documentTable() {
     add("no measures", scoreOf({{}}));
 
     Score emptyTempo = scoreOf({{melody}});
-    emptyTempo.texts.tempos = {{0, 0, ""}, {96, -5, ""}};
+    emptyTempo.texts.tempos = {{0, QuarterBPM(0), ""}, {96, QuarterBPM(-5), ""}};
     add("empty tempo mark", emptyTempo);
 
     Score first = scoreOf({{melody, after}});
-    first.texts.tempos = {{0, 100, "Moderato"}};
+    first.texts.tempos = {{0, QuarterBPM(100), "Moderato"}};
     Score second = scoreOf({{{{0, NV::whole, {36}}}, {{0, NV::whole, {43}}}}}, ScoreClef::bass);
-    second.tempo = 100;
-    second.texts.tempos = {{0, 90, ""}, {192, 80, "Slower"}};
+    second.tempo = QuarterBPM(100);
+    second.texts.tempos = {{0, QuarterBPM(90), ""}, {192, QuarterBPM(80), "Slower"}};
     second.texts.rehearsals = {{192, "B"}};
     docs.emplace_back("two parts", MusicXMLExport::document({first, second}, "Song"));
     return docs;

@@ -132,9 +132,10 @@ Score randomScore(std::mt19937& random) {
     }
     for (std::int64_t i = 0, n = pick(3); i < n; ++i) {
         s.texts.rehearsals.push_back({tick(), randomText(random)});
-        s.texts.tempos.push_back({tick(), chance(50) ? 40 + pick(160) : 0, randomText(random)});
+        s.texts.tempos.push_back(
+            {tick(), QuarterBPM(chance(50) ? 40 + pick(160) : 0), randomText(random)});
     }
-    if (chance(30)) s.tempo = 60 + pick(100);
+    if (chance(30)) s.tempo = QuarterBPM(60 + pick(100));
     return s;
 }
 

@@ -253,7 +253,7 @@ TEST(ScoreLayoutMultiRests, RunsOfEmptyMeasures) {
 
     // One empty measure between notes does not fold; a tempo mark keeps its measure.
     staves[0][1] = staves[0][3];
-    texts.tempos = {{5 * 192 + 96, 100, ""}};
+    texts.tempos = {{5 * 192 + 96, QuarterBPM(100), ""}};
     runs = ScoreLayout::multiRests(staves, 17, 192, marks, texts);
     EXPECT_EQ(runs.runs, (std::map<std::int64_t, std::int64_t>{{6, 11}}));
 

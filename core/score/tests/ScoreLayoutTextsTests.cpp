@@ -15,7 +15,7 @@ using TK = ScoreText::Kind;
 constexpr double eps = 1e-9;
 
 ScorePage engrave(const std::vector<MeasureSpec>& measures, const ScoreTexts& texts,
-                  std::optional<std::int64_t> tempo = std::nullopt, double width = 100) {
+                  std::optional<QuarterBPM> tempo = std::nullopt, double width = 100) {
     ScoreLayout::Input in;
     in.texts = texts;
     in.tempo = tempo;
@@ -59,7 +59,7 @@ TEST(ScoreLayoutTexts, ChordSymbolsPushEachOtherRight) {
 TEST(ScoreLayoutTexts, TempoAfterTheRehearsalBox) {
     ScoreTexts texts;
     texts.rehearsals = {{192, "A & B"}};
-    texts.tempos = {{192, 120, "Allegro"}};
+    texts.tempos = {{192, QuarterBPM(120), "Allegro"}};
     const ScorePage page = engrave({wholeB, wholeB}, texts);
     const double c = page.measures[1].x0;
     const auto rehearsal = textsOf(page, TK::rehearsal);
@@ -83,7 +83,7 @@ TEST(ScoreLayoutTexts, TempoAfterTheRehearsalBox) {
 TEST(ScoreLayoutTexts, MetronomeMarksAlone) {
     // The song's tempo without a mark at the start shows only its metronome mark, at the
     // first note's left edge; so does a mark with no text.
-    ScorePage page = engrave({wholeB}, {}, 100);
+    ScorePage page = engrave({wholeB}, {}, QuarterBPM(100));
     auto tempo = textsOf(page, TK::tempo);
     ASSERT_EQ(tempo.size(), 1u);
     EXPECT_EQ(tempo[0].text, "\u2669 = 100");
@@ -93,7 +93,7 @@ TEST(ScoreLayoutTexts, MetronomeMarksAlone) {
 
     // A mark with neither text nor tempo shows nothing.
     ScoreTexts texts;
-    texts.tempos = {{192, 90, ""}, {0, 0, ""}};
+    texts.tempos = {{192, QuarterBPM(90), ""}, {0, QuarterBPM(0), ""}};
     page = engrave({wholeB, wholeB}, texts);
     tempo = textsOf(page, TK::tempo);
     ASSERT_EQ(tempo.size(), 1u);

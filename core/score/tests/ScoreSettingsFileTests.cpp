@@ -85,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Slur: 96 0 0", kept("Slur: 96 0 0")}, ReadCase{"Tempo: 0 0", kept("Tempo: 0 0")},
         ReadCase{"Tempo: 0 0 Allegro",
                  [](auto& s) {
-                     s.texts.tempos.push_back({0, 0, "Allegro"});
+                     s.texts.tempos.push_back({0, QuarterBPM(0), "Allegro"});
                  }},
         ReadCase{"Tempo: 0 96",
                  [](auto& s) {
-                     s.texts.tempos.push_back({0, 96, ""});
+                     s.texts.tempos.push_back({0, QuarterBPM(96), ""});
                  }},
         ReadCase{"Lyric: 0 0 1 -",
                  [](auto& s) {
@@ -142,7 +142,7 @@ TEST(ScoreFile, WritesEveryLineInItsOrder) {
     s.texts.lyrics = {{48, 0, 1, "la", LyricSyllabic::extend},
                       {0, 0, 1, "to", LyricSyllabic::hyphen}};
     s.texts.rehearsals = {{0, "A"}};
-    s.texts.tempos = {{0, 120, ""}, {384, 90, "Slower"}};
+    s.texts.tempos = {{0, QuarterBPM(120), ""}, {384, QuarterBPM(90), "Slower"}};
     s.texts.staffTexts = {{0, 0, "pizz."}};
     s.unknownLines = {"Colour: red"};
     const std::string expected =
@@ -200,13 +200,17 @@ TEST(ScoreFile, BlankLinesVanishAndUnknownLinesComeLastInOrder) {
 
 TEST(ScoreFile, ATempoMarkWithNeitherTempoNorTextIsNotWritten) {
     ScoreSettings s;
-    s.texts.tempos = {{0, 0, ""}, {48, -5, " "}, {96, 0, "Rubato"}, {192, 80, ""}};
+    s.texts.tempos = {{0, QuarterBPM(0), ""},
+                      {48, QuarterBPM(-5), " "},
+                      {96, QuarterBPM(0), "Rubato"},
+                      {192, QuarterBPM(80), ""}};
     const std::string text = ScoreFile::text(s);
     EXPECT_EQ(text, "Detail: easy\nTempo: 96 0 Rubato\nTempo: 192 80\n");
     // What is written reads back as marks, none as unknown lines.
     const auto read = ScoreFile::parse(text);
     EXPECT_TRUE(read.unknownLines.empty());
-    EXPECT_EQ(read.texts.tempos, (std::vector<TempoMark>{{96, 0, "Rubato"}, {192, 80, ""}}));
+    EXPECT_EQ(read.texts.tempos,
+              (std::vector<TempoMark>{{96, QuarterBPM(0), "Rubato"}, {192, QuarterBPM(80), ""}}));
 }
 
 TEST(ScoreFile, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
@@ -229,7 +233,7 @@ TEST(ScoreSettings, Shifted) {
     s.marks.articulations[0].articulations = {Articulation::accent, Articulation::staccato};
     s.texts.lyrics = {{48, 0, 1, "a", LyricSyllabic::single},
                       {96, 0, 1, "b", LyricSyllabic::single}};
-    s.texts.tempos = {{0, 90, ""}};
+    s.texts.tempos = {{0, QuarterBPM(90), ""}};
     s.unknownLines = {"x"};
 
     const auto shifted = s.shifted(-96);

@@ -55,11 +55,11 @@ TEST(ScoreTextEditing, LineBreaksInATextBecomeSpaces) {
 
 TEST(ScoreTextEditing, Tempos) {
     ScoreTexts texts;
-    texts = ScoreTextEditing::setTempo(1200, "", 0, texts);
-    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, 999, ""}}));
-    texts = ScoreTextEditing::setTempo(0, "Allegro", 0, texts);
-    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, 0, "Allegro"}}));
-    texts = ScoreTextEditing::setTempo(-5, "", 0, texts);
+    texts = ScoreTextEditing::setTempo(QuarterBPM(1200), "", 0, texts);
+    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(999), ""}}));
+    texts = ScoreTextEditing::setTempo(QuarterBPM(0), "Allegro", 0, texts);
+    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(0), "Allegro"}}));
+    texts = ScoreTextEditing::setTempo(QuarterBPM(-5), "", 0, texts);
     EXPECT_TRUE(texts.tempos.empty());
 }
 

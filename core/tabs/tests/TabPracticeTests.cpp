@@ -69,9 +69,9 @@ TEST(TabPractice, ExcerptPlaysItsMeasuresOnce) {
 }
 
 TEST(TabPractice, Tempo) {
-    EXPECT_EQ(TabPractice::tempo(120, 50), 60);
-    EXPECT_EQ(TabPractice::tempo(30, 25), 20);
-    EXPECT_EQ(TabPractice::tempo(90, 75), 68);  // 67.5 rounds up
-    EXPECT_EQ(TabPractice::tempo(0, 100), 20);
+    EXPECT_EQ(TabPractice::tempo(MeterTempo(120), 50), MeterBPM(60));
+    EXPECT_EQ(TabPractice::tempo(MeterTempo(30), 25), MeterBPM(20));
+    EXPECT_EQ(TabPractice::tempo(MeterTempo(90), 75), MeterBPM(68));  // 67.5 rounds up
+    EXPECT_EQ(TabPractice::tempo(MeterTempo(0), 100), MeterBPM(20));
     EXPECT_EQ(std::size(TabPractice::speeds), 8u);
 }

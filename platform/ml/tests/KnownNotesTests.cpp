@@ -136,7 +136,7 @@ TEST_F(KnownNotes, TheMelodyOverChordsAndGuitarIsFoundAndPlacedInItsBars) {
     std::vector<Seconds> beats;
     for (int i = 0; i < 30; ++i)
         beats.emplace_back(i * 60 / bpm);
-    const NoteFinderPlacement placement{bpm, std::nullopt, TimeSignature::fourFour,
+    const NoteFinderPlacement placement{MeterTempo(bpm), std::nullopt, TimeSignature::fourFour,
                                         BeatMap::make(beats, static_cast<std::int64_t>(leadIn))};
     std::vector<FoundNote> melodyNotes;
     for (const auto& n : found)
