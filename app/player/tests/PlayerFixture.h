@@ -20,20 +20,20 @@ inline const HostTime playerOrigin(7'000'000'000ULL);
 
 class PlayerTest : public AppModelTest {
   protected:
-    struct TakeSpec {
+    struct TakeFile {
         double seconds = 1;
         std::optional<std::int64_t> bpm;
         double latency = 0;
         std::optional<UUID> stemOf;
         double frequency = 0;  // silence at 0; sounding takes are written at 48 kHz
     };
-    static TakeSpec lasting(double seconds, std::optional<std::int64_t> bpm = std::nullopt,
+    static TakeFile lasting(double seconds, std::optional<std::int64_t> bpm = std::nullopt,
                             double latency = 0) {
-        TakeSpec spec;
-        spec.seconds = seconds;
-        spec.bpm = bpm;
-        spec.latency = latency;
-        return spec;
+        TakeFile planned;
+        planned.seconds = seconds;
+        planned.bpm = bpm;
+        planned.latency = latency;
+        return planned;
     }
 
     void SetUp() override {
@@ -51,7 +51,7 @@ class PlayerTest : public AppModelTest {
     Library library() const { return *model->library(); }
 
     // A song in the album (or directly in the project) with its takes, the first current.
-    fs::path addSong(const std::string& title, const std::vector<TakeSpec>& specs,
+    fs::path addSong(const std::string& title, const std::vector<TakeFile>& takeFiles,
                      bool inAlbum = true, std::optional<std::string> key = std::nullopt,
                      std::optional<std::int64_t> bpm = std::nullopt) {
         Library lib = library();
@@ -59,15 +59,15 @@ class PlayerTest : public AppModelTest {
             title, project, inAlbum ? std::optional(album) : std::nullopt);
         std::vector<Take> takes;
         int n = 0;
-        for (const auto& spec : specs) {
+        for (const auto& planned : takeFiles) {
             Take take;
             take.id = UUID::random();
             take.title = "Take " + std::to_string(++n);
             take.file = take.title + ".wav";
-            if (spec.bpm) take.bpm = MeterBPM(*spec.bpm);
-            take.latencyOffset = Seconds(spec.latency);
-            take.stemOf = spec.stemOf;
-            writeTake(LibraryLayout::takesFolder(song) / take.file, spec);
+            if (planned.bpm) take.bpm = MeterBPM(*planned.bpm);
+            take.latencyOffset = Seconds(planned.latency);
+            take.stemOf = planned.stemOf;
+            writeTake(LibraryLayout::takesFolder(song) / take.file, planned);
             takes.push_back(take);
         }
         lib.updateMeta<SongMeta>(song, [&](SongMeta& meta) {
@@ -81,16 +81,16 @@ class PlayerTest : public AppModelTest {
         return song;
     }
 
-    static void writeTake(const fs::path& file, const TakeSpec& spec) {
+    static void writeTake(const fs::path& file, const TakeFile& planned) {
         fs::create_directories(file.parent_path());
-        if (spec.frequency == 0) {
-            writeFloatWAV(file, {std::vector<float>(static_cast<std::size_t>(spec.seconds * 1000))},
-                          1000);
+        if (planned.frequency == 0) {
+            writeFloatWAV(
+                file, {std::vector<float>(static_cast<std::size_t>(planned.seconds * 1000))}, 1000);
             return;
         }
-        std::vector<float> tone(static_cast<std::size_t>(spec.seconds * 48000));
+        std::vector<float> tone(static_cast<std::size_t>(planned.seconds * 48000));
         for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * spec.frequency *
+            tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * planned.frequency *
                                                         static_cast<double>(i) / 48000));
         writeFloatWAV(file, {tone}, 48000);
     }

@@ -92,9 +92,9 @@ class PlayerOnDevices : public PlayerTest {
 
 TEST_F(PlayerOnDevices, PlaysOnTheChosenOutputAndPausesWhereItWasWhenThatOneGoes) {
     const auto song = addSong("Tone", {[] {
-                                  TakeSpec spec = lasting(8);
-                                  spec.frequency = 440;
-                                  return spec;
+                                  TakeFile planned = lasting(8);
+                                  planned.frequency = 440;
+                                  return planned;
                               }()});
     auto secondModule = server.loadSink("second", "Second");
     Parecord onFirst(std::string(PrivatePulseAudio::firstSink) + ".monitor", dir / "first.wav");

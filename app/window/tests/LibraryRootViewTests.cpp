@@ -158,10 +158,13 @@ TEST_F(RootView, WithoutAMusicFolderTheDefaultFolderIsStillOfferedAndMade) {
     EXPECT_EQ(view.onboarding()->mainButton()->text(), QStringLiteral("Use Music › Cadrillwork"));
     EXPECT_EQ(view.onboarding()->hint(), nullptr);
     EXPECT_NE(view.onboarding()->otherFolderButton(), nullptr);
+    // The screen's texts are the title and the introduction, in the words of this system.
+    QStringList texts;
     for (const QLabel* label : view.onboarding()->findChildren<QLabel*>())
-        for (const char* name : {"iCloud", "iPhone", "Mac ", "Apple"})
-            EXPECT_FALSE(label->text().contains(QLatin1String(name)))
-                << label->text().toStdString();
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Cadrillo"),
+                                  QStringLiteral("Pick where your songs live. Use a folder your "
+                                                 "other devices sync, and they will share it.")}));
 
     QTest::mouseClick(view.onboarding()->mainButton(), Qt::LeftButton);
     pump();
