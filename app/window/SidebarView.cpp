@@ -82,7 +82,11 @@ QPixmap thumbnail(const ArtImage& image, int side) {
 class SidebarView::RowPainter : public QStyledItemDelegate {
   public:
     RowPainter(LibraryModels& models, SidebarModel& rows, QObject* parent)
-        : QStyledItemDelegate(parent), models_(models), model_(models.model), rows_(rows) {}
+        : QStyledItemDelegate(parent), models_(models), model_(models.model), rows_(rows) {
+        // A new cover keeps the art file's name; each load looks at the files again, so
+        // painting never has to.
+        connect(&model_, &AppModel::loaded, this, [this] { covers_.clear(); });
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return {option.rect.width(), rowHeight};
@@ -220,13 +224,11 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
         if (row.kind == RowKind::project) url = model_.snapshot().artURLForProject(row.id);
         if (row.kind == RowKind::album) url = model_.snapshot().artURLForAlbum(row.id);
         if (!url) return {};
-        // A new cover keeps the art file's name: the key must change with its content.
-        const auto key = CoverArt::artKey(*url);
-        if (!key) return {};
-        if (const auto found = covers_.find(*key); found != covers_.end()) return found->second;
+        const std::string key = url->string();
+        if (const auto found = covers_.find(key); found != covers_.end()) return found->second;
         QPixmap made;
         if (const auto image = models_.art.artImage(url)) made = thumbnail(*image, 36);
-        covers_.emplace(*key, made);
+        covers_.emplace(key, made);
         return made;
     }
 
