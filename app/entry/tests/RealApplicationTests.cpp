@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <optional>
+
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
@@ -32,20 +34,25 @@ namespace {
 class RealApplication : public testsupport::ShellTest {
   protected:
     RealApplication() {
-        // The application's settings, data and remembered folder live in this test's home.
+        // The application's settings, data, caches, remembered folder and the sheets it
+        // hands to viewers live in this test's home, so nothing outlives the test.
         const fs::path home = dir / "home";
         for (const auto& [name, folder] : {std::pair<const char*, fs::path>{"HOME", home},
                                            {"XDG_CONFIG_HOME", home / ".config"},
-                                           {"XDG_DATA_HOME", home / ".local" / "share"}}) {
+                                           {"XDG_DATA_HOME", home / ".local" / "share"},
+                                           {"XDG_CACHE_HOME", home / ".cache"},
+                                           {"TMPDIR", home / "tmp"}}) {
             fs::create_directories(folder);
-            saved_.emplace_back(name, qgetenv(name));
+            saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                          ? std::optional<QByteArray>(qgetenv(name))
+                                          : std::nullopt);
             qputenv(name, QByteArray::fromStdString(folder.string()));
         }
     }
     ~RealApplication() override {
         app_.reset();
         for (const auto& [name, value] : saved_)
-            qputenv(name, value);
+            value ? qputenv(name, *value) : qunsetenv(name);
     }
 
     // Waits on the event loop, with a deadline, for the application's own background work.
@@ -89,7 +96,7 @@ class RealApplication : public testsupport::ShellTest {
     std::optional<Library> library;
     fs::path song, setList;
     std::unique_ptr<CadrillworkApp> app_;
-    std::vector<std::pair<const char*, QByteArray>> saved_;
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
 TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSlots) {
