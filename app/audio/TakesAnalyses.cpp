@@ -96,9 +96,12 @@ void TakesModel::startAnalysis(const Take& take, const SongNode& song, bool with
             analyzing_.erase(id);
             emit analyzingChanged();
             if (!outcome.value) return;
-            if (outcome.value->analysis) {
-                analyses_.insert_or_assign(id, std::move(*outcome.value->analysis));
-                emit analysesChanged();
+            if (auto& analysis = outcome.value->analysis) {
+                const auto held = analyses_.find(id);
+                if (held == analyses_.end() || held->second != *analysis) {
+                    analyses_.insert_or_assign(id, std::move(*analysis));
+                    emit analysesChanged();
+                }
             }
             if (outcome.value->failedStamp)
                 failedAnalyses_.insert_or_assign(id, *outcome.value->failedStamp);
