@@ -9,14 +9,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "app/audio/SongPlayer.h"
+#include "core/analysis/TakeAnalysis.h"
+#include "core/analysis/TakeAnalysisCache.h"
+#include "core/library/FileStamp.h"
 #include "core/library/SongNode.h"
 #include "core/model/BeatMap.h"
 #include "core/model/Take.h"
+#include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "platform/audio/RecordingNote.h"
 #include "platform/audio/TakeRecorder.h"
@@ -27,7 +33,6 @@ class AppModel;
 struct LibraryModels;
 class SongRecords;
 class MetronomeModel;
-class NowPlayingModel;
 class PartsModel;
 class StemSplitModel;
 struct SongNode;
@@ -46,12 +51,12 @@ class TakesModel : public QObject {
 
     // The recordings in progress and those a crash left go in the application data's
     // "Cadrillwork/Recording".
-    TakesModel(LibraryModels& models, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
+    TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPlayer& nowPlaying,
                QObject* parent = nullptr);
     ~TakesModel() override;
 
     MetronomeModel& metronome() const { return metronome_; }
-    NowPlayingModel& nowPlaying() const { return nowPlaying_; }
+    SongPlayer& nowPlaying() const { return nowPlaying_; }
     TakeRecorder& recorder() { return recorder_; }
 
     Phase phase() const { return phase_; }
@@ -115,6 +120,31 @@ class TakesModel : public QObject {
     // first. Does nothing while a take is recorded. `recoveryFinished` follows.
     void recoverUnfinishedRecordings();
 
+    // ---- Take playback and analyses ----
+    using FileStamp = cadrillo::FileStamp;
+    // Through the song player: without a position plays or pauses the take, with one (a
+    // second of the take's file) starts or seeks there; another take or another layering
+    // loads it. Ignored while a take is recorded or saved.
+    void playTake(const Take& take, const SongNode& song, bool withLayers,
+                  std::optional<Seconds> from = std::nullopt);
+    // The take of the song player's current item while it plays.
+    std::optional<UUID> nowPlayingItem() const;
+    void pausePlayback();
+    // The take's analysis from memory or the disk cache; else none, and an analysis starts
+    // unless the take's file failed before and has not changed since. Changes nothing
+    // before it returns, as views call it while they draw.
+    std::optional<TakeAnalysis> ensureAnalysis(const Take& take, const SongNode& song);
+    // In the background, unless one runs for the take or the one held will do.
+    void startAnalysis(const Take& take, const SongNode& song, bool withTempo);
+    static std::optional<FileStamp> fileStamp(const std::filesystem::path& file);
+    const std::map<UUID, TakeAnalysis>& analyses() const { return analyses_; }
+    const std::set<UUID>& analyzing() const { return analyzing_; }
+    // The stamp a take's file had when its analysis last failed.
+    const std::map<UUID, FileStamp>& failedAnalyses() const { return failedAnalyses_; }
+    const TakeAnalysisCache& cache() const { return cache_; }
+    Q_SIGNAL void analysesChanged();
+    Q_SIGNAL void analyzingChanged();
+
   signals:
     void phaseChanged();
     void errorMessageChanged();
@@ -128,12 +158,19 @@ class TakesModel : public QObject {
     AppModel& model_;
     SongRecords& records_;
     MetronomeModel& metronome_;
-    NowPlayingModel& nowPlaying_;
+    SongPlayer& nowPlaying_;
     Phase phase_ = Phase::idle;
     std::optional<QString> errorMessage_;
     TakeRecorder recorder_;
     bool recovering_ = false;
     bool recoverAgain_ = false;
+
+    // ---- Take playback and analyses ----
+    static std::filesystem::path analysisCacheFolder();
+    std::map<UUID, TakeAnalysis> analyses_;
+    std::set<UUID> analyzing_;
+    std::map<UUID, FileStamp> failedAnalyses_;
+    TakeAnalysisCache cache_{analysisCacheFolder()};
 
     // Beats of takes
     void findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,
