@@ -11,22 +11,15 @@
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 #include "core/model/LibraryLayout.h"
+#include "core/testing/BeatTimes.h"
 
 namespace cadrillo {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<Seconds> every(double first, double step, int count) {
-    std::vector<Seconds> out;
-    for (int i = 0; i < count; ++i)
-        out.emplace_back(first + step * i);
-    return out;
-}
-
-BeatMap beats(std::vector<Seconds> times, std::int64_t barOne, bool byHand = false) {
-    return *BeatMap::make(std::move(times), barOne, BeatMap::Origin::take, byHand);
-}
+using testsupport::beatMap;
+using testsupport::everyBeat;
 
 struct Moved {
     UUID take;
@@ -93,7 +86,7 @@ class TakeBeats : public testsupport::AppModelTest {
     std::unique_ptr<TakesModel> takes;
     std::mutex mutex;
     std::optional<std::optional<BeatMap>> answer =
-        std::optional<BeatMap>(beats(every(0, .5, 8), 1));
+        std::optional<BeatMap>(beatMap(everyBeat(0, .5, 8), 1));
     std::vector<TakesModel::BeatSearch> searches;
     std::vector<Moved> moved;
 };
@@ -157,11 +150,12 @@ TEST_F(TakeBeats, FindingAgainKeepsABarOnePlacedByHandWhenAsked) {
         bool byHand;
         std::vector<Moved> moved;
     };
-    const Take take = add("take.wav", [](Take& t) { t.beats = beats(every(0, .5, 8), 3, true); });
-    answer = beats(every(0.02, .5, 8), 0);
+    const Take take =
+        add("take.wav", [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3, true); });
+    answer = beatMap(everyBeat(0.02, .5, 8), 0);
     for (const Case& c : {Case{true, 3, true, {}}, Case{false, 0, false, {{take.id, -3}}}}) {
-        LibraryTakes(*model).updateTake(take.id, songID,
-                                        [](Take& t) { t.beats = beats(every(0, .5, 8), 3, true); });
+        LibraryTakes(*model).updateTake(
+            take.id, songID, [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3, true); });
         moved.clear();
         const auto map = find(take, true, c.keep);
         ASSERT_TRUE(map);
@@ -186,7 +180,7 @@ TEST_F(TakeBeats, AFirstOwnMapMovesNoParts) {
     EXPECT_EQ(map->origin, BeatMap::Origin::click);
     EXPECT_TRUE(searches.empty());
 
-    answer = beats(every(0, .5, 8), 2);
+    answer = beatMap(everyBeat(0, .5, 8), 2);
     for (const Take& take : {clicked, plain}) {
         map = find(take, true, true);
         ASSERT_TRUE(map);
@@ -201,7 +195,8 @@ TEST_F(TakeBeats, AFirstOwnMapMovesNoParts) {
 }
 
 TEST_F(TakeBeats, NoBeatsOrAFailedSearchWritesNothing) {
-    const Take take = add("take.wav", [](Take& t) { t.beats = beats(every(0, .5, 8), 3, true); });
+    const Take take =
+        add("take.wav", [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3, true); });
     const std::string before = songJSON();
     for (const auto& a : {std::optional<std::optional<BeatMap>>(std::optional<BeatMap>()),
                           std::optional<std::optional<BeatMap>>()}) {
@@ -214,7 +209,7 @@ TEST_F(TakeBeats, NoBeatsOrAFailedSearchWritesNothing) {
 }
 
 TEST_F(TakeBeats, MovingBarOnePastEitherEndStopsThereAndWritesNothingWhenThere) {
-    const Take take = add("take.wav", [](Take& t) { t.beats = beats(every(0, .5, 8), 0); });
+    const Take take = add("take.wav", [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 0); });
     struct Step {
         std::function<void()> move;
         std::int64_t barOne;
@@ -260,7 +255,7 @@ TEST_F(TakeBeats, MovingBarOneOnAClickMapStoresItCutToTheTake) {
     EXPECT_EQ(map->origin, BeatMap::Origin::click);
     EXPECT_TRUE(map->movedByHand);
     EXPECT_EQ(map->barOne, 2);
-    EXPECT_EQ(map->times, every(0, .5, 6));
+    EXPECT_EQ(map->times, everyBeat(0, .5, 6));
 }
 
 // The second search of the same take waits on the clock for the first and takes its map.
