@@ -144,14 +144,22 @@ TEST_F(BeatsSheetByMouse, WithoutAMapItFindsTheBeatAndThenShowsIt) {
     EXPECT_EQ(s.zoomLabel()->text(), "8 bars across");
     testsupport::savePicture(&s, "found.png");
 
-    // Found nothing: the sheet says so and offers to look again.
+    // Found nothing: the sheet says so and offers to look again; a search started
+    // elsewhere shows as finding and is not repeated.
     answer.reset();
     LibraryModels& m = models();
     m.takes.updateTake(take.id, songID, [](Take& t) { t.beats.reset(); });
     pump();
     sheet.reset();
-    BeatsSheet& again = open();
+    auto elsewhere = takes().findBeats(take, song(), true, true);
+    sheet = std::make_unique<BeatsSheet>(app->delegate().environment(), take, song());
+    BeatsSheet& again = *sheet;
+    again.resize(900, 520);
+    again.show();
+    EXPECT_EQ(again.body()->currentIndex(), 0);
     pump();
+    EXPECT_TRUE(elsewhere.isFinished());
+    EXPECT_EQ(searchCount(), 2);
     EXPECT_EQ(again.body()->currentIndex(), 1);
     EXPECT_EQ(again.noBeatLabel()->text(), "No steady beat was found in this take.");
     answer = beatMap(everyBeat(0.25, 0.5, 24), 0);
@@ -359,6 +367,11 @@ TEST_F(BeatsSheetByMouse, ListeningWithTheClickPlaysTheRenderedClickOverTheTake)
     EXPECT_EQ(testsupport::mustRun("soxi -c " + testsupport::quoted(file)), "2\n");
     EXPECT_NEAR(std::stod(testsupport::mustRun("soxi -D " + testsupport::quoted(file))), 13, 0.01);
     EXPECT_TRUE(player().isPlaying());
+    // From one bar before bar 1.
+    ASSERT_TRUE(player().currentTime(take.id));
+    // The player runs on while the test looks: it started there, not at bar 1 (2.75 s).
+    EXPECT_GE(player().currentTime(take.id)->value(), 0.7);
+    EXPECT_LT(player().currentTime(take.id)->value(), 2.5);
     EXPECT_EQ(s.clickButton()->text(), "Stop");
     EXPECT_EQ(s.playButton()->text(), "Stop");
 
@@ -400,6 +413,13 @@ TEST_F(BeatsSheetByMouse, PlayingFromBarOneMovesThePlayhead) {
     EXPECT_LE(s.playheadFrames(), 30);
     EXPECT_TRUE(s.playhead()->isVisible());
     EXPECT_GE(s.playhead()->x(), static_cast<int>(s.perSecond() * 2.7));
+    // A click on the strip plays from the second under it.
+    const QPoint point(static_cast<int>(s.perSecond() * 8), 70);
+    QTest::mouseClick(s.canvas(), Qt::LeftButton, {}, point);
+    pump();
+    ASSERT_TRUE(player().currentTime(take.id));
+    EXPECT_GE(player().currentTime(take.id)->value(), 7.95);
+    EXPECT_LT(player().currentTime(take.id)->value(), 10);
     QTest::mouseClick(s.playButton(), Qt::LeftButton);
     pump();
     EXPECT_EQ(s.playButton()->text(), "Play from Bar 1");
@@ -426,10 +446,21 @@ TEST_F(BeatsSheetByMouse, AStemShowsItsSourceTake) {
     sheet->show();
     pump();
     EXPECT_EQ(sheet->shownTake().id, take.id);
+    EXPECT_FALSE(sheet->partsNote()->isVisible());
     QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
     pump();
     EXPECT_EQ(stored().beats->barOne, 1);
     EXPECT_EQ(searchCount(), 0);
+
+    // A part made from the stem moves with bar 1, and the sheet says so.
+    testsupport::writeFile(LibraryLayout::partsFolder(songFolder) / "bass.mid", "MThd");
+    InstrumentPart part(UUID::random(), "Bass", "bass.mid");
+    part.setMadeFrom(PartSource{stem.id, "bass", 1});
+    library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) { meta.parts = {part}; });
+    models().model.reloadNow();
+    pump();
+    EXPECT_TRUE(sheet->partsNote()->isVisible());
+    EXPECT_EQ(sheet->partsNote()->text(), "Parts made from this take move with bar 1.");
 }
 
 }  // namespace
