@@ -339,6 +339,7 @@ void BeatsSheet::refresh() {
     const bool searching = finding_ || environment_.takes->findingBeats().contains(shown.id);
     if (!map) {
         body_->setCurrentIndex(searching ? 0 : 1);
+        tintButtons();
         followPlayhead();
         return;
     }
@@ -358,20 +359,41 @@ void BeatsSheet::refresh() {
     const bool listening = environment_.nowPlaying->isPlaying() && overlay &&
                            overlay->title == QLatin1String(clickTitle);
     click_->setText(listening ? QStringLiteral("Stop") : QStringLiteral("Listen with Click"));
-    const QColor muted = Color::ink();
-    play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 13, muted));
-    click_->setIcon(SymbolIcons::icon(listening ? "stop.fill" : "metronome", 13, muted));
-    earlier_->setIcon(SymbolIcons::icon("chevron.left", 13, muted));
-    later_->setIcon(SymbolIcons::icon("chevron.right", 13, muted));
+    const QColor tint = PageAccent::of(this);
+    play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 13, tint));
+    click_->setIcon(SymbolIcons::icon(listening ? "stop.fill" : "metronome", 13, tint));
+    earlier_->setIcon(SymbolIcons::icon("chevron.left", 13, tint));
+    later_->setIcon(SymbolIcons::icon("chevron.right", 13, tint));
     findAgain_->setVisible(map->origin != BeatMap::Origin::click);
     findAgain_->setText(map->movedByHand ? QString::fromUtf8("Find Again…")
                                          : QStringLiteral("Find Again"));
     findAgain_->setEnabled(!finding_);
     zoomLabel_->setText(QStringLiteral("%1 bars across").arg(std::llround(barsAcross_)));
+    tintButtons();
     partsNote_->setVisible(environment_.parts &&
                            !environment_.parts->linkedParts(shown, live).empty());
     if (area_->viewport()->width() > 0 && isVisible()) scrollToBarOne(false);
     followPlayhead();
+}
+
+void BeatsSheet::tintButtons() {
+    // Bordered buttons in the page's accent.
+    const QColor accent = PageAccent::of(this);
+    auto rgba = [](QColor c, double alpha) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue())
+            .arg(alpha);
+    };
+    const QString style =
+        QStringLiteral(
+            "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 5px; "
+            "padding: 3px 10px; } QPushButton:disabled { color: %4; border-color: %5; }")
+            .arg(rgba(accent, 1), rgba(accent, 0.14), rgba(accent, 0.5),
+                 rgba(Color::mutedInk(), 0.6), rgba(Color::mutedInk(), 0.3));
+    for (QPushButton* b : {earlier_, later_, play_, click_, findAgain_, findButton_})
+        if (b->styleSheet() != style) b->setStyleSheet(style);
 }
 
 Seconds BeatsSheet::takeLength(const BeatMap& map, double pastLastBeat) {

@@ -97,6 +97,7 @@ class BeatsSheet : public QDialog {
 
   private:
     void refresh();
+    void tintButtons();
     void placeStrip(const BeatMap& map);
     void find(bool keepBarOne);
     void askFindAgain();
