@@ -54,6 +54,12 @@ class BeatsSheet : public QDialog {
     // The tempo line of a map: its source, its average tempo, a drift at the start and
     // whether bar 1 was set by hand.
     static QString tempoLine(const BeatMap& map);
+    // Which arrangement of the buttons fits the width: 1 one row, 2 the bar-1 pair and
+    // "Find Again" over the play pair, 3 one column. Widths in points; none when "Find
+    // Again" is left out.
+    static int buttonArrangement(int available, int barPair, int playPair,
+                                 std::optional<int> findAgain);
+    int arrangement() const { return arrangement_; }
 
     // Worked out from the snapshot on every update.
     SongNode liveSong() const;
@@ -98,6 +104,7 @@ class BeatsSheet : public QDialog {
   private:
     void refresh();
     void tintButtons();
+    void arrangeButtons(int arrangement);
     void placeStrip(const BeatMap& map);
     void find(bool keepBarOne);
     void askFindAgain();
@@ -136,6 +143,10 @@ class BeatsSheet : public QDialog {
     BeatsCanvas* canvas_;
     BarOneMarker* marker_;
     QWidget* playhead_;
+    QWidget* buttonGroup_;
+    QWidget* barPair_;
+    QWidget* playPair_;
+    int arrangement_ = 0;
     QPushButton* earlier_;
     QPushButton* later_;
     QPushButton* play_;

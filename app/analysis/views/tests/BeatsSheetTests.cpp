@@ -197,6 +197,27 @@ TEST_F(BeatsSheetByMouse, TheTempoLineSaysWhereTheBeatsCameFrom) {
         EXPECT_EQ(BeatsSheet::tempoLine(c.map), QString::fromUtf8(c.text));
 }
 
+TEST_F(BeatsSheetByMouse, TheButtonsTakeTheFirstArrangementThatFits) {
+    const struct {
+        int available;
+        std::optional<int> findAgain;
+        int arrangement;
+    } cases[] = {
+        {300 + 12 + 400 + 12 + 100, 100, 1},
+        {300 + 12 + 400 + 11 + 100, 100, 2},
+        {300 + 12 + 400, std::nullopt, 1},
+        {400, 88, 2},
+        {399, 88, 3},
+        {400, std::nullopt, 2},
+        {399, std::nullopt, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BeatsSheet::buttonArrangement(c.available, 300, 400, c.findAgain), c.arrangement)
+            << c.available;
+    store(beatMap(everyBeat(0.25, 0.5, 24), 0));
+    EXPECT_EQ(open().arrangement(), 1) << "one row at the sheet's width";
+}
+
 // Dragged two beats later the marker sets bar 1 there by hand and the parts move by two;
 // a drag of less than half a beat stores nothing.
 TEST_F(BeatsSheetByMouse, DraggingTheMarkerSetsBarOne) {
