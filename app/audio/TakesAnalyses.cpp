@@ -7,6 +7,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
+#include "core/analysis/TakeAnalysisCache.h"
 #include "core/library/SongNode.h"
 #include "core/model/FileNaming.h"
 #include "platform/audio/SystemAudioFileOpener.h"
@@ -26,26 +27,29 @@ std::optional<fs::path> takeFile(const Take& take, const SongNode& song) {
 
 struct AnalysisResult {
     std::optional<TakeAnalysis> analysis;
-    std::optional<FileStamp> failedStamp;
+    std::optional<TakesModel::FileStamp> failedStamp;
 };
 
 }  // namespace
 
-fs::path TakesModel::analysisCacheFolder() {
-    return fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                        .toStdString()) /
-           "Cadrillwork" / "Takes";
+std::shared_ptr<const TakeAnalysisCache> TakesModel::makeAnalysisCache() {
+    return std::make_shared<const TakeAnalysisCache>(
+        fs::path(
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString()) /
+        "Cadrillwork" / "Takes");
 }
 
-std::optional<FileStamp> TakesModel::fileStamp(const fs::path& file) {
-    return TakeAnalysisCache::stamp(file);
+std::optional<TakesModel::FileStamp> TakesModel::fileStamp(const fs::path& file) {
+    const auto stamp = TakeAnalysisCache::stamp(file);
+    if (!stamp) return std::nullopt;
+    return FileStamp{stamp->size, stamp->modified};
 }
 
 std::optional<TakeAnalysis> TakesModel::ensureAnalysis(const Take& take, const SongNode& song) {
     if (const auto held = analyses_.find(take.id); held != analyses_.end()) return held->second;
     const auto file = takeFile(take, song);
     if (!file) return std::nullopt;
-    if (auto cached = cache_.load(take.id, *file)) {
+    if (auto cached = cache_->load(take.id, *file)) {
         QMetaObject::invokeMethod(
             this,
             [this, id = take.id, analysis = *cached] {
@@ -87,7 +91,7 @@ void TakesModel::startAnalysis(const Take& take, const SongNode& song, bool with
                 // from being read again until it changes.
             }
             if (result.analysis)
-                cache.save(*result.analysis, id, file);
+                cache->save(*result.analysis, id, file);
             else
                 result.failedStamp = fileStamp(file);
             return result;
@@ -96,9 +100,12 @@ void TakesModel::startAnalysis(const Take& take, const SongNode& song, bool with
             analyzing_.erase(id);
             emit analyzingChanged();
             if (!outcome.value) return;
-            if (outcome.value->analysis) {
-                analyses_.insert_or_assign(id, std::move(*outcome.value->analysis));
-                emit analysesChanged();
+            if (auto& analysis = outcome.value->analysis) {
+                const auto held = analyses_.find(id);
+                if (held == analyses_.end() || held->second != *analysis) {
+                    analyses_.insert_or_assign(id, std::move(*analysis));
+                    emit analysesChanged();
+                }
             }
             if (outcome.value->failedStamp)
                 failedAnalyses_.insert_or_assign(id, *outcome.value->failedStamp);

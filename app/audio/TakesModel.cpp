@@ -91,7 +91,10 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
                     TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
                 }) {}
 
-TakesModel::~TakesModel() = default;
+TakesModel::~TakesModel() {
+    // Work on the pool calls back into this model when it ends.
+    model_.pool().waitForDone();
+}
 
 void TakesModel::setPhase(Phase phase) {
     if (phase == phase_) return;

@@ -17,10 +17,9 @@
 
 #include "app/audio/SongPlayer.h"
 #include "core/analysis/TakeAnalysis.h"
-#include "core/analysis/TakeAnalysisCache.h"
-#include "core/library/FileStamp.h"
 #include "core/library/SongNode.h"
 #include "core/model/BeatMap.h"
+#include "core/model/Date.h"
 #include "core/model/Take.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
@@ -36,6 +35,7 @@ class MetronomeModel;
 class PartsModel;
 class StemSplitModel;
 struct SongNode;
+class TakeAnalysisCache;
 
 // The takes of the songs while the application runs: recording with count-in and click,
 // playing earlier takes, and their analyses. Made on first use and kept for the life of
@@ -121,7 +121,13 @@ class TakesModel : public QObject {
     void recoverUnfinishedRecordings();
 
     // ---- Take playback and analyses ----
-    using FileStamp = cadrillo::FileStamp;
+    // One state of a take's file: its size in bytes and its modification date.
+    struct FileStamp {
+        std::int64_t size = 0;
+        Date modified{};
+
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
     // Through the song player: without a position plays or pauses the take, with one (a
     // second of the take's file) starts or seeks there; another take or another layering
     // loads it. Ignored while a take is recorded or saved.
@@ -141,7 +147,7 @@ class TakesModel : public QObject {
     const std::set<UUID>& analyzing() const { return analyzing_; }
     // The stamp a take's file had when its analysis last failed.
     const std::map<UUID, FileStamp>& failedAnalyses() const { return failedAnalyses_; }
-    const TakeAnalysisCache& cache() const { return cache_; }
+    const TakeAnalysisCache& cache() const { return *cache_; }
     Q_SIGNAL void analysesChanged();
     Q_SIGNAL void analyzingChanged();
 
@@ -166,11 +172,12 @@ class TakesModel : public QObject {
     bool recoverAgain_ = false;
 
     // ---- Take playback and analyses ----
-    static std::filesystem::path analysisCacheFolder();
+    // In the caches folder's "Cadrillwork/Takes".
+    static std::shared_ptr<const TakeAnalysisCache> makeAnalysisCache();
     std::map<UUID, TakeAnalysis> analyses_;
     std::set<UUID> analyzing_;
     std::map<UUID, FileStamp> failedAnalyses_;
-    TakeAnalysisCache cache_{analysisCacheFolder()};
+    std::shared_ptr<const TakeAnalysisCache> cache_ = makeAnalysisCache();
 
     // Beats of takes
     void findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/audio/tests/TakesFixture.h"
+#include "core/analysis/TakeAnalysisCache.h"
 #include "core/testing/RecordFiles.h"
 #include "platform/audio/RecordingNote.h"
 
