@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 
 #include "app/audio/SongPlayer.h"
 #include "core/analysis/TakeAnalysis.h"
+#include "core/library/SongNode.h"
+#include "core/model/BeatMap.h"
 #include "core/model/Date.h"
 #include "core/model/Take.h"
 #include "core/model/TimeUnits.h"
@@ -76,6 +80,37 @@ class TakesModel : public QObject {
     // Failures go to the library controller's error.
     void makeCurrent(const std::optional<Take>& take, const SongNode& song);
 
+    // ---- Beats of takes and their bar one ----
+
+    // What one beat search reads: the take's file and its Drums stem's, the song's tempo
+    // as a hint, the meter and the chord changes followed on the take.
+    struct BeatSearch {
+        std::filesystem::path take;
+        std::optional<std::filesystem::path> drums;
+        std::optional<std::int64_t> hintBPM;
+        std::int64_t beatsPerBar = 4;
+        std::int64_t beatUnit = 4;
+        std::vector<Seconds> chordChanges;
+    };
+    // Runs off the main thread; the beat finder with the application's reader unless a
+    // test sets its own. An error counts as no beats.
+    std::function<std::optional<BeatMap>(const BeatSearch&)> searchBeats;
+    // The take whose beats the take uses: the take it was split from while that is in
+    // the song, else itself.
+    Take beatSource(const Take& take, const SongNode& song) const;
+    // The beat map now in force for the take, found (and stored on its beat source)
+    // when it has none or `again` is set; none when no steady beat was found. A bar one
+    // placed by hand stays on the nearest new beat with `keepBarOne`. A second search of
+    // the same beat source waits for the first.
+    QFuture<std::optional<BeatMap>> findBeats(const Take& take, const SongNode& song, bool again,
+                                              bool keepBarOne);
+    // Makes the beat bar one, or moves bar one by that many beats, stopping at the ends;
+    // the map is stored marked as moved by hand and the parts made from the take follow.
+    void setBarOne(const Take& take, const SongNode& song, std::int64_t beat);
+    void moveBarOne(const Take& take, const SongNode& song, std::int64_t beats);
+    // The beat sources whose beats are being found now (`findingBeatsChanged`).
+    const std::set<UUID>& findingBeats() const { return findingBeats_; }
+
     // Puts a finished recording where its note says: a new take of its song, or the Inbox
     // for an idea or a song that is gone; then removes the note. A failure is reported and
     // keeps the note, so the next recovery files it again.
@@ -120,6 +155,7 @@ class TakesModel : public QObject {
     void phaseChanged();
     void errorMessageChanged();
     void recoveryFinished();
+    void findingBeatsChanged();
 
   private:
     struct Recovery;
@@ -142,6 +178,16 @@ class TakesModel : public QObject {
     std::set<UUID> analyzing_;
     std::map<UUID, FileStamp> failedAnalyses_;
     std::shared_ptr<const TakeAnalysisCache> cache_ = makeAnalysisCache();
+
+    // Beats of takes
+    void findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,
+                     SongNode song, bool again, bool keepBarOne);
+    void storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, UUID id,
+                    SongNode song, std::optional<BeatMap> found, bool keepBarOne);
+    void storeBarOne(const Take& take, const SongNode& song,
+                     const std::function<BeatMap(const BeatMap&)>& move);
+    void setFindingBeats(const UUID& id, bool finding);
+    std::set<UUID> findingBeats_;
 };
 
 }  // namespace cadrillo

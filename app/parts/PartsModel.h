@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/parts/MIDIImportQuestion.h"
+#include "core/model/InstrumentPart.h"
 #include "core/model/Tempo.h"
 #include "core/model/UUID.h"
 
@@ -42,6 +44,8 @@ class PartsModel : public QObject {
     // The take's bar one moved by `shift`: the song's parts made from that take follow
     // it. Nothing for a shift of 0.
     void barOneMoved(const Take& take, const SongNode& song, std::int64_t shift);
+    // The song's parts, in its order, made from the take or from one of its stems.
+    std::vector<InstrumentPart> linkedParts(const Take& take, const SongNode& song) const;
 
     // ---- MIDI files brought into a song ----
 

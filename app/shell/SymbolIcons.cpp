@@ -144,6 +144,15 @@ void chevronRight(QPainter& p, double s, const QColor&) {
     p.drawPath(path);
 }
 
+void chevronLeft(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.16);
+    QPainterPath path;
+    path.moveTo(s * 0.65, s * 0.15);
+    path.lineTo(s * 0.3, s * 0.5);
+    path.lineTo(s * 0.65, s * 0.85);
+    p.drawPath(path);
+}
+
 void tray(QPainter& p, double s, const QColor&) {
     line(p, s);
     QPainterPath path;
@@ -261,6 +270,21 @@ void magnifyingglass(QPainter& p, double s, const QColor&) {
     line(p, s, 0.11);
     p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.56, s * 0.56));
     p.drawLine(QPointF(s * 0.58, s * 0.58), QPointF(s * 0.9, s * 0.9));
+}
+
+// The glass with a minus or plus inside it: zooming out and in.
+void zoomGlass(QPainter& p, double s, bool in) {
+    magnifyingglass(p, s, {});
+    p.drawLine(QPointF(s * 0.26, s * 0.38), QPointF(s * 0.5, s * 0.38));
+    if (in) p.drawLine(QPointF(s * 0.38, s * 0.26), QPointF(s * 0.38, s * 0.5));
+}
+
+void minusMagnifyingglass(QPainter& p, double s, const QColor&) {
+    zoomGlass(p, s, false);
+}
+
+void plusMagnifyingglass(QPainter& p, double s, const QColor&) {
+    zoomGlass(p, s, true);
 }
 
 void xmarkCircleFill(QPainter& p, double s, const QColor&) {
@@ -641,6 +665,7 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"music.mic", microphone},
         {"play.circle", playCircle},
         {"chevron.right", chevronRight},
+        {"chevron.left", chevronLeft},
         {"tray", tray},
         {"tray.and.arrow.down", trayArrowDown},
         {"square.and.arrow.down", squareArrowDown},
@@ -650,6 +675,8 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"square.stack", squareStack},
         {"icloud.slash", icloudSlash},
         {"magnifyingglass", magnifyingglass},
+        {"minus.magnifyingglass", minusMagnifyingglass},
+        {"plus.magnifyingglass", plusMagnifyingglass},
         {"xmark.circle.fill", xmarkCircleFill},
         {"arrow.clockwise", arrowClockwise},
         {"books.vertical", booksVertical},
