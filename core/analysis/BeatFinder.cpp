@@ -63,6 +63,18 @@ std::vector<float> mixed(const std::vector<float>& drums, double drumsFPS,
     return out;
 }
 
+// The half-beat shift trusts where the music starts; a pickup on an off-beat, or an intro
+// without drums, would move beats that sit clearly on the onsets onto the weaker ones between
+// them. Those stay, by the margin the off-beat check uses the other way round.
+std::vector<Seconds> shiftedUnlessOnsetsDisagree(std::vector<Seconds> beats, Seconds start,
+                                                 std::span<const float> envelope, double fps) {
+    auto shifted = BeatTracker::correctStartPhase(beats, start);
+    if (shifted.size() < 2 || beats.size() < 2) return shifted;
+    const float onBeats = BeatTracker::peakMean(beats, envelope, fps);
+    if (onBeats > 1.3f * BeatTracker::peakMean(shifted, envelope, fps)) return beats;
+    return shifted;
+}
+
 std::vector<Candidate> candidates(const Listening& take, const Listening* drums,
                                   const Settings& settings) {
     std::vector<Candidate> out;
@@ -107,7 +119,8 @@ std::optional<BeatMap> find(const Listening& take, const std::optional<Listening
         const bool shift =
             settings.shiftHalfBeat == HalfBeatShift::always ||
             (settings.shiftHalfBeat == HalfBeatShift::takeOnly && !candidate.fromDrums);
-        if (shift) beats = BeatTracker::correctStartPhase(beats, start);
+        if (shift) beats = shiftedUnlessOnsetsDisagree(std::move(beats), start, *candidate.lowMid,
+                                                candidate.fps);
         if (settings.fillBackToStart) beats = BeatTracker::extendToStart(beats, start);
 
         const DownbeatFinder::Evidence evidence{*candidate.low, candidate.lowFPS, take.chroma,

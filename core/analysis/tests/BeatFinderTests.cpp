@@ -225,22 +225,31 @@ TEST(BeatFinder, TheMixedBandIsTriedFirstAndTheTakeOnlyWhenBothMixesFail) {
 
 // The take's music starts half a beat before its groove: on the take alone the beats move
 // half a beat; carried by the Drums stem they stay on the drums.
-TEST(BeatFinder, ADrumsMapIsNotShiftedByHalfABeat) {
-    auto take = listening(groove(120, 2, 38), 1);
-    take.full[static_cast<std::size_t>(1.75 * fps)] = 1.0f;
-    const auto drums = listening(groove(120, 2, 38), 1);
+// The music starts half a beat before the groove. A take's map moves half a beat when its
+// off-beats are about as strong as its beats; a pickup before clear beats moves nothing,
+// and a Drums map never moves.
+TEST(BeatFinder, AStartHalfABeatOffShiftsATakesMapUnlessItsOnsetsDisagree) {
     struct Case {
+        float offBeats;
         bool withDrums;
         BeatMap::Origin origin;
         double phase;
-    } cases[] = {{true, BeatMap::Origin::drums, 0.0}, {false, BeatMap::Origin::take, 0.25}};
+    } cases[] = {{0.9f, true, BeatMap::Origin::drums, 0.0},
+                 {0.9f, false, BeatMap::Origin::take, 0.25},
+                 {0.3f, false, BeatMap::Origin::take, 0.0}};
     for (const auto& c : cases) {
+        auto full = groove(120, 2, 38);
+        for (float& v : full)
+            if (v > 0 && v < 1) v = c.offBeats;
+        auto take = listening(full, 1);
+        take.full[static_cast<std::size_t>(1.75 * fps)] = 1.0f;
+        const auto drums = listening(full, 1);
         const auto map = find(take, c.withDrums ? std::optional(drums) : std::nullopt);
         ASSERT_TRUE(map);
         EXPECT_EQ(map->origin, c.origin);
         const double p = phase(*map, 0.5);
         EXPECT_LT(std::min(std::fabs(p - c.phase), 0.5 - std::fabs(p - c.phase)), 0.02)
-            << c.withDrums;
+            << c.offBeats << " " << c.withDrums;
     }
 }
 
