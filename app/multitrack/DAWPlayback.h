@@ -71,6 +71,8 @@ class DAWPlayback : public QObject {
     DAWRenderState& state() { return *state_; }
     AudioEngine& engine() { return *engine_; }
     double sampleRate() const { return engine_->sampleRate(); }
+    // Loads begun so far.
+    std::int64_t loads() const { return loads_; }
     bool isManual() const { return engine_->isOffline(); }
     // The lanes with a chain in the graph, and the strip settings last sent to one.
     std::size_t chainCount() const { return lanes_.size(); }
