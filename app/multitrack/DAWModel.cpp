@@ -328,32 +328,24 @@ QFuture<void> DAWModel::apply(std::vector<DAWEdit> edits, std::string name) {
 }
 
 QFuture<void> DAWModel::undo() {
-    if (undoStack_.empty()) return finished();
-    Step step = std::move(undoStack_.back());
-    undoStack_.pop_back();
-    emit changed();
-    auto promise = startedPromise<void>();
-    whenFinished(commit(std::move(step.edits), false), this,
-                 [this, promise, name = std::move(step.name)](const Inverse& inverse) {
-                     if (inverse) {
-                         redoStack_.push_back({name, *inverse});
-                         emit changed();
-                     }
-                     promise->finish();
-                 });
-    return promise->future();
+    return reverse(undoStack_, redoStack_);
 }
 
 QFuture<void> DAWModel::redo() {
-    if (redoStack_.empty()) return finished();
-    Step step = std::move(redoStack_.back());
-    redoStack_.pop_back();
+    return reverse(redoStack_, undoStack_);
+}
+
+QFuture<void> DAWModel::reverse(std::vector<Step>& from, std::vector<Step>& to) {
+    if (from.empty()) return finished();
+    Step step = std::move(from.back());
+    from.pop_back();
     emit changed();
     auto promise = startedPromise<void>();
+    // A step whose edits the store refuses is lost from both stacks.
     whenFinished(commit(std::move(step.edits), false), this,
-                 [this, promise, name = std::move(step.name)](const Inverse& inverse) {
+                 [this, promise, &to, name = std::move(step.name)](const Inverse& inverse) {
                      if (inverse) {
-                         undoStack_.push_back({name, *inverse});
+                         to.push_back({name, *inverse});
                          emit changed();
                      }
                      promise->finish();

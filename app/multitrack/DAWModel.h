@@ -143,6 +143,8 @@ class DAWModel : public QObject {
     void assign(T& field, T value);
     QFuture<void> loadEngine();
     void clearStacks();
+    // Commits the last step of `from` and puts its reverse onto `to`.
+    QFuture<void> reverse(std::vector<Step>& from, std::vector<Step>& to);
     void adopt(const std::string& folder, DAWApplyResult result, bool mixOnly,
                const std::shared_ptr<QPromise<std::optional<std::vector<DAWEdit>>>>& promise);
 
