@@ -71,6 +71,7 @@ class DAWPlayback : public QObject {
     DAWRenderState& state() { return *state_; }
     AudioEngine& engine() { return *engine_; }
     double sampleRate() const { return engine_->sampleRate(); }
+    const Services& services() const { return services_; }
     // Loads begun so far.
     std::int64_t loads() const { return loads_; }
     bool isManual() const { return engine_->isOffline(); }
