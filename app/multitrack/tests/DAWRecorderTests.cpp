@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "app/multitrack/DAWRecorder.h"
+#include "app/multitrack/tests/DAWModelRig.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "platform/audio/AudioDevices.h"
+
+using namespace cadrillo;
+using namespace cadrillo::testsupport;
+
+namespace {
+
+const char* const voiceID = "33333333-3333-4333-8333-333333333333";
+const char* const keysID = "44444444-4444-4444-8444-444444444444";
+
+// A session with an audio and an instrument lane, recording from the null sink's monitor
+// of a private PulseAudio, on the offline engine.
+class Recording : public ::testing::Test {
+  protected:
+    PrivatePulseAudio server;
+    ModelRig rig;
+    TempDir recordings;
+    DAWRecorder recorder{*rig.model, recordings / "Recording"};
+
+    void SetUp() override {
+        RecordingInputChoice::save(
+            rig.defaults,
+            RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+        rig.addOutside(
+            {DAWEdit::addLane(lane(voiceID, DAWLaneKind::audio, InstrumentPreset::grandPiano), 0,
+                              {}),
+             DAWEdit::addLane(lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano),
+                              1, {})});
+        rig.open();
+    }
+
+    void toggle(std::int64_t countIn) {
+        const auto future = recorder.toggleRecording(countIn, false);
+        finish(future);
+    }
+    // The engine's first cycle takes the play request.
+    void pullOneCycle() {
+        std::vector<float> l(4096), r(4096);
+        float* out[2] = {l.data(), r.data()};
+        rig.model->playback().engine().renderOffline(SampleFrames(4096), HostTime(1), out);
+    }
+    bool recordingsLeft() const {
+        return std::filesystem::exists(recordings / "Recording") &&
+               !std::filesystem::is_empty(recordings / "Recording");
+    }
+};
+
+}  // namespace
+
+TEST_F(Recording, NeedsAnArmedAudioLaneAndOneRunAtATime) {
+    toggle(1);
+    EXPECT_EQ(rig.model->notice(), "Arm an audio lane to record into it.");
+    rig.model->setArmed(uuidFrom(keysID));
+    rig.model->setNotice(std::nullopt);
+    toggle(1);
+    EXPECT_EQ(rig.model->notice(), "Arm an audio lane to record into it.");
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+
+    rig.model->setArmed(uuidFrom(voiceID));
+    const auto first = recorder.toggleRecording(1, false);
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::starting);
+    finish(recorder.toggleRecording(1, false));
+    EXPECT_EQ(rig.model->notice(), "Another recording is in progress or being saved.");
+    finish(first);
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::countingIn);
+    finish(recorder.toggleRecording(1, false));
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+}
+
+TEST_F(Recording, StoppedStartsOnTheBarBeforeAfterTheCountInAndStopDuringItLeavesNothing) {
+    rig.model->setArmed(uuidFrom(voiceID));
+    rig.model->setStartAt(5.5);
+    struct Case {
+        std::int64_t countIn;
+        double playFrom;
+    };
+    for (const auto& c : {Case{1, 0}, Case{2, -4}}) {
+        SCOPED_TRACE(c.countIn);
+        rig.model->setNotice(std::nullopt);
+        toggle(c.countIn);
+        ASSERT_TRUE(recorder.run()) << rig.model->notice().value_or("");
+        EXPECT_EQ(recorder.run()->start, QuarterNotes(4));
+        EXPECT_TRUE(recorder.run()->startedSound);
+        EXPECT_TRUE(rig.model->isPlaying());
+        EXPECT_TRUE(rig.model->playback().state().downbeatPending());
+        pullOneCycle();
+        EXPECT_EQ(rig.model->playback().state().position(), QuarterNotes(c.playFrom));
+        // Stopped before the start bar was heard: no take, no notice, no files.
+        rig.model->stop();
+        ASSERT_TRUE(runUntil([&] { return rig.model->recordPhase() == DAWRecordPhase::idle; },
+                             std::chrono::seconds(10)));
+        EXPECT_FALSE(rig.model->isPlaying());
+        EXPECT_EQ(rig.model->notice(), std::nullopt);
+        EXPECT_FALSE(recordingsLeft());
+        EXPECT_FALSE(rig.model->playback().state().downbeatPending());
+        EXPECT_EQ(rig.model->startAt(), QuarterNotes(5.5));
+    }
+}
+
+TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
+    rig.model->setArmed(uuidFrom(voiceID));
+    struct Case {
+        double playing;
+        double start;
+    };
+    for (const auto& c : {Case{7.6, 12}, Case{7.4, 8}}) {
+        SCOPED_TRACE(c.playing);
+        ASSERT_TRUE(rig.model->play(std::nullopt, c.playing));
+        pullOneCycle();
+        toggle(0);
+        ASSERT_TRUE(recorder.run());
+        EXPECT_EQ(recorder.run()->start, QuarterNotes(c.start));
+        EXPECT_FALSE(recorder.run()->startedSound);
+        finish(recorder.toggleRecording(0, false));
+        EXPECT_TRUE(rig.model->isPlaying());  // the playback runs on
+        EXPECT_FALSE(rig.model->playback().state().clickOn());
+        rig.model->stop();
+    }
+}
