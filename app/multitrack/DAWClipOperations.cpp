@@ -9,6 +9,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "app/multitrack/DAWBouncer.h"
+#include "app/multitrack/DAWFutures.h"
 #include "core/analysis/AudioFileOpening.h"
 #include "core/library/OfflinePlayback.h"
 #include "core/library/SongTakes.h"
@@ -21,20 +22,6 @@
 namespace cadrillo {
 
 namespace {
-
-template <class T>
-QFuture<T> ready(T value) {
-    auto promise = startedPromise<T>();
-    promise->addResult(std::move(value));
-    promise->finish();
-    return promise->future();
-}
-
-QFuture<void> done() {
-    auto promise = startedPromise<void>();
-    promise->finish();
-    return promise->future();
-}
 
 UUID newID() {
     return UUID::random();
@@ -106,12 +93,12 @@ QFuture<void> DAWClipOperations::enqueueEdits(std::vector<DAWEdit> edits, std::s
 
 QFuture<void> DAWClipOperations::splitSelected() {
     auto edits = DAWClipActions::split(selectedClips(), newID, playhead());
-    return edits.empty() ? done() : enqueueEdits(std::move(edits), "Split Region");
+    return edits.empty() ? readyFuture() : enqueueEdits(std::move(edits), "Split Region");
 }
 
 QFuture<void> DAWClipOperations::duplicateSelected() {
     auto [edits, ids] = DAWClipActions::duplicate(selectedClips(), newID);
-    if (edits.empty()) return done();
+    if (edits.empty()) return readyFuture();
     model_.setSelected({ids.begin(), ids.end()});
     return enqueueEdits(std::move(edits), "Duplicate Region");
 }
@@ -121,7 +108,7 @@ QFuture<void> DAWClipOperations::deleteSelected() {
     for (const auto& clip : selectedClips())
         edits.push_back(DAWEdit::removeClip(clip.id));
     model_.setSelected({});
-    return edits.empty() ? done() : enqueueEdits(std::move(edits), "Delete Region");
+    return edits.empty() ? readyFuture() : enqueueEdits(std::move(edits), "Delete Region");
 }
 
 bool DAWClipOperations::canPaste() const {
@@ -130,16 +117,16 @@ bool DAWClipOperations::canPaste() const {
 }
 
 QFuture<void> DAWClipOperations::paste() {
-    if (!model_.session()) return done();
+    if (!model_.session()) return readyFuture();
     const auto copied = DAWClipActions::pasteable(DAWModel::clipboard(), *model_.session());
     auto [edits, ids] = DAWClipActions::paste(copied, newID, playhead());
-    if (edits.empty()) return done();
+    if (edits.empty()) return readyFuture();
     model_.setSelected({ids.begin(), ids.end()});
     return enqueueEdits(std::move(edits), "Paste");
 }
 
 QFuture<void> DAWClipOperations::addRegion(const DAWLane& lane, QuarterNotes at) {
-    if (!model_.session() || lane.kind == DAWLaneKind::audio) return done();
+    if (!model_.session() || lane.kind == DAWLaneKind::audio) return readyFuture();
     DAWEdit edit = DAWNewLane::clipEdit(lane, *model_.session(), at);
     if (const auto* added = std::get_if<DAWEdit::AddClip>(&edit.operation))
         model_.setSelected({added->clip.id});
@@ -152,7 +139,7 @@ QFuture<void> DAWClipOperations::commitDrag(const DAWClip& clip, const DAWClipFi
                            fields.length.value_or(clip.length) == clip.length &&
                            fields.loops.value_or(clip.loops) == clip.loops &&
                            fields.lane.value_or(clip.lane) == clip.lane;
-    if (unchanged) return done();
+    if (unchanged) return readyFuture();
     const char* name = kind == DAWClipDrag::Kind::move   ? "Move Region"
                        : kind == DAWClipDrag::Kind::loop ? "Loop Region"
                                                          : "Trim Region";
@@ -176,7 +163,7 @@ QuarterNotes DAWClipOperations::maxAudioLength(const DAWClip& clip) const {
 }
 
 QFuture<void> DAWClipOperations::addLane(DAWLaneKind kind) {
-    if (!model_.session()) return done();
+    if (!model_.session()) return readyFuture();
     return enqueueEdits({DAWNewLane::edits(kind, *model_.session(), UUID::random())},
                         kind == DAWLaneKind::drummer ? "Add Drummer lane" : "Add Instrument lane");
 }
@@ -275,12 +262,12 @@ QFuture<std::vector<std::string>> DAWClipOperations::importAudio(
 QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
     const std::filesystem::path& destination) {
     if (!model_.session() || !model_.plan() || model_.bouncing())
-        return ready(std::optional<DAWSession>());
+        return readyFuture(std::optional<DAWSession>());
     const DAWSession session = *model_.session();
     const Seconds seconds = DAWBounce::length(model_.plan()->end, session.bpm);
     if (DAWBounce::isTooLong(seconds)) {
         model_.setNotice(std::string(DAWBounce::tooLongMessage));
-        return ready(std::optional<DAWSession>());
+        return readyFuture(std::optional<DAWSession>());
     }
     model_.setBouncing(true);
     model_.setNotice(std::string(DAWBounce::progressMessage));
@@ -317,7 +304,7 @@ void DAWClipOperations::cancelBounce() {
 QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
     if (!hasSession()) {
         model_.setNotice("This session can't add takes right now.");
-        return ready(std::optional<Take>());
+        return readyFuture(std::optional<Take>());
     }
     const auto temporary = std::filesystem::path(QDir::tempPath().toStdString()) /
                            ("bounce-" + UUID::random().text() + ".m4a");

@@ -6,6 +6,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "app/library/AppModel.h"
+#include "app/multitrack/DAWFutures.h"
 #include "core/library/SongTakes.h"
 #include "core/multitrack/DAWError.h"
 #include "core/multitrack/DAWLibraryFiles.h"
@@ -15,12 +16,6 @@ namespace cadrillo {
 namespace {
 
 using Inverse = std::optional<std::vector<DAWEdit>>;
-
-QFuture<void> finished() {
-    auto promise = startedPromise<void>();
-    promise->finish();
-    return promise->future();
-}
 
 template <class T>
 void finishWith(QPromise<T>& promise, T value) {
@@ -156,7 +151,7 @@ QFuture<void> DAWModel::loadSessions() {
                 return;
             }
             closeSession();
-            done();
+            readyFuture();
         });
     return promise->future();
 }
@@ -336,7 +331,7 @@ QFuture<void> DAWModel::redo() {
 }
 
 QFuture<void> DAWModel::reverse(std::vector<Step>& from, std::vector<Step>& to) {
-    if (from.empty()) return finished();
+    if (from.empty()) return readyFuture();
     Step step = std::move(from.back());
     from.pop_back();
     emit changed();

@@ -9,6 +9,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "app/multitrack/DAWClipOperations.h"
+#include "app/multitrack/DAWFutures.h"
 #include "core/library/SongTakes.h"
 #include "core/model/UserDefaults.h"
 #include "core/multitrack/DAWRecording.h"
@@ -17,14 +18,6 @@
 namespace cadrillo {
 
 namespace {
-
-template <class T>
-QFuture<T> ready(T value) {
-    auto promise = startedPromise<T>();
-    promise->addResult(std::move(value));
-    promise->finish();
-    return promise->future();
-}
 
 double storedNudge(const UserDefaults& defaults) {
     const auto text = defaults.data(DAWRecorder::latencyNudgeKey);
@@ -77,7 +70,7 @@ QFuture<std::optional<Take>> DAWRecorder::toggleRecording(std::int64_t countIn, 
             return stopRecording();
         default:
             model_.setNotice(std::string(DAWRecording::busy));
-            return ready(std::optional<Take>());
+            return readyFuture(std::optional<Take>());
     }
 }
 
@@ -184,7 +177,7 @@ void DAWRecorder::endRun() {
 QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     const auto phase = model_.recordPhase();
     if (!run_ || (phase != DAWRecordPhase::countingIn && phase != DAWRecordPhase::recording))
-        return ready(std::optional<Take>());
+        return readyFuture(std::optional<Take>());
     model_.setRecordPhase(DAWRecordPhase::saving);
     if (pollTimer_) pollTimer_->cancel();
     const Seconds recorded = run_->recorder->readMeter().recorded;
@@ -196,7 +189,7 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     const auto file = run_->recorder->stop();
     if (!file) {
         endRun();
-        return ready(std::optional<Take>());
+        return readyFuture(std::optional<Take>());
     }
     Take take = run_->note.take;
     const double latency = storedNudge(model_.defaults()) / 1000 + inputLatency.value() +
