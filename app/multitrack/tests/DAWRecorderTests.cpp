@@ -4,6 +4,8 @@
 #include "app/multitrack/tests/DAWModelRig.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
+#include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/TakeRecorder.h"
 
 using namespace cadrillo;
 using namespace cadrillo::testsupport;
@@ -121,4 +123,94 @@ TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
         EXPECT_FALSE(rig.model->playback().state().clickOn());
         rig.model->stop();
     }
+}
+
+namespace {
+
+// The onsets of a file's first channel: the first frame louder than the threshold, then
+// the first after each gap of `quiet` seconds.
+std::vector<double> onsets(const std::filesystem::path& file, double quiet) {
+    const auto reader = SystemAudioFileOpener().openForReading(file);
+    AudioBlock block(reader->channelCount());
+    std::vector<double> found;
+    std::int64_t frame = 0;
+    double lastLoud = -1e9;
+    while (const std::size_t frames = reader->read(block)) {
+        for (std::size_t i = 0; i < frames; ++i, ++frame) {
+            if (std::abs(block.channel(0)[i]) < 0.05f) continue;
+            const double t = static_cast<double>(frame) / reader->sampleRate();
+            if (t - lastLoud > quiet) found.push_back(t);
+            lastLoud = t;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
+    PrivatePulseAudio server;
+    SessionLibrary files;
+    MemoryDefaults defaults;
+    RecordingInputChoice::save(
+        defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+    files.apply(
+        {DAWEdit::addLane(lane(voiceID, DAWLaneKind::audio, InstrumentPreset::grandPiano), 0, {})},
+        false);
+    runUntil([] { return true; }, std::chrono::milliseconds(1));
+    auto clock = std::make_shared<QtAppClock>();
+    TestSounds sounds;
+    QThreadPool pool;
+    DAWModel model(files.song, files.library,
+                   std::make_unique<DAWPlayback>(
+                       DAWPlayback::Services{clock, &pool, &sounds.loader}, defaults),
+                   clock, pool, defaults);
+    TempDir recordings;
+    DAWRecorder recorder(model, recordings / "Recording");
+    std::vector<DAWRecordPhase> phases;
+    QObject::connect(&model, &DAWModel::changed, [&] {
+        if (model.recordPhase() != (phases.empty() ? DAWRecordPhase::idle : phases.back()))
+            phases.push_back(model.recordPhase());
+    });
+    finish(model.loadSessions());
+    model.setArmed(uuidFrom(voiceID));
+    model.setStartAt(5.5);
+
+    const auto started = recorder.toggleRecording(1, true);
+    ASSERT_TRUE(runUntil([&] { return model.recordPhase() == DAWRecordPhase::recording; },
+                         std::chrono::seconds(20)))
+        << model.notice().value_or("");
+    ASSERT_TRUE(
+        runUntil([&] { return recorder.run()->recorder->readMeter().recorded.value() > 2.2; },
+                 std::chrono::seconds(20)));
+    const auto stopped = recorder.toggleRecording(1, true);
+    finish(stopped);
+    pool.waitForDone();
+    const auto take = stopped.result();
+    ASSERT_TRUE(take) << model.notice().value_or("");
+    EXPECT_EQ(phases,
+              (std::vector<DAWRecordPhase>{DAWRecordPhase::starting, DAWRecordPhase::countingIn,
+                                           DAWRecordPhase::recording, DAWRecordPhase::saving,
+                                           DAWRecordPhase::idle}));
+    EXPECT_EQ(stepNames(model.undoStack()), std::vector<std::string>{"Record"});
+    ASSERT_EQ(model.session()->clips.size(), 1u);
+    const auto& clip = model.session()->clips[0];
+    EXPECT_EQ(clip.start, QuarterNotes(4));
+    EXPECT_EQ(clip.take, take->id);
+
+    const auto file = files.song / "takes" / take->file;
+    EXPECT_EQ(file.extension(), ".m4a");
+    const auto reader = SystemAudioFileOpener().openForReading(file);
+    const double seconds = static_cast<double>(reader->length().value()) / reader->sampleRate();
+    EXPECT_NEAR(clip.length.value(), seconds * 2, 0.1) << "recorded seconds x 2 at 120 bpm";
+    const auto clicks = onsets(file, 0.2);
+    // On this stack an output cycle's host time is already when it sounds, so the start
+    // bar's click lies at the file's start (where the recorder began keeping input), not
+    // at the latency the take records; the clicks after it keep the tempo.
+    ASSERT_GE(clicks.size(), 4u);
+    EXPECT_NEAR(clicks[0], 0, 0.040);
+    EXPECT_NEAR(clicks[2] - clicks[1], 0.5, 0.002);
+    EXPECT_NEAR(clicks[3] - clicks[2], 0.5, 0.002);
+    EXPECT_GE(take->latencyOffset.value(), 0);
+    EXPECT_LE(take->latencyOffset.value(), 2);
 }
