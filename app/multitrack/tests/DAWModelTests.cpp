@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/library/AppModel.h"
 #include "app/multitrack/tests/DAWModelRig.h"
 
 using namespace cadrillo;
@@ -191,4 +192,26 @@ TEST(DAWModel, RenamingTheOpenSessionKeepsItOpenWithItsHistoryAndDeletingItOpens
     rig.run(rig.model->deleteSession("Renamed"));
     EXPECT_EQ(rig.model->folder(), "Second");
     EXPECT_EQ(rig.model->sessions().size(), 1u);
+}
+
+TEST(DAWModel, TheMultitrackAreaMakesItFromTheApplicationsOpenLibrary) {
+    SessionLibrary files;
+    MemoryDefaults defaults;
+    QThreadPool pool;
+    AppModel::Services services;
+    services.defaults = &defaults;
+    services.clock = std::make_shared<ManualClock>();
+    services.pool = &pool;
+    AppModel app(std::move(services));
+    const UUID songID = UUID::random();
+    EXPECT_EQ(DAWModel::make(app, files.song, songID), nullptr);
+    app.setLibrary(files.library);
+    auto model = DAWModel::make(app, files.song, songID);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->songID(), songID);
+    EXPECT_EQ(model->library().root(), files.library.root());
+    EXPECT_FALSE(model->playback().isManual());
+    finish(model->loadSessions());
+    EXPECT_EQ(model->folder(), files.folder);
+    pool.waitForDone();
 }
