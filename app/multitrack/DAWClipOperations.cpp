@@ -18,6 +18,7 @@
 #include "core/multitrack/DAWBounce.h"
 #include "core/multitrack/DAWNewLane.h"
 #include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/location/LibraryLocation.h"
 
 namespace cadrillo {
 
@@ -223,6 +224,7 @@ QFuture<std::vector<std::string>> DAWClipOperations::importAudio(
         [files = std::move(files), song = model_.song(), library = model_.library()]() mutable {
             Imported imported;
             for (const auto& file : files) {
+                LibraryLocation::startAccessing(file);
                 try {
                     imported.first.push_back(SongTakes(library).importAudio(
                         file, song, std::chrono::system_clock::now()));

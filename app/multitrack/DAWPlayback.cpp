@@ -102,6 +102,7 @@ DAWPlayback::~DAWPlayback() {
 
 void DAWPlayback::restartAfterConfigurationChange() {
     // A stream whose device went may stall: stop it, and start again only while playing.
+    ++configurationChanges_;
     engine_->pause();
     if (!state_->playingFlag()) return;
     try {

@@ -72,6 +72,8 @@ class DAWPlayback : public QObject {
     AudioEngine& engine() { return *engine_; }
     double sampleRate() const { return engine_->sampleRate(); }
     const Services& services() const { return services_; }
+    // Device configuration changes handled so far.
+    std::int64_t configurationChanges() const { return configurationChanges_; }
     // Loads begun so far.
     std::int64_t loads() const { return loads_; }
     bool isManual() const { return engine_->isOffline(); }
@@ -114,6 +116,7 @@ class DAWPlayback : public QObject {
     std::int64_t loads_ = 0;
     std::optional<DAWRange> loop_;
     std::int64_t stops_ = 0;
+    std::int64_t configurationChanges_ = 0;
     std::shared_ptr<AppClock::Timer> pauseTimer_;
 };
 

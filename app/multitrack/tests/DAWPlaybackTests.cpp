@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/audio/AudioNotices.h"
 #include "app/multitrack/tests/DAWTestRig.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/audio/tests/WavWriting.h"
 
 using namespace cadrillo;
@@ -169,4 +173,48 @@ TEST(DAWPlayback, PausesThreeSecondsOnTheAppClockAfterTheLastStopOrAudition) {
     rig.playback->stop();
     rig.clock->advance(milliseconds(3000));
     EXPECT_FALSE(rig.playback->engine().isRunning());
+}
+
+TEST(DAWPlaybackLive, FollowsTheChosenOutputAndRestartsAfterADeviceChangeOnlyWhilePlaying) {
+    PrivatePulseAudio server;
+    auto second = server.loadSink("second", "Second");
+    ASSERT_TRUE(server.waitUntilSettled("second"));
+    MemoryDefaults defaults;
+    defaults.setData(AudioOutputDevice::choiceKey, "second");
+    runUntil([] { return true; }, milliseconds(1));
+    TestSounds sounds;
+    QThreadPool pool;
+    DAWPlayback playback({std::make_shared<ManualClock>(), &pool, &sounds.loader}, defaults);
+    EXPECT_FALSE(playback.isManual());
+    finish(playback.load(sessionWith({laneOf(DAWLaneKind::instrument)}), {}, {}, std::nullopt));
+    playback.state().setClickOn(true);
+    playback.play(std::nullopt, 0);
+    EXPECT_TRUE(playback.engine().isRunning());
+    EXPECT_EQ(playback.engine().currentOutputDevice(), "second");
+    ASSERT_TRUE(runUntil([&] { return playback.state().position() > QuarterNotes(0); },
+                         std::chrono::seconds(5)))
+        << "the render thread plays";
+    // Another output picked: the playing engine moves there, and back.
+    defaults.setData(AudioOutputDevice::choiceKey, PrivatePulseAudio::firstSink);
+    AudioNotices::postPlaybackOutputChanged();
+    EXPECT_EQ(playback.engine().currentOutputDevice(), PrivatePulseAudio::firstSink);
+    defaults.setData(AudioOutputDevice::choiceKey, "second");
+    AudioNotices::postPlaybackOutputChanged();
+    EXPECT_EQ(playback.engine().currentOutputDevice(), "second");
+    EXPECT_TRUE(playback.engine().isRunning());
+
+    // The chosen output goes away while playing: the engine starts again on the default.
+    server.unloadModule(second);
+    ASSERT_TRUE(
+        runUntil([&] { return playback.configurationChanges() == 1; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(playback.engine().isRunning());
+    EXPECT_EQ(playback.engine().currentOutputDevice(), PrivatePulseAudio::firstSink);
+
+    // Stopped, a device change pauses the engine and leaves it paused.
+    playback.stop();
+    second = server.loadSink("second", "Second");
+    ASSERT_TRUE(
+        runUntil([&] { return playback.configurationChanges() == 2; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(playback.engine().isRunning());
+    pool.waitForDone();
 }
