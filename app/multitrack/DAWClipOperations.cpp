@@ -325,6 +325,8 @@ QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
                          model_.pool(), this, TaskPriority::userInitiated,
                          [take = DAWBounce::take(temporary.filename().string(), *rendered),
                           temporary, song = model_.song(), library = model_.library()]() mutable {
+                             // Filing moves the file first: a song that has gone fails here.
+                             (void)library.readSongMeta(song);
                              return SongTakes(library).addTake(take, temporary, song);
                          },
                          [this, temporary, finish](Outcome<Take> filed) {

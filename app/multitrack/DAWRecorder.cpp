@@ -205,6 +205,10 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         model_.pool(), this, TaskPriority::userInitiated,
         [take, file = *file, library = model_.library(), song = model_.song()]() mutable {
             const auto compressed = TakeRecorder::compress(file);
+            // Filing moves the file first and would make a song folder that has gone: the
+            // song's record is read first, so a recording for a song that is no longer
+            // there stays in the Recording folder for recovery.
+            (void)library.readSongMeta(song);
             return std::pair{compressed, SongTakes(library).addTake(take, compressed, song)};
         },
         [this, finish, recorded](Outcome<std::pair<std::filesystem::path, Take>> outcome) {

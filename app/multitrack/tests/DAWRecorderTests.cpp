@@ -125,6 +125,54 @@ TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
     }
 }
 
+// Records a little from the monitor on the offline engine: the start bar is answered with
+// the offline host times, so every input frame after it is kept.
+TEST_F(Recording, ATakeWhoseLaneWentLandsInTheSongsTakesAndAFilingFailureKeepsTheFiles) {
+    rig.model->setArmed(uuidFrom(voiceID));
+    const auto recordABit = [&] {
+        toggle(0);
+        ASSERT_TRUE(recorder.run()) << rig.model->notice().value_or("");
+        while (rig.model->playback().state().downbeatPending())
+            pullOneCycle();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                rig.clock->advance(DAWRecorder::pollInterval);
+                return rig.model->recordPhase() == DAWRecordPhase::recording;
+            },
+            std::chrono::seconds(10)));
+    };
+
+    recordABit();
+    rig.run(rig.model->enqueue(
+        [&] { return rig.model->apply({DAWEdit::removeLane(uuidFrom(voiceID))}, "Delete Lane"); }));
+    const auto stopped = recorder.toggleRecording(0, false);
+    finish(stopped);
+    ASSERT_TRUE(stopped.result());
+    EXPECT_EQ(rig.model->notice(), "The lane is gone. The recording is in the song's Takes.");
+    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Delete Lane"});
+    ASSERT_EQ(rig.model->songTakes().size(), 1u);
+    EXPECT_EQ(rig.model->songTakes()[0].id, stopped.result()->id);
+    EXPECT_FALSE(recordingsLeft());
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+
+    // The song folder moved away while recording: the take waits in the Recording folder.
+    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    recordABit();
+    std::filesystem::rename(rig.files.song, rig.files.dir / "Moved.cwso");
+    const auto unfiled = recorder.toggleRecording(0, false);
+    finish(unfiled);
+    EXPECT_FALSE(unfiled.result());
+    ASSERT_TRUE(rig.model->notice());
+    EXPECT_TRUE(rig.model->notice()->starts_with("The recording couldn't be saved yet: "))
+        << *rig.model->notice();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(recordings / "Recording"))
+        left.push_back(entry.path().extension().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".json", ".m4a"}));
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+}
+
 namespace {
 
 // The onsets of a file's first channel: the first frame louder than the threshold, then
