@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/tests/DAWModelRig.h"
 #include "core/library/SongTakes.h"
@@ -194,6 +196,23 @@ TEST(DAWClipOperations, BounceToTakeFilesTheTakeOrSaysWhyNot) {
     EXPECT_EQ(rig.model->notice(), "Bounced to “Mix Bounce” in Takes.");
     EXPECT_TRUE(std::filesystem::exists(rig.files.song / "takes" / take->file));
     EXPECT_EQ(rig.model->songTakes().size(), 1u);
+
+    // A song gone before its bounce is filed: no take anywhere, and no file left behind.
+    const auto bounces = [] {
+        std::size_t count = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(QDir::tempPath().toStdString()))
+            count += entry.path().filename().string().starts_with("bounce-");
+        return count;
+    };
+    const auto before = bounces();
+    std::filesystem::rename(rig.files.song, rig.files.dir / "Moved.cwso");
+    EXPECT_EQ(resultOf(rig.ops.bounceToTake()), std::nullopt);
+    ASSERT_TRUE(rig.model->notice());
+    EXPECT_TRUE(rig.model->notice()->starts_with("Couldn't bounce: ")) << *rig.model->notice();
+    EXPECT_EQ(bounces(), before);
+    EXPECT_FALSE(std::filesystem::exists(rig.files.song));
+    std::filesystem::rename(rig.files.dir / "Moved.cwso", rig.files.song);
 
     std::filesystem::remove(rig.files.sessionFolder() / "session.json");
     rig.run(rig.model->openSession(rig.files.folder, true));
