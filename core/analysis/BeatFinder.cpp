@@ -119,7 +119,8 @@ std::optional<BeatMap> find(const Listening& take, const std::optional<Listening
         const bool shift =
             settings.shiftHalfBeat == HalfBeatShift::always ||
             (settings.shiftHalfBeat == HalfBeatShift::takeOnly && !candidate.fromDrums);
-        if (shift) beats = shiftedUnlessOnsetsDisagree(std::move(beats), start, *candidate.lowMid,
+        if (shift)
+            beats = shiftedUnlessOnsetsDisagree(std::move(beats), start, *candidate.lowMid,
                                                 candidate.fps);
         if (settings.fillBackToStart) beats = BeatTracker::extendToStart(beats, start);
 

@@ -12,6 +12,9 @@ namespace cadrillo {
 class DAWError : public UserError {
   public:
     enum class Kind { unreadableClip, refused, unreadable, missing, tooMany };
+    // The refusal of an edit list made against a revision the store has moved past.
+    static constexpr const char* revisionMovedMessage =
+        "This session changed. Reload it and try again.";
 
     // The notes or Drummer settings in the clip's file can't be read.
     static DAWError unreadableClip(const UUID& clip);

@@ -31,6 +31,12 @@ QuarterNotes barQuarters(TimeSignature meter) {
     return beatQuarters(meter) * static_cast<double>(std::max<std::int64_t>(meter.beats, 1));
 }
 
+std::int64_t editorBars(QuarterNotes length, TimeSignature meter) {
+    const double bars = std::ceil(length / barQuarters(meter) - 1e-9);
+    if (!(bars >= 1)) return 1;
+    return static_cast<std::int64_t>(std::min(bars, 100000.0));
+}
+
 QuarterNotes step(DAWSnap snap, TimeSignature meter) {
     switch (snap) {
         case DAWSnap::bar:

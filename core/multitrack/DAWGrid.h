@@ -46,6 +46,9 @@ QuarterNotes barQuarters(TimeSignature meter);
 QuarterNotes step(DAWSnap snap, TimeSignature meter);
 // To the nearest line of the step (halves away from zero), never below 0.
 QuarterNotes snap(QuarterNotes position, DAWSnap snap, TimeSignature meter);
+// The whole bars a region's editor shows for material this long: rounded up, a hair past a
+// bar line counting as on it, at least 1.
+std::int64_t editorBars(QuarterNotes length, TimeSignature meter);
 
 }  // namespace DAWGrid
 

@@ -160,7 +160,7 @@ DAWApplyResult DAWLibraryFiles::applyEdits(const std::vector<DAWEdit>& edits,
     const auto lock = library_.lockForUpdate(sessionFile());
     const DAWSession stored = readSession();
     if (expectedRevision && *expectedRevision != stored.revision)
-        throw DAWError::refused("This session changed. Reload it and try again.");
+        throw DAWError::refused(DAWError::revisionMovedMessage);
 
     DAWApplyResult result = DAWApplier::applyAll(edits, stored, *this, refuseFileWrites);
     const auto restoring = result.restoringWrites();

@@ -13,15 +13,37 @@ constexpr double tolerance = 1e-12;
 
 DAWSchedule::DAWSchedule(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop,
                          QuarterTempo bpm, double sampleRate, QuarterNotes position)
-    : events_(std::move(events)),
-      position_(std::isfinite(position.value()) ? position : QuarterNotes(0)),
-      framesPerQuarter_(sampleRate * 60.0 / (bpm.value() >= 1 ? bpm.value() : 1.0)) {
+    : owned_(std::move(events)), owns_(true) {
+    start(loop, bpm, sampleRate, position);
+}
+
+DAWSchedule DAWSchedule::viewing(std::span<const DAWNoteEvent> events, std::optional<DAWRange> loop,
+                                 QuarterTempo bpm, double sampleRate, QuarterNotes position) {
+    DAWSchedule schedule;
+    schedule.viewed_ = events;
+    schedule.start(loop, bpm, sampleRate, position);
+    return schedule;
+}
+
+void DAWSchedule::start(std::optional<DAWRange> loop, QuarterTempo bpm, double sampleRate,
+                        QuarterNotes position) {
+    position_ = std::isfinite(position.value()) ? position : QuarterNotes(0);
+    framesPerQuarter_ = sampleRate * 60.0 / (bpm.value() >= 1 ? bpm.value() : 1.0);
     loop_ = usableLoop(loop);
     cursor_ = firstAtOrAfter(position_.value());
 }
 
 void DAWSchedule::replaceEvents(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop) {
-    events_ = std::move(events);
+    owned_ = std::move(events);
+    owns_ = true;
+    loop_ = usableLoop(loop);
+    cursor_ = firstAtOrAfter(position_.value());
+}
+
+void DAWSchedule::viewEvents(std::span<const DAWNoteEvent> events, std::optional<DAWRange> loop) {
+    // Events owned before are kept until the schedule goes, so nothing is freed here.
+    owns_ = false;
+    viewed_ = events;
     loop_ = usableLoop(loop);
     cursor_ = firstAtOrAfter(position_.value());
 }
@@ -36,10 +58,10 @@ std::optional<DAWRange> DAWSchedule::usableLoop(std::optional<DAWRange> loop) co
 }
 
 std::size_t DAWSchedule::firstAtOrAfter(double position) const {
-    std::size_t low = 0, high = events_.size();
+    std::size_t low = 0, high = events().size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (events_[middle].at.value() >= position - tolerance)
+        if (events()[middle].at.value() >= position - tolerance)
             high = middle;
         else
             low = middle + 1;
@@ -64,8 +86,8 @@ void DAWSchedule::advance(SampleFrames frames, std::vector<Hit>& hits) {
                 t = e;
             }
         }
-        while (cursor_ < events_.size() && events_[cursor_].at.value() < t - tolerance) {
-            const double at = events_[cursor_].at.value();
+        while (cursor_ < events().size() && events()[cursor_].at.value() < t - tolerance) {
+            const double at = events()[cursor_].at.value();
             if (at >= p - tolerance) {
                 const double frame = std::round(framesPerQuarter_ * (consumed + at - p));
                 hits.push_back({cursor_, SampleFrames(static_cast<std::int64_t>(
@@ -88,17 +110,17 @@ void DAWSchedule::advance(SampleFrames frames, std::vector<Hit>& hits) {
 }
 
 std::size_t DAWSchedule::hitCapacity(SampleFrames maxFrames) const {
-    if (!loop_) return events_.size();
+    if (!loop_) return events().size();
     const double s = loop_->start.value(), e = loop_->end.value();
     const auto inLoop = static_cast<std::size_t>(
-        std::count_if(events_.begin(), events_.end(), [&](const DAWNoteEvent& ev) {
+        std::count_if(events().begin(), events().end(), [&](const DAWNoteEvent& ev) {
             return ev.at.value() >= s - tolerance && ev.at.value() < e - tolerance;
         }));
     const double passes =
         std::ceil(static_cast<double>(std::max<std::int64_t>(maxFrames.value(), 0)) /
                   ((e - s) * framesPerQuarter_)) +
         1;
-    return events_.size() + inLoop * static_cast<std::size_t>(passes);
+    return events().size() + inLoop * static_cast<std::size_t>(passes);
 }
 
 }  // namespace cadrillo

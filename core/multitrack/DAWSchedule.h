@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/model/Tempo.h"
@@ -28,9 +29,15 @@ class DAWSchedule {
     // finite becomes 0; a tempo below 1 (or not a number) counts as 1.
     DAWSchedule(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop, QuarterTempo bpm,
                 double sampleRate, QuarterNotes position);
+    // The same over events the caller keeps alive (and sorted) while the schedule reads them:
+    // made on the render thread, it copies and allocates nothing.
+    static DAWSchedule viewing(std::span<const DAWNoteEvent> events, std::optional<DAWRange> loop,
+                               QuarterTempo bpm, double sampleRate, QuarterNotes position);
 
     // New events and loop; the position, the frame rate and the wrap frame stay.
     void replaceEvents(std::vector<DAWNoteEvent> events, std::optional<DAWRange> loop);
+    // The same over events the caller keeps alive, without copying them.
+    void viewEvents(std::span<const DAWNoteEvent> events, std::optional<DAWRange> loop);
 
     // Fills `hits` (emptied first, its storage kept) with the events that start in the
     // next `frames` frames, in event order, and moves the position on.
@@ -40,7 +47,9 @@ class DAWSchedule {
     // hit list before rendering.
     std::size_t hitCapacity(SampleFrames maxFrames) const;
 
-    const std::vector<DAWNoteEvent>& events() const { return events_; }
+    std::span<const DAWNoteEvent> events() const {
+        return owns_ ? std::span<const DAWNoteEvent>(owned_) : viewed_;
+    }
     const std::optional<DAWRange>& loop() const { return loop_; }
     QuarterNotes position() const { return position_; }
     double framesPerQuarter() const { return framesPerQuarter_; }
@@ -49,11 +58,17 @@ class DAWSchedule {
     std::size_t cursor() const { return cursor_; }
 
   private:
+    DAWSchedule() = default;
+    void start(std::optional<DAWRange> loop, QuarterTempo bpm, double sampleRate,
+               QuarterNotes position);
     std::optional<DAWRange> usableLoop(std::optional<DAWRange> loop) const;
     // The first event at or after the position.
     std::size_t firstAtOrAfter(double position) const;
 
-    std::vector<DAWNoteEvent> events_;
+    // The events the schedule owns (the vector forms), or the caller's that it reads.
+    std::vector<DAWNoteEvent> owned_;
+    bool owns_ = false;
+    std::span<const DAWNoteEvent> viewed_;
     std::optional<DAWRange> loop_;
     QuarterNotes position_ = 0;
     double framesPerQuarter_ = 1;

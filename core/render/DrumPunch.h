@@ -61,6 +61,12 @@ class DrumPunchState {
     // A note at this offset carries an intensity: a change when it differs from the
     // current one, dropped when the reserved room is full.
     void noteIntensity(std::int64_t intensity, SampleFrames frame);
+    // Drops the waiting changes and the intensity last seen, keeping the gains in force and
+    // the changes' room.
+    void forgetChanges() {
+        changes_.clear();
+        intensity_.reset();
+    }
     // In place on both channels after the lane's sampler rendered into them.
     void process(float* left, float* right, SampleFrames frames);
 

@@ -109,6 +109,31 @@ TEST(DAWClipDrag, KindsAndArithmetic) {
     EXPECT_EQ(g.sourcePosition(14), std::nullopt);
 }
 
+TEST(DAWClip, MapsTheSessionPlayheadIntoItsMaterialAndBack) {
+    DAWClip c = clip("CCCCCCCC-0000-0000-0000-000000000006", laneA, 8, 4, "a.mid");
+    c.offset = 2;
+    c.loops = 2;
+    EXPECT_EQ(c.sourcePosition(13), 3.0);
+    EXPECT_EQ(c.sourcePosition(16), std::nullopt);
+    EXPECT_EQ(c.sourcePosition(7.9), std::nullopt);
+    // Playing from an editor's cursor starts inside the first pass, clamped to the clip.
+    EXPECT_EQ(c.sessionPosition(1), 8.0);
+    EXPECT_EQ(c.sessionPosition(3.5), 9.5);
+    EXPECT_EQ(c.sessionPosition(9), 12.0);
+}
+
+TEST(DAWGrid, EditorBarsRoundUpAndAreAtLeastOne) {
+    struct Case {
+        double length;
+        TimeSignature meter;
+        std::int64_t bars;
+    };
+    for (const auto& c : {Case{8, {4, 4}, 2}, Case{8.5, {4, 4}, 3}, Case{0, {4, 4}, 1},
+                          Case{9, {6, 8}, 3}, Case{8 + 1e-10, {4, 4}, 2}, Case{-3, {4, 4}, 1},
+                          Case{NAN, {4, 4}, 1}, Case{4, {0, 0}, 1}})
+        EXPECT_EQ(DAWGrid::editorBars(c.length, c.meter), c.bars) << c.length;
+}
+
 TEST(DAWGrid, SnapsToTheMeter) {
     const TimeSignature fourFour{4, 4};
     EXPECT_EQ(DAWGrid::snap(1.5, DAWSnap::beat, fourFour), 2);

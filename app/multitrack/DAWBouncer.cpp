@@ -1,0 +1,155 @@
+#include "app/multitrack/DAWBouncer.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "app/base/BackgroundTask.h"
+#include "app/base/WhenFinished.h"
+#include "core/analysis/AudioFileError.h"
+#include "platform/audio/AACFileWriter.h"
+
+namespace cadrillo::DAWBouncer {
+
+namespace {
+
+// The offline engine read as a file: rendering its blocks, a stop asked for between them.
+class EngineReader : public AudioFileReader {
+  public:
+    EngineReader(AudioEngine& engine, SampleFrames length, std::stop_token stop)
+        : engine_(engine), length_(length), stop_(std::move(stop)) {}
+
+    double sampleRate() const override { return engine_.sampleRate(); }
+    std::size_t channelCount() const override { return 2; }
+    SampleFrames length() const override { return length_; }
+    SampleFrames position() const override { return position_; }
+    void seek(SampleFrames) override {}
+
+    std::size_t read(AudioBlock& block) override {
+        std::size_t done = 0;
+        while (done < block.capacity() && position_ < length_) {
+            if (stop_.stop_requested()) throw Cancelled();
+            const auto piece = static_cast<std::size_t>(
+                std::min<std::int64_t>({blockFrames, length_.value() - position_.value(),
+                                        static_cast<std::int64_t>(block.capacity() - done)}));
+            float* out[2] = {block.channel(0).data() + done, block.channel(1).data() + done};
+            engine_.renderOffline(SampleFrames(static_cast<std::int64_t>(piece)), host(), out);
+            done += piece;
+            position_ += SampleFrames(static_cast<std::int64_t>(piece));
+        }
+        block.setFrameLength(done);
+        return done;
+    }
+
+    // Renders one block that is not written: what the clock plans in it sounds next.
+    void discardFirstBlock() {
+        AudioBlock block(2, blockFrames);
+        float* out[2] = {block.channel(0).data(), block.channel(1).data()};
+        engine_.renderOffline(SampleFrames(blockFrames), host(), out);
+        rendered_ += blockFrames;
+    }
+
+  private:
+    HostTime host() const {
+        return HostTime(toHostTime(Seconds(static_cast<double>(rendered_ + position_.value()) /
+                                           engine_.sampleRate()))
+                            .value() +
+                        1);
+    }
+
+    AudioEngine& engine_;
+    SampleFrames length_;
+    std::stop_token stop_;
+    SampleFrames position_{0};
+    std::int64_t rendered_ = 0;
+};
+
+void writeWAV(EngineReader& reader, const std::filesystem::path& destination) {
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(reader.sampleRate());
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(destination.c_str(), SFM_WRITE, &info);
+    if (!file) throw AudioFileError(destination.filename().string(), sf_strerror(nullptr));
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closing(file, sf_close);
+    AudioBlock block(2, blockFrames);
+    std::vector<float> interleaved(2 * blockFrames);
+    while (const std::size_t frames = reader.read(block)) {
+        const auto left = block.channel(0), right = block.channel(1);
+        for (std::size_t i = 0; i < frames; ++i) {
+            interleaved[2 * i] = left[i];
+            interleaved[2 * i + 1] = right[i];
+        }
+        if (sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames)) !=
+            static_cast<sf_count_t>(frames))
+            throw AudioFileError(destination.filename().string(), sf_strerror(file));
+    }
+}
+
+}  // namespace
+
+bool writesAAC(const std::filesystem::path& destination) {
+    std::string extension = destination.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".m4a";
+}
+
+QFuture<std::exception_ptr> bounce(Request request, DAWPlayback::Services services,
+                                   std::stop_token stop, QObject* context) {
+    auto promise = startedPromise<std::exception_ptr>();
+    const auto done = [promise](std::exception_ptr failure) {
+        promise->addResult(std::move(failure));
+        promise->finish();
+    };
+    auto playback = std::make_shared<DAWPlayback>(services);
+    QThreadPool* pool = services.pool ? services.pool : QThreadPool::globalInstance();
+    whenFinished(
+        playback->load(request.session, request.plan, request.song, request.library), context,
+        [playback, pool, context, done, stop, destination = request.destination,
+         seconds = request.seconds]() mutable {
+            if (const auto& error = playback->loadError()) {
+                done(std::make_exception_ptr(Failure::sounds(*error)));
+                return;
+            }
+            try {
+                playback->play(std::nullopt, QuarterNotes(0));
+            } catch (...) {
+                done(std::current_exception());
+                return;
+            }
+            const auto total =
+                SampleFrames(static_cast<std::int64_t>(playback->sampleRate() * seconds.value()));
+            DAWPlayback* engineOwner = playback.get();
+            runInBackground(
+                *pool, context, TaskPriority::userInitiated,
+                [engineOwner, total, stop, destination] {
+                    EngineReader reader(engineOwner->engine(), total, stop);
+                    try {
+                        reader.discardFirstBlock();
+                        if (writesAAC(destination))
+                            AACFileWriter::write(reader, destination, aacBitRate,
+                                                 static_cast<std::size_t>(blockFrames));
+                        else
+                            writeWAV(reader, destination);
+                    } catch (...) {
+                        std::error_code ignored;
+                        std::filesystem::remove(destination, ignored);
+                        throw;
+                    }
+                    return true;
+                },
+                [playback = std::move(playback), done](Outcome<bool> outcome) mutable {
+                    // The engine is stopped and goes here, on the main thread.
+                    playback->engine().pause();
+                    playback.reset();
+                    done(outcome.error);
+                });
+        });
+    return promise->future();
+}
+
+}  // namespace cadrillo::DAWBouncer

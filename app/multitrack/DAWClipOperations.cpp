@@ -1,0 +1,360 @@
+#include "app/multitrack/DAWClipOperations.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/base/BackgroundTask.h"
+#include "app/base/WhenFinished.h"
+#include "app/multitrack/DAWBouncer.h"
+#include "app/multitrack/DAWFutures.h"
+#include "core/analysis/AudioFileOpening.h"
+#include "core/library/OfflinePlayback.h"
+#include "core/library/SongTakes.h"
+#include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
+#include "core/multitrack/DAWBounce.h"
+#include "core/multitrack/DAWNewLane.h"
+#include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/location/LibraryLocation.h"
+
+namespace cadrillo {
+
+namespace {
+
+UUID newID() {
+    return UUID::random();
+}
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// The take file's length in seconds; none when it can't be read.
+std::optional<double> durationOf(const Take& take, const std::filesystem::path& song,
+                                 const Library& library) {
+    if (!FileNaming::isPlainComponent(take.file)) return std::nullopt;
+    try {
+        const auto file =
+            OfflinePlayback::playableURL(LibraryLayout::takesFolder(song) / take.file, library);
+        const auto reader = AudioFileOpening::open(file, SystemAudioFileOpener());
+        if (!(reader->sampleRate() > 0)) return std::nullopt;
+        return static_cast<double>(reader->length().value()) / reader->sampleRate();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+DAWClipOperations::DAWClipOperations(DAWModel& model, QObject* parent)
+    : QObject(parent), model_(model) {}
+
+DAWClipOperations::~DAWClipOperations() {
+    stop_.request_stop();
+}
+
+bool DAWClipOperations::hasSession() const {
+    return model_.session() && !model_.loadError();
+}
+
+QuarterNotes DAWClipOperations::playhead() {
+    return model_.isPlaying() ? model_.playback().state().position() : model_.startAt();
+}
+
+std::vector<DAWClip> DAWClipOperations::selectedClips() const {
+    std::vector<DAWClip> clips;
+    if (!model_.session()) return clips;
+    for (const auto& clip : model_.session()->clips)
+        if (model_.selected().contains(clip.id)) clips.push_back(clip);
+    return clips;
+}
+
+void DAWClipOperations::select(const UUID& clip, bool extend) {
+    if (!extend) {
+        model_.setSelected({clip});
+        return;
+    }
+    auto selected = model_.selected();
+    if (!selected.erase(clip)) selected.insert(clip);
+    model_.setSelected(std::move(selected));
+}
+
+QFuture<void> DAWClipOperations::enqueueEdits(std::vector<DAWEdit> edits, std::string name) {
+    return model_.enqueue([this, edits = std::move(edits), name = std::move(name)] {
+        return model_.apply(edits, name);
+    });
+}
+
+QFuture<void> DAWClipOperations::splitSelected() {
+    auto edits = DAWClipActions::split(selectedClips(), newID, playhead());
+    return edits.empty() ? readyFuture() : enqueueEdits(std::move(edits), "Split Region");
+}
+
+QFuture<void> DAWClipOperations::duplicateSelected() {
+    auto [edits, ids] = DAWClipActions::duplicate(selectedClips(), newID);
+    if (edits.empty()) return readyFuture();
+    model_.setSelected({ids.begin(), ids.end()});
+    return enqueueEdits(std::move(edits), "Duplicate Region");
+}
+
+QFuture<void> DAWClipOperations::deleteSelected() {
+    std::vector<DAWEdit> edits;
+    for (const auto& clip : selectedClips())
+        edits.push_back(DAWEdit::removeClip(clip.id));
+    model_.setSelected({});
+    return edits.empty() ? readyFuture() : enqueueEdits(std::move(edits), "Delete Region");
+}
+
+bool DAWClipOperations::canPaste() const {
+    return model_.session() &&
+           !DAWClipActions::pasteable(DAWModel::clipboard(), *model_.session()).empty();
+}
+
+QFuture<void> DAWClipOperations::paste() {
+    if (!model_.session()) return readyFuture();
+    const auto copied = DAWClipActions::pasteable(DAWModel::clipboard(), *model_.session());
+    auto [edits, ids] = DAWClipActions::paste(copied, newID, playhead());
+    if (edits.empty()) return readyFuture();
+    model_.setSelected({ids.begin(), ids.end()});
+    return enqueueEdits(std::move(edits), "Paste");
+}
+
+QFuture<void> DAWClipOperations::addRegion(const DAWLane& lane, QuarterNotes at) {
+    if (!model_.session() || lane.kind == DAWLaneKind::audio) return readyFuture();
+    DAWEdit edit = DAWNewLane::clipEdit(lane, *model_.session(), at);
+    if (const auto* added = std::get_if<DAWEdit::AddClip>(&edit.operation))
+        model_.setSelected({added->clip.id});
+    return enqueueEdits({std::move(edit)}, "Add Region");
+}
+
+QFuture<void> DAWClipOperations::commitDrag(const DAWClip& clip, const DAWClipFields& fields,
+                                            DAWClipDrag::Kind kind) {
+    const bool unchanged = fields.start.value_or(clip.start) == clip.start &&
+                           fields.length.value_or(clip.length) == clip.length &&
+                           fields.loops.value_or(clip.loops) == clip.loops &&
+                           fields.lane.value_or(clip.lane) == clip.lane;
+    if (unchanged) return readyFuture();
+    const char* name = kind == DAWClipDrag::Kind::move   ? "Move Region"
+                       : kind == DAWClipDrag::Kind::loop ? "Loop Region"
+                                                         : "Trim Region";
+    return enqueueEdits({DAWEdit::setClip(clip.id, fields)}, name);
+}
+
+QuarterNotes DAWClipOperations::maxAudioLength(const DAWClip& clip) const {
+    const QuarterNotes unlimited(std::numeric_limits<double>::infinity());
+    if (!model_.session() || !model_.plan()) return unlimited;
+    const DAWAudioEvent* first = nullptr;
+    for (const auto& event : model_.plan()->audio)
+        if (event.clip == clip.id && (!first || event.at < first->at)) first = &event;
+    if (!first) return unlimited;
+    const auto wave = model_.waves().find(first->take);
+    if (wave == model_.waves().end() || !(wave->second.rate > 0)) return unlimited;
+    const double duration = static_cast<double>(wave->second.frames()) / wave->second.rate;
+    if (!(duration > 0)) return unlimited;
+    const double bpm = static_cast<double>(model_.session()->bpm.value());
+    return QuarterNotes(
+        std::max((duration - first->fileStart.value()) * bpm / 60 - clip.offset.value(), 0.25));
+}
+
+QFuture<void> DAWClipOperations::addLane(DAWLaneKind kind) {
+    if (!model_.session()) return readyFuture();
+    return enqueueEdits({DAWNewLane::edits(kind, *model_.session(), UUID::random())},
+                        kind == DAWLaneKind::drummer ? "Add Drummer lane" : "Add Instrument lane");
+}
+
+QFuture<void> DAWClipOperations::refreshSongTakes() {
+    auto promise = startedPromise<void>();
+    runInBackground(
+        model_.pool(), this, TaskPriority::utility,
+        [library = model_.library(), song = model_.song()]() mutable {
+            try {
+                return SongTakes(library).takes(song);
+            } catch (const std::exception&) {
+                return std::vector<Take>{};
+            }
+        },
+        [this, promise](Outcome<std::vector<Take>> outcome) {
+            model_.setSongTakes(outcome.value.value_or(std::vector<Take>{}));
+            promise->finish();
+        });
+    return promise->future();
+}
+
+QFuture<std::optional<std::string>> DAWClipOperations::bringIn(const Take& take) {
+    auto promise = startedPromise<std::optional<std::string>>();
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [take, song = model_.song(), library = model_.library()] {
+            return durationOf(take, song, library);
+        },
+        [this, promise, take](Outcome<std::optional<double>> outcome) {
+            const auto finish = [promise](std::optional<std::string> message) {
+                promise->addResult(std::move(message));
+                promise->finish();
+            };
+            if (!outcome.value || !*outcome.value) {
+                finish(take.title + ": its audio couldn't be read");
+                return;
+            }
+            if (!model_.session()) {
+                finish(std::nullopt);
+                return;
+            }
+            auto edit = DAWNewLane::takeLaneEdit(take, *model_.session(), UUID::random(),
+                                                 Seconds(**outcome.value));
+            whenFinished(enqueueEdits({std::move(edit)}, "Bring in take"), this,
+                         [finish] { finish(std::nullopt); });
+        });
+    return promise->future();
+}
+
+QFuture<std::vector<std::string>> DAWClipOperations::importAudio(
+    std::vector<std::filesystem::path> files) {
+    auto promise = startedPromise<std::vector<std::string>>();
+    using Imported = std::pair<std::vector<Take>, std::vector<std::string>>;
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [files = std::move(files), song = model_.song(), library = model_.library()]() mutable {
+            Imported imported;
+            for (const auto& file : files) {
+                LibraryLocation::startAccessing(file);
+                try {
+                    imported.first.push_back(SongTakes(library).importAudio(
+                        file, song, std::chrono::system_clock::now()));
+                } catch (const std::exception& error) {
+                    imported.second.push_back(file.filename().string() + ": " + error.what());
+                }
+            }
+            return imported;
+        },
+        [this, promise](Outcome<Imported> outcome) {
+            auto messages = std::make_shared<std::vector<std::string>>(
+                outcome.value ? outcome.value->second : std::vector<std::string>{});
+            auto takes = std::make_shared<std::vector<Take>>(outcome.value ? outcome.value->first
+                                                                           : std::vector<Take>{});
+            // Each take is brought in after the one before, each its own step.
+            auto next = std::make_shared<std::function<void(std::size_t)>>();
+            *next = [this, promise, messages, takes, next](std::size_t index) {
+                if (index == takes->size()) {
+                    whenFinished(refreshSongTakes(), this, [promise, messages, next] {
+                        promise->addResult(*messages);
+                        promise->finish();
+                        *next = nullptr;
+                    });
+                    return;
+                }
+                whenFinished(bringIn((*takes)[index]), this,
+                             [messages, next, index](const std::optional<std::string>& message) {
+                                 if (message) messages->push_back(*message);
+                                 (*next)(index + 1);
+                             });
+            };
+            (*next)(0);
+        });
+    return promise->future();
+}
+
+QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
+    const std::filesystem::path& destination) {
+    if (!model_.session() || !model_.plan() || model_.bouncing())
+        return readyFuture(std::optional<DAWSession>());
+    const DAWSession session = *model_.session();
+    const Seconds seconds = DAWBounce::length(model_.plan()->end, session.bpm);
+    if (DAWBounce::isTooLong(seconds)) {
+        model_.setNotice(std::string(DAWBounce::tooLongMessage));
+        return readyFuture(std::optional<DAWSession>());
+    }
+    model_.setBouncing(true);
+    model_.setNotice(std::string(DAWBounce::progressMessage));
+    stop_ = std::stop_source();
+    auto promise = startedPromise<std::optional<DAWSession>>();
+    whenFinished(DAWBouncer::bounce({session, *model_.plan(), model_.song(), model_.library(),
+                                     destination, seconds},
+                                    model_.playback().services(), stop_.get_token(), this),
+                 this, [this, promise, session](const std::exception_ptr& failure) {
+                     model_.setBouncing(false);
+                     std::optional<DAWSession> rendered;
+                     if (!failure) {
+                         rendered = session;
+                     } else {
+                         try {
+                             std::rethrow_exception(failure);
+                         } catch (const Cancelled&) {
+                             // Asked for: nothing to tell.
+                             model_.setNotice(std::nullopt);
+                         } catch (const std::exception& error) {
+                             model_.setNotice("Couldn't bounce: " + std::string(error.what()));
+                         }
+                     }
+                     promise->addResult(std::move(rendered));
+                     promise->finish();
+                 });
+    return promise->future();
+}
+
+void DAWClipOperations::cancelBounce() {
+    stop_.request_stop();
+}
+
+QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
+    if (!hasSession()) {
+        model_.setNotice("This session can't add takes right now.");
+        return readyFuture(std::optional<Take>());
+    }
+    const auto temporary = std::filesystem::path(QDir::tempPath().toStdString()) /
+                           ("bounce-" + UUID::random().text() + ".m4a");
+    auto promise = startedPromise<std::optional<Take>>();
+    const auto finish = [promise](std::optional<Take> take) {
+        promise->addResult(std::move(take));
+        promise->finish();
+    };
+    whenFinished(bounce(temporary), this,
+                 [this, temporary, finish](const std::optional<DAWSession>& rendered) {
+                     if (!rendered) {
+                         finish(std::nullopt);
+                         return;
+                     }
+                     runInBackground(
+                         model_.pool(), this, TaskPriority::userInitiated,
+                         [take = DAWBounce::take(temporary.filename().string(), *rendered),
+                          temporary, song = model_.song(), library = model_.library()]() mutable {
+                             // Filing moves the file first: a song that has gone fails here.
+                             (void)library.readSongMeta(song);
+                             return SongTakes(library).addTake(take, temporary, song);
+                         },
+                         [this, temporary, finish](Outcome<Take> filed) {
+                             if (filed.failed()) {
+                                 std::error_code ignored;
+                                 std::filesystem::remove(temporary, ignored);
+                                 model_.setNotice("Couldn't bounce: " + messageOf(filed.error));
+                                 finish(std::nullopt);
+                                 return;
+                             }
+                             model_.setNotice(DAWBounce::doneMessage(filed.value->title));
+                             whenFinished(refreshSongTakes(), this,
+                                          [finish, take = *filed.value] { finish(take); });
+                         });
+                 });
+    return promise->future();
+}
+
+QFuture<bool> DAWClipOperations::exportBounce(const std::filesystem::path& destination) {
+    auto promise = startedPromise<bool>();
+    whenFinished(bounce(destination), this,
+                 [this, promise, destination](const std::optional<DAWSession>& rendered) {
+                     if (rendered)
+                         model_.setNotice("Exported “" + destination.filename().string() + "”.");
+                     promise->addResult(rendered.has_value());
+                     promise->finish();
+                 });
+    return promise->future();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,67 @@
+#pragma once
+
+// The clip and lane operations of a song's multitrack model: the selection, split,
+// duplicate, delete and paste of regions, new regions and lanes, region drags, bringing
+// takes in and importing audio files, and the bounce to a file, to a take or as an export.
+// Every change is one step of the model's edit queue under its undo name; file work runs
+// off the main thread.
+
+#include <QFuture>
+#include <QObject>
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/multitrack/DAWModel.h"
+#include "core/multitrack/DAWClipActions.h"
+
+namespace cadrillo {
+
+class DAWClipOperations : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit DAWClipOperations(DAWModel& model, QObject* parent = nullptr);
+    ~DAWClipOperations() override;
+
+    bool hasSession() const;
+    // Where paste and split act: the playing position while playing, else startAt.
+    QuarterNotes playhead();
+    std::vector<DAWClip> selectedClips() const;
+    void select(const UUID& clip, bool extend);
+
+    QFuture<void> splitSelected();
+    QFuture<void> duplicateSelected();
+    QFuture<void> deleteSelected();
+    bool canPaste() const;
+    QFuture<void> paste();
+    QFuture<void> addRegion(const DAWLane& lane, QuarterNotes at);
+    QFuture<void> commitDrag(const DAWClip& clip, const DAWClipFields& fields,
+                             DAWClipDrag::Kind kind);
+    // The longest an audio clip may be trimmed to; infinite when not known.
+    QuarterNotes maxAudioLength(const DAWClip& clip) const;
+    QFuture<void> addLane(DAWLaneKind kind);
+    QFuture<void> refreshSongTakes();
+    // A message when the take's audio can't be read.
+    QFuture<std::optional<std::string>> bringIn(const Take& take);
+    // The messages of the files that failed: the imports first, then the bring-ins.
+    QFuture<std::vector<std::string>> importAudio(std::vector<std::filesystem::path> files);
+
+    // The session rendered into the file, or none.
+    QFuture<std::optional<DAWSession>> bounce(const std::filesystem::path& destination);
+    QFuture<std::optional<Take>> bounceToTake();
+    QFuture<bool> exportBounce(const std::filesystem::path& destination);
+    // Asks a running bounce to stop; its file is removed.
+    void cancelBounce();
+
+  private:
+    QFuture<void> enqueueEdits(std::vector<DAWEdit> edits, std::string name);
+
+    DAWModel& model_;
+    std::stop_source stop_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,260 @@
+#include "app/multitrack/DAWRecorder.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/base/BackgroundTask.h"
+#include "app/base/WhenFinished.h"
+#include "app/multitrack/DAWClipOperations.h"
+#include "app/multitrack/DAWFutures.h"
+#include "core/library/SongTakes.h"
+#include "core/model/UserDefaults.h"
+#include "core/multitrack/DAWRecording.h"
+#include "platform/audio/TakeRecorder.h"
+
+namespace cadrillo {
+
+namespace {
+
+double storedNudge(const UserDefaults& defaults) {
+    const auto text = defaults.data(DAWRecorder::latencyNudgeKey);
+    if (!text) return 0;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    return error == std::errc() && end == text->data() + text->size() && std::isfinite(value)
+               ? value
+               : 0;
+}
+
+}  // namespace
+
+DAWRecorder::DAWRecorder(DAWModel& model, std::filesystem::path folder, QObject* parent)
+    : QObject(parent), model_(model), folder_(std::move(folder)) {
+    model_.finishRecording = [this] { stopRecording(); };
+}
+
+DAWRecorder::~DAWRecorder() {
+    model_.finishRecording = nullptr;
+    if (pollTimer_) pollTimer_->cancel();
+    if (run_) run_->recorder->stop();
+}
+
+std::filesystem::path DAWRecorder::defaultFolder() {
+    return std::filesystem::path(
+               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
+           "Cadrillwork" / "Recording";
+}
+
+bool DAWRecorder::isArmed(const DAWLane& lane) const {
+    return model_.armed() == lane.id && lane.kind == DAWLaneKind::audio;
+}
+
+QFuture<std::optional<Take>> DAWRecorder::toggleRecording(std::int64_t countIn, bool click) {
+    switch (model_.recordPhase()) {
+        case DAWRecordPhase::idle: {
+            model_.setRecordPhase(DAWRecordPhase::starting);
+            auto promise = startedPromise<std::optional<Take>>();
+            whenFinished(startRecording(countIn, click), this, [this, promise] {
+                if (model_.recordPhase() == DAWRecordPhase::starting)
+                    model_.setRecordPhase(DAWRecordPhase::idle);
+                promise->addResult(std::nullopt);
+                promise->finish();
+            });
+            return promise->future();
+        }
+        case DAWRecordPhase::countingIn:
+        case DAWRecordPhase::recording:
+            return stopRecording();
+        default:
+            model_.setNotice(std::string(DAWRecording::busy));
+            return readyFuture(std::optional<Take>());
+    }
+}
+
+void DAWRecorder::clearDownbeat() {
+    model_.playback().state().setDownbeatHost(HostTime(0));
+    model_.playback().state().setDownbeat(std::nullopt);
+}
+
+QFuture<void> DAWRecorder::startRecording(std::int64_t countIn, bool click) {
+    auto promise = startedPromise<void>();
+    const auto& session = model_.session();
+    const auto lane = session ? std::find_if(session->lanes.begin(), session->lanes.end(),
+                                             [&](const DAWLane& l) { return isArmed(l); })
+                              : std::vector<DAWLane>::const_iterator();
+    if (!session || lane == session->lanes.end()) {
+        model_.setNotice(std::string(DAWRecording::needsArmedLane));
+        promise->finish();
+        return promise->future();
+    }
+    if (!TakeRecorder::requestMicrophoneAccess()) {
+        model_.setNotice(
+            "Cadrillo can't use the microphone. Allow it in Settings › Privacy & Security › "
+            "Microphone.");
+        promise->finish();
+        return promise->future();
+    }
+    runInBackground(
+        model_.pool(), this, TaskPriority::utility,
+        [library = model_.library(), song = model_.song()]() mutable {
+            try {
+                return SongTakes(library).nextTakeTitle(song);
+            } catch (const std::exception&) {
+                return std::string("Take 1");
+            }
+        },
+        [this, promise, laneID = lane->id, countIn, click](Outcome<std::string> title) {
+            const auto finish = [promise] { promise->finish(); };
+            const auto& session = model_.session();
+            const auto lane = session
+                                  ? std::find_if(session->lanes.begin(), session->lanes.end(),
+                                                 [&](const DAWLane& l) { return l.id == laneID; })
+                                  : std::vector<DAWLane>::const_iterator();
+            if (!session || lane == session->lanes.end()) {
+                model_.setNotice(std::string(DAWRecording::needsArmedLane));
+                return finish();
+            }
+            Take take = DAWRecording::take(title.value.value_or("Take 1"), *session);
+            take.id = UUID::random();
+            const RecordingNote note{model_.songID(), take};
+            const bool wasPlaying = model_.isPlaying();
+            QuarterNotes start(0), playFrom(0);
+            auto& state = model_.playback().state();
+            if (wasPlaying) {
+                start = DAWRecording::startWhilePlaying(session->bpm, session->timeSignature,
+                                                        state.position());
+            } else {
+                const auto at =
+                    DAWRecording::start(countIn, session->timeSignature, model_.startAt());
+                start = at.quarter;
+                playFrom = at.playFrom;
+            }
+            auto recorder = std::make_shared<TakeRecorder>(folder_, model_.defaults());
+            state.setClickOn(click);
+            state.setDownbeatHost(HostTime(0));
+            state.setDownbeat(start);
+            try {
+                const auto* words = &state;
+                recorder->start(
+                    take.id, note, [words] { return words->downbeatHost(); },
+                    DAWRecording::inputChannels(*lane));
+            } catch (const std::exception& error) {
+                recorder->stop();
+                clearDownbeat();
+                model_.setNotice("Recording couldn't start: " + std::string(error.what()));
+                return finish();
+            }
+            if (!wasPlaying && !model_.play(start, playFrom)) {
+                recorder->stop();
+                clearDownbeat();
+                return finish();
+            }
+            run_ = Run{recorder, laneID, start, note, !wasPlaying};
+            model_.setRecordPhase(DAWRecordPhase::countingIn);
+            poll();
+            finish();
+        });
+    return promise->future();
+}
+
+void DAWRecorder::poll() {
+    if (!run_ || model_.recordPhase() != DAWRecordPhase::countingIn) return;
+    if (run_->recorder->readMeter().recorded.value() > 0) {
+        model_.setRecordPhase(DAWRecordPhase::recording);
+        return;
+    }
+    pollTimer_ = model_.clock()->singleShot(pollInterval, this, [this] { poll(); });
+}
+
+void DAWRecorder::endRun() {
+    if (model_.recordPhase() != DAWRecordPhase::idle) model_.setRecordPhase(DAWRecordPhase::idle);
+    run_.reset();
+}
+
+QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
+    const auto phase = model_.recordPhase();
+    if (!run_ || (phase != DAWRecordPhase::countingIn && phase != DAWRecordPhase::recording))
+        return readyFuture(std::optional<Take>());
+    model_.setRecordPhase(DAWRecordPhase::saving);
+    if (pollTimer_) pollTimer_->cancel();
+    const Seconds recorded = run_->recorder->readMeter().recorded;
+    const Seconds inputLatency = run_->recorder->inputLatency();
+    if (run_->startedSound) model_.stop();
+    auto& state = model_.playback().state();
+    clearDownbeat();
+    state.setClickOn(false);
+    const auto file = run_->recorder->stop();
+    if (!file) {
+        endRun();
+        return readyFuture(std::optional<Take>());
+    }
+    Take take = run_->note.take;
+    const double latency = storedNudge(model_.defaults()) / 1000 + inputLatency.value() +
+                           model_.playback().engine().outputLatency().value();
+    take.latencyOffset = Seconds(std::clamp(latency, 0.0, 2.0));
+    take.createdAt = std::chrono::system_clock::now();
+    auto promise = startedPromise<std::optional<Take>>();
+    const auto finish = [promise](std::optional<Take> filed) {
+        promise->addResult(std::move(filed));
+        promise->finish();
+    };
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [take, file = *file, library = model_.library(), song = model_.song()]() mutable {
+            const auto compressed = TakeRecorder::compress(file);
+            // Filing moves the file first and would make a song folder that has gone: the
+            // song's record is read first, so a recording for a song that is no longer
+            // there stays in the Recording folder for recovery.
+            (void)library.readSongMeta(song);
+            return std::pair{compressed, SongTakes(library).addTake(take, compressed, song)};
+        },
+        [this, finish, recorded](Outcome<std::pair<std::filesystem::path, Take>> outcome) {
+            if (outcome.failed()) {
+                try {
+                    std::rethrow_exception(outcome.error);
+                } catch (const std::exception& error) {
+                    model_.setNotice("The recording couldn't be saved yet: " +
+                                     std::string(error.what()));
+                }
+                endRun();
+                return finish(std::nullopt);
+            }
+            const auto& [compressed, filed] = *outcome.value;
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(compressed).replace_extension(".json"),
+                                    ignored);
+            auto ops = std::make_shared<DAWClipOperations>(model_);
+            whenFinished(ops->refreshSongTakes(), this, [this, ops, finish, filed, recorded] {
+                const auto& session = model_.session();
+                const bool laneThere =
+                    session && std::any_of(session->lanes.begin(), session->lanes.end(),
+                                           [&](const DAWLane& l) { return l.id == run_->lane; });
+                if (!laneThere) {
+                    model_.setNotice(std::string(DAWRecording::laneGone));
+                    endRun();
+                    return finish(filed);
+                }
+                DAWEdit edit =
+                    DAWRecording::clipEdit(filed, run_->lane, *session, recorded, run_->start);
+                const UUID clipID = std::get<DAWEdit::AddClip>(edit.operation).clip.id;
+                whenFinished(
+                    model_.enqueue([this, edit] { return model_.apply({edit}, "Record"); }), this,
+                    [this, finish, filed, clipID] {
+                        const auto& session = model_.session();
+                        const bool placed =
+                            session &&
+                            std::any_of(session->clips.begin(), session->clips.end(),
+                                        [&](const DAWClip& c) { return c.id == clipID; });
+                        if (!placed) model_.setNotice(std::string(DAWRecording::clipNotPlaced));
+                        endRun();
+                        finish(filed);
+                    });
+            });
+        });
+    return promise->future();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,62 @@
+#pragma once
+
+// Records a take into the armed audio lane of a song's open multitrack session: the take
+// recorder keeps the input from the instant the render thread plays the start bar (after a
+// count-in when the session was stopped, at the next bar when it plays), and on stop the
+// take is filed into the song and placed on the lane as one "Record" step.
+
+#include <QFuture>
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/base/AppClock.h"
+#include "app/multitrack/DAWModel.h"
+#include "platform/audio/RecordingNote.h"
+
+namespace cadrillo {
+
+class TakeRecorder;
+
+class DAWRecorder : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr std::chrono::milliseconds pollInterval{20};
+    static constexpr std::string_view latencyNudgeKey = "recordingLatencyNudgeMs";
+
+    // The running recording.
+    struct Run {
+        std::shared_ptr<TakeRecorder> recorder;
+        UUID lane;
+        QuarterNotes start{0};  // a bar line
+        RecordingNote note;
+        bool startedSound = false;  // the run started the playback itself
+    };
+
+    // Recordings in progress go into `folder` (Application Support's Cadrillwork/Recording).
+    DAWRecorder(DAWModel& model, std::filesystem::path folder, QObject* parent = nullptr);
+    ~DAWRecorder() override;
+    static std::filesystem::path defaultFolder();
+
+    bool isArmed(const DAWLane& lane) const;
+    // Starts a run when idle; stops it while counting in or recording.
+    QFuture<std::optional<Take>> toggleRecording(std::int64_t countIn, bool click);
+    QFuture<void> startRecording(std::int64_t countIn, bool click);
+    QFuture<std::optional<Take>> stopRecording();
+    const std::optional<Run>& run() const { return run_; }
+
+  private:
+    void poll();
+    void endRun();
+    void clearDownbeat();
+
+    DAWModel& model_;
+    const std::filesystem::path folder_;
+    std::optional<Run> run_;
+    std::shared_ptr<AppClock::Timer> pollTimer_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "app/library/AppModel.h"
+#include "app/multitrack/tests/DAWModelRig.h"
+
+using namespace cadrillo;
+using namespace cadrillo::testsupport;
+
+namespace {
+
+DAWLaneFields volume(double db) {
+    DAWLaneFields fields;
+    fields.volumeDB = db;
+    return fields;
+}
+
+const char* const keysID = "11111111-1111-4111-8111-111111111111";
+const char* const drumsID = "22222222-2222-4222-8222-222222222222";
+
+std::vector<DAWEdit> twoLanes() {
+    return {DAWEdit::addLane(lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano), 0,
+                             {}),
+            DAWEdit::addLane(lane(drumsID, DAWLaneKind::drummer, InstrumentPreset::standardKit), 1,
+                             {})};
+}
+
+}  // namespace
+
+TEST(DAWModel, OpensTheFirstReadableSessionAndASongWithoutSessionsCloses) {
+    ModelRig rig;
+    rig.addOutside(twoLanes());
+    // An unreadable session listed first is skipped.
+    std::filesystem::create_directories(rig.files.song / "daw" / "A broken");
+    testsupport::writeFile(rig.files.song / "daw" / "A broken" / "session.json", "{");
+    rig.open();
+    ASSERT_EQ(rig.model->sessions().size(), 2u);
+    EXPECT_EQ(rig.model->folder(), rig.files.folder);
+    ASSERT_TRUE(rig.model->session());
+    EXPECT_EQ(rig.model->session()->lanes.size(), 2u);
+    EXPECT_TRUE(rig.model->plan());
+    EXPECT_EQ(rig.model->loadError(), std::nullopt);
+
+    // Open the broken one: its error shows and edits are ignored.
+    rig.run(rig.model->openSession("A broken", false));
+    EXPECT_EQ(rig.model->folder(), "A broken");
+    EXPECT_FALSE(rig.model->session());
+    ASSERT_TRUE(rig.model->loadError());
+    EXPECT_TRUE(rig.model->loadError()->starts_with("Couldn't read this session. "));
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
+    EXPECT_TRUE(rig.model->undoStack().empty());
+
+    std::filesystem::remove_all(rig.files.song / "daw");
+    rig.open();
+    EXPECT_TRUE(rig.model->sessions().empty());
+    EXPECT_EQ(rig.model->folder(), std::nullopt);
+    EXPECT_EQ(rig.model->loadError(), std::nullopt);
+}
+
+TEST(DAWModel, TwoQuickEditsBothLandInOrder) {
+    ModelRig rig;
+    rig.addOutside(twoLanes());
+    rig.open();
+    const auto revision = rig.model->session()->revision;
+    const auto first = rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume");
+    const auto second = rig.model->setLane(uuidFrom(drumsID), volume(-9), "Drums Volume");
+    rig.run(second);
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_EQ(rig.model->notice(), std::nullopt);
+    EXPECT_EQ(rig.files.session().revision, revision + 2);
+    EXPECT_EQ(rig.files.session().lanes[0].volumeDB, -3);
+    EXPECT_EQ(rig.files.session().lanes[1].volumeDB, -9);
+    EXPECT_EQ(rig.model->session(), rig.files.session());
+    EXPECT_EQ(stepNames(rig.model->undoStack()),
+              (std::vector<std::string>{"Volume", "Drums Volume"}));
+}
+
+TEST(DAWModel, UndoAndRedoRestoreStepsUnderTheirNames) {
+    ModelRig rig;
+    rig.addOutside(twoLanes());
+    rig.open();
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
+    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    EXPECT_EQ(rig.files.session().lanes[0].volumeDB, 0);
+    EXPECT_TRUE(rig.model->undoStack().empty());
+    EXPECT_EQ(stepNames(rig.model->redoStack()), std::vector<std::string>{"Volume"});
+    rig.run(rig.model->enqueue([&] { return rig.model->redo(); }));
+    EXPECT_EQ(rig.files.session().lanes[0].volumeDB, -3);
+    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Volume"});
+    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    rig.run(rig.model->setLane(uuidFrom(drumsID), volume(-1), "Drums Volume"));
+    EXPECT_TRUE(rig.model->redoStack().empty());
+}
+
+TEST(DAWModel, AWriteElsewhereReloadsTheSessionAndEmptiesBothStacks) {
+    ModelRig rig;
+    rig.addOutside(twoLanes());
+    rig.open();
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
+    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-4), "Volume"));
+    ASSERT_FALSE(rig.model->undoStack().empty());
+    rig.addOutside({DAWEdit::setLane(uuidFrom(drumsID), volume(-20))});
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-5), "Volume"));
+    EXPECT_EQ(rig.model->notice(), "This session changed elsewhere, so it was reloaded.");
+    EXPECT_TRUE(rig.model->undoStack().empty());
+    EXPECT_TRUE(rig.model->redoStack().empty());
+    EXPECT_EQ(rig.model->session(), rig.files.session());
+    EXPECT_EQ(rig.files.session().lanes[0].volumeDB, -4);
+    EXPECT_EQ(rig.files.session().lanes[1].volumeDB, -20);
+}
+
+TEST(DAWModel, OtherRefusalsShowTheirOwnTextAndKeepTheStacks) {
+    ModelRig rig;
+    rig.addOutside(twoLanes());
+    rig.open();
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
+    rig.run(rig.model->enqueue(
+        [&] { return rig.model->apply({DAWEdit::removeClip(UUID::random())}, "Delete Region"); }));
+    ASSERT_TRUE(rig.model->notice());
+    EXPECT_NE(rig.model->notice(), "This session changed elsewhere, so it was reloaded.");
+    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Volume"});
+}
+
+TEST(DAWModel, MixOnlyLaneChangesReloadNothingAndASoundChangeReloads) {
+    ModelRig rig;
+    rig.addOutside(twoLanes());
+    rig.open();
+    const auto loads = rig.model->playback().loads();
+    const auto plan = rig.model->plan();
+    DAWLaneFields mix = volume(-6);
+    mix.pan = 0.5;
+    mix.muted = true;
+    mix.name = "Keys";
+    rig.run(rig.model->setLane(uuidFrom(keysID), mix, "Mix"));
+    EXPECT_EQ(rig.model->playback().loads(), loads);
+    EXPECT_EQ(rig.model->plan(), plan);
+    EXPECT_EQ(rig.model->playback().stripSettings(uuidFrom(keysID))->gain, 0);
+    EXPECT_EQ(rig.model->playback().stripSettings(uuidFrom(keysID))->pan, 0.5);
+
+    DAWLaneFields sound;
+    sound.sound = InstrumentPreset::organ;
+    rig.run(rig.model->setLane(uuidFrom(keysID), sound, "Sound"));
+    EXPECT_EQ(rig.model->playback().loads(), loads + 1);
+    EXPECT_EQ(rig.model->session()->lanes[0].sound, InstrumentPreset::organ);
+}
+
+TEST(DAWModel, PreviewSoundsTheMixWithoutAnEditAndAFlatEQRemovesTheLanesEQ) {
+    ModelRig rig;
+    auto edits = twoLanes();
+    rig.addOutside(edits);
+    ChannelEQ bright;
+    bright.highShelf.gainDB = 6;
+    DAWLaneFields withEQ;
+    withEQ.eq = bright;
+    rig.addOutside({DAWEdit::setLane(uuidFrom(keysID), withEQ)});
+    rig.open();
+    EXPECT_FALSE(rig.model->playback().stripSettings(uuidFrom(keysID))->stages.empty());
+    DAWLaneFields flat;
+    flat.eq = ChannelEQ{};
+    flat.sound = InstrumentPreset::organ;  // a preview ignores the sound
+    rig.model->previewLaneMix(uuidFrom(keysID), flat);
+    EXPECT_TRUE(rig.model->playback().stripSettings(uuidFrom(keysID))->stages.empty());
+    EXPECT_TRUE(rig.model->session()->lanes[0].eq);
+    EXPECT_TRUE(rig.model->undoStack().empty());
+}
+
+TEST(DAWModel, OpeningAnotherSessionStopsAndReopeningTheSameKeepsPlaying) {
+    ModelRig rig;
+    rig.open();
+    EXPECT_TRUE(rig.model->play(std::nullopt, 0));
+    rig.run(rig.model->openSession(rig.files.folder, true));
+    EXPECT_TRUE(rig.model->isPlaying());
+    rig.run(rig.model->createSession());
+    EXPECT_EQ(rig.model->folder(), "Session 1");
+    EXPECT_FALSE(rig.model->isPlaying());
+    EXPECT_EQ(rig.model->sessions().size(), 2u);
+}
+
+TEST(DAWModel, RenamingTheOpenSessionKeepsItOpenWithItsHistoryAndDeletingItOpensAnother) {
+    ModelRig rig;
+    rig.addOutside(twoLanes());
+    rig.open();
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
+    rig.run(rig.model->createSession("Second"));
+    rig.run(rig.model->openSession(rig.files.folder, false));
+    rig.run(rig.model->setLane(uuidFrom(keysID), volume(-4), "Volume"));
+    rig.run(rig.model->renameSession(rig.files.folder, "Renamed"));
+    EXPECT_EQ(rig.model->folder(), "Renamed");
+    EXPECT_EQ(rig.model->undoStack().size(), 1u);
+    rig.run(rig.model->loadSessions());
+    EXPECT_EQ(rig.model->undoStack().size(), 1u);  // same revision: the history stays
+    rig.run(rig.model->deleteSession("Renamed"));
+    EXPECT_EQ(rig.model->folder(), "Second");
+    EXPECT_EQ(rig.model->sessions().size(), 1u);
+}
+
+TEST(DAWModel, TheMultitrackAreaMakesItFromTheApplicationsOpenLibrary) {
+    SessionLibrary files;
+    MemoryDefaults defaults;
+    QThreadPool pool;
+    AppModel::Services services;
+    services.defaults = &defaults;
+    services.clock = std::make_shared<ManualClock>();
+    services.pool = &pool;
+    AppModel app(std::move(services));
+    const UUID songID = UUID::random();
+    EXPECT_EQ(DAWModel::make(app, files.song, songID), nullptr);
+    app.setLibrary(files.library);
+    auto model = DAWModel::make(app, files.song, songID);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->songID(), songID);
+    EXPECT_EQ(model->library().root(), files.library.root());
+    EXPECT_FALSE(model->playback().isManual());
+    finish(model->loadSessions());
+    EXPECT_EQ(model->folder(), files.folder);
+    pool.waitForDone();
+}

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "app/multitrack/DAWRecorder.h"
+#include "app/multitrack/tests/DAWModelRig.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/TakeRecorder.h"
+
+using namespace cadrillo;
+using namespace cadrillo::testsupport;
+
+namespace {
+
+const char* const voiceID = "33333333-3333-4333-8333-333333333333";
+const char* const keysID = "44444444-4444-4444-8444-444444444444";
+
+// A session with an audio and an instrument lane, recording from the null sink's monitor
+// of a private PulseAudio, on the offline engine.
+class Recording : public ::testing::Test {
+  protected:
+    PrivatePulseAudio server;
+    ModelRig rig;
+    TempDir recordings;
+    DAWRecorder recorder{*rig.model, recordings / "Recording"};
+
+    void SetUp() override {
+        RecordingInputChoice::save(
+            rig.defaults,
+            RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+        rig.addOutside(
+            {DAWEdit::addLane(lane(voiceID, DAWLaneKind::audio, InstrumentPreset::grandPiano), 0,
+                              {}),
+             DAWEdit::addLane(lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano),
+                              1, {})});
+        rig.open();
+    }
+
+    void toggle(std::int64_t countIn) {
+        const auto future = recorder.toggleRecording(countIn, false);
+        finish(future);
+    }
+    // The engine's first cycle takes the play request.
+    void pullOneCycle() {
+        std::vector<float> l(4096), r(4096);
+        float* out[2] = {l.data(), r.data()};
+        rig.model->playback().engine().renderOffline(SampleFrames(4096), HostTime(1), out);
+    }
+    bool recordingsLeft() const {
+        return std::filesystem::exists(recordings / "Recording") &&
+               !std::filesystem::is_empty(recordings / "Recording");
+    }
+};
+
+}  // namespace
+
+TEST_F(Recording, NeedsAnArmedAudioLaneAndOneRunAtATime) {
+    toggle(1);
+    EXPECT_EQ(rig.model->notice(), "Arm an audio lane to record into it.");
+    rig.model->setArmed(uuidFrom(keysID));
+    rig.model->setNotice(std::nullopt);
+    toggle(1);
+    EXPECT_EQ(rig.model->notice(), "Arm an audio lane to record into it.");
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+
+    rig.model->setArmed(uuidFrom(voiceID));
+    const auto first = recorder.toggleRecording(1, false);
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::starting);
+    finish(recorder.toggleRecording(1, false));
+    EXPECT_EQ(rig.model->notice(), "Another recording is in progress or being saved.");
+    finish(first);
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::countingIn);
+    finish(recorder.toggleRecording(1, false));
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+}
+
+TEST_F(Recording, StoppedStartsOnTheBarBeforeAfterTheCountInAndStopDuringItLeavesNothing) {
+    rig.model->setArmed(uuidFrom(voiceID));
+    rig.model->setStartAt(5.5);
+    struct Case {
+        std::int64_t countIn;
+        double playFrom;
+    };
+    for (const auto& c : {Case{1, 0}, Case{2, -4}}) {
+        SCOPED_TRACE(c.countIn);
+        rig.model->setNotice(std::nullopt);
+        toggle(c.countIn);
+        ASSERT_TRUE(recorder.run()) << rig.model->notice().value_or("");
+        EXPECT_EQ(recorder.run()->start, QuarterNotes(4));
+        EXPECT_TRUE(recorder.run()->startedSound);
+        EXPECT_TRUE(rig.model->isPlaying());
+        EXPECT_TRUE(rig.model->playback().state().downbeatPending());
+        pullOneCycle();
+        EXPECT_EQ(rig.model->playback().state().position(), QuarterNotes(c.playFrom));
+        // Stopped before the start bar was heard: no take, no notice, no files.
+        rig.model->stop();
+        ASSERT_TRUE(runUntil([&] { return rig.model->recordPhase() == DAWRecordPhase::idle; },
+                             std::chrono::seconds(10)));
+        EXPECT_FALSE(rig.model->isPlaying());
+        EXPECT_EQ(rig.model->notice(), std::nullopt);
+        EXPECT_FALSE(recordingsLeft());
+        EXPECT_FALSE(rig.model->playback().state().downbeatPending());
+        EXPECT_EQ(rig.model->startAt(), QuarterNotes(5.5));
+    }
+}
+
+TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
+    rig.model->setArmed(uuidFrom(voiceID));
+    struct Case {
+        double playing;
+        double start;
+    };
+    for (const auto& c : {Case{7.6, 12}, Case{7.4, 8}}) {
+        SCOPED_TRACE(c.playing);
+        ASSERT_TRUE(rig.model->play(std::nullopt, c.playing));
+        pullOneCycle();
+        toggle(0);
+        ASSERT_TRUE(recorder.run());
+        EXPECT_EQ(recorder.run()->start, QuarterNotes(c.start));
+        EXPECT_FALSE(recorder.run()->startedSound);
+        finish(recorder.toggleRecording(0, false));
+        EXPECT_TRUE(rig.model->isPlaying());  // the playback runs on
+        EXPECT_FALSE(rig.model->playback().state().clickOn());
+        rig.model->stop();
+    }
+}
+
+// Records a little from the monitor on the offline engine: the start bar is answered with
+// the offline host times, so every input frame after it is kept.
+TEST_F(Recording, ATakeWhoseLaneWentLandsInTheSongsTakesAndAFilingFailureKeepsTheFiles) {
+    rig.model->setArmed(uuidFrom(voiceID));
+    const auto recordABit = [&] {
+        toggle(0);
+        ASSERT_TRUE(recorder.run()) << rig.model->notice().value_or("");
+        while (rig.model->playback().state().downbeatPending())
+            pullOneCycle();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                rig.clock->advance(DAWRecorder::pollInterval);
+                return rig.model->recordPhase() == DAWRecordPhase::recording;
+            },
+            std::chrono::seconds(10)));
+    };
+
+    recordABit();
+    rig.run(rig.model->enqueue(
+        [&] { return rig.model->apply({DAWEdit::removeLane(uuidFrom(voiceID))}, "Delete Lane"); }));
+    const auto stopped = recorder.toggleRecording(0, false);
+    finish(stopped);
+    ASSERT_TRUE(stopped.result());
+    EXPECT_EQ(rig.model->notice(), "The lane is gone. The recording is in the song's Takes.");
+    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Delete Lane"});
+    ASSERT_EQ(rig.model->songTakes().size(), 1u);
+    EXPECT_EQ(rig.model->songTakes()[0].id, stopped.result()->id);
+    EXPECT_FALSE(recordingsLeft());
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+
+    // The song folder moved away while recording: the take waits in the Recording folder.
+    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    recordABit();
+    std::filesystem::rename(rig.files.song, rig.files.dir / "Moved.cwso");
+    const auto unfiled = recorder.toggleRecording(0, false);
+    finish(unfiled);
+    EXPECT_FALSE(unfiled.result());
+    ASSERT_TRUE(rig.model->notice());
+    EXPECT_TRUE(rig.model->notice()->starts_with("The recording couldn't be saved yet: "))
+        << *rig.model->notice();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(recordings / "Recording"))
+        left.push_back(entry.path().extension().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".json", ".m4a"}));
+    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+}
+
+namespace {
+
+// The onsets of a file's first channel: the first frame louder than the threshold, then
+// the first after each gap of `quiet` seconds.
+std::vector<double> onsets(const std::filesystem::path& file, double quiet) {
+    const auto reader = SystemAudioFileOpener().openForReading(file);
+    AudioBlock block(reader->channelCount());
+    std::vector<double> found;
+    std::int64_t frame = 0;
+    double lastLoud = -1e9;
+    while (const std::size_t frames = reader->read(block)) {
+        for (std::size_t i = 0; i < frames; ++i, ++frame) {
+            if (std::abs(block.channel(0)[i]) < 0.05f) continue;
+            const double t = static_cast<double>(frame) / reader->sampleRate();
+            if (t - lastLoud > quiet) found.push_back(t);
+            lastLoud = t;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
+    PrivatePulseAudio server;
+    SessionLibrary files;
+    MemoryDefaults defaults;
+    RecordingInputChoice::save(
+        defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+    files.apply(
+        {DAWEdit::addLane(lane(voiceID, DAWLaneKind::audio, InstrumentPreset::grandPiano), 0, {})},
+        false);
+    runUntil([] { return true; }, std::chrono::milliseconds(1));
+    auto clock = std::make_shared<QtAppClock>();
+    TestSounds sounds;
+    QThreadPool pool;
+    DAWModel model(files.song, files.library,
+                   std::make_unique<DAWPlayback>(
+                       DAWPlayback::Services{clock, &pool, &sounds.loader}, defaults),
+                   clock, pool, defaults);
+    TempDir recordings;
+    DAWRecorder recorder(model, recordings / "Recording");
+    std::vector<DAWRecordPhase> phases;
+    QObject::connect(&model, &DAWModel::changed, [&] {
+        if (model.recordPhase() != (phases.empty() ? DAWRecordPhase::idle : phases.back()))
+            phases.push_back(model.recordPhase());
+    });
+    finish(model.loadSessions());
+    model.setArmed(uuidFrom(voiceID));
+    model.setStartAt(5.5);
+
+    const auto started = recorder.toggleRecording(1, true);
+    ASSERT_TRUE(runUntil([&] { return model.recordPhase() == DAWRecordPhase::recording; },
+                         std::chrono::seconds(20)))
+        << model.notice().value_or("");
+    ASSERT_TRUE(
+        runUntil([&] { return recorder.run()->recorder->readMeter().recorded.value() > 2.2; },
+                 std::chrono::seconds(20)));
+    const auto stopped = recorder.toggleRecording(1, true);
+    finish(stopped);
+    pool.waitForDone();
+    const auto take = stopped.result();
+    ASSERT_TRUE(take) << model.notice().value_or("");
+    EXPECT_EQ(phases,
+              (std::vector<DAWRecordPhase>{DAWRecordPhase::starting, DAWRecordPhase::countingIn,
+                                           DAWRecordPhase::recording, DAWRecordPhase::saving,
+                                           DAWRecordPhase::idle}));
+    EXPECT_EQ(stepNames(model.undoStack()), std::vector<std::string>{"Record"});
+    ASSERT_EQ(model.session()->clips.size(), 1u);
+    const auto& clip = model.session()->clips[0];
+    EXPECT_EQ(clip.start, QuarterNotes(4));
+    EXPECT_EQ(clip.take, take->id);
+
+    const auto file = files.song / "takes" / take->file;
+    EXPECT_EQ(file.extension(), ".m4a");
+    const auto reader = SystemAudioFileOpener().openForReading(file);
+    const double seconds = static_cast<double>(reader->length().value()) / reader->sampleRate();
+    EXPECT_NEAR(clip.length.value(), seconds * 2, 0.1) << "recorded seconds x 2 at 120 bpm";
+    const auto clicks = onsets(file, 0.2);
+    // On this stack an output cycle's host time is already when it sounds, so the start
+    // bar's click lies at the file's start (where the recorder began keeping input), not
+    // at the latency the take records; the clicks after it keep the tempo.
+    ASSERT_GE(clicks.size(), 4u);
+    EXPECT_NEAR(clicks[0], 0, 0.040);
+    EXPECT_NEAR(clicks[2] - clicks[1], 0.5, 0.002);
+    EXPECT_NEAR(clicks[3] - clicks[2], 0.5, 0.002);
+    EXPECT_GE(take->latencyOffset.value(), 0);
+    EXPECT_LE(take->latencyOffset.value(), 2);
+}
