@@ -113,7 +113,7 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
     takes.parts = &parts;
     takes.onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](
                               const Take& take, const SongNode& song, std::int64_t shift) {
-        if (weak) weak->barOneMoved(take, song, shift);
+        if (weak) weak->followBarOne(take, song, shift);
     };
 }
 
