@@ -93,6 +93,12 @@ class PartsTest : public AppModelTest {
         ADD_FAILURE() << "no part " << title;
         return {};
     }
+    InstrumentPart part(const UUID& id) const {
+        for (const InstrumentPart& p : song().parts())
+            if (p.id == id) return p;
+        ADD_FAILURE() << "no part " << id.text();
+        return {};
+    }
     fs::path midiFile(const std::string& title = "Keys") const {
         return songFolder / "parts" / part(title).file;
     }
