@@ -135,9 +135,11 @@ void PartRecording::waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed
     if (downbeat.value() == 0) {
         task->timer = parts_.model().clock()->singleShot(
             downbeatPoll, &parts_,
-            [this, task, clickPlayed, schedule = std::move(schedule), quartersPerSecond,
-             latency]() mutable {
-                waitForDownbeat(task, clickPlayed, std::move(schedule), quartersPerSecond, latency);
+            [this, weak = std::weak_ptr(task), clickPlayed, schedule = std::move(schedule),
+             quartersPerSecond, latency]() mutable {
+                if (const auto task = weak.lock())
+                    waitForDownbeat(task, clickPlayed, std::move(schedule), quartersPerSecond,
+                                    latency);
             });
         return;
     }
@@ -208,7 +210,9 @@ void PartRecording::repeatStep(std::shared_ptr<Task> task, std::shared_ptr<Repea
         (due - parts_.capture_->position(now())).value() / repeat->quartersPerSecond -
         repeat->latency;
     if (wait > 0)
-        after(*task, wait, [this, task, repeat] { soundStep(task, repeat); });
+        after(*task, wait, [this, weak = std::weak_ptr(task), repeat] {
+            if (auto task = weak.lock()) soundStep(task, repeat);
+        });
     else
         soundStep(task, repeat);
 }
@@ -226,7 +230,9 @@ void PartRecording::soundStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat
         // This step stays silent; the next one tries again.
     }
     after(*task, repeat->gate * repeat->step.value() / repeat->quartersPerSecond,
-          [this, task, repeat] {
+          [this, weak = std::weak_ptr(task), repeat] {
+              const auto task = weak.lock();
+              if (!task) return;
               keyboardMessage(0x80, repeat->pitch, 0);
               ++repeat->n;
               repeatStep(task, repeat);

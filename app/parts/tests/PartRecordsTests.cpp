@@ -5,7 +5,6 @@
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/tests/PartsFixture.h"
-#include "app/song/tests/SongFixture.h"
 
 namespace cadrillo {
 namespace {

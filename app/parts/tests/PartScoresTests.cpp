@@ -2,7 +2,6 @@
 // was read, and what every score consumer derives from them.
 
 #include "app/parts/tests/PartsFixture.h"
-#include "app/song/tests/SongFixture.h"
 #include "core/library/LibraryError.h"
 #include "core/library/ScoreFile.h"
 #include "core/score/ScoreReader.h"

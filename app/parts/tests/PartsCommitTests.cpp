@@ -2,7 +2,6 @@
 // history dropped once the files change outside the model.
 
 #include "app/parts/tests/PartsFixture.h"
-#include "app/song/tests/SongFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -17,6 +17,7 @@
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
+#include "app/song/tests/SongFixture.h"
 #include "core/library/SongParts.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/tests/EngineFixture.h"
