@@ -78,8 +78,8 @@ struct TakesModel::Recovery {
     std::size_t next = 0;
 };
 
-TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome,
-                       NowPlayingModel& nowPlaying, QObject* parent)
+TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPlayer& nowPlaying,
+                       QObject* parent)
     : QObject(parent),
       model_(models.model),
       records_(models.records),
@@ -164,10 +164,12 @@ void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) 
                             QStringLiteral("” wasn't found, so it was saved to the Inbox folder."));
             return;
         }
-        SongTakes(library).addTake(note.take, file, *folder);
+        const Take stored = SongTakes(library).addTake(note.take, file, *folder);
         model_.reloadNow();
         removeQuietly(noteFile);
         // A take recorded without the click gets its tempo from its analysis.
+        if (const SongNode* filed = model_.snapshot().song(*note.songID); filed && !stored.bpm)
+            startAnalysis(stored, *filed, true);
     } catch (const std::exception& error) {
         model_.reportError(error);
         model_.reloadNow();

@@ -1,17 +1,28 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "app/audio/SongPlayer.h"
+#include "core/analysis/TakeAnalysis.h"
+#include "core/analysis/TakeAnalysisCache.h"
+#include "core/library/FileStamp.h"
+#include "core/library/SongNode.h"
+#include "core/model/BeatMap.h"
 #include "core/model/Take.h"
+#include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "platform/audio/RecordingNote.h"
 #include "platform/audio/TakeRecorder.h"
@@ -22,7 +33,6 @@ class AppModel;
 struct LibraryModels;
 class SongRecords;
 class MetronomeModel;
-class NowPlayingModel;
 class PartsModel;
 class StemSplitModel;
 struct SongNode;
@@ -41,12 +51,12 @@ class TakesModel : public QObject {
 
     // The recordings in progress and those a crash left go in the application data's
     // "Cadrillwork/Recording".
-    TakesModel(LibraryModels& models, MetronomeModel& metronome, NowPlayingModel& nowPlaying,
+    TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPlayer& nowPlaying,
                QObject* parent = nullptr);
     ~TakesModel() override;
 
     MetronomeModel& metronome() const { return metronome_; }
-    NowPlayingModel& nowPlaying() const { return nowPlaying_; }
+    SongPlayer& nowPlaying() const { return nowPlaying_; }
     TakeRecorder& recorder() { return recorder_; }
 
     Phase phase() const { return phase_; }
@@ -70,6 +80,37 @@ class TakesModel : public QObject {
     // Failures go to the library controller's error.
     void makeCurrent(const std::optional<Take>& take, const SongNode& song);
 
+    // ---- Beats of takes and their bar one ----
+
+    // What one beat search reads: the take's file and its Drums stem's, the song's tempo
+    // as a hint, the meter and the chord changes followed on the take.
+    struct BeatSearch {
+        std::filesystem::path take;
+        std::optional<std::filesystem::path> drums;
+        std::optional<std::int64_t> hintBPM;
+        std::int64_t beatsPerBar = 4;
+        std::int64_t beatUnit = 4;
+        std::vector<Seconds> chordChanges;
+    };
+    // Runs off the main thread; the beat finder with the application's reader unless a
+    // test sets its own. An error counts as no beats.
+    std::function<std::optional<BeatMap>(const BeatSearch&)> searchBeats;
+    // The take whose beats the take uses: the take it was split from while that is in
+    // the song, else itself.
+    Take beatSource(const Take& take, const SongNode& song) const;
+    // The beat map now in force for the take, found (and stored on its beat source)
+    // when it has none or `again` is set; none when no steady beat was found. A bar one
+    // placed by hand stays on the nearest new beat with `keepBarOne`. A second search of
+    // the same beat source waits for the first.
+    QFuture<std::optional<BeatMap>> findBeats(const Take& take, const SongNode& song, bool again,
+                                              bool keepBarOne);
+    // Makes the beat bar one, or moves bar one by that many beats, stopping at the ends;
+    // the map is stored marked as moved by hand and the parts made from the take follow.
+    void setBarOne(const Take& take, const SongNode& song, std::int64_t beat);
+    void moveBarOne(const Take& take, const SongNode& song, std::int64_t beats);
+    // The beat sources whose beats are being found now (`findingBeatsChanged`).
+    const std::set<UUID>& findingBeats() const { return findingBeats_; }
+
     // Puts a finished recording where its note says: a new take of its song, or the Inbox
     // for an idea or a song that is gone; then removes the note. A failure is reported and
     // keeps the note, so the next recovery files it again.
@@ -79,10 +120,36 @@ class TakesModel : public QObject {
     // first. Does nothing while a take is recorded. `recoveryFinished` follows.
     void recoverUnfinishedRecordings();
 
+    // ---- Take playback and analyses ----
+    using FileStamp = cadrillo::FileStamp;
+    // Through the song player: without a position plays or pauses the take, with one (a
+    // second of the take's file) starts or seeks there; another take or another layering
+    // loads it. Ignored while a take is recorded or saved.
+    void playTake(const Take& take, const SongNode& song, bool withLayers,
+                  std::optional<Seconds> from = std::nullopt);
+    // The take of the song player's current item while it plays.
+    std::optional<UUID> nowPlayingItem() const;
+    void pausePlayback();
+    // The take's analysis from memory or the disk cache; else none, and an analysis starts
+    // unless the take's file failed before and has not changed since. Changes nothing
+    // before it returns, as views call it while they draw.
+    std::optional<TakeAnalysis> ensureAnalysis(const Take& take, const SongNode& song);
+    // In the background, unless one runs for the take or the one held will do.
+    void startAnalysis(const Take& take, const SongNode& song, bool withTempo);
+    static std::optional<FileStamp> fileStamp(const std::filesystem::path& file);
+    const std::map<UUID, TakeAnalysis>& analyses() const { return analyses_; }
+    const std::set<UUID>& analyzing() const { return analyzing_; }
+    // The stamp a take's file had when its analysis last failed.
+    const std::map<UUID, FileStamp>& failedAnalyses() const { return failedAnalyses_; }
+    const TakeAnalysisCache& cache() const { return cache_; }
+    Q_SIGNAL void analysesChanged();
+    Q_SIGNAL void analyzingChanged();
+
   signals:
     void phaseChanged();
     void errorMessageChanged();
     void recoveryFinished();
+    void findingBeatsChanged();
 
   private:
     struct Recovery;
@@ -91,12 +158,29 @@ class TakesModel : public QObject {
     AppModel& model_;
     SongRecords& records_;
     MetronomeModel& metronome_;
-    NowPlayingModel& nowPlaying_;
+    SongPlayer& nowPlaying_;
     Phase phase_ = Phase::idle;
     std::optional<QString> errorMessage_;
     TakeRecorder recorder_;
     bool recovering_ = false;
     bool recoverAgain_ = false;
+
+    // ---- Take playback and analyses ----
+    static std::filesystem::path analysisCacheFolder();
+    std::map<UUID, TakeAnalysis> analyses_;
+    std::set<UUID> analyzing_;
+    std::map<UUID, FileStamp> failedAnalyses_;
+    TakeAnalysisCache cache_{analysisCacheFolder()};
+
+    // Beats of takes
+    void findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,
+                     SongNode song, bool again, bool keepBarOne);
+    void storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, UUID id,
+                    SongNode song, std::optional<BeatMap> found, bool keepBarOne);
+    void storeBarOne(const Take& take, const SongNode& song,
+                     const std::function<BeatMap(const BeatMap&)>& move);
+    void setFindingBeats(const UUID& id, bool finding);
+    std::set<UUID> findingBeats_;
 };
 
 }  // namespace cadrillo

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "app/library/AppModel.h"
 #include "core/library/Inbox.h"
@@ -22,17 +23,21 @@ Date now() {
 
 LibraryTakes::LibraryTakes(AppModel& model) : model_(model) {}
 
-void LibraryTakes::updateTake(UUID takeID, UUID songID, const std::function<void(Take&)>& change) {
+void LibraryTakes::updateTake(UUID takeID, UUID songID, const std::function<void(Take&)>& change,
+                              std::function<void()> done) {
     const auto folder = model_.url(PackageRef::song(songID));
     const auto& library = model_.library();
-    if (!folder || !library) return;
+    if (!folder || !library) {
+        if (done) done();
+        return;
+    }
     try {
         Library handle = *library;
         SongTakes(handle).updateTake(takeID, *folder, change);
     } catch (const std::exception& error) {
-        return model_.reportAndReload(error);
+        model_.reportError(error);
     }
-    model_.reloadThen({});
+    model_.reloadThen(std::move(done));
 }
 
 std::vector<Take> LibraryTakes::importTakes(const std::vector<fs::path>& files, UUID songID) {

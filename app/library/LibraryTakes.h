@@ -20,7 +20,10 @@ class LibraryTakes {
   public:
     explicit LibraryTakes(AppModel& model);
 
-    void updateTake(UUID takeID, UUID songID, const std::function<void(Take&)>& change);
+    // Changes the take's record and reads the library again; `done` runs once the
+    // snapshot holds the change (or the failure was reported), at once without the song.
+    void updateTake(UUID takeID, UUID songID, const std::function<void(Take&)>& change,
+                    std::function<void()> done = {});
     std::vector<Take> importTakes(const std::vector<std::filesystem::path>& files, UUID songID);
     std::vector<Take> saveStems(Take source, UUID songID,
                                 const std::vector<SongStems::StemFile>& stems);

@@ -159,6 +159,8 @@ class PartsModel : public QObject {
     // The take's bar one moved by `shift` beats: the song's parts made from that take
     // follow it. Nothing for a shift of 0.
     void followBarOne(const Take& take, const SongNode& song, std::int64_t shift);
+    // The song's parts, in its order, made from the take or from one of its stems.
+    std::vector<InstrumentPart> linkedParts(const Take& take, const SongNode& song) const;
 
     // ---- MIDI files brought into a song ----
 

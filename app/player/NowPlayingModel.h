@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/SongPlayer.h"
 #include "app/audio/TakeMix.h"
 #include "core/model/PlaybackQueue.h"
 #include "core/model/QueueItem.h"
@@ -34,7 +35,7 @@ class MusicEngine;
 struct LibraryModels;
 struct SongNode;
 
-class NowPlayingModel : public QObject {
+class NowPlayingModel : public QObject, public SongPlayer {
     Q_OBJECT
 
   public:
@@ -86,13 +87,13 @@ class NowPlayingModel : public QObject {
     MusicEngine& engine() const { return *engine_; }
 
     // ---- Observed state ----
-    const std::optional<Queue>& queue() const { return queue_; }
+    const std::optional<Queue>& queue() const override { return queue_; }
     // Replaces the queue as it stands (shuffle, repeat and Up Next act on it in place);
     // nothing reloads.
-    void setQueue(std::optional<Queue> queue);
-    bool isPlaying() const { return isPlaying_; }
-    bool withLayers() const { return withLayers_; }
-    void setWithLayers(bool on);
+    void setQueue(std::optional<Queue> queue) override;
+    bool isPlaying() const override { return isPlaying_; }
+    bool withLayers() const override { return withLayers_; }
+    void setWithLayers(bool on) override;
     Seconds duration() const { return duration_; }
     double rate() const { return rate_; }
     int semitones() const { return semitones_; }
@@ -103,6 +104,7 @@ class NowPlayingModel : public QObject {
     void setShowingFullPlayer(bool showing);
     const std::optional<Overlay>& overlay() const { return overlay_; }
     void setOverlay(std::optional<Overlay> overlay);
+    void clearOverlay() override { setOverlay(std::nullopt); }
     // The overlay mixer's settings; it calls applyOverlayMix after setting them.
     double recordingGain() const { return recordingGain_; }
     void setRecordingGain(double gain);
@@ -118,7 +120,7 @@ class NowPlayingModel : public QObject {
     void setErrorMessage(std::optional<QString> message);
 
     // A second of the current take's file is the engine second plus this.
-    Seconds fileOffset() const { return fileOffset_; }
+    Seconds fileOffset() const override { return fileOffset_; }
 
     // ---- Derived from the current item and the library's snapshot ----
     const SongNode* currentSong() const;
@@ -142,10 +144,10 @@ class NowPlayingModel : public QObject {
                          Seconds fileSecond);
     // Loads the current item from an engine second and plays it; also for callers that
     // set the queue, layers and overlay themselves.
-    void loadCurrent(Seconds second);
-    void play();
-    void pause();
-    void togglePlayPause();
+    void loadCurrent(Seconds second) override;
+    void play() override;
+    void pause() override;
+    void togglePlayPause() override;
     void next();
     void previous();
     void cycleRepeat();
@@ -155,7 +157,7 @@ class NowPlayingModel : public QObject {
     void jumpTo(std::int64_t upcoming);
     // Seeks the engine to an engine second (callers with a second of the take's file
     // subtract fileOffset); an error goes to errorMessage. Publishes.
-    void seek(Seconds second);
+    void seek(Seconds second) override;
 
     // ---- Speed, key and volume ----
     void setRate(double rate);

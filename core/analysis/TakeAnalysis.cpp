@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "core/analysis/AudioFileError.h"
-#include "core/analysis/AudioFileOpening.h"
+#include "core/analysis/MonoReading.h"
 #include "core/analysis/OnsetEnvelope.h"
 #include "core/analysis/TempoDetector.h"
 #include "core/analysis/WaveformBuilder.h"
@@ -13,32 +12,15 @@ namespace cadrillo {
 
 TakeAnalysis TakeAnalysis::analyze(const std::filesystem::path& file, bool tempoWanted,
                                    const AudioFileOpener& opener) {
-    auto reader = AudioFileOpening::open(file, opener);
-    const double rate = reader->sampleRate();
-    const std::size_t channels = reader->channelCount();
-    if (channels < 1 || !(rate > 0) || !std::isfinite(rate))
-        throw AudioFileError::corrupt(file.filename().string());
-
-    WaveformBuilder builder(reader->length());
+    MonoReading reading(file, opener);
+    const double rate = reading.sampleRate();
+    WaveformBuilder builder(reading.length());
     std::optional<OnsetEnvelope> envelope;
     if (tempoWanted) envelope.emplace(rate);
-
-    AudioBlock block(channels);
-    std::vector<float> mono(block.capacity());
-    const auto channelCount = static_cast<float>(channels);
-    while (reader->position() < reader->length()) {
-        const std::size_t frames = reader->read(block);
-        if (frames == 0) break;
-        for (std::size_t j = 0; j < frames; ++j) {
-            float sum = 0;
-            for (std::size_t c = 0; c < channels; ++c)
-                sum += block.channel(c)[j];
-            mono[j] = sum / channelCount;
-        }
-        std::span<const float> samples(mono.data(), frames);
+    reading.read([&](std::span<const float> samples) {
         builder.add(samples);
         if (envelope) envelope->feed(samples);
-    }
+    });
 
     TakeAnalysis out;
     out.waveform = builder.waveform(rate);

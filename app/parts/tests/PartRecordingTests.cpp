@@ -134,7 +134,7 @@ TEST_F(Recording, AFailedStartLeavesTheClickStopped) {
 }
 
 TEST_F(Recording, AFinishBeforeTheDownbeatWritesNothing) {
-    const FileStamp before = stampOf(midiFile());
+    const auto before = stampOf(midiFile());
     clock->advance(1s);
     parts->recording().startRecording(keys, song());
     parts->recording().keyDown(60, 90, keys, true);

@@ -36,7 +36,7 @@ TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
         parts->player().playPart(song(), std::nullopt);
         play(1);
         ASSERT_NEAR(parts->player().transport().value(), 2, 0.05);
-        const FileStamp file = stampOf(songFolder / "parts" / keys.file);
+        const auto file = stampOf(songFolder / "parts" / keys.file);
         c.apply(parts->records(), part(keys.id), song());
         EXPECT_NE(stampOf(songFolder / "parts" / keys.file), file) << "the file follows";
         play(0.5);

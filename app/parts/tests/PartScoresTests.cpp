@@ -33,7 +33,7 @@ TEST_F(ScoreSettingsOfParts, AnUnreadableFileIsReadOnceUntilTheCachesClear) {
 TEST_F(ScoreSettingsOfParts, EqualSettingsWriteNothingAndReloadNothing) {
     parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());
     const fs::path file = *ScoreFile::url(keys, songFolder);
-    const FileStamp before = stampOf(file);
+    const auto before = stampOf(file);
     int loads = 0;
     QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
     parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());

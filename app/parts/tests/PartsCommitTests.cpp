@@ -27,7 +27,7 @@ std::vector<std::string> midoOf(const std::vector<PartNote>& notes) {
 }
 
 TEST_F(Commits, EqualRoundedNotesWriteNothingButKeepTheSelection) {
-    const FileStamp before = stampOf(midiFile());
+    const auto before = stampOf(midiFile());
     parts->applyEdit(moved(notes(), 1e-5), {1}, "Move Notes", part(), song());
     EXPECT_EQ(stampOf(midiFile()), before);
     EXPECT_EQ(parts->history(keys.id), nullptr);
@@ -75,7 +75,7 @@ TEST_F(Commits, ATextOnlyUndoRewritesTheMIDIFileAndPutsTheTextsBack) {
     parts->applyScoreTextEdit(texts, "Chord Symbol", part(), song());
     EXPECT_EQ(parts->scores().scoreSettings(part(), song()).texts, texts);
 
-    const FileStamp before = stampOf(midiFile());
+    const auto before = stampOf(midiFile());
     parts->undo(part(), song());
     EXPECT_NE(stampOf(midiFile()), before) << "the MIDI file was written again";
     EXPECT_EQ(midoNotes(midiFile()), midoOf(startNotes()));

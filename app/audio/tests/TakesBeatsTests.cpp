@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/library/tests/AppModelFixture.h"
+#include "app/player/NowPlayingModel.h"
+#include "core/analysis/WAVFile.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/SongTakes.h"
+#include "core/model/LibraryLayout.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Seconds> every(double first, double step, int count) {
+    std::vector<Seconds> out;
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(first + step * i);
+    return out;
+}
+
+BeatMap beats(std::vector<Seconds> times, std::int64_t barOne, bool byHand = false) {
+    return *BeatMap::make(std::move(times), barOne, BeatMap::Origin::take, byHand);
+}
+
+struct Moved {
+    UUID take;
+    std::int64_t shift;
+    friend bool operator==(const Moved&, const Moved&) = default;
+};
+
+// The song "Song" opened in the library window's model, the takes model beside it with a
+// beat finder the test answers for, counting its searches.
+class TakeBeats : public testsupport::AppModelTest {
+  protected:
+    void SetUp() override {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        AppModel& m = makeModel();
+        await(models->opening.open(dir / "Lib", false));
+        songID = m.snapshot().projects.front().unsorted.front().id();
+        metronome = std::make_unique<MetronomeModel>(*defaults);
+        nowPlaying = std::make_unique<NowPlayingModel>(*models);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        takes->searchBeats = [this](const TakesModel::BeatSearch& search) {
+            std::lock_guard lock(mutex);
+            searches.push_back(search);
+            if (!answer) throw std::runtime_error("unreadable");
+            return *answer;
+        };
+        takes->onBarOneMoved = [this](const Take& take, const SongNode&, std::int64_t shift) {
+            moved.push_back({take.id, shift});
+        };
+    }
+    void TearDown() override { settle(); }
+
+    // A take whose file holds the bytes, recorded in "song.json".
+    Take add(const std::string& file, const std::function<void(Take&)>& change = {},
+             const std::string& bytes = "audio") {
+        Library library = *model->library();
+        Take take(UUID::random(), file, file, Date());
+        if (change) change(take);
+        testsupport::writeFile(SongTakes(library).makeTakesFolder(songFolder) / file, bytes);
+        take = SongTakes(library).recordTake(take, songFolder);
+        model->reloadNow();
+        return take;
+    }
+    SongNode song() const { return *model->snapshot().song(songID); }
+    Take stored(const UUID& id) const {
+        for (auto& take : song().takes())
+            if (take.id == id) return take;
+        throw std::runtime_error("no such take");
+    }
+    std::string songJSON() const {
+        return testsupport::readFile(songFolder / LibraryLayout::songFileName);
+    }
+    std::optional<BeatMap> find(const Take& take, bool again, bool keepBarOne) {
+        auto future = takes->findBeats(take, song(), again, keepBarOne);
+        awaitWithTime(future);
+        return future.result();
+    }
+
+    fs::path songFolder;
+    UUID songID;
+    std::unique_ptr<MetronomeModel> metronome;
+    std::unique_ptr<NowPlayingModel> nowPlaying;
+    std::unique_ptr<TakesModel> takes;
+    std::mutex mutex;
+    std::optional<std::optional<BeatMap>> answer =
+        std::optional<BeatMap>(beats(every(0, .5, 8), 1));
+    std::vector<TakesModel::BeatSearch> searches;
+    std::vector<Moved> moved;
+};
+
+TEST_F(TakeBeats, AStemsBeatsLiveOnItsSourceTakeOrOnItselfOnceThatIsGone) {
+    Take take = add("take.wav", [](Take& t) {
+        t.bpm = MeterBPM(96);
+        t.timeSignature = TimeSignature{3, 4};
+        t.chordTimeline = std::vector<ChordSpan>{
+            {0, 1, "C", {}, false}, {1, 2.5, "F", {}, false}, {2.5, 4, "G", {}, false}};
+    });
+    Take bass = add("bass.wav", [&](Take& t) {
+        t.stemOf = take.id;
+        t.stemPart = StemPart::bass;
+    });
+    Take drums = add("drums.wav", [&](Take& t) {
+        t.stemOf = take.id;
+        t.stemPart = StemPart::drums;
+    });
+    EXPECT_EQ(takes->beatSource(bass, song()).id, take.id);
+    EXPECT_EQ(takes->beatSource(take, song()).id, take.id);
+
+    ASSERT_TRUE(find(bass, true, true));
+    ASSERT_EQ(searches.size(), 1u);
+    const auto& search = searches.front();
+    EXPECT_EQ(search.take, song().takesFolder() / "take.wav");
+    EXPECT_EQ(search.drums, song().takesFolder() / "drums.wav");
+    EXPECT_EQ(search.hintBPM, std::nullopt);  // the song's tempo, not the take's
+    EXPECT_EQ(search.beatsPerBar, 3);
+    EXPECT_EQ(search.beatUnit, 4);
+    EXPECT_EQ(search.chordChanges, (std::vector<Seconds>{1, 2.5}));
+    EXPECT_EQ(stored(take.id).beats, *answer);
+    EXPECT_FALSE(stored(bass.id).beats);
+
+    takes->moveBarOne(drums, song(), 1);
+    settle();
+    EXPECT_EQ(stored(take.id).beats->barOne, 2);
+    EXPECT_EQ(moved, (std::vector<Moved>{{take.id, 1}}));
+
+    fs::remove(song().takesFolder() / "take.wav");
+    model->reloadNow();
+    EXPECT_EQ(takes->beatSource(bass, song()).id, bass.id);
+    ASSERT_TRUE(find(bass, true, true));
+    EXPECT_EQ(searches.back().take, song().takesFolder() / "bass.wav");
+    EXPECT_EQ(searches.back().drums, std::nullopt);
+    EXPECT_EQ(stored(bass.id).beats, *answer);
+    takes->setBarOne(bass, song(), 5);
+    settle();
+    EXPECT_EQ(moved.back(), (Moved{bass.id, 4}));
+    EXPECT_EQ(stored(bass.id).beats->barOne, 5);
+    EXPECT_TRUE(stored(bass.id).beats->movedByHand);
+}
+
+// Over a bar one placed by hand the new beats keep it on their beat nearest to it, still
+// by hand, and nothing moves; without keeping it bar one is guessed anew and the parts
+// move by the difference.
+TEST_F(TakeBeats, FindingAgainKeepsABarOnePlacedByHandWhenAsked) {
+    struct Case {
+        bool keep;
+        std::int64_t barOne;
+        bool byHand;
+        std::vector<Moved> moved;
+    };
+    const Take take = add("take.wav", [](Take& t) { t.beats = beats(every(0, .5, 8), 3, true); });
+    answer = beats(every(0.02, .5, 8), 0);
+    for (const Case& c : {Case{true, 3, true, {}}, Case{false, 0, false, {{take.id, -3}}}}) {
+        LibraryTakes(*model).updateTake(take.id, songID,
+                                        [](Take& t) { t.beats = beats(every(0, .5, 8), 3, true); });
+        moved.clear();
+        const auto map = find(take, true, c.keep);
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->barOne, c.barOne) << c.keep;
+        EXPECT_EQ(map->movedByHand, c.byHand) << c.keep;
+        EXPECT_EQ(stored(take.id).beats, map);
+        EXPECT_EQ(map->times, answer->value().times);
+        EXPECT_EQ(moved, c.moved) << c.keep;
+    }
+}
+
+// A take recorded on the click has a map without a search; its first own map, like that
+// of a take without any, moves nothing.
+TEST_F(TakeBeats, AFirstOwnMapMovesNoParts) {
+    const Take clicked = add("clicked.wav", [](Take& t) {
+        t.bpm = MeterBPM(120);
+        t.downbeatOffset = 0.75;
+    });
+    const Take plain = add("plain.wav");
+    auto map = find(clicked, false, true);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->origin, BeatMap::Origin::click);
+    EXPECT_TRUE(searches.empty());
+
+    answer = beats(every(0, .5, 8), 2);
+    for (const Take& take : {clicked, plain}) {
+        map = find(take, true, true);
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->barOne, 2);
+        EXPECT_EQ(stored(take.id).beats, map);
+    }
+    EXPECT_EQ(searches.size(), 2u);
+    EXPECT_TRUE(moved.empty());
+    // Asked without `again`, a take with its own map is not searched.
+    EXPECT_EQ(find(plain, false, true), map);
+    EXPECT_EQ(searches.size(), 2u);
+}
+
+TEST_F(TakeBeats, NoBeatsOrAFailedSearchWritesNothing) {
+    const Take take = add("take.wav", [](Take& t) { t.beats = beats(every(0, .5, 8), 3, true); });
+    const std::string before = songJSON();
+    for (const auto& a : {std::optional<std::optional<BeatMap>>(std::optional<BeatMap>()),
+                          std::optional<std::optional<BeatMap>>()}) {
+        answer = a;
+        EXPECT_EQ(find(take, true, true), std::nullopt);
+        EXPECT_EQ(songJSON(), before);
+        EXPECT_TRUE(takes->findingBeats().empty());
+    }
+    EXPECT_TRUE(moved.empty());
+}
+
+TEST_F(TakeBeats, MovingBarOnePastEitherEndStopsThereAndWritesNothingWhenThere) {
+    const Take take = add("take.wav", [](Take& t) { t.beats = beats(every(0, .5, 8), 0); });
+    struct Step {
+        std::function<void()> move;
+        std::int64_t barOne;
+        std::vector<Moved> moved;
+    };
+    const Step steps[] = {
+        {[&] { takes->moveBarOne(take, song(), -1); }, 0, {}},
+        {[&] { takes->moveBarOne(take, song(), 100); }, 7, {{take.id, 7}}},
+        {[&] { takes->moveBarOne(take, song(), 1); }, 7, {}},
+        {[&] { takes->setBarOne(take, song(), 7); }, 7, {}},
+        {[&] { takes->moveBarOne(take, song(), 0); }, 7, {}},
+        {[&] { takes->setBarOne(take, song(), -4); }, 0, {{take.id, -7}}},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const std::string before = songJSON();
+        moved.clear();
+        steps[i].move();
+        settle();
+        EXPECT_EQ(stored(take.id).beats->barOne, steps[i].barOne) << i;
+        EXPECT_EQ(moved, steps[i].moved) << i;
+        if (steps[i].moved.empty())
+            EXPECT_EQ(songJSON(), before) << i;
+        else
+            EXPECT_TRUE(stored(take.id).beats->movedByHand) << i;
+    }
+}
+
+// A map of the click runs on for an hour; moved by hand it is stored cut to the take.
+TEST_F(TakeBeats, MovingBarOneOnAClickMapStoresItCutToTheTake) {
+    const std::vector<float> silence(2 * 44100, 0.0f);
+    const auto wav = WAVFile::encode(silence, 1, 44100, 16);
+    const Take take = add(
+        "take.wav",
+        [](Take& t) {
+            t.bpm = MeterBPM(120);
+            t.downbeatOffset = 0.5;
+        },
+        std::string(wav.begin(), wav.end()));
+    takes->moveBarOne(take, song(), 1);
+    settle();
+    const auto map = stored(take.id).beats;
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->origin, BeatMap::Origin::click);
+    EXPECT_TRUE(map->movedByHand);
+    EXPECT_EQ(map->barOne, 2);
+    EXPECT_EQ(map->times, every(0, .5, 6));
+}
+
+// The second search of the same take waits on the clock for the first and takes its map.
+TEST_F(TakeBeats, TwoQuickSearchesRunOneAnalysis) {
+    const Take take = add("take.wav");
+    const Take stem = add("vocals.wav", [&](Take& t) { t.stemOf = take.id; });
+    int changes = 0;
+    QObject::connect(takes.get(), &TakesModel::findingBeatsChanged, [&] { ++changes; });
+    auto first = takes->findBeats(take, song(), false, true);
+    auto second = takes->findBeats(stem, song(), false, true);
+    EXPECT_EQ(takes->findingBeats(), std::set<UUID>{take.id});
+    awaitWithTime(first);
+    awaitWithTime(second);
+    EXPECT_EQ(searches.size(), 1u);
+    EXPECT_EQ(first.result(), *answer);
+    EXPECT_EQ(second.result(), *answer);
+    EXPECT_TRUE(takes->findingBeats().empty());
+    EXPECT_EQ(changes, 2);
+    ASSERT_FALSE(clock->firedAt().empty());
+    EXPECT_EQ(clock->firedAt().front(), std::chrono::milliseconds(100));
+}
+
+}  // namespace
+}  // namespace cadrillo

@@ -1,0 +1,140 @@
+#include "core/analysis/BeatFinder.h"
+
+#include <cmath>
+#include <span>
+
+#include "core/analysis/BeatTracker.h"
+#include "core/analysis/MonoReading.h"
+#include "core/analysis/OnsetEnvelope.h"
+
+namespace cadrillo::BeatFinder {
+
+Listening listen(const std::filesystem::path& file, bool chroma, std::optional<double> bandLimit,
+                 const AudioFileOpener& opener) {
+    MonoReading reading(file, opener);
+    const double rate = reading.sampleRate();
+    OnsetEnvelope full(rate);
+    OnsetEnvelope low(rate, 150.0);
+    OnsetEnvelope lowMid(rate, 2000.0);
+    std::optional<OnsetEnvelope> band;
+    if (bandLimit) band.emplace(rate, *bandLimit);
+    ChromaBuilder chromaBuilder(rate);
+
+    double energy = 0;
+    std::int64_t frameCount = 0;
+    reading.read([&](std::span<const float> samples) {
+        for (float sample : samples)
+            energy += static_cast<double>(sample * sample);
+        frameCount += static_cast<std::int64_t>(samples.size());
+        full.feed(samples);
+        low.feed(samples);
+        lowMid.feed(samples);
+        if (band) band->feed(samples);
+        if (chroma) chromaBuilder.feed(samples);
+    });
+
+    Listening out;
+    out.full = full.envelope();
+    out.fullFPS = full.framesPerSecond();
+    out.low = low.envelope();
+    out.lowFPS = low.framesPerSecond();
+    out.lowMid = lowMid.envelope();
+    if (band) out.band = band->envelope();
+    out.chroma = chromaBuilder.frames();
+    out.chromaFPS = rate * 0.00048828125;
+    out.level = static_cast<float>(
+        std::sqrt(energy / static_cast<double>(std::max<std::int64_t>(frameCount, 1))));
+    return out;
+}
+
+bool drumsUsable(const Listening& take, const Listening& drums) {
+    return BeatTracker::secondSourceUsable(drums.level, take.level);
+}
+
+std::vector<float> mixed(const std::vector<float>& drums, double drumsFPS,
+                         const std::vector<float>& take, double takeFPS, float share) {
+    std::vector<float> out(drums.size());
+    for (std::size_t i = 0; i < drums.size(); ++i) {
+        const double j = std::round(static_cast<double>(i) / drumsFPS * takeFPS);
+        const float t =
+            j >= 0 && j < static_cast<double>(take.size()) ? take[static_cast<std::size_t>(j)] : 0;
+        out[i] = drums[i] + share * t;
+    }
+    return out;
+}
+
+std::vector<Candidate> candidates(const Listening& take, const Listening* drums,
+                                  const Settings& settings) {
+    std::vector<Candidate> out;
+    auto fromDrums = [&](std::vector<float> envelope) {
+        out.push_back({std::move(envelope), drums->fullFPS, &drums->low, drums->lowFPS,
+                       &drums->lowMid, true});
+    };
+    auto fromTake = [&](const std::vector<float>& envelope) {
+        out.push_back({envelope, take.fullFPS, &take.low, take.lowFPS, &take.lowMid, false});
+    };
+    if (drums) {
+        if (drums->band && take.band)
+            fromDrums(
+                mixed(*drums->band, drums->fullFPS, *take.band, take.fullFPS, settings.takeShare));
+        fromDrums(mixed(drums->full, drums->fullFPS, take.full, take.fullFPS, settings.takeShare));
+    }
+    fromTake(take.full);
+    if (take.band) fromTake(*take.band);
+    return out;
+}
+
+std::optional<BeatMap> find(const Listening& take, const std::optional<Listening>& drums,
+                            std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
+                            std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
+                            const std::vector<Seconds>& bassStarts, const Settings& settings) {
+    const Listening* usedDrums = drums && drumsUsable(take, *drums) ? &*drums : nullptr;
+    // The music's range always comes from the take: a Drums stem may start late.
+    const Seconds start = BeatTracker::musicStart(take.full, take.fullFPS);
+    const Seconds end = std::max(BeatTracker::musicEnd(take.full, take.fullFPS), start);
+
+    for (const auto& candidate : candidates(take, usedDrums, settings)) {
+        const double tightness = candidate.fromDrums || settings.stemTightnessForTake
+                                     ? settings.stemTightness
+                                     : settings.takeTightness;
+        auto result = BeatTracker::track(candidate.envelope, hintBPM, beatsPerBar, beatUnit, start,
+                                         end, false, candidate.fps, tightness);
+        if (!result) continue;
+
+        std::vector<Seconds> beats = std::move(result->times);
+        if (settings.checkOffbeats)
+            beats = BeatTracker::correctOffbeat(beats, *candidate.lowMid, candidate.fps);
+        const bool shift =
+            settings.shiftHalfBeat == HalfBeatShift::always ||
+            (settings.shiftHalfBeat == HalfBeatShift::takeOnly && !candidate.fromDrums);
+        if (shift) beats = BeatTracker::correctStartPhase(beats, start);
+        if (settings.fillBackToStart) beats = BeatTracker::extendToStart(beats, start);
+
+        const DownbeatFinder::Evidence evidence{*candidate.low, candidate.lowFPS, take.chroma,
+                                                take.chromaFPS, chordChanges,     bassStarts};
+        DownbeatFinder::Weights weights = settings.weights;
+        // A stem that starts late says nothing about where the music starts.
+        if (candidate.fromDrums) weights.start = 0;
+        const auto barOne =
+            DownbeatFinder::find(beats, beatsPerBar, evidence, weights, result->musicStart);
+        return BeatMap::make(std::move(beats), barOne.index,
+                             candidate.fromDrums ? BeatMap::Origin::drums : BeatMap::Origin::take,
+                             false);
+    }
+    return std::nullopt;
+}
+
+std::optional<BeatMap> find(const std::filesystem::path& take,
+                            const std::optional<std::filesystem::path>& drums,
+                            std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
+                            std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
+                            const std::vector<Seconds>& bassStarts, const Settings& settings,
+                            const AudioFileOpener& opener) {
+    const Listening takeListening = listen(take, true, settings.bandLimit, opener);
+    std::optional<Listening> drumsListening;
+    if (drums) drumsListening = listen(*drums, false, settings.bandLimit, opener);
+    return find(takeListening, drumsListening, hintBPM, beatsPerBar, beatUnit, chordChanges,
+                bassStarts, settings);
+}
+
+}  // namespace cadrillo::BeatFinder
