@@ -1,15 +1,13 @@
 #pragma once
 
-// Bouncing a part to a new take of its song: rendered offline on the pool with its sound,
-// score dynamics and controller events into an M4A in the temporary folder, then filed as
-// an imported take. One bounce at a time; it can be cancelled. A companion of the parts
-// model.
+// Bouncing a part to a new take of its song: rendered on the pool with its sound, score
+// dynamics and controller events into an M4A in the temporary folder, then filed as an
+// imported take. One bounce at a time; cancelling stops the render before its next block
+// and leaves nothing behind. A companion of the parts model.
 
-#include <QString>
-
-#include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "core/model/InstrumentPart.h"
 #include "core/model/UUID.h"
@@ -21,22 +19,19 @@ struct SongNode;
 
 class PartBounce {
   public:
-    explicit PartBounce(PartsModel& parts);
+    explicit PartBounce(PartsModel& parts) : parts_(parts) {}
+    // Stops a render under way; its outcome is then dropped.
     ~PartBounce();
 
     const std::optional<UUID>& bouncing() const;
     // Returns at once; the outcome is a new take or errorMessage.
     void bounce(const InstrumentPart& part, const SongNode& song);
-    // The render stops before its next block; nothing is filed or shown.
+    // Nothing is filed or shown.
     void cancel();
-    // Where the rendered file waits until it is filed; the system's temporary folder
-    // unless set.
-    std::filesystem::path temporaryFolder;
 
   private:
-    struct Job;
     PartsModel& parts_;
-    std::shared_ptr<Job> job_;
+    std::shared_ptr<std::stop_source> running_;
 };
 
 }  // namespace cadrillo

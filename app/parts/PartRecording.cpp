@@ -20,7 +20,7 @@ namespace cadrillo {
 
 namespace {
 
-QString quoted(const std::string& title) {
+QString inQuotes(const std::string& title) {
     return QStringLiteral("\u201C") + QString::fromStdString(title) + QStringLiteral("\u201D");
 }
 
@@ -70,7 +70,7 @@ void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNo
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     if (!PartsModel::partOnDisk(part, song) || !parts_.notes(part, song)) {
-        parts_.setErrorMessage(quoted(part.title) +
+        parts_.setErrorMessage(inQuotes(part.title) +
                                QStringLiteral(" can't be recorded into: its MIDI file isn't here "
                                               "or couldn't be read, and it's kept as it is."));
         return;

@@ -1,6 +1,7 @@
 #include "app/parts/PartsModel.h"
 
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -78,11 +79,12 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
 }
 
 PartsModel::~PartsModel() {
-    // The timed work of the companions holds this model; it ends first.
+    // The timed and pooled work of the companions holds this model; it ends first.
     bounce_.reset();
     withTake_.reset();
     recording_.reset();
     player_.reset();
+    model_.pool().waitForDone();
 }
 
 void PartsModel::setErrorMessage(std::optional<QString> message) {

@@ -40,6 +40,7 @@ class LibrarySelection;
 class SongRecords;
 class MetronomeModel;
 class TakesModel;
+class NowPlayingModel;
 class PartsPlayer;
 class PartRecording;
 class PartRecords;
@@ -97,8 +98,10 @@ class PartsModel : public QObject {
     PartsWithTake& withTake() const { return *withTake_; }
     PartBounce& bounces() const { return *bounce_; }
 
-    // Set by the application once the takes model exists; never keeps it alive.
+    // Set by the application once the takes model and the song player exist; never
+    // keep them alive.
     QPointer<TakesModel> takes;
+    QPointer<NowPlayingModel> nowPlaying;
     // The sidebar's selection, which leaves a deleted part for its song; set by the
     // application, which keeps it longer than this model.
     LibrarySelection* sidebar = nullptr;
