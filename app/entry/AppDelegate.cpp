@@ -59,6 +59,8 @@ StemSplitModel& AppDelegate::stems() {
 PartsModel& AppDelegate::parts() {
     if (!parts_) {
         parts_ = new PartsModel(models_->model, models_->records, *metronome_, this);
+        parts_->sidebar = &models_->selection;
+        parts_->nowPlaying = &nowPlaying();
         linkParts(takes(), *parts_);
     }
     return *parts_;
