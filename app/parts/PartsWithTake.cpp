@@ -125,10 +125,10 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
                 0.0, PartLink::time(at, *beats, firstBar, meter.beats, perBeat).value() - leadIn);
             runInBackground(
                 parts_.model().pool(), &parts_, TaskPriority::userInitiated,
-                [events, key, file, id = part.id, preset = part.preset(),
-                 sounds = parts_.sounds()] {
+                [events, key, file, id = part.id, preset = part.preset(), sounds = parts_.sounds(),
+                 stop = stop_.get_token()] {
                     return PartRender::renderWithTake(events, preset, key, id,
-                                                      lengthOf(file, events), sounds);
+                                                      lengthOf(file, events), sounds, stop);
                 },
                 [this, title = part.title, toPlay, song,
                  start](Outcome<std::filesystem::path> made) {
