@@ -59,6 +59,8 @@ StemSplitModel& AppDelegate::stems() {
 PartsModel& AppDelegate::parts() {
     if (!parts_) {
         parts_ = new PartsModel(models_->model, models_->records, *metronome_, this);
+        parts_->sidebar = &models_->selection;
+        parts_->nowPlaying = &nowPlaying();
         linkParts(takes(), *parts_);
     }
     return *parts_;
@@ -113,7 +115,7 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
     takes.parts = &parts;
     takes.onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](
                               const Take& take, const SongNode& song, std::int64_t shift) {
-        if (weak) weak->barOneMoved(take, song, shift);
+        if (weak) weak->followBarOne(take, song, shift);
     };
 }
 

@@ -7,43 +7,146 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "app/parts/InstrumentEngine.h"
 #include "app/parts/MIDIImportQuestion.h"
+#include "app/parts/PartSettings.h"
+#include "app/parts/PartState.h"
+#include "core/editing/EditHistory.h"
+#include "core/editing/NoteCapture.h"
+#include "core/editing/NoteClip.h"
+#include "core/editing/NoteRepeat.h"
+#include "core/model/ControllerEvent.h"
+#include "core/model/GateTime.h"
 #include "core/model/InstrumentPart.h"
+#include "core/model/PartExpression.h"
+#include "core/model/PartNote.h"
+#include "core/model/QuantizeSettings.h"
 #include "core/model/Tempo.h"
 #include "core/model/UUID.h"
+#include "core/score/ScoreSettings.h"
 
 namespace cadrillo {
 
+class AppClock;
 class AppModel;
+class Library;
+class LibrarySelection;
 class SongRecords;
 class MetronomeModel;
 class TakesModel;
+class NowPlayingModel;
+class PartsPlayer;
+class PartRecording;
+class PartRecords;
+class PartScores;
+class PartsWithTake;
+class PartBounce;
 struct SongMeta;
 struct SongNode;
 struct Take;
 
-// Every instrument part of a song while the application runs. Made on first use and kept
-// for the life of the process.
+// Every instrument part of the songs while the application runs: the notes and controller
+// events read from each part's files, the state last written, the undo history, and the
+// one path by which every change of a part's notes, controller events, score marks or
+// texts is written, taken into the caches, made audible and recorded for undo. Made on
+// first use and kept for the life of the process; main thread only.
+//
+// Its settings, playback, recording, record changes, score settings, playing with a take
+// and bouncing are companions made with it (settings(), player(), ...), sharing its state.
 class PartsModel : public QObject {
     Q_OBJECT
 
   public:
+    // What plays: a song's parts, one part, or a tab part, each by id.
+    struct Playing {
+        enum class Kind { song, part, tab };
+        Kind kind = Kind::song;
+        UUID id;
+
+        static Playing song(UUID id) { return {Kind::song, id}; }
+        static Playing part(UUID id) { return {Kind::part, id}; }
+        static Playing tab(UUID id) { return {Kind::tab, id}; }
+        friend bool operator==(const Playing&, const Playing&) = default;
+    };
+
+    using History = EditHistory<PartState>;
+    static constexpr std::int64_t historyLimit = 200;
+
+    // Sounds through the shared sound loader unless given (tests give their own).
     PartsModel(AppModel& model, SongRecords& records, MetronomeModel& metronome,
                QObject* parent = nullptr);
+    PartsModel(AppModel& model, SongRecords& records, MetronomeModel& metronome,
+               InstrumentEngine::Sounds sounds, QObject* parent = nullptr);
+    ~PartsModel() override;
 
     AppModel& model() const { return model_; }
     MetronomeModel& metronome() const { return metronome_; }
 
-    // Set by the application once the takes model exists; never keeps it alive.
-    QPointer<TakesModel> takes;
+    PartSettings& settings() const { return *settings_; }
+    PartsPlayer& player() const { return *player_; }
+    PartRecording& recording() const { return *recording_; }
+    PartRecords& records() const { return *records_; }
+    PartScores& scores() const { return *scores_; }
+    PartsWithTake& withTake() const { return *withTake_; }
+    PartBounce& bounces() const { return *bounce_; }
 
-    // The take's bar one moved by `shift`: the song's parts made from that take follow
-    // it. Nothing for a shift of 0.
-    void barOneMoved(const Take& take, const SongNode& song, std::int64_t shift);
+    // Set by the application once the takes model and the song player exist; never
+    // keep them alive.
+    QPointer<TakesModel> takes;
+    QPointer<NowPlayingModel> nowPlaying;
+    // The sidebar's selection, which leaves a deleted part for its song; set by the
+    // application, which keeps it longer than this model.
+    LibrarySelection* sidebar = nullptr;
+
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> message);
+    const std::optional<Playing>& playing() const { return playing_; }
+    QuarterNotes currentOrigin() const { return currentOrigin_; }
+
+    // ---- Caches of the stored files ----
+
+    // The part's notes as last read or written; none when they cannot be read (kept so).
+    std::optional<std::vector<PartNote>> notes(const InstrumentPart& part, const SongNode& song);
+    std::vector<ControllerEvent> controllers(const InstrumentPart& part, const SongNode& song);
+    std::vector<PartNote> unmutedNotes(const InstrumentPart& part, const SongNode& song);
+    // Drops what was read from the files; histories, selections and cursors stay.
+    void clearCaches();
+
+    // ---- The commits, each one undo step ----
+
+    void applyEdit(const std::vector<PartNote>& notes, const std::set<std::int64_t>& selection,
+                   const std::string& name, const InstrumentPart& part, const SongNode& song,
+                   const std::optional<ScoreMarks>& marks = std::nullopt);
+    void applyScoreEdit(const ScoreMarks& marks, const std::string& name,
+                        const InstrumentPart& part, const SongNode& song);
+    void applyScoreTextEdit(const ScoreTexts& texts, const std::string& name,
+                            const InstrumentPart& part, const SongNode& song);
+    void applyControllerEdit(const std::vector<ControllerEvent>& controllers,
+                             const std::optional<std::vector<PartNote>>& notes,
+                             const std::string& name, const InstrumentPart& part,
+                             const SongNode& song);
+
+    // ---- History ----
+
+    const History* history(const UUID& partID) const;
+    bool canUndo(const InstrumentPart& part, const SongNode& song);
+    bool canRedo(const InstrumentPart& part, const SongNode& song);
+    // Whether the part's files changed since the model last wrote them.
+    bool hasUnsavedChanges(const InstrumentPart& part, const SongNode& song);
+    void undo(const InstrumentPart& part, const SongNode& song);
+    void redo(const InstrumentPart& part, const SongNode& song);
+    void goToHistoryEntry(const InstrumentPart& part, const SongNode& song, std::int64_t position);
+
+    // The take's bar one moved by `shift` beats: the song's parts made from that take
+    // follow it. Nothing for a shift of 0.
+    void followBarOne(const Take& take, const SongNode& song, std::int64_t shift);
     // The song's parts, in its order, made from the take or from one of its stems.
     std::vector<InstrumentPart> linkedParts(const Take& take, const SongNode& song) const;
 
@@ -58,8 +161,6 @@ class PartsModel : public QObject {
     const std::deque<std::pair<std::filesystem::path, UUID>>& midiImportQueue() const {
         return midiImportQueue_;
     }
-    const std::optional<QString>& errorMessage() const { return errorMessage_; }
-    void setErrorMessage(std::optional<QString> message);
     // Where the private copies of imported files go; the system's temporary folder
     // unless set.
     std::filesystem::path temporaryFolder;
@@ -79,18 +180,107 @@ class PartsModel : public QObject {
     static MeterBPM offeredTempo(const MIDIFile& file, const SongMeta& song);
 
   signals:
+    // Any observed state changed: caches, histories, settings, what plays or records.
+    void changed();
     void midiImportQuestionChanged();
     void errorMessageChanged();
-    // The parts of the song made from the take must be derived again for the shift.
+    // The parts of the song made from the take were moved with its bar one.
     void partsOfTakeMoved(UUID takeID, UUID songID, std::int64_t shift);
 
   private:
+    friend class PartSettings;
+    friend class PartsPlayer;
+    friend class PartRecording;
+    friend class PartRecords;
+    friend class PartScores;
+    friend class PartsWithTake;
+    friend class PartBounce;
+
+    InstrumentEngine& instruments() const { return *instruments_; }
+    const InstrumentEngine::Sounds& sounds() const { return sounds_; }
+    // ---- Steps of the commits, shared with the companions ----
+
+    // Drops a history that no longer matches the part's stored files.
+    void forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
+                                const std::vector<PartNote>& notes);
+    // Writes the notes and confirms them as the last saved state; false when they were
+    // not written.
+    bool storeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
+                    const SongNode& song);
+    void writeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
+                    const SongNode& song);
+    // Writes a whole state; false when it was not written.
+    bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
+
+    // The cache's entry, else what `read` gives through the library (nothing without one
+    // or when it throws), kept.
+    template <class Map, class Read>
+    typename Map::mapped_type cached(Map& cache, const UUID& partID, Read read);
+    // The part as the song has it on disk, by id.
+    static std::optional<InstrumentPart> partOnDisk(const InstrumentPart& part,
+                                                    const SongNode& song);
+    // The notes on the tick grid, ordered.
+    static std::vector<PartNote> roundedSorted(const std::vector<PartNote>& notes);
+    // Notes, controller events and the sorted score marks and texts as they are now.
+    PartState currentState(const InstrumentPart& part, const SongNode& song,
+                           const std::vector<PartNote>& notes);
+    ScoreMarks currentMarks(const InstrumentPart& part, const SongNode& song);
+    void record(const UUID& partID, const std::string& name, PartState before, PartState after);
+    // Undo, redo and jumps: the state the history gives is written back.
+    template <class Move>
+    void restore(const InstrumentPart& part, const SongNode& song, Move move);
+    // The part's MIDI file as another writer left it since the model read it, kept
+    // among the parts folder's saved versions before the model writes over it.
+    void keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
+    // The library failed: the error shown, the library read again.
+    void reportAndReload(const std::exception& error);
+    void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
+    void notify() { emit changed(); }
+
     AppModel& model_;
-    SongRecords& records_;
+    SongRecords& songRecords_;
     MetronomeModel& metronome_;
+    InstrumentEngine::Sounds sounds_;
+    std::unique_ptr<InstrumentEngine> instruments_;
+
+    std::optional<Playing> playing_;
+    std::optional<UUID> recordingPartID_;
+    bool isCountingIn_ = false;
+    std::optional<QString> errorMessage_;
+    std::map<UUID, std::optional<std::vector<PartNote>>> cache_;
+    std::map<UUID, ScoreSettings> scoreSettingsCache_;
+    std::set<UUID> scoreSettingsUnreadable_;
+    std::map<UUID, History> histories_;
+    std::map<UUID, std::vector<ControllerEvent>> controllerCache_;
+    std::map<UUID, PartState> lastSaved_;
+    std::map<UUID, std::set<std::int64_t>> selections_;
+    std::map<UUID, double> cursors_;
+    std::map<UUID, PartNote> defaultNotes_;
+    std::map<UUID, PartSettings::Timing> timings_;
+    std::map<UUID, std::optional<PartExpression>> expressions_;
+    std::optional<NoteClip> clipboard_;
+    std::optional<UUID> preparingWithTake_;
+    std::optional<UUID> bouncing_;
+    bool noteRepeatOn_ = false;
+    NoteRepeat noteRepeat_;
+    std::optional<NoteRepeat> recordingRepeat_;
+    std::optional<NoteCapture> capture_;
+    std::optional<UUID> recordingSongID_;
+    bool clickStartedForRecording_ = false;
+    bool clickStartedForCountIn_ = false;
+    bool playingAsClick_ = false;
+    QuarterNotes currentOrigin_ = 0;
+
     std::optional<MIDIImportQuestion> midiImportQuestion_;
     std::deque<std::pair<std::filesystem::path, UUID>> midiImportQueue_;
-    std::optional<QString> errorMessage_;
+
+    std::unique_ptr<PartScores> scores_;
+    std::unique_ptr<PartSettings> settings_;
+    std::unique_ptr<PartsPlayer> player_;
+    std::unique_ptr<PartRecording> recording_;
+    std::unique_ptr<PartRecords> records_;
+    std::unique_ptr<PartsWithTake> withTake_;
+    std::unique_ptr<PartBounce> bounce_;
 };
 
 }  // namespace cadrillo

@@ -94,6 +94,11 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
                        [&models] { return models.model.errorMessage(); },
                        [&models] { models.model.setErrorMessage(std::nullopt); }});
     connect(&models.model, &AppModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
+    // What the parts model read from the files goes with every refresh of the library,
+    // once the work that refreshed it is done.
+    if (environment_.parts)
+        connect(&models.model, &AppModel::loaded, environment_.parts, &PartsModel::clearCaches,
+                Qt::QueuedConnection);
 
     for (const auto signal :
          {&LibraryOpening::isStartingChanged, &LibraryOpening::launchHoldChanged,

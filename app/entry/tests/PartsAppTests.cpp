@@ -1,0 +1,62 @@
+// The parts model in the application main() builds: its links to the takes model, the
+// song player and the sidebar, and the library window dropping what it read from the files
+// at each refresh, so a part changed by another program is read again and its history goes.
+
+#include "app/audio/TakesModel.h"
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/parts/PartRecords.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/shell/MainWindow.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/SongNode.h"
+#include "core/library/SongParts.h"
+
+using namespace cadrillo;
+
+namespace {
+
+using PartsApp = testsupport::LibraryWindowAppTest;
+
+TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    SongParts songParts(library);
+    const InstrumentPart keys = songParts.createPart("Keys", InstrumentPreset::grandPiano, folder);
+    songParts.savePartNotes({PartNote(60, 0, 1, 90)}, std::nullopt, keys, folder);
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    CadrillworkApp& app = *made;
+    AppDelegate& delegate = app.delegate();
+    LibraryModels& models = delegate.models();
+    await(models.opening.open(dir / "Lib", false));
+    MainWindow& window = app.mainWindow();
+    window.show();
+    pump();
+
+    PartsModel& parts = delegate.parts();
+    EXPECT_EQ(parts.takes, &delegate.takes());
+    EXPECT_EQ(parts.nowPlaying, &delegate.nowPlaying());
+    EXPECT_EQ(parts.sidebar, &models.selection);
+    const UUID songID = library.readSongMeta(folder).meta.id;
+    const auto song = [&] { return *models.model.snapshot().song(songID); };
+
+    parts.applyEdit({PartNote(62, 0, 1, 90)}, {}, "Transpose", keys, song());
+    pump();
+    EXPECT_TRUE(parts.canUndo(keys, song())) << "its own write is no outside change";
+
+    songParts.savePartNotes({PartNote(64, 0, 1, 90)}, std::nullopt, keys, folder);
+    models.model.reloadNow();
+    pump();
+    EXPECT_EQ(parts.notes(keys, song()), std::vector{PartNote(64, 0, 1, 90)});
+    EXPECT_FALSE(parts.canUndo(keys, song()));
+
+    models.selection.setSelection(SidebarItem::part(songID, keys.id));
+    parts.records().deletePart(keys.id, song());
+    pump();
+    EXPECT_EQ(models.selection.selection(), SidebarItem::song(songID));
+}
+
+}  // namespace

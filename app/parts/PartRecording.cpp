@@ -1,0 +1,353 @@
+#include "app/parts/PartRecording.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/audio/MetronomeModel.h"
+#include "app/library/AppModel.h"
+#include "app/library/SongRecords.h"
+#include "app/parts/PartSettings.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
+#include "core/editing/Expression.h"
+#include "core/editing/NoteEdit.h"
+#include "core/editing/NoteTiming.h"
+#include "core/editing/Quantize.h"
+#include "core/library/SongNode.h"
+#include "core/library/SongParts.h"
+
+namespace cadrillo {
+
+namespace {
+
+QString inQuotes(const std::string& title) {
+    return QStringLiteral("\u201C") + QString::fromStdString(title) + QStringLiteral("\u201D");
+}
+
+AppClock::Duration inClock(double seconds) {
+    return std::chrono::duration_cast<AppClock::Duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+PartRecording::~PartRecording() {
+    if (waitTask_) waitTask_->cancel();
+    for (auto& [pitch, task] : repeaters_)
+        task->cancel();
+}
+
+const std::optional<UUID>& PartRecording::recordingPartID() const {
+    return parts_.recordingPartID_;
+}
+
+bool PartRecording::isCountingIn() const {
+    return parts_.isCountingIn_;
+}
+
+HostTime PartRecording::now() const {
+    return HostTime(static_cast<std::uint64_t>(parts_.model().clock()->now().count()));
+}
+
+void PartRecording::after(Task& task, double seconds, std::function<void()> fire) {
+    task.timer = parts_.model().clock()->singleShot(inClock(std::max(seconds, 0.0)), &parts_,
+                                                    std::move(fire));
+}
+
+double PartRecording::quartersPerSecond() const {
+    const MetronomeSettings& settings = parts_.metronome().settings();
+    return static_cast<double>(settings.bpm.value()) / 60.0 *
+           quartersPerBeat(settings.timeSignature);
+}
+
+void PartRecording::keyboardMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    const std::uint8_t message[] = {status, static_cast<std::uint8_t>(data1 & 0x7F),
+                                    static_cast<std::uint8_t>(data2 & 0x7F)};
+    parts_.instruments().keyboard().sendNow(message, 3);
+}
+
+void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNode& givenSong) {
+    if (parts_.recordingPartID_) return;
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    if (!PartsModel::partOnDisk(part, song) || !parts_.notes(part, song)) {
+        parts_.setErrorMessage(inQuotes(part.title) +
+                               QStringLiteral(" can't be recorded into: its MIDI file isn't here "
+                                              "or couldn't be read, and it's kept as it is."));
+        return;
+    }
+    PartsPlayer& player = parts_.player();
+    player.stop();
+    player.matchClickToSong(song);
+    MetronomeModel& metronome = parts_.metronome();
+    const MetronomeSettings settings = metronome.settings();
+    const std::vector<InstrumentEngine::Entry> schedule =
+        player.playbackSchedule(song, std::nullopt, part.id);
+    const bool clickPlayed = metronome.isPlaying();
+    parts_.clickStartedForRecording_ = !clickPlayed;
+    metronome.engine().signal()->downbeatHostTime.store(0, std::memory_order_relaxed);
+    try {
+        metronome.startClick(settings.countInBars);
+        metronome.start(0);
+        if (!clickPlayed) {
+            const QuarterNotes origin = PartsPlayer::barLength(settings.timeSignature) *
+                                        static_cast<double>(settings.countInBars);
+            parts_.instruments().setSchedule(schedule, std::nullopt, origin);
+            parts_.currentOrigin_ = origin;
+        }
+    } catch (const std::exception& error) {
+        // A click this start began does not keep counting in for nothing.
+        if (metronome.partsPlaying()) metronome.stopParts();
+        if (!clickPlayed && metronome.isPlaying()) metronome.stop();
+        parts_.setErrorMessage(
+            QString::fromUtf8(startFailurePrefix.data(),
+                              static_cast<qsizetype>(startFailurePrefix.size())) +
+            QString::fromStdString(error.what()));
+        return;
+    }
+    // The keyboard's sampler takes the part's sound now, not at the first key; a key
+    // with velocity 0 loads it without sounding.
+    InstrumentEngine& instruments = parts_.instruments();
+    if (instruments.keyboardPreset() != part.preset()) {
+        try {
+            instruments.keyboardNoteOn(0, 0, part.preset());
+        } catch (const std::exception& error) {
+            parts_.setErrorMessage(QString::fromStdString(error.what()));
+        }
+    }
+    parts_.recordingRepeat_ =
+        parts_.noteRepeatOn_ ? std::optional(parts_.noteRepeat_) : std::nullopt;
+    parts_.recordingPartID_ = part.id;
+    parts_.recordingSongID_ = song.id();
+    parts_.isCountingIn_ = settings.countInBars > 0;
+    parts_.playing_ = PartsModel::Playing::song(song.id());
+    parts_.notify();
+    if (waitTask_) waitTask_->cancel();
+    waitTask_ = std::make_shared<Task>();
+    waitForDownbeat(waitTask_, clickPlayed, schedule, quartersPerSecond(),
+                    metronome.engine().engine().outputLatency().value());
+}
+
+void PartRecording::waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed,
+                                    std::vector<InstrumentEngine::Entry> schedule,
+                                    double quartersPerSecond, double latency) {
+    if (task->cancelled) return;
+    const auto& signal = parts_.metronome().engine().signal();
+    const HostTime downbeat = signal->downbeat();
+    if (downbeat.value() == 0) {
+        task->timer = parts_.model().clock()->singleShot(
+            downbeatPoll, &parts_,
+            [this, weak = std::weak_ptr(task), clickPlayed, schedule = std::move(schedule),
+             quartersPerSecond, latency]() mutable {
+                if (const auto task = weak.lock())
+                    waitForDownbeat(task, clickPlayed, std::move(schedule), quartersPerSecond,
+                                    latency);
+            });
+        return;
+    }
+    if (clickPlayed) {
+        const QuarterNotes origin = signal->downbeatQuarter();
+        try {
+            parts_.instruments().setSchedule(schedule, std::nullopt, origin);
+            parts_.currentOrigin_ = origin;
+        } catch (const std::exception& error) {
+            parts_.setErrorMessage(QString::fromStdString(error.what()));
+        }
+    }
+    parts_.capture_ = NoteCapture(downbeat, quartersPerSecond, latency, hostTicksPerSecond);
+    const double wait =
+        (static_cast<double>(downbeat.value()) - static_cast<double>(now().value())) /
+        hostTicksPerSecond;
+    after(*task, wait, [this] {
+        if (!parts_.isCountingIn_) return;
+        parts_.isCountingIn_ = false;
+        parts_.notify();
+    });
+}
+
+void PartRecording::keyDown(std::uint8_t pitch, std::uint8_t velocity, const InstrumentPart& part,
+                            bool input) {
+    const HostTime t = now();
+    const bool recorded = parts_.recordingPartID_ == part.id;
+    auto& capture = parts_.capture_;
+    if (recorded && parts_.recordingRepeat_ && capture) {
+        capture->noteOn(pitch, velocity, t);
+        if (const auto running = repeaters_.find(pitch); running != repeaters_.end()) {
+            running->second->cancel();
+            repeaters_.erase(running);
+        }
+        const NoteRepeat& settings = *parts_.recordingRepeat_;
+        auto repeat = std::make_shared<Repeat>();
+        repeat->step = step(settings.rate);
+        repeat->quartersPerSecond = capture->quartersPerSecond;
+        repeat->latency = capture->latency;
+        repeat->pitch = pitch;
+        repeat->velocity = static_cast<std::uint8_t>(
+            std::clamp<std::int64_t>(settings.velocity.value_or(velocity), 1, 127));
+        repeat->preset = part.preset();
+        repeat->gate = std::clamp(settings.gate, 0.1, 1.0);
+        repeat->n = std::llround(capture->position(t) / repeat->step);
+        auto task = std::make_shared<Task>();
+        repeaters_[pitch] = task;
+        repeatStep(task, repeat);
+        return;
+    }
+    try {
+        parts_.instruments().keyboardNoteOn(pitch, velocity, part.preset());
+    } catch (const std::exception& error) {
+        parts_.setErrorMessage(QString::fromStdString(error.what()));
+    }
+    if (recorded) {
+        if (capture) capture->noteOn(pitch, velocity, t);
+        return;
+    }
+    // Step input and the score's writing mode take input keys in their own issue.
+    static_cast<void>(input);
+}
+
+void PartRecording::repeatStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat) {
+    if (task->cancelled || !parts_.capture_) return;
+    const QuarterNotes due = repeat->step * static_cast<double>(repeat->n);
+    const double wait =
+        (due - parts_.capture_->position(now())).value() / repeat->quartersPerSecond -
+        repeat->latency;
+    if (wait > 0)
+        after(*task, wait, [this, weak = std::weak_ptr(task), repeat] {
+            if (auto task = weak.lock()) soundStep(task, repeat);
+        });
+    else
+        soundStep(task, repeat);
+}
+
+void PartRecording::soundStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat) {
+    if (task->cancelled) return;
+    try {
+        parts_.instruments().keyboardNoteOn(repeat->pitch, repeat->velocity, repeat->preset);
+    } catch (const std::exception&) {
+        // This step stays silent; the next one tries again.
+    }
+    after(*task, repeat->gate * repeat->step.value() / repeat->quartersPerSecond,
+          [this, weak = std::weak_ptr(task), repeat] {
+              const auto task = weak.lock();
+              if (!task) return;
+              keyboardMessage(0x80, repeat->pitch, 0);
+              ++repeat->n;
+              repeatStep(task, repeat);
+          });
+}
+
+void PartRecording::keyUp(std::uint8_t pitch) {
+    const HostTime t = now();
+    if (const auto running = repeaters_.find(pitch); running != repeaters_.end()) {
+        running->second->cancel();
+        repeaters_.erase(running);
+    }
+    keyboardMessage(0x80, pitch, 0);
+    if (parts_.capture_) parts_.capture_->noteOff(pitch, t);
+}
+
+void PartRecording::sustainPedal(bool down) {
+    if (parts_.capture_) parts_.capture_->sustainPedal(down, now());
+}
+
+void PartRecording::finishRecording() {
+    if (!parts_.recordingPartID_) return;
+    const UUID partID = *parts_.recordingPartID_;
+    const std::optional<UUID> songID = parts_.recordingSongID_;
+    if (waitTask_) waitTask_->cancel();
+    waitTask_.reset();
+    const HostTime t = now();
+    for (auto& [pitch, task] : repeaters_) {
+        task->cancel();
+        keyboardMessage(0x80, pitch, 0);
+    }
+    repeaters_.clear();
+
+    std::vector<PartNote> played;
+    const std::optional<NoteCapture> capture = parts_.capture_;
+    if (capture) played = capture->notes(t);
+    if (parts_.recordingRepeat_ && capture) {
+        played.clear();
+        for (const PartNote& key : capture->rawNotes(t))
+            for (const PartNote& note :
+                 NoteRepeat::repeatedNotes(key.pitch, key.velocity, *parts_.recordingRepeat_,
+                                           key.start, key.start + key.length))
+                if (note.start >= 0) played.push_back(note);
+        std::stable_sort(played.begin(), played.end(), [](const PartNote& a, const PartNote& b) {
+            return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
+        });
+    }
+    parts_.recordingRepeat_.reset();
+    parts_.capture_.reset();
+    keyboardMessage(0xB0, 64, 0);
+    parts_.recordingPartID_.reset();
+    parts_.recordingSongID_.reset();
+    parts_.isCountingIn_ = false;
+    parts_.notify();
+    parts_.player().stop();
+    if (parts_.clickStartedForRecording_) {
+        parts_.metronome().stop();
+        parts_.clickStartedForRecording_ = false;
+    }
+    if (played.empty() || !songID) return;
+
+    const SongNode* found = parts_.model().snapshot().song(*songID);
+    if (!found) return;
+    const SongNode song = *found;
+    const auto record = std::find_if(song.meta.parts.begin(), song.meta.parts.end(),
+                                     [&](const InstrumentPart& p) { return p.id == partID; });
+    if (record == song.meta.parts.end()) return;
+    InstrumentPart part = *record;
+
+    const QuarterNotes bar = PartsPlayer::barLength(song.meta.timeSignature);
+    QuarterNotes end = 0;
+    for (const PartNote& note : played)
+        end = std::max(end, note.start + note.length);
+    const std::int64_t bars =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(end / bar)), 1, 999);
+    const QuarterNotes length = bar * static_cast<double>(bars);
+    std::erase_if(played, [&](const PartNote& note) { return note.start >= length; });
+
+    PartSettings& settings = parts_.settings();
+    const PartSettings::Timing timing = settings.timing(part, song);
+    if (timing.quantize) {
+        NoteSelection all;
+        for (std::size_t i = 0; i < played.size(); ++i)
+            all.insert(static_cast<std::int64_t>(i));
+        played = cadrillo::apply(*timing.quantize, played, all, length).notes;
+    }
+    if (timing.gate) played = cadrillo::apply(timing.gate, played, length).notes;
+    if (const auto expression = settings.expression(part, song))
+        played = cadrillo::apply(*expression, played).notes;
+
+    std::optional<std::vector<ControllerEvent>> events;
+    if (capture) {
+        const std::vector<ControllerEvent> pedal = capture->pedalEvents(t, length);
+        if (!pedal.empty()) {
+            events.emplace();
+            for (const ControllerEvent& e : parts_.controllers(part, song))
+                if (!(e.kind == ControllerKind::cc(64))) events->push_back(e);
+            events->insert(events->end(), pedal.begin(), pedal.end());
+        }
+    }
+    AppModel& model = parts_.model();
+    if (model.library()) {
+        parts_.songRecords_.changeSong(song.id(), [&](SongMeta& meta) {
+            for (InstrumentPart& p : meta.parts)
+                if (p.id == partID) p.bars = bars;
+        });
+        part.bars = bars;
+        try {
+            Library library = *model.library();
+            SongParts(library).savePartNotes(played, events, part, song.url);
+        } catch (const std::exception& error) {
+            model.reportError(error);
+        }
+        model.reloadNow();
+    }
+    if (events) parts_.controllerCache_[partID] = *events;
+    parts_.cache_[partID] = PartsModel::roundedSorted(played);
+    parts_.selections_.erase(partID);
+    parts_.notify();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,84 @@
+#pragma once
+
+// Recording played keys into a part against the click: a count-in, the song's other parts
+// from the downbeat, every key sounded on the keyboard's sampler and captured against the
+// downbeat (less the output latency), note repeat of held keys on the grid, and at the end
+// the part's new notes, length, timing and expression written without undo. The waits run
+// on the model's clock, whose time also stamps the keys. A companion of the parts model.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/base/AppClock.h"
+#include "app/parts/InstrumentEngine.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/TimeUnits.h"
+
+namespace cadrillo {
+
+class PartsModel;
+struct SongNode;
+
+class PartRecording {
+  public:
+    static constexpr std::string_view startFailurePrefix = "Recording couldn't start: ";
+    static constexpr auto downbeatPoll = std::chrono::milliseconds(5);
+
+    explicit PartRecording(PartsModel& parts) : parts_(parts) {}
+    ~PartRecording();
+
+    const std::optional<UUID>& recordingPartID() const;
+    bool isCountingIn() const;
+
+    void startRecording(const InstrumentPart& part, const SongNode& song);
+    void finishRecording();
+    // `input`: from the part editor's own keyboards rather than a preview.
+    void keyDown(std::uint8_t pitch, std::uint8_t velocity, const InstrumentPart& part, bool input);
+    void keyUp(std::uint8_t pitch);
+    void sustainPedal(bool down);
+
+  private:
+    // A chain of waits on the clock, cancelled as a whole.
+    struct Task {
+        bool cancelled = false;
+        std::shared_ptr<AppClock::Timer> timer;
+        void cancel() {
+            cancelled = true;
+            if (timer) timer->cancel();
+        }
+    };
+    struct Repeat {
+        QuarterNotes step;
+        double quartersPerSecond = 2;
+        double latency = 0;
+        std::uint8_t pitch = 0;
+        std::uint8_t velocity = 100;
+        InstrumentPreset preset = InstrumentPreset::grandPiano;
+        double gate = 0.5;
+        std::int64_t n = 0;
+    };
+
+    HostTime now() const;
+    void after(Task& task, double seconds, std::function<void()> fire);
+    void waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed,
+                         std::vector<InstrumentEngine::Entry> schedule, double quartersPerSecond,
+                         double latency);
+    void repeatStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat);
+    void soundStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat);
+    void keyboardMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    double quartersPerSecond() const;
+
+    PartsModel& parts_;
+    std::shared_ptr<Task> waitTask_;
+    std::map<std::uint8_t, std::shared_ptr<Task>> repeaters_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,42 @@
+#pragma once
+
+// Changes of a part's record in its song (title, preset, bars, first bar), written at once
+// through the song's locked record path without undo, with the part's MIDI file written
+// again to follow the record and playback restarted when what sounds changed; deleting a
+// part; and replacing its notes wholesale. A companion of the parts model.
+
+#include <functional>
+#include <vector>
+
+#include "core/model/ControllerEvent.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/PartNote.h"
+
+namespace cadrillo {
+
+class PartsModel;
+struct SongNode;
+
+class PartRecords {
+  public:
+    explicit PartRecords(PartsModel& parts) : parts_(parts) {}
+
+    void updatePart(const InstrumentPart& part, const SongNode& song,
+                    const std::function<void(InstrumentPart&)>& change);
+    void rename(const InstrumentPart& part, const SongNode& song, const std::string& title);
+    void setPreset(const InstrumentPart& part, const SongNode& song, InstrumentPreset preset);
+    void setBars(const InstrumentPart& part, const SongNode& song, std::int64_t bars);
+    // For a part made from a take: its bar 1 at the song's `firstBar`, at least `bars` long.
+    void moveFirstBar(const InstrumentPart& part, const SongNode& song, std::int64_t firstBar,
+                      std::int64_t bars);
+    void deletePart(const UUID& partID, const SongNode& song);
+    // Saves the notes and events as the part's and forgets its undo history.
+    void replaceNotes(const std::vector<PartNote>& notes,
+                      const std::vector<ControllerEvent>& controllers, const InstrumentPart& part,
+                      const SongNode& song);
+
+  private:
+    PartsModel& parts_;
+};
+
+}  // namespace cadrillo

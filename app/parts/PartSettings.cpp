@@ -1,0 +1,216 @@
+#include "app/parts/PartSettings.h"
+
+#include "app/library/AppModel.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
+#include "core/editing/Expression.h"
+#include "core/editing/NoteTiming.h"
+#include "core/editing/Quantize.h"
+#include "core/library/SongNode.h"
+#include "core/library/SongParts.h"
+
+namespace cadrillo {
+
+namespace {
+
+// The pencil's note when neither the cache nor the sidecar has one.
+PartNote standardNote() {
+    return PartNote(60, 0, 0.25, 80);
+}
+
+QuarterNotes partLength(const InstrumentPart& part, const SongNode& song) {
+    const TimeSignature& meter = song.meta.timeSignature;
+    if (meter.unit == 0) return 0;
+    return static_cast<double>(meter.beats * part.bars) * 4.0 / static_cast<double>(meter.unit);
+}
+
+std::set<std::int64_t> selectionOf(const NoteSelection& selection) {
+    return {selection.begin(), selection.end()};
+}
+
+}  // namespace
+
+std::set<std::int64_t> PartSettings::selection(const InstrumentPart& part) const {
+    const auto stored = parts_.selections_.find(part.id);
+    if (stored == parts_.selections_.end() || stored->second.empty()) return {};
+    std::int64_t count = 0;
+    if (const auto cached = parts_.cache_.find(part.id);
+        cached != parts_.cache_.end() && cached->second)
+        count = static_cast<std::int64_t>(cached->second->size());
+    std::set<std::int64_t> out;
+    for (const std::int64_t index : stored->second)
+        if (index >= 0 && index < count) out.insert(index);
+    return out;
+}
+
+void PartSettings::setSelection(const std::set<std::int64_t>& indices, const InstrumentPart& part) {
+    const auto stored = parts_.selections_.find(part.id);
+    if (stored != parts_.selections_.end() && stored->second == indices) return;
+    parts_.selections_[part.id] = indices;
+    parts_.notify();
+}
+
+void PartSettings::setCursor(const InstrumentPart& part, double position) {
+    const auto stored = parts_.cursors_.find(part.id);
+    if (stored != parts_.cursors_.end() && stored->second == position) return;
+    parts_.cursors_[part.id] = position > 0 ? position : 0;
+    parts_.notify();
+}
+
+double PartSettings::position(const InstrumentPart& part, const SongNode& song) {
+    if (const auto playing = parts_.player().playPosition(part, song)) return *playing;
+    const auto cursor = parts_.cursors_.find(part.id);
+    return cursor == parts_.cursors_.end() ? 0 : cursor->second;
+}
+
+PartExtras PartSettings::sidecar(const InstrumentPart& part, const SongNode& song) const {
+    if (!parts_.model().library()) return {};
+    Library library = *parts_.model().library();
+    return SongParts(library).readPartExtras(part, song.url);
+}
+
+void PartSettings::changeSidecar(const InstrumentPart& part, const SongNode& song,
+                                 const std::function<void(PartExtras&)>& change) {
+    AppModel& model = parts_.model();
+    if (!model.library()) return;
+    try {
+        Library library = *model.library();
+        SongParts(library).updatePartExtras(part, song.url, change);
+    } catch (const std::exception& error) {
+        model.reportError(error);
+    }
+    model.reloadNow();
+}
+
+PartNote PartSettings::defaultNote(const InstrumentPart& part, const SongNode& song) {
+    if (const auto found = parts_.defaultNotes_.find(part.id); found != parts_.defaultNotes_.end())
+        return found->second;
+    const PartNote note = sidecar(part, song).defaultNote.value_or(standardNote());
+    parts_.defaultNotes_[part.id] = note;
+    parts_.notify();
+    return note;
+}
+
+void PartSettings::setDefaultNote(const PartNote& given, const InstrumentPart& givenPart,
+                                  const SongNode& givenSong) {
+    // The snapshot the song came from goes at the first reload.
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    const PartNote current = defaultNote(part, song);
+    if (current.length == given.length && current.velocity == given.velocity) return;
+    PartNote note = given;
+    note.start = 0;
+    note.muted = false;
+    parts_.defaultNotes_[part.id] = note;
+    parts_.notify();
+    changeSidecar(part, song, [&](PartExtras& extras) { extras.defaultNote = note; });
+    // The reload dropped the cache: it holds the note just stored.
+    parts_.defaultNotes_[part.id] = note;
+}
+
+PartSettings::Timing PartSettings::timing(const InstrumentPart& part, const SongNode& song) {
+    if (const auto found = parts_.timings_.find(part.id); found != parts_.timings_.end())
+        return found->second;
+    const PartExtras extras = sidecar(part, song);
+    const Timing stored{extras.quantize, extras.gate};
+    parts_.timings_[part.id] = stored;
+    parts_.notify();
+    return stored;
+}
+
+void PartSettings::quantize(const std::optional<QuantizeSettings>& given,
+                            const InstrumentPart& givenPart, const SongNode& givenSong) {
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    const auto notes = parts_.notes(part, song);
+    if (!notes) return;
+    const std::optional<QuantizeSettings> settings =
+        given && given->grid ? given : std::optional<QuantizeSettings>();
+    const Timing now{settings, timing(part, song).gate};
+    parts_.timings_[part.id] = now;
+    parts_.notify();
+    changeSidecar(part, song, [&](PartExtras& extras) { extras.quantize = settings; });
+    parts_.timings_[part.id] = now;
+    NoteSelection all;
+    for (std::size_t i = 0; i < notes->size(); ++i)
+        all.insert(static_cast<std::int64_t>(i));
+    const NoteEdit edit =
+        cadrillo::apply(settings.value_or(QuantizeSettings{}), *notes, all, partLength(part, song));
+    parts_.applyEdit(edit.notes, {},
+                     settings ? "Quantize " + settings->grid->label() : "Quantize Off", part, song);
+}
+
+void PartSettings::applyGateTime(const std::optional<GateTime>& gate,
+                                 const InstrumentPart& givenPart, const SongNode& givenSong) {
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    const auto notes = parts_.notes(part, song);
+    if (!notes) return;
+    const Timing now{timing(part, song).quantize, gate};
+    parts_.timings_[part.id] = now;
+    parts_.notify();
+    changeSidecar(part, song, [&](PartExtras& extras) { extras.gate = gate; });
+    parts_.timings_[part.id] = now;
+    const NoteEdit edit = cadrillo::apply(gate, *notes, partLength(part, song));
+    parts_.applyEdit(edit.notes, selectionOf(edit.selection), gate ? "Gate Time" : "Gate Time Off",
+                     part, song);
+}
+
+std::optional<PartExpression> PartSettings::expression(const InstrumentPart& part,
+                                                       const SongNode& song) {
+    if (const auto found = parts_.expressions_.find(part.id); found != parts_.expressions_.end())
+        return found->second;
+    const std::optional<PartExpression> stored = sidecar(part, song).expression;
+    parts_.expressions_[part.id] = stored;
+    parts_.notify();
+    return stored;
+}
+
+void PartSettings::applyExpression(const std::optional<PartExpression>& given,
+                                   const InstrumentPart& givenPart, const SongNode& givenSong) {
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    const auto notes = parts_.notes(part, song);
+    if (!notes) return;
+    const std::optional<PartExpression> expression =
+        given && *given != PartExpression::neutral() ? given : std::nullopt;
+    parts_.expressions_[part.id] = expression;
+    parts_.notify();
+    changeSidecar(part, song, [&](PartExtras& extras) { extras.expression = expression; });
+    parts_.expressions_[part.id] = expression;
+    const NoteEdit edit = cadrillo::apply(expression, *notes);
+    parts_.applyEdit(edit.notes, selectionOf(edit.selection), "Part Velocity & Transpose", part,
+                     song);
+}
+
+const std::optional<NoteClip>& PartSettings::clipboard() const {
+    return parts_.clipboard_;
+}
+
+void PartSettings::setClipboard(std::optional<NoteClip> clip) {
+    if (clip == parts_.clipboard_) return;
+    parts_.clipboard_ = std::move(clip);
+    parts_.notify();
+}
+
+bool PartSettings::noteRepeatOn() const {
+    return parts_.noteRepeatOn_;
+}
+
+void PartSettings::setNoteRepeatOn(bool on) {
+    if (on == parts_.noteRepeatOn_) return;
+    parts_.noteRepeatOn_ = on;
+    parts_.notify();
+}
+
+const NoteRepeat& PartSettings::noteRepeat() const {
+    return parts_.noteRepeat_;
+}
+
+void PartSettings::setNoteRepeat(const NoteRepeat& repeat) {
+    if (repeat == parts_.noteRepeat_) return;
+    parts_.noteRepeat_ = repeat;
+    parts_.notify();
+}
+
+}  // namespace cadrillo

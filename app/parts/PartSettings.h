@@ -1,0 +1,74 @@
+#pragma once
+
+// The editing settings a part keeps beside its notes: selection and cursor (in memory
+// only), the pencil's note, quantize, gate time and expression (also in the part's
+// sidecar), the note clipboard of all parts and the keyboard's note repeat. Changing
+// quantize, gate time or expression rewrites the notes through the commit path under an
+// undo name. A companion of the parts model.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "core/editing/NoteClip.h"
+#include "core/editing/NoteRepeat.h"
+#include "core/model/GateTime.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/PartExpression.h"
+#include "core/model/PartExtras.h"
+#include "core/model/PartNote.h"
+#include "core/model/QuantizeSettings.h"
+
+namespace cadrillo {
+
+class PartsModel;
+struct SongNode;
+
+class PartSettings {
+  public:
+    struct Timing {
+        std::optional<QuantizeSettings> quantize;
+        std::optional<GateTime> gate;
+        friend bool operator==(const Timing&, const Timing&) = default;
+    };
+
+    explicit PartSettings(PartsModel& parts) : parts_(parts) {}
+
+    // The stored indices that name one of the cached notes.
+    std::set<std::int64_t> selection(const InstrumentPart& part) const;
+    void setSelection(const std::set<std::int64_t>& indices, const InstrumentPart& part);
+    void setCursor(const InstrumentPart& part, double position);
+    // The play position while the part plays, else its cursor.
+    double position(const InstrumentPart& part, const SongNode& song);
+
+    PartNote defaultNote(const InstrumentPart& part, const SongNode& song);
+    void setDefaultNote(const PartNote& note, const InstrumentPart& part, const SongNode& song);
+    Timing timing(const InstrumentPart& part, const SongNode& song);
+    void quantize(const std::optional<QuantizeSettings>& settings, const InstrumentPart& part,
+                  const SongNode& song);
+    void applyGateTime(const std::optional<GateTime>& gate, const InstrumentPart& part,
+                       const SongNode& song);
+    std::optional<PartExpression> expression(const InstrumentPart& part, const SongNode& song);
+    void applyExpression(const std::optional<PartExpression>& expression,
+                         const InstrumentPart& part, const SongNode& song);
+
+    const std::optional<NoteClip>& clipboard() const;
+    void setClipboard(std::optional<NoteClip> clip);
+    bool noteRepeatOn() const;
+    void setNoteRepeatOn(bool on);
+    const NoteRepeat& noteRepeat() const;
+    void setNoteRepeat(const NoteRepeat& repeat);
+
+  private:
+    // The sidecar changed when a library is open; a failure is shown, the library read
+    // again either way.
+    void changeSidecar(const InstrumentPart& part, const SongNode& song,
+                       const std::function<void(PartExtras&)>& change);
+    // The sidecar as stored, empty without a library.
+    PartExtras sidecar(const InstrumentPart& part, const SongNode& song) const;
+
+    PartsModel& parts_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,163 @@
+// The commit path of the parts model: writes, undo and redo over real part files, and the
+// history dropped once the files change outside the model.
+
+#include "app/parts/tests/PartsFixture.h"
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+using Commits = PartsTest;
+
+std::vector<PartNote> moved(std::vector<PartNote> notes, double by) {
+    for (PartNote& note : notes)
+        note.start += by;
+    return notes;
+}
+
+std::vector<std::string> midoOf(const std::vector<PartNote>& notes) {
+    std::vector<std::string> lines = {"960"};
+    for (const PartNote& n : notes)
+        lines.push_back(std::to_string(n.pitch) + " " +
+                        std::to_string(std::llround(n.start.value() * 960)) + " " +
+                        std::to_string(std::llround(n.length.value() * 960)) + " " +
+                        std::to_string(n.velocity));
+    return lines;
+}
+
+TEST_F(Commits, EqualRoundedNotesWriteNothingButKeepTheSelection) {
+    const auto before = stampOf(midiFile());
+    parts->applyEdit(moved(notes(), 1e-5), {1}, "Move Notes", part(), song());
+    EXPECT_EQ(stampOf(midiFile()), before);
+    EXPECT_EQ(parts->history(keys.id), nullptr);
+    EXPECT_EQ(parts->settings().selection(keys), (std::set<std::int64_t>{1}));
+}
+
+TEST_F(Commits, TwoEditsAndTwoUndosWriteTheFirstStateBack) {
+    const std::vector<PartNote> first = notes();
+    parts->applyEdit(moved(first, 1), {0}, "Move Notes", part(), song());
+    parts->applyEdit(moved(first, 2), {0}, "Move Notes", part(), song());
+    EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 2)));
+    EXPECT_TRUE(parts->canUndo(part(), song()));
+    parts->undo(part(), song());
+    EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 1)));
+    parts->undo(part(), song());
+    EXPECT_EQ(notes(), first);
+    EXPECT_EQ(midoNotes(midiFile()), midoOf(first));
+    EXPECT_FALSE(parts->canUndo(part(), song()));
+    EXPECT_TRUE(parts->canRedo(part(), song()));
+    EXPECT_TRUE(parts->settings().selection(keys).empty()) << "undo empties the selection";
+
+    parts->redo(part(), song());
+    EXPECT_EQ(notes(), moved(first, 1));
+    parts->applyEdit(moved(first, 3), {}, "Move Notes", part(), song());
+    EXPECT_FALSE(parts->canRedo(part(), song())) << "a commit drops what could be redone";
+    EXPECT_EQ(parts->history(keys.id)->entries().size(), 2u);
+}
+
+TEST_F(Commits, TheHistoryKeepsTwoHundredSteps) {
+    for (int i = 1; i <= 201; ++i)
+        parts->applyEdit(moved(startNotes(), i / 8.0), {}, "Move Notes", part(), song());
+    EXPECT_EQ(parts->history(keys.id)->entries().size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        parts->undo(part(), song());
+    EXPECT_FALSE(parts->canUndo(part(), song()));
+    EXPECT_EQ(notes(), moved(startNotes(), 1 / 8.0)) << "the oldest step went";
+}
+
+TEST_F(Commits, ATextOnlyUndoRewritesTheMIDIFileAndPutsTheTextsBack) {
+    ScoreMarks marks;
+    marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::f});
+    parts->applyScoreEdit(marks, "Dynamic", part(), song());
+    ScoreTexts texts;
+    texts.chords.push_back(ChordSymbolMark{ScoreTicks(48), "C"});
+    parts->applyScoreTextEdit(texts, "Chord Symbol", part(), song());
+    EXPECT_EQ(parts->scores().scoreSettings(part(), song()).texts, texts);
+
+    const auto before = stampOf(midiFile());
+    parts->undo(part(), song());
+    EXPECT_NE(stampOf(midiFile()), before) << "the MIDI file was written again";
+    EXPECT_EQ(midoNotes(midiFile()), midoOf(startNotes()));
+    const ScoreSettings settings = parts->scores().scoreSettings(part(), song());
+    EXPECT_EQ(settings.texts, ScoreTexts{});
+    EXPECT_EQ(settings.marks, marks) << "the marks stay as they are";
+    EXPECT_FALSE(parts->hasUnsavedChanges(part(), song()));
+}
+
+TEST_F(Commits, AnOutsideChangeDropsTheHistory) {
+    parts->applyEdit(moved(startNotes(), 1), {0, 1}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
+    parts->undo(part(), song());
+    // Another program shortens every note in place.
+    const ToolOutput out =
+        runTool({"/usr/bin/python3", "-c",
+                 "import mido, sys\n"
+                 "f = mido.MidiFile(sys.argv[1])\n"
+                 "for t in f.tracks:\n"
+                 "    for m in t:\n"
+                 "        if m.type in ('note_on', 'note_off') and m.time > 0: m.time -= 1\n"
+                 "f.save(sys.argv[1])\n",
+                 midiFile().string()});
+    ASSERT_EQ(out.status, 0);
+    reloadFromOutside();
+
+    EXPECT_TRUE(parts->hasUnsavedChanges(part(), song()));
+    EXPECT_FALSE(parts->canUndo(part(), song()));
+    EXPECT_FALSE(parts->canRedo(part(), song()));
+    parts->applyEdit(moved(notes(), 4), {}, "Move Notes", part(), song());
+    ASSERT_NE(parts->history(keys.id), nullptr);
+    EXPECT_EQ(parts->history(keys.id)->entries().size(), 1u) << "a new history";
+}
+
+TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOverIt) {
+    notes();
+    const fs::path file = midiFile();
+    Library library = *model->library();
+    SongParts(library).savePartNotes({PartNote(72, 0, 4, 100)}, std::nullopt, keys, songFolder);
+    const std::string theirs = readFile(file);
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    EXPECT_EQ(midoNotes(file), midoOf(moved(startNotes(), 1)));
+    const auto kept = [&] {
+        std::vector<std::string> versions;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(songFolder / "parts" / ".history"))
+            if (entry.is_regular_file()) versions.push_back(readFile(entry.path()));
+        return versions;
+    };
+    EXPECT_EQ(kept(), std::vector{theirs});
+    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
+    EXPECT_EQ(kept(), std::vector{theirs}) << "its own writes are not kept";
+}
+
+TEST_F(Commits, ControllerEventsAreStoredByPositionAndAnEqualEditRecordsNothing) {
+    const ControllerEvent late{ControllerKind::cc(1), 2, 90}, early{ControllerKind::cc(1), 1, 30};
+    parts->applyControllerEdit({late, early}, std::nullopt, "Draw Modulation", part(), song());
+    EXPECT_EQ(parts->controllers(part(), song()), (std::vector{early, late}));
+    Library library = *model->library();
+    EXPECT_EQ(SongParts(library).readPartMIDI(part(), songFolder), (std::vector{early, late}));
+    parts->applyControllerEdit({early, late}, notes(), "Draw Modulation", part(), song());
+    EXPECT_EQ(parts->history(keys.id)->entries().size(), 1u);
+}
+
+TEST_F(Commits, NewNotesWithNewMarksLeaveNothingUnsaved) {
+    ScoreMarks marks;
+    marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::p});
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song(), marks);
+    EXPECT_FALSE(parts->hasUnsavedChanges(part(), song()));
+    EXPECT_TRUE(parts->canUndo(part(), song()));
+    EXPECT_EQ(parts->scores().scoreSettings(part(), song()).marks, marks);
+}
+
+TEST_F(Commits, UnreadableNotesAndAMissingLibraryCommitNothing) {
+    fs::remove(midiFile());
+    writeFile(songFolder / "parts" / keys.file, "not MIDI");
+    reloadFromOutside();
+    EXPECT_EQ(parts->notes(part(), song()), std::nullopt);
+    parts->applyEdit(startNotes(), {}, "Move Notes", part(), song());
+    EXPECT_EQ(parts->history(keys.id), nullptr);
+    EXPECT_FALSE(parts->hasUnsavedChanges(part(), song()));
+}
+
+}  // namespace
+}  // namespace cadrillo

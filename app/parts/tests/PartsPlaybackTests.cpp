@@ -1,0 +1,127 @@
+// Playing parts on the click transport of an offline click engine, with the real
+// instruments: where a start lands against a running click, where a playing part is, and a
+// part played as the click of a take's count-in.
+
+#include <cmath>
+
+#include "app/parts/tests/PartsFixture.h"
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+using Playback = PartsTest;
+
+float peak(const std::vector<float>& samples, double from, double to) {
+    float most = 0;
+    const auto first = static_cast<std::size_t>(from * 48000);
+    const auto last = std::min(samples.size(), static_cast<std::size_t>(to * 48000));
+    for (std::size_t i = first; i < last; ++i)
+        most = std::max(most, std::abs(samples[i]));
+    return most;
+}
+
+TEST_F(Playback, AStartJoinsARunningClickAtItsNextBarLine) {
+    metronome->toggle();
+    play(11);  // 22 quarters at 120
+    ASSERT_DOUBLE_EQ(parts->player().transport().value(), 22);
+    parts->settings().setCursor(keys, 6);
+    parts->player().playPart(song(), keys.id);
+    EXPECT_EQ(parts->currentOrigin().value(), 20) << "the part's second bar on the click's 24";
+    EXPECT_EQ(parts->player().playPosition(keys, song()), 2);
+    EXPECT_EQ(parts->playing(), PartsModel::Playing::part(keys.id));
+
+    parts->settings().setCursor(keys, 0);
+    parts->player().playPart(song(), keys.id);
+    EXPECT_EQ(parts->currentOrigin().value(), 24);
+    EXPECT_EQ(parts->player().playPosition(keys, song()), std::nullopt) << "waits for 24";
+    parts->player().stop();
+    EXPECT_TRUE(metronome->isPlaying()) << "the user's click goes on";
+    EXPECT_FALSE(metronome->partsPlaying());
+}
+
+TEST_F(Playback, WithoutTheClickThePositionWrapsAtThePartsLength) {
+    Library library = *model->library();
+    library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
+        meta.timeSignature = TimeSignature{3, 4};
+        for (InstrumentPart& p : meta.parts)
+            p.bars = 2;
+    });
+    reloadFromOutside();
+    parts->settings().setCursor(keys, 7);  // past the end: the part starts at 0
+    parts->player().playPart(song(), keys.id);
+    EXPECT_EQ(metronome->settings().timeSignature, (TimeSignature{3, 4})) << "the song's meter";
+    EXPECT_EQ(parts->currentOrigin().value(), 0);
+    play(6.5);
+    EXPECT_NEAR(*parts->player().playPosition(part(), song()), 1, 1e-9);
+    EXPECT_FALSE(metronome->isPlaying()) << "silent";
+}
+
+TEST_F(Playback, APartPlaysAsTheClickFromATakesDownbeat) {
+    // Side sticks on the first and last beats of each bar.
+    const InstrumentPart beat = addPart("Beat", InstrumentPreset::standardKit,
+                                        {PartNote(37, 0, 0.25, 120), PartNote(37, 3, 0.25, 120)});
+    // The take's count-in, as the recording of takes starts it.
+    metronome->setSettings(metronome->settings().withSong(song().meta));
+    metronome->startClick(1);
+    click->renderer().setQuietAfterDownbeat(true);
+    Rendered out = play(0.5);
+    const QuarterNotes downbeat = click->signal()->downbeatQuarter();
+    ASSERT_EQ(downbeat.value(), 4);
+    ASSERT_TRUE(parts->player().playBeatAsClick(beat, song(), downbeat));
+    EXPECT_EQ(parts->playing(), PartsModel::Playing::part(beat.id));
+    const Rendered rest = play(3.5);
+    out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
+    EXPECT_GT(peak(out.left, 1.0, 1.1), 0.01) << "the count-in clicks";
+    EXPECT_GT(peak(out.left, 2.0, 2.1), 0.05) << "the beat at the downbeat";
+    EXPECT_LT(peak(out.left, 2.5, 2.6), 0.01) << "no click on the next beat";
+    EXPECT_GT(peak(out.left, 3.5, 3.6), 0.05) << "the beat's last beat";
+
+    parts->player().stop();
+    EXPECT_FALSE(metronome->partsPlaying());
+    EXPECT_TRUE(metronome->isPlaying()) << "the take's click is the takes' to stop";
+}
+
+TEST_F(Playback, AnEmptyPartPlaysNoClickAndTheClickSounds) {
+    const InstrumentPart empty = addPart("Empty", InstrumentPreset::standardKit, {});
+    metronome->toggle();
+    EXPECT_FALSE(parts->player().playBeatAsClick(empty, song(), 4));
+    EXPECT_EQ(parts->playing(), std::nullopt);
+    EXPECT_GT(peak(play(1).left, 0, 1), 0.01);
+}
+
+TEST_F(Playback, ATabWithCountInStartsAtItsBeginningOneClickBarLater) {
+    const UUID tab = UUID::random();
+    const std::vector<PartNote> notes = {PartNote(52, 0, 1, 90)};
+    parts->player().playTab(tab, InstrumentPreset::cleanGuitar, notes, {}, song(), std::nullopt,
+                            true, 8, 3);
+    EXPECT_EQ(parts->playing(), PartsModel::Playing::tab(tab));
+    EXPECT_EQ(parts->currentOrigin().value(), 4) << "whatever its start position";
+    EXPECT_TRUE(metronome->isPlaying()) << "the count-in clicks";
+    EXPECT_EQ(parts->player().tabPlayPosition(tab, 8), std::nullopt);
+    play(2.5);
+    EXPECT_NEAR(*parts->player().tabPlayPosition(tab, 8), 1, 1e-9);
+    parts->player().stop();
+    EXPECT_FALSE(metronome->isPlaying()) << "the click the count-in started stops with it";
+    EXPECT_FALSE(metronome->partsPlaying());
+}
+
+TEST_F(Playback, AFailedStartSaysWhy) {
+    makeParts(dir / "no sounds");
+    parts->player().playPart(song(), keys.id);
+    ASSERT_TRUE(parts->errorMessage());
+    EXPECT_TRUE(parts->errorMessage()->startsWith("The parts couldn't play: "));
+    EXPECT_EQ(parts->playing(), std::nullopt);
+}
+
+TEST_F(Playback, APreviewReleasesItsKeyAQuarterSecondLater) {
+    parts->player().preview(60, keys);
+    EXPECT_GT(peak(play(0.2).left, 0, 0.2), 0.01);
+    clock->advance(std::chrono::milliseconds(250));
+    play(1.5);  // the release rings out
+    EXPECT_LT(peak(play(0.2).left, 0, 0.2), 0.001);
+}
+
+}  // namespace
+}  // namespace cadrillo
