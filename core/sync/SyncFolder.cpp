@@ -158,25 +158,44 @@ SyncFolder::StateJournal SyncFolder::saveState(const SyncStoredState& state) con
 
 void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
                                   const SyncStoredState& state) const {
-    JSONObject files;
+    std::set<std::string> changed;
     auto was = saved.files.begin();
-    // One comparison of the paths for each note: a checkpoint walks the whole state.
+    // One comparison of the paths for each note: this walks the whole state.
     for (const auto& [path, file] : state.files) {
         int order = -1;
         for (; was != saved.files.end() && (order = was->first.compare(path)) < 0; ++was)
-            files.emplace(was->first, JSONValue());
+            changed.insert(changed.end(), was->first);
         if (was != saved.files.end() && order == 0) {
-            if (!(was->second == file)) files.emplace(path, file.toJSON());
+            if (!(was->second == file)) changed.insert(changed.end(), path);
             ++was;
         } else {
-            files.emplace(path, file.toJSON());
+            changed.insert(changed.end(), path);
         }
     }
     for (; was != saved.files.end(); ++was)
-        files.emplace(was->first, JSONValue());
-    if (files.empty() && saved.account == state.account && saved.lastSeq == state.lastSeq) return;
+        changed.insert(changed.end(), was->first);
+    if (changed.empty() && saved.account == state.account && saved.lastSeq == state.lastSeq) return;
+    saveStateChanges(journal, state, changed);
+    for (const auto& path : changed) {
+        if (const auto file = state.files.find(path); file != state.files.end())
+            saved.files.insert_or_assign(path, file->second);
+        else
+            saved.files.erase(path);
+    }
+    saved.account = state.account;
+    saved.lastSeq = state.lastSeq;
+}
 
-    JSONObject change{{"files", JSONValue(files)}, {"lastSeq", JSONValue(state.lastSeq)}};
+void SyncFolder::saveStateChanges(StateJournal& journal, const SyncStoredState& state,
+                                  const std::set<std::string>& changed) const {
+    JSONObject files;
+    for (const auto& path : changed) {
+        const auto file = state.files.find(path);
+        files.emplace_hint(files.end(), path,
+                           file == state.files.end() ? JSONValue() : file->second.toJSON());
+    }
+    JSONObject change{{"files", JSONValue(std::move(files))},
+                      {"lastSeq", JSONValue(state.lastSeq)}};
     if (state.account) change.emplace("account", JSONValue(*state.account));
     std::string text;
     if (journal.bytes == 0) {
@@ -191,15 +210,6 @@ void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
     appendFile(place.path(), text, journal.bytes == 0);
     journal.bytes += text.size();
     journal.appendable = true;
-
-    for (const auto& [path, file] : files) {
-        if (file.isNull())
-            saved.files.erase(path);
-        else
-            saved.files.insert_or_assign(path, state.files.at(path));
-    }
-    saved.account = state.account;
-    saved.lastSeq = state.lastSeq;
 }
 
 std::map<std::string, SyncPending> SyncFolder::loadPending() const {

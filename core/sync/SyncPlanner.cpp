@@ -1,7 +1,9 @@
 #include "core/sync/SyncPlanner.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,9 +13,13 @@
 
 namespace cadrillo::SyncPlanner {
 
-std::optional<SyncAction> decide(const std::string& path, const LocalFile* local,
-                                 const SyncedFile* synced, const RemoteFile* remote,
-                                 bool caseVariant) {
+namespace {
+
+// `Local` is anything with the local content's `hash`.
+template <class Local>
+std::optional<SyncAction> decideFor(const std::string& path, const Local* local,
+                                    const SyncedFile* synced, const RemoteFile* remote,
+                                    bool caseVariant) {
     const bool live = remote && !remote->deleted;
     if (live) {
         const std::int64_t rv = remote->version;
@@ -54,47 +60,86 @@ std::optional<SyncAction> decide(const std::string& path, const LocalFile* local
     return std::nullopt;
 }
 
-std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncState& state,
-                             const std::vector<RemoteFile>& remote) {
-    std::unordered_map<std::string, const LocalFile*> locals;
-    for (const auto& file : local)
-        locals.try_emplace(SyncPath::nfc(file.path), &file);
+bool isASCII(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
-    std::unordered_map<std::string, const RemoteFile*> remotes;
+// Paths by their NFC form, borrowing the path itself where it is one already (plain ASCII),
+// so that a large state is looked into without a copy of each path.
+template <class Value>
+class ByNFC {
+  public:
+    void reserve(std::size_t n) { map_.reserve(n); }
+    auto emplace(const std::string& path, Value value) {
+        if (isASCII(path)) return map_.try_emplace(path, value);
+        made_.push_back(SyncPath::nfc(path));
+        return map_.try_emplace(made_.back(), value);
+    }
+    const Value* find(std::string_view path) const {
+        const auto it = map_.find(path);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    bool contains(std::string_view path) const { return map_.contains(path); }
+    auto begin() const { return map_.begin(); }
+    auto end() const { return map_.end(); }
+
+  private:
+    std::unordered_map<std::string_view, Value> map_;
+    std::deque<std::string> made_;
+};
+
+// `locals` maps each local NFC path (a std::string key) to what `localOf` makes a pointer
+// to the file.
+template <class Locals, class LocalOf>
+std::vector<SyncAction> planWith(const Locals& locals, LocalOf localOf,
+                                 const std::map<std::string, SyncedFile>& files,
+                                 const std::vector<RemoteFile>& remote) {
+    ByNFC<const RemoteFile*> remotes;
     for (const auto& file : remote) {
-        auto [it, inserted] = remotes.try_emplace(SyncPath::nfc(file.path), &file);
+        auto [it, inserted] = remotes.emplace(file.path, &file);
         if (!inserted && file.seq > it->second->seq) it->second = &file;
     }
 
-    std::unordered_map<std::string, const SyncedFile*> synced;
-    for (const auto& [path, record] : state.files)
-        synced.try_emplace(SyncPath::nfc(path), &record);
+    ByNFC<const SyncedFile*> synced;
+    synced.reserve(files.size());
+    for (const auto& [path, record] : files)
+        synced.emplace(path, &record);
 
-    std::unordered_set<std::string> lowerLocal;
-    for (const auto& [path, file] : locals)
-        lowerLocal.insert(text::lowercased(path));
-
-    std::unordered_set<std::string> paths;
-    for (const auto& [path, file] : locals)
-        paths.insert(path);
-    for (const auto& [path, file] : remotes)
-        paths.insert(path);
-    for (const auto& [path, record] : synced)
-        paths.insert(path);
-
-    auto find = [](const auto& map, const std::string& path) {
-        const auto it = map.find(path);
-        return it == map.end() ? nullptr : it->second;
+    // Only a path without a local file asks whether a local one differs from it in case.
+    std::optional<std::unordered_set<std::string>> lowerLocal;
+    const auto isCaseVariant = [&](const std::string& path) {
+        if (!lowerLocal) {
+            lowerLocal.emplace();
+            for (const auto& [localPath, file] : locals)
+                lowerLocal->insert(text::lowercased(localPath));
+        }
+        return lowerLocal->contains(text::lowercased(path));
+    };
+    const auto find = [](const auto& map, std::string_view path) {
+        const auto* found = map.find(path);
+        return found ? *found : nullptr;
     };
 
     std::vector<std::pair<int, SyncAction>> ranked;
-    for (const auto& path : paths) {
-        if (SyncPath::isIgnored(path)) continue;
-        const LocalFile* here = find(locals, path);
-        const bool caseVariant = !here && lowerLocal.contains(text::lowercased(path));
-        if (auto action = decide(path, here, find(synced, path), find(remotes, path), caseVariant))
+    const auto visit = [&](const std::string& path, const auto* here) {
+        if (SyncPath::isIgnored(path)) return;
+        const bool caseVariant = !here && isCaseVariant(path);
+        if (auto action =
+                decideFor(path, here, find(synced, path), find(remotes, path), caseVariant))
             ranked.emplace_back(kindRank(path), std::move(*action));
-    }
+    };
+    // Each path once: the local ones, then those only the service or the notes know.
+    for (const auto& [path, file] : locals)
+        visit(path, localOf(file));
+    const decltype(localOf(locals.begin()->second)) none = nullptr;
+    std::string key;  // one buffer for the lookups
+    for (const auto& [path, file] : remotes)
+        if (key.assign(path); !locals.contains(key)) visit(key, none);
+    for (const auto& [path, record] : synced)
+        if (key.assign(path); !locals.contains(key) && !remotes.contains(path)) visit(key, none);
+
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         return a.second.path() < b.second.path();
@@ -104,6 +149,30 @@ std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncStat
     for (auto& [rank, action] : ranked)
         actions.push_back(std::move(action));
     return actions;
+}
+
+}  // namespace
+
+std::optional<SyncAction> decide(const std::string& path, const LocalFile* local,
+                                 const SyncedFile* synced, const RemoteFile* remote,
+                                 bool caseVariant) {
+    return decideFor(path, local, synced, remote, caseVariant);
+}
+
+std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncState& state,
+                             const std::vector<RemoteFile>& remote) {
+    std::unordered_map<std::string, const LocalFile*> locals;
+    for (const auto& file : local)
+        locals.try_emplace(SyncPath::nfc(file.path), &file);
+    return planWith(
+        locals, [](const LocalFile* file) { return file; }, state.files, remote);
+}
+
+std::vector<SyncAction> planFromScan(const SyncScan& scan,
+                                     const std::map<std::string, SyncedFile>& synced,
+                                     const std::vector<RemoteFile>& remote) {
+    return planWith(
+        scan.entries, [](const SyncLocalEntry& entry) { return &entry; }, synced, remote);
 }
 
 std::vector<std::string> caseClashes(const std::vector<RemoteFile>& remote) {
