@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <initializer_list>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/model/LibraryJSON.h"
@@ -21,8 +26,91 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr JSONTextStyle notesStyle{.pretty = false, .escapeSlashes = true};
+
 std::string notesText(const JSONValue& value) {
-    return LibraryJSONEncoder({.pretty = false, .escapeSlashes = true}).encode(value);
+    return LibraryJSONEncoder(notesStyle).encode(value);
+}
+
+// The large notes are printed straight from their records, as the encoder prints their
+// JSON values: keys sorted by their bytes.
+template <class Print>
+std::string printedNotes(const Print& print) {
+    return LibraryJSONEncoder(notesStyle)
+        .encode(
+            [](const void* what, JSONTextWriter& out) { (*static_cast<const Print*>(what))(out); },
+            &print);
+}
+
+// Members of one object, each after its key; `members` is a list of (key, printer).
+void printObject(
+    JSONTextWriter& out, std::size_t level,
+    std::initializer_list<std::pair<std::string_view, std::function<void()>>> members) {
+    out.open('{');
+    bool first = true;
+    for (const auto& [key, print] : members) {
+        out.next(first, level);
+        first = false;
+        out.key(key);
+        print();
+    }
+    out.close('}', first, level);
+}
+
+void printNumber(JSONTextWriter& out, std::int64_t n) {
+    out.number(static_cast<double>(n));
+}
+
+// `entries` in key order, each a (key, record) pair.
+template <class Entries, class PrintRecord>
+void printMap(JSONTextWriter& out, std::size_t level, const Entries& entries,
+              const PrintRecord& printRecord) {
+    out.open('{');
+    bool first = true;
+    for (const auto& entry : entries) {
+        const auto& [key, record] = entry;
+        out.next(first, level);
+        first = false;
+        out.key(key);
+        printRecord(record, level + 1);
+    }
+    out.close('}', first, level);
+}
+
+std::string stateText(const SyncStoredState& state) {
+    return printedNotes([&](JSONTextWriter& out) {
+        const auto files = [&] {
+            printMap(out, 1, state.files, [&](const SyncedFile& file, std::size_t level) {
+                printObject(out, level,
+                            {{"hash", [&] { out.string(file.hash); }},
+                             {"version", [&] { printNumber(out, file.version); }}});
+            });
+        };
+        const auto lastSeq = [&] { printNumber(out, state.lastSeq); };
+        if (state.account)
+            printObject(out, 0,
+                        {{"account", [&] { out.string(*state.account); }},
+                         {"files", files},
+                         {"lastSeq", lastSeq}});
+        else
+            printObject(out, 0, {{"files", files}, {"lastSeq", lastSeq}});
+    });
+}
+
+std::string hashesText(const SyncHashes& hashes) {
+    std::vector<std::pair<std::string_view, const SyncHashStamp*>> sorted;
+    sorted.reserve(hashes.size());
+    for (const auto& [path, stamp] : hashes)
+        sorted.emplace_back(path, &stamp);
+    std::sort(sorted.begin(), sorted.end());
+    return printedNotes([&](JSONTextWriter& out) {
+        printMap(out, 0, sorted, [&](const SyncHashStamp* stamp, std::size_t level) {
+            printObject(out, level,
+                        {{"hash", [&] { out.string(stamp->hash); }},
+                         {"modifiedMs", [&] { printNumber(out, stamp->modifiedMs); }},
+                         {"size", [&] { printNumber(out, stamp->size); }}});
+        });
+    });
 }
 
 JSONValue decode(const std::string& bytes) {
@@ -33,25 +121,34 @@ std::string notePath(std::string_view name) {
     return std::string(SyncPath::notesFolderName) + "/" + std::string(name);
 }
 
-// Adds the bytes at the end of the file, made anew when `fresh`, and waits until they are
-// on the disk.
-void appendFile(const fs::path& file, std::string_view bytes, bool fresh) {
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND);
-    const int fd = ::open(file.c_str(), flags, 0666);
-    if (fd < 0)
-        throw fs::filesystem_error("cannot write file", file,
-                                   std::error_code(errno, std::system_category()));
+// Writes the bytes to the descriptor and closes it, after waiting until they are on the
+// disk when `durable`; throws the first error.
+void writeAndClose(int fd, const fs::path& file, std::string_view bytes, bool durable) {
     int error = 0;
     for (std::size_t at = 0; at < bytes.size() && error == 0;) {
         const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
         if (n < 0 && errno != EINTR) error = errno;
         if (n > 0) at += static_cast<std::size_t>(n);
     }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    ::close(fd);
+    if (error == 0 && durable && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0)
         throw fs::filesystem_error("cannot write file", file,
                                    std::error_code(error, std::system_category()));
+}
+
+int openForWriting(const fs::path& file, int flags) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    if (fd < 0)
+        throw fs::filesystem_error("cannot write file", file,
+                                   std::error_code(errno, std::system_category()));
+    return fd;
+}
+
+// Adds the bytes at the end of the file, made anew when `fresh`, and waits until they are on
+// the disk.
+void appendFile(const fs::path& file, std::string_view bytes, bool fresh) {
+    writeAndClose(openForWriting(file, fresh ? O_TRUNC : O_APPEND), file, bytes, true);
 }
 
 }  // namespace
@@ -70,10 +167,10 @@ std::optional<std::string> SyncFolder::readAt(
     return CoordinatedFile::read(place.path(), timeout);
 }
 
-void SyncFolder::writeAt(const std::string& relative, std::string_view bytes, bool durable) const {
+void SyncFolder::writeAt(const std::string& relative, std::string_view bytes) const {
     const auto place = BeneathRoot::locate(root_, relative, true);
     BeneathRoot::requireFileOrNothing(place);
-    CoordinatedFile::write(bytes, place.path(), CoordinatedFile::lockWaitLimit, durable);
+    CoordinatedFile::write(bytes, place.path());
 }
 
 std::optional<std::string> SyncFolder::readNote(std::string_view name) const {
@@ -148,7 +245,7 @@ std::optional<SyncStoredState> SyncFolder::loadState(StateJournal* journal) cons
 }
 
 SyncFolder::StateJournal SyncFolder::saveState(const SyncStoredState& state) const {
-    const std::string text = notesText(state.toJSON());
+    const std::string text = stateText(state);
     writeNote(stateFileName, text);
     // A journal left behind names the state before, so it is passed over if this fails.
     const auto place = BeneathRoot::locate(root_, notePath(stateChangesFileName), false);
@@ -244,10 +341,7 @@ SyncHashes SyncFolder::loadHashes() const {
 }
 
 void SyncFolder::saveHashes(const SyncHashes& hashes) const {
-    JSONObject object;
-    for (const auto& [path, stamp] : hashes)
-        object.emplace(path, stamp.toJSON());
-    writeNote(hashesFileName, notesText(JSONValue(std::move(object))));
+    writeNote(hashesFileName, hashesText(hashes));
 }
 
 std::string SyncFolder::basePath(std::string_view path) const {
@@ -263,9 +357,14 @@ std::optional<std::string> SyncFolder::readBase(std::string_view path) const {
 
 void SyncFolder::writeBase(std::string_view path, std::string_view bytes) const {
     // A base is used only while its hash is the one the state holds for the file, so
-    // one that a crash left behind or emptied is no harm, and the many written in a
-    // first sync need not each wait for the disk.
-    writeAt(basePath(path), bytes, false);
+    // one that a crash left behind, emptied or cut short is no harm, and the many written
+    // in a first sync need not each wait for the disk, nor go through a temporary file
+    // when there is none to replace.
+    const std::string relative = basePath(path);
+    if (BeneathRoot::createFile(root_, relative, bytes)) return;
+    const auto place = BeneathRoot::locate(root_, relative, true);
+    BeneathRoot::requireFileOrNothing(place);
+    CoordinatedFile::write(bytes, place.path(), CoordinatedFile::lockWaitLimit, false);
 }
 
 void SyncFolder::removeBase(std::string_view path) const {

@@ -97,7 +97,7 @@ class SyncFolder {
     std::optional<std::string> readAt(
         const std::string& relative,
         std::optional<std::chrono::nanoseconds> timeout = std::nullopt) const;
-    void writeAt(const std::string& relative, std::string_view bytes, bool durable = true) const;
+    void writeAt(const std::string& relative, std::string_view bytes) const;
     std::string basePath(std::string_view path) const;
 
     std::filesystem::path root_;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
 #include <thread>
+#include <tuple>
 
 #include "app/sync/tests/SyncDevices.h"
 #include "core/cloud/CloudError.h"
@@ -173,6 +175,41 @@ TEST_F(AppSyncTest, APassThatChangesNothingWritesNoNotes) {
     EXPECT_NE(identity("hashes.json"), before[3]);
     EXPECT_EQ(identity("pending.json"), before[1]);
     EXPECT_EQ(server.file("Tune.cwso/lyrics.md")->hash, syncHash("new words"));
+}
+
+// Every entry below ".sync", base copies and folders included, keeps its inode, time and
+// size through idle passes, by the same sync and by a new one that reads the notes first.
+TEST_F(AppSyncTest, IdlePassesLeaveEveryNoteAsItWas) {
+    for (const char* name : {"lyrics.md", "chords.md", "song.json", "takes/Take 1.m4a"})
+        a.put(std::string("Demos.cwpr/Tune.cwso/") + name, name);
+    server.addRemote("Demos.cwpr/Other.cwso/lyrics.md", "theirs");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    using Identity = std::tuple<ino_t, long long, long long>;
+    const auto snapshot = [&] {
+        std::map<std::string, Identity> entries;
+        const fs::path notes = a.at(".sync");
+        for (const auto& entry : fs::recursive_directory_iterator(notes)) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+            entries[fs::relative(entry.path(), notes).string()] = {
+                st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                static_cast<long long>(st.st_size)};
+        }
+        struct stat st {};
+        EXPECT_EQ(::lstat(notes.c_str(), &st), 0);
+        entries["."] = {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, 0};
+        return entries;
+    };
+    const auto before = snapshot();
+    ASSERT_TRUE(before.contains("base/Demos.cwpr/Tune.cwso/lyrics.md"));
+    ASSERT_TRUE(before.contains("hashes.json"));
+
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_EQ(snapshot(), before);
+    restart(a);
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(AppSyncTest, ABreakMidPassIsOfflineAndTheFeedIsReadAgain) {
