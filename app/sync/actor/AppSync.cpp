@@ -199,13 +199,13 @@ void AppSync::saveState(bool midPass) {
     // Same order as ever: a crash between two writes leaves what it always left.
     if (cloudOnly_ != savedCloudOnly_) saveCloudOnly();
     // Mid-pass the state's changes go to its journal, which is folded into a whole write
-    // once it has grown to half the state, so that a pass costs what it changes. Every
+    // once it has grown to the size of the state, so that a pass costs what it changes. Every
     // other save leaves the state whole, as a reader of "state.json" alone expects it.
     const bool stateChanged = !stateSaved_ || !stateChanges_.empty() ||
                               savedAccount_ != state_.account || savedSeq_ != state_.lastSeq;
     if (stateChanged || (!midPass && journal_.bytes > 0)) {
         const bool append = midPass && stateSaved_ && journal_.appendable &&
-                            journal_.bytes < journal_.baseBytes / 2 + journalSlack;
+                            journal_.bytes < journal_.baseBytes + journalSlack;
         if (append) {
             folder_.saveStateChanges(journal_, state_, stateChanges_);
         } else {

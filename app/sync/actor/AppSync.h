@@ -202,7 +202,7 @@ class AppSync {
     std::optional<std::string> savedAccount_;
     std::int64_t savedSeq_ = 0;
     SyncFolder::StateJournal journal_;
-    // The journal may grow by this much beyond half the state before it is folded in.
+    // The journal may grow by this much beyond the state's size before it is folded in.
     static constexpr std::size_t journalSlack = 64 * 1024;
     std::optional<std::map<std::string, SyncPending>> savedPending_;
     std::optional<std::map<std::string, SyncCloudOnly>> savedCloudOnly_;
