@@ -121,34 +121,25 @@ std::string notePath(std::string_view name) {
     return std::string(SyncPath::notesFolderName) + "/" + std::string(name);
 }
 
-// Writes the bytes to the descriptor and closes it, after waiting until they are on the
-// disk when `durable`; throws the first error.
-void writeAndClose(int fd, const fs::path& file, std::string_view bytes, bool durable) {
+// Adds the bytes at the end of the file, made anew when `fresh`, and waits until they are
+// on the disk.
+void appendFile(const fs::path& file, std::string_view bytes, bool fresh) {
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND);
+    const int fd = ::open(file.c_str(), flags, 0666);
+    if (fd < 0)
+        throw fs::filesystem_error("cannot write file", file,
+                                   std::error_code(errno, std::system_category()));
     int error = 0;
     for (std::size_t at = 0; at < bytes.size() && error == 0;) {
         const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
         if (n < 0 && errno != EINTR) error = errno;
         if (n > 0) at += static_cast<std::size_t>(n);
     }
-    if (error == 0 && durable && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
     if (error != 0)
         throw fs::filesystem_error("cannot write file", file,
                                    std::error_code(error, std::system_category()));
-}
-
-int openForWriting(const fs::path& file, int flags) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
-    if (fd < 0)
-        throw fs::filesystem_error("cannot write file", file,
-                                   std::error_code(errno, std::system_category()));
-    return fd;
-}
-
-// Adds the bytes at the end of the file, made anew when `fresh`, and waits until they are on
-// the disk.
-void appendFile(const fs::path& file, std::string_view bytes, bool fresh) {
-    writeAndClose(openForWriting(file, fresh ? O_TRUNC : O_APPEND), file, bytes, true);
 }
 
 }  // namespace

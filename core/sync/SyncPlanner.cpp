@@ -81,7 +81,7 @@ class ByNFC {
         const auto it = map_.find(path);
         return it == map_.end() ? nullptr : &it->second;
     }
-    bool contains(std::string_view path) const { return map_.contains(path); }
+    bool empty() const { return map_.empty(); }
     auto begin() const { return map_.begin(); }
     auto end() const { return map_.end(); }
 
@@ -102,10 +102,28 @@ std::vector<SyncAction> planWith(const Locals& locals, LocalOf localOf,
         if (!inserted && file.seq > it->second->seq) it->second = &file;
     }
 
-    ByNFC<const SyncedFile*> synced;
-    synced.reserve(files.size());
-    for (const auto& [path, record] : files)
-        synced.emplace(path, &record);
+    // The agreed records by NFC path. This program writes them in NFC, so the state's own
+    // map serves, unless a path in it was spelled otherwise.
+    const bool agreedInNFC = std::all_of(files.begin(), files.end(), [](const auto& entry) {
+        return isASCII(entry.first) || SyncPath::nfc(entry.first) == entry.first;
+    });
+    ByNFC<const SyncedFile*> respelled;
+    if (!agreedInNFC)
+        for (const auto& [path, record] : files)
+            respelled.emplace(path, &record);
+    const auto syncedAt = [&](const std::string& path) -> const SyncedFile* {
+        if (!agreedInNFC) {
+            const auto* found = respelled.find(path);
+            return found ? *found : nullptr;
+        }
+        const auto it = files.find(path);
+        return it == files.end() ? nullptr : &it->second;
+    };
+    const auto remoteAt = [&](std::string_view path) -> const RemoteFile* {
+        if (remotes.empty()) return nullptr;
+        const auto* found = remotes.find(path);
+        return found ? *found : nullptr;
+    };
 
     // Only a path without a local file asks whether a local one differs from it in case.
     std::optional<std::unordered_set<std::string>> lowerLocal;
@@ -117,28 +135,40 @@ std::vector<SyncAction> planWith(const Locals& locals, LocalOf localOf,
         }
         return lowerLocal->contains(text::lowercased(path));
     };
-    const auto find = [](const auto& map, std::string_view path) {
-        const auto* found = map.find(path);
-        return found ? *found : nullptr;
-    };
 
     std::vector<std::pair<int, SyncAction>> ranked;
-    const auto visit = [&](const std::string& path, const auto* here) {
+    const auto visit = [&](const std::string& path, const auto* here, const SyncedFile* synced,
+                           const RemoteFile* change) {
         if (SyncPath::isIgnored(path)) return;
         const bool caseVariant = !here && isCaseVariant(path);
-        if (auto action =
-                decideFor(path, here, find(synced, path), find(remotes, path), caseVariant))
+        if (auto action = decideFor(path, here, synced, change, caseVariant))
             ranked.emplace_back(kindRank(path), std::move(*action));
     };
-    // Each path once: the local ones, then those only the service or the notes know.
-    for (const auto& [path, file] : locals)
-        visit(path, localOf(file));
+    // Each path once: the agreed ones, the other local ones, then those only the service
+    // knows. When every local file has an agreed record (a pass after which nothing
+    // changed here) the local files need no second look.
     const decltype(localOf(locals.begin()->second)) none = nullptr;
+    std::size_t agreedHere = 0;
     std::string key;  // one buffer for the lookups
-    for (const auto& [path, file] : remotes)
-        if (key.assign(path); !locals.contains(key)) visit(key, none);
-    for (const auto& [path, record] : synced)
-        if (key.assign(path); !locals.contains(key) && !remotes.contains(path)) visit(key, none);
+    const auto visitAgreed = [&](const std::string& path, const SyncedFile* record) {
+        const auto local = locals.find(path);
+        const auto here = local == locals.end() ? none : localOf(local->second);
+        if (here) ++agreedHere;
+        visit(path, here, record, remoteAt(path));
+    };
+    if (agreedInNFC) {
+        for (const auto& [path, record] : files)
+            visitAgreed(path, &record);
+    } else {
+        for (const auto& [path, record] : respelled)
+            visitAgreed(key.assign(path), record);
+    }
+    if (agreedHere < locals.size())
+        for (const auto& [path, file] : locals)
+            if (!syncedAt(path)) visit(path, localOf(file), nullptr, remoteAt(path));
+    for (const auto& [path, change] : remotes)
+        if (key.assign(path); !locals.contains(key) && !syncedAt(key))
+            visit(key, none, nullptr, change);
 
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
