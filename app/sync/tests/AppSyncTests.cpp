@@ -480,6 +480,31 @@ TEST_F(AppSyncTest, AnEditMeetingADeleteOnTheServiceGoesUpOnTopOfIt) {
     EXPECT_EQ(b.get("Tune.cwso/lyrics.md"), "one\ntwo\n");
 }
 
+// A file changed after the scan goes up at the next pass, with what it holds then, never
+// with the hash the scan found: a text that is read to go up, and a recording the service
+// holds already, which goes up as its record alone.
+TEST_F(AppSyncTest, AFileChangedAfterTheScanGoesUpAtTheNextPass) {
+    const std::string text = "Demos.cwpr/Tune.cwso/lyrics.md";
+    const std::string take = "Demos.cwpr/Tune.cwso/takes/Take 1.m4a";
+    a.put(text, "first words");
+    a.put(take, "the take");
+    server.addRemote("Demos.cwpr/Old.cwso/takes/Take 1.m4a", "the take", "audio");
+    meanwhile(a, [&] {
+        a.put(text, "second words, longer");
+        a.put(take, "the take, trimmed again");
+    });
+    EXPECT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_FALSE(server.file(text));
+    EXPECT_FALSE(server.file(take));
+
+    EXPECT_EQ(sync(a).phase, SyncPhase::idle);
+    ASSERT_TRUE(server.file(text));
+    EXPECT_EQ(server.file(text)->hash, syncHash("second words, longer"));
+    ASSERT_TRUE(server.file(take));
+    EXPECT_EQ(server.file(take)->hash, syncHash("the take, trimmed again"));
+    EXPECT_EQ(server.blob(syncHash("the take, trimmed again")), "the take, trimmed again");
+}
+
 const std::string songRecord =
     R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Tune","bpm":120})";
 const std::string otherRecord =
