@@ -71,7 +71,6 @@ bool isASCII(std::string_view text) {
 template <class Value>
 class ByNFC {
   public:
-    void reserve(std::size_t n) { map_.reserve(n); }
     auto emplace(const std::string& path, Value value) {
         if (isASCII(path)) return map_.try_emplace(path, value);
         made_.push_back(SyncPath::nfc(path));
