@@ -6,8 +6,9 @@
 // - after a start: the same pass by a new sync, which reads its notes first;
 // - first: every file new to the service, which already holds every content, so each
 //   file is one commit; against the cold scan, which hashes every file, plus what the
-//   uploads cost by themselves (each file read as an upload reads it, hashed and
-//   committed), which no notes can save; and per file, to compare sizes.
+//   uploads cost by themselves when their content must go up (each file read as an upload
+//   reads it, hashed and committed), which no notes can save; and per file, to compare
+//   sizes. The pass itself reads again only the texts and records it keeps base copies of.
 // `--songs=N` (a multiple of 50) runs on another size than 5,000: 500 is quick, 20,000
 // takes a few minutes.
 
