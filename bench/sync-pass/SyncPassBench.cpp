@@ -5,14 +5,18 @@
 //   warm scan alone, which every pass makes first;
 // - after a start: the same pass by a new sync, which reads its notes first;
 // - first: every file new to the service, which already holds every content, so each
-//   file is one commit; against the cold scan, which hashes every file.
+//   file is one commit; against the cold scan, which hashes every file, plus what the
+//   uploads cost by themselves when their content must go up (each file read as an upload
+//   reads it, hashed and committed), which no notes can save; and per file, to compare
+//   sizes. The pass itself reads again only the texts and records it keeps base copies of.
 // `--songs=N` (a multiple of 50) runs on another size than 5,000: 500 is quick, 20,000
-// takes minutes.
+// takes a few minutes.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,7 +26,10 @@
 
 #include "app/sync/actor/AppSync.h"
 #include "bench/common/GeneratedLibrary.h"
+#include "core/sync/SyncHash.h"
+#include "core/sync/SyncPath.h"
 #include "core/sync/SyncScan.h"
+#include "core/sync/SyncStore.h"
 
 using namespace cadrillo;
 namespace fs = std::filesystem;
@@ -84,6 +91,26 @@ void firstPass(benchmark::State& state) {
     }
 }
 
+void uploadsAlone(benchmark::State& state) {
+    const Library library(account().root, nullptr, std::chrono::seconds(20));
+    const SyncStore store(library);
+    const SyncClient client(std::make_shared<InstantService>());
+    std::vector<std::string> paths;
+    for (const auto& [path, entry] : SyncScan::scan(library, {}, {}, {}).entries)
+        paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
+    for (auto _ : state) {
+        for (const auto& path : paths) {
+            const auto content = store.syncRead(path);
+            if (!content) continue;
+            const std::string hash = syncHash(*content);
+            benchmark::DoNotOptimize(client.commit(path, std::nullopt, hash,
+                                                   static_cast<std::int64_t>(content->size()),
+                                                   std::string(SyncPath::kind(path)), false));
+        }
+    }
+}
+
 void coldScan(benchmark::State& state) {
     const Library library(account().root, nullptr, std::chrono::seconds(20));
     for (auto _ : state)
@@ -134,6 +161,11 @@ BENCHMARK(coldScan)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+BENCHMARK(uploadsAlone)
+    ->Name("first/uploads alone")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(idlePass)->Name("idle/pass")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(passAfterStart)
     ->Name("idle/pass after a start")
@@ -175,6 +207,18 @@ int main(int argc, char** argv) {
             std::printf("%s: %.1f ms against %.1f ms, ratio %.2f\n", what, t[a], t[b], t[a] / t[b]);
     };
     ratio("first pass against the cold scan", "first/pass", "first/cold scan", "1");
+    const double pass = reporter.time("first/pass/");
+    const double cold = reporter.time("first/cold scan/");
+    const double uploads = reporter.time("first/uploads alone/");
+    if (!std::isnan(pass + cold + uploads)) {
+        std::printf(
+            "first pass against 3x the cold scan plus the uploads alone: %.1f ms against "
+            "3 x %.1f + %.1f ms, ratio %.2f (within at 1 or less)\n",
+            pass, cold, uploads, pass / (3 * cold + uploads));
+        const double files = static_cast<double>(benchsupport::generatedLibrary().fileCount);
+        std::printf("per file: first pass %.1f us, cold scan %.1f us, uploads alone %.1f us\n",
+                    1000 * pass / files, 1000 * cold / files, 1000 * uploads / files);
+    }
     ratio("idle pass against the warm scan", "idle/pass", "idle/warm scan", "5");
     ratio("idle pass after a start against the warm scan", "idle/pass after a start",
           "idle/warm scan", "5");

@@ -221,13 +221,16 @@ std::optional<std::string> findEntry(int folder, std::string_view component,
 
 namespace {
 
+// The folder of the path's last component, open, with the place as far as it goes (the
+// entry itself not yet looked for); none when a folder is missing and not to be created.
 // `relisted`: the listings were found out of date once already on this look.
-Place locate(const fs::path& root, std::string_view relative, bool createFolders, bool relisted) {
-    const auto parts = split(relative, root);
+std::optional<Descriptor> openFolder(const fs::path& root,
+                                     const std::vector<std::string_view>& parts, bool createFolders,
+                                     bool& relisted, Place& place) {
     Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) fail("cannot open the library folder", root, errno);
 
-    Place place;
+    place = Place{};
     place.folder = root;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
         auto name = findEntry(folder.get(), parts[k], place.folder);
@@ -235,7 +238,7 @@ Place locate(const fs::path& root, std::string_view relative, bool createFolders
             if (!createFolders) {
                 place.folderMissing = true;
                 place.name = text::nfc(parts.back());
-                return place;
+                return std::nullopt;
             }
             name = text::nfc(parts[k]);
             struct stat before {};
@@ -252,7 +255,8 @@ Place locate(const fs::path& root, std::string_view relative, bool createFolders
         if (inner.get() < 0 && errno == ENOENT && !relisted) {
             // Gone since the folder was listed, within the listing's time: look again.
             Listings::shared().forget(folder.get());
-            return locate(root, relative, createFolders, true);
+            relisted = true;
+            return openFolder(root, parts, createFolders, relisted, place);
         }
         if (inner.get() < 0) {
             int error = errno;
@@ -266,14 +270,21 @@ Place locate(const fs::path& root, std::string_view relative, bool createFolders
         place.folder /= *name;
         folder = std::move(inner);
     }
+    return folder;
+}
 
-    if (auto name = findEntry(folder.get(), parts.back(), place.folder)) {
+Place locate(const fs::path& root, std::string_view relative, bool createFolders, bool relisted) {
+    const auto parts = split(relative, root);
+    Place place;
+    const auto folder = openFolder(root, parts, createFolders, relisted, place);
+    if (!folder) return place;
+    if (auto name = findEntry(folder->get(), parts.back(), place.folder)) {
         place.name = std::move(*name);
         struct stat st {};
-        if (::fstatat(folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(folder->get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             place.status = st;
         else if (errno == ENOENT && !relisted) {
-            Listings::shared().forget(folder.get());
+            Listings::shared().forget(folder->get());
             return locate(root, relative, createFolders, true);
         }
     } else {
@@ -286,6 +297,37 @@ Place locate(const fs::path& root, std::string_view relative, bool createFolders
 
 Place locate(const fs::path& root, std::string_view relative, bool createFolders) {
     return locate(root, relative, createFolders, false);
+}
+
+bool createFile(const fs::path& root, std::string_view relative, std::string_view bytes) {
+    const auto parts = split(relative, root);
+    Place place;
+    bool relisted = false;
+    const Descriptor folder = std::move(*openFolder(root, parts, true, relisted, place));
+    const std::string name = text::nfc(parts.back());
+    const fs::path file = place.folder / name;
+    struct stat before {};
+    ::fstat(folder.get(), &before);
+    const int fd = ::openat(folder.get(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) return false;
+    if (fd < 0) fail("cannot write file", file, errno);
+    // The folder's listing takes the new name, so that the next file made here does not
+    // list it again.
+    Listings::shared().added(folder.get(), name, before);
+    int error = 0;
+    for (std::size_t at = 0; at < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) at += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlinkat(folder.get(), name.c_str(), 0);
+        Listings::shared().forget(folder.get());
+        fail("cannot write file", file, error);
+    }
+    return true;
 }
 
 void requireFileOrNothing(const Place& place) {

@@ -40,6 +40,14 @@ struct Place {
 // be opened, listed or created.
 Place locate(const std::filesystem::path& root, std::string_view relative, bool createFolders);
 
+// Makes the file, which is not there yet, with the bytes, making missing folders on the way;
+// false when an entry of that very name (a link included) is there already: only its
+// folders are matched in any Unicode form. Written in place, without waiting for the disk: for
+// files whose readers check what they read. A failed write removes the file; throws as `locate`
+// does, or the write's error.
+bool createFile(const std::filesystem::path& root, std::string_view relative,
+                std::string_view bytes);
+
 // The entry as the caller may replace or read it: a regular file, or nothing yet.
 // Anything else (a link, a folder) is refused with the matching error.
 void requireFileOrNothing(const Place& place);

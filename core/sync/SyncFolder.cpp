@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <initializer_list>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/model/LibraryJSON.h"
@@ -21,8 +26,91 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr JSONTextStyle notesStyle{.pretty = false, .escapeSlashes = true};
+
 std::string notesText(const JSONValue& value) {
-    return LibraryJSONEncoder({.pretty = false, .escapeSlashes = true}).encode(value);
+    return LibraryJSONEncoder(notesStyle).encode(value);
+}
+
+// The large notes are printed straight from their records, as the encoder prints their
+// JSON values: keys sorted by their bytes.
+template <class Print>
+std::string printedNotes(const Print& print) {
+    return LibraryJSONEncoder(notesStyle)
+        .encode(
+            [](const void* what, JSONTextWriter& out) { (*static_cast<const Print*>(what))(out); },
+            &print);
+}
+
+// Members of one object, each after its key; `members` is a list of (key, printer).
+void printObject(
+    JSONTextWriter& out, std::size_t level,
+    std::initializer_list<std::pair<std::string_view, std::function<void()>>> members) {
+    out.open('{');
+    bool first = true;
+    for (const auto& [key, print] : members) {
+        out.next(first, level);
+        first = false;
+        out.key(key);
+        print();
+    }
+    out.close('}', first, level);
+}
+
+void printNumber(JSONTextWriter& out, std::int64_t n) {
+    out.number(static_cast<double>(n));
+}
+
+// `entries` in key order, each a (key, record) pair.
+template <class Entries, class PrintRecord>
+void printMap(JSONTextWriter& out, std::size_t level, const Entries& entries,
+              const PrintRecord& printRecord) {
+    out.open('{');
+    bool first = true;
+    for (const auto& entry : entries) {
+        const auto& [key, record] = entry;
+        out.next(first, level);
+        first = false;
+        out.key(key);
+        printRecord(record, level + 1);
+    }
+    out.close('}', first, level);
+}
+
+std::string stateText(const SyncStoredState& state) {
+    return printedNotes([&](JSONTextWriter& out) {
+        const auto files = [&] {
+            printMap(out, 1, state.files, [&](const SyncedFile& file, std::size_t level) {
+                printObject(out, level,
+                            {{"hash", [&] { out.string(file.hash); }},
+                             {"version", [&] { printNumber(out, file.version); }}});
+            });
+        };
+        const auto lastSeq = [&] { printNumber(out, state.lastSeq); };
+        if (state.account)
+            printObject(out, 0,
+                        {{"account", [&] { out.string(*state.account); }},
+                         {"files", files},
+                         {"lastSeq", lastSeq}});
+        else
+            printObject(out, 0, {{"files", files}, {"lastSeq", lastSeq}});
+    });
+}
+
+std::string hashesText(const SyncHashes& hashes) {
+    std::vector<std::pair<std::string_view, const SyncHashStamp*>> sorted;
+    sorted.reserve(hashes.size());
+    for (const auto& [path, stamp] : hashes)
+        sorted.emplace_back(path, &stamp);
+    std::sort(sorted.begin(), sorted.end());
+    return printedNotes([&](JSONTextWriter& out) {
+        printMap(out, 0, sorted, [&](const SyncHashStamp* stamp, std::size_t level) {
+            printObject(out, level,
+                        {{"hash", [&] { out.string(stamp->hash); }},
+                         {"modifiedMs", [&] { printNumber(out, stamp->modifiedMs); }},
+                         {"size", [&] { printNumber(out, stamp->size); }}});
+        });
+    });
 }
 
 JSONValue decode(const std::string& bytes) {
@@ -70,10 +158,10 @@ std::optional<std::string> SyncFolder::readAt(
     return CoordinatedFile::read(place.path(), timeout);
 }
 
-void SyncFolder::writeAt(const std::string& relative, std::string_view bytes, bool durable) const {
+void SyncFolder::writeAt(const std::string& relative, std::string_view bytes) const {
     const auto place = BeneathRoot::locate(root_, relative, true);
     BeneathRoot::requireFileOrNothing(place);
-    CoordinatedFile::write(bytes, place.path(), CoordinatedFile::lockWaitLimit, durable);
+    CoordinatedFile::write(bytes, place.path());
 }
 
 std::optional<std::string> SyncFolder::readNote(std::string_view name) const {
@@ -148,7 +236,7 @@ std::optional<SyncStoredState> SyncFolder::loadState(StateJournal* journal) cons
 }
 
 SyncFolder::StateJournal SyncFolder::saveState(const SyncStoredState& state) const {
-    const std::string text = notesText(state.toJSON());
+    const std::string text = stateText(state);
     writeNote(stateFileName, text);
     // A journal left behind names the state before, so it is passed over if this fails.
     const auto place = BeneathRoot::locate(root_, notePath(stateChangesFileName), false);
@@ -158,25 +246,44 @@ SyncFolder::StateJournal SyncFolder::saveState(const SyncStoredState& state) con
 
 void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
                                   const SyncStoredState& state) const {
-    JSONObject files;
+    std::set<std::string> changed;
     auto was = saved.files.begin();
-    // One comparison of the paths for each note: a checkpoint walks the whole state.
+    // One comparison of the paths for each note: this walks the whole state.
     for (const auto& [path, file] : state.files) {
         int order = -1;
         for (; was != saved.files.end() && (order = was->first.compare(path)) < 0; ++was)
-            files.emplace(was->first, JSONValue());
+            changed.insert(changed.end(), was->first);
         if (was != saved.files.end() && order == 0) {
-            if (!(was->second == file)) files.emplace(path, file.toJSON());
+            if (!(was->second == file)) changed.insert(changed.end(), path);
             ++was;
         } else {
-            files.emplace(path, file.toJSON());
+            changed.insert(changed.end(), path);
         }
     }
     for (; was != saved.files.end(); ++was)
-        files.emplace(was->first, JSONValue());
-    if (files.empty() && saved.account == state.account && saved.lastSeq == state.lastSeq) return;
+        changed.insert(changed.end(), was->first);
+    if (changed.empty() && saved.account == state.account && saved.lastSeq == state.lastSeq) return;
+    saveStateChanges(journal, state, changed);
+    for (const auto& path : changed) {
+        if (const auto file = state.files.find(path); file != state.files.end())
+            saved.files.insert_or_assign(path, file->second);
+        else
+            saved.files.erase(path);
+    }
+    saved.account = state.account;
+    saved.lastSeq = state.lastSeq;
+}
 
-    JSONObject change{{"files", JSONValue(files)}, {"lastSeq", JSONValue(state.lastSeq)}};
+void SyncFolder::saveStateChanges(StateJournal& journal, const SyncStoredState& state,
+                                  const std::set<std::string>& changed) const {
+    JSONObject files;
+    for (const auto& path : changed) {
+        const auto file = state.files.find(path);
+        files.emplace_hint(files.end(), path,
+                           file == state.files.end() ? JSONValue() : file->second.toJSON());
+    }
+    JSONObject change{{"files", JSONValue(std::move(files))},
+                      {"lastSeq", JSONValue(state.lastSeq)}};
     if (state.account) change.emplace("account", JSONValue(*state.account));
     std::string text;
     if (journal.bytes == 0) {
@@ -191,15 +298,6 @@ void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
     appendFile(place.path(), text, journal.bytes == 0);
     journal.bytes += text.size();
     journal.appendable = true;
-
-    for (const auto& [path, file] : files) {
-        if (file.isNull())
-            saved.files.erase(path);
-        else
-            saved.files.insert_or_assign(path, state.files.at(path));
-    }
-    saved.account = state.account;
-    saved.lastSeq = state.lastSeq;
 }
 
 std::map<std::string, SyncPending> SyncFolder::loadPending() const {
@@ -234,10 +332,7 @@ SyncHashes SyncFolder::loadHashes() const {
 }
 
 void SyncFolder::saveHashes(const SyncHashes& hashes) const {
-    JSONObject object;
-    for (const auto& [path, stamp] : hashes)
-        object.emplace(path, stamp.toJSON());
-    writeNote(hashesFileName, notesText(JSONValue(std::move(object))));
+    writeNote(hashesFileName, hashesText(hashes));
 }
 
 std::string SyncFolder::basePath(std::string_view path) const {
@@ -253,9 +348,14 @@ std::optional<std::string> SyncFolder::readBase(std::string_view path) const {
 
 void SyncFolder::writeBase(std::string_view path, std::string_view bytes) const {
     // A base is used only while its hash is the one the state holds for the file, so
-    // one that a crash left behind or emptied is no harm, and the many written in a
-    // first sync need not each wait for the disk.
-    writeAt(basePath(path), bytes, false);
+    // one that a crash left behind, emptied or cut short is no harm, and the many written
+    // in a first sync need not each wait for the disk, nor go through a temporary file
+    // when there is none to replace.
+    const std::string relative = basePath(path);
+    if (BeneathRoot::createFile(root_, relative, bytes)) return;
+    const auto place = BeneathRoot::locate(root_, relative, true);
+    BeneathRoot::requireFileOrNothing(place);
+    CoordinatedFile::write(bytes, place.path(), CoordinatedFile::lockWaitLimit, false);
 }
 
 void SyncFolder::removeBase(std::string_view path) const {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,12 @@ class SyncFolder {
     // longer appendable and `saved` is unchanged.
     void saveStateChanges(StateJournal& journal, SyncStoredState& saved,
                           const SyncStoredState& state) const;
+    // Adds a line with the state's records of the `changed` paths (a path the state no
+    // longer holds is written as removed), its lastSeq and its account: a checkpoint
+    // costs what changed since the last one. On failure the journal is no longer
+    // appendable.
+    void saveStateChanges(StateJournal& journal, const SyncStoredState& state,
+                          const std::set<std::string>& changed) const;
     // Empty when the file is missing; a damaged file throws.
     std::map<std::string, SyncPending> loadPending() const;
     void savePending(const std::map<std::string, SyncPending>& pending) const;
@@ -90,7 +97,7 @@ class SyncFolder {
     std::optional<std::string> readAt(
         const std::string& relative,
         std::optional<std::chrono::nanoseconds> timeout = std::nullopt) const;
-    void writeAt(const std::string& relative, std::string_view bytes, bool durable = true) const;
+    void writeAt(const std::string& relative, std::string_view bytes) const;
     std::string basePath(std::string_view path) const;
 
     std::filesystem::path root_;

@@ -1,7 +1,9 @@
 #include "core/sync/SyncPlanner.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,9 +13,13 @@
 
 namespace cadrillo::SyncPlanner {
 
-std::optional<SyncAction> decide(const std::string& path, const LocalFile* local,
-                                 const SyncedFile* synced, const RemoteFile* remote,
-                                 bool caseVariant) {
+namespace {
+
+// `Local` is anything with the local content's `hash`.
+template <class Local>
+std::optional<SyncAction> decideFor(const std::string& path, const Local* local,
+                                    const SyncedFile* synced, const RemoteFile* remote,
+                                    bool caseVariant) {
     const bool live = remote && !remote->deleted;
     if (live) {
         const std::int64_t rv = remote->version;
@@ -54,47 +60,115 @@ std::optional<SyncAction> decide(const std::string& path, const LocalFile* local
     return std::nullopt;
 }
 
-std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncState& state,
-                             const std::vector<RemoteFile>& remote) {
-    std::unordered_map<std::string, const LocalFile*> locals;
-    for (const auto& file : local)
-        locals.try_emplace(SyncPath::nfc(file.path), &file);
+bool isASCII(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
-    std::unordered_map<std::string, const RemoteFile*> remotes;
+// Paths by their NFC form, borrowing the path itself where it is one already (plain ASCII),
+// so that a large state is looked into without a copy of each path.
+template <class Value>
+class ByNFC {
+  public:
+    auto emplace(const std::string& path, Value value) {
+        if (isASCII(path)) return map_.try_emplace(path, value);
+        made_.push_back(SyncPath::nfc(path));
+        return map_.try_emplace(made_.back(), value);
+    }
+    const Value* find(std::string_view path) const {
+        const auto it = map_.find(path);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    bool empty() const { return map_.empty(); }
+    auto begin() const { return map_.begin(); }
+    auto end() const { return map_.end(); }
+
+  private:
+    std::unordered_map<std::string_view, Value> map_;
+    std::deque<std::string> made_;
+};
+
+// `locals` maps each local NFC path (a std::string key) to what `localOf` makes a pointer
+// to the file.
+template <class Locals, class LocalOf>
+std::vector<SyncAction> planWith(const Locals& locals, LocalOf localOf,
+                                 const std::map<std::string, SyncedFile>& files,
+                                 const std::vector<RemoteFile>& remote) {
+    ByNFC<const RemoteFile*> remotes;
     for (const auto& file : remote) {
-        auto [it, inserted] = remotes.try_emplace(SyncPath::nfc(file.path), &file);
+        auto [it, inserted] = remotes.emplace(file.path, &file);
         if (!inserted && file.seq > it->second->seq) it->second = &file;
     }
 
-    std::unordered_map<std::string, const SyncedFile*> synced;
-    for (const auto& [path, record] : state.files)
-        synced.try_emplace(SyncPath::nfc(path), &record);
+    // The agreed records by NFC path. This program writes them in NFC, so the state's own
+    // map serves, unless a path in it was spelled otherwise.
+    const bool agreedInNFC = std::all_of(files.begin(), files.end(), [](const auto& entry) {
+        return isASCII(entry.first) || SyncPath::nfc(entry.first) == entry.first;
+    });
+    ByNFC<const SyncedFile*> respelled;
+    if (!agreedInNFC)
+        for (const auto& [path, record] : files)
+            respelled.emplace(path, &record);
+    const auto syncedAt = [&](const std::string& path) -> const SyncedFile* {
+        if (!agreedInNFC) {
+            const auto* found = respelled.find(path);
+            return found ? *found : nullptr;
+        }
+        const auto it = files.find(path);
+        return it == files.end() ? nullptr : &it->second;
+    };
+    const auto remoteAt = [&](std::string_view path) -> const RemoteFile* {
+        if (remotes.empty()) return nullptr;
+        const auto* found = remotes.find(path);
+        return found ? *found : nullptr;
+    };
 
-    std::unordered_set<std::string> lowerLocal;
-    for (const auto& [path, file] : locals)
-        lowerLocal.insert(text::lowercased(path));
-
-    std::unordered_set<std::string> paths;
-    for (const auto& [path, file] : locals)
-        paths.insert(path);
-    for (const auto& [path, file] : remotes)
-        paths.insert(path);
-    for (const auto& [path, record] : synced)
-        paths.insert(path);
-
-    auto find = [](const auto& map, const std::string& path) {
-        const auto it = map.find(path);
-        return it == map.end() ? nullptr : it->second;
+    // Only a path without a local file asks whether a local one differs from it in case.
+    std::optional<std::unordered_set<std::string>> lowerLocal;
+    const auto isCaseVariant = [&](const std::string& path) {
+        if (!lowerLocal) {
+            lowerLocal.emplace();
+            for (const auto& [localPath, file] : locals)
+                lowerLocal->insert(text::lowercased(localPath));
+        }
+        return lowerLocal->contains(text::lowercased(path));
     };
 
     std::vector<std::pair<int, SyncAction>> ranked;
-    for (const auto& path : paths) {
-        if (SyncPath::isIgnored(path)) continue;
-        const LocalFile* here = find(locals, path);
-        const bool caseVariant = !here && lowerLocal.contains(text::lowercased(path));
-        if (auto action = decide(path, here, find(synced, path), find(remotes, path), caseVariant))
+    const auto visit = [&](const std::string& path, const auto* here, const SyncedFile* synced,
+                           const RemoteFile* change) {
+        if (SyncPath::isIgnored(path)) return;
+        const bool caseVariant = !here && isCaseVariant(path);
+        if (auto action = decideFor(path, here, synced, change, caseVariant))
             ranked.emplace_back(kindRank(path), std::move(*action));
+    };
+    // Each path once: the agreed ones, the other local ones, then those only the service
+    // knows. When every local file has an agreed record (a pass after which nothing
+    // changed here) the local files need no second look.
+    const decltype(localOf(locals.begin()->second)) none = nullptr;
+    std::size_t agreedHere = 0;
+    std::string key;  // one buffer for the lookups
+    const auto visitAgreed = [&](const std::string& path, const SyncedFile* record) {
+        const auto local = locals.find(path);
+        const auto here = local == locals.end() ? none : localOf(local->second);
+        if (here) ++agreedHere;
+        visit(path, here, record, remoteAt(path));
+    };
+    if (agreedInNFC) {
+        for (const auto& [path, record] : files)
+            visitAgreed(path, &record);
+    } else {
+        for (const auto& [path, record] : respelled)
+            visitAgreed(key.assign(path), record);
     }
+    if (agreedHere < locals.size())
+        for (const auto& [path, file] : locals)
+            if (!syncedAt(path)) visit(path, localOf(file), nullptr, remoteAt(path));
+    for (const auto& [path, change] : remotes)
+        if (key.assign(path); !locals.contains(key) && !syncedAt(key))
+            visit(key, none, nullptr, change);
+
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         return a.second.path() < b.second.path();
@@ -104,6 +178,30 @@ std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncStat
     for (auto& [rank, action] : ranked)
         actions.push_back(std::move(action));
     return actions;
+}
+
+}  // namespace
+
+std::optional<SyncAction> decide(const std::string& path, const LocalFile* local,
+                                 const SyncedFile* synced, const RemoteFile* remote,
+                                 bool caseVariant) {
+    return decideFor(path, local, synced, remote, caseVariant);
+}
+
+std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncState& state,
+                             const std::vector<RemoteFile>& remote) {
+    std::unordered_map<std::string, const LocalFile*> locals;
+    for (const auto& file : local)
+        locals.try_emplace(SyncPath::nfc(file.path), &file);
+    return planWith(
+        locals, [](const LocalFile* file) { return file; }, state.files, remote);
+}
+
+std::vector<SyncAction> planFromScan(const SyncScan& scan,
+                                     const std::map<std::string, SyncedFile>& synced,
+                                     const std::vector<RemoteFile>& remote) {
+    return planWith(
+        scan.entries, [](const SyncLocalEntry& entry) { return &entry; }, synced, remote);
 }
 
 std::vector<std::string> caseClashes(const std::vector<RemoteFile>& remote) {

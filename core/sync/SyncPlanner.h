@@ -4,6 +4,7 @@
 // both sides last agreed on and the service's changes of this pass. Pure: reads no
 // file and cannot fail.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "core/sync/LocalFile.h"
 #include "core/sync/RemoteFile.h"
 #include "core/sync/SyncAction.h"
+#include "core/sync/SyncScan.h"
 #include "core/sync/SyncState.h"
 #include "core/sync/SyncedFile.h"
 
@@ -22,6 +24,10 @@ namespace cadrillo::SyncPlanner {
 // no change on the service since the last applied position.
 std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncState& state,
                              const std::vector<RemoteFile>& remote);
+// The same from a scan's files, absent ones included, and the agreed records.
+std::vector<SyncAction> planFromScan(const SyncScan& scan,
+                                     const std::map<std::string, SyncedFile>& synced,
+                                     const std::vector<RemoteFile>& remote);
 
 // The action for one path, or none. Any of the three may be missing (nullptr);
 // `caseVariant` says the folder holds the file only under another letter case.

@@ -181,6 +181,7 @@ class Walk {
             return {false, error.what()};
         }
         out_.hashes.insert_or_assign(path, SyncHashStamp{length, modifiedMs, hash});
+        out_.hashesChanged = true;
         addEntry(path, length, modifiedMs, std::move(hash), false);
         return {};
     }
@@ -256,6 +257,8 @@ SyncScan SyncScan::scan(const Library& library, const SyncHashes& hashes,
         return result;
     }
     Walk(library, hashes, synced, cloudOnly, result).folder(root, "", library.root());
+    // Every stamp kept was reused as it was: only a file gone makes the cache differ.
+    result.hashesChanged = result.hashesChanged || result.hashes.size() != hashes.size();
     return result;
 }
 

@@ -39,6 +39,8 @@ struct SyncScan {
     std::unordered_map<std::string, std::string> unreadable;
     // The new hash cache: a stamp for every file hashed or reused in this scan.
     SyncHashes hashes;
+    // Whether `hashes` differs from the cache the scan was given.
+    bool hashesChanged = false;
     // Folders the walk could not read; "" is the library folder itself.
     std::set<std::string> unreadableFolders;
     // Cloud-only paths whose local file has content now.

@@ -175,7 +175,10 @@ void AppSync::loadStateLocked() {
     cloudOnly_ = std::move(cloudOnly);
     hashes_ = folder_.loadHashes();
     // A journal that cannot take another line is ended by writing the state whole.
-    savedState_ = journal_.appendable ? stored : std::nullopt;
+    stateChanges_.clear();
+    stateSaved_ = stored && journal_.appendable;
+    savedAccount_ = stored ? stored->account : std::nullopt;
+    savedSeq_ = state_.lastSeq;
     // A missing note is written at the first checkpoint, as it always was.
     const auto ifThere = [&](std::string_view name, const auto& value) {
         return folder_.hasNote(name) ? std::optional(value) : std::nullopt;
@@ -196,18 +199,23 @@ void AppSync::saveState(bool midPass) {
     // Same order as ever: a crash between two writes leaves what it always left.
     if (cloudOnly_ != savedCloudOnly_) saveCloudOnly();
     // Mid-pass the state's changes go to its journal, which is folded into a whole write
-    // once it has grown to half the state, so that a pass costs what it changes. Every
+    // once it has grown to the size of the state, so that a pass costs what it changes. Every
     // other save leaves the state whole, as a reader of "state.json" alone expects it.
-    if (state_ != savedState_ || (!midPass && journal_.bytes > 0)) {
-        const bool append = midPass && savedState_ && journal_.appendable &&
-                            journal_.bytes < journal_.baseBytes / 2 + journalSlack;
+    const bool stateChanged = !stateSaved_ || !stateChanges_.empty() ||
+                              savedAccount_ != state_.account || savedSeq_ != state_.lastSeq;
+    if (stateChanged || (!midPass && journal_.bytes > 0)) {
+        const bool append = midPass && stateSaved_ && journal_.appendable &&
+                            journal_.bytes < journal_.baseBytes + journalSlack;
         if (append) {
-            folder_.saveStateChanges(journal_, *savedState_, state_);
+            folder_.saveStateChanges(journal_, state_, stateChanges_);
         } else {
-            savedState_.reset();
+            stateSaved_ = false;
             journal_ = folder_.saveState(state_);
-            savedState_ = state_;
         }
+        stateSaved_ = true;
+        stateChanges_.clear();
+        savedAccount_ = state_.account;
+        savedSeq_ = state_.lastSeq;
     }
     if (pending_ != savedPending_) {
         savedPending_.reset();
@@ -346,13 +354,14 @@ void AppSync::pass(std::stop_token stop) {
 
 void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const UpdateTimes& updated,
                         std::stop_token stop) {
-    // The scan works on copies: a recording fetched meanwhile changes the notes.
-    const SyncHashes hashes = hashes_;
-    const auto files = state_.files;
+    // While the scan runs only a fetched recording may change the notes, and of them
+    // only the cloud-only files: the scan reads those from a copy, the rest in place.
     const auto cloudOnly = cloudOnly_;
-    SyncScan scan = outside([&] { return SyncScan::scan(library_, hashes, files, cloudOnly); });
-    if (scan.hashes != hashes_) {
-        hashes_ = scan.hashes;
+    SyncScan scan =
+        outside([&] { return SyncScan::scan(library_, hashes_, state_.files, cloudOnly); });
+    if (scan.hashesChanged) {
+        hashes_ = std::move(scan.hashes);
+        scan.hashes = {};
         hashesChanged_ = true;
     }
 
@@ -381,8 +390,7 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
     info_.unreadable = {scan.unreadable.begin(), scan.unreadable.end()};
     info_.caseClashes = SyncPlanner::caseClashes(changes);
 
-    std::vector<SyncAction> plan =
-        SyncPlanner::plan(scan.localFiles(), state_.syncState(), changes);
+    std::vector<SyncAction> plan = SyncPlanner::planFromScan(scan, state_.files, changes);
     const std::size_t planned = plan.size();
     std::erase_if(plan, [&](const SyncAction& action) { return scan.isUnreadable(action.path()); });
     const bool heldBack = plan.size() != planned;
@@ -435,21 +443,32 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
 
 // ---- Agreed states
 
+void AppSync::setSynced(const std::string& path, SyncedFile file) {
+    state_.files.insert_or_assign(path, std::move(file));
+    stateChanges_.insert(path);
+}
+
+void AppSync::dropSynced(const std::string& path) {
+    if (state_.files.erase(path) > 0) stateChanges_.insert(path);
+}
+
 void AppSync::recordSynced(const std::string& path, std::int64_t version, const std::string& hash,
                            const std::optional<std::string>& content) {
-    state_.files[path] = SyncedFile{version, hash};
+    setSynced(path, SyncedFile{version, hash});
     pending_.erase(path);
     uploadRetry_.erase(path);
     const std::string_view kind = SyncPath::kind(path);
-    if (content && (kind == SyncPath::textKind || kind == SyncPath::metaKind) &&
-        static_cast<std::int64_t>(content->size()) < baseCopyLimit)
+    // Only texts and package records ever have a base copy: for the rest (most of a
+    // first sync) there is none to look for.
+    if (kind != SyncPath::textKind && kind != SyncPath::metaKind) return;
+    if (content && static_cast<std::int64_t>(content->size()) < baseCopyLimit)
         folder_.writeBase(path, *content);
     else
         folder_.removeBase(path);
 }
 
 void AppSync::forget(const std::string& path) {
-    state_.files.erase(path);
+    dropSynced(path);
     pending_.erase(path);
     cloudOnly_.erase(path);
     folder_.removeBase(path);

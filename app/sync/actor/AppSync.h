@@ -143,6 +143,8 @@ class AppSync {
     template <class Body>
     void perform(Context& context, const SyncAction& action, std::stop_token stop, Body&& body);
     void recordResult(const SyncAction& action, Context& context);
+    void setSynced(const std::string& path, SyncedFile file);
+    void dropSynced(const std::string& path);
     void recordSynced(const std::string& path, std::int64_t version, const std::string& hash,
                       const std::optional<std::string>& content);
     void forget(const std::string& path);
@@ -192,11 +194,15 @@ class AppSync {
     std::map<std::string, SyncPending> pending_;
     std::map<std::string, SyncCloudOnly> cloudOnly_;
     SyncHashes hashes_;
-    // The notes as last written, so that a checkpoint writes only the files that changed
-    // and a pass that changed nothing writes nothing.
-    std::optional<SyncStoredState> savedState_;
+    // What the state's notes lack, so that a checkpoint writes only what changed and a
+    // pass that changed nothing writes nothing: the paths whose records changed, and
+    // whether the notes hold the state at all (else it is written whole).
+    std::set<std::string> stateChanges_;
+    bool stateSaved_ = false;
+    std::optional<std::string> savedAccount_;
+    std::int64_t savedSeq_ = 0;
     SyncFolder::StateJournal journal_;
-    // The journal may grow by this much beyond half the state before it is folded in.
+    // The journal may grow by this much beyond the state's size before it is folded in.
     static constexpr std::size_t journalSlack = 64 * 1024;
     std::optional<std::map<std::string, SyncPending>> savedPending_;
     std::optional<std::map<std::string, SyncCloudOnly>> savedCloudOnly_;

@@ -26,6 +26,8 @@ std::string AppSync::movedPath(std::string_view path, const std::vector<PackageM
 
 std::vector<PackageMove> AppSync::relocatePackages(const RemoteChanges& remote,
                                                    std::stop_token stop) {
+    // Only the service's changes tell of a package moved elsewhere.
+    if (remote.empty()) return {};
     const std::vector<SyncPackage> local = store_.syncPackages();
     std::vector<RemoteFile> changes;
     changes.reserve(remote.size());
@@ -85,6 +87,8 @@ std::vector<PackageMove> AppSync::relocatePackages(const RemoteChanges& remote,
         }
     }
     state_.files = relocation.state.files;
+    // Moves rename many records at once: the notes take the state whole.
+    stateSaved_ = false;
     rekeyNotes(relocation.moves);
     saveState();
     return relocation.putBack;
@@ -123,6 +127,7 @@ bool AppSync::followMoves(const std::vector<PackageMove>& moves) {
 }
 
 void AppSync::rekeyNotes(const std::vector<PackageMove>& moves) {
+    if (moves.empty()) return;
     const auto rekey = [&](auto& map) {
         std::remove_reference_t<decltype(map)> moved;
         for (auto& [path, value] : map)
@@ -132,7 +137,7 @@ void AppSync::rekeyNotes(const std::vector<PackageMove>& moves) {
     rekey(cloudOnly_);
     rekey(hashes_);
     rekey(pending_);
-    if (!moves.empty()) hashesChanged_ = true;
+    hashesChanged_ = true;
 }
 
 void AppSync::putBackMoves(const std::vector<PackageMove>& moves) {

@@ -64,11 +64,20 @@ void AppSync::upload(const std::string& path, std::optional<std::int64_t> base, 
     const auto scanned = context.scan.entries.find(path);
     if (scanned == context.scan.entries.end() || scanned->second.absent) return;
     const SyncLocalEntry entry = scanned->second;
-    const auto content = store_.syncRead(path);
-    if (!content) return;
-    const std::string hash = syncHash(*content);
-    // Changed since the scan: the next pass sends what is there then.
-    if (hash != entry.hash) return;
+    const std::string& hash = entry.hash;
+    const std::string_view kind = SyncPath::kind(path);
+    // Changed since the scan: the next pass sends what is there then. Content the service
+    // holds already goes up as its record alone, and where no base copy is kept of it either
+    // (recordings, most of a library's bytes) the file's stamp tells that it is still what
+    // the scan hashed, as it tells every scan.
+    std::optional<std::string> content;
+    if (context.missing.contains(hash) || kind == SyncPath::textKind ||
+        kind == SyncPath::metaKind) {
+        content = store_.syncRead(path);
+        if (!content || syncHash(*content) != hash) return;
+    } else if (!localUnchanged(path, context)) {
+        return;
+    }
 
     if (context.missing.contains(hash)) {
         const auto refusal = outside([&] { return client_.upload(hash, *content, stop); });
@@ -79,12 +88,11 @@ void AppSync::upload(const std::string& path, std::optional<std::int64_t> base, 
         context.missing.erase(hash);
     }
     const SyncCommit result = outside([&] {
-        return client_.commit(path, base, hash, static_cast<std::int64_t>(content->size()),
-                              std::string(SyncPath::kind(path)), false, stop);
+        return client_.commit(path, base, hash, entry.size, std::string(kind), false, stop);
     });
 
     if (const auto* ok = std::get_if<SyncCommit::Ok>(&result.outcome)) {
-        recordSynced(path, ok->version, hash, *content);
+        recordSynced(path, ok->version, hash, content);
     } else if (const auto* conflict = std::get_if<SyncCommit::Conflict>(&result.outcome)) {
         if (isRetry) return;
         const auto& current = conflict->current;
@@ -93,7 +101,7 @@ void AppSync::upload(const std::string& path, std::optional<std::int64_t> base, 
             return this->upload(path, version, context, true, planKey, stop);
         }
         if (current->hash == hash) {
-            recordSynced(path, current->version, hash, *content);
+            recordSynced(path, current->version, hash, content);
             return;
         }
         RemoteFile record = *current;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
 #include <thread>
+#include <tuple>
 
 #include "app/sync/tests/SyncDevices.h"
 #include "core/cloud/CloudError.h"
@@ -173,6 +175,41 @@ TEST_F(AppSyncTest, APassThatChangesNothingWritesNoNotes) {
     EXPECT_NE(identity("hashes.json"), before[3]);
     EXPECT_EQ(identity("pending.json"), before[1]);
     EXPECT_EQ(server.file("Tune.cwso/lyrics.md")->hash, syncHash("new words"));
+}
+
+// Every entry below ".sync", base copies and folders included, keeps its inode, time and
+// size through idle passes, by the same sync and by a new one that reads the notes first.
+TEST_F(AppSyncTest, IdlePassesLeaveEveryNoteAsItWas) {
+    for (const char* name : {"lyrics.md", "chords.md", "song.json", "takes/Take 1.m4a"})
+        a.put(std::string("Demos.cwpr/Tune.cwso/") + name, name);
+    server.addRemote("Demos.cwpr/Other.cwso/lyrics.md", "theirs");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    using Identity = std::tuple<ino_t, long long, long long>;
+    const auto snapshot = [&] {
+        std::map<std::string, Identity> entries;
+        const fs::path notes = a.at(".sync");
+        for (const auto& entry : fs::recursive_directory_iterator(notes)) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+            entries[fs::relative(entry.path(), notes).string()] = {
+                st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                static_cast<long long>(st.st_size)};
+        }
+        struct stat st {};
+        EXPECT_EQ(::lstat(notes.c_str(), &st), 0);
+        entries["."] = {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, 0};
+        return entries;
+    };
+    const auto before = snapshot();
+    ASSERT_TRUE(before.contains("base/Demos.cwpr/Tune.cwso/lyrics.md"));
+    ASSERT_TRUE(before.contains("hashes.json"));
+
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_EQ(snapshot(), before);
+    restart(a);
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(AppSyncTest, ABreakMidPassIsOfflineAndTheFeedIsReadAgain) {
@@ -441,6 +478,31 @@ TEST_F(AppSyncTest, AnEditMeetingADeleteOnTheServiceGoesUpOnTopOfIt) {
     EXPECT_EQ(record->version, 3);
     EXPECT_EQ(sync(b).phase, SyncPhase::idle);
     EXPECT_EQ(b.get("Tune.cwso/lyrics.md"), "one\ntwo\n");
+}
+
+// A file changed after the scan goes up at the next pass, with what it holds then, never
+// with the hash the scan found: a text that is read to go up, and a recording the service
+// holds already, which goes up as its record alone.
+TEST_F(AppSyncTest, AFileChangedAfterTheScanGoesUpAtTheNextPass) {
+    const std::string text = "Demos.cwpr/Tune.cwso/lyrics.md";
+    const std::string take = "Demos.cwpr/Tune.cwso/takes/Take 1.m4a";
+    a.put(text, "first words");
+    a.put(take, "the take");
+    server.addRemote("Demos.cwpr/Old.cwso/takes/Take 1.m4a", "the take", "audio");
+    meanwhile(a, [&] {
+        a.put(text, "second words, longer");
+        a.put(take, "the take, trimmed again");
+    });
+    EXPECT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_FALSE(server.file(text));
+    EXPECT_FALSE(server.file(take));
+
+    EXPECT_EQ(sync(a).phase, SyncPhase::idle);
+    ASSERT_TRUE(server.file(text));
+    EXPECT_EQ(server.file(text)->hash, syncHash("second words, longer"));
+    ASSERT_TRUE(server.file(take));
+    EXPECT_EQ(server.file(take)->hash, syncHash("the take, trimmed again"));
+    EXPECT_EQ(server.blob(syncHash("the take, trimmed again")), "the take, trimmed again");
 }
 
 const std::string songRecord =

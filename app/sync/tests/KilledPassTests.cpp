@@ -36,20 +36,25 @@ class KilledPassTest : public testsupport::SyncDevicesTest {
         return pid;
     }
 
+    // Kills a pass on the device while the content `text` goes down ("GET") or up ("PUT").
+    void killAtContent(const SyncDevice& d, const std::string& method, const std::string& text) {
+        server.stall(blobPath(text));
+        const pid_t pid = startPass(d);
+        server.waitUntilReceived(method, blobPath(text));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        server.releaseStalled();
+    }
+
     // Fills the service with the files, and kills a pass on the device while it fetches
     // the one at `stalledAt`.
     void killWhileFetching(const SyncDevice& d, int files, int stalledAt, const auto& pathOf,
                            const auto& textOf) {
         for (int n = 1; n <= files; ++n)
             server.addRemote(pathOf(n), textOf(n));
-        server.stall(blobPath(textOf(stalledAt)));
-        const pid_t pid = startPass(d);
-        server.waitUntilReceived("GET", blobPath(textOf(stalledAt)));
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status));
-        server.releaseStalled();
+        killAtContent(d, "GET", textOf(stalledAt));
     }
 };
 
@@ -123,6 +128,42 @@ TEST_F(KilledPassTest, CheckpointsAfterTheFirstAreJournalledAndSurviveAKill) {
                   .files.size(),
               static_cast<std::size_t>(files));
     EXPECT_FALSE(fs::exists(d.at(".sync/state-changes.jsonl")));
+}
+
+// Killed while it sends its files, and killed again as it added a line to the journal:
+// the cut line never counted, and the next pass sends only what no checkpoint holds.
+TEST_F(KilledPassTest, ATornJournalLineIsPassedOverAndNoCommittedFileGoesUpAgain) {
+    constexpr int files = 160;
+    constexpr int stalledAt = 155;
+    const auto pathOf = [](int n) { return fmt::format("Demos.cwpr/Song.cwso/u{:03}.md", n); };
+    const auto textOf = [](int n) { return fmt::format("verse {}\n", n); };
+    SyncDevice d = device("Desk");
+    for (int n = 1; n <= files; ++n)
+        d.put(pathOf(n), textOf(n));
+    killAtContent(d, "PUT", textOf(stalledAt));
+
+    const fs::path journal = d.at(".sync/state-changes.jsonl");
+    const std::string whole = readFile(journal);
+    writeFile(journal, whole + R"({"files":{"Demos.cwpr\/Song.cwso\/u151.md":{"hash":")");
+    const auto state = d.notes().loadState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->files.size(), 150u);
+
+    server.clearRequests();
+    restart(d);
+    EXPECT_EQ(sync(d).phase, SyncPhase::idle);
+    // The files committed before the kill but after the last checkpoint are taken from the
+    // feed; only those never committed go up.
+    EXPECT_EQ(server.count("POST", "/api/sync/commit"),
+              static_cast<std::size_t>(files - stalledAt + 1));
+    for (int n = 1; n <= files; ++n) {
+        const auto record = server.file(pathOf(n));
+        ASSERT_TRUE(record) << n;
+        EXPECT_EQ(record->version, 1) << n;
+    }
+    const auto after = d.notes().loadState();
+    EXPECT_EQ(after->files.size(), static_cast<std::size_t>(files));
+    EXPECT_FALSE(fs::exists(journal));
 }
 
 }  // namespace

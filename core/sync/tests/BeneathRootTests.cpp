@@ -78,3 +78,30 @@ TEST(BeneathRoot, FoldersItMakesAndFoldersMadeBesideThemAreFound) {
     place = BeneathRoot::locate(root, "Songs/One/a.md", false);
     EXPECT_TRUE(place.folderMissing);
 }
+
+// A file made in place: folders made or found in any Unicode form on the way, nothing of
+// the name replaced or followed, and the next look in that folder sees what was made.
+TEST(BeneathRoot, MakesAFileOnlyWhereNothingIsYet) {
+    testsupport::TempDir dir;
+    const fs::path root = dir.path();
+    fs::create_directories(root / decomposed);
+    fs::create_directories(root / "Elsewhere");
+    fs::create_directory_symlink(root / "Elsewhere", root / "Link");
+    touch(root / decomposed / "kept.md");
+    fs::create_symlink(root / "Elsewhere" / "target.md", root / decomposed / "link.md");
+
+    // The folder was looked into first: that look never hides the file made since.
+    EXPECT_FALSE(BeneathRoot::locate(root, composed + "/new.md", false).exists());
+    EXPECT_TRUE(BeneathRoot::createFile(root, composed + "/new.md", "fresh"));
+    EXPECT_EQ(testsupport::readFile(root / decomposed / "new.md"), "fresh");
+    EXPECT_TRUE(BeneathRoot::locate(root, composed + "/new.md", false).isRegularFile());
+    EXPECT_TRUE(BeneathRoot::createFile(root, "Made/Inside/b.md", ""));
+    EXPECT_TRUE(fs::is_regular_file(root / "Made" / "Inside" / "b.md"));
+
+    EXPECT_FALSE(BeneathRoot::createFile(root, composed + "/kept.md", "other"));
+    EXPECT_EQ(testsupport::readFile(root / decomposed / "kept.md"), "x");
+    EXPECT_FALSE(BeneathRoot::createFile(root, composed + "/link.md", "other"));
+    EXPECT_FALSE(fs::exists(root / "Elsewhere" / "target.md"));
+    EXPECT_THROW(BeneathRoot::createFile(root, "Link/c.md", "other"), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_empty(root / "Elsewhere"));
+}

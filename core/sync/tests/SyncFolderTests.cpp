@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/library/tests/OtherProcessLock.h"
+#include "core/model/LibraryJSON.h"
 #include "core/model/UserError.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/tests/SyncFixtures.h"
@@ -109,6 +111,50 @@ TEST(SyncFolder, StateChangesAreJournalledUntilTheStateIsWrittenWhole) {
     lib.putNote("state-changes.jsonl", complete.substr(0, complete.find('\n') + 1) + "{oops}\n");
     lib.putNote("state.json", whole);
     EXPECT_THROW(lib.notes.loadState(), DecodingError);
+}
+
+// The state and the hash cache are printed straight from their records: byte for byte the
+// encoder's text of their JSON values, whatever their paths hold.
+TEST(SyncFolder, LargeNotesAreTheTextOfTheirJSONValues) {
+    NotesLibrary lib;
+    const auto encoded = [](const JSONValue& value) {
+        return LibraryJSONEncoder({.pretty = false, .escapeSlashes = true}).encode(value);
+    };
+    const std::vector<std::string> paths{"a.md", "P.cwpr/S.cwso/song.json",
+                                         "Caf\xC3\xA9/\"q\"\\b.md", "tab\there/\x01.md",
+                                         "Z/\xF0\x9F\x8E\xB8.md"};
+    const std::vector<SyncStoredState> states{
+        {},
+        {"acct-1", 0, {}},
+        {std::nullopt, 4102444800000, {{paths[1], {1, "h"}}}},
+        {"acct-1",
+         42,
+         {{paths[0], {0, ""}},
+          {paths[2], {3, "abc"}},
+          {paths[3], {-1, "x"}},
+          {paths[4], {7, "y"}}}},
+    };
+    for (const auto& state : states) {
+        lib.notes.saveState(state);
+        EXPECT_EQ(lib.note("state.json"), encoded(state.toJSON()));
+        EXPECT_EQ(lib.notes.loadState(), state);
+    }
+
+    SyncHashes hashes;
+    JSONObject object;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const auto n = static_cast<std::int64_t>(k);
+        const SyncHashStamp stamp{n * 1000, 1700000000123 + n,
+                                  std::string(64, static_cast<char>('a' + k))};
+        hashes.emplace(paths[k], stamp);
+        object.emplace(paths[k], stamp.toJSON());
+    }
+    for (const auto& notes : {SyncHashes{}, hashes}) {
+        lib.notes.saveHashes(notes);
+        EXPECT_EQ(lib.note("hashes.json"),
+                  encoded(notes.empty() ? JSONValue(JSONObject{}) : JSONValue(object)));
+        EXPECT_EQ(lib.notes.loadHashes(), notes);
+    }
 }
 
 TEST(SyncFolder, PendingAndCloudOnlyNotes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,6 +156,45 @@ TEST(SyncPlanner, RecordsAndTextsComeFirstAndRecordingsLast) {
     EXPECT_EQ(order, (std::vector<std::string>{"P.cwpr/lyrics.md", "P.cwpr/song.json",
                                                "Set Lists/Gig.setlist", "S.cwso/art.jpg",
                                                "S.cwso/takes/Take 1.m4a"}));
+}
+
+// The pass plans straight from its scan, whose paths are NFC already: the same actions
+// as from the scan's files, whatever the state spells and wherever a path is missing.
+TEST(SyncPlanner, APlanFromAScanIsThePlanFromItsFiles) {
+    const std::string nfd = "Cafe\xCC\x81.cwso/lyrics.md";
+    const std::string nfc = "Caf\xC3\xA9.cwso/lyrics.md";
+    struct Case {
+        const char* name;
+        std::vector<SyncLocalEntry> entries;
+        std::map<std::string, SyncedFile> synced;
+        std::vector<RemoteFile> changes;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", {{"S.cwso/a.md", 1, 1, "a", false}}, {{"S.cwso/a.md", {2, "a"}}}, {}},
+        {"agreed under another letter case",
+         {{"S.cwso/Notes.md", 1, 1, "n", false}},
+         {{"S.cwso/notes.md", {4, "n"}}},
+         {remote("S.cwso/notes.md", 4, "n")}},
+        {"state and service spelled in NFD",
+         {{nfc, 1, 1, "a", false}},
+         {{nfd, {1, "a"}}},
+         {remote(nfd, 2, "b", false, 5)}},
+        {"gone here, new there, deleted there",
+         {{"S.cwso/take.m4a", 0, 1, "t", true}, {"S.cwso/kept.md", 1, 1, "k", false}},
+         {{"S.cwso/gone.md", {3, "g"}}, {"S.cwso/kept.md", {3, "k"}}},
+         {remote("S.cwso/new.md", 1, "n"), tombstone("S.cwso/kept.md", 4),
+          remote(".sync/state.json", 1, "x")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncScan scan;
+        for (const auto& entry : c.entries)
+            scan.entries.emplace(entry.path, entry);
+        SyncState state;
+        state.files = c.synced;
+        EXPECT_EQ(SyncPlanner::planFromScan(scan, c.synced, c.changes),
+                  SyncPlanner::plan(scan.localFiles(), state, c.changes));
+    }
 }
 
 TEST(SyncPlanner, CaseClashes) {
