@@ -1,8 +1,8 @@
 #pragma once
 
-// A host over a plain list of notes that is not a song's part, as a multitrack clip is: no
-// part settings, no history list. It records every commit so tests see exactly what the
-// roll committed, and every previewed pitch.
+// A host over a plain list of notes, by default not a song's part, as a multitrack clip
+// is: no history list, no part settings unless a test gives some. It records every commit so tests
+// see exactly what the roll committed, and every previewed pitch.
 
 #include <string>
 #include <utility>
@@ -29,6 +29,9 @@ class ListHost : public RollHost {
     std::vector<std::uint8_t> previews;
     std::vector<std::string> undone;
     std::vector<ControllerEvent> events;
+    std::optional<QuantizeSettings> settings;
+    std::optional<double> playing;
+    bool songPart = false;
 
     void setNotes(std::vector<PartNote> notes) {
         notes_ = std::move(notes);
@@ -69,15 +72,15 @@ class ListHost : public RollHost {
         return noHistory_;
     }
     void goToHistoryEntry(std::int64_t) override {}
-    std::optional<double> playPosition() const override { return std::nullopt; }
+    std::optional<double> playPosition() const override { return playing; }
     bool isPlaying() const override { return false; }
     void togglePlay() override {}
     void returnToStart() override { cursor_ = 0; }
     void previewNote(std::uint8_t pitch) override { previews.push_back(pitch); }
     void keyDown(std::uint8_t, std::uint8_t) override {}
     void keyUp(std::uint8_t) override {}
-    bool isSongPart() const override { return false; }
-    std::optional<QuantizeSettings> quantizeSettings() const override { return std::nullopt; }
+    bool isSongPart() const override { return songPart; }
+    std::optional<QuantizeSettings> quantizeSettings() const override { return settings; }
     std::optional<GateTime> gateTime() const override { return std::nullopt; }
     std::optional<PartExpression> expression() const override { return std::nullopt; }
     const std::vector<ControllerEvent>& controllers() const override { return events; }

@@ -191,5 +191,30 @@ TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
     EXPECT_EQ(midoNotes(midiFile("Bass")), (std::vector<std::string>{"960", "40 0 960 90"}));
 }
 
+TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
+    RollController roll(*host, *defaults, *clock, false);
+    roll.perform(RollCommand::of(RollCommand::Case::selectAll));
+    roll.perform(RollCommand::of(RollCommand::Case::copy));
+    EXPECT_EQ(roll.toast(), "Copied 3 notes");
+    host->setCursor(8);
+    roll.perform(RollCommand::of(RollCommand::Case::paste));
+    EXPECT_EQ(midoNotes(midiFile()),
+              (std::vector<std::string>{"960", "60 0 960 100", "64 960 960 90", "67 1920 1920 80",
+                                        "60 7680 960 100", "64 8640 960 90", "67 9600 1920 80"}));
+    EXPECT_EQ(host->selection(), (NoteSelection{3, 4, 5}));
+
+    roll.perform(RollCommand::transpose(-12));
+    EXPECT_EQ(host->undoName(), "Transpose 3 Notes");
+    EXPECT_EQ(midoNotes(midiFile())[4], "48 7680 960 100");
+
+    roll.perform(RollCommand::of(RollCommand::Case::undo));
+    roll.perform(RollCommand::of(RollCommand::Case::undo));
+    EXPECT_EQ(roll.toast(), "Undo Paste");
+    EXPECT_EQ(midoNotes(midiFile()).size(), 4u);
+    roll.perform(RollCommand::of(RollCommand::Case::redo));
+    EXPECT_EQ(roll.toast(), "Redo Paste");
+    EXPECT_EQ(midoNotes(midiFile()).size(), 7u);
+}
+
 }  // namespace
 }  // namespace cadrillo
