@@ -104,11 +104,12 @@ void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNo
             QString::fromStdString(error.what()));
         return;
     }
+    // The keyboard's sampler takes the part's sound now, not at the first key; a key
+    // with velocity 0 loads it without sounding.
     InstrumentEngine& instruments = parts_.instruments();
     if (instruments.keyboardPreset() != part.preset()) {
         try {
-            InstrumentEngine::load(part.preset(), instruments.keyboard(), parts_.sounds(),
-                                   metronome.engine().engine().sampleRate());
+            instruments.keyboardNoteOn(0, 0, part.preset());
         } catch (const std::exception& error) {
             parts_.setErrorMessage(QString::fromStdString(error.what()));
         }
@@ -219,13 +220,8 @@ void PartRecording::repeatStep(std::shared_ptr<Task> task, std::shared_ptr<Repea
 
 void PartRecording::soundStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat) {
     if (task->cancelled) return;
-    InstrumentEngine& instruments = parts_.instruments();
     try {
-        if (instruments.keyboardPreset() != repeat->preset)
-            InstrumentEngine::load(repeat->preset, instruments.keyboard(), parts_.sounds(),
-                                   parts_.metronome().engine().engine().sampleRate());
-        parts_.metronome().engine().startEngine();
-        keyboardMessage(0x90, repeat->pitch, repeat->velocity);
+        parts_.instruments().keyboardNoteOn(repeat->pitch, repeat->velocity, repeat->preset);
     } catch (const std::exception&) {
         // This step stays silent; the next one tries again.
     }

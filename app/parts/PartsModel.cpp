@@ -236,7 +236,6 @@ void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
 
 bool PartsModel::storeNotes(const std::vector<PartNote>& newNotes, const InstrumentPart& givenPart,
                             const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     writeNotes(newNotes, part, song);
@@ -249,7 +248,6 @@ bool PartsModel::storeNotes(const std::vector<PartNote>& newNotes, const Instrum
 
 void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const InstrumentPart& givenPart,
                             const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     const auto stored = partOnDisk(part, song);
@@ -270,7 +268,6 @@ void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const Instrum
 
 bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
                       const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     const auto stored = partOnDisk(part, song);
@@ -297,7 +294,6 @@ bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
 
 void PartsModel::applyScoreEdit(const ScoreMarks& marks, const std::string& name,
                                 const InstrumentPart& givenPart, const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     const auto current = notes(part, song);
@@ -315,7 +311,6 @@ void PartsModel::applyScoreEdit(const ScoreMarks& marks, const std::string& name
 
 void PartsModel::applyScoreTextEdit(const ScoreTexts& texts, const std::string& name,
                                     const InstrumentPart& givenPart, const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     const auto current = notes(part, song);
@@ -338,7 +333,6 @@ void PartsModel::applyControllerEdit(const std::vector<ControllerEvent>& newCont
                                      const std::optional<std::vector<PartNote>>& newNotes,
                                      const std::string& name, const InstrumentPart& givenPart,
                                      const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     const auto current = notes(part, song);
@@ -383,7 +377,6 @@ bool PartsModel::canRedo(const InstrumentPart& part, const SongNode& song) {
 
 template <class Move>
 void PartsModel::restore(const InstrumentPart& givenPart, const SongNode& givenSong, Move move) {
-    // The snapshot the song came from goes at the first reload.
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     const auto current = notes(part, song);

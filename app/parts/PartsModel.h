@@ -87,8 +87,6 @@ class PartsModel : public QObject {
 
     AppModel& model() const { return model_; }
     MetronomeModel& metronome() const { return metronome_; }
-    InstrumentEngine& instruments() const { return *instruments_; }
-    const InstrumentEngine::Sounds& sounds() const { return sounds_; }
 
     PartSettings& settings() const { return *settings_; }
     PartsPlayer& player() const { return *player_; }
@@ -145,20 +143,6 @@ class PartsModel : public QObject {
     void redo(const InstrumentPart& part, const SongNode& song);
     void goToHistoryEntry(const InstrumentPart& part, const SongNode& song, std::int64_t position);
 
-    // ---- Steps of the commits ----
-
-    // Drops a history that no longer matches the part's stored files.
-    void forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
-                                const std::vector<PartNote>& notes);
-    // Writes the notes and confirms them as the last saved state; false when they were
-    // not written.
-    bool storeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
-                    const SongNode& song);
-    void writeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
-                    const SongNode& song);
-    // Writes a whole state; false when it was not written.
-    bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
-
     // The take's bar one moved by `shift` beats: the song's parts made from that take
     // follow it. Nothing for a shift of 0.
     void followBarOne(const Take& take, const SongNode& song, std::int64_t shift);
@@ -210,6 +194,22 @@ class PartsModel : public QObject {
     friend class PartScores;
     friend class PartsWithTake;
     friend class PartBounce;
+
+    InstrumentEngine& instruments() const { return *instruments_; }
+    const InstrumentEngine::Sounds& sounds() const { return sounds_; }
+    // ---- Steps of the commits, shared with the companions ----
+
+    // Drops a history that no longer matches the part's stored files.
+    void forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
+                                const std::vector<PartNote>& notes);
+    // Writes the notes and confirms them as the last saved state; false when they were
+    // not written.
+    bool storeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
+                    const SongNode& song);
+    void writeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
+                    const SongNode& song);
+    // Writes a whole state; false when it was not written.
+    bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
 
     // The cache's entry, else what `read` gives through the library (nothing without one
     // or when it throws), kept.

@@ -79,13 +79,13 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
     Take toPlay = *source;
     if (wholeTake && source->stemOf)
         if (const auto whole = takeWithID(song, *source->stemOf)) toPlay = *whole;
-    const auto file = song.takesFolder() / toPlay.file;
-    std::error_code missing;
-    if (!FileNaming::isPlainComponent(toPlay.file) || !std::filesystem::exists(file, missing)) {
+    const auto found = FileNaming::resolveStoredName(song.takesFolder(), toPlay.file);
+    if (!found) {
         parts_.setErrorMessage(QStringLiteral("The recording ") + inQuotes(toPlay.title) +
                                QStringLiteral(" isn't here any more."));
         return;
     }
+    const std::filesystem::path file = *found;
     if (parts_.preparingWithTake_) return;
     const auto notes = parts_.notes(part, song);
     if (!notes) {
@@ -125,10 +125,10 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
                 0.0, PartLink::time(at, *beats, firstBar, meter.beats, perBeat).value() - leadIn);
             runInBackground(
                 parts_.model().pool(), &parts_, TaskPriority::userInitiated,
-                [events, key, file, id = part.id, preset = part.preset(),
-                 sounds = parts_.sounds()] {
+                [events, key, file, id = part.id, preset = part.preset(), sounds = parts_.sounds(),
+                 stop = stop_.get_token()] {
                     return PartRender::renderWithTake(events, preset, key, id,
-                                                      lengthOf(file, events), sounds);
+                                                      lengthOf(file, events), sounds, stop);
                 },
                 [this, title = part.title, toPlay, song,
                  start](Outcome<std::filesystem::path> made) {

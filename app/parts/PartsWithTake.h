@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "core/model/InstrumentPart.h"
 #include "core/model/UUID.h"
@@ -23,6 +24,8 @@ class PartsWithTake {
     static constexpr double leadIn = 0.5;
 
     explicit PartsWithTake(PartsModel& parts) : parts_(parts) {}
+    // A render under way stops before its next block.
+    ~PartsWithTake() { stop_.request_stop(); }
 
     const std::optional<UUID>& preparingWithTake() const;
     // Returns at once; the part then plays over its take, or errorMessage says why not.
@@ -34,6 +37,7 @@ class PartsWithTake {
     void setPreparing(std::optional<UUID> partID);
 
     PartsModel& parts_;
+    std::stop_source stop_;
 };
 
 }  // namespace cadrillo

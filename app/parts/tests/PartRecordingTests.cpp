@@ -57,6 +57,22 @@ TEST_F(Recording, OneCountInBarPutsTheDownbeatTwoSecondsOnAtTransportFour) {
     EXPECT_FALSE(parts->recording().isCountingIn());
 }
 
+TEST_F(Recording, WithTheClickRunningThePartsStartAtTheDownbeatItArms) {
+    metronome->toggle();
+    play(1.3);  // transport 2.6
+    clock->advance(1s);
+    parts->recording().startRecording(keys, song());
+    EXPECT_EQ(parts->currentOrigin().value(), 0) << "not yet known";
+    play(0.01);
+    const QuarterNotes downbeat = click->signal()->downbeatQuarter();
+    EXPECT_EQ(downbeat.value(), 8) << "a bar after the next bar line";
+    clock->advance(PartRecording::downbeatPoll);
+    EXPECT_EQ(parts->currentOrigin(), downbeat);
+    parts->recording().finishRecording();
+    EXPECT_TRUE(metronome->isPlaying()) << "the user's click goes on";
+    EXPECT_FALSE(metronome->partsPlaying());
+}
+
 TEST_F(Recording, KeysAroundTheDownbeatAndOneStillHeld) {
     start(keys);
     press(62, -0.3, std::nullopt);

@@ -49,6 +49,43 @@ TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
     EXPECT_EQ(stored.bars, 8);
 }
 
+TEST_F(Records, NeitherTheRecordedPartNorTheClickPartRestartsAndAMutedClickPartStops) {
+    const InstrumentPart beat =
+        addPart("Beat", InstrumentPreset::standardKit, {PartNote(37, 0, 0.25, 120)});
+    parts->recording().startRecording(part(), song());
+    play(1);
+    parts->records().setBars(part(keys.id), song(), 8);
+    play(0.5);
+    EXPECT_NEAR(parts->player().transport().value(), 3, 0.05) << "going on";
+    parts->recording().finishRecording();
+
+    metronome->startClick(1);
+    ASSERT_TRUE(parts->player().playBeatAsClick(beat, song(), 4));
+    play(1);
+    parts->records().setPreset(part(beat.id), song(), InstrumentPreset::roomKit);
+    play(0.5);
+    EXPECT_NEAR(parts->player().transport().value(), 3, 0.05) << "going on";
+    EXPECT_EQ(parts->playing(), PartsModel::Playing::part(beat.id));
+    parts->records().updatePart(part(beat.id), song(), [](InstrumentPart& p) { p.muted = true; });
+    EXPECT_EQ(parts->playing(), std::nullopt);
+}
+
+TEST_F(Records, DeletingThePartBeingRecordedIntoWritesNothing) {
+    const std::string bytes = readFile(midiFile());
+    parts->recording().startRecording(part(), song());
+    play(0.01);
+    clock->advance(std::chrono::seconds(3));
+    parts->recording().keyDown(72, 90, keys, true);
+    clock->advance(std::chrono::seconds(1));
+    parts->records().deletePart(keys.id, song());
+    EXPECT_EQ(parts->recording().recordingPartID(), std::nullopt);
+    EXPECT_FALSE(metronome->isPlaying());
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "Lib"))
+        if (entry.path().filename() == keys.file) kept.push_back(readFile(entry.path()));
+    EXPECT_EQ(kept, std::vector{bytes}) << "only the old notes, in Recently Deleted";
+}
+
 TEST_F(Records, AMutedPartPlaysAloneOnly) {
     const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass, {PartNote(40, 0, 1, 90)});
     parts->records().updatePart(bass, song(), [](InstrumentPart& p) { p.muted = true; });

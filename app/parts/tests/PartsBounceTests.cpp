@@ -182,6 +182,22 @@ TEST_F(TakeParts, WithTheTakeThePartPlaysHalfASecondBeforeItsCursorsBeat) {
     EXPECT_NEAR(player->currentTime(take.id)->value(), 1.0 - 0.5, 1e-6) << "beat index 2 at 1 s";
 }
 
+TEST_F(TakeParts, APartOfAStemPlaysOverTheStemOrTheWholeTake) {
+    const Take whole = addTake(0);
+    writeFloatWAV(songFolder / "takes" / "bass.wav", {std::vector<float>(4 * 8000)}, 8000);
+    Take stem(UUID::random(), "bass.wav", "Take 1 Bass", Date());
+    stem.stemOf = whole.id;
+    stem.beats = whole.beats;
+    changeSong([&](SongMeta& meta) { meta.takes.push_back(stem); });
+    linkTo(stem);
+    for (const bool wholeTake : {false, true}) {
+        parts->withTake().playWithTake(part(), song(), wholeTake);
+        settle();
+        ASSERT_TRUE(player->currentTake()) << wholeTake;
+        EXPECT_EQ(player->currentTake()->id, wholeTake ? whole.id : stem.id);
+    }
+}
+
 TEST_F(TakeParts, WithTheTakeRefusalsInTheirOrder) {
     const Take take = addTake(0);
     InstrumentPart unlinked = part();

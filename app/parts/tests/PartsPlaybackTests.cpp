@@ -91,6 +91,22 @@ TEST_F(Playback, AnEmptyPartPlaysNoClickAndTheClickSounds) {
     EXPECT_GT(peak(play(1).left, 0, 1), 0.01);
 }
 
+TEST_F(Playback, ATabWithCountInStartsAtItsBeginningOneClickBarLater) {
+    const UUID tab = UUID::random();
+    const std::vector<PartNote> notes = {PartNote(52, 0, 1, 90)};
+    parts->player().playTab(tab, InstrumentPreset::cleanGuitar, notes, {}, song(), std::nullopt,
+                            true, 8, 3);
+    EXPECT_EQ(parts->playing(), PartsModel::Playing::tab(tab));
+    EXPECT_EQ(parts->currentOrigin().value(), 4) << "whatever its start position";
+    EXPECT_TRUE(metronome->isPlaying()) << "the count-in clicks";
+    EXPECT_EQ(parts->player().tabPlayPosition(tab, 8), std::nullopt);
+    play(2.5);
+    EXPECT_NEAR(*parts->player().tabPlayPosition(tab, 8), 1, 1e-9);
+    parts->player().stop();
+    EXPECT_FALSE(metronome->isPlaying()) << "the click the count-in started stops with it";
+    EXPECT_FALSE(metronome->partsPlaying());
+}
+
 TEST_F(Playback, AFailedStartSaysWhy) {
     makeParts(dir / "no sounds");
     parts->player().playPart(song(), keys.id);

@@ -44,7 +44,7 @@ class SongPage : public SongTest {
         if (!drops_) drops_ = std::make_unique<SongDrops>(*page);
         return *drops_;
     }
-    FileStamp recordStamp() const { return stampOf(songFolder / "song.json"); }
+    testsupport::FileStamp recordStamp() const { return stampOf(songFolder / "song.json"); }
 
     std::unique_ptr<SongPageModel> page;
     std::unique_ptr<SongDrops> drops_;
