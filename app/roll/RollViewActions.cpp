@@ -56,7 +56,7 @@ void RollController::zoomToBox(const RollRect& box) {
                                     minimumRowHeight, maximumRowHeight);
     setQuarterWidth(nextW);
     setRowHeight(nextH);
-    setScrollRequest(RollPoint{box.x * nextW / w, box.y * nextH / h});
+    setScrollRequest(RollPoint{std::max(0.0, box.x * nextW / w), std::max(0.0, box.y * nextH / h)});
 }
 
 void RollController::zoomToFit(bool selectionOnly) {
