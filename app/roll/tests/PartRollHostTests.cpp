@@ -216,5 +216,27 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
     EXPECT_EQ(midoNotes(midiFile()).size(), 7u);
 }
 
+TEST_F(PartHost, LaneCommandsCommitTheControllerEvents) {
+    const ControllerEvent down{ControllerKind::cc(64), 0.5, 127};
+    const ControllerEvent up{ControllerKind::cc(64), 3.5, 0};
+    const ControllerEvent bend{ControllerKind::pitchBend(), 1, 9000};
+    parts->applyControllerEdit({down, bend, up}, std::nullopt, "Pedal", part(), song());
+    RollController roll(*host, *defaults, *clock, false);
+    EXPECT_EQ(host->controllers().size(), 3u);
+
+    roll.perform(RollCommand::of(RollCommand::Case::sustainToLength));
+    EXPECT_EQ(host->undoName(), "Convert Sustain to Note Length");
+    EXPECT_EQ(host->controllers(), std::vector<ControllerEvent>{bend});
+    // The first two notes end while the pedal is down and now last until it comes up.
+    EXPECT_EQ(
+        midoNotes(midiFile()),
+        (std::vector<std::string>{"960", "60 0 3360 100", "64 960 2400 90", "67 1920 1920 80"}));
+
+    roll.setLaneKind(ControllerKind::pitchBend());
+    roll.perform(RollCommand::of(RollCommand::Case::clearLane));
+    EXPECT_EQ(host->undoName(), "Clear Pitch Bend");
+    EXPECT_TRUE(host->controllers().empty());
+}
+
 }  // namespace
 }  // namespace cadrillo
