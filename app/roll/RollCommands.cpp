@@ -56,6 +56,9 @@ void RollController::runMenuCommand(std::int64_t word, RollCommand::Case kind) {
         perform(RollCommand{kind, word});
         return;
     }
+    // A tool, a factor or a transform cannot come from a word; made empty, a zoom would
+    // fall to its limit.
+    if (static_cast<int>(kind) < RollCommand::payloadCaseCount) return;
     perform(RollCommand::of(kind));
 }
 

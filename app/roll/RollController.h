@@ -237,7 +237,8 @@ class RollController : public QObject {
     // ---- Commands ----
 
     void perform(const RollCommand& command);
-    // A command of the case with the word as its whole-number payload, or without payload.
+    // A command of the case with the word as its whole-number payload, or without payload;
+    // nothing for a case whose payload a word cannot give.
     void runMenuCommand(std::int64_t word, RollCommand::Case kind);
 
   signals:

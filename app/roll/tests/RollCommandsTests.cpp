@@ -292,6 +292,10 @@ TEST_F(RollCommands, MenuWordsBecomeWholeNumberPayloads) {
     EXPECT_EQ(host.notes()[0].pitch, 72);
     roll.runMenuCommand(99, C::selectAll);
     EXPECT_EQ(host.selection(), (NoteSelection{0, 1}));
+    roll.runMenuCommand(2, C::zoomHorizontally);
+    roll.runMenuCommand(0, C::setExpression);
+    EXPECT_EQ(roll.quarterWidth(), 36);
+    EXPECT_EQ(host.commits.size(), 1u);
 }
 
 }  // namespace
