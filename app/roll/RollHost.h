@@ -109,7 +109,8 @@ class RollHost : public QObject {
                                    const std::string& name) = 0;
 
   signals:
-    // Grouped by what a view shows. notes, controllers
+    // One signal per group of answers that a view shows together; a host announces only
+    // what changed.
     void notesChanged();
     void controllersChanged();
     // partLength, timeSignature, songKey
