@@ -23,6 +23,8 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongParts.h"
+#include "core/library/TextHistory.h"
+#include "core/model/FileNaming.h"
 #include "core/model/MIDIImport.h"
 #include "core/model/SongMeta.h"
 #include "core/model/Take.h"
@@ -174,6 +176,22 @@ PartState PartsModel::currentState(const InstrumentPart& part, const SongNode& s
     return state;
 }
 
+void PartsModel::keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song,
+                                      Library& library) {
+    const auto cached = cache_.find(stored.id);
+    if (cached == cache_.end() || !cached->second) return;
+    SongParts songParts(library);
+    try {
+        if (songParts.readPartNotes(stored, song.url) == *cached->second) return;
+    } catch (const std::exception&) {
+        return;  // nothing readable to keep
+    }
+    const auto file = FileNaming::joinStoredName(song.partsFolder(), stored.file);
+    if (!file) return;
+    TextHistory(library).keepConcurrentVersion(
+        library.readData(*file), stored.file, song.partsFolder(), std::chrono::system_clock::now());
+}
+
 void PartsModel::reportAndReload(const std::exception& error) {
     model_.reportError(error);
     model_.reloadNow();
@@ -255,6 +273,7 @@ void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const Instrum
     const std::vector<PartNote> sorted = roundedSorted(newNotes);
     try {
         Library library = *model_.library();
+        keepChangedElsewhere(*stored, song, library);
         SongParts(library).savePartNotes(sorted, std::nullopt, *stored, song.url);
     } catch (const std::exception& error) {
         reportAndReload(error);
@@ -276,6 +295,7 @@ bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
     if (!model_.library()) return false;
     try {
         Library library = *model_.library();
+        keepChangedElsewhere(*stored, song, library);
         SongParts(library).savePartNotes(sorted, state.controllers, *stored, song.url);
     } catch (const std::exception& error) {
         reportAndReload(error);

@@ -36,6 +36,7 @@ namespace cadrillo {
 
 class AppClock;
 class AppModel;
+class Library;
 class LibrarySelection;
 class SongRecords;
 class MetronomeModel;
@@ -228,6 +229,9 @@ class PartsModel : public QObject {
     // Undo, redo and jumps: the state the history gives is written back.
     template <class Move>
     void restore(const InstrumentPart& part, const SongNode& song, Move move);
+    // The part's MIDI file as another writer left it since the model read it, kept
+    // among the parts folder's saved versions before the model writes over it.
+    void keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
     // The library failed: the error shown, the library read again.
     void reportAndReload(const std::exception& error);
     void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);

@@ -110,6 +110,26 @@ TEST_F(Commits, AnOutsideChangeDropsTheHistory) {
     EXPECT_EQ(parts->history(keys.id)->entries().size(), 1u) << "a new history";
 }
 
+TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOverIt) {
+    notes();
+    const fs::path file = midiFile();
+    Library library = *model->library();
+    SongParts(library).savePartNotes({PartNote(72, 0, 4, 100)}, std::nullopt, keys, songFolder);
+    const std::string theirs = readFile(file);
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    EXPECT_EQ(midoNotes(file), midoOf(moved(startNotes(), 1)));
+    const auto kept = [&] {
+        std::vector<std::string> versions;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(songFolder / "parts" / ".history"))
+            if (entry.is_regular_file()) versions.push_back(readFile(entry.path()));
+        return versions;
+    };
+    EXPECT_EQ(kept(), std::vector{theirs});
+    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
+    EXPECT_EQ(kept(), std::vector{theirs}) << "its own writes are not kept";
+}
+
 TEST_F(Commits, ControllerEventsAreStoredByPositionAndAnEqualEditRecordsNothing) {
     const ControllerEvent late{ControllerKind::cc(1), 2, 90}, early{ControllerKind::cc(1), 1, 30};
     parts->applyControllerEdit({late, early}, std::nullopt, "Draw Modulation", part(), song());
