@@ -57,10 +57,14 @@ void PartSettings::setCursor(const InstrumentPart& part, double position) {
     parts_.notify();
 }
 
-double PartSettings::position(const InstrumentPart& part, const SongNode& song) {
-    if (const auto playing = parts_.player().playPosition(part, song)) return *playing;
+double PartSettings::cursor(const InstrumentPart& part) const {
     const auto cursor = parts_.cursors_.find(part.id);
     return cursor == parts_.cursors_.end() ? 0 : cursor->second;
+}
+
+double PartSettings::position(const InstrumentPart& part, const SongNode& song) {
+    if (const auto playing = parts_.player().playPosition(part, song)) return *playing;
+    return cursor(part);
 }
 
 PartExtras PartSettings::sidecar(const InstrumentPart& part, const SongNode& song) const {

@@ -39,6 +39,8 @@ class PartSettings {
     std::set<std::int64_t> selection(const InstrumentPart& part) const;
     void setSelection(const std::set<std::int64_t>& indices, const InstrumentPart& part);
     void setCursor(const InstrumentPart& part, double position);
+    // The stored cursor; 0 for a part that was never given one.
+    double cursor(const InstrumentPart& part) const;
     // The play position while the part plays, else its cursor.
     double position(const InstrumentPart& part, const SongNode& song);
 

@@ -16,7 +16,6 @@
 
 #include "app/library/CloudUIState.h"
 #include "app/shell/BundledFonts.h"
-#include "app/shell/SideButtonActions.h"
 #include "app/shell/Stepper.h"
 #include "app/shell/ToggleSwitch.h"
 #include "core/model/UserDefaults.h"

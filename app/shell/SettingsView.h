@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/base/SideButtonActions.h"
 #include "app/shell/LegalDocument.h"
 
 class QComboBox;
@@ -36,10 +37,10 @@ class SettingsView : public QWidget {
     static constexpr std::string_view lyricsUseSystemFontKey = "lyricsUseSystemFont";
     static constexpr std::string_view latencyNudgeKey = "recordingLatencyNudgeMs";
     static constexpr std::string_view limitDraggingKey = "pianoRoll.limitDragging";
-    static constexpr std::string_view backClickKey = "pianoRoll.backButtonClick";
-    static constexpr std::string_view forwardClickKey = "pianoRoll.forwardButtonClick";
-    static constexpr std::string_view backWheelKey = "pianoRoll.backButtonWheel";
-    static constexpr std::string_view forwardWheelKey = "pianoRoll.forwardButtonWheel";
+    static constexpr std::string_view backClickKey = SideButtons::backClickKey;
+    static constexpr std::string_view forwardClickKey = SideButtons::forwardClickKey;
+    static constexpr std::string_view backWheelKey = SideButtons::backWheelKey;
+    static constexpr std::string_view forwardWheelKey = SideButtons::forwardWheelKey;
 
     explicit SettingsView(UserDefaults& defaults, QWidget* parent = nullptr);
 

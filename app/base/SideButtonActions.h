@@ -1,13 +1,18 @@
 #pragma once
 
 // What the mouse's side buttons do over the piano roll, as the Settings window offers
-// and stores them (the case names are the stored texts).
+// and stores them (the case names are the stored texts). Below both the roll and the
+// Settings window, which share the keys and their defaults.
 
 #include <array>
 #include <string_view>
 #include <utility>
 
 #include "core/model/EnumCoding.h"
+
+namespace cadrillo {
+class UserDefaults;
+}
 
 namespace cadrillo {
 
@@ -68,5 +73,22 @@ constexpr std::string_view title(SideButtonWheel wheel) {
     }
     return "";
 }
+
+namespace SideButtons {
+
+inline constexpr std::string_view backClickKey = "pianoRoll.backButtonClick";
+inline constexpr std::string_view forwardClickKey = "pianoRoll.forwardButtonClick";
+inline constexpr std::string_view backWheelKey = "pianoRoll.backButtonWheel";
+inline constexpr std::string_view forwardWheelKey = "pianoRoll.forwardButtonWheel";
+
+// Read at each call, never cached, so a choice made in the Settings window applies from
+// the next press on in every open roll. A missing key or a text that is not exactly a
+// case name gives the default: undo and redo for a click, time and pitch zoom for the wheel.
+SideButtonClick backButtonClick(const UserDefaults& defaults);
+SideButtonClick forwardButtonClick(const UserDefaults& defaults);
+SideButtonWheel backButtonWheel(const UserDefaults& defaults);
+SideButtonWheel forwardButtonWheel(const UserDefaults& defaults);
+
+}  // namespace SideButtons
 
 }  // namespace cadrillo

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/base/ManualClock.h"
+#include "app/roll/RollController.h"
+#include "app/roll/tests/ListHost.h"
+#include "core/testing/MemoryDefaults.h"
+
+namespace cadrillo {
+namespace {
+
+using testsupport::ListHost;
+using testsupport::MemoryDefaults;
+using namespace std::chrono_literals;
+
+class RollViewActions : public ::testing::Test {
+  protected:
+    MemoryDefaults defaults;
+    ManualClock clock;
+};
+
+TEST_F(RollViewActions, ZoomKeepsThePointUnderTheAnchor) {
+    ListHost host({}, 64);
+    RollController roll(host, defaults, clock, false);
+    roll.setQuarterWidth(40);
+    roll.setViewport(RollRect{100, 50, 600, 300});
+    roll.zoomHorizontally(2, 400);
+    EXPECT_EQ(roll.quarterWidth(), 80);
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{500, 50}));
+    EXPECT_TRUE(roll.userZoomed());
+
+    roll.setQuarterWidth(640);
+    roll.setScrollRequest(std::nullopt);
+    roll.zoomHorizontally(2, 400);
+    EXPECT_EQ(roll.quarterWidth(), 640);
+    EXPECT_EQ(roll.scrollRequest(), std::nullopt) << "a zoom that changes nothing scrolls nothing";
+
+    roll.zoomVertically(10, 100);
+    EXPECT_EQ(roll.rowHeight(), 44);
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{100, 100 / 13.0 * 44 - 50}));
+}
+
+TEST_F(RollViewActions, FitsTheNotesAndReturnsExactly) {
+    struct Case {
+        std::vector<PartNote> notes;
+        RollSize viewport;
+        double quarterWidth, rowHeight;
+    };
+    const Case cases[] = {
+        {{PartNote(60, 4, 0.25, 100)}, {600, 300}, 510, 28},
+        {{PartNote(60, 0, 4, 100), PartNote(72, 0, 4, 100)}, {800, 400}, 170, 400 * 0.8 / 15},
+        {{PartNote(40, 0, 100, 100), PartNote(90, 0, 1, 100)}, {300, 100}, 6, 9},
+    };
+    for (const Case& c : cases) {
+        ListHost host(c.notes, 128);
+        RollController roll(host, defaults, clock, false);
+        const RollRect viewport{250, 120, c.viewport.width, c.viewport.height};
+        roll.setViewport(viewport);
+        roll.perform(RollCommand::of(RollCommand::Case::zoomToFit));
+        EXPECT_DOUBLE_EQ(roll.quarterWidth(), c.quarterWidth);
+        EXPECT_DOUBLE_EQ(roll.rowHeight(), c.rowHeight);
+        ASSERT_TRUE(roll.zoomBeforeFit());
+        roll.perform(RollCommand::of(RollCommand::Case::zoomToFit));
+        EXPECT_EQ(roll.quarterWidth(), 36);
+        EXPECT_EQ(roll.rowHeight(), 13);
+        EXPECT_EQ(roll.scrollRequest(), (RollPoint{250, 120}));
+        EXPECT_EQ(roll.zoomBeforeFit(), std::nullopt);
+    }
+}
+
+TEST_F(RollViewActions, AFitCentresTheNotes) {
+    ListHost host({PartNote(60, 8, 1, 100), PartNote(62, 9, 1, 100)}, 32);
+    RollController roll(host, defaults, clock, false);
+    roll.setViewport(RollRect{0, 0, 600, 300});
+    roll.zoomToFit(false);
+    // 2 quarters at 255 points; rows of 28 points (300 × 0.8 / 5 = 48, held to 28).
+    EXPECT_EQ(roll.quarterWidth(), 255);
+    EXPECT_EQ(roll.rowHeight(), 28);
+    const double midX = 9 * 255.0;
+    const double midY = ((108 - 63) * 28.0 + (108 - 59) * 28.0) / 2;
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{midX - 300, midY - 150}));
+}
+
+TEST_F(RollViewActions, AFitOfNothingSpreadsThePart) {
+    ListHost host({}, 16);
+    RollController roll(host, defaults, clock, false);
+    roll.setViewport(RollRect{0, 0, 800, 300});
+    roll.zoomToFit(false);
+    EXPECT_EQ(roll.quarterWidth(), 50);
+    EXPECT_EQ(roll.rowHeight(), 13);
+    // C5's row, 36 rows down, is below the view: it is centred.
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{0, 36 * 13 + 0.5 - 150}));
+}
+
+TEST_F(RollViewActions, AZoomBoxFillsTheViewAndTheNextFitUndoesIt) {
+    ListHost host({}, 64);
+    RollController roll(host, defaults, clock, false);
+    roll.setQuarterWidth(40);
+    roll.setRowHeight(12);
+    roll.setViewport(RollRect{10, 20, 800, 400});
+    roll.zoomToBox(RollRect{400, 240, 200, 100});
+    EXPECT_EQ(roll.quarterWidth(), 160);
+    EXPECT_EQ(roll.rowHeight(), 44) << "48 held to 44";
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{1600, 240 * 44 / 12.0}));
+    roll.zoomToFit(false);
+    EXPECT_EQ(roll.quarterWidth(), 40);
+    EXPECT_EQ(roll.rowHeight(), 12);
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{10, 20}));
+}
+
+TEST_F(RollViewActions, ScrollingStaysInTheContentAndRevealsWhatIsHidden) {
+    ListHost host({PartNote(60, 30, 1, 100)}, 32);
+    RollController roll(host, defaults, clock, false);
+    roll.setViewport(RollRect{0, 0, 600, 300});
+    roll.scrollBy(-50, 5000);
+    // 32 × 36 wide, 88 rows of 13 high.
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{0, 88 * 13 - 300}));
+    roll.scrollBy(1e6, 0);
+    EXPECT_EQ(roll.scrollRequest()->x, 32 * 36 - 600);
+
+    roll.setScrollRequest(std::nullopt);
+    roll.perform(RollCommand::of(RollCommand::Case::scrollToNotes));
+    const RollRect note = roll.frameOfNotes({0});
+    EXPECT_EQ(note, (RollRect{30 * 36, 48 * 13 + 0.5, 36, 12}));
+    EXPECT_EQ(roll.scrollRequest(), (RollPoint{30 * 36 + 18 - 300, 48 * 13 + 6.5 - 150}));
+    roll.setViewport(RollRect{1000, 500, 600, 300});
+    roll.setScrollRequest(std::nullopt);
+    roll.reveal(note);
+    EXPECT_EQ(roll.scrollRequest(), std::nullopt) << "already in view";
+    EXPECT_EQ(roll.frameOfNotes({4, -1}), RollRect{});
+}
+
+TEST_F(RollViewActions, HoverFindsTheZoneOfTheNoteUnderThePointer) {
+    ListHost host({PartNote(60, 1, 2, 100)}, 16);
+    RollController roll(host, defaults, clock, false);
+    const double rowTop = 48 * 13;
+    roll.setHover(RollPoint{36 * 2, rowTop + 5});
+    EXPECT_EQ(roll.hoverZone(), RollMetrics::Zone::body);
+    roll.setHover(RollPoint{36 * 3 - 2, rowTop + 5});
+    EXPECT_EQ(roll.hoverZone(), RollMetrics::Zone::end);
+    roll.setPreview(NoteEdit{{PartNote(60, 5, 1, 100)}, {}, 0});
+    roll.setHover(RollPoint{36 * 2, rowTop + 5});
+    EXPECT_EQ(roll.hoverZone(), std::nullopt) << "the preview's notes count while it shows";
+    roll.setHover(std::nullopt);
+    EXPECT_EQ(roll.hover(), std::nullopt);
+}
+
+TEST_F(RollViewActions, TheNewestToastStaysItsFullTime) {
+    ListHost host;
+    RollController roll(host, defaults, clock, false);
+    roll.showToast("One");
+    clock.advance(1s);
+    roll.showToast("Two");
+    clock.advance(2s);
+    EXPECT_EQ(roll.toast(), "Two") << "the first toast's time does not clear the second";
+    clock.advance(200ms);
+    EXPECT_EQ(roll.toast(), std::nullopt);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(RollViewActions, WidensAnUnzoomedRollToItsView) {
+    struct Case {
+        double length;
+        double viewWidth;
+        double expected;
+    };
+    const Case cases[] = {
+        {16, 800, 49.875}, {1, 2000, 640}, {0.5, 300, 298}, {16, 100, 36}, {64, 800, 36}};
+    for (const Case& c : cases) {
+        ListHost host({}, c.length);
+        RollController roll(host, defaults, clock, false);
+        roll.setViewport(RollRect{0, 0, c.viewWidth, 300});
+        roll.widenToFit();
+        EXPECT_DOUBLE_EQ(roll.quarterWidth(), c.expected) << c.length << " in " << c.viewWidth;
+    }
+    ListHost host({}, 16);
+    RollController roll(host, defaults, clock, false);
+    roll.zoomHorizontally(0.5, 0);
+    roll.setViewport(RollRect{0, 0, 1600, 300});
+    roll.widenToFit();
+    EXPECT_EQ(roll.quarterWidth(), 18) << "the user's zoom stays";
+}
+
+TEST_F(RollViewActions, StartsScrolledToTheFirstDenseRun) {
+    std::vector<PartNote> late{PartNote(50, 1, 0.5, 100)};  // alone, before the run
+    for (int i = 0; i < 7; ++i)
+        late.emplace_back(static_cast<std::uint8_t>(60 + i), 32 + i, 0.5, 100);
+    ListHost host(late, 64);
+    RollController roll(host, defaults, clock, false);
+    roll.setViewport(RollRect{0, 0, 600, 300});
+    const RollPoint at = roll.notesScrollPoint();
+    EXPECT_EQ(at.x, 1152);
+    EXPECT_EQ(at.y, (108 - 63) * 13 - 150) << "the middle pitch of the notes in view";
+
+    std::vector<PartNote> early;
+    for (int i = 0; i < 7; ++i)
+        early.emplace_back(static_cast<std::uint8_t>(60 + i), 4 + i * 0.5, 0.5, 100);
+    ListHost near(early, 64);
+    RollController roll2(near, defaults, clock, false);
+    roll2.setViewport(RollRect{0, 0, 600, 300});
+    EXPECT_EQ(roll2.notesScrollPoint().x, 0);
+
+    ListHost none({}, 64);
+    RollController roll3(none, defaults, clock, false);
+    EXPECT_EQ(roll3.notesScrollPoint(), (RollPoint{0, (108 - 66) * 13 - 150}));
+}
+
+TEST_F(RollViewActions, FollowKeepsThePlayheadInView) {
+    ListHost host({}, 64);
+    RollController roll(host, defaults, clock, false);
+    roll.setViewport(RollRect{0, 10, 600, 300});
+    host.playing = (600 - 8 - 5) / 36.0;
+    roll.followPlayhead();
+    EXPECT_EQ(roll.scrollRequest(), std::nullopt) << "follow is off";
+    roll.setFollow(true);
+    roll.followPlayhead();
+    EXPECT_EQ(roll.scrollRequest(), std::nullopt);
+    host.playing = (600 - 8 + 1) / 36.0;
+    roll.followPlayhead();
+    ASSERT_TRUE(roll.scrollRequest());
+    EXPECT_DOUBLE_EQ(roll.scrollRequest()->x, 600 - 8 + 1 - 16);
+    EXPECT_EQ(roll.scrollRequest()->y, 10);
+    host.playing = 63.9;
+    roll.followPlayhead();
+    EXPECT_DOUBLE_EQ(roll.scrollRequest()->x, 64 * 36 - 600) << "stops at the content's end";
+}
+
+TEST_F(RollViewActions, NamesAndAmounts) {
+    EXPECT_EQ(RollController::noteCountText(1), "Note");
+    EXPECT_EQ(RollController::noteCountText(0), "0 Notes");
+    EXPECT_EQ(RollController::velocityTitle(NoteVelocity::Transform::transposition(3)),
+              "Transposition");
+    EXPECT_EQ(RollController::timingTitle(NoteTiming::Transform::quantizeLength(0.5)),
+              "Quantize Note Length");
+}
+
+}  // namespace
+}  // namespace cadrillo
