@@ -46,6 +46,9 @@ TakesModel& AppDelegate::takes() {
     if (!takes_) {
         NowPlayingModel& player = nowPlaying();
         takes_ = new TakesModel(*models_, *metronome_, player, this);
+        takes_->pauseSongPlayer = [weak = QPointer<NowPlayingModel>(&player)] {
+            if (weak) weak->pause();
+        };
         linkStems(*takes_, stems());
     }
     return *takes_;
