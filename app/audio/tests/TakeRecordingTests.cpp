@@ -38,6 +38,20 @@ class RecordingPlan : public testsupport::TakeRecordingTest {
         settle();
         settle();
     }
+    // A drum part of the song, marked as its click, with its file in "parts".
+    void addClickPart() {
+        Library library = *model->library();
+        SongMeta meta = library.readMeta<SongMeta>(songFolder).meta;
+        InstrumentPart part(UUID::random(), "Click", "Click.mid");
+        part.setPreset(InstrumentPreset::standardKit);
+        part.asClick = true;
+        meta.parts.push_back(part);
+        library.writeMeta(meta, songFolder);
+        testsupport::writeFile(songFolder / "parts" / "Click.mid", "MThd");
+        model->reloadNow();
+        ASSERT_TRUE(model->snapshot().song(songID)->meta.clickPart());
+        ASSERT_EQ(model->snapshot().song(songID)->parts().size(), 1u);
+    }
     testsupport::Rendered render(HostTime from, double seconds) {
         return testsupport::renderFrames(metronome->engine().engine(),
                                          static_cast<std::size_t>(seconds * rate), from);
@@ -58,16 +72,20 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
         std::optional<double> downbeat;
         bool clickDuringTake;
         bool clickingAfterStop;
+        bool clickPart = false;
     };
     const std::vector<Case> cases{
         {"clicking, count-in 2: the next bar line at least 0.25 s ahead", true, 2, false, 8.0, true,
          true},
         {"not clicking, click off, count-in 1", false, 1, false, 4.0, false, false},
         {"count-in 3 counts 2", false, 3, true, 8.0, true, false},
+        // The parts model cannot play a part as the click yet: the renderer's click goes on.
+        {"a click part, click on", false, 1, true, 4.0, true, false, true},
         {"neither click nor count-in", false, 0, false, std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.clickPart) addClickPart();
         setClick(c.countIn, c.whileRecording);
         // A running click stands 0.1 s before a bar line when the take is asked for.
         const double before = c.clicking ? 1.9 : 0;
@@ -93,8 +111,13 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
             EXPECT_EQ(take.timeSignature, (TimeSignature{4, 4}));
             EXPECT_EQ(take.downbeatOffset, Seconds(0));
 
+            // The model learns the downbeat at its next poll, long before it comes.
             const HostTime from = later(origin, before);
-            const auto out = render(from, 4.5).left;
+            auto out = render(from, 0.01).left;
+            clock->advance(TakesModel::sourcePollInterval);
+            settle();
+            const auto rest = render(later(from, 0.01), 4.49).left;
+            out.insert(out.end(), rest.begin(), rest.end());
             const auto& signal = *metronome->engine().signal();
             EXPECT_EQ(signal.downbeatQuarter(), *c.downbeat);
             const double lead = (*c.downbeat - before * 2) * 0.5;
@@ -163,6 +186,33 @@ TEST_F(RecordingPlan, LayersStartAFifthOfASecondLaterAndUnknownIdsAreDropped) {
         EXPECT_EQ(peak(render(later(started, 2), 0.2).left, 0, 9600), 0.0f)
             << "the layers stop with the take";
     }
+}
+
+// With the click, layers wait for the downbeat the renderer places, but not forever.
+TEST_F(RecordingPlan, LayersThatFindNoDownbeatWithinHalfASecondDoNotPlay) {
+    std::vector<float> tone(static_cast<std::size_t>(4 * rate), 0.5f);
+    fs::create_directories(songFolder / "takes");
+    testsupport::writeFloatWAV(songFolder / "takes" / "Take 1.wav", {tone}, 48000);
+    model->reloadNow();
+    const UUID layer = model->snapshot().song(songID)->takes().front().id;
+    setClick(1, false);
+    takes->toggleRecording(songID, {layer});
+    run();
+    ASSERT_EQ(takes->phase(), TakesModel::Phase::countingIn);
+    for (int poll = 0; poll < TakesModel::sourcePolls; ++poll)
+        clock->advance(TakesModel::sourcePollInterval);
+    settle();
+    // The click starts only now; the model has given up on it.
+    const auto count = render(origin, 0.01).left;
+    clock->advance(TakesModel::sourcePollInterval * 4);
+    settle();
+    EXPECT_GT(metronome->engine().signal()->downbeat().value(), 0u);
+    const auto out = render(later(origin, 0.01), 3).left;
+    EXPECT_EQ(peak(out, 96000 + 4800, 96000 + 19200), 0.0f) << "between the take's first beats";
+    EXPECT_EQ(takes->phase(), TakesModel::Phase::countingIn) << "the recording goes on";
+    EXPECT_FALSE(takes->errorMessage());
+    takes->toggleRecording(songID, {});
+    run();
 }
 
 // A take with its first frames written; the stop files it.
