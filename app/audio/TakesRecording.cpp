@@ -318,7 +318,7 @@ QFuture<void> TakesModel::stopRecording() {
     // Read while the click still runs: a stopped engine reports no latency.
     const Seconds outputLatency = metronome_.engine().engine().outputLatency();
     setPhase(Phase::saving);
-    player().stop();
+    if (player_) player_->stop();
     const std::optional<fs::path> caf = recorder_.stop();
     ClickRenderer& renderer = metronome_.engine().renderer();
     renderer.disarm();
