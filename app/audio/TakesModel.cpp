@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <QFutureWatcher>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <chrono>
@@ -29,10 +28,6 @@ namespace cadrillo {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 fs::path recordingFolder(const AppModel& model) {
     // Without a data folder the recordings still need a place; they are filed from there.
@@ -106,32 +101,6 @@ void TakesModel::setErrorMessage(std::optional<QString> message) {
     if (message == errorMessage_) return;
     errorMessage_ = std::move(message);
     emit errorMessageChanged();
-}
-
-void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<Take>&) {
-    switch (phase_) {
-        case Phase::countingIn:
-        case Phase::recording:
-            setPhase(Phase::idle);
-            return;
-        case Phase::saving:
-            return;
-        case Phase::idle:
-            break;
-    }
-    if (!songID) {
-        setErrorMessage(fromView(noSongMessage));
-        return;
-    }
-    // The start runs as a main-thread task after this call returns. Recording needs the
-    // audio input, which this build does not have yet: the start fails and says so.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            metronome_.engine().startEngine();
-        } catch (const std::exception& error) {
-            setErrorMessage(fromView(startFailurePrefix) + QString::fromStdString(error.what()));
-        }
-    });
 }
 
 void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& song) {

@@ -10,6 +10,7 @@
 #include "app/audio/TunerModel.h"
 #include "app/drums/DrumsModel.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/tabs/TabsModel.h"
 #include "core/library/SongNode.h"
@@ -116,6 +117,14 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
     takes.onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](
                               const Take& take, const SongNode& song, std::int64_t shift) {
         if (weak) weak->followBarOne(take, song, shift);
+    };
+    takes.playBeatAsClick = [weak = QPointer<PartsModel>(&parts)](const InstrumentPart& part,
+                                                                  const SongNode& song,
+                                                                  QuarterNotes origin) {
+        return weak && weak->player().playBeatAsClick(part, song, origin);
+    };
+    takes.stopClickPart = [weak = QPointer<PartsModel>(&parts)] {
+        if (weak) weak->player().stop();
     };
 }
 

@@ -72,8 +72,8 @@ class AudioEngine {
     // Stops the stream at once, dropping what is queued; the graph keeps its state.
     void pause();
     bool isRunning() const { return running_; }
-    // How long a frame takes from the render cycle to the device, as the system reports
-    // it; 0 offline or while stopped.
+    // How long after its host time a rendered frame is heard, as the system reports it;
+    // 0 offline or while stopped.
     Seconds outputLatency() const;
 
     // Offline: renders one cycle of `frames` frames (any length; longer ones go in pieces

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/audio/PulseAudio.h"
 
@@ -42,6 +43,10 @@ std::unique_ptr<RtAudio> open(Kind kind) {
 std::vector<RtDevice> rtDevices(Kind kind) {
     std::vector<RtDevice> devices;
     if (kind == Kind::none || !compiled(apiOf(kind))) return devices;
+    // Listing opens a JACK client, which two threads must not do at once: libjack then
+    // hangs both (a take starting while the device watch polls did).
+    static std::mutex probing;
+    std::lock_guard lock(probing);
     try {
         const auto audio = open(kind);
         const unsigned count = audio->getDeviceCount();

@@ -64,6 +64,13 @@ class TakeRecorder {
     const std::optional<std::filesystem::path>& cafURL() const { return cafURL_; }
     const std::optional<std::filesystem::path>& noteURL() const { return noteURL_; }
     bool isRecording() const { return engine_ != nullptr; }
+    // Where the running recording writes; none when none runs.
+    const std::shared_ptr<RecordingSink>& sink() const { return sink_; }
+    // The stopped recording's files were handed on: a later recovery may take them.
+    void forgetFiles() {
+        cafURL_.reset();
+        noteURL_.reset();
+    }
 
   private:
     void stopEngine();

@@ -2,9 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
+#include <chrono>
+
+#include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
+#include "app/audio/TunerModel.h"
+#include "app/audio/views/TunerButton.h"
+#include "app/audio/views/TunerPanel.h"
+#include "app/audio/views/TunerPanelLayer.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
@@ -14,6 +25,8 @@
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 #include "core/model/SongMeta.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/audio/RecordingNote.h"
 
 namespace cadrillo {
@@ -70,6 +83,71 @@ TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrpha
     // The library's watch ends on the stop the root view sends as it goes, while the
     // application is still there to take it.
     delete root;
+    pump();
+    made.reset();
+}
+
+// A take records the monitor of a private server's null sink, into which sox plays A.
+TEST_F(RecordingInTheApp, TheTunerOpenDuringATakeHearsTheRecordersInput) {
+    using testsupport::PrivatePulseAudio;
+    PrivatePulseAudio server;
+    RecordingInputChoice::save(
+        *defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const auto song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    const UUID songID = library.readMeta<SongMeta>(song).meta.id;
+
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    CadrillworkApp& app = *made;
+    await(app.delegate().models().opening.open(dir / "Lib", false));
+    MainWindow& window = app.mainWindow();
+    window.resize(1000, 700);
+    window.show();
+    pump();
+    MetronomeModel& metronome = app.delegate().metronome();
+    MetronomeSettings settings = metronome.settings();
+    settings.countInBars = 0;
+    settings.clickWhileRecording = false;
+    metronome.setSettings(settings);
+    TakesModel& takes = app.delegate().takes();
+    TunerModel& tuner = app.delegate().tuner();
+    auto* layer = window.findChild<TunerPanelLayer*>();
+    ASSERT_TRUE(layer);
+    QTest::mouseClick(window.findChild<TunerButton*>(), Qt::LeftButton);
+    ASSERT_TRUE(tuner.isOpen());
+    EXPECT_TRUE(tuner.engineIsRunning()) << "nothing records: the tuner has the input";
+
+    takes.toggleRecording(songID, {});
+    pump();
+    ASSERT_EQ(takes.phase(), TakesModel::Phase::recording);
+    clock->advance(TunerModel::stepInterval);
+    pump();
+    EXPECT_FALSE(tuner.engineIsRunning()) << "the take owns the input";
+    // The tuner steps on the app's clock while the recorder's tap brings real sound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(tuner.reading() && tuner.reading()->note == 69) &&
+           std::chrono::steady_clock::now() < deadline) {
+        QEventLoop loop;
+        QTimer::singleShot(TunerModel::stepInterval, &loop, &QEventLoop::quit);
+        loop.exec();
+        clock->advance(TunerModel::stepInterval);
+        pump();
+    }
+    ASSERT_TRUE(tuner.reading());
+    EXPECT_EQ(tuner.reading()->note, 69);
+    EXPECT_NEAR(tuner.reading()->frequency, 440, 1);
+    EXPECT_FALSE(tuner.engineIsRunning());
+    EXPECT_EQ(layer->panel()->noteLabel()->text(), "A");
+
+    takes.toggleRecording(songID, {});
+    pump();
+    EXPECT_EQ(takes.phase(), TakesModel::Phase::idle);
+    EXPECT_EQ(SongTakes(library).takes(song).size(), 1u);
+    QTest::mouseClick(window.findChild<TunerButton*>(), Qt::LeftButton);
+    EXPECT_FALSE(tuner.isOpen());
+    delete window.findChild<LibraryRootView*>();
     pump();
     made.reset();
 }

@@ -1,0 +1,389 @@
+#include <QMetaObject>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "app/audio/ClickEngine.h"
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/TakesModel.h"
+#include "app/base/BackgroundTask.h"
+#include "app/base/WhenFinished.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryCloudFiles.h"
+#include "core/library/InboxItem.h"
+#include "core/library/SongNode.h"
+#include "core/library/SongTakes.h"
+#include "core/model/UserDefaults.h"
+#include "core/render/HostClock.h"
+#include "core/render/RecordingClickPlan.h"
+
+namespace cadrillo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString text(std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+// The user's nudge in milliseconds; anything that is not a finite number counts as 0.
+double storedNudge(const UserDefaults& defaults) {
+    const auto stored = defaults.data(TakesModel::latencyNudgeKey);
+    if (!stored) return 0;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(stored->data(), stored->data() + stored->size(), value);
+    if (error != std::errc() || end != stored->data() + stored->size() || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+QFuture<void> finished(const std::shared_ptr<QPromise<void>>& promise) {
+    promise->finish();
+    return promise->future();
+}
+
+}  // namespace
+
+void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<UUID>& layers) {
+    switch (phase_) {
+        case Phase::countingIn:
+        case Phase::recording:
+            QMetaObject::invokeMethod(
+                this, [this] { stopRecording(); }, Qt::QueuedConnection);
+            return;
+        case Phase::saving:
+            return;
+        case Phase::idle:
+            break;
+    }
+    if (!songID) {
+        setErrorMessage(text(noSongMessage));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, song = *songID, layers] { startRecording(song, layers); },
+        Qt::QueuedConnection);
+}
+
+void TakesModel::toggleIdeaRecording() {
+    if (phase_ != Phase::idle) {
+        if (recordingIdea_)
+            QMetaObject::invokeMethod(
+                this, [this] { stopRecording(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (startingIdea_) return;
+    startingIdea_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] { whenFinished(startIdeaRecording(), this, [this] { startingIdea_ = false; }); },
+        Qt::QueuedConnection);
+}
+
+void TakesModel::startWhenAllowed(std::function<void()> start,
+                                  std::shared_ptr<QPromise<void>> done) {
+    // The answer comes in a task of its own, as a permission prompt's would.
+    QMetaObject::invokeMethod(
+        this,
+        [this, start = std::move(start), done, allowed = requestMicrophoneAccess()] {
+            if (!allowed)
+                setErrorMessage(text(micRefusedMessage));
+            else
+                start();
+            done->finish();
+        },
+        Qt::QueuedConnection);
+}
+
+QFuture<void> TakesModel::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
+    auto done = startedPromise<void>();
+    const auto startable = [this, songID] {
+        return phase_ == Phase::idle && model_.library() && model_.snapshot().song(songID);
+    };
+    if (!startable()) return finished(done);
+    startWhenAllowed(
+        [this, startable, songID, layers] {
+            // Another start may have begun while the answer was awaited.
+            if (startable()) beginTake(songID, layers);
+        },
+        done);
+    return done->future();
+}
+
+QFuture<void> TakesModel::startIdeaRecording() {
+    auto done = startedPromise<void>();
+    const auto startable = [this] { return phase_ == Phase::idle && model_.library(); };
+    if (!startable()) return finished(done);
+    startWhenAllowed(
+        [this, startable] {
+            if (startable()) beginIdea();
+        },
+        done);
+    return done->future();
+}
+
+void TakesModel::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {
+    const SongNode song = *model_.snapshot().song(songID);
+    pausePlayback();
+    std::string title = "Take 1";
+    try {
+        Library library = *model_.library();
+        title = SongTakes(library).nextTakeTitle(song.url);
+    } catch (const std::exception&) {
+        // The first title it is.
+    }
+
+    const MetronomeSettings settings = metronome_.settings();
+    const bool clicking = metronome_.isPlaying();
+    const RecordingClickPlan plan =
+        RecordingClickPlan::make(clicking, settings.countInBars, settings.clickWhileRecording);
+
+    Take take(UUID::random(), "", title, std::chrono::system_clock::now());
+    if (plan.usesClick) {
+        take.bpm = settings.bpm;
+        take.timeSignature = settings.timeSignature;
+        take.downbeatOffset = Seconds(0);
+    }
+    std::vector<Take> layers;
+    const std::vector<Take> songTakes = song.takes();
+    for (const UUID& id : layerIDs) {
+        const auto found = std::find_if(songTakes.begin(), songTakes.end(),
+                                        [&](const Take& t) { return t.id == id; });
+        if (found == songTakes.end()) continue;
+        layers.push_back(*found);
+        take.layers.push_back(TakeLayer{id, 1});
+    }
+
+    clickStartedByRecording_ = false;
+    clickSilentDuringTake_ = !plan.clickDuringTake;
+    std::optional<InstrumentPart> clickPart;
+    if (plan.usesClick) {
+        if (auto marked = song.meta.clickPart()) {
+            for (const InstrumentPart& part : song.parts())
+                if (part.id == marked->id) clickPart = part;
+        }
+    }
+    ClickEngine& engine = metronome_.engine();
+    ClickRenderer& renderer = engine.renderer();
+    if (clickPart || clickSilentDuringTake_) renderer.setQuietAfterDownbeat(true);
+
+    StartSource source;
+    const RecordingNote note{songID, take};
+    try {
+        if (plan.usesClick) {
+            const std::shared_ptr<BeatSignal> signal = engine.signal();
+            signal->downbeatHostTime.store(0);
+            if (clicking) {
+                renderer.arm(0, Seconds(MetronomeModel::runningArmLead));
+            } else {
+                metronome_.startClick(plan.countInBars);
+                clickStartedByRecording_ = true;
+            }
+            source = [signal] { return signal->downbeat(); };
+        } else {
+            HostTime at = HostClock::now();
+            if (!layers.empty()) at = HostTime(at.value() + toHostTime(layersLead).value());
+            source = [at] { return at; };
+        }
+        recorder_.start(take.id, note, source);
+    } catch (const std::exception& error) {
+        renderer.setQuietAfterDownbeat(false);
+        clickSilentDuringTake_ = false;
+        if (std::exchange(clickStartedByRecording_, false)) metronome_.stop();
+        renderer.disarm();
+        setErrorMessage(text(startFailurePrefix) + QString::fromStdString(error.what()));
+        return;
+    }
+
+    pending_ = note;
+    setRecordingSongID(songID);
+    setRecordingTitle(title);
+    setPhase(plan.usesClick ? Phase::countingIn : Phase::recording);
+
+    const UUID id = take.id;
+    const bool usesClick = plan.usesClick;
+    auto downbeat = [this, id, usesClick] {
+        if (usesClick) waitForDownbeat(id);
+    };
+    auto afterClickPart = [this, id, layers = std::move(layers), song, usesClick, source,
+                           downbeat = std::move(downbeat)]() mutable {
+        if (layers.empty()) {
+            downbeat();
+            return;
+        }
+        playLayers(id, std::move(layers), song, usesClick, source, std::move(downbeat));
+    };
+    if (clickPart)
+        playClickPart(id, *clickPart, song, source, std::move(afterClickPart));
+    else
+        afterClickPart();
+}
+
+void TakesModel::beginIdea() {
+    pausePlayback();
+    const Date now = std::chrono::system_clock::now();
+    Take take(UUID::random(), "", newIdeaTitle(now, QTimeZone::systemTimeZoneId().toStdString()),
+              now);
+    const RecordingNote note{std::nullopt, take};
+    try {
+        recorder_.start(take.id, note, [at = HostClock::now()] { return at; });
+    } catch (const std::exception& error) {
+        setErrorMessage(text(startFailurePrefix) + QString::fromStdString(error.what()));
+        return;
+    }
+    clickStartedByRecording_ = false;
+    pending_ = note;
+    setRecordingSongID(std::nullopt);
+    setRecordingIdea(true);
+    setRecordingTitle(take.title);
+    setPhase(Phase::recording);
+}
+
+bool TakesModel::isRecordingTake(const UUID& take) const {
+    return (phase_ == Phase::countingIn || phase_ == Phase::recording) && pending_ &&
+           pending_->take.id == take;
+}
+
+void TakesModel::pollSource(const UUID& take, StartSource source, int pollsLeft,
+                            std::function<void(HostTime)> then) {
+    const HostTime at = source();
+    // A take stopped meanwhile (or followed by another) polls no further.
+    if (at.value() != 0 || pollsLeft <= 0 || !isRecordingTake(take)) {
+        then(at);
+        return;
+    }
+    model_.clock()->singleShot(
+        sourcePollInterval, this,
+        [this, take, source = std::move(source), pollsLeft, then = std::move(then)]() mutable {
+            pollSource(take, std::move(source), pollsLeft - 1, std::move(then));
+        });
+}
+
+void TakesModel::playClickPart(const UUID& take, const InstrumentPart& part, const SongNode& song,
+                               StartSource source, std::function<void()> then) {
+    pollSource(take, std::move(source), sourcePolls,
+               [this, take, part, song, then = std::move(then)](HostTime at) {
+                   const QuarterNotes downbeat = metronome_.engine().signal()->downbeatQuarter();
+                   if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
+                       playBeatAsClick(part, song, downbeat))
+                       clickPartID_ = part.id;
+                   else
+                       metronome_.engine().renderer().setQuietAfterDownbeat(clickSilentDuringTake_);
+                   then();
+               });
+}
+
+void TakesModel::playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
+                            bool usesClick, StartSource source, std::function<void()> then) {
+    pollSource(
+        take, source, sourcePolls,
+        [this, take, layers = std::move(layers), folder = song.takesFolder(), usesClick, source,
+         then = std::move(then)](HostTime) {
+            const HostTime at = source();
+            // Layers that started after the stop would play on with nothing recorded.
+            if (at.value() == 0 || !isRecordingTake(take)) return then();
+            std::vector<TakePlayer::Track> tracks;
+            for (const Take& layer : layers) {
+                Seconds startAt = layer.latencyOffset;
+                if (usesClick) startAt = startAt + layer.downbeatOffset.value_or(Seconds(0));
+                tracks.push_back(TakePlayer::Track{
+                    LibraryCloudFiles::playableURL(folder / layer.file, model_.library()), startAt,
+                    1});
+            }
+            try {
+                player().play(tracks, at);
+            } catch (const std::exception& error) {
+                setErrorMessage(text(layersFailurePrefix) + QString::fromStdString(error.what()));
+            }
+            then();
+        });
+}
+
+void TakesModel::waitForDownbeat(const UUID& take) {
+    if (phase_ != Phase::countingIn || !isRecordingTake(take)) return;
+    const auto& sink = recorder_.sink();
+    if (sink && static_cast<double>(sink->framesWritten()) / sink->sampleRate() > 0) {
+        setPhase(Phase::recording);
+        return;
+    }
+    model_.clock()->singleShot(downbeatPollInterval, this, [this, take] { waitForDownbeat(take); });
+}
+
+QFuture<void> TakesModel::stopRecording() {
+    auto done = startedPromise<void>();
+    if ((phase_ != Phase::countingIn && phase_ != Phase::recording) || !pending_)
+        return finished(done);
+    // Read while the click still runs: a stopped engine reports no latency.
+    const Seconds outputLatency = metronome_.engine().engine().outputLatency();
+    setPhase(Phase::saving);
+    if (player_) player_->stop();
+    const std::optional<fs::path> caf = recorder_.stop();
+    ClickRenderer& renderer = metronome_.engine().renderer();
+    renderer.disarm();
+    renderer.setQuietAfterDownbeat(false);
+    clickSilentDuringTake_ = false;
+    if (std::exchange(clickStartedByRecording_, false)) metronome_.stop();
+    if (std::exchange(clickPartID_, std::nullopt) && stopClickPart) stopClickPart();
+    RecordingNote note = std::move(*pending_);
+    pending_.reset();
+    if (!caf) {
+        clearRecordingState();
+        return finished(done);
+    }
+    const double offset =
+        storedNudge(model_.defaults()) / 1000 + (recorder_.inputLatency() + outputLatency).value();
+    note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
+    note.take.createdAt = std::chrono::system_clock::now();
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [file = *caf] { return TakeRecorder::compress(file); },
+        [this, note = std::move(note), done, caf = *caf](Outcome<fs::path> outcome) mutable {
+            fileStopped(std::move(note), outcome.value.value_or(caf), done);
+        });
+    return done->future();
+}
+
+void TakesModel::fileStopped(RecordingNote note, fs::path file,
+                             std::shared_ptr<QPromise<void>> done) {
+    recorder_.forgetFiles();
+    fileRecording(note, file);
+    clearRecordingState();
+    done->finish();
+}
+
+void TakesModel::clearRecordingState() {
+    setPhase(Phase::idle);
+    setRecordingSongID(std::nullopt);
+    setRecordingIdea(false);
+}
+
+void TakesModel::setRecordingSongID(std::optional<UUID> id) {
+    if (id == recordingSongID_) return;
+    recordingSongID_ = id;
+    emit recordingSongIDChanged();
+}
+
+void TakesModel::setRecordingTitle(std::string title) {
+    if (title == recordingTitle_) return;
+    recordingTitle_ = std::move(title);
+    emit recordingTitleChanged();
+}
+
+void TakesModel::setRecordingIdea(bool idea) {
+    if (idea == recordingIdea_) return;
+    recordingIdea_ = idea;
+    emit recordingIdeaChanged();
+}
+
+TakePlayer& TakesModel::player() {
+    if (!player_) player_ = std::make_unique<TakePlayer>(metronome_.engine());
+    return *player_;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "app/audio/tests/TakeRecordingFixture.h"
+#include "core/testing/ToolRun.h"
+#include "platform/audio/tests/AudioTestSupport.h"
+#include "platform/audio/tests/WavWriting.h"
+
+namespace cadrillo {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::PrivatePulseAudio;
+
+float loudest(const std::vector<float>& samples) {
+    float most = 0;
+    for (float s : samples)
+        most = std::max(most, std::abs(s));
+    return most;
+}
+
+// Where sounds begin, in seconds: the first sample above the level after at least 0.1 s
+// below it. The file's start counts as quiet, so a sound it cuts begins at 0.
+std::vector<double> soundStarts(const std::vector<float>& samples, double rate, float level) {
+    const auto gap = static_cast<std::size_t>(0.1 * rate);
+    std::vector<double> starts;
+    std::size_t quiet = gap;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) < level) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= gap) starts.push_back(static_cast<double>(i) / rate);
+        quiet = 0;
+    }
+    return starts;
+}
+
+// Where the first sound of a take begins, and the exact starts of its loud sounds.
+struct Heard {
+    double first;
+    std::vector<double> starts;
+};
+
+Heard listen(const fs::path& file) {
+    const auto audio = testsupport::decodeWithOurReader(file);
+    const auto mono = audio.mono();
+    const auto any = soundStarts(mono, audio.sampleRate, 0.02f);
+    return Heard{any.empty() ? -1 : any.front(),
+                 soundStarts(mono, audio.sampleRate, loudest(mono) / 3)};
+}
+
+// The click plays on the private server's null sink and the recorder records its
+// monitor; the model waits on real time.
+class RecordingOnPulse : public testsupport::TakeRecordingTest {
+  protected:
+    void SetUp() override {
+        open(std::make_shared<QtAppClock>(), nullptr);
+        setClick(1, true);
+        QObject::connect(takes.get(), &TakesModel::phaseChanged,
+                         [this] { phases.push_back(takes->phase()); });
+    }
+    // Records about `seconds` from the take's downbeat, then stops; gives the latency
+    // the devices reported for it.
+    double recordTake(const std::vector<UUID>& layers, double seconds) {
+        takes->toggleRecording(songID, layers);
+        EXPECT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::recording; }));
+        EXPECT_TRUE(runUntil([&] { return recorded() >= seconds; }));
+        const double outputLatency = metronome->engine().engine().outputLatency().value();
+        takes->toggleRecording(songID, {});
+        EXPECT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+        return takes->recorder().inputLatency().value() + outputLatency;
+    }
+    std::string probe(const fs::path& file) {
+        return testsupport::runTool({"ffprobe", "-v", "error", "-show_entries",
+                                     "stream=codec_name:format=format_name", "-of",
+                                     "default=noprint_wrappers=1", file.string()})
+            .out;
+    }
+
+    PrivatePulseAudio server;
+    std::vector<TakesModel::Phase> phases{TakesModel::Phase::idle};
+};
+
+TEST_F(RecordingOnPulse, ATakeWithCountInBeginsAtItsDownbeatAndKeepsItsLatency) {
+    const double latency = recordTake({}, 3.2);
+    EXPECT_EQ(phases, (std::vector{TakesModel::Phase::idle, TakesModel::Phase::countingIn,
+                                   TakesModel::Phase::recording, TakesModel::Phase::saving,
+                                   TakesModel::Phase::idle}));
+    EXPECT_FALSE(metronome->isPlaying()) << "the click the take started stops with it";
+    EXPECT_FALSE(takes->errorMessage());
+    const auto filed = songTakes();
+    ASSERT_EQ(filed.size(), 1u);
+    const Take& take = filed[0];
+    EXPECT_EQ(take.file, "Take 1.m4a");
+    EXPECT_EQ(take.bpm, MeterBPM(120));
+    EXPECT_EQ(take.timeSignature, (TimeSignature{4, 4}));
+    EXPECT_EQ(take.downbeatOffset, Seconds(0));
+    EXPECT_NEAR(take.latencyOffset.value(), latency, 0.01);
+    EXPECT_TRUE(recordingFiles().empty());
+
+    const fs::path file = songFolder / "takes" / take.file;
+    const std::string format = probe(file);
+    EXPECT_NE(format.find("codec_name=aac"), std::string::npos) << format;
+    EXPECT_NE(format.find("m4a"), std::string::npos) << format;
+    // The input's clock is good to a few hundredths of a second, so the downbeat's
+    // click may begin just before the file does.
+    const Heard heard = listen(file);
+    EXPECT_NEAR(heard.first, take.latencyOffset.value(), 0.04) << "no count-in click before it";
+    ASSERT_GE(heard.starts.size(), 5u);
+    for (std::size_t i = 1; i < heard.starts.size(); ++i)
+        EXPECT_NEAR(heard.starts[i] - heard.starts[i - 1], 0.5, 0.002) << i;
+}
+
+TEST_F(RecordingOnPulse, ALayerPlaysFromItsOwnDownbeatOnTheNewTakesBeats) {
+    // The layer: silence up to its bar 1 at 0.5 s, then a 40 ms burst on every off-beat.
+    const double rate = 48000;
+    std::vector<float> layer(static_cast<std::size_t>(5 * rate));
+    for (double offBeat = 0.75; offBeat + 0.04 < 5; offBeat += 0.5) {
+        const auto first = static_cast<std::size_t>(offBeat * rate);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.04 * rate); ++i)
+            layer[first + i] =
+                static_cast<float>(0.5 * std::cos(2 * std::numbers::pi * 700 * i / rate));
+    }
+    const fs::path wav = dir / "layer.wav";
+    testsupport::writeFloatWAV(wav, {layer}, 48000);
+    Take old(UUID::random(), "", "Take 1", Date());
+    old.bpm = MeterBPM(120);
+    old.downbeatOffset = Seconds(0.5);
+    Library library = *model->library();
+    SongTakes(library).addTake(old, wav, songFolder);
+    model->reloadNow();
+
+    recordTake({old.id}, 3.2);
+    EXPECT_FALSE(takes->errorMessage());
+    const auto filed = songTakes();
+    ASSERT_EQ(filed.size(), 2u);
+    EXPECT_EQ(filed[1].layers, (std::vector{TakeLayer{old.id, 1}}));
+    const Heard heard = listen(songFolder / "takes" / filed[1].file);
+    EXPECT_NEAR(heard.first, filed[1].latencyOffset.value(), 0.04);
+    ASSERT_GE(heard.starts.size(), 10u);
+    // Clicks on the beats, bursts on the off-beats.
+    for (std::size_t i = 1; i < heard.starts.size(); ++i)
+        EXPECT_NEAR(heard.starts[i] - heard.starts[i - 1], 0.25, 0.002) << i;
+}
+
+TEST_F(RecordingOnPulse, AStopDuringTheCountInFilesNothingAndLeavesNoFiles) {
+    setClick(2, true);
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::countingIn; }));
+    EXPECT_FALSE(recordingFiles().empty()) << "the recording and its note";
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+    EXPECT_EQ(phases, (std::vector{TakesModel::Phase::idle, TakesModel::Phase::countingIn,
+                                   TakesModel::Phase::saving, TakesModel::Phase::idle}));
+    EXPECT_TRUE(songTakes().empty());
+    EXPECT_TRUE(recordingFiles().empty());
+    EXPECT_FALSE(metronome->isPlaying());
+    EXPECT_FALSE(takes->errorMessage());
+}
+
+}  // namespace
+}  // namespace cadrillo
