@@ -1,5 +1,6 @@
 #include "app/window/SidebarView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -362,6 +363,11 @@ SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
     barRow->addWidget(warnings_);
     column->addWidget(bar);
 
+    // The rows are painted from the snapshot first; the search index of a library opened
+    // is made after that, in the background, so that typing finds it ready.
+    tree_->viewport()->installEventFilter(this);
+    connect(&model_, &AppModel::libraryChanged, this, [this] { searchWarmed_ = false; });
+
     connect(search_, &QLineEdit::textEdited, &models_.selection, &LibrarySelection::setSearchText);
     connect(clear_, &QToolButton::clicked, this, [this] { models_.selection.setSearchText({}); });
     connect(newProject_, &QToolButton::clicked, this, [this] { models_.items.newProject(); });
@@ -589,6 +595,15 @@ QMenu* SidebarView::contextMenu(const QModelIndex& index) {
             return nullptr;
     }
     return menu;
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == tree_->viewport() && !searchWarmed_ &&
+        model_.library() && !model_.snapshot().projects.empty()) {
+        searchWarmed_ = true;
+        QTimer::singleShot(0, &models_.selection, &LibrarySelection::warmSearchIndex);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarView::paintEvent(QPaintEvent*) {

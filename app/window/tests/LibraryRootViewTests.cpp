@@ -577,6 +577,43 @@ TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
     EXPECT_EQ(none->model()->rowCount(), 1);
 }
 
+TEST_F(RootView, SearchResultsComeAPageAtATimeAsTheListScrolls) {
+    openSampleLibrary();
+    {
+        Library library = *model->library();
+        PackageFolders folders(library);
+        for (int n = 0; n < 40; ++n) {
+            const fs::path song =
+                folders.createSong("River " + std::to_string(n), project, std::nullopt);
+            for (const std::string_view file :
+                 {LibraryLayout::lyricsFileName, LibraryLayout::chordsFileName,
+                  LibraryLayout::notesFileName})
+                writeFile(song / file, "down the river\n");
+        }
+    }
+    model->reloadNow();
+    LibraryRootView& view = makeRoot();
+    QTest::keyClicks(view.sidebar()->searchField(), QStringLiteral("river"));
+    pump();
+    auto* results = qobject_cast<SearchResultsView*>(view.detail()->page());
+    ASSERT_NE(results, nullptr);
+    const auto found = models->selection.searchResults();
+    await(found);
+    ASSERT_TRUE(found.result());
+    const std::vector<SearchIndex::Hit> all = *found.result();
+    ASSERT_EQ(all.size(), 160u);
+
+    // A page fills the list and more: the rest waits until it is scrolled to.
+    ASSERT_EQ(results->hits().size(), 100u);
+    EXPECT_EQ(results->hits(), std::vector(all.begin(), all.begin() + 100));
+    for (int scroll = 0; scroll < 5 && results->hits().size() < 160; ++scroll) {
+        results->scrollToBottom();
+        pump();
+    }
+    EXPECT_EQ(results->hits(), all);
+    EXPECT_EQ(results->model()->rowCount(), 160);
+}
+
 TEST_F(RootView, ComingBackToTheApplicationRefreshesOnce) {
     openSampleLibrary();
     makeRoot();
