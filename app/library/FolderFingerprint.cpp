@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/library/Parallel.h"
+
 namespace cadrillo {
 
 namespace fs = std::filesystem;
@@ -86,18 +88,38 @@ FolderFingerprint::~FolderFingerprint() {
     stopWatching();
 }
 
-std::int64_t FolderFingerprint::walk(const fs::path& root) {
-    std::uint64_t sum = 0;
-    std::uint64_t count = 0;
-    std::vector<std::string> pending{""};
+namespace {
+
+// The entries of the folder and of every folder below it, one folder after another.
+Listing walkBelow(const fs::path& root, std::string relative) {
+    Listing total;
+    std::vector<std::string> pending{std::move(relative)};
     while (!pending.empty()) {
-        const std::string relative = std::move(pending.back());
+        const std::string folder = std::move(pending.back());
         pending.pop_back();
-        Listing listing = listOne(root, relative);
+        Listing listing = listOne(root, folder);
+        total.sum += listing.sum;
+        total.count += listing.count;
+        for (std::string& below : listing.folders)
+            pending.push_back(std::move(below));
+    }
+    return total;
+}
+
+}  // namespace
+
+std::int64_t FolderFingerprint::walk(const fs::path& root) {
+    // The folders of the root are walked side by side: a walk is mostly waiting on the
+    // file system, and the shares add up in any order.
+    const Listing top = listOne(root, "");
+    std::vector<Listing> below(top.folders.size());
+    Parallel::forEachIndex(top.folders.size(),
+                           [&](std::size_t i) { below[i] = walkBelow(root, top.folders[i]); });
+    std::uint64_t sum = top.sum;
+    std::uint64_t count = top.count;
+    for (const Listing& listing : below) {
         sum += listing.sum;
         count += listing.count;
-        for (std::string& folder : listing.folders)
-            pending.push_back(std::move(folder));
     }
     return finished(sum, count);
 }
@@ -209,7 +231,9 @@ bool FolderFingerprint::readEvents(std::vector<std::string>& changed) {
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
         const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
-        if (got <= 0) return !(got < 0 && errno != EAGAIN && errno != EINTR);
+        if (got < 0 && errno == EINTR) continue;
+        // All read; anything else leaves the events unknown.
+        if (got <= 0) return got == 0 || errno == EAGAIN;
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);

@@ -72,6 +72,7 @@ struct Figures {
     double slowestKey = 0;
     double idleTick = 0;
     double fullWalk = 0;
+    bool watching = false;
 };
 
 Figures measure(const benchsupport::GeneratedLibrary& generated) {
@@ -138,6 +139,7 @@ Figures measure(const benchsupport::GeneratedLibrary& generated) {
     for (int t = 0; t < ticks; ++t)
         benchmark::DoNotOptimize(fingerprint.take());
     figures.idleTick = milliseconds(timer) / ticks;
+    figures.watching = fingerprint.watching();
     timer.restart();
     for (int t = 0; t < 3; ++t)
         benchmark::DoNotOptimize(FolderFingerprint::walk(generated.dir.path()));
@@ -193,9 +195,9 @@ int main(int argc, char** argv) {
             f.slowestKey / base.slowestKey);
         std::printf(
             "%d songs: idle fingerprint per 4 s tick %.1f µs (%.2f× %d songs; %.5f %% of a "
-            "core), the full walk it replaces %.1f ms (%.2f %% of a core)\n",
+            "core; %s), the full walk it replaces %.1f ms (%.2f %% of a core)\n",
             f.songs, f.idleTick * 1000, f.idleTick / base.idleTick, base.songs, f.idleTick / 40.0,
-            f.fullWalk, f.fullWalk / 40.0);
+            f.watching ? "folders watched" : "watches ran out", f.fullWalk, f.fullWalk / 40.0);
         std::fflush(stdout);
     }
     return 0;
