@@ -308,8 +308,7 @@ FolderListing listFolder(const fs::path& folder) {
             if (name == "." || name == "..") continue;
             listing.names.emplace_back(name);
             struct stat facts {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
+            if (::fstatat(::dirfd(dir), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0) continue;
             std::uint64_t mixed = std::hash<std::string_view>{}(name);
             for (const std::int64_t value : {static_cast<std::int64_t>(facts.st_size),
                                              static_cast<std::int64_t>(facts.st_mtim.tv_sec),
@@ -333,8 +332,8 @@ std::optional<std::string> readIndexedText(const Library& library, std::string_v
     const std::optional<std::string> name = FileNaming::matchStoredName(file, names);
     if (!name) return std::nullopt;
     try {
-        std::optional<std::string> text = library.readText(*name, songFolder);
-        if (!text || text->empty()) return std::nullopt;
+        std::string text = library.readListedText(songFolder / *name, file);
+        if (text.empty()) return std::nullopt;
         return text;
     } catch (const std::exception&) {
         return std::nullopt;
