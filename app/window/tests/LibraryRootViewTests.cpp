@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <chrono>
+#include <future>
+
 #include "app/analysis/StemSplitModel.h"
 #include "app/drums/DrumsModel.h"
 #include "app/parts/PartsModel.h"
@@ -96,6 +99,21 @@ class RootView : public WindowTest {
         record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
         writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
         model->reloadNow();
+    }
+
+    // The first strong colour of the album's sidebar row: its cover, drawn first after
+    // the row's indent, or its symbol.
+    static QColor sidebarCoverColor(LibraryRootView& view, const UUID& album) {
+        QTreeView* tree = view.sidebar()->tree();
+        const QModelIndex index = view.sidebar()->rows()->index(SidebarItem::album(album));
+        tree->scrollTo(index);
+        const QRect row = tree->visualRect(index);
+        QImage picture = tree->viewport()->grab().toImage();
+        for (int x = row.left(); x < row.right(); ++x) {
+            const QColor c = picture.pixelColor(x, row.center().y());
+            if (c.saturation() > 150) return c;
+        }
+        return QColor();
     }
 
     fs::path home;
@@ -677,19 +695,7 @@ TEST_F(RootView, ASidebarCoverRewrittenUnderItsOldNameIsDrawnAnew) {
     giveTheFirstAlbumARedCover();
     LibraryRootView& view = makeRoot();
     const UUID album = model->snapshot().projects[0].albums[0].meta.id;
-    const auto coverColor = [&] {
-        QTreeView* tree = view.sidebar()->tree();
-        const QModelIndex index = view.sidebar()->rows()->index(SidebarItem::album(album));
-        tree->scrollTo(index);
-        const QRect row = tree->visualRect(index);
-        // The cover is the first thing drawn after the row's indent.
-        QImage picture = tree->viewport()->grab().toImage();
-        for (int x = row.left(); x < row.right(); ++x) {
-            const QColor c = picture.pixelColor(x, row.center().y());
-            if (c.saturation() > 150) return c;
-        }
-        return QColor();
-    };
+    const auto coverColor = [&] { return sidebarCoverColor(view, album); };
     EXPECT_GT(coverColor().red(), 150);
 
     // A new cover under the same name, as the album page's art well writes it.
@@ -701,6 +707,50 @@ TEST_F(RootView, ASidebarCoverRewrittenUnderItsOldNameIsDrawnAnew) {
     const QColor after = coverColor();
     EXPECT_GT(after.blue(), 150);
     EXPECT_LT(after.red(), 100);
+}
+
+// Reads covers once the test opens the gate, or after ten seconds.
+class GatedImages : public ArtImageLoader {
+  public:
+    explicit GatedImages(std::shared_ptr<const ArtImageLoader> images)
+        : images_(std::move(images)), opened_(gate_.get_future().share()) {}
+    std::shared_ptr<const ArtImage> thumbnail(const fs::path& file,
+                                              int largestSide) const override {
+        opened_.wait_for(std::chrono::seconds(10));
+        return images_->thumbnail(file, largestSide);
+    }
+    void open() { gate_.set_value(); }
+
+  private:
+    std::shared_ptr<const ArtImageLoader> images_;
+    std::promise<void> gate_;
+    std::shared_future<void> opened_;
+};
+
+TEST_F(RootView, TheSidebarIsPaintedBeforeItsCoversAreReadAndItsSearchIndexIsMade) {
+    auto gated = std::make_shared<GatedImages>(images);
+    AppModel::Services withGate = services();
+    withGate.images = gated;
+    makeModel(std::move(withGate));
+    openSampleLibrary();
+    giveTheFirstAlbumARedCover();
+    ViewEnvironment environment;
+    environment.model = model;
+    environment.models = models.get();
+    root_ = std::make_unique<LibraryRootView>(environment);
+    root_->resize(1100, 700);
+    root_->show();
+    QApplication::processEvents();
+    const UUID album = model->snapshot().projects[0].albums[0].meta.id;
+    const auto coverColor = [&] { return sidebarCoverColor(*root_, album); };
+    // Painted while the cover cannot be read: the album's symbol in its place.
+    EXPECT_LT(coverColor().red(), 100);
+
+    gated->open();
+    pump();
+    EXPECT_GT(coverColor().red(), 150);
+    // The search index was made after the paint, without a search.
+    EXPECT_TRUE(models->selection.cachedSearchIndex());
 }
 
 TEST_F(RootView, TheEmptyDetailCarriesTheDropZone) {
