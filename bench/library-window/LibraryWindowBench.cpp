@@ -5,7 +5,8 @@
 // - keystrokes: from each character typed into the search field to its results shown,
 //   the first one ("s", which nearly every song matches) and the slowest of the others;
 // - idle: what the outside-change watch's fingerprint costs per 4 s tick while nothing
-//   changes, against the full walk it took before.
+//   changes, against the full walk it took before, and its first tick, which sets up the
+//   watches.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,6 +73,7 @@ struct Figures {
     double slowestKey = 0;
     double idleTick = 0;
     double fullWalk = 0;
+    double firstTick = 0;
     bool watching = false;
 };
 
@@ -133,7 +135,9 @@ Figures measure(const benchsupport::GeneratedLibrary& generated) {
 
     // The watch's tick with nothing changed, and the full walk each tick took before.
     FolderFingerprint fingerprint(generated.dir.path());
+    timer.restart();
     fingerprint.take();
+    figures.firstTick = milliseconds(timer);
     constexpr int ticks = 20;
     timer.restart();
     for (int t = 0; t < ticks; ++t)
@@ -198,6 +202,8 @@ int main(int argc, char** argv) {
             "core; %s), the full walk it replaces %.1f ms (%.2f %% of a core)\n",
             f.songs, f.idleTick * 1000, f.idleTick / base.idleTick, base.songs, f.idleTick / 40.0,
             f.watching ? "folders watched" : "watches ran out", f.fullWalk, f.fullWalk / 40.0);
+        std::printf("%d songs: the watch's first tick, which watches every folder: %.1f ms\n",
+                    f.songs, f.firstTick);
         std::fflush(stdout);
     }
     return 0;
