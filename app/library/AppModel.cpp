@@ -3,14 +3,13 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/base/BackgroundTask.h"
+#include "app/library/FolderFingerprint.h"
 #include "core/library/LibraryLoad.h"
 #include "core/text/TextLines.h"
 #include "platform/device/DeviceName.h"
@@ -30,15 +29,6 @@ void collectNestedMessages(const std::exception& error, std::vector<std::string>
         collectNestedMessages(inner, messages);
     } catch (...) {
     }
-}
-
-std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 }  // namespace
@@ -195,40 +185,7 @@ void AppModel::rememberFingerprint() {
 }
 
 std::int64_t AppModel::libraryFingerprint(const fs::path& folder) {
-    // Each entry's path, size and time hashed on its own and summed, so the order in
-    // which the folder lists does not matter. Hidden entries (sync notes, saved
-    // versions, placeholders) are left out: the sync driver writes its notes after
-    // every pass, which must not look like a change made elsewhere.
-    std::uint64_t sum = 0;
-    std::uint64_t count = 0;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
-                                        error);
-    const fs::recursive_directory_iterator end;
-    for (; !error && it != end; it.increment(error)) {
-        const fs::path& path = it->path();
-        const std::string name = path.filename().string();
-        if (name.starts_with('.')) {
-            if (it->is_directory(error)) it.disable_recursion_pending();
-            error.clear();
-            continue;
-        }
-        struct stat facts {};
-        if (::lstat(path.c_str(), &facts) != 0) continue;
-        const std::string relative = path.lexically_relative(folder).string();
-        std::uint64_t hash = fnv1a(14695981039346656037ull, relative.data(), relative.size());
-        if (S_ISREG(facts.st_mode)) {
-            const std::int64_t size = facts.st_size;
-            const std::int64_t seconds = facts.st_mtim.tv_sec;
-            const std::int64_t nanoseconds = facts.st_mtim.tv_nsec;
-            hash = fnv1a(hash, &size, sizeof size);
-            hash = fnv1a(hash, &seconds, sizeof seconds);
-            hash = fnv1a(hash, &nanoseconds, sizeof nanoseconds);
-        }
-        sum += hash;
-        ++count;
-    }
-    return static_cast<std::int64_t>(fnv1a(sum, &count, sizeof count));
+    return FolderFingerprint::walk(folder);
 }
 
 std::optional<fs::path> AppModel::url(const PackageRef& ref) const {

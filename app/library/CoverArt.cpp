@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "core/library/FileStamp.h"
 
@@ -28,6 +29,26 @@ std::shared_ptr<const ArtImage> CoverArt::artImage(const std::optional<fs::path>
     // An unreadable file is tried again next time.
     if (image) artImages_[*key] = image;
     return image;
+}
+
+void CoverArt::artImageLater(const std::optional<fs::path>& file,
+                             std::function<void(std::shared_ptr<const ArtImage>)> done) {
+    const auto key = file ? artKey(*file) : std::nullopt;
+    const auto& images = model_.services().images;
+    if (!key || !images) return done(nullptr);
+    if (auto cached = artImages_.find(*key); cached != artImages_.end())
+        return done(cached->second);
+    runInBackground(
+        model_.pool(), &model_, TaskPriority::utility,
+        [images, file = *file] { return images->thumbnail(file, artThumbnailSide); },
+        [this, alive = std::weak_ptr<int>(lifetime_), key = *key,
+         done = std::move(done)](Outcome<std::shared_ptr<const ArtImage>> made) {
+            if (alive.expired()) return;
+            const std::shared_ptr<const ArtImage> image = made.failed() ? nullptr : *made.value;
+            // An unreadable file is tried again next time.
+            if (image) artImages_[key] = image;
+            done(image);
+        });
 }
 
 RGBColor CoverArt::accentColor(const std::optional<fs::path>& file) {

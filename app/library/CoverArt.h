@@ -4,6 +4,7 @@
 // per file version and kept for the life of the application.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ class CoverArt {
     explicit CoverArt(AppModel& model);
 
     std::shared_ptr<const ArtImage> artImage(const std::optional<std::filesystem::path>& file);
+    // The same image made on the model's pool when it is not made yet: `done` gets it on
+    // the main thread, at once when it is at hand.
+    void artImageLater(const std::optional<std::filesystem::path>& file,
+                       std::function<void(std::shared_ptr<const ArtImage>)> done);
     RGBColor accentColor(const std::optional<std::filesystem::path>& file);
     // The file's path, size and modification time: a cover rewritten under its old name
     // gets a new key. None when the file can't be read.
@@ -32,6 +37,8 @@ class CoverArt {
     AppModel& model_;
     std::unordered_map<std::string, std::shared_ptr<const ArtImage>> artImages_;
     std::unordered_map<std::string, RGBColor> artAccents_;
+    // Gone with this object, so that an image made after it is dropped.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace cadrillo

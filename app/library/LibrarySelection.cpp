@@ -91,58 +91,108 @@ void LibrarySelection::setCachedSearchIndex(std::shared_ptr<const SearchIndex> i
     cachedSearchIndex_ = std::move(index);
 }
 
-QFuture<std::optional<std::vector<SearchIndex::Hit>>> LibrarySelection::searchResults() {
-    using Hits = std::vector<SearchIndex::Hit>;
-    auto promise = startedPromise<std::optional<Hits>>();
-    auto future = promise->future();
+namespace {
+
+// The index for the snapshot: the one given when it is current, else that one brought up
+// to date song by song, else a new one.
+std::shared_ptr<const SearchIndex> readyIndex(const Library& library,
+                                              const LibrarySnapshot& snapshot,
+                                              std::shared_ptr<const SearchIndex> index,
+                                              bool current) {
+    if (!index) return std::make_shared<const SearchIndex>(SearchIndex::build(library, snapshot));
+    if (current) return index;
+    auto updated = std::make_shared<SearchIndex>(*index);
+    updated->update(library, snapshot);
+    return updated;
+}
+
+}  // namespace
+
+bool LibrarySelection::keepSearchIndex(std::shared_ptr<const SearchIndex> index,
+                                       const std::shared_ptr<const LibrarySnapshot>& snapshot,
+                                       std::int64_t loads, const fs::path& root) {
     const auto& library = model_.library();
-    if (!library || searchText_.isEmpty()) {
-        promise->addResult(Hits{});
-        promise->finish();
-        return future;
+    const bool sameLibrary = library && library->root() == root;
+    const bool current = sameLibrary && loads == loads_ && model_.sharedSnapshot() == snapshot;
+    // The index is current for the load it was made from, and only while that load is
+    // still the one shown; an older one is still the nearest to update.
+    if (index && sameLibrary) {
+        if (current && !cachedSearchIndex_) {
+            cachedSearchIndex_ = std::move(index);
+            formerSearchIndex_.reset();
+        } else if (!current) {
+            formerSearchIndex_ = std::move(index);
+        }
     }
-    const std::int64_t generation = ++searchGeneration_;
+    return current;
+}
+
+void LibrarySelection::warmSearchIndex() {
+    const auto& library = model_.library();
+    if (!library || cachedSearchIndex_ || formerSearchIndex_ || warming_) return;
+    warming_ = true;
+    runInBackground(
+        model_.pool(), this, TaskPriority::background,
+        [library = *library, snapshot = model_.sharedSnapshot()] {
+            return readyIndex(library, *snapshot, nullptr, false);
+        },
+        [this, loads = loads_, snapshot = model_.sharedSnapshot(),
+         root = library->root()](Outcome<std::shared_ptr<const SearchIndex>> made) {
+            warming_ = false;
+            keepSearchIndex(made.failed() ? nullptr : *made.value, snapshot, loads, root);
+        });
+}
+
+void LibrarySelection::findHits(std::size_t first, std::size_t count,
+                                std::function<void(std::optional<SearchIndex::HitWindow>)> done) {
+    const auto& library = model_.library();
+    if (!library || searchText_.isEmpty()) return done(SearchIndex::HitWindow{});
+    // Later windows of the same search do not overtake its first.
+    const std::int64_t generation = first == 0 ? ++searchGeneration_ : searchGeneration_;
     struct Found {
         std::shared_ptr<const SearchIndex> index;
-        Hits hits;
+        SearchIndex::HitWindow window;
     };
     const bool current = cachedSearchIndex_ != nullptr;
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
         [library = *library, snapshot = model_.sharedSnapshot(),
          index = current ? cachedSearchIndex_ : formerSearchIndex_, current,
-         query = searchText_.toStdString()]() mutable {
-            if (!index) {
-                index = std::make_shared<const SearchIndex>(SearchIndex::build(library, *snapshot));
-            } else if (!current) {
-                auto updated = std::make_shared<SearchIndex>(*index);
-                updated->update(library, *snapshot);
-                index = std::move(updated);
-            }
-            return Found{index, index->search(query)};
+         query = searchText_.toStdString(), first, count]() mutable {
+            index = readyIndex(library, *snapshot, std::move(index), current);
+            return Found{index, index->search(query, first, count)};
         },
-        [this, promise, generation, loads = loads_, snapshot = model_.sharedSnapshot(),
-         root = library->root()](Outcome<Found> found) {
-            const auto& library = model_.library();
-            const bool sameLibrary = library && library->root() == root;
-            const bool current =
-                sameLibrary && loads == loads_ && model_.sharedSnapshot() == snapshot;
-            // The index is current for the load it was made from, and only while that load
-            // is still the one shown; an older one is still the nearest to update.
-            if (!found.failed() && sameLibrary) {
-                if (current && !cachedSearchIndex_) {
-                    cachedSearchIndex_ = found.value->index;
-                    formerSearchIndex_.reset();
-                } else if (!current)
-                    formerSearchIndex_ = found.value->index;
-            }
+        [this, done = std::move(done), generation, loads = loads_,
+         snapshot = model_.sharedSnapshot(), root = library->root()](Outcome<Found> found) {
+            const bool current = keepSearchIndex(found.failed() ? nullptr : found.value->index,
+                                                 snapshot, loads, root);
             if (found.failed() || !current || generation != searchGeneration_)
-                promise->addResult(std::nullopt);
+                done(std::nullopt);
             else
-                promise->addResult(std::move(found.value->hits));
-            promise->finish();
+                done(std::move(found.value->window));
         });
-    return future;
+}
+
+QFuture<std::optional<std::vector<SearchIndex::Hit>>> LibrarySelection::searchResults() {
+    auto promise = startedPromise<std::optional<std::vector<SearchIndex::Hit>>>();
+    findHits(0, SIZE_MAX, [promise](std::optional<SearchIndex::HitWindow> window) {
+        if (window)
+            promise->addResult(std::move(window->hits));
+        else
+            promise->addResult(std::nullopt);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<std::optional<SearchIndex::HitWindow>> LibrarySelection::searchResults(std::size_t first,
+                                                                               std::size_t count) {
+    auto promise = startedPromise<std::optional<SearchIndex::HitWindow>>();
+    findHits(first, count, [promise](std::optional<SearchIndex::HitWindow> window) {
+        promise->addResult(std::move(window));
+        promise->finish();
+    });
+    return promise->future();
 }
 
 const RGBColor& LibrarySelection::neutralGround() {

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +26,7 @@ namespace cadrillo {
 
 class AppModel;
 class CoverArt;
+struct LibrarySnapshot;
 
 class LibrarySelection : public QObject {
     Q_OBJECT
@@ -49,12 +53,21 @@ class LibrarySelection : public QObject {
     // brought up to date song by song by the first search after each load; none when a
     // newer search began or the library changed meanwhile.
     QFuture<std::optional<std::vector<SearchIndex::Hit>>> searchResults();
+    // The same, from hit `first` on, at most `count` of them, with how many there are in
+    // all: only the hits of the window get their snippets made. A window from the first
+    // hit is a new search; a later one belongs to the newest search and is dropped with it.
+    QFuture<std::optional<SearchIndex::HitWindow>> searchResults(std::size_t first,
+                                                                 std::size_t count);
     // The index good for the load shown; none before a search after a load.
     const std::shared_ptr<const SearchIndex>& cachedSearchIndex() const {
         return cachedSearchIndex_;
     }
     // None marks the index out of date (texts were saved); it is then updated, not rebuilt.
     void setCachedSearchIndex(std::shared_ptr<const SearchIndex> index);
+    // Makes a library's first index in the background, at the lowest priority, so that
+    // the first search after the start only queries it; nothing when an index of the
+    // library is at hand (a search after a load updates it) or being made.
+    void warmSearchIndex();
 
     // The neutral tone's near-black ground.
     static const RGBColor& neutralGround();
@@ -72,6 +85,14 @@ class LibrarySelection : public QObject {
     void searchFocusRequestChanged();
 
   private:
+    void findHits(std::size_t first, std::size_t count,
+                  std::function<void(std::optional<SearchIndex::HitWindow>)> done);
+    // Keeps an index made off the main thread from the load counted `loads`; whether it
+    // is current for the load shown.
+    bool keepSearchIndex(std::shared_ptr<const SearchIndex> index,
+                         const std::shared_ptr<const LibrarySnapshot>& snapshot, std::int64_t loads,
+                         const std::filesystem::path& root);
+
     AppModel& model_;
     CoverArt& art_;
     std::optional<SidebarItem> selection_;
@@ -83,6 +104,7 @@ class LibrarySelection : public QObject {
     // The last index made, when it is out of date: what the next search updates.
     std::shared_ptr<const SearchIndex> formerSearchIndex_;
     std::int64_t searchGeneration_ = 0;
+    bool warming_ = false;
     // Counts loads, so an index made from an older one is never taken as current.
     std::int64_t loads_ = 0;
 };

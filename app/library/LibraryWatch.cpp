@@ -8,6 +8,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "app/library/CloudUIState.h"
+#include "app/library/FolderFingerprint.h"
 #include "app/library/LibraryCloudFiles.h"
 #include "app/library/LibraryTexts.h"
 
@@ -123,9 +124,11 @@ void LibraryWatch::watchWait(const std::shared_ptr<Watch>& watch) {
 void LibraryWatch::watchTick(const std::shared_ptr<Watch>& watch) {
     const auto& library = model_.library();
     if (!library || isRefreshing_) return watchWait(watch);
+    if (!fingerprint_ || fingerprint_->root() != library->root())
+        fingerprint_ = std::make_shared<FolderFingerprint>(library->root(), watchLimit_);
     runInBackground(
         model_.pool(), this, TaskPriority::utility,
-        [root = library->root()] { return AppModel::libraryFingerprint(root); },
+        [fingerprint = fingerprint_] { return fingerprint->take(); },
         [this, weak = std::weak_ptr(watch)](Outcome<std::int64_t> fingerprint) {
             const auto watch = weak.lock();
             if (!watch) return;

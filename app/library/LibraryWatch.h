@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -18,6 +19,7 @@ namespace cadrillo {
 
 class AppModel;
 class CloudUIState;
+class FolderFingerprint;
 class LibraryCloudFiles;
 class LibraryTexts;
 
@@ -41,6 +43,14 @@ class LibraryWatch : public QObject {
     // it differs, tells the sync driver and refreshes. Ends after the tick that sees
     // the stop requested.
     QFuture<void> watchForOutsideChanges(std::stop_token stop);
+    // The fingerprint the watch takes, which learns from the system which folders
+    // changed; none before the first tick.
+    const FolderFingerprint* fingerprint() const { return fingerprint_.get(); }
+    // Folders the watch may watch at most; beyond, every tick walks the whole library.
+    void setWatchLimit(std::size_t limit) {
+        watchLimit_ = limit;
+        fingerprint_.reset();
+    }
     // Asks the cloud drive to bring down the folder's files that are not local yet;
     // how many downloads were started.
     static std::int64_t startDownloadingCloudItems(const std::filesystem::path& folder);
@@ -60,6 +70,8 @@ class LibraryWatch : public QObject {
     LibraryCloudFiles& cloudFiles_;
     LibraryTexts& texts_;
     bool isRefreshing_ = false;
+    std::shared_ptr<FolderFingerprint> fingerprint_;
+    std::size_t watchLimit_ = std::numeric_limits<std::size_t>::max();
     // The running watches; their timers and callbacks hold them only weakly, so a watch
     // never outlives this object.
     std::vector<std::shared_ptr<Watch>> watches_;

@@ -51,8 +51,6 @@ QStringList twoLines(const QString& text, int width) {
 
 class SearchResultsView::Rows : public QAbstractListModel {
   public:
-    using QAbstractListModel::QAbstractListModel;
-
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid()) return 0;
         return hits.empty() && !noMatch.isEmpty() ? 1 : static_cast<int>(hits.size());
@@ -65,14 +63,54 @@ class SearchResultsView::Rows : public QAbstractListModel {
         return QString::fromStdString(hit.songTitle);
     }
 
-    void show(std::vector<SearchIndex::Hit> shown, QString noMatchText) {
+    void show(SearchIndex::HitWindow shown, QString text, QString noMatchText) {
         beginResetModel();
-        hits = std::move(shown);
+        hits = std::move(shown.hits);
+        total = shown.total;
+        searchText = std::move(text);
         noMatch = hits.empty() ? std::move(noMatchText) : QString();
+        fetching = false;
         endResetModel();
     }
 
+    // The rows below the last one shown are found as the list scrolls near them.
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return !parent.isValid() && !fetching && hits.size() < total &&
+               searchText == selection.searchText();
+    }
+    void fetchMore(const QModelIndex& parent) override {
+        if (!canFetchMore(parent)) return;
+        fetching = true;
+        auto* watcher = new QFutureWatcher<std::optional<SearchIndex::HitWindow>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this,
+                [this, watcher, text = searchText, from = hits.size()] {
+                    watcher->deleteLater();
+                    auto found = watcher->future().result();
+                    // A page of a search overtaken by a newer one is dropped.
+                    if (text != searchText || from != hits.size()) return;
+                    fetching = false;
+                    if (!found || found->hits.empty()) return;
+                    const int first = static_cast<int>(hits.size());
+                    beginInsertRows({}, first, first + static_cast<int>(found->hits.size()) - 1);
+                    for (SearchIndex::Hit& hit : found->hits)
+                        hits.push_back(std::move(hit));
+                    endInsertRows();
+                });
+        watcher->setFuture(selection.searchResults(hits.size(), pageSize));
+    }
+
+    explicit Rows(LibrarySelection& selection, QObject* parent)
+        : QAbstractListModel(parent), selection(selection) {}
+
+    // Hits found at a time: a screenful and more, so that snippets are made only for the
+    // hits that are shown or about to be.
+    static constexpr std::size_t pageSize = 100;
+
+    LibrarySelection& selection;
     std::vector<SearchIndex::Hit> hits;
+    std::size_t total = 0;
+    QString searchText;
+    bool fetching = false;
     QString noMatch;
 };
 
@@ -143,7 +181,10 @@ class SearchResultsView::RowPainter : public QStyledItemDelegate {
 };
 
 SearchResultsView::SearchResultsView(LibraryModels& models, QWidget* parent)
-    : QListView(parent), models_(models), model_(models.model), rows_(new Rows(this)) {
+    : QListView(parent),
+      models_(models),
+      model_(models.model),
+      rows_(new Rows(models.selection, this)) {
     setModel(rows_);
     setItemDelegate(new RowPainter(*rows_, this));
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -194,16 +235,16 @@ QString SearchResultsView::noMatchText(const QString& searchText) {
 void SearchResultsView::search() {
     if (models_.selection.searchText().isEmpty()) return;
     const QString text = models_.selection.searchText();
-    auto* watcher = new QFutureWatcher<std::optional<std::vector<SearchIndex::Hit>>>(this);
+    auto* watcher = new QFutureWatcher<std::optional<SearchIndex::HitWindow>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, text] {
         watcher->deleteLater();
         auto found = watcher->future().result();
         // An answer overtaken by a newer search is dropped.
         if (!found || text != models_.selection.searchText()) return;
-        rows_->show(std::move(*found), noMatchText(text));
+        rows_->show(std::move(*found), text, noMatchText(text));
         emit resultsShown();
     });
-    watcher->setFuture(models_.selection.searchResults());
+    watcher->setFuture(models_.selection.searchResults(0, Rows::pageSize));
 }
 
 void SearchResultsView::open(const QModelIndex& index) {

@@ -4,7 +4,7 @@
 // typed: one row per hit (the song's title, the kind of text that matched, a two-line
 // snippet for hits in texts, where the song lives), or a single line saying nothing
 // matched. A click opens the song and ends the search. The hits are found off the main
-// thread; only those of the newest search are shown.
+// thread, a page at a time; only those of the newest search are shown.
 
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -24,7 +24,8 @@ class SearchResultsView : public QListView {
   public:
     explicit SearchResultsView(LibraryModels& models, QWidget* parent = nullptr);
 
-    // The hits shown; empty while none are, or nothing matched.
+    // The hits shown: the first page of them, and more as the list scrolls near its end;
+    // empty while none are, or nothing matched.
     const std::vector<SearchIndex::Hit>& hits() const;
     // The no-match line ("Nothing matches “…”."); empty while hits are shown or while
     // the first answer is awaited.

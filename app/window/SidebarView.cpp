@@ -1,5 +1,6 @@
 #include "app/window/SidebarView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/library/LibraryModels.h"
 #include "app/shell/BrandMark.h"
@@ -85,7 +88,13 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
         : QStyledItemDelegate(parent), models_(models), model_(models.model), rows_(rows) {
         // A new cover keeps the art file's name; each load looks at the files again, so
         // painting never has to.
-        connect(&model_, &AppModel::loaded, this, [this] { covers_.clear(); });
+        connect(&model_, &AppModel::loaded, this, [this] {
+            covers_.clear();
+            pendingCovers_.clear();
+            ++coverLoads_;
+            if (auto* view = qobject_cast<QAbstractItemView*>(this->parent()))
+                view->viewport()->update();
+        });
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
@@ -226,10 +235,20 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
         if (!url) return {};
         const std::string key = url->string();
         if (const auto found = covers_.find(key); found != covers_.end()) return found->second;
-        QPixmap made;
-        if (const auto image = models_.art.artImage(url)) made = thumbnail(*image, 36);
-        covers_.emplace(key, made);
-        return made;
+        // Covers are read off the main thread: the rows are painted without them first,
+        // and again as each one arrives.
+        if (!pendingCovers_.insert(key).second) return {};
+        models_.art.artImageLater(
+            url, [painter = QPointer<const RowPainter>(this), key,
+                  loads = coverLoads_](std::shared_ptr<const ArtImage> image) {
+                if (!painter || painter->coverLoads_ != loads) return;
+                painter->pendingCovers_.erase(key);
+                painter->covers_[key] = image ? thumbnail(*image, 36) : QPixmap();
+                if (auto* view = qobject_cast<QAbstractItemView*>(painter->parent()))
+                    view->viewport()->update();
+            });
+        if (const auto found = covers_.find(key); found != covers_.end()) return found->second;
+        return {};
     }
 
     LibraryModels& models_;
@@ -237,6 +256,9 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
     AppModel& model_;
     SidebarModel& rows_;
     mutable std::unordered_map<std::string, QPixmap> covers_;
+    // Covers being read, and the loads seen: a cover read for an earlier load is dropped.
+    mutable std::unordered_set<std::string> pendingCovers_;
+    int coverLoads_ = 0;
 };
 
 namespace {
@@ -361,6 +383,11 @@ SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
     warnings_->setToolTip(QStringLiteral("Library notes"));
     barRow->addWidget(warnings_);
     column->addWidget(bar);
+
+    // The rows are painted from the snapshot first; the search index of a library opened
+    // is made after that, in the background, so that typing finds it ready.
+    tree_->viewport()->installEventFilter(this);
+    connect(&model_, &AppModel::libraryChanged, this, [this] { searchWarmed_ = false; });
 
     connect(search_, &QLineEdit::textEdited, &models_.selection, &LibrarySelection::setSearchText);
     connect(clear_, &QToolButton::clicked, this, [this] { models_.selection.setSearchText({}); });
@@ -589,6 +616,15 @@ QMenu* SidebarView::contextMenu(const QModelIndex& index) {
             return nullptr;
     }
     return menu;
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == tree_->viewport() && !searchWarmed_ &&
+        model_.library() && !model_.snapshot().projects.empty()) {
+        searchWarmed_ = true;
+        QTimer::singleShot(0, &models_.selection, &LibrarySelection::warmSearchIndex);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarView::paintEvent(QPaintEvent*) {

@@ -55,6 +55,7 @@ class SidebarView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class RowPainter;
@@ -80,6 +81,8 @@ class SidebarView : public QWidget {
     QToolButton* warnings_;
     std::set<QString> collapsed_;
     bool applying_ = false;
+    // Whether the search index was asked for since the library was opened.
+    bool searchWarmed_ = false;
 };
 
 }  // namespace cadrillo

@@ -1,6 +1,6 @@
 #pragma once
 
-// A library of 100 projects (or as many as asked) with 5 albums of 10 songs each (5,000
+// A library of 100 projects with 5 albums of 10 songs each, or as many as asked (5,000
 // songs, every one with takes, parts and texts), made once per benchmark program in a temporary
 // folder, and a console reporter that keeps each run's time so two runs can be compared at the end.
 // Take files are small stand-ins: real recordings would only make plain reads slower.
@@ -36,8 +36,9 @@ class GeneratedLibrary {
     std::size_t byteCount = 0;
     int songs = 0;
 
-    explicit GeneratedLibrary(int projects = projectCount)
-        : songs(projects * albumsPerProject * songsPerAlbum) {
+    explicit GeneratedLibrary(int projects = projectCount, int albums = albumsPerProject,
+                              int songsInAlbum = songsPerAlbum)
+        : songs(projects * albums * songsInAlbum) {
         namespace fs = std::filesystem;
         const std::string checklist =
             "# Song checklist\n- [x] Lyrics\n- [x] Melody\n- [ ] Demo\n- [ ] Mix\n- [ ] Master\n";
@@ -49,12 +50,12 @@ class GeneratedLibrary {
                 testsupport::packageFolder<ProjectMeta>(dir.path(), "Project " + std::to_string(p));
             fs::create_directories(project);
             ProjectMeta projectMeta(UUID::random(), "Project " + std::to_string(p));
-            for (int a = 0; a < albumsPerProject; ++a) {
+            for (int a = 0; a < albums; ++a) {
                 const fs::path album =
                     testsupport::packageFolder<AlbumMeta>(project, "Album " + std::to_string(a));
                 fs::create_directories(album);
                 AlbumMeta albumMeta(UUID::random(), "Album " + std::to_string(a));
-                for (int s = 0; s < songsPerAlbum; ++s, ++songNumber) {
+                for (int s = 0; s < songsInAlbum; ++s, ++songNumber) {
                     const std::string title = "Song " + std::to_string(songNumber);
                     const fs::path song = testsupport::packageFolder<SongMeta>(album, title);
                     const fs::path takes = LibraryLayout::takesFolder(song);

@@ -1,22 +1,30 @@
-// The library window over the generated library of 5,000 songs, on the offscreen
-// platform: how long the load takes, how long from the load's end until the sidebar and
-// a song list have painted (and that time against the load), and the longest the main
-// thread stays busy while ten characters are typed into the search field, against the
-// time the search itself takes.
+// The library window over generated libraries of 30, 2,000 and 20,000 songs (or the
+// sizes given on the command line), on the offscreen platform. For each size, beside the
+// same figure at the first size:
+// - start: from opening the library to the first paint of the sidebar with its rows;
+// - keystrokes: from each character typed into the search field to its results shown,
+//   the first one ("s", which nearly every song matches) and the slowest of the others;
+// - idle: what the outside-change watch's fingerprint costs per 4 s tick while nothing
+//   changes, against the full walk it took before, and its first tick, which sets up the
+//   watches.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/base/SettingsDefaults.h"
+#include "app/library/FolderFingerprint.h"
 #include "app/library/LibraryModels.h"
 #include "app/shell/DetailView.h"
 #include "app/window/LibraryRootView.h"
@@ -24,8 +32,6 @@
 #include "app/window/SidebarView.h"
 #include "app/window/SongListSection.h"
 #include "bench/common/GeneratedLibrary.h"
-#include "core/library/LibraryLoad.h"
-#include "core/library/SearchIndex.h"
 #include "core/testing/MemoryDefaults.h"
 
 using namespace cadrillo;
@@ -60,15 +66,20 @@ void runUntil(const std::function<bool()>& done) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-}  // namespace
+struct Figures {
+    int songs = 0;
+    double start = 0;
+    double firstKey = 0;
+    double slowestKey = 0;
+    double idleTick = 0;
+    double fullWalk = 0;
+    double firstTick = 0;
+    bool watching = false;
+};
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const auto& generated = benchsupport::generatedLibrary();
-    std::printf("library: %d songs\n", benchsupport::songCount);
-    std::fflush(stdout);
-
+Figures measure(const benchsupport::GeneratedLibrary& generated) {
+    Figures figures;
+    figures.songs = generated.songs;
     testsupport::MemoryDefaults defaults;
     AppModel::Services services = AppModel::standardServices(defaults);
     LibraryModels models(std::move(services));
@@ -76,6 +87,76 @@ int main(int argc, char** argv) {
     ViewEnvironment environment;
     environment.model = &model;
     environment.models = &models;
+    LibraryRootView root(environment);
+    root.resize(1200, 800);
+    root.show();
+    QApplication::processEvents();
+
+    // From the open to the sidebar painted with the snapshot's rows.
+    QElapsedTimer timer;
+    timer.start();
+    PaintWatch paints;
+    bool watching = false;
+    const auto connection = QObject::connect(&model, &AppModel::snapshotChanged, &root, [&] {
+        if (watching || model.snapshot().projects.empty()) return;
+        watching = true;
+        paints.watch(root.sidebar()->tree()->viewport());
+    });
+    const auto opened = models.opening.open(generated.dir.path(), false);
+    runUntil([&] { return watching && paints.done(); });
+    figures.start = milliseconds(timer);
+    QObject::disconnect(connection);
+    runUntil([&] { return opened.isFinished(); });
+    // What the start left running in the background ends before typing begins.
+    runUntil([&] { return model.pool().activeThreadCount() == 0; });
+    QApplication::processEvents();
+
+    // Characters typed into the search field, each followed by the event loop running
+    // until the hits of that text are shown.
+    QLineEdit* field = root.sidebar()->searchField();
+    const QString typed = QStringLiteral("song 1234");
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        QElapsedTimer key;
+        key.start();
+        QTest::keyClick(field, typed[i].toLatin1());
+        auto* results = qobject_cast<SearchResultsView*>(root.detail()->page());
+        bool shown = false;
+        const auto showing =
+            QObject::connect(results, &SearchResultsView::resultsShown, [&] { shown = true; });
+        runUntil([&] { return shown; });
+        QObject::disconnect(showing);
+        QApplication::processEvents();
+        const double spent = milliseconds(key);
+        if (i == 0)
+            figures.firstKey = spent;
+        else
+            figures.slowestKey = std::max(figures.slowestKey, spent);
+    }
+
+    // The watch's tick with nothing changed, and the full walk each tick took before.
+    FolderFingerprint fingerprint(generated.dir.path());
+    timer.restart();
+    fingerprint.take();
+    figures.firstTick = milliseconds(timer);
+    constexpr int ticks = 20;
+    timer.restart();
+    for (int t = 0; t < ticks; ++t)
+        benchmark::DoNotOptimize(fingerprint.take());
+    figures.idleTick = milliseconds(timer) / ticks;
+    figures.watching = fingerprint.watching();
+    timer.restart();
+    for (int t = 0; t < 3; ++t)
+        benchmark::DoNotOptimize(FolderFingerprint::walk(generated.dir.path()));
+    figures.fullWalk = milliseconds(timer) / 3;
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    LibraryRootView::install();
     // The album page stand-in: the song list of the selected album.
     DetailView::registerPage(
         DetailView::PageKind::album,
@@ -84,74 +165,46 @@ int main(int argc, char** argv) {
                 *env.models, QString::fromStdString(item.album->meta.title), item.album->songs,
                 [] {}, parent);
         });
-    LibraryRootView::install();
-    LibraryRootView root(environment);
-    root.resize(1200, 800);
-    root.show();
-    QApplication::processEvents();
 
-    // The load, on the model's pool, to its end on the main thread.
-    QElapsedTimer timer;
-    timer.start();
-    QElapsedTimer sinceLoad;
-    PaintWatch paints;
-    QObject::connect(&model, &AppModel::libraryChanged, &root, [&] { sinceLoad.start(); });
-    // The root view made the split view as the library arrived; with the snapshot in
-    // place the first album is chosen, and the first paint of the sidebar's rows and of
-    // the song list follows.
-    bool watching = false;
-    QObject::connect(&model, &AppModel::snapshotChanged, &root, [&] {
-        if (watching || model.snapshot().projects.empty()) return;
-        watching = true;
-        models.selection.setSelection(
-            SidebarItem::album(model.snapshot().projects[0].albums[0].meta.id));
-        paints.watch(root.sidebar()->tree()->viewport());
-        paints.watch(root.detail()->page());
-    });
-    const auto opened = models.opening.open(generated.dir.path(), false);
-    runUntil([&] { return opened.isFinished(); });
-    const double load = milliseconds(timer);
-    runUntil([&] { return paints.done(); });
-    const double toPaint = milliseconds(sinceLoad);
-    std::printf(
-        "load: %.1f ms; from the load's end to the first paint of sidebar and song "
-        "list: %.1f ms (target at most 1000 ms); ratio to the load %.3f\n",
-        load, toPaint, toPaint / load);
+    std::vector<int> sizes;
+    for (int a = 1; a < argc; ++a)
+        sizes.push_back(std::atoi(argv[a]));
+    if (sizes.empty()) sizes = {30, 2'000, 20'000};
 
-    // Ten characters typed into the search field ("song 1234" finds one song, the tenth
-    // character none), each followed by the event loop
-    // running until the hits of that text are shown.
-    QLineEdit* field = root.sidebar()->searchField();
-    double longest = 0;
-    const QString typed = QStringLiteral("song 12345");
-    QElapsedTimer whole;
-    whole.start();
-    for (const QChar character : typed) {
-        QElapsedTimer stall;
-        stall.start();
-        QTest::keyClick(field, character.toLatin1());
-        longest = std::max(longest, milliseconds(stall));
-        auto* results = qobject_cast<SearchResultsView*>(root.detail()->page());
-        bool shown = false;
-        const auto connection =
-            QObject::connect(results, &SearchResultsView::resultsShown, [&] { shown = true; });
-        while (!shown) {
-            stall.restart();
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            longest = std::max(longest, milliseconds(stall));
-        }
-        QObject::disconnect(connection);
+    std::vector<Figures> all;
+    // What the first window of a process pays once (fonts, styles, the first page of
+    // each kind) is left out of every figure by a window shown before the first.
+    {
+        const benchsupport::GeneratedLibrary warmUp(1, 1, 10);
+        measure(warmUp);
     }
-    const double typing = milliseconds(whole);
-
-    // The search's own time: building the index once and querying it once.
-    timer.restart();
-    const SearchIndex index = SearchIndex::build(*model.library(), model.snapshot());
-    const auto hits = index.search("song 1234");
-    const double search = milliseconds(timer);
-    std::printf(
-        "typing 10 characters: %.1f ms in all; longest main-thread stall %.1f ms; the "
-        "search itself (index and query, %zu hits) %.1f ms; stall against search %.3f\n",
-        typing, longest, hits.size(), search, longest / search);
+    for (const int songs : sizes) {
+        std::printf("making a library of %d songs...\n", songs);
+        std::fflush(stdout);
+        // Songs in albums of ten, five albums to a project; a small library is one project.
+        const int albums = std::max(1, std::min(5, songs / 10));
+        const benchsupport::GeneratedLibrary generated(std::max(1, songs / (albums * 10)), albums,
+                                                       10);
+        all.push_back(measure(generated));
+        const Figures& f = all.back();
+        const Figures& base = all.front();
+        std::printf(
+            "%d songs: start to a painted sidebar %.1f ms (%.2f× %d songs; target at most "
+            "1000 ms at 2,000)\n",
+            f.songs, f.start, f.start / base.start, base.songs);
+        std::printf(
+            "%d songs: first keystroke to results %.1f ms (%.2f×), slowest of the others "
+            "%.1f ms (%.2f×; target at most 50 ms)\n",
+            f.songs, f.firstKey, f.firstKey / base.firstKey, f.slowestKey,
+            f.slowestKey / base.slowestKey);
+        std::printf(
+            "%d songs: idle fingerprint per 4 s tick %.1f µs (%.2f× %d songs; %.5f %% of a "
+            "core; %s), the full walk it replaces %.1f ms (%.2f %% of a core)\n",
+            f.songs, f.idleTick * 1000, f.idleTick / base.idleTick, base.songs, f.idleTick / 40.0,
+            f.watching ? "folders watched" : "watches ran out", f.fullWalk, f.fullWalk / 40.0);
+        std::printf("%d songs: the watch's first tick, which watches every folder: %.1f ms\n",
+                    f.songs, f.firstTick);
+        std::fflush(stdout);
+    }
     return 0;
 }

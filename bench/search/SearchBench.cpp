@@ -4,9 +4,9 @@
 // - the index build against the load of the same library;
 // - 1,000 queries against the index, and the same queries as a plain scan that searches
 //   every folded title and text, with a check that both give the same hits;
-// - the same queries at 500 and at 20,000 songs, where the 19,500 more songs are written
-//   in other scripts, so that every query has the same hits at both sizes and the
-//   difference in time is what the larger library's text costs;
+// - the same queries at 500, 5,000 and 20,000 songs, where the 4,500 or 19,500 more songs
+//   are written in other scripts, so that every query has the same hits at each size and
+//   the difference in time is what the larger library's text costs;
 // - the same queries asking only for the first page of hits (snippets for those alone);
 // - the memory the index takes per song beyond the texts it was given.
 
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/RatioReporter.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryLoad.h"
 #include "core/library/LibrarySnapshot.h"
@@ -269,7 +270,8 @@ std::vector<SearchIndex::Entry> otherScriptSongs(std::size_t count) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     std::printf("making the library...\n");
     generated();
     const auto loadStart = std::chrono::steady_clock::now();
@@ -343,32 +345,52 @@ int main() {
         queryCount, index.entries().size(), atFull.seconds * 1000,
         atFull.seconds * 1000 / queryCount, scanTime.seconds * 1000, atFull.hits, atFull.differing);
 
-    // 500 songs of the generated library, then the same with 19,500 songs in other scripts.
+    // 500 songs of the generated library, then the same with 4,500 and with 19,500 songs in
+    // other scripts: every query has the same hits at the three sizes.
     std::vector<SearchIndex::Entry> small(index.entries().begin(), index.entries().begin() + 500);
-    std::vector<SearchIndex::Entry> large = small;
-    for (auto& e : otherScriptSongs(19'500))
-        large.push_back(std::move(e));
-    const SearchIndex smallIndex(std::move(small));
-    const SearchIndex largeIndex(std::move(large));
-    const PlainScan smallScan(smallIndex), largeScan(largeIndex);
-    Timed smallTime{1e9}, largeTime{1e9};
-    for (int i = 0; i < 3; ++i) {
-        const Timed a = queries(smallIndex, i == 0 ? &smallScan : nullptr, nullptr);
-        const Timed b = queries(largeIndex, i == 0 ? &largeScan : nullptr, nullptr);
-        if (i == 0) {
-            smallTime.differing = a.differing;
-            largeTime.differing = b.differing;
-            smallTime.hits = a.hits;
-            largeTime.hits = b.hits;
-        }
-        smallTime.seconds = std::min(smallTime.seconds, a.seconds);
-        largeTime.seconds = std::min(largeTime.seconds, b.seconds);
+    const std::vector<SearchIndex::Entry> others = otherScriptSongs(19'500);
+    auto padded = [&](std::size_t more) {
+        std::vector<SearchIndex::Entry> out = small;
+        out.insert(out.end(), others.begin(), others.begin() + static_cast<long>(more));
+        return out;
+    };
+    const std::vector<std::pair<std::size_t, SearchIndex>> sized = [&] {
+        std::vector<std::pair<std::size_t, SearchIndex>> out;
+        out.emplace_back(500, SearchIndex(small));
+        out.emplace_back(5'000, SearchIndex(padded(4'500)));
+        out.emplace_back(20'000, SearchIndex(padded(19'500)));
+        return out;
+    }();
+    std::vector<Timed> checked;
+    for (const auto& [songs, sizedIndex] : sized) {
+        const PlainScan sizedScan(sizedIndex);
+        checked.push_back(queries(sizedIndex, &sizedScan, nullptr));
+        benchmark::RegisterBenchmark(
+            ("queries with the same hits/" + std::to_string(songs)).c_str(),
+            [&index = sizedIndex](benchmark::State& state) {
+                for (auto _ : state)
+                    for (const auto& q : generated().queries)
+                        benchmark::DoNotOptimize(index.search(q));
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.5);
     }
-    std::printf(
-        "%d queries at 500 songs: %.1f ms (%zu hits); at 20,000 songs: %.1f ms (%zu hits); "
-        "ratio %.2f; queries whose hits differ from the plain scan: %zu and %zu\n",
-        queryCount, smallTime.seconds * 1000, smallTime.hits, largeTime.seconds * 1000,
-        largeTime.hits, largeTime.seconds / smallTime.seconds, smallTime.differing,
-        largeTime.differing);
-    return atFull.differing + smallTime.differing + largeTime.differing == 0 ? 0 : 1;
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double at500 = reporter.time("queries with the same hits/500/");
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < sized.size(); ++i) {
+        const double t =
+            reporter.time("queries with the same hits/" + std::to_string(sized[i].first) + "/");
+        std::printf(
+            "%d queries at %zu songs: %.1f ms (%.3f ms a query, %zu hits); against 500 songs "
+            "%.2f (target at most 1.5 at 20,000); queries whose hits differ from the plain "
+            "scan: %zu\n",
+            queryCount, sized[i].first, t, t / queryCount, checked[i].hits, t / at500,
+            checked[i].differing);
+        differing += checked[i].differing;
+    }
+    benchmark::Shutdown();
+    return atFull.differing + differing == 0 ? 0 : 1;
 }

@@ -217,13 +217,17 @@ std::optional<std::string> Library::readText(std::string_view name, const fs::pa
     // that names nothing here, is a text that does not exist.
     const auto file = FileNaming::resolveStoredName(folder, name);
     if (!file) return std::nullopt;
+    return readListedText(*file, name);
+}
+
+std::string Library::readListedText(const fs::path& file, std::string_view name) const {
     std::string bytes;
     try {
-        bytes = readData(*file);
+        bytes = readData(file);
     } catch (const std::system_error&) {
         // A pipe or a socket in a text's place: said in plain words, without the path.
         std::error_code ec;
-        const fs::file_status status = fs::status(*file, ec);
+        const fs::file_status status = fs::status(file, ec);
         if (!ec && fs::exists(status) && !fs::is_regular_file(status))
             throw LibraryError::unreadableText(std::string(name));
         throw;
@@ -239,7 +243,7 @@ std::optional<std::string> Library::readText(std::string_view name, const fs::pa
         text = bytes;
     }
     if (!text) throw LibraryError::unreadableText(std::string(name));
-    return text;
+    return std::move(*text);
 }
 
 void Library::writeText(std::string_view text, std::string_view name, const fs::path& folder,

@@ -57,6 +57,9 @@ class Library {
     // unreadableText.
     std::optional<std::string> readText(std::string_view name,
                                         const std::filesystem::path& folder) const;
+    // The same for a file the caller has just found in its folder's listing, under the
+    // stored name `name`, without looking for it again.
+    std::string readListedText(const std::filesystem::path& file, std::string_view name) const;
 
     // Writes the text as UTF-8 without a byte-order mark through writeData.
     void writeText(std::string_view text, std::string_view name,

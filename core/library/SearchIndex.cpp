@@ -1,5 +1,7 @@
 #include "core/library/SearchIndex.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -288,13 +290,37 @@ const std::array<std::pair<SearchIndex::Field, std::string_view>, 3> builtInText
     {SearchIndex::Field::notes, LibraryLayout::notesFileName},
 }};
 
-// The names in a song folder, listed once for all of its texts.
-std::vector<std::string> entryNames(const fs::path& folder) {
+// A song folder listed once for all of its texts: every name in it, and the names,
+// sizes and times of its entries hashed. Each entry's name, size and time are mixed on
+// their own and summed, so the order in which the folder lists does not matter.
+struct FolderListing {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    return names;
+    std::uint64_t stamp = 0;
+};
+
+FolderListing listFolder(const fs::path& folder) {
+    FolderListing listing;
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            listing.names.emplace_back(name);
+            struct stat facts {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            std::uint64_t mixed = std::hash<std::string_view>{}(name);
+            for (const std::int64_t value : {static_cast<std::int64_t>(facts.st_size),
+                                             static_cast<std::int64_t>(facts.st_mtim.tv_sec),
+                                             static_cast<std::int64_t>(facts.st_mtim.tv_nsec)})
+                mixed = (mixed ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+            sum += mixed;
+            ++count;
+        }
+        ::closedir(dir);
+    }
+    listing.stamp = (sum ^ count) * 1099511628211ull;
+    return listing;
 }
 
 // The text of a file in the song folder, or none when it is missing, unreadable or empty.
@@ -306,8 +332,8 @@ std::optional<std::string> readIndexedText(const Library& library, std::string_v
     const std::optional<std::string> name = FileNaming::matchStoredName(file, names);
     if (!name) return std::nullopt;
     try {
-        std::optional<std::string> text = library.readText(*name, songFolder);
-        if (!text || text->empty()) return std::nullopt;
+        std::string text = library.readListedText(songFolder / *name, file);
+        if (text.empty()) return std::nullopt;
         return text;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -519,9 +545,9 @@ std::vector<std::uint32_t> SearchIndex::candidates(std::string_view q) const {
 }
 
 SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta& meta,
-                                          const fs::path& songFolder, std::string context) {
+                                          const fs::path& songFolder, std::string context,
+                                          const std::vector<std::string>& names) {
     Entry entry{meta.id, meta.title, std::move(context), {}};
-    const std::vector<std::string> names = entryNames(songFolder);
     auto add = [&](Field field, std::string_view file) {
         if (auto text = readIndexedText(library, file, songFolder, names))
             entry.texts.push_back(Text{field, std::string(file), std::move(*text)});
@@ -596,25 +622,7 @@ std::vector<bool> inOrder(const Entries& entries,
 }  // namespace
 
 std::uint64_t SearchIndex::folderStamp(const fs::path& songFolder) {
-    // Each file's name, size and time mixed on its own and summed, so the order in which
-    // the folder lists does not matter.
-    std::uint64_t sum = 0;
-    std::uint64_t count = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(songFolder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        struct stat facts {};
-        if (::lstat(it->path().c_str(), &facts) != 0) continue;
-        std::uint64_t mixed = std::hash<std::string>{}(name);
-        for (const std::int64_t value : {static_cast<std::int64_t>(facts.st_size),
-                                         static_cast<std::int64_t>(facts.st_mtim.tv_sec),
-                                         static_cast<std::int64_t>(facts.st_mtim.tv_nsec)})
-            mixed = (mixed ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
-        sum += mixed;
-        ++count;
-    }
-    return (sum ^ count) * 1099511628211ull;
+    return listFolder(songFolder).stamp;
 }
 
 SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
@@ -627,8 +635,9 @@ SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& sn
     Parallel::forEachIndex(count, [&](std::size_t i) {
         const auto& [song, context] = placed.songs[i];
         // Stamped before the read: a change made during the read is seen by the next update.
-        sources[i] = {song->url, folderStamp(song->url)};
-        entries[i] = readEntry(library, song->meta, song->url, *context);
+        const FolderListing listing = listFolder(song->url);
+        sources[i] = {song->url, listing.stamp};
+        entries[i] = readEntry(library, song->meta, song->url, *context, listing.names);
         folded[i] = foldedTexts(entries[i]);
     });
     return SearchIndex(std::move(entries), std::move(folded), std::move(sources));
@@ -639,8 +648,9 @@ bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs:
                                     [&](const Entry& e) { return e.songID == meta.id; });
     if (found == entries_.end()) return false;
     const auto e = static_cast<std::uint32_t>(found - entries_.begin());
-    sources_[e] = {songFolder, folderStamp(songFolder)};
-    readInto(e, library, meta, songFolder, found->context);
+    const FolderListing listing = listFolder(songFolder);
+    sources_[e] = {songFolder, listing.stamp};
+    readInto(e, library, meta, songFolder, found->context, listing.names);
     return true;
 }
 
@@ -691,15 +701,16 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
             openAt(i);
         }
         sources_[i] = {song.url, stamps[i]};
-        readInto(i, library, song.meta, song.url, *songs[i].context);
+        readInto(i, library, song.meta, song.url, *songs[i].context, listFolder(song.url).names);
         ++read;
     }
     return read;
 }
 
 void SearchIndex::readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
-                           const fs::path& songFolder, std::string context) {
-    Entry entry = readEntry(library, meta, songFolder, std::move(context));
+                           const fs::path& songFolder, std::string context,
+                           const std::vector<std::string>& names) {
+    Entry entry = readEntry(library, meta, songFolder, std::move(context), names);
     FoldedTexts texts = foldedTexts(entry);
     removePieces(e);
     entries_[e] = std::move(entry);

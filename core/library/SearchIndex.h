@@ -129,15 +129,17 @@ class SearchIndex {
 
   private:
     // Where an entry was read from: its folder, and the names, sizes and times of the
-    // folder's files then, hashed.
+    // folder's entries then, hashed.
     struct Source {
         std::filesystem::path folder;
         std::uint64_t stamp = 0;
     };
     static std::uint64_t folderStamp(const std::filesystem::path& songFolder);
 
+    // Reads the song's texts, given the names its folder holds.
     static Entry readEntry(const Library& library, const SongMeta& meta,
-                           const std::filesystem::path& songFolder, std::string context);
+                           const std::filesystem::path& songFolder, std::string context,
+                           const std::vector<std::string>& names);
 
     // The folded title and texts of one entry: title first, then its texts in order.
     using FoldedTexts = std::vector<std::string>;
@@ -148,7 +150,8 @@ class SearchIndex {
     void indexAll();
     // Reads the song into entry `e`, in place of what it held.
     void readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
-                  const std::filesystem::path& songFolder, std::string context);
+                  const std::filesystem::path& songFolder, std::string context,
+                  const std::vector<std::string>& names);
     void removeAt(std::uint32_t e);
     // Makes room for an entry at `e`, shifting the later ones.
     void openAt(std::uint32_t e);

@@ -118,6 +118,80 @@ TEST_F(Selection, SearchBuildsTheIndexOnlyForText) {
     EXPECT_FALSE(models->selection.cachedSearchIndex());
 }
 
+TEST_F(Selection, WindowsOfHitsAreSlicesOfTheSearchAndFollowTheNewestSearch) {
+    for (const char* title : {"One", "Loose"})
+        writeFile(m().snapshot().song(song(title))->url / "lyrics.md", "o la la\n");
+    m().reloadNow();
+    settle();
+    models->selection.setSearchText(QStringLiteral("o"));
+    const auto all = models->selection.searchResults();
+    await(all);
+    ASSERT_TRUE(all.result());
+    const std::vector<SearchIndex::Hit> hits = *all.result();
+    ASSERT_EQ(hits.size(), 4u);
+    auto window = [&](std::size_t first, std::size_t count) {
+        return models->selection.searchResults(first, count);
+    };
+    for (const auto& [first, count] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}, {2, 2}, {3, 5}, {4, 1}}) {
+        SCOPED_TRACE(first);
+        const auto found = window(first, count);
+        await(found);
+        ASSERT_TRUE(found.result());
+        EXPECT_EQ(found.result()->total, 4u);
+        const std::size_t end = std::min(first + count, hits.size());
+        EXPECT_EQ(found.result()->hits, std::vector(hits.begin() + first, hits.begin() + end));
+    }
+
+    // A later window belongs to the newest search: it never drops that search's first
+    // window, and a new search drops it.
+    const auto firstPage = window(0, 2);
+    const auto nextPage = window(2, 2);
+    await(firstPage);
+    await(nextPage);
+    EXPECT_TRUE(firstPage.result());
+    EXPECT_TRUE(nextPage.result());
+    const auto overtaken = window(2, 2);
+    const auto newer = window(0, 2);
+    await(overtaken);
+    await(newer);
+    EXPECT_FALSE(overtaken.result());
+    EXPECT_TRUE(newer.result());
+}
+
+TEST_F(Selection, TheIndexWarmedAtTheStartIsTheOneTheFirstSearchUses) {
+    // Warmed from a load that another replaces meanwhile: not taken as current.
+    models->selection.warmSearchIndex();
+    writeFile(dir / "Lib" / "touch.txt", "x");
+    m().reloadNow();
+    settle();
+    EXPECT_FALSE(models->selection.cachedSearchIndex());
+
+    models.reset();
+    makeModel();
+    await(models->opening.open(dir / "Lib", false));
+    models->selection.warmSearchIndex();
+    models->selection.warmSearchIndex();
+    settle();
+    const auto warmed = models->selection.cachedSearchIndex();
+    ASSERT_TRUE(warmed);
+    EXPECT_EQ(warmed->entries(), SearchIndex::build(*m().library(), m().snapshot()).entries());
+    models->selection.setSearchText(QStringLiteral("Loose"));
+    const auto found = models->selection.searchResults();
+    await(found);
+    ASSERT_TRUE(found.result());
+    EXPECT_EQ(found.result()->size(), 1u);
+    EXPECT_EQ(models->selection.cachedSearchIndex(), warmed);
+
+    // After a load the index at hand is updated by the next search: nothing is warmed.
+    writeFile(dir / "Lib" / "touch.txt", "y");
+    m().reloadNow();
+    settle();
+    models->selection.warmSearchIndex();
+    settle();
+    EXPECT_FALSE(models->selection.cachedSearchIndex());
+}
+
 TEST_F(Selection, RemovingACustomSectionReloadsAndReportsFailures) {
     const UUID id = song("Loose");
     const fs::path folder = m().snapshot().song(id)->url;

@@ -4,8 +4,10 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <limits>
 #include <stop_token>
 
+#include "app/library/FolderFingerprint.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "core/library/OfflineCopies.h"
 
@@ -69,6 +71,46 @@ TEST_F(Watch, AFileWrittenElsewhereIsAnnouncedOnceAndRefreshedOnce) {
 
     stop.request_stop();
     await(watching);
+}
+
+// Whether the watch learns of changes from the system or walks the library every time
+// because its watches ran out, a song made and then a take added elsewhere is seen.
+TEST_F(Watch, ASongMadeElsewhereIsSeenWithWatchesAndWithoutThem) {
+    for (const std::size_t limit : {std::numeric_limits<std::size_t>::max(), std::size_t{1}}) {
+        SCOPED_TRACE(limit);
+        models->watch.setWatchLimit(limit);
+        changesAnnounced = 0;
+        std::stop_source stop;
+        const auto watching = models->watch.watchForOutsideChanges(stop.get_token());
+        clock->advance(LibraryWatch::watchInterval);
+        settle();
+        ASSERT_NE(models->watch.fingerprint(), nullptr);
+
+        const fs::path other = song.parent_path() / ("Other " + std::to_string(limit % 10));
+        fs::create_directories(dir / "staging");
+        writeFromAnotherProcess(dir / "staging" / "lyrics.md", "Made elsewhere\n");
+        QProcess mover;
+        mover.start("/bin/mv", {QString::fromStdString((dir / "staging").string()),
+                                QString::fromStdString(other.string())});
+        ASSERT_TRUE(mover.waitForFinished(10000));
+        clock->advance(LibraryWatch::watchInterval);
+        settle();
+        EXPECT_EQ(changesAnnounced, 1);
+        EXPECT_EQ(model->knownFingerprint(), AppModel::libraryFingerprint(dir / "Lib"));
+
+        fs::create_directories(other / "takes");
+        writeFromAnotherProcess(other / "takes" / "Take 1.m4a", "audio");
+        clock->advance(LibraryWatch::watchInterval);
+        settle();
+        EXPECT_EQ(changesAnnounced, 2);
+        EXPECT_EQ(models->watch.fingerprint()->watching(), limit > 1);
+
+        clock->advance(LibraryWatch::watchInterval);
+        settle();
+        EXPECT_EQ(changesAnnounced, 2);
+        stop.request_stop();
+        await(watching);
+    }
 }
 
 TEST_F(Watch, TheApplicationsOwnWritesAreNoChange) {

@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <chrono>
+#include <future>
+
 #include "app/analysis/StemSplitModel.h"
 #include "app/drums/DrumsModel.h"
 #include "app/parts/PartsModel.h"
@@ -96,6 +99,21 @@ class RootView : public WindowTest {
         record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
         writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
         model->reloadNow();
+    }
+
+    // The first strong colour of the album's sidebar row: its cover, drawn first after
+    // the row's indent, or its symbol.
+    static QColor sidebarCoverColor(LibraryRootView& view, const UUID& album) {
+        QTreeView* tree = view.sidebar()->tree();
+        const QModelIndex index = view.sidebar()->rows()->index(SidebarItem::album(album));
+        tree->scrollTo(index);
+        const QRect row = tree->visualRect(index);
+        QImage picture = tree->viewport()->grab().toImage();
+        for (int x = row.left(); x < row.right(); ++x) {
+            const QColor c = picture.pixelColor(x, row.center().y());
+            if (c.saturation() > 150) return c;
+        }
+        return QColor();
     }
 
     fs::path home;
@@ -577,6 +595,43 @@ TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
     EXPECT_EQ(none->model()->rowCount(), 1);
 }
 
+TEST_F(RootView, SearchResultsComeAPageAtATimeAsTheListScrolls) {
+    openSampleLibrary();
+    {
+        Library library = *model->library();
+        PackageFolders folders(library);
+        for (int n = 0; n < 40; ++n) {
+            const fs::path song =
+                folders.createSong("River " + std::to_string(n), project, std::nullopt);
+            for (const std::string_view file :
+                 {LibraryLayout::lyricsFileName, LibraryLayout::chordsFileName,
+                  LibraryLayout::notesFileName})
+                writeFile(song / file, "down the river\n");
+        }
+    }
+    model->reloadNow();
+    LibraryRootView& view = makeRoot();
+    QTest::keyClicks(view.sidebar()->searchField(), QStringLiteral("river"));
+    pump();
+    auto* results = qobject_cast<SearchResultsView*>(view.detail()->page());
+    ASSERT_NE(results, nullptr);
+    const auto found = models->selection.searchResults();
+    await(found);
+    ASSERT_TRUE(found.result());
+    const std::vector<SearchIndex::Hit> all = *found.result();
+    ASSERT_EQ(all.size(), 160u);
+
+    // A page fills the list and more: the rest waits until it is scrolled to.
+    ASSERT_EQ(results->hits().size(), 100u);
+    EXPECT_EQ(results->hits(), std::vector(all.begin(), all.begin() + 100));
+    for (int scroll = 0; scroll < 5 && results->hits().size() < 160; ++scroll) {
+        results->scrollToBottom();
+        pump();
+    }
+    EXPECT_EQ(results->hits(), all);
+    EXPECT_EQ(results->model()->rowCount(), 160);
+}
+
 TEST_F(RootView, ComingBackToTheApplicationRefreshesOnce) {
     openSampleLibrary();
     makeRoot();
@@ -640,19 +695,7 @@ TEST_F(RootView, ASidebarCoverRewrittenUnderItsOldNameIsDrawnAnew) {
     giveTheFirstAlbumARedCover();
     LibraryRootView& view = makeRoot();
     const UUID album = model->snapshot().projects[0].albums[0].meta.id;
-    const auto coverColor = [&] {
-        QTreeView* tree = view.sidebar()->tree();
-        const QModelIndex index = view.sidebar()->rows()->index(SidebarItem::album(album));
-        tree->scrollTo(index);
-        const QRect row = tree->visualRect(index);
-        // The cover is the first thing drawn after the row's indent.
-        QImage picture = tree->viewport()->grab().toImage();
-        for (int x = row.left(); x < row.right(); ++x) {
-            const QColor c = picture.pixelColor(x, row.center().y());
-            if (c.saturation() > 150) return c;
-        }
-        return QColor();
-    };
+    const auto coverColor = [&] { return sidebarCoverColor(view, album); };
     EXPECT_GT(coverColor().red(), 150);
 
     // A new cover under the same name, as the album page's art well writes it.
@@ -664,6 +707,50 @@ TEST_F(RootView, ASidebarCoverRewrittenUnderItsOldNameIsDrawnAnew) {
     const QColor after = coverColor();
     EXPECT_GT(after.blue(), 150);
     EXPECT_LT(after.red(), 100);
+}
+
+// Reads covers once the test opens the gate, or after ten seconds.
+class GatedImages : public ArtImageLoader {
+  public:
+    explicit GatedImages(std::shared_ptr<const ArtImageLoader> images)
+        : images_(std::move(images)), opened_(gate_.get_future().share()) {}
+    std::shared_ptr<const ArtImage> thumbnail(const fs::path& file,
+                                              int largestSide) const override {
+        opened_.wait_for(std::chrono::seconds(10));
+        return images_->thumbnail(file, largestSide);
+    }
+    void open() { gate_.set_value(); }
+
+  private:
+    std::shared_ptr<const ArtImageLoader> images_;
+    std::promise<void> gate_;
+    std::shared_future<void> opened_;
+};
+
+TEST_F(RootView, TheSidebarIsPaintedBeforeItsCoversAreReadAndItsSearchIndexIsMade) {
+    auto gated = std::make_shared<GatedImages>(images);
+    AppModel::Services withGate = services();
+    withGate.images = gated;
+    makeModel(std::move(withGate));
+    openSampleLibrary();
+    giveTheFirstAlbumARedCover();
+    ViewEnvironment environment;
+    environment.model = model;
+    environment.models = models.get();
+    root_ = std::make_unique<LibraryRootView>(environment);
+    root_->resize(1100, 700);
+    root_->show();
+    QApplication::processEvents();
+    const UUID album = model->snapshot().projects[0].albums[0].meta.id;
+    const auto coverColor = [&] { return sidebarCoverColor(*root_, album); };
+    // Painted while the cover cannot be read: the album's symbol in its place.
+    EXPECT_LT(coverColor().red(), 100);
+
+    gated->open();
+    pump();
+    EXPECT_GT(coverColor().red(), 150);
+    // The search index was made after the paint, without a search.
+    EXPECT_TRUE(models->selection.cachedSearchIndex());
 }
 
 TEST_F(RootView, TheEmptyDetailCarriesTheDropZone) {

@@ -659,3 +659,36 @@ TEST_F(SearchIndexUpdate, AnAlbumRenamedChangesItsSongsContextsAndALargeChangeIs
     EXPECT_EQ(bare.update(library, grown), grown.allSongs().size());
     EXPECT_EQ(bare.search("h4"), index.search("h4"));
 }
+
+// Pieces of other scripts and queries too short to have a piece follow each change: the
+// old text's words are gone, the new ones found, folded as a build folds them.
+TEST_F(SearchIndexUpdate, TextsInOtherScriptsAndShortQueriesFollowEachChange) {
+    const LibrarySnapshot before = LibraryLoad(library).load();
+    writeFile(song(before, "Amber").url / "lyrics.md", "Σοφός λόγος\nCAFÉ ĲSSEL\n");
+    SearchIndex index = SearchIndex::build(library, LibraryLoad(library).load());
+    ASSERT_EQ(index.search("σοφος").size(), 1u);
+
+    writeFile(song(before, "Amber").url / "lyrics.md", "Ωδή\n");
+    PackageFolders(library).renamePackage<SongMeta>(song(before, "Basalt").url, "Ἄρης");
+    fs::remove_all(song(before, "Cobalt").url);
+    const LibrarySnapshot after = LibraryLoad(library).load();
+    EXPECT_EQ(index.update(library, after), 2u);
+    const SearchIndex rebuilt = SearchIndex::build(library, after);
+
+    EXPECT_TRUE(index.search("σοφος").empty());
+    EXPECT_TRUE(index.search("cafe").empty());
+    EXPECT_TRUE(index.search("cobalt").empty());
+    const auto ode = index.search("ΩΔΗ");
+    ASSERT_EQ(ode.size(), 1u);
+    EXPECT_EQ(ode[0].snippet, "Ωδή");
+    const auto ares = index.search("αρης");
+    ASSERT_EQ(ares.size(), 1u);
+    EXPECT_EQ(ares[0].field, Field::title);
+    // One and two letters: one or two bytes, or a letter of two bytes.
+    for (const char* query : {"ω", "ωδ", "ά", "e", "sl", "ĳ", "ob", "q"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(index.search(query), rebuilt.search(query));
+    }
+    EXPECT_EQ(index.search("ω").size(), 1u);
+    EXPECT_EQ(index.search("q").size(), 0u);
+}
