@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -99,6 +100,7 @@ std::optional<RollMouseMonitor::Event> RollMouseMonitor::describe(QObject* watch
 }
 
 bool RollMouseMonitor::eventFilter(QObject* watched, QEvent* event) {
+    Q_ASSERT(QThread::currentThread() == thread());
     if (!installed_) return false;
     const auto described = describe(watched, event);
     return described && handle(*described);
