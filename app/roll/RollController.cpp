@@ -59,7 +59,10 @@ RollController::RollController(RollHost& host, UserDefaults& defaults, AppClock&
     colorByVelocity_ = storedBool(defaults, colorByVelocityKey).value_or(false);
     noteLabels_ = storedBool(defaults, noteLabelsKey).value_or(false);
     showKeyRows_ = storedBool(defaults, keyRowsKey).value_or(true);
-    connect(&host_, &RollHost::materialReplaced, this, &RollController::cancelInteraction);
+    connect(&host_, &RollHost::materialReplaced, this, [this] {
+        cancelInteraction();
+        setLanePreview(std::nullopt);
+    });
 }
 
 RollController::~RollController() {
@@ -68,15 +71,6 @@ RollController::~RollController() {
 
 void RollController::writeBool(std::string_view key, bool value) {
     defaults_.setData(key, value ? "true" : "false");
-}
-
-void RollController::cancelInteraction() {
-    setInteraction(std::nullopt);
-    setPreview(std::nullopt);
-    setLanePreview(std::nullopt);
-    setGhosts({});
-    setMarquee(std::nullopt);
-    setZoomBox(std::nullopt);
 }
 
 // ---- Assignments ----

@@ -23,6 +23,7 @@
 #include "app/base/AppClock.h"
 #include "app/roll/RollCommand.h"
 #include "app/roll/RollHost.h"
+#include "app/roll/RollInteraction.h"
 #include "app/roll/RollTool.h"
 #include "core/editing/BrushPattern.h"
 #include "core/editing/GridPosition.h"
@@ -36,6 +37,22 @@
 namespace cadrillo {
 
 class UserDefaults;
+
+// The Mac's modifier keys under Qt's names: Command is Ctrl, Option is Alt, Control is Meta.
+namespace RollKeys {
+inline bool shift(Qt::KeyboardModifiers m) {
+    return m.testFlag(Qt::ShiftModifier);
+}
+inline bool option(Qt::KeyboardModifiers m) {
+    return m.testFlag(Qt::AltModifier);
+}
+inline bool control(Qt::KeyboardModifiers m) {
+    return m.testFlag(Qt::MetaModifier);
+}
+inline bool command(Qt::KeyboardModifiers m) {
+    return m.testFlag(Qt::ControlModifier);
+}
+}  // namespace RollKeys
 
 class RollController : public QObject {
     Q_OBJECT
@@ -61,13 +78,14 @@ class RollController : public QObject {
         RollPoint at;
         friend bool operator==(const HelpTag&, const HelpTag&) = default;
     };
-    // The pointer gesture in progress: what the press copied from the host, from which
-    // every drag recomputes the preview. The gestures themselves add what they follow.
-    struct Interaction {
-        std::vector<PartNote> notes;
-        NoteSelection selection;
-        friend bool operator==(const Interaction&, const Interaction&) = default;
+    using Interaction = RollInteraction::Case;
+    // The time-handle span of the selected notes, in quarter notes.
+    struct Span {
+        double lower = 0;
+        double upper = 0;
+        friend bool operator==(const Span&, const Span&) = default;
     };
+    using Modifiers = Qt::KeyboardModifiers;
 
     static constexpr std::string_view leftToolKey = "pianoRoll.leftTool";
     static constexpr std::string_view commandToolKey = "pianoRoll.commandTool";
@@ -234,6 +252,30 @@ class RollController : public QObject {
     // Keeps the play position in view while following.
     void followPlayhead();
 
+    // ---- Pointer gestures ----
+
+    // The press in the grid's content coordinates; once per gesture, before any drag.
+    void pointerDown(Modifiers modifiers, RollPoint point);
+    // Only movements at least 2 points from the press reach here.
+    void pointerDragged(Modifiers modifiers, RollPoint point);
+    // Once per gesture, dragged or not.
+    void pointerUp(RollPoint point);
+    // Drops the gesture without committing; what the press set stays.
+    void cancelInteraction();
+    void endInteraction();
+    // The tool a press with these modifiers uses.
+    RollTool toolInEffect(Modifiers modifiers) const;
+    // The grid of a drag in quarter notes; 0 is free.
+    double dragGrid(Modifiers modifiers) const;
+    // None unless time handles show; the shown notes' selected span.
+    std::optional<Span> timeHandleSpan() const;
+    // Makes the held pitches those of the unmuted notes sounding at the pointer's time.
+    void updateSolo(RollPoint point);
+    void stopSoloing();
+    // The result with the notes that have no equal partner in `before` selected.
+    static NoteEdit addedNotesEdit(const std::vector<PartNote>& result,
+                                   const std::vector<PartNote>& before);
+
     // ---- Commands ----
 
     void perform(const RollCommand& command);
@@ -265,8 +307,31 @@ class RollController : public QObject {
 
   private:
     struct Inputs;
-    // Drops the gesture of the material the host no longer edits.
-    void cancelInteraction();
+    // What a press read of the roll and the host.
+    struct Press {
+        Modifiers modifiers;
+        RollPoint point;
+        RollMetrics metrics;
+        std::vector<PartNote> notes;
+        NoteSelection selection;
+        std::optional<RollMetrics::Hit> hit;
+    };
+    void pressNote(const Press& press, RollTool tool, std::size_t index, RollMetrics::Zone zone);
+    void pressTool(const Press& press, RollTool tool);
+    void dragMove(const RollInteraction::Move& move, Modifiers modifiers, RollPoint point,
+                  double grid);
+    void dragResize(const RollInteraction::Resize& resize, Modifiers modifiers, RollPoint point,
+                    double grid);
+    void dragMarquee(const RollInteraction::Marquee& marquee, RollPoint point);
+    void dragStretch(const RollInteraction::Stretch& stretch, RollPoint point, double grid);
+    // The tools' own drags and releases; false for the gestures of the selection tools.
+    bool dragTool(Interaction& interaction, Modifiers modifiers, RollPoint point, double grid);
+    bool releaseTool(const Interaction& interaction, RollPoint point);
+    void sound(int pitch);
+    // x in quarter notes, held to the roll's length.
+    double quarterAt(double x) const;
+    int rowPitch(double y) const;
+    std::optional<QuantizeSettings> sweepSettings() const;
     void writeBool(std::string_view key, bool value);
     void commit(const NoteEdit& edit, const std::string& name);
     void reportDropped(const NoteEdit& edit);

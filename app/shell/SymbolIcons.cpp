@@ -624,6 +624,126 @@ void tuningFork(QPainter& p, double s, const QColor& color) {
     p.drawLine(QPointF(s * 0.5, s * 0.62), QPointF(s * 0.5, s * 0.94));
 }
 
+// ---- The piano roll's pointer tools ----
+
+void cursorArrow(QPainter& p, double s, const QColor&) {
+    fill(p);
+    QPainterPath arrow;
+    arrow.moveTo(s * 0.22, s * 0.06);
+    arrow.lineTo(s * 0.22, s * 0.84);
+    arrow.lineTo(s * 0.42, s * 0.64);
+    arrow.lineTo(s * 0.56, s * 0.94);
+    arrow.lineTo(s * 0.66, s * 0.89);
+    arrow.lineTo(s * 0.52, s * 0.6);
+    arrow.lineTo(s * 0.8, s * 0.6);
+    arrow.closeSubpath();
+    p.drawPath(arrow);
+}
+
+// Its point at the lower left corner, where the pencil cursor's hot spot sits.
+void pencil(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath body;
+    body.moveTo(s * 0.04, s * 0.96);
+    body.lineTo(s * 0.12, s * 0.7);
+    body.lineTo(s * 0.74, s * 0.08);
+    body.lineTo(s * 0.92, s * 0.26);
+    body.lineTo(s * 0.3, s * 0.88);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawLine(QPointF(s * 0.12, s * 0.7), QPointF(s * 0.3, s * 0.88));
+}
+
+void eraser(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath body;
+    body.moveTo(s * 0.08, s * 0.62);
+    body.lineTo(s * 0.54, s * 0.16);
+    body.lineTo(s * 0.9, s * 0.52);
+    body.lineTo(s * 0.52, s * 0.9);
+    body.lineTo(s * 0.36, s * 0.9);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawLine(QPointF(s * 0.3, s * 0.4), QPointF(s * 0.66, s * 0.76));
+}
+
+void scissors(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    p.drawEllipse(QRectF(s * 0.08, s * 0.62, s * 0.28, s * 0.28));
+    p.drawEllipse(QRectF(s * 0.64, s * 0.62, s * 0.28, s * 0.28));
+    p.drawLine(QPointF(s * 0.32, s * 0.66), QPointF(s * 0.78, s * 0.08));
+    p.drawLine(QPointF(s * 0.68, s * 0.66), QPointF(s * 0.22, s * 0.08));
+}
+
+void arrowMerge(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath path;
+    path.moveTo(s * 0.2, s * 0.92);
+    path.lineTo(s * 0.2, s * 0.66);
+    path.quadTo(s * 0.2, s * 0.44, s * 0.5, s * 0.34);
+    path.moveTo(s * 0.8, s * 0.92);
+    path.lineTo(s * 0.8, s * 0.66);
+    path.quadTo(s * 0.8, s * 0.44, s * 0.5, s * 0.34);
+    path.lineTo(s * 0.5, s * 0.08);
+    path.moveTo(s * 0.36, s * 0.22);
+    path.lineTo(s * 0.5, s * 0.08);
+    path.lineTo(s * 0.64, s * 0.22);
+    p.drawPath(path);
+}
+
+void handPointing(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath hand;
+    hand.moveTo(s * 0.3, s * 0.5);
+    hand.lineTo(s * 0.3, s * 0.1);
+    hand.quadTo(s * 0.38, s * 0.02, s * 0.46, s * 0.1);
+    hand.lineTo(s * 0.46, s * 0.44);
+    hand.lineTo(s * 0.8, s * 0.5);
+    hand.quadTo(s * 0.88, s * 0.56, s * 0.84, s * 0.7);
+    hand.lineTo(s * 0.76, s * 0.92);
+    hand.lineTo(s * 0.36, s * 0.92);
+    hand.lineTo(s * 0.14, s * 0.62);
+    hand.quadTo(s * 0.2, s * 0.5, s * 0.3, s * 0.58);
+    p.drawPath(hand);
+}
+
+void headphones(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    p.drawArc(QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76), 0, 180 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.1, s * 0.5, s * 0.2, s * 0.4), s * 0.06, s * 0.06);
+    p.drawRoundedRect(QRectF(s * 0.7, s * 0.5, s * 0.2, s * 0.4), s * 0.06, s * 0.06);
+}
+
+void alignLeft(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    p.drawLine(QPointF(s * 0.12, s * 0.06), QPointF(s * 0.12, s * 0.94));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.22, s * 0.2, s * 0.66, s * 0.22), s * 0.05, s * 0.05);
+    p.drawRoundedRect(QRectF(s * 0.22, s * 0.58, s * 0.42, s * 0.22), s * 0.05, s * 0.05);
+}
+
+void paintbrush(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    p.drawLine(QPointF(s * 0.9, s * 0.1), QPointF(s * 0.44, s * 0.56));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath tip;
+    tip.moveTo(s * 0.36, s * 0.5);
+    tip.lineTo(s * 0.5, s * 0.64);
+    tip.quadTo(s * 0.4, s * 0.9, s * 0.06, s * 0.94);
+    tip.quadTo(s * 0.1, s * 0.6, s * 0.36, s * 0.5);
+    p.drawPath(tip);
+}
+
+void speedometer(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    p.drawArc(QRectF(s * 0.08, s * 0.14, s * 0.84, s * 0.84), -30 * 16, 240 * 16);
+    p.drawLine(QPointF(s * 0.5, s * 0.56), QPointF(s * 0.72, s * 0.32));
+}
+
 void chevronUpDown(QPainter& p, double s, const QColor& color) {
     p.setBrush(Qt::NoBrush);
     p.setPen(strokePen(s, color, 0.12));
@@ -709,6 +829,17 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"tuningfork", tuningFork},
         {"chevron.up.chevron.down", chevronUpDown},
         {"slider.horizontal.3", sliders},
+        {"cursorarrow", cursorArrow},
+        {"pencil", pencil},
+        {"eraser", eraser},
+        {"scissors", scissors},
+        {"arrow.triangle.merge", arrowMerge},
+        {"hand.point.up.left", handPointing},
+        {"speaker.slash", speakerSlash},
+        {"headphones", headphones},
+        {"align.horizontal.left", alignLeft},
+        {"paintbrush.pointed", paintbrush},
+        {"speedometer", speedometer},
     };
     return all;
 }

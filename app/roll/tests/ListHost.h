@@ -27,6 +27,9 @@ class ListHost : public RollHost {
     double play = 0;  // the position while stopped is the cursor
     std::vector<Commit> commits;
     std::vector<std::uint8_t> previews;
+    PartNote pencil{60, 0, 0.25, 80};
+    // "+60" for a key pressed, "-60" for one released, in order.
+    std::vector<std::string> keys;
     std::vector<std::string> undone;
     std::vector<ControllerEvent> events;
     std::optional<QuantizeSettings> settings;
@@ -47,8 +50,8 @@ class ListHost : public RollHost {
     double cursor() const override { return cursor_; }
     void setCursor(double position) override { cursor_ = position; }
     double position() const override { return cursor_; }
-    PartNote defaultNote() const override { return PartNote(60, 0, 0.25, 80); }
-    void setDefaultNote(const PartNote&) override {}
+    PartNote defaultNote() const override { return pencil; }
+    void setDefaultNote(const PartNote& note) override { pencil = note; }
     std::optional<NoteClip> clipboard() const override { return clip_; }
     void setClipboard(const std::optional<NoteClip>& clip) override { clip_ = clip; }
     void commitEdit(const NoteEdit& edit, const std::string& name) override {
@@ -77,8 +80,10 @@ class ListHost : public RollHost {
     void togglePlay() override {}
     void returnToStart() override { cursor_ = 0; }
     void previewNote(std::uint8_t pitch) override { previews.push_back(pitch); }
-    void keyDown(std::uint8_t, std::uint8_t) override {}
-    void keyUp(std::uint8_t) override {}
+    void keyDown(std::uint8_t pitch, std::uint8_t) override {
+        keys.push_back("+" + std::to_string(pitch));
+    }
+    void keyUp(std::uint8_t pitch) override { keys.push_back("-" + std::to_string(pitch)); }
     bool isSongPart() const override { return songPart; }
     std::optional<QuantizeSettings> quantizeSettings() const override { return settings; }
     std::optional<GateTime> gateTime() const override { return std::nullopt; }

@@ -178,7 +178,7 @@ TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
     host->update(part(), song());
     RollController roll(*host, *defaults, *clock, false);
     // A drag of the Keys part's first note, under way.
-    roll.setInteraction(RollController::Interaction{host->notes(), {0}});
+    roll.setInteraction(RollInteraction::Move{0, {}, false, host->notes(), {0}});
     roll.setPreview(NoteEdit{{PartNote(72, 0, 1, 100), startNotes()[1], startNotes()[2]}, {0}, 0});
 
     QSignalSpy replaced(host.get(), &RollHost::materialReplaced);

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/base/ManualClock.h"
+#include "app/roll/RollController.h"
+#include "app/roll/tests/ListHost.h"
+#include "core/testing/MemoryDefaults.h"
+
+namespace cadrillo {
+namespace {
+
+using testsupport::ListHost;
+using testsupport::MemoryDefaults;
+
+constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+
+// A roll at the default zoom (36 points a quarter, 13 a row, rows 108 down to 21) with a
+// tool chosen.
+class RollTools : public ::testing::Test {
+  protected:
+    void use(RollTool tool, std::vector<PartNote> notes, double length = 16) {
+        host = std::make_unique<ListHost>(std::move(notes), length);
+        roll = std::make_unique<RollController>(*host, defaults, clock, false);
+        roll->setTool(tool);
+    }
+    static RollPoint at(double quarter, int pitch) {
+        return {quarter * 36, (108 - pitch) * 13 + 6.5};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& commit : host->commits)
+            out.push_back(commit.name);
+        return out;
+    }
+
+    MemoryDefaults defaults;
+    ManualClock clock;
+    std::unique_ptr<ListHost> host;
+    std::unique_ptr<RollController> roll;
+};
+
+TEST_F(RollTools, APencilClickAddsTheDefaultNoteOnTheGrid) {
+    use(RollTool::pencil, {}, 8);
+    host->pencil = PartNote(60, 0, 1, 90);
+    roll->pointerDown(none, at(3.7, 62));
+    EXPECT_EQ(host->previews, std::vector<std::uint8_t>{62});
+    roll->pointerUp(at(3.7, 62));
+    EXPECT_EQ(names(), std::vector<std::string>{"Add Note"});
+    EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(62, 3.5, 1, 90)});
+    EXPECT_EQ(host->selection(), NoteSelection{0});
+    EXPECT_EQ(host->pencil, PartNote(62, 3.5, 1, 90)) << "the drawn note is the next template";
+}
+
+TEST_F(RollTools, APencilDragSetsTheEndNeverBeforeOneStep) {
+    use(RollTool::pencil, {});
+    host->pencil = PartNote(60, 0, 1, 90);
+    roll->pointerDown(none, at(2, 60));
+    roll->pointerDragged(none, at(3.6, 60));
+    EXPECT_EQ(roll->helpTag()->text.substr(0, 8), "Length  ");
+    roll->pointerDragged(none, at(0.5, 60));
+    roll->pointerUp(at(0.5, 60));
+    EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(60, 2, 0.25, 90)});
+    EXPECT_EQ(host->pencil.length.value(), 0.25);
+}
+
+TEST_F(RollTools, APencilWithShiftPaintsACellAtATime) {
+    use(RollTool::pencil, {PartNote(60, 3, 1, 100)});
+    host->pencil = PartNote(60, 0, 0.25, 80);
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    roll->pointerDown(shift, at(2.1, 64));
+    // Leftward, so every new note takes a place before the last.
+    for (const double q : {1.9, 1.8, 1.6, 1.3, 1.1})
+        roll->pointerDragged(shift, at(q, 64));
+    roll->pointerUp(at(1.1, 64));
+    EXPECT_EQ(names(), std::vector<std::string>{"Add Notes"});
+    ASSERT_EQ(host->notes().size(), 6u);
+    EXPECT_EQ(host->selection(), (NoteSelection{0, 1, 2, 3, 4})) << "all five painted notes";
+    EXPECT_EQ(host->notes()[0], PartNote(64, 1, 0.25, 80));
+    EXPECT_EQ(host->notes()[4], PartNote(64, 2, 0.25, 80));
+}
+
+TEST_F(RollTools, TheEraserTakesTheSelectionOrWhatItPasses) {
+    const std::vector<PartNote> notes = {PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 100),
+                                         PartNote(64, 2, 1, 100), PartNote(65, 3, 1, 100)};
+    use(RollTool::eraser, notes);
+    host->setSelection({0, 1, 2});
+    roll->pointerDown(none, at(1.5, 62));
+    roll->pointerUp(at(1.5, 62));
+    EXPECT_EQ(names(), std::vector<std::string>{"Delete Notes"});
+    EXPECT_EQ(host->notes(), std::vector<PartNote>{notes[3]});
+
+    use(RollTool::eraser, notes);
+    roll->pointerDown(none, at(0.5, 60));
+    roll->pointerDragged(none, at(2.5, 64));
+    roll->pointerDragged(none, at(5, 80));
+    roll->pointerUp(at(5, 80));
+    EXPECT_EQ(host->notes(), (std::vector<PartNote>{notes[1], notes[3]}));
+
+    use(RollTool::eraser, notes);
+    roll->pointerDown(none, at(8, 80));
+    roll->pointerUp(at(8, 80));
+    EXPECT_TRUE(host->commits.empty());
+}
+
+TEST_F(RollTools, OneClickToolsCommitAtThePress) {
+    const std::vector<PartNote> notes = {PartNote(60, 0, 2, 100), PartNote(60, 2, 2, 100),
+                                         PartNote(64, 0, 2, 100)};
+    use(RollTool::scissors, notes);
+    roll->pointerDown(none, at(1.1, 64));
+    roll->pointerUp(at(1.1, 64));
+    EXPECT_EQ(names(), std::vector<std::string>{"Split Notes"});
+    EXPECT_EQ(host->notes().size(), 4u) << "only the unselected note pressed";
+
+    use(RollTool::join, notes);
+    roll->pointerDown(none, at(0.5, 60));
+    EXPECT_TRUE(host->commits.empty()) << "not selected";
+    host->setSelection({0, 1});
+    roll->pointerDown(none, at(0.5, 60));
+    EXPECT_EQ(names(), std::vector<std::string>{"Join Notes"});
+    EXPECT_EQ(host->notes().size(), 2u);
+
+    auto muted = notes;
+    muted[0].muted = true;
+    use(RollTool::mute, muted);
+    host->setSelection({1, 2});
+    roll->pointerDown(none, at(0.5, 60));
+    EXPECT_EQ(names(), std::vector<std::string>{"Unmute Notes"});
+    for (const PartNote& note : host->notes())
+        EXPECT_FALSE(note.muted);
+}
+
+TEST_F(RollTools, SoloHoldsTheChordUnderThePointer) {
+    use(RollTool::solo, {PartNote(60, 0, 1, 100), PartNote(64, 0, 2, 100), PartNote(67, 0, 2, 100),
+                         PartNote(72, 0, 2, 100)});
+    host->notes();
+    auto notes = host->notes();
+    notes[3].muted = true;
+    host->setNotes(notes);
+    roll->setMidiOut(false);
+    roll->pointerDown(none, at(0.5, 90));
+    EXPECT_EQ(roll->soloing(), (std::set<std::uint8_t>{60, 64, 67}));
+    host->keys.clear();
+    roll->pointerDragged(none, at(1.5, 30));
+    EXPECT_EQ(host->keys, std::vector<std::string>{"-60"});
+    roll->pointerUp(at(1.5, 30));
+    EXPECT_EQ(host->keys, (std::vector<std::string>{"-60", "-64", "-67"}));
+    EXPECT_TRUE(roll->soloing().empty());
+
+    roll->pointerDown(none, at(0.5, 90));
+    host->keys.clear();
+    roll->cancelInteraction();
+    EXPECT_EQ(host->keys.size(), 3u) << "a cancel releases them too";
+}
+
+TEST_F(RollTools, AZoomClickFitsAndTheNextReturns) {
+    use(RollTool::zoom, {PartNote(60, 0, 1, 100), PartNote(72, 2, 1, 100)});
+    const double width = roll->quarterWidth();
+    roll->pointerDown(none, RollPoint{10, 10});
+    roll->pointerUp(RollPoint{11, 11});
+    EXPECT_NE(roll->quarterWidth(), width);
+    roll->pointerDown(none, RollPoint{10, 10});
+    roll->pointerUp(RollPoint{10, 10});
+    EXPECT_EQ(roll->quarterWidth(), width);
+
+    roll->pointerDown(none, RollPoint{10, 10});
+    roll->pointerDragged(none, RollPoint{100, 14});
+    EXPECT_EQ(roll->zoomBox(), (RollRect{10, 10, 90, 4}));
+    roll->pointerUp(RollPoint{100, 14});
+    EXPECT_EQ(roll->quarterWidth(), width) << "too thin a box, far from the press";
+    EXPECT_EQ(roll->zoomBox(), std::nullopt);
+}
+
+TEST_F(RollTools, AQuantizeSweepUsesTheStepGridWithoutSettings) {
+    use(RollTool::quantize,
+        {PartNote(60, 0.3, 0.2, 100), PartNote(62, 1.2, 0.2, 100), PartNote(64, 2.3, 0.2, 100)});
+    roll->setStep(0.5);
+    roll->pointerDown(none, at(0.4, 60));
+    roll->pointerDragged(none, at(1.3, 62));
+    roll->pointerUp(at(1.3, 62));
+    EXPECT_EQ(names(), std::vector<std::string>{"Quantize Notes"});
+    const auto& notes = host->notes();
+    EXPECT_DOUBLE_EQ(notes[0].start.value(), 0.5);
+    EXPECT_DOUBLE_EQ(notes[1].start.value(), 1.0);
+    EXPECT_DOUBLE_EQ(notes[2].start.value(), 2.3) << "never touched";
+}
+
+TEST_F(RollTools, AVelocityDragRaisesOneStepPerTwoPoints) {
+    const std::vector<PartNote> notes = {PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 120)};
+    const struct {
+        Qt::KeyboardModifiers held;
+        std::uint8_t first, second;
+    } cases[] = {
+        {Qt::NoModifier, 107, 127},  // the group stops when its loudest does
+        {Qt::MetaModifier, 105, 125},
+        {Qt::AltModifier, 110, 127},
+    };
+    for (const auto& c : cases) {
+        use(RollTool::velocity, notes);
+        host->setSelection({0, 1});
+        roll->pointerDown(none, at(0.5, 60));
+        EXPECT_EQ(roll->helpTag()->text, "Velocity 100");
+        roll->pointerDragged(c.held, RollPoint{at(0.5, 60).x, at(0.5, 60).y - 20});
+        roll->pointerUp(at(0.5, 60));
+        EXPECT_EQ(names(), std::vector<std::string>{"Velocity"}) << c.held.toInt();
+        EXPECT_EQ(host->notes()[0].velocity, c.first) << c.held.toInt();
+        EXPECT_EQ(host->notes()[1].velocity, c.second) << c.held.toInt();
+    }
+}
+
+TEST_F(RollTools, TheBrushPaintsItsPatternOnThePressedPitchWithShift) {
+    use(RollTool::brush, {});
+    roll->setStep(0.5);
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    roll->pointerDown(shift, at(0.2, 60));
+    roll->pointerDragged(shift, at(1.7, 70));
+    roll->pointerUp(at(1.7, 70));
+    EXPECT_EQ(names(), std::vector<std::string>{"Brush Notes"});
+    for (const PartNote& note : host->notes())
+        EXPECT_EQ(note.pitch, 60);
+    EXPECT_EQ(host->selection().size(), host->notes().size());
+
+    use(RollTool::brush, {});
+    roll->setStep(0.5);
+    roll->pointerDown(none, at(0.2, 60));
+    roll->pointerDragged(none, at(0.3, 62));
+    roll->pointerDragged(none, at(0.4, 62));
+    EXPECT_EQ(host->previews, (std::vector<std::uint8_t>{60, 62})) << "each new pitch once";
+    roll->cancelInteraction();
+    EXPECT_TRUE(host->commits.empty());
+}
+
+TEST(RollAddedNotes, MatchesEqualNotesOneToOne) {
+    const PartNote a(60, 0, 1, 100);
+    const PartNote b(62, 1, 1, 100);
+    const NoteEdit edit = RollController::addedNotesEdit({a, a, b, b}, {a, b});
+    EXPECT_EQ(edit.selection, (NoteSelection{1, 3}));
+    EXPECT_EQ(edit.dropped, 0);
+}
+
+}  // namespace
+}  // namespace cadrillo
