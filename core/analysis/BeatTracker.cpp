@@ -162,7 +162,7 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<std::
                             Seconds end, bool findBounds, double fps, double tightness) {
     const auto estimate = TempoDetector::estimate(envelope, fps);
     if (!estimate.bpm) return std::nullopt;
-    double tempo = *estimate.bpm;
+    double tempo = estimate.bpm->value();
 
     bool hinted = false;
     if (hintBPM && *hintBPM >= 1) {

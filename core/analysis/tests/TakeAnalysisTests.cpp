@@ -47,7 +47,8 @@ TEST(TakeAnalysis, JSONIsReadStrictly) {
     auto written = a.toJSON();
     EXPECT_FALSE(written.find("tempo"));
     EXPECT_EQ(TakeAnalysis::fromJSON(written), a);
-    a.tempo = TempoEstimate{120.5, 0.4, {60, 241}, std::nullopt, false};
+    a.tempo =
+        TempoEstimate{MeterTempo(120.5), 0.4, {MeterBPM(60), MeterBPM(241)}, std::nullopt, false};
     EXPECT_EQ(TakeAnalysis::fromJSON(a.toJSON()), a);
 
     const std::string waveform = R"("waveform":{"peaks":[0.5],"duration":1})";
