@@ -55,7 +55,7 @@ class DAWSchedule {
 
     std::vector<DAWNoteEvent> events_;
     std::optional<DAWRange> loop_;
-    QuarterNotes position_ = 0;
+    QuarterNotes position_{0};
     double framesPerQuarter_ = 1;
     std::optional<SampleFrames> wrapFrame_;
     std::size_t cursor_ = 0;

@@ -37,7 +37,7 @@ TEST(WaveformBuilder, PeaksAreAbsoluteLimitedToOneAndLateFramesFallIntoTheLastBu
 }
 
 TEST(Waveform, JSONNeedsPeaksAndDuration) {
-    Waveform w{{0.0f, 0.25f, 1.0f, 0.1f}, 2.5};
+    Waveform w{{0.0f, 0.25f, 1.0f, 0.1f}, Seconds(2.5)};
     EXPECT_EQ(Waveform::fromJSON(w.toJSON()), w);
     for (const char* bad :
          {R"({"peaks":[0.1]})", R"({"duration":1})", R"({"peaks":[0.1,"x"],"duration":1})",

@@ -393,11 +393,11 @@ TEST(GroovePath, PedalHatsOnTwoAndFour) {
 TEST(GroovePath, UniqueSlots) {
     Slot a = Slot::make(V::snare, 1, 4, Slot::Role::main());
     Slot b = a;
-    b.offset = 0.05;
+    b.offset = QuarterNotes(0.05);
     Slot c = a;
     c.role = Slot::Role::ghost();
     Slot d = a;
-    d.offset = -0.0;
+    d.offset = QuarterNotes(-0.0);
     EXPECT_EQ(Drummer::uniqueSlots({a, b, c, d}), (std::vector<Slot>{a, b, d}));
 }
 

@@ -143,7 +143,7 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
 
     // A stem whose source is missing, or names itself, gets its own click.
     stem.bpm = MeterBPM(120);
-    stem.downbeatOffset = 1.2;
+    stem.downbeatOffset = Seconds(1.2);
     EXPECT_EQ(BeatMap::forTake(stem, std::vector<Take>{stem})->origin, BeatMap::Origin::click);
     auto self = stem;
     self.stemOf = self.id;
@@ -154,7 +154,7 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
     a.stemOf = b.id;
     b.stemOf = a.id;
     b.bpm = MeterBPM(90);
-    b.downbeatOffset = 0;
+    b.downbeatOffset = Seconds(0);
     auto map = BeatMap::forTake(a, std::vector<Take>{a, b});
     ASSERT_TRUE(map);
     EXPECT_NEAR((map->times[1] - map->times[0]).value(), 60.0 / 90, 1e-12);
@@ -162,12 +162,12 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
     // The click includes the latency offset; without a tempo or downbeat there is none.
     auto plain = takeWith("c.wav");
     plain.bpm = MeterBPM(120);
-    plain.downbeatOffset = 1.0;
-    plain.latencyOffset = 0.2;
+    plain.downbeatOffset = Seconds(1.0);
+    plain.latencyOffset = Seconds(0.2);
     EXPECT_NEAR(BeatMap::forTake(plain, {})->times[2].value(), 1.2, 1e-12);
     plain.downbeatOffset.reset();
     EXPECT_FALSE(BeatMap::forTake(plain, {}));
-    plain.downbeatOffset = 1.0;
+    plain.downbeatOffset = Seconds(1.0);
     plain.bpm = MeterBPM(0);
     EXPECT_FALSE(BeatMap::forTake(plain, {}));
 }

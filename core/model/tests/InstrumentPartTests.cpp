@@ -36,8 +36,8 @@ TEST(PartNote, PlayedValues) {
     PartNote n{60, 1.0, 0.5, 90};
     EXPECT_FALSE(n.muted);
     EXPECT_EQ(n.playedStart(), 1.0);
-    n.quantizeOffset = -0.25;
-    n.gateOffset = 0.5;
+    n.quantizeOffset = QuarterNotes(-0.25);
+    n.gateOffset = QuarterNotes(0.5);
     n.velocityOffset = -10;
     n.pitchOffset = 2;
     EXPECT_EQ(n.playedStart(), 0.75);
@@ -50,8 +50,8 @@ TEST(PartNote, HashesLikeItCompares) {
     const std::hash<PartNote> hash;
     PartNote a{60, 0.0, 1.0, 100};
     PartNote b{60, -0.0, 1.0, 100};
-    a.quantizeOffset = 0.0;
-    b.quantizeOffset = -0.0;
+    a.quantizeOffset = QuarterNotes(0.0);
+    b.quantizeOffset = QuarterNotes(-0.0);
     ASSERT_EQ(a, b);
     EXPECT_EQ(hash(a), hash(b)) << "a zero hashes alike whatever its sign";
 
@@ -59,12 +59,12 @@ TEST(PartNote, HashesLikeItCompares) {
     // a present zero, should not all collide.
     std::vector<PartNote> variants(10, PartNote{60, 1.0, 0.5, 90});
     variants[1].pitch = 61;
-    variants[2].start = 1.5;
-    variants[3].length = 0.25;
+    variants[2].start = QuarterNotes(1.5);
+    variants[3].length = QuarterNotes(0.25);
     variants[4].velocity = 91;
     variants[5].muted = true;
-    variants[6].quantizeOffset = 0.0;
-    variants[7].gateOffset = 0.0;
+    variants[6].quantizeOffset = QuarterNotes(0.0);
+    variants[7].gateOffset = QuarterNotes(0.0);
     variants[8].velocityOffset = 0;
     variants[9].pitchOffset = 0;
     std::set<std::size_t> hashes;
@@ -82,8 +82,8 @@ TEST(PartNote, RoundsToTicks) {
     auto note = [](double start, double length, std::optional<double> q = std::nullopt,
                    std::optional<double> g = std::nullopt) {
         PartNote n{60, start, length, 100};
-        n.quantizeOffset = q;
-        n.gateOffset = g;
+        n.quantizeOffset = std::optional<QuarterNotes>(q);
+        n.gateOffset = std::optional<QuarterNotes>(g);
         return n;
     };
     constexpr std::nullopt_t none = std::nullopt;

@@ -118,7 +118,7 @@ TEST(PartExtras, LenientDecoding) {
 
 TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
     auto a = makePartNote(60, 0, 1);
-    a.quantizeOffset = 0.25;
+    a.quantizeOffset = QuarterNotes(0.25);
     auto b = makePartNote(60, 0, 0.5);
     b.velocityOffset = 7;
     auto plain = makePartNote(62, 1.0001, 1);

@@ -76,11 +76,11 @@ TEST(Take, LenientFieldsFallBackOrClamp) {
         {R"("bpm":400)", [](const Take& t) { return t.bpm == MeterBPM(400); }},
         {R"("bpm":"120")", [](const Take& t) { return !t.bpm; }},
         {R"("bpm":120.5)", [](const Take& t) { return !t.bpm; }},
-        {R"("latencyOffset":-1)", [](const Take& t) { return t.latencyOffset == 0; }},
-        {R"("latencyOffset":0.5)", [](const Take& t) { return t.latencyOffset == 0.5; }},
-        {R"("latencyOffset":5)", [](const Take& t) { return t.latencyOffset == 2; }},
-        {R"("latencyOffset":"1")", [](const Take& t) { return t.latencyOffset == 0; }},
-        {R"("downbeatOffset":0)", [](const Take& t) { return t.downbeatOffset == 0.0; }},
+        {R"("latencyOffset":-1)", [](const Take& t) { return t.latencyOffset == Seconds(0); }},
+        {R"("latencyOffset":0.5)", [](const Take& t) { return t.latencyOffset == Seconds(0.5); }},
+        {R"("latencyOffset":5)", [](const Take& t) { return t.latencyOffset == Seconds(2); }},
+        {R"("latencyOffset":"1")", [](const Take& t) { return t.latencyOffset == Seconds(0); }},
+        {R"("downbeatOffset":0)", [](const Take& t) { return t.downbeatOffset == Seconds(0.0); }},
         {R"("downbeatOffset":-0.01)", [](const Take& t) { return !t.downbeatOffset; }},
         {R"("timeSignature":{"beats":6,"unit":8})",
          [](const Take& t) {
@@ -138,7 +138,7 @@ TEST(Take, TimelinesKeepGoodElementsAroundBadOnesAndWriteEmptyLists) {
     ASSERT_TRUE(t.chordTimeline);
     ASSERT_EQ(t.chordTimeline->size(), 2u);
     EXPECT_EQ((*t.chordTimeline)[0].chord, "Am");
-    EXPECT_EQ((*t.chordTimeline)[1], (ChordSpan{1, 2, "G", "320003", true}));
+    EXPECT_EQ((*t.chordTimeline)[1], (ChordSpan{Seconds(1), 2, "G", "320003", true}));
     auto out = t.toJSON();
     EXPECT_EQ(*out.find("lyricTimeline"), JSONValue(JSONArray{}));
     EXPECT_EQ(take(R"({"file":"a"})").toJSON().find("chordTimeline"), nullptr);
@@ -198,9 +198,9 @@ TEST(Take, AFullRecordFileReadsBackEqual) {
     t.starred = true;
     t.bpm = MeterBPM(96);
     t.timeSignature = TimeSignature{6, 8};
-    t.downbeatOffset = 0.25;
+    t.downbeatOffset = Seconds(0.25);
     t.layers = {{*UUID::parse(idB), 0.75}};
-    t.latencyOffset = 0.012;
+    t.latencyOffset = Seconds(0.012);
     t.imported = true;
     t.stemOf = *UUID::parse(idB);
     t.stemPart = StemPart::vocals;

@@ -10,7 +10,7 @@ namespace {
 TapTempo tapped(std::initializer_list<double> times) {
     TapTempo t;
     for (double s : times)
-        t.tap(s);
+        t.tap(Seconds(s));
     return t;
 }
 
@@ -39,7 +39,7 @@ TEST(TapTempo, TempoAndSteadinessFromTaps) {
     for (const auto& c : cases) {
         TapTempo t;
         for (double s : c.taps)
-            t.tap(s);
+            t.tap(Seconds(s));
         EXPECT_EQ(t.bpm(), c.bpm) << c.taps.size() << " taps ending "
                                   << (c.taps.empty() ? 0 : c.taps.back());
         EXPECT_EQ(t.steadiness(), c.steadiness) << c.taps.size();
@@ -49,7 +49,7 @@ TEST(TapTempo, TempoAndSteadinessFromTaps) {
 TEST(TapTempo, KeepsTheNewestEightAndStartsOverWhenTheClockGoesBack) {
     TapTempo t;
     for (int i = 0; i < 10; ++i)
-        t.tap(0.5 * i);
+        t.tap(Seconds(0.5 * i));
     EXPECT_EQ(t.taps.size(), 8u);
     EXPECT_EQ(t.taps.front(), Seconds(1.0));
     EXPECT_EQ(t.bpm(), MeterBPM(120));

@@ -234,7 +234,7 @@ TEST(TabNotes, PositionsOfWrittenBeats) {
         {13.9, Place{{2, 0}}}, {14, std::nullopt},   {-0.1, std::nullopt},
     };
     for (const auto& [x, place] : cases)
-        EXPECT_EQ(TabNotes::writtenPosition(part, x), place) << x;
+        EXPECT_EQ(TabNotes::writtenPosition(part, QuarterNotes(x)), place) << x;
 
     // A measure never reached within the limit sounds at the end.
     TabPart endless = tab("| 1\nrepeat: end 99\n4\n| 2\n4\n");
