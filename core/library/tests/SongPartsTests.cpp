@@ -103,7 +103,7 @@ TEST(SongParts, SavesAndReadsNotesWithOffsetsMutedNotesAndControllers) {
         SongParts(s.library).createPart("Keys", InstrumentPreset::standardKit, s.song);
     PartNote late = note(64, 1.00001);
     late.quantizeOffset = QuarterNotes(0.25);
-    const std::vector<ControllerEvent> events{{ControllerKind::cc(64), 2.0, 127}};
+    const std::vector<ControllerEvent> events{{ControllerKind::cc(64), QuarterNotes(2.0), 127}};
     SongParts(s.library).savePartNotes({note(67, 3), late, note(50, 0.5, 2, true)}, events, part,
                                        s.song);
 
