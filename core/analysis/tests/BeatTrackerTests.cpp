@@ -40,7 +40,8 @@ void expectTimes(const std::vector<Seconds>& actual, const std::vector<double>& 
 
 TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
     auto e = groove(40, 120, 2, 38);
-    auto result = BeatTracker::track(e, std::nullopt, 4, 4, Seconds(0), 0, true, fps, 1000);
+    auto result =
+        BeatTracker::track(e, std::nullopt, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(result);
     EXPECT_NEAR(result->bpm, 120, 0.5);
     EXPECT_NEAR(result->musicStart.value(), 2, 1e-9);
@@ -57,10 +58,10 @@ TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
 
 TEST(BeatTracker, AHintPullsTheTempoToItsMultiple) {
     auto e = groove(40, 120, 0.5, 39.5);
-    auto doubled = BeatTracker::track(e, 240, 4, 4, Seconds(0), 0, true, fps, 1000);
+    auto doubled = BeatTracker::track(e, 240, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(doubled);
     EXPECT_NEAR(doubled->bpm, 240, 1);
-    auto halved = BeatTracker::track(e, 60, 4, 4, Seconds(0), 0, true, fps, 1000);
+    auto halved = BeatTracker::track(e, 60, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(halved);
     EXPECT_NEAR(halved->bpm, 60, 0.5);
 }
@@ -99,18 +100,19 @@ TEST(BeatTracker, TheMeterChoosesTheLevelOfTheBeat) {
             << c.eighths << " " << c.group << " " << c.found;
     }
     // Without a hint the tracker counts the meter's beats.
-    auto sixEight =
-        BeatTracker::track(accented(180, 3), std::nullopt, 6, 8, Seconds(0), 0, true, fps, 1000);
+    auto sixEight = BeatTracker::track(accented(180, 3), std::nullopt, 6, 8, Seconds(0), Seconds(0),
+                                       true, fps, 1000);
     ASSERT_TRUE(sixEight);
     EXPECT_NEAR(sixEight->bpm, 180, 1);
 }
 
 TEST(BeatTracker, SilenceShortMusicAndWeakBeatsGiveNoBeats) {
-    EXPECT_FALSE(BeatTracker::track(std::vector<float>(8000, 0.0f), 120, 4, 4, Seconds(0), 0, true,
-                                    fps, 1000));
+    EXPECT_FALSE(BeatTracker::track(std::vector<float>(8000, 0.0f), 120, 4, 4, Seconds(0),
+                                    Seconds(0), true, fps, 1000));
     // Beats kept only within the given span: fewer than 8 there.
     auto e = groove(40, 120, 0.5, 39.5);
-    EXPECT_FALSE(BeatTracker::track(e, std::nullopt, 4, 4, Seconds(10), 12, false, fps, 1000));
+    EXPECT_FALSE(
+        BeatTracker::track(e, std::nullopt, 4, 4, Seconds(10), Seconds(12), false, fps, 1000));
 }
 
 TEST(BeatTracker, MusicSpanAndPeakLevel) {

@@ -209,20 +209,23 @@ TEST(BenchmarkSong, PartsReadAndWriteTheirNames) {
     EXPECT_EQ(enumFromName<Part>("Hat"), std::nullopt);
     EXPECT_TRUE(BenchmarkSong::isDrum(Part::hat));
     EXPECT_FALSE(BenchmarkSong::isDrum(Part::bass));
-    TimedPitch p{Seconds(1.5), 2.0, 60};
+    TimedPitch p{Seconds(1.5), Seconds(2.0), 60};
     EXPECT_EQ(TimedPitch::fromJSON(p.toJSON()), p);
     EXPECT_THROW(TimedPitch::fromJSON(JSONValue::parse(R"({"start":1,"end":2})")), DecodingError);
 }
 
 TEST(NoteScore, MatchesOnsetsOfEqualPitchNearestFirst) {
-    std::vector<TimedPitch> truth{{1.0, 1.5, 60}, {2.0, 2.5, 62}, {3.0, 3.5, 64}};
+    std::vector<TimedPitch> truth{{Seconds(1.0), Seconds(1.5), 60},
+                                  {Seconds(2.0), Seconds(2.5), 62},
+                                  {Seconds(3.0), Seconds(3.5), 64}};
     EXPECT_EQ(NoteScore::score({}, truth, Seconds(0.05)), (NoteScore::Score{0, 0, 0}));
     EXPECT_EQ(NoteScore::score(truth, truth, Seconds(0.05)), (NoteScore::Score{1, 1, 1}));
     // Right onset, other pitch: no match.
-    std::vector<TimedPitch> wrongPitch{{1.0, 1.5, 61}};
+    std::vector<TimedPitch> wrongPitch{{Seconds(1.0), Seconds(1.5), 61}};
     EXPECT_TRUE(NoteScore::matches(wrongPitch, truth, Seconds(0.05)).empty());
     // Two found notes near one true note: the nearer one matches.
-    std::vector<TimedPitch> two{{1.04, 1.5, 60}, {1.01, 1.5, 60}};
+    std::vector<TimedPitch> two{{Seconds(1.04), Seconds(1.5), 60},
+                                {Seconds(1.01), Seconds(1.5), 60}};
     auto pairs = NoteScore::matches(two, truth, Seconds(0.05));
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0], (std::pair<std::size_t, std::size_t>{1, 0}));
@@ -230,9 +233,15 @@ TEST(NoteScore, MatchesOnsetsOfEqualPitchNearestFirst) {
     EXPECT_DOUBLE_EQ(s.precision, 0.5);
     EXPECT_DOUBLE_EQ(s.recall, 1.0 / 3);
     // Within the tolerance, the boundary included.
-    EXPECT_EQ(NoteScore::matches({{{1.05, 1.1, 60}}}, truth, 0.05).size(), 1u);
-    EXPECT_DOUBLE_EQ(NoteScore::onsetAccuracy({{{1.04, 1.1, 60}, {2.005, 2.1, 62}}}, truth, 0.01),
-                     0.5);
+    EXPECT_EQ(NoteScore::matches(std::vector<TimedPitch>{{Seconds(1.05), Seconds(1.1), 60}}, truth,
+                                 Seconds(0.05))
+                  .size(),
+              1u);
+    EXPECT_DOUBLE_EQ(
+        NoteScore::onsetAccuracy(std::vector<TimedPitch>{{Seconds(1.04), Seconds(1.1), 60},
+                                                         {Seconds(2.005), Seconds(2.1), 62}},
+                                 truth, Seconds(0.01)),
+        0.5);
     EXPECT_EQ(NoteScore::onsetAccuracy({}, truth, Seconds(0.01)), 0);
 }
 

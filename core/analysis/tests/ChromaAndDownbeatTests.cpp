@@ -127,11 +127,11 @@ TEST(DownbeatFinder, HarmonyChangesAndChromaSums) {
     std::vector<ChromaFrame> chroma(40);
     for (std::size_t i = 0; i < chroma.size(); ++i)
         chroma[i][i < 20 ? 0 : 7] = 1;
-    auto sum = DownbeatFinder::chromaSum(chroma, Seconds(0.5), 1.5, 10);
+    auto sum = DownbeatFinder::chromaSum(chroma, Seconds(0.5), Seconds(1.5), 10);
     EXPECT_EQ(sum[0], 10.0f);
-    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(3.9), 9, 10)[7], 1.0f);
-    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(5), 9, 10), ChromaFrame{});
-    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(-3), 0.1, 10)[0], 1.0f);
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(3.9), Seconds(9), 10)[7], 1.0f);
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(5), Seconds(9), 10), ChromaFrame{});
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(-3), Seconds(0.1), 10)[0], 1.0f);
     auto changes = DownbeatFinder::harmonyChanges(every(0, 1, 4), chroma, 10);
     EXPECT_EQ(changes, (std::vector<double>{0, 0, 1, 0}));
     EXPECT_EQ(DownbeatFinder::harmonyChanges(every(0, 1, 2), chroma, 10),

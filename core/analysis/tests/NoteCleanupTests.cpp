@@ -14,7 +14,7 @@ namespace {
 constexpr double fps = 200;
 
 FoundNote note(std::int64_t start, std::int64_t end, std::int64_t pitch, float amplitude) {
-    return {start, end, pitch, amplitude, std::nullopt, 0};
+    return {start, end, pitch, amplitude, std::nullopt, Seconds(0)};
 }
 
 // A quiet envelope of 10 s with attacks of 1.0 at the given times; its threshold is 0.3.
@@ -113,7 +113,7 @@ TEST(NoteCleanup, RestrikesWithoutAnAttackBecomeOneNote) {
 }
 
 TEST(NoteCleanup, SplitsAtAttacksInsideANote) {
-    const auto held = note(W::frame(1.0), W::frame(Seconds(3.0)), 45, 0.7f);
+    const auto held = note(W::frame(Seconds(1.0)), W::frame(Seconds(3.0)), 45, 0.7f);
     const auto pieces = C::splits({held}, envelopeWithAttacks({1.0, 2.0}), fps);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].startFrame, held.startFrame);
@@ -128,16 +128,18 @@ TEST(NoteCleanup, SplitsAtAttacksInsideANote) {
 }
 
 TEST(NoteCleanup, SnapMovesStartsOntoTheStrongestNearbyAttack) {
-    auto n = note(W::frame(1.0), W::frame(Seconds(2.0)), 45, 0.7f);
+    auto n = note(W::frame(Seconds(1.0)), W::frame(Seconds(2.0)), 45, 0.7f);
     auto e = envelopeWithAttacks({n.startTime().value() + 0.02});
     e[static_cast<std::size_t>(std::llround((n.startTime().value() - 0.01) * fps))] = 0.5f;
-    const auto snapped = C::snap({n}, e, fps, 0.035);
+    const auto snapped = C::snap({n}, e, fps, Seconds(0.035));
     ASSERT_EQ(snapped.size(), 1u);
     EXPECT_NEAR(snapped[0].startTime().value(),
                 std::llround((n.startTime().value() + 0.02) * fps) / fps, 1e-12);
     EXPECT_EQ(snapped[0].endFrame, n.endFrame);
     // No attack within 0.035 s: unchanged.
-    EXPECT_EQ(C::snap({n}, envelopeWithAttacks({n.startTime().value() + 0.05}), fps, 0.035)[0], n);
+    EXPECT_EQ(
+        C::snap({n}, envelopeWithAttacks({n.startTime().value() + 0.05}), fps, Seconds(0.035))[0],
+        n);
 }
 
 TEST(NoteCleanup, RunSkipsEnvelopeStepsWithoutAnEnvelopeAndSortsByStart) {

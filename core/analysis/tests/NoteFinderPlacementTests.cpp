@@ -177,7 +177,7 @@ TEST(NoteFinderResult, QuantizeGridFitsTripletsOnlyWhenTheyFitBetter) {
     auto notesAt = [](std::vector<double> starts) {
         std::vector<PartNote> out;
         for (double s : starts)
-            out.emplace_back(60, s, 0.25, 100);
+            out.emplace_back(60, QuarterNotes(s), QuarterNotes(0.25), 100);
         return out;
     };
     const QuantizeGrid sixteenth{QuantizeGrid::Kind::sixteenth};

@@ -42,7 +42,7 @@ TEST(AudioFileOpening, AnEmptyFileIsStillArriving) {
 
 TEST(TakeAnalysis, JSONIsReadStrictly) {
     TakeAnalysis a;
-    a.waveform = {{0.5f, 0.25f}, 1.5};
+    a.waveform = {{0.5f, 0.25f}, Seconds(1.5)};
     EXPECT_EQ(a.formatVersion, 4);
     auto written = a.toJSON();
     EXPECT_FALSE(written.find("tempo"));
