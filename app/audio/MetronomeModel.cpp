@@ -166,7 +166,7 @@ void MetronomeModel::tap() {
     tapTempo_.tap(Seconds(now));
     if (const auto bpm = tapTempo_.bpm()) {
         MetronomeSettings changed = settings_;
-        changed.bpm = MeterBPM(*bpm);  // the taps count the metronome's beats
+        changed.bpm = *bpm;
         setSettings(std::move(changed));
     }
     const auto steadiness = tapTempo_.steadiness();

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::int64_t maxStillSyncingRetries = 5;
+
 void collectNestedMessages(const std::exception& error, std::vector<std::string>& messages) {
     try {
         std::rethrow_if_nested(error);

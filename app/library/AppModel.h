@@ -1,15 +1,13 @@
 #pragma once
 
 // The library controller's handle: the open library, the snapshot last loaded from it
-// (with the folder's fingerprint taken just before that load) and the counter of opens,
-// the clock every wait goes by, the pool for background work and the error shown to the
-// user. The operations the views ask for live in its companions (LibraryItems,
-// LibraryTexts, LibraryOpening, …), each taking this handle; LibraryModels makes them.
-//
-// It lives on the main thread. Loads run on a thread pool, on copies of the Library
-// value, and come back by queued calls; a load overtaken by a newer one is dropped. The
-// snapshot is shared, never copied, with work off the main thread. Observed properties
-// signal only when their value changes.
+// (with the folder's fingerprint taken just before that load), the counter of opens, the
+// clock every wait goes by, the pool for background work and the error shown. The
+// operations the views ask for live in its companions (LibraryItems, LibraryTexts, …),
+// each taking this handle; LibraryModels makes them. Main thread only: loads run on the
+// pool on copies of the Library value and come back by queued calls; an overtaken load is
+// dropped; the snapshot is shared with work off the main thread, never copied. Observed
+// properties signal only when their value changes.
 
 #include <QFuture>
 #include <QObject>
@@ -56,9 +54,6 @@ class AppModel : public QObject {
     explicit AppModel(Services services, QObject* parent = nullptr);
     ~AppModel() override;
 
-    AppModel(const AppModel&) = delete;
-    AppModel& operator=(const AppModel&) = delete;
-
     const Services& services() const { return services_; }
     // The settings the model was made with; views keep their own settings there too.
     UserDefaults& defaults() const { return defaults_; }
@@ -68,8 +63,6 @@ class AppModel : public QObject {
     // Waits for the background work of the model and its companions; called before any
     // of them goes away, so no outcome (nor a queued reload's `done`) reaches one gone.
     void finishBackgroundWork();
-
-    // ---- The library and its snapshot ----
 
     const std::optional<Library>& library() const { return library_; }
     // Makes the library the open one; an open of another library counts as a new one.
@@ -104,8 +97,6 @@ class AppModel : public QObject {
     // This computer's name for saved versions.
     std::string currentDeviceName() const;
 
-    // ---- Errors ----
-
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
     // Shows the error's message (with its detail) and writes it to the system log.
@@ -127,8 +118,6 @@ class AppModel : public QObject {
     // Only opening begins an open; only the watch records a fingerprint it took.
     friend class LibraryOpening;
     friend class LibraryWatch;
-
-    static constexpr std::int64_t maxStillSyncingRetries = 5;
 
     std::int64_t beginOpen();
     void setKnownFingerprint(std::int64_t fingerprint) { knownFingerprint_ = fingerprint; }

@@ -211,7 +211,7 @@ void AlbumView::build(QVBoxLayout* column) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(28);
-    auto* well = new ArtWell(models_, art, title, isWide() ? 240 : 200);
+    auto* well = new ArtWell(models_.art, art, title, isWide() ? 240 : 200);
     well->onSet = [models = &models_, id](const std::filesystem::path& file) {
         models->items.setArt(PackageRef::album(id), file);
     };
@@ -305,7 +305,8 @@ QWidget* AlbumView::tracklist() {
     }
     for (std::size_t i = 0; i < album_.songs.size(); ++i) {
         const SongNode& song = album_.songs[i];
-        auto* row = new SongLine(models_, song, static_cast<int>(i) + 1, isWide());
+        auto* row = new SongLine(models_.cloudFiles, models_.selection, song,
+                                 static_cast<int>(i) + 1, isWide());
         row->setProperty(songProperty, dragText(song.id()));
         row->setAcceptDrops(true);
         row->setContextMenuPolicy(Qt::CustomContextMenu);

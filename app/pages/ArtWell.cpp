@@ -36,12 +36,12 @@ std::optional<fs::path> firstLocalFile(const QMimeData* data) {
 
 }  // namespace
 
-ArtWell::ArtWell(LibraryModels& models, std::optional<fs::path> artURL, const QString& placeholder,
+ArtWell::ArtWell(CoverArt& art, std::optional<fs::path> artURL, const QString& placeholder,
                  double size, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    thumb_ = new ArtThumb(models, std::move(artURL), placeholder, size, this);
+    thumb_ = new ArtThumb(art, std::move(artURL), placeholder, size, this);
     thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(thumb_);
     setFixedSize(thumb_->size());

@@ -16,9 +16,8 @@
 
 namespace cadrillo {
 
-class AppModel;
-struct LibraryModels;
 class ArtThumb;
+class CoverArt;
 
 class ArtWell : public QWidget {
     Q_OBJECT
@@ -26,8 +25,8 @@ class ArtWell : public QWidget {
   public:
     static constexpr int decodeSide = 4096;
 
-    ArtWell(LibraryModels& models, std::optional<std::filesystem::path> artURL,
-            const QString& placeholder, double size, QWidget* parent = nullptr);
+    ArtWell(CoverArt& art, std::optional<std::filesystem::path> artURL, const QString& placeholder,
+            double size, QWidget* parent = nullptr);
 
     // Given the image that is to become the art. A temporary crop file is deleted right
     // after it returns, so it copies the file before returning.

@@ -39,12 +39,15 @@ void registerPages() {
     DetailView::registerPage(Kind::setList,
                              [](const ViewEnvironment& environment, const DetailView::Item& item,
                                 QWidget* parent) -> QWidget* {
-                                 return new SetListPage(*environment.models, *item.setList, parent);
+                                 LibraryModels& models = *environment.models;
+                                 return new SetListPage(models.model, models.setLists,
+                                                        models.lyricSheets, *item.setList, parent);
                              });
     DetailView::registerPage(Kind::recentlyDeleted,
                              [](const ViewEnvironment& environment, const DetailView::Item&,
                                 QWidget* parent) -> QWidget* {
-                                 return new RecentlyDeletedView(*environment.models, parent);
+                                 return new RecentlyDeletedView(environment.models->model,
+                                                                environment.models->items, parent);
                              });
 }
 

@@ -83,7 +83,7 @@ QWidget* ProjectView::albumTile(const AlbumNode& album) {
     auto* stack = new QVBoxLayout(tile);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
-    auto* thumb = new ArtThumb(models_, model_.snapshot().artURLForAlbum(album.id()),
+    auto* thumb = new ArtThumb(models_.art, model_.snapshot().artURLForAlbum(album.id()),
                                qText(album.title()), 150, tile);
     thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(thumb);
@@ -114,7 +114,7 @@ void ProjectView::build(QVBoxLayout* column) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(20);
-    auto* well = new ArtWell(models_, art, title, 120);
+    auto* well = new ArtWell(models_.art, art, title, 120);
     well->onSet = [models = &models_, id](const std::filesystem::path& file) {
         models->items.setArt(PackageRef::project(id), file);
     };
@@ -180,9 +180,9 @@ void ProjectView::build(QVBoxLayout* column) {
     albumsStack->addWidget(new SectionBody(grid));
     columns->addMain(albums);
 
-    auto* unsorted =
-        new SongListSection(models_, QStringLiteral("Unsorted"), project_.unsorted,
-                            [models = &models_, id] { models->items.newSong(id, std::nullopt); });
+    auto* unsorted = new SongListSection(
+        models_.cloudFiles, models_.selection, QStringLiteral("Unsorted"), project_.unsorted,
+        [models = &models_, id] { models->items.newSong(id, std::nullopt); });
     CollapseKey::set(unsorted, QStringLiteral("project.unsorted"));
     columns->addMain(unsorted);
 

@@ -7,7 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryItems.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/PageText.h"
 #include "app/shell/BundledFonts.h"
@@ -18,8 +19,8 @@ namespace cadrillo {
 
 namespace fs = std::filesystem;
 
-RecentlyDeletedView::RecentlyDeletedView(LibraryModels& models, QWidget* parent)
-    : QWidget(parent), models_(models), model_(models.model) {
+RecentlyDeletedView::RecentlyDeletedView(AppModel& model, LibraryItems& items, QWidget* parent)
+    : QWidget(parent), libraryItems_(items), model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = PageText::transparentScrollArea(this);
@@ -44,7 +45,7 @@ void RecentlyDeletedView::reload() {
     listingFailed_ = false;
     if (model_.library()) {
         try {
-            items_ = models_.items.recentlyDeleted();
+            items_ = libraryItems_.recentlyDeleted();
         } catch (const std::exception& error) {
             // A folder that can't be listed is not an empty one: say so, once.
             listingFailed_ = true;
@@ -68,7 +69,7 @@ QString RecentlyDeletedView::emptyActionTitle(std::size_t count) {
 }
 
 void RecentlyDeletedView::restore(const DeletedItem& item) {
-    models_.items.restoreDeleted(item);
+    libraryItems_.restoreDeleted(item);
     reload();
 }
 
@@ -94,12 +95,12 @@ void RecentlyDeletedView::confirmEmpty() {
 
 void RecentlyDeletedView::deleteForGood() {
     if (!confirming_) return;
-    if (model_.library()) models_.items.purgeDeleted(*confirming_);
+    if (model_.library()) libraryItems_.purgeDeleted(*confirming_);
     reload();
 }
 
 void RecentlyDeletedView::emptyAll() {
-    if (model_.library()) models_.items.emptyRecentlyDeleted();
+    if (model_.library()) libraryItems_.emptyRecentlyDeleted();
     reload();
 }
 

@@ -18,13 +18,13 @@ class QVBoxLayout;
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class LibraryItems;
 
 class RecentlyDeletedView : public QWidget {
     Q_OBJECT
 
   public:
-    explicit RecentlyDeletedView(LibraryModels& models, QWidget* parent = nullptr);
+    RecentlyDeletedView(AppModel& model, LibraryItems& items, QWidget* parent = nullptr);
 
     const std::vector<DeletedItem>& items() const { return items_; }
     // The listing failed: the page says so instead of "Nothing here.".
@@ -52,8 +52,7 @@ class RecentlyDeletedView : public QWidget {
     void emptyAll();
     void rebuild();
 
-    LibraryModels& models_;
-
+    LibraryItems& libraryItems_;
     AppModel& model_;
     std::vector<DeletedItem> items_;
     bool listingFailed_ = false;

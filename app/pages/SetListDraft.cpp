@@ -1,13 +1,15 @@
 #include "app/pages/SetListDraft.h"
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibrarySetLists.h"
 
 namespace cadrillo {
 
-SetListDraft::SetListDraft(LibraryModels& models, std::string name, SetList list, QObject* parent)
+SetListDraft::SetListDraft(AppModel& model, LibrarySetLists& setLists, std::string name,
+                           SetList list, QObject* parent)
     : QObject(parent),
-      models_(models),
-      model_(models.model),
+      setLists_(setLists),
+      model_(model),
       name_(std::move(name)),
       node_(list),
       draft_(std::move(list)) {}
@@ -21,10 +23,10 @@ void SetListDraft::change(SetList draft) {
     draft_ = std::move(draft);
     if (waiting_) waiting_->cancel();
     waiting_ = model_.clock()->singleShot(saveDelay, &model_,
-                                          [models = &models_, name = name_, list = draft_,
+                                          [setLists = &setLists_, name = name_, list = draft_,
                                            alive = std::weak_ptr<bool>(alive_), self = this] {
                                               if (alive.lock()) self->waiting_.reset();
-                                              models->setLists.saveSetList(list, name);
+                                              setLists->saveSetList(list, name);
                                           });
 }
 
@@ -40,7 +42,7 @@ void SetListDraft::leave() {
     if (forgotten_ || draft_ == node_) return;
     if (waiting_) waiting_->cancel();
     waiting_.reset();
-    models_.setLists.saveSetList(draft_, name_);
+    setLists_.saveSetList(draft_, name_);
 }
 
 void SetListDraft::forget() {

@@ -17,7 +17,7 @@
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class LibrarySetLists;
 
 class SetListDraft : public QObject {
     Q_OBJECT
@@ -25,7 +25,8 @@ class SetListDraft : public QObject {
   public:
     static constexpr std::chrono::milliseconds saveDelay{500};
 
-    SetListDraft(LibraryModels& models, std::string name, SetList list, QObject* parent = nullptr);
+    SetListDraft(AppModel& model, LibrarySetLists& setLists, std::string name, SetList list,
+                 QObject* parent = nullptr);
     ~SetListDraft() override;
 
     const std::string& name() const { return name_; }
@@ -47,7 +48,7 @@ class SetListDraft : public QObject {
     void adopted();
 
   private:
-    LibraryModels& models_;
+    LibrarySetLists& setLists_;
     AppModel& model_;
     std::string name_;
     SetList node_;

@@ -17,7 +17,9 @@
 #include <cstdio>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibrarySetLists.h"
+#include "app/library/LyricSheets.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/PageText.h"
@@ -118,7 +120,7 @@ class SetListPage::Actions : public QWidget {
     void refresh() {
         const SetList& draft = page_.draft();
         const bool songs = !draft.songs().empty();
-        const bool resolved = !page_.models_.setLists.songs(draft).empty();
+        const bool resolved = !page_.setLists_.songs(draft).empty();
         for (PageButton* button : findChildren<PageButton*>()) {
             if (button->text() == gigTitle || button->text() == printTitle)
                 button->setEnabled(songs);
@@ -186,9 +188,14 @@ class SetListPage::Actions : public QWidget {
     QWidget* twoRows_;
 };
 
-SetListPage::SetListPage(LibraryModels& models, const SetListNode& node, QWidget* parent)
-    : QWidget(parent), models_(models), model_(models.model), name_(node.name) {
-    draft_ = new SetListDraft(models_, node.name, node.list, this);
+SetListPage::SetListPage(AppModel& model, LibrarySetLists& setLists, LyricSheets& lyricSheets,
+                         const SetListNode& node, QWidget* parent)
+    : QWidget(parent),
+      setLists_(setLists),
+      lyricSheets_(lyricSheets),
+      model_(model),
+      name_(node.name) {
+    draft_ = new SetListDraft(model_, setLists_, node.name, node.list, this);
     if (const UserDefaults* defaults = LibraryPages::filledSlots().defaults;
         defaults && defaults->data(debugGigModeKey) == "true")
         gigFrom_ = 0;
@@ -308,7 +315,7 @@ void SetListPage::showEvent(QShowEvent* event) {
     if (!defaults) return;
     const auto path = defaults->data(debugExportKey);
     if (!path) return;
-    const auto pdf = setListPDF(draft(), models_, regionCode());
+    const auto pdf = setListPDF(draft(), setLists_, regionCode());
     if (pdf) {
         // A failed write is ignored, and the line printed all the same.
         QFile out(QString::fromStdString(*path));
@@ -353,7 +360,7 @@ QString SetListPage::countLine() const {
         songs.size() == 1 ? QStringLiteral("1 song") : QStringLiteral("%1 songs").arg(songs.size());
     std::size_t missing = 0;
     for (const SetListSong& song : songs)
-        if (!models_.setLists.song(song)) ++missing;
+        if (!setLists_.song(song)) ++missing;
     if (missing > 0) line += QStringLiteral(" \u00B7 %1 not found in your library").arg(missing);
     return line;
 }
@@ -430,12 +437,12 @@ void SetListPage::setPrinted(std::optional<QByteArray> pdf) {
 }
 
 void SetListPage::printList() {
-    setPrinted(setListPDF(draft(), models_, regionCode()));
+    setPrinted(setListPDF(draft(), setLists_, regionCode()));
 }
 
 void SetListPage::makeLyricSheets() {
     std::vector<UUID> ids;
-    for (const SongNode* song : models_.setLists.songs(draft()))
+    for (const SongNode* song : setLists_.songs(draft()))
         ids.push_back(song->id());
     auto* watcher = new QFutureWatcher<LyricSheets::LyricSheet>(this);
     connect(watcher, &QFutureWatcher<LyricSheets::LyricSheet>::finished, this, [this, watcher] {
@@ -449,7 +456,7 @@ void SetListPage::makeLyricSheets() {
             model_.reportError(error);
         }
     });
-    watcher->setFuture(models_.lyricSheets.makeLyricSheet(std::move(ids), draft().title, true));
+    watcher->setFuture(lyricSheets_.makeLyricSheet(std::move(ids), draft().title, true));
 }
 
 void SetListPage::confirmDelete() {
@@ -460,7 +467,7 @@ void SetListPage::confirmDelete() {
                           QString(), QStringLiteral("Move to Recently Deleted"), [this] {
                               // The moved list must not be written back by a save still waiting.
                               draft_->forget();
-                              models_.setLists.deleteSetList(name_, draft().title);
+                              setLists_.deleteSetList(name_, draft().title);
                           });
 }
 
@@ -531,7 +538,7 @@ void SetListPage::rebuildRows() {
 }
 
 QWidget* SetListPage::songRow(std::size_t index, const SetListSong& entry, int number) {
-    const SongNode* song = models_.setLists.song(entry);
+    const SongNode* song = setLists_.song(entry);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);

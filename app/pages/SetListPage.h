@@ -25,7 +25,8 @@ class QMenu;
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class LibrarySetLists;
+class LyricSheets;
 class PageButton;
 class SetListDraft;
 struct SongMeta;
@@ -38,7 +39,8 @@ class SetListPage : public QWidget, public DetailView::Page {
     static constexpr std::string_view debugGigModeKey = "debugGigMode";
     static constexpr std::string_view debugExportKey = "debugExportSetList";
 
-    SetListPage(LibraryModels& models, const SetListNode& node, QWidget* parent = nullptr);
+    SetListPage(AppModel& model, LibrarySetLists& setLists, LyricSheets& lyricSheets,
+                const SetListNode& node, QWidget* parent = nullptr);
     ~SetListPage() override;
 
     void itemChanged(const DetailView::Item& item) override;
@@ -100,8 +102,8 @@ class SetListPage : public QWidget, public DetailView::Page {
     QWidget* songRow(std::size_t index, const SetListSong& entry, int number);
     QWidget* breakRow(std::size_t index, const std::string& text);
 
-    LibraryModels& models_;
-
+    LibrarySetLists& setLists_;
+    LyricSheets& lyricSheets_;
     AppModel& model_;
     std::string name_;
     SetListDraft* draft_;

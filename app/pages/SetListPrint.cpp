@@ -10,7 +10,7 @@
 #include <cmath>
 #include <variant>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/LibrarySetLists.h"
 #include "app/shell/BundledFonts.h"
 #include "core/score/ScorePrint.h"
 
@@ -67,7 +67,7 @@ double SetListPrint::typeSize(std::size_t rows) {
     return std::min(std::max(560 / count * 0.62, 16.0), 34.0);
 }
 
-std::optional<QByteArray> setListPDF(const SetList& list, const LibraryModels& models,
+std::optional<QByteArray> setListPDF(const SetList& list, const LibrarySetLists& setLists,
                                      const std::optional<QString>& region) {
     std::optional<std::string> regionCode;
     if (region) regionCode = region->toStdString();
@@ -130,7 +130,7 @@ std::optional<QByteArray> setListPDF(const SetList& list, const LibraryModels& m
         for (const Line& line : lines) {
             if (line.number > 0) {
                 const auto& entry = std::get<SetListSong>(*line.entry);
-                const SongNode* song = models.setLists.song(entry);
+                const SongNode* song = setLists.song(entry);
                 const QString name = qText(song ? song->meta.title : entry.title);
                 const QString keyText = song && song->meta.key ? qText(*song->meta.key) : QString();
                 // One baseline for the three texts, under the tallest of them.

@@ -12,8 +12,7 @@
 
 namespace cadrillo {
 
-class AppModel;
-struct LibraryModels;
+class LibrarySetLists;
 
 namespace SetListPrint {
 
@@ -26,7 +25,7 @@ double typeSize(std::size_t rows);
 // The PDF of the list on the paper of the region (US Letter for the Americas' letter
 // countries, else A4); none when no PDF can be made. Entries resolve to library songs
 // through the model for their titles and keys.
-std::optional<QByteArray> setListPDF(const SetList& list, const LibraryModels& models,
+std::optional<QByteArray> setListPDF(const SetList& list, const LibrarySetLists& setLists,
                                      const std::optional<QString>& region);
 
 }  // namespace cadrillo

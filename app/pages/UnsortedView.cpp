@@ -44,7 +44,7 @@ void UnsortedView::rebuild() {
     column_->addWidget(PageText::label(QStringLiteral("Unsorted"), bundledFont("Anton-Regular", 44),
                                        Color::ink()));
     column_->addWidget(new SongListSection(
-        models_, QStringLiteral("Songs"), project_.unsorted,
+        models_.cloudFiles, models_.selection, QStringLiteral("Songs"), project_.unsorted,
         [models = &models_, id = project_.id()] { models->items.newSong(id, std::nullopt); }));
     column_->addStretch(1);
 }

@@ -7,7 +7,7 @@
 
 #include "app/base/ThemeTone.h"
 #include "app/export/QtArtImages.h"
-#include "app/library/LibraryModels.h"
+#include "app/library/CoverArt.h"
 #include "app/shell/Color.h"
 
 namespace cadrillo {
@@ -40,9 +40,9 @@ void drawNote(QPainter& painter, QPointF centre, double side, const QColor& colo
 
 }  // namespace
 
-ArtThumb::ArtThumb(LibraryModels& models, std::optional<std::filesystem::path> url,
-                   const QString& title, double size, QWidget* parent)
-    : QWidget(parent), models_(models), model_(models.model), url_(std::move(url)), size_(size) {
+ArtThumb::ArtThumb(CoverArt& art, std::optional<std::filesystem::path> url, const QString& title,
+                   double size, QWidget* parent)
+    : QWidget(parent), art_(art), url_(std::move(url)), size_(size) {
     const int side = static_cast<int>(std::lround(size));
     setFixedSize(side, side);
     setTitle(title);
@@ -63,7 +63,7 @@ double ArtThumb::noteSize(double side) {
 }
 
 bool ArtThumb::showsPlaceholder() const {
-    return !models_.art.artImage(url_);
+    return !art_.artImage(url_);
 }
 
 void ArtThumb::paintEvent(QPaintEvent*) {
@@ -74,7 +74,7 @@ void ArtThumb::paintEvent(QPaintEvent*) {
     QPainterPath rounded;
     rounded.addRoundedRect(frame, cornerRadius, cornerRadius);
     painter.setClipPath(rounded);
-    if (const auto image = models_.art.artImage(url_)) {
+    if (const auto image = art_.artImage(url_)) {
         const QImage picture = toQImage(*image);
         // Fitted, not filled: a picture that is not square leaves bands.
         const QSizeF fitted = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatio);

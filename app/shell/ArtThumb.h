@@ -11,8 +11,7 @@
 
 namespace cadrillo {
 
-class AppModel;
-struct LibraryModels;
+class CoverArt;
 
 class ArtThumb : public QWidget {
     Q_OBJECT
@@ -20,7 +19,7 @@ class ArtThumb : public QWidget {
   public:
     static constexpr double cornerRadius = 6;
 
-    ArtThumb(LibraryModels& models, std::optional<std::filesystem::path> url, const QString& title,
+    ArtThumb(CoverArt& art, std::optional<std::filesystem::path> url, const QString& title,
              double size, QWidget* parent = nullptr);
 
     void setURL(std::optional<std::filesystem::path> url);
@@ -36,8 +35,7 @@ class ArtThumb : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    LibraryModels& models_;
-    AppModel& model_;
+    CoverArt& art_;
     std::optional<std::filesystem::path> url_;
     double size_;
 };

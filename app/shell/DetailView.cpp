@@ -122,7 +122,7 @@ void DetailView::choosePage() {
         return choosePage();
     }
     identity_ = identity;
-    page_ = factory == pages().end() ? new EmptyDetail(models, this)
+    page_ = factory == pages().end() ? new EmptyDetail(models.imports, this)
                                      : factory->second(environment_, *item, this);
     layout()->addWidget(page_);
     page_->show();

@@ -21,7 +21,7 @@ void EmptyDetail::setDropZoneFactory(DropZoneFactory factory) {
     dropZoneFactory() = std::move(factory);
 }
 
-EmptyDetail::EmptyDetail(LibraryModels& models, QWidget* parent)
+EmptyDetail::EmptyDetail(LibraryImports& imports, QWidget* parent)
     : QWidget(parent),
       message_(new QLabel(QStringLiteral("Pick a song, album or project."), this)) {
     auto* column = new QVBoxLayout(this);
@@ -32,7 +32,7 @@ EmptyDetail::EmptyDetail(LibraryModels& models, QWidget* parent)
     message_->setAlignment(Qt::AlignCenter);
     column->addWidget(message_, 0, Qt::AlignHCenter);
     if (dropZoneFactory()) {
-        dropZone_ = dropZoneFactory()(models, this);
+        dropZone_ = dropZoneFactory()(imports, this);
         dropZone_->setMaximumWidth(dropZoneWidth);
         column->addWidget(dropZone_, 0, Qt::AlignHCenter);
     }

@@ -12,7 +12,7 @@ class QLabel;
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class LibraryImports;
 
 class EmptyDetail : public QWidget {
     Q_OBJECT
@@ -24,10 +24,10 @@ class EmptyDetail : public QWidget {
     static constexpr double textSize = 15;
 
     // Makes the drop zone that imports packages into the model's library.
-    using DropZoneFactory = std::function<QWidget*(LibraryModels& models, QWidget* parent)>;
+    using DropZoneFactory = std::function<QWidget*(LibraryImports& imports, QWidget* parent)>;
     static void setDropZoneFactory(DropZoneFactory factory);
 
-    explicit EmptyDetail(LibraryModels& models, QWidget* parent = nullptr);
+    explicit EmptyDetail(LibraryImports& imports, QWidget* parent = nullptr);
 
     QLabel* message() const { return message_; }
     // The drop zone; none until the library window provides one.

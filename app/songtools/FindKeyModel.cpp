@@ -1,6 +1,7 @@
 #include "app/songtools/FindKeyModel.h"
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryTexts.h"
 #include "core/model/BuiltInSection.h"
 #include "core/theory/ChordShapesDocument.h"
 
@@ -14,15 +15,19 @@ std::string sectionFile(BuiltInSection section, std::string_view fallback) {
 
 }  // namespace
 
-FindKeyModel::FindKeyModel(LibraryModels& models, SongNode song,
+FindKeyModel::FindKeyModel(AppModel& model, LibraryTexts& texts, SongNode song,
                            std::function<void(const QString&)> onUse, QObject* parent)
-    : QObject(parent), models_(models), song_(std::move(song)), onUse_(std::move(onUse)) {}
+    : QObject(parent),
+      model_(model),
+      texts_(texts),
+      song_(std::move(song)),
+      onUse_(std::move(onUse)) {}
 
 void FindKeyModel::find() {
     // What was just typed into the chords card is read too.
-    models_.texts.flushPendingSaves();
+    texts_.flushPendingSaves();
     // Each click reads on its own; none cancels another.
-    models_.model.clock()->singleShot(readDelay, this, [this] {
+    model_.clock()->singleShot(readDelay, this, [this] {
         result_ = readOutcome();
         emit changed();
     });
@@ -31,8 +36,7 @@ void FindKeyModel::find() {
 FindKeyModel::Outcome FindKeyModel::readOutcome() const {
     using Kind = Outcome::Kind;
     const PackageRef ref = PackageRef::song(song_.meta.id);
-    const auto chords =
-        models_.texts.readText(sectionFile(BuiltInSection::chords, "chords.md"), ref);
+    const auto chords = texts_.readText(sectionFile(BuiltInSection::chords, "chords.md"), ref);
     if (!chords) return {Kind::unreadable, std::nullopt};
     const ChordSheet sheet(*chords);
     if (!sheet.chords.empty()) {
@@ -40,7 +44,7 @@ FindKeyModel::Outcome FindKeyModel::readOutcome() const {
         return analysis ? Outcome{Kind::found, std::move(analysis)} : Outcome{Kind::noChords, {}};
     }
     const auto shapes =
-        models_.texts.readText(sectionFile(BuiltInSection::chordShapes, "chord-shapes.md"), ref);
+        texts_.readText(sectionFile(BuiltInSection::chordShapes, "chord-shapes.md"), ref);
     if (!shapes) return {Kind::unreadable, std::nullopt};
     std::vector<std::string> names;
     for (const auto& entry : ChordShapesDocument::parse(*shapes).entries())

@@ -20,7 +20,8 @@
 
 namespace cadrillo {
 
-struct LibraryModels;
+class AppModel;
+class LibraryTexts;
 
 class FindKeyModel : public QObject {
     Q_OBJECT
@@ -41,8 +42,8 @@ class FindKeyModel : public QObject {
     };
 
     // `onUse` stores the key's name as the song's key.
-    FindKeyModel(LibraryModels& models, SongNode song, std::function<void(const QString&)> onUse,
-                 QObject* parent = nullptr);
+    FindKeyModel(AppModel& model, LibraryTexts& texts, SongNode song,
+                 std::function<void(const QString&)> onUse, QObject* parent = nullptr);
 
     void setSong(const SongNode& song) { song_ = song; }
     const SongNode& song() const { return song_; }
@@ -77,7 +78,8 @@ class FindKeyModel : public QObject {
   private:
     void close();
 
-    LibraryModels& models_;
+    AppModel& model_;
+    LibraryTexts& texts_;
     SongNode song_;
     std::function<void(const QString&)> onUse_;
     std::optional<Outcome> result_;

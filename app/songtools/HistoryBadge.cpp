@@ -3,32 +3,33 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryTexts.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/UserDefaults.h"
 
 namespace cadrillo {
 
-HistoryBadge::HistoryBadge(LibraryModels& models, PackageRef owner, std::string file)
-    : models_(models), owner_(owner), file_(std::move(file)) {}
+HistoryBadge::HistoryBadge(AppModel& model, LibraryTexts& texts, PackageRef owner, std::string file)
+    : model_(model), texts_(texts), owner_(owner), file_(std::move(file)) {}
 
 std::string HistoryBadge::seenKey() const {
-    const auto folder = models_.model.url(owner_);
+    const auto folder = model_.url(owner_);
     return (folder ? folder->string() : std::string()) + "/" + file_;
 }
 
 double HistoryBadge::seenAt() const {
-    const auto map = seenMap(models_.model.defaults());
+    const auto map = seenMap(model_.defaults());
     const auto found = map.find(seenKey());
     return found == map.end() ? 0 : found->second;
 }
 
 bool HistoryBadge::hasUnseenConcurrent() const {
-    return hasUnseenConcurrent(models_.texts.historyVersions(file_, owner_), seenAt());
+    return hasUnseenConcurrent(texts_.historyVersions(file_, owner_), seenAt());
 }
 
 void HistoryBadge::markSeen(Date now) {
-    UserDefaults& defaults = models_.model.defaults();
+    UserDefaults& defaults = model_.defaults();
     auto map = seenMap(defaults);
     map[seenKey()] = secondsSince1970(now);
     storeSeenMap(defaults, map);

@@ -20,7 +20,8 @@
 
 namespace cadrillo {
 
-struct LibraryModels;
+class AppModel;
+class LibraryTexts;
 class UserDefaults;
 
 class HistoryBadge {
@@ -29,7 +30,7 @@ class HistoryBadge {
     static constexpr std::string_view concurrentHelp =
         "Edited on another device at the same time: both versions are in History";
 
-    HistoryBadge(LibraryModels& models, PackageRef owner, std::string file);
+    HistoryBadge(AppModel& model, LibraryTexts& texts, PackageRef owner, std::string file);
 
     // The owner's folder path, "/" and the file; just "/" and the file while the owner
     // is not in the snapshot.
@@ -49,7 +50,8 @@ class HistoryBadge {
     static void storeSeenMap(UserDefaults& defaults, const std::map<std::string, double>& map);
 
   private:
-    LibraryModels& models_;
+    AppModel& model_;
+    LibraryTexts& texts_;
     PackageRef owner_;
     std::string file_;
 };

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/LibraryImports.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/FileDialogOpenPanel.h"
@@ -16,10 +16,9 @@
 
 namespace cadrillo {
 
-ImportDropZone::ImportDropZone(LibraryModels& models, QWidget* parent)
+ImportDropZone::ImportDropZone(LibraryImports& imports, QWidget* parent)
     : QAbstractButton(parent),
-      models_(models),
-      model_(models.model),
+      imports_(imports),
       symbol_(new QLabel(this)),
       title_(new QLabel(QStringLiteral("Drag Cadrillo files here (.cwpr, .cwal, .cwso)"), this)),
       subtitle_(new QLabel(QStringLiteral("or click to choose, or a Cadrillo backup .zip"), this)) {
@@ -45,8 +44,8 @@ ImportDropZone::ImportDropZone(LibraryModels& models, QWidget* parent)
         Color::setTextColor(subtitle_, Color::mutedInk());
     });
     connect(this, &QAbstractButton::clicked, this,
-            [this] { models_.imports.setShowingImportPicker(true); });
-    connect(&models_.imports, &LibraryImports::showingImportPickerChanged, this,
+            [this] { imports_.setShowingImportPicker(true); });
+    connect(&imports_, &LibraryImports::showingImportPickerChanged, this,
             &ImportDropZone::presentPicker);
 }
 
@@ -70,7 +69,7 @@ std::vector<std::filesystem::path> ImportDropZone::localFiles(const QList<QUrl>&
 bool ImportDropZone::take(const QMimeData& data) {
     auto files = localFiles(data.urls());
     if (files.empty()) return false;
-    models_.imports.importFiles(std::move(files));
+    imports_.importFiles(std::move(files));
     return true;
 }
 
@@ -100,7 +99,7 @@ void ImportDropZone::dropEvent(QDropEvent* event) {
 }
 
 void ImportDropZone::presentPicker() {
-    if (!models_.imports.showingImportPicker() || picker_) return;
+    if (!imports_.showingImportPicker() || picker_) return;
     OpenPanel::Request request;
     request.canChooseFolders = true;
     request.allowsMultipleSelection = true;
@@ -111,10 +110,9 @@ void ImportDropZone::presentPicker() {
         std::vector<std::filesystem::path> files;
         for (const QString& item : chosen)
             files.emplace_back(item.toStdString());
-        if (!files.empty()) models_.imports.importFiles(std::move(files));
+        if (!files.empty()) imports_.importFiles(std::move(files));
     });
-    connect(picker, &QDialog::finished, this,
-            [this] { models_.imports.setShowingImportPicker(false); });
+    connect(picker, &QDialog::finished, this, [this] { imports_.setShowingImportPicker(false); });
     picker->open();
 }
 

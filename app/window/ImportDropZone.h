@@ -18,8 +18,7 @@ class QMimeData;
 
 namespace cadrillo {
 
-class AppModel;
-struct LibraryModels;
+class LibraryImports;
 
 class ImportDropZone : public QAbstractButton {
     Q_OBJECT
@@ -28,7 +27,7 @@ class ImportDropZone : public QAbstractButton {
     static constexpr double cornerRadius = 14;
     static constexpr double borderWidth = 1.5;
 
-    explicit ImportDropZone(LibraryModels& models, QWidget* parent = nullptr);
+    explicit ImportDropZone(LibraryImports& imports, QWidget* parent = nullptr);
 
     bool isTargeted() const { return targeted_; }
     // The picker while the model wants it shown.
@@ -52,9 +51,7 @@ class ImportDropZone : public QAbstractButton {
     void setTargeted(bool targeted);
     void presentPicker();
 
-    LibraryModels& models_;
-
-    AppModel& model_;
+    LibraryImports& imports_;
     bool targeted_ = false;
     QPointer<QFileDialog> picker_;
     QLabel* symbol_;

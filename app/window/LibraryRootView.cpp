@@ -51,10 +51,12 @@ void LibraryRootView::install() {
     DetailView::registerPage(
         DetailView::PageKind::searchResults,
         [](const ViewEnvironment& environment, const DetailView::Item&, QWidget* parent) {
-            return new SearchResultsView(*environment.models, parent);
+            return new SearchResultsView(environment.models->model, environment.models->selection,
+                                         parent);
         });
-    EmptyDetail::setDropZoneFactory(
-        [](LibraryModels& models, QWidget* parent) { return new ImportDropZone(models, parent); });
+    EmptyDetail::setDropZoneFactory([](LibraryImports& imports, QWidget* parent) {
+        return new ImportDropZone(imports, parent);
+    });
     setLegalDocumentViewFactory([](LegalDocument document, QWidget* parent) {
         return new LegalDocumentView(document, std::nullopt, parent);
     });
@@ -190,7 +192,7 @@ void LibraryRootView::showContent(Content content) {
             break;
         case Content::onboarding:
             made = onboarding_ =
-                new OnboardingView(models, LibraryLocation::processEnvironment(), this);
+                new OnboardingView(models.opening, LibraryLocation::processEnvironment(), this);
             break;
         case Content::split: {
             splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -217,7 +219,8 @@ void LibraryRootView::showContent(Content content) {
             detail_ = new DetailView(environment_, column);
             stack->addWidget(detail_, 1);
             if (environment_.nowPlaying) {
-                miniPlayer_ = new MiniPlayer(*environment_.nowPlaying, models, column);
+                miniPlayer_ =
+                    new MiniPlayer(*environment_.nowPlaying, models.model, models.art, column);
                 stack->addWidget(miniPlayer_);
             }
             splitter_->addWidget(sidebar_);
@@ -241,7 +244,8 @@ void LibraryRootView::showContent(Content content) {
         // Over everything, so made after the page.
         if (environment_.metronome)
             metronomeLayer_ =
-                new MetronomePanelLayer(*environment_.metronome, models, environment_.tuner, this);
+                new MetronomePanelLayer(*environment_.metronome, models.model, models.selection,
+                                        models.records, environment_.tuner, this);
         tunerLayer_ = TunerViewSlots::makeLayer(environment_, this);
     }
     if (fullPlayer_) fullPlayer_->raise();
@@ -365,8 +369,9 @@ void LibraryRootView::followFullPlayer() {
     constexpr int springMilliseconds = 350;
     if (wanted) {
         if (fullPlayer_) fullPlayer_->deleteLater();
-        fullPlayer_ = new FullPlayer(*player, *environment_.metronome, *environment_.models,
-                                     std::nullopt, this);
+        LibraryModels& models = *environment_.models;
+        fullPlayer_ = new FullPlayer(*player, *environment_.metronome, models.model, models.texts,
+                                     models.art, std::nullopt, this);
     }
     FullPlayer* full = fullPlayer_;
     if (!full) return;

@@ -4,27 +4,26 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/LibraryCloudFiles.h"
 #include "app/shell/Color.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/window/LoadingCymbal.h"
 
 namespace cadrillo {
 
-OfflineBadge::OfflineBadge(LibraryModels& models, const UUID& songID, QWidget* parent)
-    : QWidget(parent), models_(models), model_(models.model), songID_(songID) {
+OfflineBadge::OfflineBadge(LibraryCloudFiles& cloudFiles, const UUID& songID, QWidget* parent)
+    : QWidget(parent), cloudFiles_(cloudFiles), songID_(songID) {
     setFixedSize(static_cast<int>(symbolSize), static_cast<int>(symbolSize));
     setToolTip(QStringLiteral(
         "Using the offline copy on this device: the synced folder is slow or offline."));
     setAccessibleName(QStringLiteral("Using offline copy"));
-    connect(&models_.cloudFiles, &LibraryCloudFiles::offlineSongIDsChanged, this,
-            &OfflineBadge::refresh);
+    connect(&cloudFiles_, &LibraryCloudFiles::offlineSongIDsChanged, this, &OfflineBadge::refresh);
     Color::followTone(this);
     refresh();
 }
 
 bool OfflineBadge::isShown() const {
-    return models_.cloudFiles.offlineSongIDs().contains(songID_);
+    return cloudFiles_.offlineSongIDs().contains(songID_);
 }
 
 void OfflineBadge::refresh() {

@@ -11,8 +11,7 @@ class QLabel;
 
 namespace cadrillo {
 
-class AppModel;
-struct LibraryModels;
+class LibraryCloudFiles;
 
 class OfflineBadge : public QWidget {
     Q_OBJECT
@@ -20,7 +19,7 @@ class OfflineBadge : public QWidget {
   public:
     static constexpr double symbolSize = 12;  // the caption font's size
 
-    OfflineBadge(LibraryModels& models, const UUID& songID, QWidget* parent = nullptr);
+    OfflineBadge(LibraryCloudFiles& cloudFiles, const UUID& songID, QWidget* parent = nullptr);
 
     bool isShown() const;
 
@@ -30,9 +29,7 @@ class OfflineBadge : public QWidget {
   private:
     void refresh();
 
-    LibraryModels& models_;
-
-    AppModel& model_;
+    LibraryCloudFiles& cloudFiles_;
     UUID songID_;
 };
 

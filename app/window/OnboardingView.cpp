@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryOpening.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 
@@ -59,11 +60,11 @@ QLabel* wrappedText(const QString& text, const QFont& font, QWidget* parent) {
 
 }  // namespace
 
-OnboardingView::OnboardingView(LibraryModels& models, LibraryLocation::Environment environment,
+OnboardingView::OnboardingView(LibraryOpening& opening, LibraryLocation::Environment environment,
                                QWidget* parent)
     : QWidget(parent),
-      models_(models),
-      model_(models.model),
+      opening_(opening),
+      model_(opening.model()),
       title_(new QLabel(QStringLiteral("Cadrillo"), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -112,7 +113,7 @@ OnboardingView::OnboardingView(LibraryModels& models, LibraryLocation::Environme
                     "Couldn't make the library folder", folder, failed));
                 return;
             }
-            models_.opening.open(folder, true);
+            opening_.open(folder, true);
         });
         column->addWidget(mainButton_, 0, Qt::AlignHCenter);
     }
@@ -146,7 +147,7 @@ void OnboardingView::chooseFolder() {
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker_ = picker;
     connect(picker, &QFileDialog::fileSelected, this, [this](const QString& folder) {
-        if (!folder.isEmpty()) models_.opening.open(folder.toStdString(), true);
+        if (!folder.isEmpty()) opening_.open(folder.toStdString(), true);
     });
     picker->open();
 }

@@ -17,7 +17,7 @@ class QLabel;
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class LibraryOpening;
 
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -30,7 +30,7 @@ class OnboardingView : public QWidget {
     static constexpr double smallestTitleScale = 0.4;
 
     explicit OnboardingView(
-        LibraryModels& models,
+        LibraryOpening& opening,
         LibraryLocation::Environment environment = LibraryLocation::processEnvironment(),
         QWidget* parent = nullptr);
 
@@ -51,8 +51,7 @@ class OnboardingView : public QWidget {
     void chooseFolder();
     void fitTitle();
 
-    LibraryModels& models_;
-
+    LibraryOpening& opening_;
     AppModel& model_;
     QLabel* title_;
     QLabel* intro_;

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibrarySelection.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 
@@ -180,11 +181,8 @@ class SearchResultsView::RowPainter : public QStyledItemDelegate {
     const Rows& rows_;
 };
 
-SearchResultsView::SearchResultsView(LibraryModels& models, QWidget* parent)
-    : QListView(parent),
-      models_(models),
-      model_(models.model),
-      rows_(new Rows(models.selection, this)) {
+SearchResultsView::SearchResultsView(AppModel& model, LibrarySelection& selection, QWidget* parent)
+    : QListView(parent), selection_(selection), model_(model), rows_(new Rows(selection, this)) {
     setModel(rows_);
     setItemDelegate(new RowPainter(*rows_, this));
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -196,8 +194,7 @@ SearchResultsView::SearchResultsView(LibraryModels& models, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(this, &QListView::clicked, this, &SearchResultsView::open);
-    connect(&models_.selection, &LibrarySelection::searchTextChanged, this,
-            &SearchResultsView::search);
+    connect(&selection_, &LibrarySelection::searchTextChanged, this, &SearchResultsView::search);
     connect(&model_, &AppModel::snapshotChanged, this, &SearchResultsView::search);
     connect(&model_, &AppModel::libraryChanged, this, &SearchResultsView::search);
     Color::followTone(this, [this] { viewport()->update(); });
@@ -233,25 +230,25 @@ QString SearchResultsView::noMatchText(const QString& searchText) {
 }
 
 void SearchResultsView::search() {
-    if (models_.selection.searchText().isEmpty()) return;
-    const QString text = models_.selection.searchText();
+    if (selection_.searchText().isEmpty()) return;
+    const QString text = selection_.searchText();
     auto* watcher = new QFutureWatcher<std::optional<SearchIndex::HitWindow>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, text] {
         watcher->deleteLater();
         auto found = watcher->future().result();
         // An answer overtaken by a newer search is dropped.
-        if (!found || text != models_.selection.searchText()) return;
+        if (!found || text != selection_.searchText()) return;
         rows_->show(std::move(*found), text, noMatchText(text));
         emit resultsShown();
     });
-    watcher->setFuture(models_.selection.searchResults(0, Rows::pageSize));
+    watcher->setFuture(selection_.searchResults(0, Rows::pageSize));
 }
 
 void SearchResultsView::open(const QModelIndex& index) {
     if (rows_->hits.empty() || !index.isValid()) return;
     const UUID songID = rows_->hits[static_cast<std::size_t>(index.row())].songID;
-    models_.selection.setSelection(SidebarItem::song(songID));
-    models_.selection.setSearchText({});
+    selection_.setSelection(SidebarItem::song(songID));
+    selection_.setSearchText({});
 }
 
 }  // namespace cadrillo

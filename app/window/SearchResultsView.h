@@ -16,13 +16,13 @@
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class LibrarySelection;
 
 class SearchResultsView : public QListView {
     Q_OBJECT
 
   public:
-    explicit SearchResultsView(LibraryModels& models, QWidget* parent = nullptr);
+    SearchResultsView(AppModel& model, LibrarySelection& selection, QWidget* parent = nullptr);
 
     // The hits shown: the first page of them, and more as the list scrolls near its end;
     // empty while none are, or nothing matched.
@@ -47,8 +47,7 @@ class SearchResultsView : public QListView {
 
     void open(const QModelIndex& index);
 
-    LibraryModels& models_;
-
+    LibrarySelection& selection_;
     AppModel& model_;
     Rows* rows_;
 };

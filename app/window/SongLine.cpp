@@ -5,7 +5,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/LibraryCloudFiles.h"
+#include "app/library/LibrarySelection.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -85,11 +86,11 @@ QString SongLine::stageLine(const SongMeta& meta) {
     return parts.join(QStringLiteral(" · "));
 }
 
-SongLine::SongLine(LibraryModels& models, SongNode song, std::optional<int> number,
-                   bool showsDetails, QWidget* parent)
+SongLine::SongLine(LibraryCloudFiles& cloudFiles, LibrarySelection& selection, SongNode song,
+                   std::optional<int> number, bool showsDetails, QWidget* parent)
     : QAbstractButton(parent),
-      models_(models),
-      model_(models.model),
+      cloudFiles_(cloudFiles),
+      selection_(selection),
       song_(std::move(song)),
       number_(number),
       showsDetails_(showsDetails) {
@@ -120,8 +121,8 @@ SongLine::SongLine(LibraryModels& models, SongNode song, std::optional<int> numb
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(40);
     titleRow->addWidget(title, 1);
-    titleRow->addWidget(new OfflineBadge(models_, meta.id, titleCell));
-    if (models_.cloudFiles.isArriving(PackageRef::song(meta.id))) {
+    titleRow->addWidget(new OfflineBadge(cloudFiles_, meta.id, titleCell));
+    if (cloudFiles_.isArriving(PackageRef::song(meta.id))) {
         auto* cymbal = new LoadingCymbal(14, Color::defaultAccent(), titleCell);
         cymbal->setToolTip(QStringLiteral("Still loading from Cadrillo Cloud"));
         titleRow->addWidget(cymbal);
@@ -179,7 +180,7 @@ SongLine::SongLine(LibraryModels& models, SongNode song, std::optional<int> numb
     for (QWidget* child : findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(this, &QAbstractButton::clicked, this,
-            [this] { models_.selection.setSelection(SidebarItem::song(song_.id())); });
+            [this] { selection_.setSelection(SidebarItem::song(song_.id())); });
 }
 
 QSize SongLine::sizeHint() const {

@@ -18,8 +18,8 @@
 
 namespace cadrillo {
 
-class AppModel;
-struct LibraryModels;
+class LibraryCloudFiles;
+class LibrarySelection;
 
 class ProgressBadge : public QLabel {
     Q_OBJECT
@@ -47,8 +47,8 @@ class SongLine : public QAbstractButton {
     static constexpr int keyWidth = 120;
     static constexpr int checklistWidth = 70;
 
-    SongLine(LibraryModels& models, SongNode song, std::optional<int> number, bool showsDetails,
-             QWidget* parent = nullptr);
+    SongLine(LibraryCloudFiles& cloudFiles, LibrarySelection& selection, SongNode song,
+             std::optional<int> number, bool showsDetails, QWidget* parent = nullptr);
 
     const SongNode& song() const { return song_; }
     std::optional<int> number() const { return number_; }
@@ -68,8 +68,8 @@ class SongLine : public QAbstractButton {
     void leaveEvent(QEvent* event) override;
 
   private:
-    LibraryModels& models_;
-    AppModel& model_;
+    LibraryCloudFiles& cloudFiles_;
+    LibrarySelection& selection_;
     SongNode song_;
     std::optional<int> number_;
     bool showsDetails_;

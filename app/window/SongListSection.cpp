@@ -13,9 +13,9 @@
 
 namespace cadrillo {
 
-SongListSection::SongListSection(LibraryModels& models, const QString& title,
-                                 std::vector<SongNode> songs, std::function<void()> onNew,
-                                 QWidget* parent)
+SongListSection::SongListSection(LibraryCloudFiles& cloudFiles, LibrarySelection& selection,
+                                 const QString& title, std::vector<SongNode> songs,
+                                 std::function<void()> onNew, QWidget* parent)
     : QWidget(parent) {
     auto* trailing = new QWidget(this);
     auto* trailingRow = new QHBoxLayout(trailing);
@@ -46,7 +46,8 @@ SongListSection::SongListSection(LibraryModels& models, const QString& title,
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(spacing);
     for (SongNode& song : songs) {
-        auto* row = new SongLine(models, std::move(song), std::nullopt, false, content);
+        auto* row =
+            new SongLine(cloudFiles, selection, std::move(song), std::nullopt, false, content);
         rows_.push_back(row);
         rows->addWidget(row);
     }

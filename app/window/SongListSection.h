@@ -16,8 +16,8 @@ class QLabel;
 
 namespace cadrillo {
 
-class AppModel;
-struct LibraryModels;
+class LibraryCloudFiles;
+class LibrarySelection;
 class SectionHeader;
 class SongLine;
 
@@ -27,8 +27,9 @@ class SongListSection : public QWidget {
   public:
     static constexpr int spacing = 4;
 
-    SongListSection(LibraryModels& models, const QString& title, std::vector<SongNode> songs,
-                    std::function<void()> onNew, QWidget* parent = nullptr);
+    SongListSection(LibraryCloudFiles& cloudFiles, LibrarySelection& selection,
+                    const QString& title, std::vector<SongNode> songs, std::function<void()> onNew,
+                    QWidget* parent = nullptr);
 
     SectionHeader* header() const { return header_; }
     QLabel* count() const { return count_; }

@@ -21,7 +21,7 @@ constexpr std::size_t noteCount = 100'000;
 
 struct LivePart {
     std::vector<PartNote> notes;
-    QuarterNotes length = 0;
+    QuarterNotes length{0};
     NoteSelection all;
     std::vector<bool> allFlags;
 };
@@ -53,7 +53,7 @@ const LivePart& livePart() {
                                          velocity(random));
                 }
             }
-            p.length = barStart + 4;
+            p.length = QuarterNotes(barStart + 4);
         }
         for (std::size_t i = 0; i < p.notes.size(); ++i)
             p.all.insert(p.all.end(), static_cast<std::int64_t>(i));

@@ -95,8 +95,8 @@ void BM_MultitrackBuffer(benchmark::State& state) {
     for (auto& lane : lanes) {
         for (int v = 0; v < voicesPerLane; ++v)
             lane.sampler.noteOn(static_cast<std::uint8_t>(24 + v * 2 % 96),
-                                static_cast<std::uint8_t>(70 + v % 50), 0, 480'000'000, 0.5, 0,
-                                (v % 7 - 3) * 0.2);
+                                static_cast<std::uint8_t>(70 + v % 50), SampleFrames(0),
+                                480'000'000, 0.5, 0, (v % 7 - 3) * 0.2);
         for (const auto& voice : lane.sampler.voices())
             plain.push_back(
                 {voice.left, voice.right, 0, voice.step, voice.loop->first, voice.loop->second});
@@ -113,14 +113,14 @@ void BM_MultitrackBuffer(benchmark::State& state) {
         for (auto& lane : lanes) {
             std::fill(lane.left.begin(), lane.left.end(), 0.0f);
             std::fill(lane.right.begin(), lane.right.end(), 0.0f);
-            lane.sampler.render(lane.left.data(), lane.right.data(), bufferFrames);
-            lane.strip.process(lane.left.data(), lane.right.data(), bufferFrames);
+            lane.sampler.render(lane.left.data(), lane.right.data(), SampleFrames(bufferFrames));
+            lane.strip.process(lane.left.data(), lane.right.data(), SampleFrames(bufferFrames));
             for (std::int64_t i = 0; i < bufferFrames; ++i) {
                 masterLeft[static_cast<std::size_t>(i)] += lane.left[static_cast<std::size_t>(i)];
                 masterRight[static_cast<std::size_t>(i)] += lane.right[static_cast<std::size_t>(i)];
             }
         }
-        limiter.process(masterLeft.data(), masterRight.data(), bufferFrames);
+        limiter.process(masterLeft.data(), masterRight.data(), SampleFrames(bufferFrames));
         benchmark::DoNotOptimize(masterLeft.data());
         benchmark::ClobberMemory();
         auto middle = Clock::now();

@@ -37,16 +37,16 @@ float peakLevel(std::span<const float> envelope) {
 Seconds musicStart(std::span<const float> envelope, double fps) {
     const float threshold = 0.3f * peakLevel(envelope);
     for (std::size_t i = 0; i < envelope.size(); ++i)
-        if (envelope[i] >= threshold) return static_cast<double>(i) / fps;
-    return 0.0;
+        if (envelope[i] >= threshold) return Seconds(static_cast<double>(i) / fps);
+    return Seconds(0.0);
 }
 
 Seconds musicEnd(std::span<const float> envelope, double fps) {
-    if (envelope.empty()) return 0.0;
+    if (envelope.empty()) return Seconds(0.0);
     const float threshold = 0.3f * peakLevel(envelope);
     for (std::size_t i = envelope.size(); i-- > 0;)
-        if (envelope[i] >= threshold) return static_cast<double>(i) / fps;
-    return static_cast<double>(envelope.size() - 1) / fps;
+        if (envelope[i] >= threshold) return Seconds(static_cast<double>(i) / fps);
+    return Seconds(static_cast<double>(envelope.size() - 1) / fps);
 }
 
 double hintFactor(std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
@@ -162,7 +162,7 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<std::
                             Seconds end, bool findBounds, double fps, double tightness) {
     const auto estimate = TempoDetector::estimate(envelope, fps);
     if (!estimate.bpm) return std::nullopt;
-    double tempo = *estimate.bpm;
+    double tempo = estimate.bpm->value();
 
     bool hinted = false;
     if (hintBPM && *hintBPM >= 1) {

@@ -12,7 +12,7 @@ namespace cadrillo::BeatTracker {
 struct Result {
     std::vector<Seconds> times;  // strictly increasing
     double bpm = 0;              // the mean tempo of those beats
-    Seconds musicStart = 0;      // the start the beats were trimmed to
+    Seconds musicStart{0};       // the start the beats were trimmed to
 
     friend bool operator==(const Result&, const Result&) = default;
 };

@@ -27,8 +27,8 @@ struct BenchmarkSong {
 
     struct Event {
         Part part = Part::kick;
-        Seconds start = 0;
-        Seconds end = 0;
+        Seconds start{0};
+        Seconds end{0};
         std::int64_t pitch = 0;  // MIDI note (a General MIDI drum note for drum parts)
         std::int64_t velocity = 0;
 

@@ -78,8 +78,8 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
             kick[i] = *std::max_element(low.begin() + static_cast<std::ptrdiff_t>(from),
                                         low.begin() + static_cast<std::ptrdiff_t>(to) + 1);
         }
-        chords[i] = anyWithin(evidence.chordChanges, t - 0.05, t + 0.2) ? 1 : 0;
-        bass[i] = anyWithin(evidence.bassStarts, t - 0.05, t + 0.05) ? 1 : 0;
+        chords[i] = anyWithin(evidence.chordChanges, Seconds(t - 0.05), Seconds(t + 0.2)) ? 1 : 0;
+        bass[i] = anyWithin(evidence.bassStarts, Seconds(t - 0.05), Seconds(t + 0.05)) ? 1 : 0;
     }
     const auto harmony = harmonyChanges(beats, evidence.chroma, evidence.chromaFPS);
 

@@ -21,7 +21,7 @@ struct FoundNote {
     // none when not computed.
     std::optional<std::vector<int>> bends;
     // Added to the start frame's time by the clean-up; the end does not move.
-    Seconds startOffset = 0;
+    Seconds startOffset{0};
 
     // NoteFinderWindows::time of the start frame plus the offset.
     Seconds startTime() const;

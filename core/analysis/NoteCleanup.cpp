@@ -68,7 +68,7 @@ std::vector<FoundNote> run(std::vector<FoundNote> notes, const NoteCleanupSteps&
     if (envelope && !envelope->empty()) {
         if (steps.restrikes) notes = restrikes(std::move(notes), *envelope, framesPerSecond);
         if (steps.splits) notes = splits(notes, *envelope, framesPerSecond);
-        if (steps.snap) notes = snap(std::move(notes), *envelope, framesPerSecond, 0.035);
+        if (steps.snap) notes = snap(std::move(notes), *envelope, framesPerSecond, Seconds(0.035));
     }
     sortByStart(notes);
     return notes;
@@ -113,8 +113,8 @@ std::vector<FoundNote> restrikes(std::vector<FoundNote> notes, std::span<const f
             const auto start = note.startTime();
             if (last.pitch == note.pitch && (start - last.endTime()).value() <= 0.12) {
                 float loudest = -std::numeric_limits<float>::infinity();
-                const auto from = std::max<std::int64_t>(0, indexAt(fps, start - 0.03));
-                const auto to = std::min(count - 1, indexAt(fps, start + 0.03));
+                const auto from = std::max<std::int64_t>(0, indexAt(fps, start - Seconds(0.03)));
+                const auto to = std::min(count - 1, indexAt(fps, start + Seconds(0.03)));
                 for (auto i = from; i <= to; ++i)
                     loudest = std::max(loudest, envelope[static_cast<std::size_t>(i)]);
                 if (loudest < threshold) {
@@ -136,8 +136,8 @@ std::vector<FoundNote> splits(const std::vector<FoundNote>& notes, std::span<con
     std::vector<FoundNote> out;
     for (const auto& note : notes) {
         const auto peaks =
-            attackPeaks(envelope, fps, threshold, indexAt(fps, note.startTime() + 0.06),
-                        indexAt(fps, note.endTime() - 0.05));
+            attackPeaks(envelope, fps, threshold, indexAt(fps, note.startTime() + Seconds(0.06)),
+                        indexAt(fps, note.endTime() - Seconds(0.05)));
         if (peaks.empty()) {
             out.push_back(note);
             continue;

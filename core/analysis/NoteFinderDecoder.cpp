@@ -116,7 +116,8 @@ std::vector<FoundNote> decode(std::span<const float> frameValues,
         if (end - start <= s.minNoteFrames) continue;
         for (auto t = start; t < end; ++t)
             clearAround(t, k);
-        notes.push_back({start, end, k + lowestPitch, meanOver(f, k, start, end), std::nullopt, 0});
+        notes.push_back(
+            {start, end, k + lowestPitch, meanOver(f, k, start, end), std::nullopt, Seconds(0)});
     }
 
     if (s.melodia) {
@@ -151,8 +152,8 @@ std::vector<FoundNote> decode(std::span<const float> frameValues,
             const auto [backward, cb] = follow(m - 1, -1);
             const auto start = backward + 1 + cb;
             if (end - start <= s.minNoteFrames) continue;
-            notes.push_back(
-                {start, end, k + lowestPitch, meanOver(f, k, start, end), std::nullopt, 0});
+            notes.push_back({start, end, k + lowestPitch, meanOver(f, k, start, end), std::nullopt,
+                             Seconds(0)});
         }
     }
     return notes;

@@ -37,7 +37,7 @@ NoteFinderPlacement NoteFinderPlacement::make(const Take& take, std::optional<Be
         p.timeSignature = songTimeSignature;
     } else {
         p.bpm = unrounded(*take.bpm);
-        p.downbeat = take.downbeatOffset.value_or(0) + take.latencyOffset;
+        p.downbeat = take.downbeatOffset.value_or(Seconds(0)) + take.latencyOffset;
         p.timeSignature = take.timeSignature.value_or(songTimeSignature);
     }
     return p;
@@ -90,7 +90,7 @@ NoteFinderPlacement::Result NoteFinderPlacement::place(std::vector<FoundNote> fo
     }
     auto quarters = [&](Seconds t) {
         if (beats) return (beats->beatPosition(t) - firstBeat) * perBeat;
-        return (t - downbeat.value_or(0)).value() * quartersPerSecond();
+        return (t - downbeat.value_or(Seconds(0))).value() * quartersPerSecond();
     };
 
     for (const auto& n : found) {
@@ -101,8 +101,8 @@ NoteFinderPlacement::Result NoteFinderPlacement::place(std::vector<FoundNote> fo
         if (!(start < e) || n.pitch > 127 || n.pitch < 0) continue;
         const auto velocity = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(std::round(static_cast<double>(n.amplitude) * 127)), 1, 127);
-        result.notes.emplace_back(static_cast<std::uint8_t>(n.pitch), start, e - start,
-                                  static_cast<std::uint8_t>(velocity));
+        result.notes.emplace_back(static_cast<std::uint8_t>(n.pitch), QuarterNotes(start),
+                                  QuarterNotes(e - start), static_cast<std::uint8_t>(velocity));
 
         const bool bent =
             n.bends && std::any_of(n.bends->begin(), n.bends->end(), [](int b) { return b != 0; });
@@ -113,7 +113,7 @@ NoteFinderPlacement::Result NoteFinderPlacement::place(std::vector<FoundNote> fo
                 events.back().value == 8192)
                 events.pop_back();
             auto add = [&](double at, std::int64_t value) {
-                events.push_back({ControllerKind::pitchBend(), at, value});
+                events.push_back({ControllerKind::pitchBend(), QuarterNotes(at), value});
             };
             const auto count = bends.size();
             add(start, bendValue(bends[0]));
@@ -131,7 +131,7 @@ NoteFinderPlacement::Result NoteFinderPlacement::place(std::vector<FoundNote> fo
         greatestEnd = std::max(greatestEnd, (note.start + note.length).value());
     const double bars = std::ceil(greatestEnd / quartersPerBar() - 0.000000001);
     result.bars = static_cast<std::int64_t>(std::clamp(std::isnan(bars) ? 1.0 : bars, 1.0, 999.0));
-    const QuarterNotes partEnd = quartersPerBar() * static_cast<double>(result.bars);
+    const QuarterNotes partEnd = QuarterNotes(quartersPerBar() * static_cast<double>(result.bars));
     std::erase_if(result.notes, [&](const PartNote& note) { return !(note.start < partEnd); });
     for (auto& note : result.notes)
         note.length = std::min(note.length, partEnd - note.start);

@@ -44,8 +44,8 @@ std::int64_t frameCount(std::int64_t samples) {
 }
 
 Seconds time(std::int64_t frame) {
-    return static_cast<double>(frame) * static_cast<double>(samplesPerFrame) / sampleRate -
-           static_cast<double>(frame / framesPerWindow) * blockCorrection;
+    return Seconds(static_cast<double>(frame) * static_cast<double>(samplesPerFrame) / sampleRate -
+                   static_cast<double>(frame / framesPerWindow) * blockCorrection);
 }
 
 std::int64_t frame(Seconds t) {

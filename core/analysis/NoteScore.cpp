@@ -49,7 +49,7 @@ Score score(std::span<const TimedPitch> found, std::span<const TimedPitch> truth
 
 double onsetAccuracy(std::span<const TimedPitch> found, std::span<const TimedPitch> truth,
                      Seconds tolerance) {
-    auto pairs = matches(found, truth, 0.05);
+    auto pairs = matches(found, truth, Seconds(0.05));
     if (pairs.empty()) return 0;
     std::size_t close = 0;
     for (auto [i, j] : pairs)

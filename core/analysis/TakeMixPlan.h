@@ -13,8 +13,8 @@ namespace cadrillo {
 // under it while it was recorded, each with where in its file it begins and its gain.
 struct TakeMixPlan {
     struct Source {
-        std::string file;       // a name in the song's "takes" folder
-        Seconds fileStart = 0;  // into the file when the mix begins; may be negative
+        std::string file;      // a name in the song's "takes" folder
+        Seconds fileStart{0};  // into the file when the mix begins; may be negative
         double gain = 1;
 
         friend bool operator==(const Source&, const Source&) = default;

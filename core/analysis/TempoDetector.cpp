@@ -226,9 +226,9 @@ std::optional<TempoEstimate::Drift> drift(std::span<const float> e, double fps, 
         falling = falling && step < -0.3;
     }
     if (!rising && !falling) return std::nullopt;
-    auto from = roundedTempo(tempos[0]);
-    auto to = roundedTempo(tempos[3]);
-    if (std::llabs(to - from) < 3) return std::nullopt;
+    const MeterBPM from = roundedTempo(MeterTempo(tempos[0]));
+    const MeterBPM to = roundedTempo(MeterTempo(tempos[3]));
+    if (std::llabs(to.value() - from.value()) < 3) return std::nullopt;
     return TempoEstimate::Drift{from, to};
 }
 
@@ -259,14 +259,14 @@ TempoEstimate estimate(std::span<const float> e, double fps) {
     if (!r || r->strength < minimumConfidence) return TempoEstimate::none();
     TempoEstimate out;
     double bpm = refine(e, fps, r->bpm);
-    out.bpm = bpm;
+    out.bpm = MeterTempo(bpm);
     out.confidence = r->strength;
-    out.alternatives = tempoAlternatives(bpm);
+    out.alternatives = tempoAlternatives(MeterTempo(bpm));
     out.drift = drift(e, fps, bpm);
     if (!out.drift) {
         auto local = localTempos(e, fps, bpm);
         out.varies = local && local->spread >= 0.05;
-        if (out.varies) out.bpm = local->mean;
+        if (out.varies) out.bpm = MeterTempo(local->mean);
     }
     return out;
 }

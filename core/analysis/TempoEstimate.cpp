@@ -8,29 +8,30 @@
 
 namespace cadrillo {
 
-std::int64_t roundedTempo(double bpm) {
-    if (std::isnan(bpm)) return 0;
-    return static_cast<std::int64_t>(std::clamp(std::round(bpm), -1e6, 1e6));
+MeterBPM roundedTempo(MeterTempo bpm) {
+    if (std::isnan(bpm.value())) return MeterBPM(0);
+    return MeterBPM(static_cast<std::int64_t>(std::clamp(std::round(bpm.value()), -1e6, 1e6)));
 }
 
-std::vector<std::int64_t> tempoAlternatives(double bpm) {
-    std::vector<std::int64_t> out;
-    for (double value : {bpm / 2, bpm * 2})
-        if (value >= 40 && value <= 240) out.push_back(roundedTempo(value));
+std::vector<MeterBPM> tempoAlternatives(MeterTempo bpm) {
+    std::vector<MeterBPM> out;
+    for (double value : {bpm.value() / 2, bpm.value() * 2})
+        if (value >= 40 && value <= 240) out.push_back(roundedTempo(MeterTempo(value)));
     return out;
 }
 
-std::optional<std::int64_t> TempoEstimate::roundedBPM() const {
+std::optional<MeterBPM> TempoEstimate::roundedBPM() const {
     if (!bpm) return std::nullopt;
     return roundedTempo(*bpm);
 }
 
 std::string TempoEstimate::summary() const {
     if (!bpm) return "No steady tempo";
-    const std::string head = "≈ " + std::to_string(*roundedBPM()) + " BPM (";
+    const std::string head = "≈ " + std::to_string(roundedBPM()->value()) + " BPM (";
     if (drift)
         return head + (drift->from < drift->to ? "speeds up" : "slows down") + " from " +
-               std::to_string(drift->from) + " to " + std::to_string(drift->to) + ")";
+               std::to_string(drift->from.value()) + " to " + std::to_string(drift->to.value()) +
+               ")";
     if (varies) return head + "varies)";
     return head + (isSteady() ? "steady" : "loose") + ")";
 }
@@ -56,26 +57,26 @@ double foldFactor(double bpm, double hint, std::span<const double> factors) {
 
 }  // namespace
 
-TempoEstimate TempoEstimate::alignedToHint(std::optional<std::int64_t> hint) const {
+TempoEstimate TempoEstimate::alignedToHint(std::optional<MeterBPM> hint) const {
     return alignedToHint(hint, TimeSignature::fourFour);
 }
 
-TempoEstimate TempoEstimate::alignedToHint(std::optional<std::int64_t> hint,
+TempoEstimate TempoEstimate::alignedToHint(std::optional<MeterBPM> hint,
                                            TimeSignature meter) const {
-    if (!bpm || !hint || *hint < 1) return *this;
+    if (!bpm || !hint || *hint < MeterBPM(1)) return *this;
     static constexpr double duple[] = {0.5, 1.0, 2.0};
     static constexpr double triple[] = {1.0 / 3, 0.5, 1.0, 2.0, 3.0};
     const bool threes = meter.beats > 0 && meter.beats % 3 == 0;
     const double best =
-        foldFactor(*bpm, static_cast<double>(*hint),
+        foldFactor(bpm->value(), unrounded(*hint).value(),
                    threes ? std::span<const double>(triple) : std::span<const double>(duple));
     if (best == 1) return *this;
     TempoEstimate out = *this;
-    out.bpm = *bpm * best;
+    out.bpm = MeterTempo(bpm->value() * best);
     out.alternatives = tempoAlternatives(*out.bpm);
     if (out.drift) {
-        out.drift->from = roundedTempo(static_cast<double>(drift->from) * best);
-        out.drift->to = roundedTempo(static_cast<double>(drift->to) * best);
+        out.drift->from = roundedTempo(MeterTempo(unrounded(drift->from).value() * best));
+        out.drift->to = roundedTempo(MeterTempo(unrounded(drift->to).value() * best));
     }
     return out;
 }
@@ -83,12 +84,14 @@ TempoEstimate TempoEstimate::alignedToHint(std::optional<std::int64_t> hint,
 TempoEstimate TempoEstimate::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     TempoEstimate t;
-    t.bpm = r.requireIfPresent<double>("bpm");
+    if (const auto bpm = r.requireIfPresent<double>("bpm")) t.bpm = MeterTempo(*bpm);
     t.confidence = r.require<double>("confidence");
-    t.alternatives = r.require<std::vector<std::int64_t>>("alternatives");
+    for (const std::int64_t alternative : r.require<std::vector<std::int64_t>>("alternatives"))
+        t.alternatives.emplace_back(alternative);
     if (auto drift = r.value("drift")) {
         RecordReader d(*drift);
-        t.drift = Drift{d.require<std::int64_t>("from"), d.require<std::int64_t>("to")};
+        t.drift = Drift{MeterBPM(d.require<std::int64_t>("from")),
+                        MeterBPM(d.require<std::int64_t>("to"))};
     }
     t.varies = r.require<bool>("varies");
     return t;
@@ -96,13 +99,16 @@ TempoEstimate TempoEstimate::fromJSON(const JSONValue& value) {
 
 JSONValue TempoEstimate::toJSON() const {
     RecordWriter w;
-    w.set("bpm", bpm);
+    w.set("bpm", bpm ? std::optional(bpm->value()) : std::nullopt);
     w.set("confidence", confidence);
-    w.set("alternatives", alternatives);
+    std::vector<std::int64_t> figures;
+    for (const MeterBPM alternative : alternatives)
+        figures.push_back(alternative.value());
+    w.set("alternatives", figures);
     if (drift) {
         RecordWriter d;
-        d.set("from", drift->from);
-        d.set("to", drift->to);
+        d.set("from", drift->from.value());
+        d.set("to", drift->to.value());
         w.set("drift", std::move(d).finish());
     }
     w.set("varies", varies);

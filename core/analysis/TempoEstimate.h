@@ -6,41 +6,44 @@
 #include <vector>
 
 #include "core/model/JSONValue.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 
 namespace cadrillo {
 
-// The tempo of a take as the tempo detector found it.
+// The tempo of a take as the tempo detector found it. The pulse it finds is counted as
+// the beat of the take's meter, as a take's tempo is; alignedToHint folds it onto the
+// count of a song's own tempo.
 struct TempoEstimate {
     // A tempo that moves steadily from one value to another over the take.
     struct Drift {
-        std::int64_t from = 0;  // rounded BPM at the start
-        std::int64_t to = 0;    // rounded BPM at the end
+        MeterBPM from{0};  // rounded at the start
+        MeterBPM to{0};    // rounded at the end
 
         friend bool operator==(const Drift&, const Drift&) = default;
     };
 
     static constexpr double steadyConfidence = 0.1;
 
-    std::optional<double> bpm;  // none when no steady tempo was found
-    double confidence = 0;      // 0...1
+    std::optional<MeterTempo> bpm;  // none when no steady tempo was found
+    double confidence = 0;          // 0...1
     // The half and the double of bpm, rounded, those within 40...240, half first.
-    std::vector<std::int64_t> alternatives;
+    std::vector<MeterBPM> alternatives;
     std::optional<Drift> drift;
     bool varies = false;  // local tempos spread by 5 % or more
 
     static TempoEstimate none() { return {}; }
 
-    std::optional<std::int64_t> roundedBPM() const;
+    std::optional<MeterBPM> roundedBPM() const;
     bool isSteady() const { return confidence >= steadyConfidence; }
     // "≈ 120 BPM (steady)", "No steady tempo", …
     std::string summary() const;
     // Folds the tempo by a half or a double onto a hint within about 6 %.
-    TempoEstimate alignedToHint(std::optional<std::int64_t> hint) const;
+    TempoEstimate alignedToHint(std::optional<MeterBPM> hint) const;
     // The same in the song's meter: a meter of three, six, nine or twelve beats also folds
     // by a third or a triple, so a 6/8 take found at its dotted quarters meets a song
     // counted in eighths.
-    TempoEstimate alignedToHint(std::optional<std::int64_t> hint, TimeSignature meter) const;
+    TempoEstimate alignedToHint(std::optional<MeterBPM> hint, TimeSignature meter) const;
 
     // Strict: "confidence", "alternatives" and "varies" are required, "bpm" and "drift"
     // may be missing; anything mistyped fails the whole estimate (DecodingError).
@@ -51,9 +54,9 @@ struct TempoEstimate {
 };
 
 // The alternatives of a tempo: its half and its double, rounded, those within 40...240.
-std::vector<std::int64_t> tempoAlternatives(double bpm);
+std::vector<MeterBPM> tempoAlternatives(MeterTempo bpm);
 
-// A rounded tempo figure: halves away from zero, NaN as 0, kept within ±1,000,000.
-std::int64_t roundedTempo(double bpm);
+// A rounded tempo: halves away from zero, NaN as 0, kept within ±1,000,000.
+MeterBPM roundedTempo(MeterTempo bpm);
 
 }  // namespace cadrillo

@@ -9,8 +9,8 @@ namespace cadrillo {
 
 // A note reduced to what scoring compares: its span and pitch.
 struct TimedPitch {
-    Seconds start = 0;
-    Seconds end = 0;
+    Seconds start{0};
+    Seconds end{0};
     std::int64_t pitch = 0;
 
     // "start", "end" and "pitch" are all required (DecodingError).

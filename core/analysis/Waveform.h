@@ -11,7 +11,7 @@ namespace cadrillo {
 // to 1), and the audio's length.
 struct Waveform {
     std::vector<float> peaks;  // each in 0...1
-    Seconds duration = 0;
+    Seconds duration{0};
 
     // Strict: "peaks" (numbers) and "duration" (a number) are both required
     // (DecodingError otherwise).

@@ -20,7 +20,7 @@ void WaveformBuilder::add(std::span<const float> samples) {
             std::min(last, std::trunc(static_cast<double>(frame_.value()) / framesPerBucket_));
         float& peak = peaks_[static_cast<std::size_t>(bucket)];
         peak = std::max(peak, std::min(std::fabs(x), 1.0f));
-        frame_ += 1;
+        frame_ += SampleFrames(1);
     }
 }
 

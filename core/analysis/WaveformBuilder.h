@@ -31,7 +31,7 @@ class WaveformBuilder {
   private:
     double framesPerBucket_;
     SampleFrames totalFrames_;
-    SampleFrames frame_ = 0;
+    SampleFrames frame_{0};
     std::vector<float> peaks_;
 };
 

@@ -54,8 +54,8 @@ std::vector<PartNote> DrumMachine::notes(TimeSignature songMeter) const {
             const double barStart = quartersPerBar(meter) * static_cast<double>(cursor);
             for (const auto& hit :
                  Drummer::hits(*p.drummer, p.bars, meter.beats, meter.unit, item.context))
-                out.emplace_back(midiNote(hit.voice), barStart + hit.position.value(), 0.125,
-                                 hit.velocity);
+                out.emplace_back(midiNote(hit.voice), QuarterNotes(barStart + hit.position.value()),
+                                 QuarterNotes(0.125), hit.velocity);
         } else {
             const std::int64_t total = p.bars * perBar;
             const double firstStep = static_cast<double>(perBar) * static_cast<double>(cursor);
@@ -68,7 +68,8 @@ std::vector<PartNote> DrumMachine::notes(TimeSignature songMeter) const {
                     const double start = delay + stepLength * (firstStep + static_cast<double>(j));
                     const int velocity = row[j] == DrumStep::accent ? DrumSteps::accentVelocity
                                                                     : DrumSteps::onVelocity;
-                    out.emplace_back(midiNote(voice), start, stepLength * 0.5,
+                    out.emplace_back(midiNote(voice), QuarterNotes(start),
+                                     QuarterNotes(stepLength * 0.5),
                                      static_cast<std::uint8_t>(velocity));
                 }
             }

@@ -75,11 +75,11 @@ struct Slot {
     // The kit piece whose pattern or rule made the slot; none for fills and ghost notes.
     std::optional<DrummerPiece> piece;
     // A fixed timing shift, added when rendering.
-    QuarterNotes offset = 0;
+    QuarterNotes offset{0};
     // An explicit velocity before loudness and dynamics; none lets the role decide.
     std::optional<double> velocity;
     // The timing of a recorded groove hit, scaled by humanize when rendering.
-    QuarterNotes recorded = 0;
+    QuarterNotes recorded{0};
 
     // The key under which the clean-ups compare positions: bar x 10000 + step.
     constexpr std::int64_t positionKey() const { return bar * 10000 + step; }

@@ -68,13 +68,15 @@ std::vector<Slot> grooveFeel(std::vector<Slot> slots, const DrummerSettings& s,
     };
     const double limit = timingLimit(s.style);
     for (auto& slot : slots) {
-        if (slot.velocity || slot.offset != 0 || !isPlayed(slot.role.kind())) continue;
+        if (slot.velocity || slot.offset != QuarterNotes(0) || !isPlayed(slot.role.kind()))
+            continue;
         if (!isHandSound(slot.voice) && slot.voice != V::kick && slot.voice != V::snare) continue;
         for (const auto& [step, hit] : hitsOf(slot.bar)) {
             if (step != slot.step || hit.velocity < 50 || !sameSound(slot.voice, hit.voice))
                 continue;
             slot.velocity = static_cast<double>(hit.velocity);
-            slot.recorded = std::clamp(hit.offset / static_cast<double>(perBeat), -limit, limit);
+            slot.recorded =
+                QuarterNotes(std::clamp(hit.offset / static_cast<double>(perBeat), -limit, limit));
             break;
         }
     }

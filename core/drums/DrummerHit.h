@@ -13,7 +13,7 @@ namespace cadrillo {
 struct DrummerHit {
     DrumVoice voice = DrumVoice::kick;
     // From the start of the region, never below 0.
-    QuarterNotes position = 0;
+    QuarterNotes position{0};
     // 1...127.
     std::uint8_t velocity = 1;
 

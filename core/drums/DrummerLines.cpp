@@ -116,7 +116,7 @@ bool applyPlacedFills(DrummerSettings& s, std::string_view value) {
         auto start = text::parseDecimalNumber(trimWhite(ends[0]));
         auto end = text::parseDecimalNumber(trimWhite(ends[1]));
         if (!start || !end) return false;
-        spans.push_back({*start, *end});
+        spans.push_back({QuarterNotes(*start), QuarterNotes(*end)});
     }
     s.placedFills = std::move(spans);
     return true;

@@ -35,13 +35,13 @@ bool keepsTime(V voice) {
 }  // namespace
 
 QuarterNotes swingDelay(const DrummerSettings& s, std::int64_t perBeat, QuarterNotes position) {
-    if (s.swing < 1 || perBeat != 4) return 0;
+    if (s.swing < 1 || perBeat != 4) return QuarterNotes(0);
     const double unit = s.swingSixteenths ? 0.25 : 0.5;
     const double q = position.value() / unit;
     const double n = std::round(q);
     if (std::abs(q - n) < 0.001 && std::fmod(n, 2) != 0)
-        return static_cast<double>(s.swing) / 100 * 2 / 3 * unit;
-    return 0;
+        return QuarterNotes(static_cast<double>(s.swing) / 100 * 2 / 3 * unit);
+    return QuarterNotes(0);
 }
 
 std::vector<DrummerHit> render(std::span<const Slot> slots, const DrummerSettings& s,
@@ -93,7 +93,7 @@ std::vector<DrummerHit> render(std::span<const Slot> slots, const DrummerSetting
         const auto velocity = static_cast<std::uint8_t>(x <= 1 ? 1 : (x > 127 ? 127 : x));
 
         const double p = static_cast<double>(slot.step) * stepLength;
-        const double w = swingDelay(s, perBeat, p).value();
+        const double w = swingDelay(s, perBeat, QuarterNotes(p)).value();
         const double t = given
                              ? std::min(2 * h, 1.0) * slot.recorded.value()
                              : h * (2 * unitRandom(s.seed, {5, d, slot.bar, slot.step}) - 1) * 0.02;
@@ -104,7 +104,7 @@ std::vector<DrummerHit> render(std::span<const Slot> slots, const DrummerSetting
             local = local <= 0 ? 0 : std::min(local, lastPos);
         double position = static_cast<double>(slot.bar) * Q + local;
         if (position <= 0) position = 0;
-        hits.push_back({slot.voice, position, velocity});
+        hits.push_back({slot.voice, QuarterNotes(position), velocity});
     }
     std::sort(hits.begin(), hits.end(), [](const DrummerHit& a, const DrummerHit& b) {
         if (a.position != b.position) return a.position < b.position;

@@ -6,8 +6,8 @@ namespace cadrillo {
 
 // A fill placed by hand, in quarter notes from the start of the region.
 struct FillSpan {
-    QuarterNotes start = 0;
-    QuarterNotes end = 0;
+    QuarterNotes start{0};
+    QuarterNotes end{0};
 
     friend bool operator==(const FillSpan&, const FillSpan&) = default;
 };

@@ -146,11 +146,11 @@ FillWrite tomFillWrite(const DrummerSettings& s, std::int64_t perBeat, std::int6
                       : run[std::min<std::int64_t>(3, (l * 4) / std::max<std::int64_t>(m, 1))];
         Slot hit =
             Slot::make(voice, b, p.step, Slot::Role::fill(80 + static_cast<double>(l) * 35 / d));
-        hit.offset = p.offset;
+        hit.offset = QuarterNotes(p.offset);
         write.hits.push_back(hit);
         if (c >= 67 && p.offset == 0 && p.step % beat == 0) {
             Slot flam = Slot::make(V::snare, b, p.step, Slot::Role::fill(45));
-            flam.offset = -0.05;
+            flam.offset = QuarterNotes(-0.05);
             write.hits.push_back(flam);
         }
     }
@@ -222,7 +222,7 @@ FillWrite grooveFillWrite(const DrummerSettings& s, std::int64_t perBeat, std::i
         Slot slot =
             Slot::make(voice, b, hit.step - o, Slot::Role::fill(static_cast<double>(hit.velocity)));
         slot.velocity = static_cast<double>(hit.velocity);
-        slot.recorded = hit.offset * (1.0 / static_cast<double>(perBeat));
+        slot.recorded = QuarterNotes(hit.offset * (1.0 / static_cast<double>(perBeat)));
         write.hits.push_back(slot);
     }
     return write;

@@ -98,7 +98,7 @@ std::optional<GroovePhrase> GroovePhrase::parse(std::string_view record) {
     phrase.lead = header[4] == "c"   ? HandLead::cymbals
                   : header[4] == "t" ? HandLead::toms
                                      : HandLead::hiHat;
-    if (header.size() == 8) phrase.bpm = integerField(h.subspan(5, 3), 10).value_or(0);
+    if (header.size() == 8) phrase.bpm = MeterBPM(integerField(h.subspan(5, 3), 10).value_or(0));
 
     std::string_view rest = body;
     while (true) {

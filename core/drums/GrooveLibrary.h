@@ -10,6 +10,7 @@
 #include "core/drums/DrumVoice.h"
 #include "core/drums/DrummerOptions.h"
 #include "core/drums/DrummerStyle.h"
+#include "core/model/Tempo.h"
 
 namespace cadrillo {
 
@@ -31,8 +32,9 @@ struct GroovePhrase {
     std::int64_t complexity = 0;
     std::int64_t intensity = 0;
     HandLead lead = HandLead::hiHat;
-    // 0 when the record gives none.
-    std::int64_t bpm = 0;
+    // Counted in the groove's own beats, which the Drummer matches against the song's
+    // meter beats; 0 when the record gives none.
+    MeterBPM bpm{0};
     // The hits of each bar in text order.
     std::vector<std::vector<GrooveHit>> bars;
 

@@ -98,7 +98,7 @@ std::vector<Slot> grooveHits(const DrummerSettings& s, std::int64_t perBeat, std
         }
         Slot slot = Slot::make(voice, r, step, role, piece);
         slot.velocity = velocity;
-        slot.recorded = hit.offset * (1.0 / static_cast<double>(perBeat));
+        slot.recorded = QuarterNotes(hit.offset * (1.0 / static_cast<double>(perBeat)));
         out.push_back(slot);
     };
 

@@ -21,9 +21,9 @@ std::vector<const GroovePhrase*> best(std::span<const GroovePhrase* const> phras
     return out;
 }
 
-double tempoTerm(const GroovePhrase& phrase, std::optional<double> tempo) {
-    if (!tempo || phrase.bpm < 1) return 0;
-    return 20 * std::abs(std::log2(static_cast<double>(phrase.bpm) / *tempo));
+double tempoTerm(const GroovePhrase& phrase, std::optional<MeterTempo> tempo) {
+    if (!tempo || phrase.bpm < MeterBPM(1)) return 0;
+    return 20 * std::abs(std::log2(unrounded(phrase.bpm).value() / tempo->value()));
 }
 
 double loudnessTerm(const GroovePhrase& phrase, double loudness) {
@@ -48,8 +48,8 @@ GroovePicker::GroovePicker(const DrummerSettings& settings, const Grid& g) : s(s
             P.push_back(&phrase);
     }
 
-    std::optional<double> tempo;
-    if (s.tempo) tempo = static_cast<double>(std::clamp<std::int64_t>(s.tempo->value(), 30, 300));
+    std::optional<MeterTempo> tempo;
+    if (s.tempo) tempo = unrounded(std::clamp(*s.tempo, MeterBPM(30), MeterBPM(300)));
     const auto loudness = static_cast<double>(s.loudness);
     const auto kickSnareBusy = s.busyness(DrummerPiece::kickSnare);
     ranked = rank(P, tempo, kickSnareBusy.value_or(s.complexity), loudness);
@@ -87,7 +87,7 @@ GroovePicker::GroovePicker(const DrummerSettings& settings, const Grid& g) : s(s
 }
 
 std::vector<const GroovePhrase*> GroovePicker::rank(std::span<const GroovePhrase* const> phrases,
-                                                    std::optional<double> tempo,
+                                                    std::optional<MeterTempo> tempo,
                                                     std::int64_t target, double loudness) {
     std::vector<double> scores;
     for (const auto* p : phrases) {
@@ -99,7 +99,7 @@ std::vector<const GroovePhrase*> GroovePicker::rank(std::span<const GroovePhrase
 
 std::vector<const GroovePhrase*> GroovePicker::rankByHand(
     std::span<const GroovePhrase* const> phrases, std::span<const std::int64_t> percentiles,
-    std::int64_t handBusy, std::optional<double> tempo, double loudness) {
+    std::int64_t handBusy, std::optional<MeterTempo> tempo, double loudness) {
     std::vector<double> scores;
     for (std::size_t i = 0; i < phrases.size(); ++i) {
         const auto percentile = i < percentiles.size() ? percentiles[i] : 0;

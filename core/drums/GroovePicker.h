@@ -35,13 +35,13 @@ struct GroovePicker {
 
     // The phrases closest to the target complexity, the loudness and the tempo, at most 8.
     static std::vector<const GroovePhrase*> rank(std::span<const GroovePhrase* const> phrases,
-                                                 std::optional<double> tempo, std::int64_t target,
-                                                 double loudness);
+                                                 std::optional<MeterTempo> tempo,
+                                                 std::int64_t target, double loudness);
     // As rank(), against each phrase's place among the phrases by time-keeping hits.
     static std::vector<const GroovePhrase*> rankByHand(std::span<const GroovePhrase* const> phrases,
                                                        std::span<const std::int64_t> percentiles,
                                                        std::int64_t handBusy,
-                                                       std::optional<double> tempo,
+                                                       std::optional<MeterTempo> tempo,
                                                        double loudness);
 
     // The phrase a group plays: a chosen index, or one of the first three by seeded draws

@@ -118,7 +118,7 @@ ManualPattern ManualPattern::fromDrummer(const DrummerSettings& settings, std::i
     out.snare.assign(static_cast<std::size_t>(n), false);
     for (const auto& slot : slots) {
         const auto kind = slot.role.kind();
-        if (slot.piece != DrummerPiece::kickSnare || slot.offset != 0 ||
+        if (slot.piece != DrummerPiece::kickSnare || slot.offset != QuarterNotes(0) ||
             (kind != Slot::Role::Kind::main && kind != Slot::Role::Kind::accent))
             continue;
         const auto at = sixteenth(slot, grid.perBeat);
@@ -143,8 +143,8 @@ std::vector<bool> ManualPattern::drummerRow(ManualPiece piece, std::int64_t bars
     std::vector<bool> row(static_cast<std::size_t>(n * s), false);
     const auto own = voices(piece);
     for (const auto& slot : slots) {
-        if (std::find(own.begin(), own.end(), slot.voice) == own.end() || slot.offset != 0 ||
-            slot.role.kind() == Slot::Role::Kind::ghost)
+        if (std::find(own.begin(), own.end(), slot.voice) == own.end() ||
+            slot.offset != QuarterNotes(0) || slot.role.kind() == Slot::Role::Kind::ghost)
             continue;
         const auto index = slot.bar * s + sixteenth(slot, grid.perBeat);
         if (index >= 0 && index < n * s) row[static_cast<std::size_t>(index)] = true;

@@ -32,7 +32,7 @@ std::vector<OnsetPeak> OnsetPeak::pick(std::span<const float> e, double rate, Se
         peaks.push_back({i, v});
     }
     for (const auto& p : peaks)
-        out.push_back({static_cast<double>(p.index) / rate, p.value});
+        out.push_back({Seconds(static_cast<double>(p.index) / rate), p.value});
     return out;
 }
 

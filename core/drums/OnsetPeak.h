@@ -10,7 +10,7 @@ namespace cadrillo {
 // One peak of an onset envelope.
 struct OnsetPeak {
     // From the start of the audio.
-    Seconds seconds = 0;
+    Seconds seconds{0};
     // The envelope's value at the peak.
     float strength = 0;
 

@@ -11,7 +11,7 @@ namespace cadrillo {
 
 namespace {
 
-constexpr QuarterNotes stepWithoutGrid = 0.25;
+constexpr QuarterNotes stepWithoutGrid{0.25};
 
 }  // namespace
 
@@ -19,12 +19,12 @@ BrushPattern::BrushPattern(std::vector<Hit> hits, QuarterNotes span)
     : hits(std::move(hits)), span(std::max(editing::finiteOrZero(span), editing::oneTick)) {}
 
 BrushPattern BrushPattern::single(QuarterNotes length, std::uint8_t velocity) {
-    return BrushPattern({Hit{0, length, velocity}}, length);
+    return BrushPattern({Hit{QuarterNotes(0), length, velocity}}, length);
 }
 
 BrushPattern BrushPattern::fromNotes(const std::vector<PartNote>& notes, QuarterNotes gridStep) {
     const QuarterNotes grid = editing::finiteOrZero(gridStep);
-    QuarterNotes first = 0;
+    QuarterNotes first{0};
     QuarterNotes last = grid;
     if (!notes.empty()) {
         first = notes.front().start;
@@ -44,7 +44,7 @@ BrushPattern BrushPattern::fromNotes(const std::vector<PartNote>& notes, Quarter
     for (auto i : order)
         hits.push_back(Hit{notes[i].start - first, notes[i].length, notes[i].velocity});
 
-    const QuarterNotes step = grid > 0 ? grid : stepWithoutGrid;
+    const QuarterNotes step = grid > QuarterNotes(0) ? grid : stepWithoutGrid;
     const double count = std::ceil((last - first) / step - editing::tolerance);
     return BrushPattern(std::move(hits), step * std::max(1.0, count));
 }

@@ -12,15 +12,15 @@ namespace cadrillo {
 
 struct BrushPattern {
     struct Hit {
-        QuarterNotes offset = 0;  // from the pattern's beginning
-        QuarterNotes length = 0.25;
+        QuarterNotes offset{0};  // from the pattern's beginning
+        QuarterNotes length{0.25};
         std::uint8_t velocity = 100;
 
         friend bool operator==(const Hit&, const Hit&) = default;
     };
 
     std::vector<Hit> hits;  // ordered by offset
-    QuarterNotes span = 1.0 / noteTicksPerQuarter;
+    QuarterNotes span = QuarterNotes(1.0 / noteTicksPerQuarter);
 
     BrushPattern() = default;
     // The span is raised to one tick.

@@ -11,7 +11,7 @@ namespace cadrillo::ControllerEditing {
 
 namespace {
 
-constexpr QuarterNotes defaultRampStep = 1.0 / 16;
+constexpr QuarterNotes defaultRampStep = QuarterNotes(1.0 / 16);
 constexpr ControllerKind sustain = ControllerKind::cc(64);
 // 64 and above hold the pedal down.
 constexpr std::int64_t pedalDown = 64;
@@ -29,19 +29,19 @@ std::vector<ControllerEvent> drawRamp(const std::vector<ControllerEvent>& events
     const QuarterNotes lo = forward ? from : to, hi = forward ? to : from;
     const double vLo = static_cast<double>(forward ? startValue : endValue);
     const double vHi = static_cast<double>(forward ? endValue : startValue);
-    if (!(step > 0) || !editing::isFinite(step)) step = defaultRampStep;
+    if (!(step > QuarterNotes(0)) || !editing::isFinite(step)) step = defaultRampStep;
 
     std::vector<ControllerEvent> out;
     for (const auto& e : events) {
-        const bool inRamp = e.kind == kind && e.position >= lo - editing::tolerance &&
-                            e.position <= hi + editing::tolerance;
+        const bool inRamp = e.kind == kind && e.position >= lo - QuarterNotes(editing::tolerance) &&
+                            e.position <= hi + QuarterNotes(editing::tolerance);
         if (!inRamp) out.push_back(e);
     }
     const auto highest = kind.valueRange().highest;
     // Counted rather than summed, so that no step drifts off its place.
     for (double i = 0;; ++i) {
         const QuarterNotes p = lo + i * step;
-        if (!(p <= hi + editing::tolerance)) break;
+        if (!(p <= hi + QuarterNotes(editing::tolerance))) break;
         const double f = hi == lo ? 1.0 : (p - lo) / (hi - lo);
         const double v = std::round(f * (vHi - vLo) + vLo);
         out.push_back({kind, p, editing::clampedWhole(v, 0, highest, 0)});
@@ -61,7 +61,8 @@ std::optional<std::int64_t> valueAt(const std::vector<ControllerEvent>& events, 
                                     QuarterNotes position) {
     std::optional<std::int64_t> value;
     for (const auto& e : events)
-        if (e.kind == kind && e.position <= position + editing::tolerance) value = e.value;
+        if (e.kind == kind && e.position <= position + QuarterNotes(editing::tolerance))
+            value = e.value;
     return value;
 }
 
@@ -85,7 +86,7 @@ SustainedNotes sustainToLength(const std::vector<PartNote>& notes,
     bool down = false;
     for (const auto& e : pedal) {
         if (!down && e.value >= pedalDown) {
-            spans.push_back({e.position, std::numeric_limits<double>::infinity()});
+            spans.push_back({e.position, QuarterNotes(std::numeric_limits<double>::infinity())});
             down = true;
         } else if (down && e.value < pedalDown) {
             spans.back().end = e.position;

@@ -15,8 +15,8 @@ namespace cadrillo::editing {
 
 // Positions closer than this are the same position.
 inline constexpr double tolerance = 1e-9;
-inline constexpr QuarterNotes oneTick = 1.0 / noteTicksPerQuarter;
-inline constexpr QuarterNotes halfTick = 0.5 / noteTicksPerQuarter;
+inline constexpr QuarterNotes oneTick = QuarterNotes(1.0 / noteTicksPerQuarter);
+inline constexpr QuarterNotes halfTick = QuarterNotes(0.5 / noteTicksPerQuarter);
 
 [[nodiscard]] inline bool isFinite(QuarterNotes q) {
     return std::isfinite(q.value());
@@ -34,7 +34,7 @@ inline constexpr QuarterNotes halfTick = 0.5 / noteTicksPerQuarter;
 // The grid line nearest to t (halves away from zero) when the step is above 0; t itself
 // without a grid, or when the step is too fine for t to be counted in it.
 [[nodiscard]] inline QuarterNotes roundToGrid(QuarterNotes t, QuarterNotes step) {
-    if (!(step > 0)) return t;
+    if (!(step > QuarterNotes(0))) return t;
     const QuarterNotes snapped = step * std::round(t / step);
     return isFinite(snapped) ? snapped : t;
 }
@@ -42,7 +42,7 @@ inline constexpr QuarterNotes halfTick = 0.5 / noteTicksPerQuarter;
 // The grid line at or below t, a position within the tolerance below a line counting as on
 // it; t itself without a grid.
 [[nodiscard]] inline QuarterNotes floorToGrid(QuarterNotes t, QuarterNotes step) {
-    if (!(step > 0)) return t;
+    if (!(step > QuarterNotes(0))) return t;
     const QuarterNotes snapped = step * std::floor(t / step + tolerance);
     return isFinite(snapped) ? snapped : t;
 }

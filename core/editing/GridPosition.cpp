@@ -21,7 +21,7 @@ std::optional<std::int64_t> ticksOf(QuarterNotes q) {
 // At least 1; a beat too long to count in ticks counts as the longest.
 std::int64_t beatTicks(QuarterNotes quartersPerBeat) {
     const auto b = ticksOf(quartersPerBeat);
-    if (!b) return quartersPerBeat > 0 ? std::numeric_limits<std::int64_t>::max() : 1;
+    if (!b) return quartersPerBeat > QuarterNotes(0) ? std::numeric_limits<std::int64_t>::max() : 1;
     return std::max<std::int64_t>(*b, 1);
 }
 
@@ -38,11 +38,11 @@ GridPosition::GridPosition(const TimeSignature& signature, QuarterNotes division
 
 NoteTicks GridPosition::divisionTicks() const {
     const std::int64_t beat = beatTicks(quartersPerBeat);
-    if (beat <= 1) return 1;
+    if (beat <= 1) return NoteTicks(1);
     const auto d = ticksOf(editing::finiteOrZero(division));
     // A division too long to count in ticks is longer than any beat.
-    const std::int64_t ticks = d ? *d : (division > 0 ? beat : 1);
-    return std::clamp<std::int64_t>(ticks, 1, beat);
+    const std::int64_t ticks = d ? *d : (division > QuarterNotes(0) ? beat : 1);
+    return NoteTicks(std::clamp<std::int64_t>(ticks, 1, beat));
 }
 
 GridPosition::Components GridPosition::components(QuarterNotes position) const {
@@ -90,7 +90,7 @@ QuarterNotes snapPosition(QuarterNotes position, QuarterNotes origin, QuarterNot
                           QuarterNotes fineStep) {
     if (!hasTickCount(position)) return position;
     const QuarterNotes grid = editing::finiteOrZero(gridStep);
-    if (grid > 0) return editing::floorToGrid(position, grid);
+    if (grid > QuarterNotes(0)) return editing::floorToGrid(position, grid);
     origin = editing::finiteOrZero(origin);
     const QuarterNotes step = std::max(editing::finiteOrZero(fineStep), minimumLength);
     const QuarterNotes snapped = origin + editing::floorToGrid(position - origin, step);

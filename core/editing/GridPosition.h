@@ -23,9 +23,9 @@ struct GridPosition {
         friend bool operator==(const Components&, const Components&) = default;
     };
 
-    std::int64_t beatsPerBar = 4;      // at least 1
-    QuarterNotes quartersPerBeat = 1;  // 4 / the signature's unit
-    QuarterNotes division = 0.25;      // the grid step inside a beat
+    std::int64_t beatsPerBar = 4;     // at least 1
+    QuarterNotes quartersPerBeat{1};  // 4 / the signature's unit
+    QuarterNotes division{0.25};      // the grid step inside a beat
 
     GridPosition() = default;
     // Beats below 1 count as 1; a unit below 1, which no valid meter has, as a quarter.

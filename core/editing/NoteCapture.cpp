@@ -13,7 +13,7 @@ namespace cadrillo {
 namespace {
 
 // Notes starting up to a sixteenth early were meant for the downbeat.
-constexpr QuarterNotes earliestKept = -0.25;
+constexpr QuarterNotes earliestKept{-0.25};
 constexpr ControllerKind sustain = ControllerKind::cc(64);
 
 }  // namespace
@@ -22,7 +22,7 @@ QuarterNotes NoteCapture::position(HostTime time) const {
     const double elapsed =
         (static_cast<double>(time.value()) - static_cast<double>(downbeatHostTime.value())) /
         hostTicksPerSecond;
-    return quartersPerSecond * (elapsed - latency);
+    return QuarterNotes(quartersPerSecond * (elapsed - latency));
 }
 
 void NoteCapture::noteOn(std::uint8_t pitch, std::uint8_t velocity, HostTime time) {
@@ -56,7 +56,7 @@ std::vector<PartNote> NoteCapture::notes(HostTime time) const {
         if (note.start < earliestKept) continue;
         if (note.start < QuarterNotes(0)) {
             note.length += note.start;
-            note.start = 0;
+            note.start = QuarterNotes(0);
         }
         note.length = std::max(note.length, NoteEditing::minimumLength);
         out.push_back(note);

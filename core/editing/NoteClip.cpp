@@ -28,7 +28,7 @@ Span spanOf(const std::vector<PartNote>& notes, const std::vector<std::size_t>& 
 // A copy placed at `start`, if it starts before the part's end: cut there, but never
 // shorter than the pointer tools' shortest note.
 std::optional<PartNote> placed(PartNote note, QuarterNotes start, QuarterNotes partLength) {
-    if (!(start < partLength - editing::tolerance)) return std::nullopt;
+    if (!(start < partLength - QuarterNotes(editing::tolerance))) return std::nullopt;
     note.start = start;
     note.length = std::max(std::min(note.length, partLength - start), NoteEditing::minimumLength);
     return note;
@@ -115,7 +115,7 @@ NoteEdit repeatSelection(const std::vector<PartNote>& notes, const NoteSelection
             }
         }
         // Copies only move further out from here: the rest are all left out.
-        if (!anyPlaced && step > 0) {
+        if (!anyPlaced && step > QuarterNotes(0)) {
             dropped = saturatingAdd(dropped, saturatingMultiply(made - j, perCopy));
             break;
         }
@@ -131,7 +131,7 @@ QuarterNotes repeatStep(const std::vector<PartNote>& notes, const NoteSelection&
     if (selected.empty()) return gridStep;
     const auto span = spanOf(notes, selected);
     const QuarterNotes length = span.last - span.first;
-    if (!(gridStep > 0)) return length;
+    if (!(gridStep > QuarterNotes(0))) return length;
     return gridStep * std::ceil(length / gridStep - editing::tolerance);
 }
 

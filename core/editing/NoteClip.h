@@ -13,7 +13,7 @@ namespace cadrillo {
 // Copied notes, their starts counted from the earliest copied start.
 struct NoteClip {
     std::vector<PartNote> notes;
-    QuarterNotes span = 0;  // from the earliest start to the latest end
+    QuarterNotes span{0};  // from the earliest start to the latest end
 
     // The selected notes in index order, as they are (not rounded); none without a selected
     // note.

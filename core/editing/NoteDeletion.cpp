@@ -55,7 +55,8 @@ NoteEdit deleteOutside(const std::vector<PartNote>& notes, QuarterNotes from, Qu
 
 NoteEdit deleteAfter(const std::vector<PartNote>& notes, QuarterNotes end) {
     end = editing::finiteOrZero(end);
-    return keepOnly(notes, [&](const PartNote& n) { return n.start < end - editing::tolerance; });
+    return keepOnly(
+        notes, [&](const PartNote& n) { return n.start < end - QuarterNotes(editing::tolerance); });
 }
 
 NoteEdit deleteUnselected(const std::vector<PartNote>& notes, const NoteSelection& selection) {

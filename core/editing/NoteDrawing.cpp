@@ -22,8 +22,8 @@ PartNote placed(int pitch, QuarterNotes position, QuarterNotes length, std::uint
     length = std::max(editing::finiteOrZero(length), std::max(grid, minimumLength));
     if (length > partLength) length = partLength;
     const QuarterNotes snapped =
-        std::max<QuarterNotes>(editing::floorToGrid(editing::finiteOrZero(position), grid), 0);
-    const QuarterNotes start = std::min(snapped, std::max<QuarterNotes>(partLength - length, 0));
+        std::max(editing::floorToGrid(editing::finiteOrZero(position), grid), QuarterNotes(0));
+    const QuarterNotes start = std::min(snapped, std::max(partLength - length, QuarterNotes(0)));
     return PartNote(drawnPitch(pitch), start, std::min(partLength - start, length), velocity);
 }
 
@@ -73,9 +73,9 @@ NoteEdit brush(const std::vector<PartNote>& notes, const BrushPattern& pattern, 
     std::vector<PartNote> out = notes;
     for (const auto& hit : pattern.hits) {
         const QuarterNotes start = position + hit.offset;
-        if (!(start >= 0) || !(start < partLength - editing::halfTick)) continue;
-        const QuarterNotes onTick = std::round(start.value() * noteTicksPerQuarter) /
-                                    static_cast<double>(noteTicksPerQuarter);
+        if (!(start >= QuarterNotes(0)) || !(start < partLength - editing::halfTick)) continue;
+        const QuarterNotes onTick = QuarterNotes(std::round(start.value() * noteTicksPerQuarter) /
+                                                 static_cast<double>(noteTicksPerQuarter));
         const bool occupied = std::any_of(taken.begin(), taken.end(), [&](QuarterNotes s) {
             return std::abs((s - onTick).value()) <= editing::halfTick.value() + editing::tolerance;
         });

@@ -47,15 +47,17 @@ PartNote settled(PartNote note) {
     const auto ticksFinite = [](QuarterNotes q) {
         return std::isfinite(q.value() * noteTicksPerQuarter);
     };
-    if (!ticksFinite(note.start)) note.start = 0;
-    if (!ticksFinite(note.length) || !ticksFinite(note.start + note.length)) note.length = 0;
+    if (!ticksFinite(note.start)) note.start = QuarterNotes(0);
+    if (!ticksFinite(note.length) || !ticksFinite(note.start + note.length))
+        note.length = QuarterNotes(0);
     if (note.quantizeOffset && !ticksFinite(note.start + *note.quantizeOffset))
-        note.quantizeOffset = 0;
-    if (note.gateOffset && !ticksFinite(note.length + *note.gateOffset)) note.gateOffset = 0;
+        note.quantizeOffset = QuarterNotes(0);
+    if (note.gateOffset && !ticksFinite(note.length + *note.gateOffset))
+        note.gateOffset = QuarterNotes(0);
     // Read from a record a pitch may hold up to 255; every result is a MIDI note.
     note.pitch = std::min<std::uint8_t>(note.pitch, 127);
     PartNote rounded = note.roundedToTicks();
-    rounded.start = rounded.start.value() + 0.0;
+    rounded.start = QuarterNotes(rounded.start.value() + 0.0);
     return rounded;
 }
 

@@ -37,7 +37,7 @@ struct NoteEdit {
 namespace NoteEditing {
 
 // The shortest note and grid cell of the pointer tools, paste and repeat.
-inline constexpr QuarterNotes minimumLength = 1.0 / 64;
+inline constexpr QuarterNotes minimumLength = QuarterNotes(1.0 / 64);
 
 // The selected indices that name a note, ascending.
 std::vector<std::size_t> selectedIndices(const NoteSelection& selection,

@@ -14,7 +14,7 @@ using Indices = std::vector<std::size_t>;
 
 QuarterNotes clampTime(QuarterNotes change, const std::vector<PartNote>& notes,
                        const Indices& moving, QuarterNotes partLength) {
-    if (moving.empty()) return 0;
+    if (moving.empty()) return QuarterNotes(0);
     QuarterNotes earliest = notes[moving.front()].start;
     QuarterNotes room = partLength - (notes[moving.front()].start + notes[moving.front()].length);
     for (auto i : moving) {
@@ -53,7 +53,7 @@ NoteEdit shiftSelected(const std::vector<PartNote>& notes, const NoteSelection& 
                        const Indices& selected, QuarterNotes change) {
     std::vector<PartNote> out = notes;
     for (auto i : selected)
-        out[i].start = std::max<QuarterNotes>(out[i].start + change, 0);
+        out[i].start = std::max(out[i].start + change, QuarterNotes(0));
     return NoteEdit::make(std::move(out), selectionFlags(selection, notes.size()));
 }
 
@@ -87,7 +87,7 @@ NoteEdit move(const std::vector<PartNote>& notes, const NoteSelection& selection
     } else {
         change = editing::roundToGrid(change + earliest, grid) - earliest;
     }
-    if (limit == DragLimit::vertical) change = 0;
+    if (limit == DragLimit::vertical) change = QuarterNotes(0);
     change = clampTime(change, notes, selected, partLength);
     const std::int64_t pitch =
         limit == DragLimit::horizontal
@@ -96,7 +96,7 @@ NoteEdit move(const std::vector<PartNote>& notes, const NoteSelection& selection
 
     const auto moved = [&](PartNote note) {
         note.pitch = midiPitch(note.pitch + pitch);
-        note.start = std::max<QuarterNotes>(note.start + change, 0);
+        note.start = std::max(note.start + change, QuarterNotes(0));
         return note;
     };
     if (!copy) {
@@ -123,7 +123,7 @@ NoteEdit transpose(const std::vector<PartNote>& notes, const NoteSelection& sele
     std::vector<PartNote> out = notes;
     for (auto i : selected) {
         out[i].pitch = midiPitch(out[i].pitch + change);
-        out[i].start = std::max<QuarterNotes>(out[i].start, 0);
+        out[i].start = std::max(out[i].start, QuarterNotes(0));
     }
     return NoteEdit::make(std::move(out), selectionFlags(selection, notes.size()));
 }
@@ -161,12 +161,12 @@ NoteEdit moveTo(const std::vector<PartNote>& notes, const NoteSelection& selecti
 
 NoteEdit setStart(const std::vector<PartNote>& notes, const NoteSelection& selection,
                   QuarterNotes position) {
-    const QuarterNotes p = std::max<QuarterNotes>(editing::finiteOrZero(position), 0);
+    const QuarterNotes p = std::max(editing::finiteOrZero(position), QuarterNotes(0));
     std::vector<PartNote> out = notes;
     for (auto i : selectedIndices(selection, notes)) {
         auto& n = out[i];
         const auto end = n.start + n.length;
-        if (end > p + editing::tolerance) {
+        if (end > p + QuarterNotes(editing::tolerance)) {
             n.start = p;
             n.length = end - p;
         }
@@ -181,7 +181,7 @@ NoteEdit setEnd(const std::vector<PartNote>& notes, const NoteSelection& selecti
     std::vector<PartNote> out = notes;
     for (auto i : selectedIndices(selection, notes)) {
         auto& n = out[i];
-        if (n.start < p - editing::tolerance) n.length = p - n.start;
+        if (n.start < p - QuarterNotes(editing::tolerance)) n.length = p - n.start;
     }
     return NoteEdit::make(std::move(out), selectionFlags(selection, notes.size()));
 }
@@ -198,20 +198,22 @@ NoteEdit shuffle(const std::vector<PartNote>& notes, const NoteSelection& select
         last = std::max(last, notes[i].start + notes[i].length);
     }
     const auto flags = selectionFlags(selection, notes.size());
-    QuarterNotes change = 0;
+    QuarterNotes change{0};
     if (left) {
         std::optional<QuarterNotes> target;
         for (std::size_t i = 0; i < notes.size(); ++i) {
             const auto end = notes[i].start + notes[i].length;
-            if (!flags[i] && end <= first + editing::tolerance && (!target || end > *target))
+            if (!flags[i] && end <= first + QuarterNotes(editing::tolerance) &&
+                (!target || end > *target))
                 target = end;
         }
-        change = target.value_or(0) - first;
+        change = target.value_or(QuarterNotes(0)) - first;
     } else {
         std::optional<QuarterNotes> target;
         for (std::size_t i = 0; i < notes.size(); ++i) {
             const auto start = notes[i].start;
-            if (!flags[i] && start >= last - editing::tolerance && (!target || start < *target))
+            if (!flags[i] && start >= last - QuarterNotes(editing::tolerance) &&
+                (!target || start < *target))
                 target = start;
         }
         change = target.value_or(partLength) - last;
@@ -227,8 +229,8 @@ std::vector<PartNote> moveNote(std::vector<PartNote> notes, std::int64_t index, 
     partLength = editing::finiteOrZero(partLength);
     auto& n = notes[static_cast<std::size_t>(index)];
     QuarterNotes t = n.start + editing::finiteOrZero(timeChange);
-    t = std::max<QuarterNotes>(editing::roundToGrid(t, editing::finiteOrZero(gridStep)), 0);
-    n.start = std::min(std::max<QuarterNotes>(partLength - n.length, 0), t);
+    t = std::max(editing::roundToGrid(t, editing::finiteOrZero(gridStep)), QuarterNotes(0));
+    n.start = std::min(std::max(partLength - n.length, QuarterNotes(0)), t);
     // Every caller passes a range within 0...127; a wider one still ends there.
     const std::int64_t wanted = std::int64_t{n.pitch} + pitchChange;
     n.pitch = midiPitch(

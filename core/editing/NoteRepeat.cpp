@@ -10,7 +10,7 @@ namespace cadrillo {
 namespace {
 
 // The shortest a repeated note gets when the key is released just after a step.
-constexpr QuarterNotes shortestRepeat = 0.05;
+constexpr QuarterNotes shortestRepeat{0.05};
 
 }  // namespace
 
@@ -35,19 +35,19 @@ std::string_view label(NoteRepeat::Rate rate) {
 QuarterNotes step(NoteRepeat::Rate rate) {
     switch (rate) {
         case NoteRepeat::Rate::quarter:
-            return 1;
+            return QuarterNotes(1);
         case NoteRepeat::Rate::eighth:
-            return 1.0 / 2;
+            return QuarterNotes(1.0 / 2);
         case NoteRepeat::Rate::eighthTriplet:
-            return 1.0 / 3;
+            return QuarterNotes(1.0 / 3);
         case NoteRepeat::Rate::sixteenth:
-            return 1.0 / 4;
+            return QuarterNotes(1.0 / 4);
         case NoteRepeat::Rate::sixteenthTriplet:
-            return 1.0 / 6;
+            return QuarterNotes(1.0 / 6);
         case NoteRepeat::Rate::thirtySecond:
-            return 1.0 / 8;
+            return QuarterNotes(1.0 / 8);
     }
-    return 1;
+    return QuarterNotes(1);
 }
 
 std::vector<PartNote> NoteRepeat::repeatedNotes(std::uint8_t pitch, std::int64_t playedVelocity,
@@ -69,7 +69,7 @@ std::vector<PartNote> NoteRepeat::repeatedNotes(std::uint8_t pitch, std::int64_t
         out.emplace_back(pitch, position, sounding, velocity);
         k += 1;
         position = k * s;
-    } while (position < until - editing::tolerance);
+    } while (position < until - QuarterNotes(editing::tolerance));
     return out;
 }
 

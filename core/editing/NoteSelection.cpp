@@ -122,7 +122,8 @@ NoteSelection NoteSelection::following(const std::vector<PartNote>& notes,
     const QuarterNotes from =
         earliestSelectedStart(notes, NoteEditing::selectedIndices(selection, notes))
             .value_or(position);
-    return where(notes, [&](const PartNote& n) { return n.start >= from - gestureTolerance; });
+    return where(
+        notes, [&](const PartNote& n) { return n.start >= from - QuarterNotes(gestureTolerance); });
 }
 
 NoteSelection NoteSelection::followingSamePitch(const std::vector<PartNote>& notes,
@@ -134,14 +135,15 @@ NoteSelection NoteSelection::followingSamePitch(const std::vector<PartNote>& not
     for (auto i : selected)
         pitches.insert(notes[i].pitch);
     return where(notes, [&](const PartNote& n) {
-        return n.start >= *from - gestureTolerance && pitches.contains(n.pitch);
+        return n.start >= *from - QuarterNotes(gestureTolerance) && pitches.contains(n.pitch);
     });
 }
 
 NoteSelection NoteSelection::inRange(const std::vector<PartNote>& notes, QuarterNotes from,
                                      QuarterNotes to) {
     return where(notes, [&](const PartNote& n) {
-        return n.start >= from - editing::tolerance && n.start < to - editing::tolerance;
+        return n.start >= from - QuarterNotes(editing::tolerance) &&
+               n.start < to - QuarterNotes(editing::tolerance);
     });
 }
 
@@ -194,7 +196,7 @@ NoteSelection NoteSelection::samePitchClass(const std::vector<PartNote>& notes,
 
 NoteSelection NoteSelection::samePosition(const std::vector<PartNote>& notes,
                                           const NoteSelection& selection, QuarterNotes period) {
-    if (!(period > 0)) return selection;
+    if (!(period > QuarterNotes(0))) return selection;
     const double p = period.value();
     const auto within = [p](const PartNote& n) {
         const double place = std::fmod(n.start.value(), p);

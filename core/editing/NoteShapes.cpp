@@ -51,7 +51,7 @@ NoteEdit resize(const std::vector<PartNote>& notes, const NoteSelection& selecti
         }
     } else {
         const QuarterNotes target = editing::roundToGrid(a + change, grid);
-        const QuarterNotes newStart = std::min(std::max<QuarterNotes>(target, 0), e - minimum);
+        const QuarterNotes newStart = std::min(std::max(target, QuarterNotes(0)), e - minimum);
         const QuarterNotes newLength = e - newStart;
         const QuarterNotes startChange = newStart - a;
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -61,7 +61,7 @@ NoteEdit resize(const std::vector<PartNote>& notes, const NoteSelection& selecti
             const QuarterNotes wanted = mode == ResizeMode::relative  ? note.start + startChange
                                         : mode == ResizeMode::sameEnd ? newStart
                                                                       : end - newLength;
-            note.start = std::min(std::max<QuarterNotes>(wanted, 0), end - minimum);
+            note.start = std::min(std::max(wanted, QuarterNotes(0)), end - minimum);
             note.length = end - note.start;
         }
     }
@@ -78,7 +78,8 @@ NoteEdit split(const std::vector<PartNote>& notes, const NoteSelection& selectio
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const auto& note = notes[i];
         const QuarterNotes end = note.start + note.length;
-        if (selected[i] && note.start < p - editing::tolerance && p + editing::tolerance < end) {
+        if (selected[i] && note.start < p - QuarterNotes(editing::tolerance) &&
+            p + QuarterNotes(editing::tolerance) < end) {
             PartNote head = note;
             head.length = p - note.start;
             PartNote tail = note;

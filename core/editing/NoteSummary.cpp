@@ -30,7 +30,7 @@ std::string text(const std::vector<PartNote>& notes, const NoteSelection& select
             latestStart = std::max(latestStart, notes[i].start);
             pitches.push_back(notes[i].pitch);
         }
-        if (earliestEnd > latestStart + editing::tolerance) {
+        if (earliestEnd > latestStart + QuarterNotes(editing::tolerance)) {
             const auto names = ChordNamer::candidates(pitches, 1);
             if (!names.empty()) return names.front().symbol.description();
         }

@@ -10,15 +10,15 @@ namespace cadrillo {
 
 namespace {
 
-constexpr QuarterNotes legatoGap = 1.0 / 120;
-constexpr QuarterNotes legatoOverlap = 1.0 / 240;
+constexpr QuarterNotes legatoGap = QuarterNotes(1.0 / 120);
+constexpr QuarterNotes legatoOverlap = QuarterNotes(1.0 / 240);
 
 using editing::oneTick;
 
 // Kept inside the part: a start that leaves room for one tick, at least one tick long.
 void putBack(PartNote& note, QuarterNotes start, QuarterNotes length, QuarterNotes partLength) {
     note.start =
-        std::min(std::max<QuarterNotes>(start, 0), std::max<QuarterNotes>(partLength - oneTick, 0));
+        std::min(std::max(start, QuarterNotes(0)), std::max(partLength - oneTick, QuarterNotes(0)));
     note.length = std::min(std::max(partLength - note.start, oneTick), std::max(length, oneTick));
 }
 
@@ -31,7 +31,8 @@ class LaterStarts {
     }
     void finish() { std::sort(starts_.begin(), starts_.end()); }
     std::optional<QuarterNotes> after(QuarterNotes start) const {
-        auto next = std::upper_bound(starts_.begin(), starts_.end(), start + editing::tolerance);
+        auto next = std::upper_bound(starts_.begin(), starts_.end(),
+                                     start + QuarterNotes(editing::tolerance));
         if (next == starts_.end()) return std::nullopt;
         return *next;
     }
@@ -113,7 +114,7 @@ NoteEdit transform(const std::vector<PartNote>& notes, const NoteSelection& sele
                 break;
             case Kind::quantizeLength:
                 // A step that is not above 0 has nothing to round to.
-                if (v > 0) length = std::max(editing::roundToGrid(length, v), v);
+                if (v > QuarterNotes(0)) length = std::max(editing::roundToGrid(length, v), v);
                 break;
             case Kind::doubleSpeed:
                 length = length * 0.5;
@@ -169,7 +170,8 @@ NoteEdit removeOverlaps(const std::vector<PartNote>& notes, const NoteSelection&
     std::vector<PartNote> out = notes;
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto& note = out[i];
-        if (!next[i] || !(*next[i] < note.start + note.length - editing::tolerance)) continue;
+        if (!next[i] || !(*next[i] < note.start + note.length - QuarterNotes(editing::tolerance)))
+            continue;
         note.length = std::max(*next[i] - legatoGap - note.start, oneTick);
     }
     return NoteEdit::make(std::move(out), flags);

@@ -29,7 +29,7 @@ struct Transform {
     };
 
     Kind kind = Kind::fixedLength;
-    QuarterNotes value = 0;  // only for the first four kinds
+    QuarterNotes value{0};  // only for the first four kinds
 
     static Transform fixedLength(QuarterNotes v) { return {Kind::fixedLength, v}; }
     static Transform maximumLength(QuarterNotes v) { return {Kind::maximumLength, v}; }

@@ -38,11 +38,11 @@ void humanizeNote(PartNote& note, const Transform& t, QuarterNotes partLength,
     const auto shift = [&](std::int64_t amount) {
         return static_cast<double>(draws.in(-amount, amount));
     };
-    if (t.ticks > 0) note.start += shift(t.ticks) / noteTicksPerQuarter;
+    if (t.ticks > 0) note.start += QuarterNotes(shift(t.ticks) / noteTicksPerQuarter);
     if (t.velocityAmount > 0)
         note.velocity = midiVelocity(
             saturatingAdd(note.velocity, draws.in(-t.velocityAmount, t.velocityAmount)));
-    if (t.lengthTicks > 0) note.length += shift(t.lengthTicks) / noteTicksPerQuarter;
+    if (t.lengthTicks > 0) note.length += QuarterNotes(shift(t.lengthTicks) / noteTicksPerQuarter);
     const QuarterNotes tick = editing::oneTick;
     note.start = std::min(std::max(note.start, QuarterNotes(0)),
                           std::max(partLength - tick, QuarterNotes(0)));

@@ -43,7 +43,7 @@ std::vector<QuarterNotes> smartTargets(const GridPoints& grid, const std::vector
     struct Group {
         double weight = 0;
         double weightedPosition = 0;
-        QuarterNotes shift = 0;
+        QuarterNotes shift{0};
     };
     std::vector<Group> groups;
     std::vector<std::size_t> groupOf(work.size());
@@ -59,7 +59,7 @@ std::vector<QuarterNotes> smartTargets(const GridPoints& grid, const std::vector
         groups[at->second].weightedPosition += weight * played[k].value();
     }
     for (auto& g : groups) {
-        const QuarterNotes centre = g.weightedPosition / g.weight;
+        const QuarterNotes centre = QuarterNotes(g.weightedPosition / g.weight);
         g.shift = gridTarget(grid, centre) - centre;
     }
     std::vector<QuarterNotes> targets(work.size());
@@ -73,7 +73,8 @@ std::vector<QuarterNotes> smartTargets(const GridPoints& grid, const std::vector
 void spreadFlams(std::int64_t flam, const std::vector<PartNote>& notes,
                  const std::vector<std::size_t>& work, std::vector<QuarterNotes>& starts) {
     // Through a double: the magnitude of the most negative flam has no 64-bit integer.
-    const QuarterNotes spacing = std::abs(static_cast<double>(flam)) / noteTicksPerQuarter;
+    const QuarterNotes spacing =
+        QuarterNotes(std::abs(static_cast<double>(flam)) / noteTicksPerQuarter);
     // Each note's group by its tick, then the groups laid out one after another in a flat
     // list (in the order of the work list within each group).
     constexpr std::size_t alone = static_cast<std::size_t>(-1);
@@ -112,14 +113,15 @@ void spreadFlams(std::int64_t flam, const std::vector<PartNote>& notes,
 }
 
 QuarterNotes keptInPart(QuarterNotes start, const PartNote& note, QuarterNotes partLength) {
-    return std::min(std::max<QuarterNotes>(start, 0),
-                    std::max<QuarterNotes>(partLength - note.length, 0));
+    return std::min(std::max(start, QuarterNotes(0)),
+                    std::max(partLength - note.length, QuarterNotes(0)));
 }
 
 }  // namespace
 
 QuarterNotes nearestSwingPoint(QuarterNotes position, QuarterNotes step, double swing) {
-    if (!(step > 0) || !editing::isFinite(step) || !editing::isFinite(position)) return position;
+    if (!(step > QuarterNotes(0)) || !editing::isFinite(step) || !editing::isFinite(position))
+        return position;
     if (!std::isfinite(swing)) swing = straight;
     const QuarterNotes pair = step * 2.0;
     const QuarterNotes offbeat = pair * (swing / 100);

@@ -41,7 +41,7 @@ double RollMetrics::x(QuarterNotes quarter) const {
 }
 
 QuarterNotes RollMetrics::quarter(double x) const {
-    return std::max(std::min(x / quarterWidth, lengthQuarters), 0.0);
+    return QuarterNotes(std::max(std::min(x / quarterWidth, lengthQuarters), 0.0));
 }
 
 double RollMetrics::y(int pitch) const {

@@ -34,7 +34,7 @@ QuarterNotes StepInput::quarters() const {
 }
 
 QuarterNotes rawValue(StepInput::Length length) {
-    return factsOf(length).quarters;
+    return QuarterNotes(factsOf(length).quarters);
 }
 
 std::optional<StepInput::Length> StepInput::lengthFromRawValue(QuarterNotes quarters) {

@@ -7,7 +7,7 @@ namespace cadrillo {
 std::optional<BeatGrid> BeatGrid::forTake(const Take& take) {
     if (!take.bpm || take.bpm->value() < 1 || !take.downbeatOffset) return std::nullopt;
     return BeatGrid{*take.downbeatOffset + take.latencyOffset,
-                    60.0 / static_cast<double>(take.bpm->value())};
+                    Seconds(60.0 / static_cast<double>(take.bpm->value()))};
 }
 
 Seconds BeatGrid::nearestHalfBeat(Seconds time) const {

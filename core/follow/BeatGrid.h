@@ -10,8 +10,8 @@ namespace cadrillo {
 // A take's steady beat from its tempo and first downbeat, for snapping chord changes to
 // half beats.
 struct BeatGrid {
-    Seconds firstBeat = 0;       // first beat of bar 1 in the take's audio
-    Seconds secondsPerBeat = 0;  // 60 / bpm
+    Seconds firstBeat{0};       // first beat of bar 1 in the take's audio
+    Seconds secondsPerBeat{0};  // 60 / bpm
 
     // None when the take has no tempo of at least 1 bpm or no downbeat offset.
     static std::optional<BeatGrid> forTake(const Take& take);

@@ -376,10 +376,10 @@ std::vector<std::int32_t> ChordFollower::absorbShortRuns(std::vector<std::int32_
 Seconds ChordFollower::snapToOnset(Seconds time, std::span<const float> strengths) {
     const auto count = static_cast<std::int64_t>(strengths.size());
     std::optional<std::int64_t> best;
-    for (std::int64_t n = NoteFinderWindows::frame(time - onsetReach); n < count; ++n) {
+    for (std::int64_t n = NoteFinderWindows::frame(time - Seconds(onsetReach)); n < count; ++n) {
         const Seconds t = NoteFinderWindows::time(n);
-        if (t > time + onsetReach) break;
-        if (t < time - onsetReach) continue;
+        if (t > time + Seconds(onsetReach)) break;
+        if (t < time - Seconds(onsetReach)) continue;
         const float strength = strengths[static_cast<std::size_t>(n)];
         if (best ? strength > strengths[static_cast<std::size_t>(*best)] : strength > onsetStrength)
             best = n;
@@ -450,7 +450,8 @@ std::vector<ChordSpan> ChordFollower::follow(const NoteFrames& frames,
         auto most = uses.begin();
         for (auto it = uses.begin(); it != uses.end(); ++it)
             if (it->second > most->second) most = it;
-        spans.push_back({static_cast<double>(a) * slotSeconds, static_cast<double>(b) * slotSeconds,
+        spans.push_back({Seconds(static_cast<double>(a) * slotSeconds),
+                         Seconds(static_cast<double>(b) * slotSeconds),
                          names[static_cast<std::size_t>(path[a])],
                          candidates[static_cast<std::size_t>(most->first)].shape, false});
     }
@@ -459,14 +460,14 @@ std::vector<ChordSpan> ChordFollower::follow(const NoteFrames& frames,
         Seconds snapped = snapToOnset(spans[i].start, scored.onsetStrengths);
         if (grid) snapped = grid->snap(snapped);
         const Seconds oldStart = spans[i].start;
-        const Seconds lowest = i == 0 ? Seconds(0) : spans[i - 1].start + shortestSpan;
-        spans[i].start =
-            std::max(std::min(std::max(snapped, lowest), spans[i].end - shortestSpan), Seconds(0));
+        const Seconds lowest = i == 0 ? Seconds(0) : spans[i - 1].start + Seconds(shortestSpan);
+        spans[i].start = std::max(
+            std::min(std::max(snapped, lowest), spans[i].end - Seconds(shortestSpan)), Seconds(0));
         if (i > 0 && touches(spans[i - 1].end, oldStart)) spans[i - 1].end = spans[i].start;
     }
     if (grid && !spans.empty())
         spans.back().end =
-            std::max(grid->snap(spans.back().end), spans.back().start + shortestSpan);
+            std::max(grid->snap(spans.back().end), spans.back().start + Seconds(shortestSpan));
 
     for (std::size_t i = 0; i < spans.size();) {
         if ((spans[i].end - spans[i].start).value() >= shortChord) {

@@ -169,7 +169,7 @@ std::vector<LyricLineTiming> FollowMerge::lyricTimings(const std::vector<LyricLi
                 cursor += room * wordWeight(w) / total;
             }
             timing.start = timing.words.empty() ? Seconds(cursor) : timing.words.front();
-            timing.end = cursor;
+            timing.end = Seconds(cursor);
             timing.fixed = false;
         }
         a = b;
@@ -250,10 +250,10 @@ std::vector<ChordSpan> FollowMerge::moveStart(std::vector<ChordSpan> spans, std:
     }
     const double upper = span.end.value() - shortestChord;
     const double start = std::round(std::min(upper, std::max(time.value(), lower)) * 1000) / 1000;
-    span.start = start;
+    span.start = Seconds(start);
     span.fixed = true;
     if (previousTouches) {
-        spans[i - 1].end = start;
+        spans[i - 1].end = Seconds(start);
         spans[i - 1].fixed = true;
     }
     return spans;
@@ -269,10 +269,10 @@ std::vector<LyricLineTiming> FollowMerge::shiftLine(std::vector<LyricLineTiming>
                                                  : std::numeric_limits<double>::infinity()) -
                          line.end.value();
     const double shift = std::min(std::max(lower, upper), std::max(amount.value(), lower));
-    line.start += shift;
-    line.end += shift;
+    line.start += Seconds(shift);
+    line.end += Seconds(shift);
     for (auto& w : line.words)
-        w += shift;
+        w += Seconds(shift);
     line.fixed = true;
     return timings;
 }

@@ -13,8 +13,8 @@ constexpr double grace = 0.5;        // a chord just after a line still belongs 
 constexpr double leadIn = 1.0;       // a chord this close before a line belongs to it
 
 struct Gap {
-    Seconds start = 0;
-    Seconds end = 0;
+    Seconds start{0};
+    Seconds end{0};
     std::vector<FollowSheet::ChordMark> marks;
 };
 
@@ -39,7 +39,7 @@ FollowSheet::FollowSheet(const std::vector<LyricLineTiming>& lines,
             words[k].push_back({texts[w], lines[k].words[w], {}});
     }
 
-    Seconds lastChordEnd = 0;
+    Seconds lastChordEnd{0};
     for (const auto& s : spans)
         lastChordEnd = std::max(lastChordEnd, s.end);
 
@@ -55,7 +55,7 @@ FollowSheet::FollowSheet(const std::vector<LyricLineTiming>& lines,
         const ChordMark mark{span.chord, span.start};
         const Seconds t = span.start;
         auto holding = std::find_if(lines.begin(), lines.end(), [&](const LyricLineTiming& l) {
-            return l.start <= t && t < l.end + grace;
+            return l.start <= t && t < l.end + Seconds(grace);
         });
         if (holding != lines.end()) {
             if (auto* w = wordAt(words[holding - lines.begin()], t)) w->chords.push_back(mark);

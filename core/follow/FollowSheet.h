@@ -17,27 +17,27 @@ namespace cadrillo {
 struct FollowSheet {
     struct ChordMark {
         std::string name;
-        Seconds start = 0;
+        Seconds start{0};
         friend bool operator==(const ChordMark&, const ChordMark&) = default;
     };
     struct Word {
         std::string text;
-        Seconds start = 0;
+        Seconds start{0};
         std::vector<ChordMark> chords;
         friend bool operator==(const Word&, const Word&) = default;
     };
     // A lyric line; index is its position in the timings given.
     struct Line {
         std::size_t index = 0;
-        Seconds start = 0;
-        Seconds end = 0;
+        Seconds start{0};
+        Seconds end{0};
         std::vector<Word> words;
         friend bool operator==(const Line&, const Line&) = default;
     };
     // Chords of a passage without words, at most eight a row.
     struct Instrumental {
-        Seconds start = 0;
-        Seconds end = 0;
+        Seconds start{0};
+        Seconds end{0};
         std::vector<ChordMark> chords;
         friend bool operator==(const Instrumental&, const Instrumental&) = default;
     };

@@ -9,7 +9,7 @@ namespace cadrillo {
 namespace {
 
 Seconds roundedToMicroseconds(double t) {
-    return std::round(t * 1e6) / 1e6;
+    return Seconds(std::round(t * 1e6) / 1e6);
 }
 
 // Moves every span's times; a span that would start before 0 starts at 0, one left

@@ -288,7 +288,7 @@ std::vector<LyricLineTiming> LyricAligner::align(std::string_view lyrics,
         }
         const auto& last = timed[k - 1];
         timing.start = timing.words.front();
-        timing.end = std::max(*last.start, last.end ? *last.end : *last.start + slot);
+        timing.end = Seconds(std::max(*last.start, last.end ? *last.end : *last.start + slot));
         timings.push_back(std::move(timing));
     }
     return timings;

@@ -65,7 +65,7 @@ std::optional<TakeAlign::Alignment> TakeAlign::align(std::span<const float> a,
         }
     }
     if (!bestLag) return std::nullopt;
-    return Alignment{static_cast<double>(*bestLag) / framesPerSecond, best};
+    return Alignment{Seconds(static_cast<double>(*bestLag) / framesPerSecond), best};
 }
 
 }  // namespace cadrillo

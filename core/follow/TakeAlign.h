@@ -15,8 +15,8 @@ namespace cadrillo::TakeAlign {
 inline constexpr double minimumScore = 0.6;
 
 struct Alignment {
-    Seconds offset = 0;  // an event at t in a lies at t + offset in b
-    double score = 0;    // normalised cross-correlation, at most 1
+    Seconds offset{0};  // an event at t in a lies at t + offset in b
+    double score = 0;   // normalised cross-correlation, at most 1
     friend bool operator==(const Alignment&, const Alignment&) = default;
 };
 

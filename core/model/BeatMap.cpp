@@ -56,7 +56,8 @@ std::optional<BeatMap> BeatMap::forTake(const Take& take, std::span<const Take> 
         }
     }
     if (!take.bpm || !take.downbeatOffset || take.bpm->value() < 1) return std::nullopt;
-    return fromClick(unrounded(*take.bpm), *take.downbeatOffset + take.latencyOffset, 3600);
+    return fromClick(unrounded(*take.bpm), *take.downbeatOffset + take.latencyOffset,
+                     Seconds(3600));
 }
 
 std::size_t BeatMap::segment(std::span<const Seconds> times, Seconds t) {

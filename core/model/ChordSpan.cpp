@@ -8,12 +8,12 @@ namespace cadrillo {
 ChordSpan ChordSpan::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     ChordSpan span;
-    span.start = r.require<double>("start");
-    span.end = r.require<double>("end");
+    span.start = Seconds(r.require<double>("start"));
+    span.end = Seconds(r.require<double>("end"));
     span.chord = r.require<std::string>("chord");
     span.shape = r.optional<std::string>("shape");
     span.fixed = r.get("fixed", false);
-    if (!(span.start >= 0 && span.start < span.end) || span.chord.empty())
+    if (!(span.start >= Seconds(0) && span.start < span.end) || span.chord.empty())
         throw DecodingError("not a chord span");
     return span;
 }

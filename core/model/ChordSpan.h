@@ -13,8 +13,8 @@ namespace cadrillo {
 // A chord followed on a take, in seconds on the take's own audio timeline.
 // A stored span has start >= 0, start < end and a chord name.
 struct ChordSpan {
-    Seconds start = 0;
-    Seconds end = 0;
+    Seconds start{0};
+    Seconds end{0};
     std::string chord;
     std::optional<std::string> shape;
     bool fixed = false;  // placed by hand; later follows keep it

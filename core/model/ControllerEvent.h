@@ -49,7 +49,7 @@ struct ControllerKind {
 
 struct ControllerEvent {
     ControllerKind kind;
-    QuarterNotes position = 0;  // from the part's start
+    QuarterNotes position{0};  // from the part's start
     // 0...127 for a control change and channel pressure; 0...16383 for a pitch bend,
     // 8192 being no bend.
     std::int64_t value = 0;

@@ -12,9 +12,9 @@ InstrumentPart::InstrumentPart(UUID id, std::string title, std::string file)
     : id(id), title(std::move(title)), file(std::move(file)) {}
 
 QuarterNotes InstrumentPart::lengthInQuarters(const TimeSignature& meter) const {
-    if (meter.unit == 0) return 0;
-    return static_cast<double>(bars) * static_cast<double>(meter.beats) * 4.0 /
-           static_cast<double>(meter.unit);
+    if (meter.unit == 0) return QuarterNotes(0);
+    return QuarterNotes(static_cast<double>(bars) * static_cast<double>(meter.beats) * 4.0 /
+                        static_cast<double>(meter.unit));
 }
 
 UUID InstrumentPart::defaultID(std::string_view file) {

@@ -32,8 +32,9 @@ LyricLineTiming LyricLineTiming::fromJSON(const JSONValue& value) {
     else
         timing.heard.assign(timing.words.size(), false);
     timing.fixed = r.get("fixed", false);
-    bool valid = timing.start >= 0 && timing.start <= timing.end && !timing.words.empty() &&
-                 timing.heard.size() == timing.words.size() && hasWord(timing.line);
+    bool valid = timing.start >= Seconds(0) && timing.start <= timing.end &&
+                 !timing.words.empty() && timing.heard.size() == timing.words.size() &&
+                 hasWord(timing.line);
     if (!valid) throw DecodingError("not a lyric timing");
     return timing;
 }

@@ -15,8 +15,8 @@ namespace cadrillo {
 // time, and a line of at least one word.
 struct LyricLineTiming {
     std::string line;
-    Seconds start = 0;
-    Seconds end = 0;
+    Seconds start{0};
+    Seconds end{0};
     std::vector<Seconds> words;  // start of each word
     std::vector<bool> heard;     // per word: matched to a recognised word
     bool fixed = false;          // placed by hand; later follows keep it

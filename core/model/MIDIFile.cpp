@@ -192,8 +192,9 @@ void readTrackChunk(ChunkReader r, MIDIFile& file) {
     auto finish = [&](int c, int pitch, const Open& o, std::int64_t endTick) {
         PartNote note;
         note.pitch = static_cast<std::uint8_t>(pitch);
-        note.start = static_cast<double>(o.tick) / tpq;
-        note.length = static_cast<double>(std::max<std::int64_t>(endTick - o.tick, 1)) / tpq;
+        note.start = QuarterNotes(static_cast<double>(o.tick) / tpq);
+        note.length =
+            QuarterNotes(static_cast<double>(std::max<std::int64_t>(endTick - o.tick, 1)) / tpq);
         note.velocity = o.velocity;
         notes[c].push_back(note);
         use(c);
@@ -282,15 +283,17 @@ void readTrackChunk(ChunkReader r, MIDIFile& file) {
                 break;
             }
             case 0xB0:
-                controllers[c].push_back({ControllerKind::cc(d1), position, d2});
+                controllers[c].push_back({ControllerKind::cc(d1), QuarterNotes(position), d2});
                 use(c);
                 break;
             case 0xE0:
-                controllers[c].push_back({ControllerKind::pitchBend(), position, d1 + 128 * d2});
+                controllers[c].push_back(
+                    {ControllerKind::pitchBend(), QuarterNotes(position), d1 + 128 * d2});
                 use(c);
                 break;
             case 0xD0:
-                controllers[c].push_back({ControllerKind::channelPressure(), position, d1});
+                controllers[c].push_back(
+                    {ControllerKind::channelPressure(), QuarterNotes(position), d1});
                 use(c);
                 break;
             case 0xC0:

@@ -54,15 +54,16 @@ InstrumentPreset MIDIImport::preset(std::optional<std::uint8_t> program, std::ui
 std::vector<ImportedPart> MIDIImport::parts(const MIDIFile& file, std::int64_t beatsPerBar,
                                             std::int64_t beatUnit,
                                             const std::vector<std::string>& titlesInUse) {
-    const QuarterNotes barLength = static_cast<double>(std::max<std::int64_t>(beatsPerBar, 1)) *
-                                   4.0 / static_cast<double>(std::max<std::int64_t>(beatUnit, 1));
+    const QuarterNotes barLength =
+        QuarterNotes(static_cast<double>(std::max<std::int64_t>(beatsPerBar, 1)) * 4.0 /
+                     static_cast<double>(std::max<std::int64_t>(beatUnit, 1)));
     const QuarterNotes limit = barLength * static_cast<double>(maxBars);
     std::set<std::string> inUse(titlesInUse.begin(), titlesInUse.end());
     std::vector<ImportedPart> out;
     for (const auto& track : file.tracks) {
         if (track.notes.empty()) continue;
         ImportedPart part;
-        QuarterNotes lastEnd = 0;
+        QuarterNotes lastEnd{0};
         bool first = true;
         for (const auto& n : track.notes) {
             const QuarterNotes end = n.start + n.length;

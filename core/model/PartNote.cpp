@@ -25,8 +25,8 @@ PartNote PartNote::roundedToTicks() const {
     double startTick = std::max(ticks(start), 0.0);
     double endTick = ticks(start + length);
     double lengthTicks = std::max(endTick - startTick, 1.0);
-    out.start = startTick / T;
-    out.length = lengthTicks / T;
+    out.start = QuarterNotes(startTick / T);
+    out.length = QuarterNotes(lengthTicks / T);
     if (quantizeOffset) {
         double playedTick = ticks(start + *quantizeOffset);
         out.quantizeOffset = playedTick == startTick
@@ -46,12 +46,12 @@ PartNote PartNote::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     PartNote note;
     note.pitch = r.require<std::uint8_t>("pitch");
-    note.start = r.require<double>("start");
-    note.length = r.require<double>("length");
+    note.start = QuarterNotes(r.require<double>("start"));
+    note.length = QuarterNotes(r.require<double>("length"));
     if (r.value("velocity")) note.velocity = r.require<std::uint8_t>("velocity");
     if (r.value("muted")) note.muted = r.require<bool>("muted");
-    note.quantizeOffset = r.optional<double>("quantizeOffset");
-    note.gateOffset = r.optional<double>("gateOffset");
+    note.quantizeOffset = std::optional<QuarterNotes>(r.optional<double>("quantizeOffset"));
+    note.gateOffset = std::optional<QuarterNotes>(r.optional<double>("gateOffset"));
     note.velocityOffset = r.optional<std::int64_t>("velocityOffset");
     note.pitchOffset = r.optional<std::int64_t>("pitchOffset");
     return note;

@@ -15,8 +15,8 @@ namespace cadrillo {
 // the played value minus the current one.
 struct PartNote {
     std::uint8_t pitch = 60;  // MIDI note number
-    QuarterNotes start = 0;
-    QuarterNotes length = 1;
+    QuarterNotes start{0};
+    QuarterNotes length{1};
     std::uint8_t velocity = 100;
     bool muted = false;
     std::optional<QuarterNotes> quantizeOffset;
@@ -29,8 +29,8 @@ struct PartNote {
     PartNote(std::uint8_t pitch, QuarterNotes start, QuarterNotes length, std::uint8_t velocity)
         : pitch(pitch), start(start), length(length), velocity(velocity) {}
 
-    QuarterNotes playedStart() const { return start + quantizeOffset.value_or(0); }
-    QuarterNotes playedLength() const { return length + gateOffset.value_or(0); }
+    QuarterNotes playedStart() const { return start + quantizeOffset.value_or(QuarterNotes(0)); }
+    QuarterNotes playedLength() const { return length + gateOffset.value_or(QuarterNotes(0)); }
     std::int64_t playedVelocity() const { return velocity + velocityOffset.value_or(0); }
     std::int64_t playedPitch() const { return pitch + pitchOffset.value_or(0); }
 

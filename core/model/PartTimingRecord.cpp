@@ -19,9 +19,9 @@ PartTimingRecord PartTimingRecord::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     PartTimingRecord t;
     t.pitch = r.require<std::uint8_t>("pitch");
-    t.start = r.require<double>("start");
-    t.quantizeOffset = strictOptional<double>(r, "quantizeOffset");
-    t.gateOffset = strictOptional<double>(r, "gateOffset");
+    t.start = QuarterNotes(r.require<double>("start"));
+    t.quantizeOffset = std::optional<QuarterNotes>(strictOptional<double>(r, "quantizeOffset"));
+    t.gateOffset = std::optional<QuarterNotes>(strictOptional<double>(r, "gateOffset"));
     t.velocityOffset = strictOptional<std::int64_t>(r, "velocityOffset");
     t.pitchOffset = strictOptional<std::int64_t>(r, "pitchOffset");
     return t;

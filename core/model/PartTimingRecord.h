@@ -13,7 +13,7 @@ namespace cadrillo {
 
 struct PartTimingRecord {
     std::uint8_t pitch = 0;
-    QuarterNotes start = 0;  // on the 960-tick grid
+    QuarterNotes start{0};  // on the 960-tick grid
     std::optional<QuarterNotes> quantizeOffset;
     std::optional<QuarterNotes> gateOffset;
     std::optional<std::int64_t> velocityOffset;

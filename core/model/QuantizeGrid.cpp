@@ -100,53 +100,53 @@ std::string QuantizeGrid::label() const {
 QuarterNotes QuantizeGrid::step() const {
     switch (kind) {
         case K::whole:
-            return 4;
+            return QuarterNotes(4);
         case K::half:
-            return 2;
+            return QuarterNotes(2);
         case K::quarter:
-            return 1;
+            return QuarterNotes(1);
         case K::eighth:
         case K::eighthSwing:
         case K::eighthAndTwelfth:
-            return 1.0 / 2;
+            return QuarterNotes(1.0 / 2);
         case K::sixteenth:
         case K::sixteenthSwing:
         case K::sixteenthAndTwelfth:
         case K::sixteenthAndTwentyFourth:
-            return 1.0 / 4;
+            return QuarterNotes(1.0 / 4);
         case K::thirtySecond:
-            return 1.0 / 8;
+            return QuarterNotes(1.0 / 8);
         case K::sixtyFourth:
-            return 1.0 / 16;
+            return QuarterNotes(1.0 / 16);
         case K::third:
-            return 4.0 / 3;
+            return QuarterNotes(4.0 / 3);
         case K::sixth:
-            return 2.0 / 3;
+            return QuarterNotes(2.0 / 3);
         case K::twelfth:
-            return 1.0 / 3;
+            return QuarterNotes(1.0 / 3);
         case K::twentyFourth:
-            return 1.0 / 6;
+            return QuarterNotes(1.0 / 6);
         case K::fortyEighth:
-            return 1.0 / 12;
+            return QuarterNotes(1.0 / 12);
         case K::ninetySixth:
-            return 1.0 / 24;
+            return QuarterNotes(1.0 / 24);
         case K::quintuplet:
-            return 1.0 / 5;
+            return QuarterNotes(1.0 / 5);
         case K::septuplet:
-            return 1.0 / 7;
+            return QuarterNotes(1.0 / 7);
         case K::nonuplet:
-            return 1.0 / 9;
+            return QuarterNotes(1.0 / 9);
     }
-    return 1;
+    return QuarterNotes(1);
 }
 
 std::optional<QuarterNotes> QuantizeGrid::alternativeStep() const {
     switch (kind) {
         case K::eighthAndTwelfth:
         case K::sixteenthAndTwelfth:
-            return 1.0 / 3;
+            return QuarterNotes(1.0 / 3);
         case K::sixteenthAndTwentyFourth:
-            return 1.0 / 6;
+            return QuarterNotes(1.0 / 6);
         default:
             return std::nullopt;
     }

@@ -46,10 +46,10 @@ Take Take::fromJSON(const JSONValue& value) {
     if (take.bpm && !tempoRange.contains(*take.bpm)) take.bpm.reset();
     take.timeSignature = r.optional<TimeSignature>("timeSignature");
     if (take.timeSignature && !take.timeSignature->isValid()) take.timeSignature.reset();
-    take.downbeatOffset = r.optional<double>("downbeatOffset");
-    if (take.downbeatOffset && !(*take.downbeatOffset >= 0)) take.downbeatOffset.reset();
+    take.downbeatOffset = std::optional<Seconds>(r.optional<double>("downbeatOffset"));
+    if (take.downbeatOffset && !(*take.downbeatOffset >= Seconds(0))) take.downbeatOffset.reset();
     take.layers = r.list<TakeLayer>("layers");
-    take.latencyOffset = std::clamp(r.get<double>("latencyOffset", 0), 0.0, 2.0);
+    take.latencyOffset = Seconds(std::clamp(r.get<double>("latencyOffset", 0), 0.0, 2.0));
     take.imported = r.get("imported", false);
     take.stemOf = r.optional<UUID>("stemOf");
     take.stemPart = r.optional<StemPart>("stemPart");

@@ -43,7 +43,7 @@ struct Take {
     std::optional<TimeSignature> timeSignature;  // only valid meters
     std::optional<Seconds> downbeatOffset;       // first beat of bar 1 in the file, >= 0
     std::vector<TakeLayer> layers;
-    Seconds latencyOffset = 0;  // where playback starts in the file, 0...2
+    Seconds latencyOffset{0};  // where playback starts in the file, 0...2
     bool imported = false;
     std::optional<UUID> stemOf;
     std::optional<StemPart> stemPart;

@@ -9,7 +9,7 @@
 namespace cadrillo::DAWBounce {
 
 Seconds length(QuarterNotes quarters, QuarterBPM bpm) {
-    return toSeconds(quarters, DAWRecording::bpmAtLeastOne(bpm)) + tailSeconds;
+    return toSeconds(quarters, DAWRecording::bpmAtLeastOne(bpm)) + Seconds(tailSeconds);
 }
 
 bool isTooLong(Seconds seconds) {
@@ -21,7 +21,7 @@ Take take(std::string file, const DAWSession& session) {
            std::chrono::time_point_cast<Date::duration>(std::chrono::system_clock::now()));
     t.bpm = takeBPM(session);
     if (session.timeSignature.isValid()) t.timeSignature = session.timeSignature;
-    t.downbeatOffset = 0;
+    t.downbeatOffset = Seconds(0);
     return t;
 }
 

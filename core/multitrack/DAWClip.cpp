@@ -34,7 +34,7 @@ std::optional<QuarterNotes> DAWClip::sourcePosition(QuarterNotes at) const {
 }
 
 QuarterNotes DAWClip::sessionPosition(QuarterNotes source) const {
-    return start + std::min(std::max((source - offset).value(), 0.0), length.value());
+    return start + QuarterNotes(std::min(std::max((source - offset).value(), 0.0), length.value()));
 }
 
 namespace {
@@ -46,8 +46,8 @@ bool passesCommonNameRules(std::string_view name) {
 }
 
 QuarterNotes clampedPosition(double v) {
-    if (!std::isfinite(v) || v < 0) return 0;
-    return std::min(v, DAWClip::maxPosition);
+    if (!std::isfinite(v) || v < 0) return QuarterNotes(0);
+    return QuarterNotes(std::min(v, DAWClip::maxPosition));
 }
 
 }  // namespace

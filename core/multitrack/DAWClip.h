@@ -25,11 +25,11 @@ struct DAWClip {
 
     UUID id;
     UUID lane;
-    QuarterNotes start = 0;
+    QuarterNotes start{0};
     // One pass.
-    QuarterNotes length = 0;
+    QuarterNotes length{0};
     // How far into its source the clip begins.
-    QuarterNotes offset = 0;
+    QuarterNotes offset{0};
     std::int64_t loops = 1;
     // Stacking among the clips of a lane: a greater top lies over a smaller one.
     std::int64_t top = 0;

@@ -91,7 +91,7 @@ Kind kind(double x, double y, double width, double height) {
 DAWClipFields move(const DAWClip& clip, QuarterNotes by, QuarterNotes step) {
     const double t = snapped((clip.start + by).value(), step.value());
     DAWClipFields f;
-    f.start = t >= 0 ? rounded(t) : 0.0;
+    f.start = QuarterNotes(t >= 0 ? rounded(t) : 0.0);
     return f;
 }
 
@@ -104,9 +104,9 @@ DAWClipFields trimLeft(const DAWClip& clip, QuarterNotes by, QuarterNotes step) 
     const double newStart = std::min(std::max(target, lower), upper);
     const double shift = newStart - start;
     DAWClipFields f;
-    f.start = rounded(newStart);
-    f.length = rounded(length - shift);
-    f.offset = rounded(clip.offset.value() + shift);
+    f.start = QuarterNotes(rounded(newStart));
+    f.length = QuarterNotes(rounded(length - shift));
+    f.offset = QuarterNotes(rounded(clip.offset.value() + shift));
     return f;
 }
 
@@ -116,7 +116,8 @@ DAWClipFields trimRight(const DAWClip& clip, QuarterNotes by, QuarterNotes step,
     const double end = snapped((clip.start + clip.length + by).value(), step.value());
     const double len = end - clip.start.value();
     DAWClipFields f;
-    f.length = rounded(std::min(std::max(len, minLen), std::max(maxLength.value(), minLen)));
+    f.length =
+        QuarterNotes(rounded(std::min(std::max(len, minLen), std::max(maxLength.value(), minLen))));
     return f;
 }
 
@@ -130,8 +131,9 @@ DAWClipFields loop(const DAWClip& clip, QuarterNotes by) {
 }
 
 QuarterNotes maxLength(const DAWClip& clip, Seconds seconds, Seconds fileStart, QuarterTempo bpm) {
-    if (!(seconds.value() > 0)) return std::numeric_limits<double>::infinity();
-    return std::max((seconds - fileStart).value() * bpm.value() / 60 - clip.offset.value(), 0.25);
+    if (!(seconds.value() > 0)) return QuarterNotes(std::numeric_limits<double>::infinity());
+    return QuarterNotes(
+        std::max((seconds - fileStart).value() * bpm.value() / 60 - clip.offset.value(), 0.25));
 }
 
 }  // namespace DAWClipDrag

@@ -24,7 +24,7 @@ std::string_view label(DAWSnap snap) {
 namespace DAWGrid {
 
 QuarterNotes beatQuarters(TimeSignature meter) {
-    return 4.0 / static_cast<double>(std::max<std::int64_t>(meter.unit, 1));
+    return QuarterNotes(4.0 / static_cast<double>(std::max<std::int64_t>(meter.unit, 1)));
 }
 
 QuarterNotes barQuarters(TimeSignature meter) {
@@ -48,16 +48,16 @@ QuarterNotes step(DAWSnap snap, TimeSignature meter) {
         case DAWSnap::quarter:
             return beatQuarters(meter) * 0.25;
         case DAWSnap::off:
-            return 0;
+            return QuarterNotes(0);
     }
-    return 0;
+    return QuarterNotes(0);
 }
 
 QuarterNotes snap(QuarterNotes position, DAWSnap snap, TimeSignature meter) {
     const double s = step(snap, meter).value();
     double p = position.value();
     if (s > 0) p = s * std::round(p / s);
-    return p > 0 ? p : 0.0;
+    return QuarterNotes(p > 0 ? p : 0.0);
 }
 
 }  // namespace DAWGrid

@@ -21,7 +21,7 @@ QuarterNotes recordedQuarters(Seconds seconds, QuarterBPM bpm) {
     double q = 0;
     if (std::isfinite(seconds.value()))
         q = std::round(toQuarterNotes(seconds, bpm).value() * 1'000'000) / 1'000'000;
-    return std::max(q, 0.25);
+    return QuarterNotes(std::max(q, 0.25));
 }
 
 namespace DAWNewLane {

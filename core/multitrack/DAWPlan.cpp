@@ -173,8 +173,8 @@ void addNoteEvents(const DAWClip& clip, const DAWSource& source, bool drummer,
             DAWNoteEvent event;
             event.lane = clip.lane;
             event.clip = clip.id;
-            event.at = u;
-            event.length = end - u;
+            event.at = QuarterNotes(u);
+            event.length = QuarterNotes(end - u);
             event.pitch = note.pitch;
             event.velocity = note.velocity;
             event.intensity = source.intensity;

@@ -23,7 +23,7 @@ struct DAWTakeRef {
     std::string file;  // in the song's "takes" folder
     // The time in the take's file that stands for the take's start: its latency offset,
     // plus its downbeat offset when it has a tempo.
-    Seconds fileStart = 0;
+    Seconds fileStart{0};
 
     DAWTakeRef() = default;
     DAWTakeRef(UUID id, std::string file, Seconds fileStart)
@@ -40,8 +40,8 @@ struct DAWTakeRef {
 struct DAWNoteEvent {
     UUID lane;
     UUID clip;
-    QuarterNotes at = 0;
-    QuarterNotes length = 0;
+    QuarterNotes at{0};
+    QuarterNotes length{0};
     std::uint8_t pitch = 60;
     std::uint8_t velocity = 100;
     double gain = 1;                        // linear
@@ -62,10 +62,10 @@ struct DAWAudioEvent {
     UUID clip;
     UUID take;
     std::string file;
-    QuarterNotes at = 0;
-    QuarterNotes length = 0;
-    QuarterNotes from = 0;  // on the take's timeline
-    Seconds fileStart = 0;
+    QuarterNotes at{0};
+    QuarterNotes length{0};
+    QuarterNotes from{0};  // on the take's timeline
+    Seconds fileStart{0};
 
     static DAWAudioEvent fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
@@ -78,7 +78,7 @@ struct DAWAudioEvent {
 struct DAWPlan {
     // By at, then the lane id's text, then pitch; other ties in the order they were made.
     std::vector<DAWNoteEvent> events;
-    QuarterNotes end = 0;
+    QuarterNotes end{0};
     // Instrument and Drummer clips whose file could not be read or parsed, in clip order.
     std::vector<UUID> unreadableClips;
     std::vector<DAWAudioEvent> audio;

@@ -7,8 +7,8 @@ namespace cadrillo {
 
 // A stretch of a session, such as its loop.
 struct DAWRange {
-    QuarterNotes start = 0;
-    QuarterNotes end = 0;
+    QuarterNotes start{0};
+    QuarterNotes end{0};
 
     // "start" and "end" are required numbers, taken unchanged (DecodingError otherwise).
     static DAWRange fromJSON(const JSONValue& value);

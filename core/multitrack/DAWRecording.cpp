@@ -32,7 +32,7 @@ QuarterBPM bpmAtLeastOne(QuarterBPM bpm) {
 QuarterNotes startWhilePlaying(QuarterBPM bpm, TimeSignature meter, QuarterNotes position) {
     const double bar = DAWGrid::barQuarters(meter).value();
     const double lead = static_cast<double>(bpmAtLeastOne(bpm).value()) * leadSeconds / 60;
-    return bar * std::ceil((position.value() + lead) / bar - 1e-9);
+    return QuarterNotes(bar * std::ceil((position.value() + lead) / bar - 1e-9));
 }
 
 std::optional<std::vector<std::int64_t>> inputChannels(const DAWLane& lane) {
@@ -48,7 +48,7 @@ Take take(std::string title, const DAWSession& session) {
            std::chrono::time_point_cast<Date::duration>(std::chrono::system_clock::now()));
     t.bpm = takeBPM(session);
     if (session.timeSignature.isValid()) t.timeSignature = session.timeSignature;
-    t.downbeatOffset = 0;
+    t.downbeatOffset = Seconds(0);
     return t;
 }
 

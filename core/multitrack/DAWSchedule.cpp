@@ -103,7 +103,7 @@ void DAWSchedule::advance(SampleFrames frames, std::vector<Hit>& hits) {
             position_ = loop_->start;
             cursor_ = firstAtOrAfter(loop_->start.value());
         } else {
-            position_ = t;
+            position_ = QuarterNotes(t);
         }
         remaining -= step;
     }

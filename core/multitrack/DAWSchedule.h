@@ -70,7 +70,7 @@ class DAWSchedule {
     bool owns_ = false;
     std::span<const DAWNoteEvent> viewed_;
     std::optional<DAWRange> loop_;
-    QuarterNotes position_ = 0;
+    QuarterNotes position_{0};
     double framesPerQuarter_ = 1;
     std::optional<SampleFrames> wrapFrame_;
     std::size_t cursor_ = 0;

@@ -12,7 +12,7 @@ DAWSession::DAWSession(UUID id, std::string name, QuarterBPM bpm, TimeSignature 
     : id(id), name(std::move(name)), bpm(bpm), timeSignature(timeSignature) {}
 
 QuarterNotes DAWSession::end() const {
-    QuarterNotes out = 0;
+    QuarterNotes out{0};
     bool any = false;
     for (const auto& c : clips) {
         out = any ? std::max(out, c.end()) : c.end();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "core/model/Tempo.h"
@@ -18,7 +20,17 @@ inline constexpr double deltaLimit = 1000;
 double delta(double translation, double velocity);
 // The start tempo moved by the whole part of the change, within tempoRange. The drag
 // does not know what a beat is: the tempo comes back in the start's kind of beat.
-std::int64_t bpm(std::int64_t start, double translation, double velocity);
+template <typename Beat>
+[[nodiscard]] Tempo<Beat, std::int64_t> bpm(Tempo<Beat, std::int64_t> start, double translation,
+                                            double velocity) {
+    double change = delta(translation, velocity);
+    change = std::isnan(change) ? 0 : std::clamp(change, -deltaLimit, deltaLimit);
+    const auto whole = static_cast<std::int64_t>(std::trunc(change));
+    // Start tempos far outside the range must not overflow on the way to the clamp.
+    const std::int64_t moved =
+        std::clamp<std::int64_t>(start.value(), -1'000'000'000, 1'000'000'000) + whole;
+    return tempoRange.clamped(Tempo<Beat, std::int64_t>(moved));
+}
 
 }  // namespace BPMDrag
 

@@ -20,12 +20,13 @@ struct BeatSignal {
     std::atomic<std::uint64_t> downbeatQuarterBits{0};
 
     QuarterNotes quarter() const {
-        return std::bit_cast<double>(quarterBits.load(std::memory_order_relaxed));
+        return QuarterNotes(std::bit_cast<double>(quarterBits.load(std::memory_order_relaxed)));
     }
     QuarterNotes downbeatQuarter() const {
-        return std::bit_cast<double>(downbeatQuarterBits.load(std::memory_order_relaxed));
+        return QuarterNotes(
+            std::bit_cast<double>(downbeatQuarterBits.load(std::memory_order_relaxed)));
     }
-    HostTime downbeat() const { return downbeatHostTime.load(std::memory_order_relaxed); }
+    HostTime downbeat() const { return HostTime(downbeatHostTime.load(std::memory_order_relaxed)); }
 };
 
 }  // namespace cadrillo

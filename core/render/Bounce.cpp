@@ -19,7 +19,7 @@ std::vector<TimedMIDI> render(const PartLoop& loop, QuarterNotes total, QuarterT
     if (!(total.value() > 0) || !(quarterBPM.value() > 0)) return {};
     std::vector<Entry> entries;
     std::array<std::int64_t, 256> sounding{};
-    for (const auto& event : loop.noteEvents(0, total)) {
+    for (const auto& event : loop.noteEvents(QuarterNotes(0), total)) {
         if (event.velocity > 0) {
             ++sounding[event.pitch];
             entries.push_back({event.quarter, 2, {0x90, event.pitch, event.velocity}});
@@ -28,7 +28,7 @@ std::vector<TimedMIDI> render(const PartLoop& loop, QuarterNotes total, QuarterT
             entries.push_back({event.quarter, 0, {0x80, event.pitch, 0}});
         }
     }
-    for (const auto& event : loop.controlEvents(0, total))
+    for (const auto& event : loop.controlEvents(QuarterNotes(0), total))
         entries.push_back({event.quarter, 1, event.bytes()});
     for (std::size_t pitch = 0; pitch < sounding.size(); ++pitch)
         for (std::int64_t k = 0; k < sounding[pitch]; ++k)

@@ -11,7 +11,7 @@ namespace cadrillo {
 
 // One complete MIDI message at a time from the start of a bounce.
 struct TimedMIDI {
-    Seconds seconds = 0;
+    Seconds seconds{0};
     std::vector<std::uint8_t> bytes;
 
     friend bool operator==(const TimedMIDI&, const TimedMIDI&) = default;

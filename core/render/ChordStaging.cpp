@@ -7,7 +7,7 @@
 namespace cadrillo::ChordStaging {
 
 QuarterNotes window(QuarterTempo bpm) {
-    return std::max(bpm.value(), 1.0) * windowSeconds / 60.0;
+    return QuarterNotes(std::max(bpm.value(), 1.0) * windowSeconds / 60.0);
 }
 
 double gain(std::size_t notes) {

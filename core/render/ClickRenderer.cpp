@@ -71,8 +71,8 @@ void ClickRenderer::disarm() {
 QuarterNotes ClickRenderer::currentQuarter() const {
     const double ticks = static_cast<double>(frameInTick_) / static_cast<double>(framesPerTick_) +
                          static_cast<double>(tickIndex_);
-    return ticks / static_cast<double>(pattern_.ticksPerBeat()) * 4.0 /
-           static_cast<double>(pattern_.settings.timeSignature.unit);
+    return QuarterNotes(ticks / static_cast<double>(pattern_.ticksPerBeat()) * 4.0 /
+                        static_cast<double>(pattern_.settings.timeSignature.unit));
 }
 
 double ClickRenderer::framesPerQuarter() const {

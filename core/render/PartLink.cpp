@@ -126,14 +126,14 @@ Reanchored reanchor(std::vector<PartNote> notes, std::vector<ControllerEvent> co
     double maxEnd = 0;
     bool anyNote = false;
     for (auto& n : notes) {
-        n.start = n.start + shift;
+        n.start = n.start + QuarterNotes(shift);
         const double end = (n.start + n.length).value();
         maxEnd = anyNote ? std::max(maxEnd, end) : end;
         anyNote = true;
     }
     for (auto& c : controllers) {
         const double moved = c.position.value() + shift;
-        c.position = moved <= 0 ? 0.0 : moved;
+        c.position = QuarterNotes(moved <= 0 ? 0.0 : moved);
     }
     const double needed = std::ceil(maxEnd / barLength - 0.000000001);
     const std::int64_t bars = needed >= 999 ? 999
@@ -152,8 +152,8 @@ std::vector<RenderEvent> render(const std::vector<PartNote>& notes, const BeatMa
         needTwoBeats(beats);
         const double g = note.start.value() / quartersPerBeat + base;
         const double h = (note.start + note.length).value() / quartersPerBeat + base;
-        events.push_back(
-            {beatTime(beats.times, g), beatTime(beats.times, h), note.pitch, note.velocity});
+        events.push_back({Seconds(beatTime(beats.times, g)), Seconds(beatTime(beats.times, h)),
+                          note.pitch, note.velocity});
     }
     std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
         if (a.start != b.start) return a.start < b.start;
@@ -165,8 +165,8 @@ std::vector<RenderEvent> render(const std::vector<PartNote>& notes, const BeatMa
 Seconds time(QuarterNotes position, const BeatMap& beats, std::int64_t firstBar,
              std::int64_t beatsPerBar, double quartersPerBeat) {
     needTwoBeats(beats);
-    return beatTime(beats.times,
-                    position.value() / quartersPerBeat + baseBeat(beats, firstBar, beatsPerBar));
+    return Seconds(beatTime(
+        beats.times, position.value() / quartersPerBeat + baseBeat(beats, firstBar, beatsPerBar)));
 }
 
 std::string fingerprint(const std::vector<PartNote>& notes, const BeatMap& beats,

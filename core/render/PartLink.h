@@ -35,8 +35,8 @@ class PartLinkError : public std::domain_error {
 namespace PartLink {
 
 struct RenderEvent {
-    Seconds start = 0;  // on the take's timeline
-    Seconds end = 0;
+    Seconds start{0};  // on the take's timeline
+    Seconds end{0};
     std::uint8_t pitch = 0;
     std::uint8_t velocity = 0;
 

@@ -58,9 +58,10 @@ void forEachNoteEvent(const PartLoop& loop, double a, double b, Emit emit) {
             if (!(start >= 0) || !(start < length) || !(noteLength > 0)) continue;
             const double on = offset + start;
             if (a <= on && on < b)
-                emit(PartEvent{on, note.pitch, std::max<std::uint8_t>(note.velocity, 1)});
+                emit(PartEvent{QuarterNotes(on), note.pitch,
+                               std::max<std::uint8_t>(note.velocity, 1)});
             const double off = offset + std::min(length, start + noteLength);
-            if (a <= off && off < b) emit(PartEvent{off, note.pitch, 0});
+            if (a <= off && off < b) emit(PartEvent{QuarterNotes(off), note.pitch, 0});
         }
     }
 }
@@ -69,14 +70,17 @@ PartControlEvent message(double quarter, const ControllerEvent& event) {
     const auto low = static_cast<std::uint8_t>(event.value & 0x7F);
     switch (event.kind.kind) {
         case ControllerKind::Case::cc:
-            return {
-                quarter, {0xB0, static_cast<std::uint8_t>(event.kind.controller & 0x7F), low}, 3};
+            return {QuarterNotes(quarter),
+                    {0xB0, static_cast<std::uint8_t>(event.kind.controller & 0x7F), low},
+                    3};
         case ControllerKind::Case::pitchBend:
-            return {quarter, {0xE0, low, static_cast<std::uint8_t>((event.value >> 7) & 0x7F)}, 3};
+            return {QuarterNotes(quarter),
+                    {0xE0, low, static_cast<std::uint8_t>((event.value >> 7) & 0x7F)},
+                    3};
         case ControllerKind::Case::channelPressure:
             break;
     }
-    return {quarter, {0xD0, low, 0}, 2};
+    return {QuarterNotes(quarter), {0xD0, low, 0}, 2};
 }
 
 template <class Emit>

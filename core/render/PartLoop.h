@@ -12,7 +12,7 @@ namespace cadrillo {
 
 // A note-on (velocity above 0) or note-off (velocity 0) of a part loop.
 struct PartEvent {
-    QuarterNotes quarter = 0;  // from the start of repetition 0
+    QuarterNotes quarter{0};  // from the start of repetition 0
     std::uint8_t pitch = 0;
     std::uint8_t velocity = 0;
 
@@ -21,7 +21,7 @@ struct PartEvent {
 
 // One complete MIDI channel message of a part's controller lane, on the first channel.
 struct PartControlEvent {
-    QuarterNotes quarter = 0;
+    QuarterNotes quarter{0};
     std::array<std::uint8_t, 3> data{};
     std::uint8_t size = 0;  // 2 or 3 bytes of data are used
 
@@ -37,7 +37,7 @@ struct PartControlEvent {
 // caller's vector run on the render thread: they neither allocate nor free.
 struct PartLoop {
     std::vector<PartNote> notes;
-    QuarterNotes lengthQuarters = 0;
+    QuarterNotes lengthQuarters{0};
     std::vector<ControllerEvent> controllers;
 
     PartLoop() = default;

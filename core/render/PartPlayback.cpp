@@ -35,7 +35,8 @@ QuarterNotes PartPlayback::longestWindow(double sampleRate, SampleFrames maxBuff
     // A whole note as the beat unit makes a quarter the fewest frames.
     const double fewestFramesPerQuarter =
         sampleRate * 60.0 / static_cast<double>(tempoRange.upperBound) / 4.0;
-    return 6.0 * static_cast<double>(maxBufferFrames.value()) / fewestFramesPerQuarter;
+    return QuarterNotes(6.0 * static_cast<double>(maxBufferFrames.value()) /
+                        fewestFramesPerQuarter);
 }
 
 void PartPlayback::reset(SampleFrames offset) {
@@ -89,20 +90,20 @@ void PartPlayback::render(SampleFrames frameCount, const ClickRenderer& click) {
     }
     for (auto& voice : voices_)
         sendWindow(voice, lower, upper, now, rate, frames);
-    scheduledThrough_ = upper;
+    scheduledThrough_ = QuarterNotes(upper);
 }
 
 void PartPlayback::sendWindow(Voice& voice, double lower, double upper, double now, double rate,
                               std::int64_t frames) {
     if (!voice.send || lower >= upper) return;
-    voice.loop.controlEvents(lower, upper, voice.controls);
+    voice.loop.controlEvents(QuarterNotes(lower), QuarterNotes(upper), voice.controls);
     for (const auto& event : voice.controls) {
         if (event.size < 2) continue;
         const auto offset = offsetOf(event.quarter.value(), now, rate, frames);
         if (!offset) continue;
         voice.send->send(SampleFrames(*offset), event.data.data(), event.size);
     }
-    voice.loop.noteEvents(lower, upper, voice.notes);
+    voice.loop.noteEvents(QuarterNotes(lower), QuarterNotes(upper), voice.notes);
     for (const auto& event : voice.notes) {
         const auto offset = offsetOf(event.quarter.value(), now, rate, frames);
         if (!offset) continue;

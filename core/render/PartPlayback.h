@@ -35,7 +35,7 @@ class PartPlayback {
 
     struct Schedule {
         std::vector<Voice> voices;
-        QuarterNotes origin = 0;
+        QuarterNotes origin{0};
         std::optional<QuarterNotes> startAt;
     };
 
@@ -68,7 +68,7 @@ class PartPlayback {
 
     PendingSlot<Schedule> incoming_;
     std::vector<Voice> voices_;
-    QuarterNotes origin_ = 0;
+    QuarterNotes origin_{0};
     std::optional<QuarterNotes> startAt_;
     std::optional<QuarterNotes> scheduledThrough_;
     std::optional<std::int64_t> startOffset_;

@@ -80,7 +80,7 @@ class SoundSampler {
     // Every voice reads its sample this much faster (a pitch bend).
     void setBend(double ratio) { bend_ = ratio; }
 
-    SampleFrames now() const { return now_; }
+    SampleFrames now() const { return SampleFrames(now_); }
     std::int64_t batches() const { return batches_; }
     std::int64_t fadeFrames() const { return fadeFrames_; }
     double fadeK() const { return fadeK_; }

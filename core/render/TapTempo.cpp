@@ -31,12 +31,12 @@ std::optional<Seconds> TapTempo::lastTap() const {
     return taps.back();
 }
 
-std::optional<std::int64_t> TapTempo::bpm() const {
+std::optional<MeterBPM> TapTempo::bpm() const {
     if (taps.size() < 2) return std::nullopt;
     const double mean = meanInterval(taps);
-    if (mean <= 0) return tempoRange.upperBound;
+    if (mean <= 0) return MeterBPM(tempoRange.upperBound);
     const double v = std::min(std::round(60.0 / mean), static_cast<double>(tempoRange.upperBound));
-    return tempoRange.clamped(static_cast<std::int64_t>(v));
+    return tempoRange.clamped(MeterBPM(static_cast<std::int64_t>(v)));
 }
 
 std::optional<TapTempo::Steadiness> TapTempo::steadiness() const {

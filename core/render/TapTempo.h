@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
@@ -22,8 +23,9 @@ struct TapTempo {
     std::optional<Seconds> lastTap() const;
     void reset() { taps.clear(); }
 
-    // Beats tapped a minute, within tempoRange; none with fewer than two taps.
-    std::optional<std::int64_t> bpm() const;
+    // Beats tapped a minute, within tempoRange; none with fewer than two taps. The taps
+    // count the beats the user hears, those of the meter.
+    std::optional<MeterBPM> bpm() const;
     // None with fewer than three taps.
     std::optional<Steadiness> steadiness() const;
 

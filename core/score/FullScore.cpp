@@ -117,7 +117,7 @@ FullScore::Combined FullScore::combine(const std::vector<Part>& parts, std::int6
             measureCount = std::max(measureCount, staff.size());
 
     ScoreEvent rest;
-    rest.start = 0;
+    rest.start = ScoreTicks(0);
     rest.ticks = barTicks(beats, unit);
     rest.value = NoteValue::whole;
     rest.measureRest = true;

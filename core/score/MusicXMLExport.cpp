@@ -49,9 +49,9 @@ std::int64_t barLength(const Score& score) {
 // The score's tempo marks and the song's tempo at the start when none stands there.
 std::vector<TempoMark> tempoList(const Score& score) {
     std::vector<TempoMark> tempos = score.texts.tempos;
-    const bool atStart =
-        std::any_of(tempos.begin(), tempos.end(), [](const TempoMark& t) { return t.tick == 0; });
-    if (score.tempo && !atStart) tempos.push_back({0, *score.tempo, ""});
+    const bool atStart = std::any_of(tempos.begin(), tempos.end(),
+                                     [](const TempoMark& t) { return t.tick == ScoreTicks(0); });
+    if (score.tempo && !atStart) tempos.push_back({ScoreTicks(0), *score.tempo, ""});
     return tempos;
 }
 
@@ -215,7 +215,7 @@ std::string MusicXMLExport::attributes(const Score& score) {
 
 std::string MusicXMLExport::directionsAbove(const Score& score, ScoreTicks measureStart) {
     std::string out;
-    const ScoreTicks end = measureStart + barLength(score);
+    const ScoreTicks end = measureStart + ScoreTicks(barLength(score));
     auto inMeasure = [&](ScoreTicks tick) { return measureStart <= tick && tick < end; };
     for (const RehearsalMark& r : score.texts.rehearsals) {
         if (!inMeasure(r.tick)) continue;
@@ -543,7 +543,7 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
     const PartIndex partIndex(score);
     const auto stops = lateStops(score, bar, measureCount);
     for (std::int64_t m = 0; m < std::max<std::int64_t>(measureCount, 1); ++m) {
-        const ScoreTicks start = m * bar;
+        const ScoreTicks start = ScoreTicks(m * bar);
         line(out, 4, "<measure number=\"" + number(m + 1) + "\">");
         if (m == 0) out += attributes(score);
         out += directionsAbove(score, start);

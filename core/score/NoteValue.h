@@ -21,7 +21,7 @@ inline constexpr std::array<NoteValue, 5> allNoteValues{
     NoteValue::whole, NoteValue::half, NoteValue::quarter, NoteValue::eighth, NoteValue::sixteenth};
 
 constexpr ScoreTicks ticks(NoteValue value) {
-    return static_cast<std::int64_t>(value);
+    return ScoreTicks(static_cast<std::int64_t>(value));
 }
 
 // Exactly 192, 96, 48, 24 or 12; none for any other length.

@@ -71,7 +71,7 @@ std::vector<PartNote> PercussionNotation::notes(const std::vector<PartNote>& not
         const double length = std::min(beatEnd, nextStart) - s;
         for (auto& [place, note] : it->second.byPlace) {
             PartNote n = note;
-            n.length = length;
+            n.length = QuarterNotes(length);
             out.push_back(n);
         }
     }

@@ -13,7 +13,7 @@ namespace cadrillo {
 // sort by tick, then staff.
 struct ScoreCaret {
     std::int64_t staff = 0;
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
 
     friend bool operator==(const ScoreCaret&, const ScoreCaret&) = default;
     friend bool operator<(const ScoreCaret& a, const ScoreCaret& b) {

@@ -49,7 +49,7 @@ NoteSelection makeRoom(std::vector<PartNote>& notes, std::int64_t staff, ScoreTi
             if (cut <= tolerance) {
                 removed.insert(p.index);
             } else {
-                note.length = cut;
+                note.length = QuarterNotes(cut);
                 note.gateOffset.reset();
             }
         }
@@ -174,7 +174,7 @@ ScoreEditResult ScoreEditing::remove(const NoteSelection& selection,
                                      const ScoreEditContext& context) {
     NoteSelection removed;
     std::optional<ScoreCaret> caret;
-    ScoreTicks earliest = 0;
+    ScoreTicks earliest{0};
     const PlacementIndex placements(context.reading);
     for (std::int64_t index : selection) {
         if (!isValid(index, context.notes)) continue;

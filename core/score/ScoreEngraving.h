@@ -23,7 +23,7 @@ inline bool hasStem(const Placed& e) {
 
 // A column of a measure: a tick where events start and its x at natural width.
 struct Column {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     double offset = 0;
 };
 
@@ -31,8 +31,8 @@ struct Engraving {
     const ScoreReading& reading;
     const Input& input;
 
-    ScoreTicks barTicks = 192;
-    ScoreTicks beatTicks = 48;  // never 0
+    ScoreTicks barTicks{192};
+    ScoreTicks beatTicks{48};  // never 0
     std::vector<TempoMark> tempos;
     std::vector<ScoreStaffSetup> setups;  // one per engraved staff
     std::size_t staffCount = 0;

@@ -19,7 +19,8 @@ double ScoreLayout::Engraving::middle(std::int64_t staff, std::int64_t measure) 
 ScorePage ScoreLayout::layOut(const ScoreReading& reading, const Input& input) {
     Engraving e(reading, input);
     e.barTicks = barTicks(input.beats, input.unit);
-    e.beatTicks = std::max<std::int64_t>(ticksPerBeat(input.beats, input.unit).value(), 1);
+    e.beatTicks =
+        ScoreTicks(std::max<std::int64_t>(ticksPerBeat(input.beats, input.unit).value(), 1));
     e.page.width = input.width;
     e.page.title = input.title;
     e.page.titleY = 5;

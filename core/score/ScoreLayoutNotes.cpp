@@ -16,9 +16,9 @@ using ScoreLayout::Placed;
 
 std::vector<TempoMark> tempoMarks(const Engraving& e) {
     std::vector<TempoMark> tempos = e.input.texts.tempos;
-    const bool atStart =
-        std::any_of(tempos.begin(), tempos.end(), [](const TempoMark& t) { return t.tick == 0; });
-    if (e.input.tempo && !atStart) tempos.push_back({0, *e.input.tempo, ""});
+    const bool atStart = std::any_of(tempos.begin(), tempos.end(),
+                                     [](const TempoMark& t) { return t.tick == ScoreTicks(0); });
+    if (e.input.tempo && !atStart) tempos.push_back({ScoreTicks(0), *e.input.tempo, ""});
     return tempos;
 }
 

@@ -77,7 +77,7 @@ void measureColumns(Engraving& e, const WidthByTick& lyrics, const WidthByTick& 
                                [](const ScoreLayout::Note& n) { return n.accidental.has_value(); });
                 });
             if (accidental) x += 1.2;
-            e.columns[m].push_back({ticks[c], x});
+            e.columns[m].push_back({ScoreTicks(ticks[c]), x});
             const std::int64_t next = c + 1 < ticks.size() ? ticks[c + 1] : e.barTicks.value();
             const double d = static_cast<double>(next - ticks[c]);
             x += std::max(1.4 * std::log2(d / 12 + 1) + 2.2,

@@ -324,15 +324,19 @@ void drawFrame(Engraving& e, std::size_t index) {
             }
         }
         const double startQuarter = static_cast<double>(m) * bar / scoreTicksPerQuarter;
-        page.measures.push_back({m, system, at.x0, at.x1, frame.top, frame.bottom, startQuarter});
+        page.measures.push_back(
+            {m, system, at.x0, at.x1, frame.top, frame.bottom, QuarterNotes(startQuarter)});
         const auto& columns = e.columns[static_cast<std::size_t>(m)];
-        if (columns.empty()) page.anchors.push_back({startQuarter, system, at.x0 + 1});
+        if (columns.empty())
+            page.anchors.push_back({QuarterNotes(startQuarter), system, at.x0 + 1});
         for (const ScoreLayout::Column& c : columns) {
             page.anchors.push_back(
-                {startQuarter + static_cast<double>(c.tick.value()) / scoreTicksPerQuarter, system,
-                 at.x0 + at.scale * c.offset + 0.59});
+                {QuarterNotes(startQuarter +
+                              static_cast<double>(c.tick.value()) / scoreTicksPerQuarter),
+                 system, at.x0 + at.scale * c.offset + 0.59});
         }
-        page.anchors.push_back({startQuarter + bar / scoreTicksPerQuarter, system, at.x1});
+        page.anchors.push_back(
+            {QuarterNotes(startQuarter + bar / scoreTicksPerQuarter), system, at.x1});
     }
 }
 

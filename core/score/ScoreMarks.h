@@ -72,7 +72,7 @@ struct EnumNames<HairpinKind> {
 };
 
 struct DynamicMark {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::int64_t staff = 0;
     Dynamic dynamic = Dynamic::mf;
 
@@ -80,8 +80,8 @@ struct DynamicMark {
 };
 
 struct HairpinMark {
-    ScoreTicks start = 0;  // the first tick
-    ScoreTicks end = 0;    // where it stops
+    ScoreTicks start{0};  // the first tick
+    ScoreTicks end{0};    // where it stops
     std::int64_t staff = 0;
     HairpinKind kind = HairpinKind::cresc;
 
@@ -89,7 +89,7 @@ struct HairpinMark {
 };
 
 struct ArticulationMark {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::int64_t staff = 0;
     // In declaration order, each once.
     std::vector<Articulation> articulations;
@@ -106,8 +106,8 @@ struct ArticulationMark {
 };
 
 struct SlurMark {
-    ScoreTicks start = 0;  // the first slurred note
-    ScoreTicks end = 0;    // the last slurred note
+    ScoreTicks start{0};  // the first slurred note
+    ScoreTicks end{0};    // the last slurred note
     std::int64_t staff = 0;
 
     friend bool operator==(const SlurMark&, const SlurMark&) = default;

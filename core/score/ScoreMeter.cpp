@@ -21,12 +21,12 @@ bool isCompoundMeter(std::int64_t beats, std::int64_t unit) {
 }
 
 ScoreTicks ticksPerBeat(std::int64_t beats, std::int64_t unit) {
-    if (isCompoundMeter(beats, unit)) return 72;
-    return 192 / std::max<std::int64_t>(unit, 1);
+    if (isCompoundMeter(beats, unit)) return ScoreTicks(72);
+    return ScoreTicks(192 / std::max<std::int64_t>(unit, 1));
 }
 
 ScoreTicks barTicks(std::int64_t beats, std::int64_t unit) {
-    return countedBeats(beats) * 192 / std::max<std::int64_t>(unit, 1);
+    return ScoreTicks(countedBeats(beats) * 192 / std::max<std::int64_t>(unit, 1));
 }
 
 std::optional<ScoreTicks> halfBarTicks(std::int64_t beats, std::int64_t unit) {

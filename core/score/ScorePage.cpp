@@ -59,7 +59,7 @@ std::optional<ScoreTarget> ScorePage::hitTest(double x, double y) const {
         if (rest.system == systemIndex && rest.staff == staffIndex)
             spots.push_back({rest.x, rest.tick});
 
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     if (!spots.empty()) {
         const Spot* before = nullptr;
         for (const Spot& spot : spots)
@@ -75,7 +75,8 @@ std::optional<ScoreTarget> ScorePage::hitTest(double x, double y) const {
             std::find_if(measures.begin(), measures.end(),
                          [&](const ScoreMeasureFrame& m) { return m.system == systemIndex; });
         if (frame != measures.end())
-            tick = static_cast<std::int64_t>(frame->startQuarter.value() * scoreTicksPerQuarter);
+            tick = ScoreTicks(
+                static_cast<std::int64_t>(frame->startQuarter.value() * scoreTicksPerQuarter));
     }
     return ScoreTarget{ScoreTarget::Staff{staffIndex, tick, position}};
 }

@@ -94,7 +94,7 @@ struct ScoreMeasureFrame {
     std::int64_t system = 0;  // in the page's systems
     double x0 = 0, x1 = 0;    // x1 is the barline; a folded measure has x0 = x1
     double top = 0, bottom = 0;
-    QuarterNotes startQuarter = 0;
+    QuarterNotes startQuarter{0};
 
     friend bool operator==(const ScoreMeasureFrame&, const ScoreMeasureFrame&) = default;
 };
@@ -112,7 +112,7 @@ struct ScoreHead {
     double x = 0, y = 0;  // the notehead glyph's origin
     std::int64_t system = 0;
     std::int64_t staff = 0;
-    ScoreTicks tick = 0;                // the event's, from the part's start
+    ScoreTicks tick{0};                 // the event's, from the part's start
     std::vector<std::int64_t> sources;  // the part's notes shown by this head
     std::int64_t pitch = 0;             // sounding, as read
 
@@ -123,7 +123,7 @@ struct ScoreRestHit {
     double x = 0, y = 0;
     std::int64_t system = 0;
     std::int64_t staff = 0;
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
 
     friend bool operator==(const ScoreRestHit&, const ScoreRestHit&) = default;
 };
@@ -136,7 +136,7 @@ struct ScoreTarget {
     };
     struct Staff {
         std::int64_t staff = 0;
-        ScoreTicks tick = 0;        // of the nearest event at or before the click
+        ScoreTicks tick{0};         // of the nearest event at or before the click
         std::int64_t position = 0;  // the staff position clicked
         friend bool operator==(const Staff&, const Staff&) = default;
     };
@@ -147,7 +147,7 @@ struct ScoreTarget {
 
 // Where a quarter position lies on a system.
 struct ScoreAnchor {
-    QuarterNotes quarter = 0;
+    QuarterNotes quarter{0};
     std::int64_t system = 0;
     double x = 0;
 

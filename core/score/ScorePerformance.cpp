@@ -57,7 +57,7 @@ std::optional<double> ScorePerformance::level(ScoreTicks at, const LevelEvents& 
     std::optional<double> current;
     // Dynamics inside a finished hairpin are not applied again.
     bool skipping = false;
-    ScoreTicks skipFrom = 0, skipTo = 0;
+    ScoreTicks skipFrom = ScoreTicks(0), skipTo = ScoreTicks(0);
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& [tick, event] = events[i];
         if (tick > at) continue;
@@ -103,8 +103,8 @@ std::optional<double> ScorePerformance::level(ScoreTicks at, const LevelEvents& 
         }
         current = target;
         skipping = (n - d).value() >= 2;
-        skipFrom = d + 1;
-        skipTo = n - 1;
+        skipFrom = d + ScoreTicks(1);
+        skipTo = n - ScoreTicks(1);
     }
     return current;
 }
@@ -190,7 +190,7 @@ std::vector<PartNote> ScorePerformance::velocities(const std::vector<PartNote>& 
         if (has(Articulation::marcato) && 0.75 * W < length) length = 0.75 * W;
         if (has(Articulation::staccato) && 0.5 * W < length) length = 0.5 * W;
         if (has(Articulation::staccatissimo) && 0.25 * W < length) length = 0.25 * W;
-        note.length = length;
+        note.length = QuarterNotes(length);
     }
     return out;
 }

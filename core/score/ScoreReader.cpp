@@ -59,8 +59,8 @@ Meter meterOf(const TimeSignature& ts) {
 ScoreEvent plainEvent(Ticks start, Ticks length, NoteValue value, std::int64_t dots,
                       bool triplet = false) {
     ScoreEvent e;
-    e.start = start;
-    e.ticks = length;
+    e.start = ScoreTicks(start);
+    e.ticks = ScoreTicks(length);
     e.value = value;
     e.dots = dots;
     e.triplet = triplet;
@@ -144,7 +144,8 @@ std::vector<Raw> StaffReader::tidied(std::vector<Raw> notes,
         const bool stray =
             n.end - n.start < 6 && std::fabs(n.start - b * std::round(n.start / b)) > 3;
         if (stray) {
-            placements.emplace_back(n.index, staff_, rounded(n.start), rounded(n.end), false);
+            placements.emplace_back(n.index, staff_, ScoreTicks(rounded(n.start)),
+                                    ScoreTicks(rounded(n.end)), false);
         } else {
             kept.push_back(n);
         }
@@ -266,7 +267,8 @@ std::vector<StaffReader::Chord> StaffReader::chords(const std::vector<Raw>& note
         while (out[c].start != s.start)
             ++c;
         const Ticks next = c + 1 < out.size() ? out[c + 1].start : total_;
-        placements.emplace_back(s.index, staff_, s.start, s.end, std::min(s.end, next), true);
+        placements.emplace_back(s.index, staff_, ScoreTicks(s.start), ScoreTicks(s.end),
+                                ScoreTicks(std::min(s.end, next)), true);
     }
     return out;
 }
@@ -343,7 +345,7 @@ std::vector<ScoreEvent> StaffReader::notate(Ticks barStart, Ticks a, Ticks end, 
 
         if (tripletAt(a)) {
             if (a == beatStart && d == e) {
-                push(e, noteValueFromTicks(e).value_or(NoteValue::quarter), 0);
+                push(e, noteValueFromTicks(ScoreTicks(e)).value_or(NoteValue::quarter), 0);
             } else if ((a - beatStart) % tripletStep == 0 && d >= 32) {
                 push(32, NoteValue::quarter, 0, true);
             } else if ((a - beatStart) % tripletStep == 0 && d >= 16) {

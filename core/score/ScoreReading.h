@@ -16,9 +16,9 @@ namespace cadrillo {
 
 // A note, a chord or a rest of one measure.
 struct ScoreEvent {
-    ScoreTicks start = 0;
+    ScoreTicks start{0};
     // As played: a dotted quarter 72, a triplet eighth 16, a measure rest the whole bar.
-    ScoreTicks ticks = 0;
+    ScoreTicks ticks{0};
     // As written: a triplet eighth is an eighth, a dotted quarter a quarter.
     NoteValue value = NoteValue::quarter;
     std::int64_t dots = 0;
@@ -45,10 +45,10 @@ struct ScoreMeasure {
 struct ScorePlacement {
     std::int64_t index = 0;  // the note's position in the part's note list
     std::int64_t staff = 0;  // 0 the top staff
-    ScoreTicks tick = 0;     // where the note's written chord starts
-    ScoreTicks endTick = 0;  // where the note's own written length ends
+    ScoreTicks tick{0};      // where the note's written chord starts
+    ScoreTicks endTick{0};   // where the note's own written length ends
     // endTick, cut where the next chord of the staff starts.
-    ScoreTicks shownEnd = 0;
+    ScoreTicks shownEnd{0};
     // False for a note left out of the notation; its ticks are then its own, rounded.
     bool shown = true;
 

@@ -66,7 +66,7 @@ ScoreEditResult relength(const NoteSelection& selection, const ScoreEditContext&
 
 ScoreEditResult ScoreEditing::changeLength(const NoteSelection& selection, ScoreTicks ticks,
                                            const ScoreEditContext& context) {
-    const ScoreTicks length = std::max<ScoreTicks>(ticks, 1);
+    const ScoreTicks length = std::max(ticks, ScoreTicks(1));
     return relength(selection, context, [&](const ScorePlacement&) { return length; });
 }
 
@@ -74,9 +74,9 @@ ScoreEditResult ScoreEditing::toggleDot(const NoteSelection& selection,
                                         const ScoreEditContext& context) {
     return relength(selection, context, [](const ScorePlacement& p) -> ScoreTicks {
         const std::int64_t d = (p.shownEnd - p.tick).value();
-        if (d == 36 || d == 72 || d == 144) return d * 2 / 3;
-        if (3 * d <= 3) return 1;
-        return 3 * d / 2;
+        if (d == 36 || d == 72 || d == 144) return ScoreTicks(d * 2 / 3);
+        if (3 * d <= 3) return ScoreTicks(1);
+        return ScoreTicks(3 * d / 2);
     });
 }
 

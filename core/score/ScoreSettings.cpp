@@ -9,7 +9,7 @@ namespace {
 // Keeps the entries whose tick lands at 0 or later, moved.
 template <class T, class Move>
 void shiftAll(std::vector<T>& list, ScoreTicks by, Move tickOf) {
-    std::erase_if(list, [&](T& item) { return tickOf(item) + by < 0; });
+    std::erase_if(list, [&](T& item) { return tickOf(item) + by < ScoreTicks(0); });
     for (T& item : list)
         tickOf(item) += by;
 }
@@ -25,12 +25,13 @@ ScoreSettings ScoreSettings::shifted(ScoreTicks by) const {
     shiftAll(out.marks.articulations, by, tick);
     for (auto& mark : out.marks.articulations)
         mark.articulations = ArticulationMark::normalized(mark.articulations);
-    std::erase_if(out.marks.hairpins, [&](const HairpinMark& h) { return h.start + by < 0; });
+    std::erase_if(out.marks.hairpins,
+                  [&](const HairpinMark& h) { return h.start + by < ScoreTicks(0); });
     for (HairpinMark& h : out.marks.hairpins) {
         h.start += by;
         h.end += by;
     }
-    std::erase_if(out.marks.slurs, [&](const SlurMark& s) { return s.start + by < 0; });
+    std::erase_if(out.marks.slurs, [&](const SlurMark& s) { return s.start + by < ScoreTicks(0); });
     for (SlurMark& s : out.marks.slurs) {
         s.start += by;
         s.end += by;

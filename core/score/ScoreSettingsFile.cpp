@@ -99,7 +99,7 @@ bool takeMark(std::string_view key, std::string_view value, ScoreMarks& marks) {
         if (f.size() != 3 || !allIntegers(f, 2) || at(f, 0) < 0 || at(f, 1) < 0) return false;
         const auto dynamic = enumFromName<Dynamic>(f[2]);
         if (!dynamic) return false;
-        marks.dynamics.push_back({at(f, 0), at(f, 1), *dynamic});
+        marks.dynamics.push_back({ScoreTicks(at(f, 0)), at(f, 1), *dynamic});
         return true;
     }
     if (key == "hairpin") {
@@ -107,7 +107,7 @@ bool takeMark(std::string_view key, std::string_view value, ScoreMarks& marks) {
         const auto kind = enumFromName<HairpinKind>(f[3]);
         const auto start = at(f, 0), end = at(f, 1), staff = at(f, 2);
         if (!kind || start < 0 || start >= end || staff < 0) return false;
-        marks.hairpins.push_back({start, end, staff, *kind});
+        marks.hairpins.push_back({ScoreTicks(start), ScoreTicks(end), staff, *kind});
         return true;
     }
     if (key == "articulation") {
@@ -118,14 +118,14 @@ bool takeMark(std::string_view key, std::string_view value, ScoreMarks& marks) {
             if (!articulation) return false;
             list.push_back(*articulation);
         }
-        marks.articulations.emplace_back(at(f, 0), at(f, 1), list);
+        marks.articulations.emplace_back(ScoreTicks(at(f, 0)), at(f, 1), list);
         return true;
     }
     if (key == "slur") {
         if (f.size() != 3 || !allIntegers(f, 3)) return false;
         const auto start = at(f, 0), end = at(f, 1), staff = at(f, 2);
         if (start < 0 || start >= end || staff < 0) return false;
-        marks.slurs.push_back({start, end, staff});
+        marks.slurs.push_back({ScoreTicks(start), ScoreTicks(end), staff});
         return true;
     }
     return false;
@@ -135,28 +135,29 @@ bool takeText(std::string_view key, std::string_view value, ScoreTexts& texts) {
     const Fields f = fieldsOf(value);
     if (key == "chord") {
         if (f.size() < 2 || !allIntegers(f, 1)) return false;
-        texts.chords.push_back({at(f, 0), joinedFrom(f, 1)});
+        texts.chords.push_back({ScoreTicks(at(f, 0)), joinedFrom(f, 1)});
         return true;
     }
     if (key == "lyric") {
         if (f.size() < 4 || !allIntegers(f, 3) || at(f, 2) < 1 || at(f, 2) > 5) return false;
         auto [syllable, syllabic] = LyricMark::splitWritten(joinedFrom(f, 3));
-        texts.lyrics.push_back({at(f, 0), at(f, 1), at(f, 2), std::move(syllable), syllabic});
+        texts.lyrics.push_back(
+            {ScoreTicks(at(f, 0)), at(f, 1), at(f, 2), std::move(syllable), syllabic});
         return true;
     }
     if (key == "rehearsal") {
         if (f.size() < 2 || !allIntegers(f, 1)) return false;
-        texts.rehearsals.push_back({at(f, 0), joinedFrom(f, 1)});
+        texts.rehearsals.push_back({ScoreTicks(at(f, 0)), joinedFrom(f, 1)});
         return true;
     }
     if (key == "tempo") {
         if (f.size() < 2 || !allIntegers(f, 2) || (f.size() == 2 && at(f, 1) <= 0)) return false;
-        texts.tempos.push_back({at(f, 0), QuarterBPM(at(f, 1)), joinedFrom(f, 2)});
+        texts.tempos.push_back({ScoreTicks(at(f, 0)), QuarterBPM(at(f, 1)), joinedFrom(f, 2)});
         return true;
     }
     if (key == "text") {
         if (f.size() < 3 || !allIntegers(f, 2)) return false;
-        texts.staffTexts.push_back({at(f, 0), at(f, 1), joinedFrom(f, 2)});
+        texts.staffTexts.push_back({ScoreTicks(at(f, 0)), at(f, 1), joinedFrom(f, 2)});
         return true;
     }
     return false;
@@ -177,7 +178,7 @@ std::optional<ScoreSpelling> spellingOf(std::string_view value) {
     } else {
         return std::nullopt;
     }
-    return ScoreSpelling{at(f, 0), at(f, 1), static_cast<std::int64_t>(letter), alter};
+    return ScoreSpelling{ScoreTicks(at(f, 0)), at(f, 1), static_cast<std::int64_t>(letter), alter};
 }
 
 bool takeSetting(std::string_view key, std::optional<std::string_view> value,

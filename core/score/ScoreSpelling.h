@@ -13,7 +13,7 @@ namespace cadrillo {
 // A spelling the user chose for one note: the note's tick and pitch as stored in the
 // part, and the letter (0 to 6, C to B) and alter (-2 to 2) to write it with.
 struct ScoreSpelling {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::int64_t pitch = 0;
     std::int64_t letter = 0;
     std::int64_t alter = 0;

@@ -106,7 +106,7 @@ ScoreTicks ScoreTextEditing::nextBeat(ScoreTicks tick, std::int64_t beats, std::
     // A unit above 192 has no whole tick to a beat; one tick keeps moving on.
     b = std::max<std::int64_t>(b, 1);
     const auto t = static_cast<double>(tick.value());
-    return b * (static_cast<std::int64_t>(std::floor(t / static_cast<double>(b))) + 1);
+    return ScoreTicks(b * (static_cast<std::int64_t>(std::floor(t / static_cast<double>(b))) + 1));
 }
 
 ScoreTexts ScoreTextEditing::fillLyrics(std::string_view lyrics, ScoreTicks from,
@@ -242,7 +242,8 @@ std::vector<ChordSymbolMark> ScoreTextEditing::fillChords(const std::vector<Part
             pieces.emplace_back(s.pitch, overlap);
         }
         const auto name = chordName(durations, pieces);
-        if (name && (marks.empty() || marks.back().name != *name)) marks.push_back({w, *name});
+        if (name && (marks.empty() || marks.back().name != *name))
+            marks.push_back({ScoreTicks(w), *name});
     }
     return marks;
 }

@@ -15,7 +15,7 @@
 namespace cadrillo {
 
 struct ChordSymbolMark {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::string name;  // as written, such as "Am7"
 
     friend bool operator==(const ChordSymbolMark&, const ChordSymbolMark&) = default;
@@ -28,7 +28,7 @@ enum class LyricSyllabic {
 };
 
 struct LyricMark {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::int64_t staff = 0;
     std::int64_t verse = 1;  // from 1
     std::string text;        // without its joining sign
@@ -44,14 +44,14 @@ struct LyricMark {
 };
 
 struct RehearsalMark {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::string text;
 
     friend bool operator==(const RehearsalMark&, const RehearsalMark&) = default;
 };
 
 struct TempoMark {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     QuarterBPM bpm;    // the mark's metronome, a quarter note a beat
     std::string text;  // may be empty
 
@@ -59,7 +59,7 @@ struct TempoMark {
 };
 
 struct StaffTextMark {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::int64_t staff = 0;
     std::string text;
 

@@ -19,7 +19,7 @@ namespace cadrillo {
 
 // Absolute tick and stored (sounding) pitch of a note.
 struct SpellingKey {
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::int64_t pitch = 0;
 
     friend bool operator==(const SpellingKey&, const SpellingKey&) = default;

@@ -5,13 +5,13 @@ namespace cadrillo {
 NoteTicks TabDuration::plainTicks() const {
     std::int64_t t = wholeTicks / (value > 0 ? value : 4);
     if (dotted) t = t * 3 / 2;
-    return t;
+    return NoteTicks(t);
 }
 
 NoteTicks TabDuration::ticks() const {
     std::int64_t t = plainTicks().value();
     if (triplet) t = t * 2 / 3;
-    return t;
+    return NoteTicks(t);
 }
 
 QuarterNotes TabDuration::quarters() const {

@@ -33,7 +33,7 @@ using TabBeatRef = std::pair<int, int>;
 namespace TabEditing {
 
 // The longest pause after which a second digit still joins the first.
-inline constexpr Seconds typingWindow = 0.6;
+inline constexpr Seconds typingWindow{0.6};
 // The highest fret two joined digits may form.
 inline constexpr int maxFret = 24;
 

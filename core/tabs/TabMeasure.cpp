@@ -34,7 +34,7 @@ TabMeasure TabMeasure::rests(std::int64_t beats, std::int64_t unit) {
 }
 
 NoteTicks TabMeasure::ticks() const {
-    NoteTicks sum = 0;
+    NoteTicks sum{0};
     for (const auto& b : beats)
         sum += b.duration.ticks();
     return sum;
@@ -42,7 +42,7 @@ NoteTicks TabMeasure::ticks() const {
 
 NoteTicks TabMeasure::fullTicks(std::int64_t beats, std::int64_t unit) {
     const TimeSignature m = arithmeticMeter(beats, unit);
-    return m.beats * TabDuration::wholeTicks / m.unit;
+    return NoteTicks(m.beats * TabDuration::wholeTicks / m.unit);
 }
 
 }  // namespace cadrillo

@@ -106,7 +106,7 @@ std::vector<Point> bendPoints(const TabNote& note, double o, double l,
 }
 
 ControllerEvent bendEvent(double position, std::int64_t value) {
-    return ControllerEvent{ControllerKind::pitchBend(), position, value};
+    return ControllerEvent{ControllerKind::pitchBend(), QuarterNotes(position), value};
 }
 
 std::int64_t measureTicks(const TabMeasure& m) {
@@ -216,8 +216,8 @@ Performance build(const TabPart& part) {
                 const auto s = static_cast<std::size_t>(note->string);
                 if (note->tied && sounding[s]) {
                     PartNote& held = out.notes[*sounding[s]];
-                    held.length = end - held.start.value();
-                    if (pendingReset[s]) out.bends[*pendingReset[s]].position = end;
+                    held.length = QuarterNotes(end - held.start.value());
+                    if (pendingReset[s]) out.bends[*pendingReset[s]].position = QuarterNotes(end);
                     continue;
                 }
                 pendingReset[s].reset();
@@ -280,7 +280,7 @@ Performance build(const TabPart& part) {
                     break;
                 }
             }
-            if (until - start > note.length.value()) note.length = until - start;
+            if (until - start > note.length.value()) note.length = QuarterNotes(until - start);
         }
     }
 

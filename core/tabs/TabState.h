@@ -29,7 +29,7 @@ struct TabCursor {
 struct TabTyped {
     TabCursor cursor;
     int fret = 0;
-    Seconds time = 0;
+    Seconds time{0};
 
     friend bool operator==(const TabTyped&, const TabTyped&) = default;
 };

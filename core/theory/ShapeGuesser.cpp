@@ -435,7 +435,7 @@ std::optional<std::vector<float>> heardEnergy(const std::vector<float>& frames, 
         const double time =
             k * 256.0 / 22050.0 - static_cast<double>(k / 172) * 0.010326077097505668;
         const bool inSpan = std::any_of(spans.begin(), spans.end(), [&](const ChordSpan* span) {
-            return time >= span->start && time < span->end;
+            return Seconds(time) >= span->start && Seconds(time) < span->end;
         });
         if (!inSpan) continue;
         const float* frame = frames.data() + static_cast<std::size_t>(k) * pianoKeys;

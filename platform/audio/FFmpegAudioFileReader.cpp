@@ -108,8 +108,8 @@ FFmpegAudioFileReader::FFmpegAudioFileReader(const std::filesystem::path& file)
     const bool mp4 = std::strcmp(decoder_->format->iformat->name, "aac") != 0;
     if (mp4 && audio->duration != AV_NOPTS_VALUE && audio->duration >= 0) {
         // The sample table, with the priming and padding of the edit list taken off.
-        length_ =
-            av_rescale_q(audio->duration, audio->time_base, {1, decoder_->codec->sample_rate});
+        length_ = SampleFrames(
+            av_rescale_q(audio->duration, audio->time_base, {1, decoder_->codec->sample_rate}));
     } else {
         // A raw stream states no length: count the frames of its packets, then start over.
         std::int64_t frames = 0;
@@ -119,7 +119,7 @@ FFmpegAudioFileReader::FFmpegAudioFileReader(const std::filesystem::path& file)
                                        {1, decoder_->codec->sample_rate});
             av_packet_unref(decoder_->packet);
         }
-        length_ = std::max<std::int64_t>(frames, 0);
+        length_ = SampleFrames(std::max<std::int64_t>(frames, 0));
         decoder_ = Decoder::open(path_, name_);
     }
     pending_.resize(channelCount());
@@ -208,7 +208,7 @@ std::size_t FFmpegAudioFileReader::read(AudioBlock& block) {
         }
         pendingStart_ += take;
         done += take;
-        position_ += static_cast<std::int64_t>(take);
+        position_ += SampleFrames(static_cast<std::int64_t>(take));
     }
     block.setFrameLength(done);
     return done;
@@ -219,7 +219,7 @@ void FFmpegAudioFileReader::discard(std::int64_t frames) {
         auto skip = std::min<std::int64_t>(static_cast<std::int64_t>(available()), frames);
         if (skip == 0) break;
         pendingStart_ += static_cast<std::size_t>(skip);
-        position_ += skip;
+        position_ += SampleFrames(skip);
         frames -= skip;
     }
 }
@@ -232,7 +232,7 @@ void FFmpegAudioFileReader::seek(SampleFrames frame) {
         for (auto& channel : pending_)
             channel.clear();
         pendingStart_ = 0;
-        position_ = 0;
+        position_ = SampleFrames(0);
         ended_ = false;
     }
     discard(target - position_.value());

@@ -39,8 +39,8 @@ class FFmpegAudioFileReader : public AudioFileReader {
     std::filesystem::path path_;
     std::string name_;
     std::unique_ptr<Decoder> decoder_;
-    SampleFrames length_ = 0;
-    SampleFrames position_ = 0;
+    SampleFrames length_{0};
+    SampleFrames position_{0};
     // Decoded frames not yet handed out, per channel, from pendingStart_ on.
     std::vector<std::vector<float>> pending_;
     std::size_t pendingStart_ = 0;

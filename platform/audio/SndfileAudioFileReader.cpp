@@ -44,7 +44,7 @@ SndfileAudioFileReader::SndfileAudioFileReader(int descriptor, const std::filesy
     }
     sampleRate_ = info.samplerate;
     channels_ = static_cast<std::size_t>(info.channels);
-    length_ = info.frames;
+    length_ = SampleFrames(info.frames);
 }
 
 SndfileAudioFileReader::~SndfileAudioFileReader() {
@@ -55,7 +55,7 @@ SndfileAudioFileReader::~SndfileAudioFileReader() {
 void SndfileAudioFileReader::seek(SampleFrames frame) {
     auto target = std::clamp<std::int64_t>(frame.value(), 0, length_.value());
     if (sf_seek(file_, target, SEEK_SET) < 0) throw AudioFileError(name_, sf_strerror(file_));
-    position_ = target;
+    position_ = SampleFrames(target);
 }
 
 std::size_t SndfileAudioFileReader::read(AudioBlock& block) {
@@ -79,7 +79,7 @@ std::size_t SndfileAudioFileReader::read(AudioBlock& block) {
                     interleaved_[static_cast<std::size_t>(f) * channels_ + c];
         }
         done += static_cast<std::size_t>(got);
-        position_ += got;
+        position_ += SampleFrames(got);
         if (got < want) {
             // The file holds less than its header said: that is its length.
             if (sf_error(file_) != SF_ERR_NO_ERROR) throw AudioFileError(name_, sf_strerror(file_));

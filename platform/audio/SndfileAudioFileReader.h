@@ -32,8 +32,8 @@ class SndfileAudioFileReader : public AudioFileReader {
     sf_private_tag* file_ = nullptr;
     double sampleRate_ = 0;
     std::size_t channels_ = 0;
-    SampleFrames length_ = 0;
-    SampleFrames position_ = 0;
+    SampleFrames length_{0};
+    SampleFrames position_{0};
     std::vector<float> interleaved_;
 };
 

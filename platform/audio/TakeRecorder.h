@@ -55,7 +55,7 @@ class TakeRecorder {
     static bool requestMicrophoneAccess() { return true; }
 
     struct Meter {
-        Seconds recorded = 0;
+        Seconds recorded{0};
         float peak = 0;  // since the previous read
     };
     Meter readMeter();
@@ -82,7 +82,7 @@ class TakeRecorder {
     std::shared_ptr<RecordingSink> sink_;
     std::optional<std::filesystem::path> cafURL_;
     std::optional<std::filesystem::path> noteURL_;
-    Seconds inputLatency_ = 0;
+    Seconds inputLatency_{0};
 };
 
 }  // namespace cadrillo

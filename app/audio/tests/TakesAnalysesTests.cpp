@@ -194,7 +194,7 @@ TEST_F(TakeAnalyses, FilingARecordingWithoutATempoAnalysesItsTempo) {
         if (!c.analysed) continue;
         const TakeAnalysis& analysis = takes->analyses().at(recorded.id);
         ASSERT_TRUE(analysis.tempo && analysis.tempo->bpm);
-        EXPECT_NEAR(*analysis.tempo->bpm, 120, 1);
+        EXPECT_NEAR(analysis.tempo->bpm->value(), 120, 1);
         EXPECT_TRUE(fs::is_regular_file(cacheFile(recorded.id)));
     }
     EXPECT_EQ(starts, 1);

@@ -20,7 +20,9 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/views/BeatDots.h"
 #include "app/audio/views/MetronomeSettingsView.h"
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibrarySelection.h"
+#include "app/library/SongRecords.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -298,9 +300,15 @@ class SongRowButton : public QAbstractButton {
 
 }  // namespace
 
-MetronomePanel::MetronomePanel(MetronomeModel& metronome, LibraryModels& models, double maxHeight,
+MetronomePanel::MetronomePanel(MetronomeModel& metronome, AppModel& model,
+                               LibrarySelection& selection, SongRecords& records, double maxHeight,
                                QWidget* parent)
-    : QWidget(parent), metronome_(metronome), models_(models), maxHeight_(maxHeight) {
+    : QWidget(parent),
+      metronome_(metronome),
+      model_(model),
+      selection_(selection),
+      records_(records),
+      maxHeight_(maxHeight) {
     setFixedWidth(panelWidth);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -430,9 +438,9 @@ MetronomePanel::MetronomePanel(MetronomeModel& metronome, LibraryModels& models,
     for (const auto signal :
          {&MetronomeModel::settingsChanged, &MetronomeModel::pendingSongChanged})
         connect(&metronome_, signal, this, &MetronomePanel::refreshSongRow);
-    connect(&models_.selection, &LibrarySelection::selectionChanged, this,
+    connect(&selection_, &LibrarySelection::selectionChanged, this,
             &MetronomePanel::refreshSongRow);
-    connect(&models_.model, &AppModel::snapshotChanged, this, &MetronomePanel::refreshSongRow);
+    connect(&model_, &AppModel::snapshotChanged, this, &MetronomePanel::refreshSongRow);
     Color::followTone(this);
     refreshTempo();
     refreshSongRow();
@@ -454,12 +462,12 @@ int MetronomePanel::preferredHeight() const {
 }
 
 const SongNode* MetronomePanel::openSong() const {
-    const auto& selection = models_.selection.selection();
+    const auto& selection = selection_.selection();
     if (!selection) return nullptr;
     if (selection->kind() != SidebarItem::Kind::song &&
         selection->kind() != SidebarItem::Kind::part)
         return nullptr;
-    return models_.model.snapshot().song(selection->id());
+    return model_.snapshot().song(selection->id());
 }
 
 std::optional<std::int64_t> MetronomePanel::typedBPM(const QString& text) {
@@ -543,8 +551,7 @@ void MetronomePanel::saveToSong() {
     const SongNode* song = openSong();
     if (!song) return;
     const MetronomeSettings settings = metronome_.settings();
-    models_.records.changeSong(song->id(),
-                               [&settings](SongMeta& meta) { settings.writeToSong(meta); });
+    records_.changeSong(song->id(), [&settings](SongMeta& meta) { settings.writeToSong(meta); });
 }
 
 void MetronomePanel::setShowingMore(bool showing) {

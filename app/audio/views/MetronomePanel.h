@@ -22,9 +22,11 @@ namespace cadrillo {
 
 class BeatDots;
 class MetronomeModel;
+class AppModel;
+class LibrarySelection;
 class MetronomeSettingsView;
 class SongNode;
-struct LibraryModels;
+class SongRecords;
 
 class MetronomePanel : public QWidget {
     Q_OBJECT
@@ -32,8 +34,8 @@ class MetronomePanel : public QWidget {
   public:
     static constexpr int panelWidth = 330;
 
-    MetronomePanel(MetronomeModel& metronome, LibraryModels& models, double maxHeight,
-                   QWidget* parent = nullptr);
+    MetronomePanel(MetronomeModel& metronome, AppModel& model, LibrarySelection& selection,
+                   SongRecords& records, double maxHeight, QWidget* parent = nullptr);
     ~MetronomePanel() override;
 
     // The most height the panel may take; the settings scroll within what is left.
@@ -89,7 +91,9 @@ class MetronomePanel : public QWidget {
     void fitSettings();
 
     MetronomeModel& metronome_;
-    LibraryModels& models_;
+    AppModel& model_;
+    LibrarySelection& selection_;
+    SongRecords& records_;
     double maxHeight_;
     bool showingMore_ = false;
     std::optional<std::int64_t> dragStartBPM_;

@@ -14,11 +14,14 @@
 
 namespace cadrillo {
 
-MetronomePanelLayer::MetronomePanelLayer(MetronomeModel& metronome, LibraryModels& models,
+MetronomePanelLayer::MetronomePanelLayer(MetronomeModel& metronome, AppModel& model,
+                                         LibrarySelection& selection, SongRecords& records,
                                          TunerModel* tuner, QWidget* parent)
     : QWidget(parent),
       metronome_(metronome),
-      models_(models),
+      model_(model),
+      selection_(selection),
+      records_(records),
       tuner_(tuner),
       animation_(new QPropertyAnimation(this, "progress", this)) {
     QEasingCurve spring;
@@ -67,7 +70,8 @@ void MetronomePanelLayer::followOpen() {
     if (open) {
         if (tuner_) tuner_->close();
         if (!panel_) {
-            panel_ = new MetronomePanel(metronome_, models_, height() - 24, this);
+            panel_ =
+                new MetronomePanel(metronome_, model_, selection_, records_, height() - 24, this);
             connect(panel_, &MetronomePanel::preferredHeightChanged, this,
                     &MetronomePanelLayer::place);
         }

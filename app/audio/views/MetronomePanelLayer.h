@@ -17,7 +17,9 @@ class QPropertyAnimation;
 namespace cadrillo {
 
 class MetronomeModel;
-struct LibraryModels;
+class AppModel;
+class LibrarySelection;
+class SongRecords;
 
 class MetronomePanelLayer : public QWidget {
     Q_OBJECT
@@ -34,8 +36,8 @@ class MetronomePanelLayer : public QWidget {
 
     // Over the whole of the parent, following its size. Without a tuner nothing closes
     // one.
-    MetronomePanelLayer(MetronomeModel& metronome, LibraryModels& models, TunerModel* tuner,
-                        QWidget* parent);
+    MetronomePanelLayer(MetronomeModel& metronome, AppModel& model, LibrarySelection& selection,
+                        SongRecords& records, TunerModel* tuner, QWidget* parent);
 
     // The panel while it is open; none while closed or closing.
     MetronomePanel* panel() const { return panel_; }
@@ -58,7 +60,9 @@ class MetronomePanelLayer : public QWidget {
     void settle();
 
     MetronomeModel& metronome_;
-    LibraryModels& models_;
+    AppModel& model_;
+    LibrarySelection& selection_;
+    SongRecords& records_;
     QPointer<TunerModel> tuner_;
     QPointer<MetronomePanel> panel_;
     // The panel's picture, drawn scaled and faded while the spring runs.

@@ -4,21 +4,28 @@
 
 #include <algorithm>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/LibrarySelection.h"
+#include "app/library/LibraryTexts.h"
+#include "app/library/SongRecords.h"
 #include "app/shell/Color.h"
 #include "core/model/BuiltInSection.h"
 #include "core/theory/ChordShapesDocument.h"
 
 namespace cadrillo {
 
-TuningChip::TuningChip(LibraryModels& models, SongNode song, std::string file, QWidget* parent)
-    : QAbstractButton(parent), models_(models), song_(std::move(song)), file_(std::move(file)) {
+TuningChip::TuningChip(LibraryTexts& texts, SongRecords& records, LibrarySelection& selection,
+                       SongNode song, std::string file, QWidget* parent)
+    : QAbstractButton(parent),
+      texts_(texts),
+      records_(records),
+      selection_(selection),
+      song_(std::move(song)),
+      file_(std::move(file)) {
     setToolTip(helpText);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, &TuningChip::requestTuning);
-    connect(&models.texts, &LibraryTexts::refreshTokenChanged, this, &TuningChip::loadSummary);
-    connect(&models.texts, &LibraryTexts::chordShapesRevisionChanged, this,
-            &TuningChip::loadSummary);
+    connect(&texts, &LibraryTexts::refreshTokenChanged, this, &TuningChip::loadSummary);
+    connect(&texts, &LibraryTexts::chordShapesRevisionChanged, this, &TuningChip::loadSummary);
     Color::followTone(this);
     loadSummary();
 }
@@ -30,7 +37,7 @@ void TuningChip::setSong(const SongNode& song) {
 }
 
 void TuningChip::loadSummary() {
-    const auto text = models_.texts.readText(file_, PackageRef::song(song_.id()));
+    const auto text = texts_.readText(file_, PackageRef::song(song_.id()));
     std::optional<QString> summary;
     if (text && !text->empty()) {
         const auto caption = tuningAndCapoCaption(ChordShapesDocument::parse(*text), false);
@@ -47,9 +54,8 @@ void TuningChip::requestTuning() {
     const std::string_view section = sectionID(BuiltInSection::chordShapes);
     const auto& order = song_.meta.sectionOrder;
     if (std::find(order.begin(), order.end(), section) == order.end())
-        models_.records.changeSong(song_.id(),
-                                   [section](SongMeta& meta) { meta.addSection(section); });
-    models_.selection.setTuningRequest(song_.id());
+        records_.changeSong(song_.id(), [section](SongMeta& meta) { meta.addSection(section); });
+    selection_.setTuningRequest(song_.id());
 }
 
 QSize TuningChip::sizeHint() const {

@@ -14,7 +14,9 @@
 
 namespace cadrillo {
 
-struct LibraryModels;
+class LibrarySelection;
+class LibraryTexts;
+class SongRecords;
 
 class TuningChip : public QAbstractButton {
     Q_OBJECT
@@ -25,7 +27,8 @@ class TuningChip : public QAbstractButton {
     static constexpr const char* helpText = "Tuning and capo (set under Chord Shapes)";
 
     // `file`: the chord-shapes document in the song's folder.
-    TuningChip(LibraryModels& models, SongNode song, std::string file, QWidget* parent = nullptr);
+    TuningChip(LibraryTexts& texts, SongRecords& records, LibrarySelection& selection,
+               SongNode song, std::string file, QWidget* parent = nullptr);
 
     // Another song (or the same one refreshed); its caption is read again when the song
     // is another.
@@ -42,7 +45,9 @@ class TuningChip : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    LibraryModels& models_;
+    LibraryTexts& texts_;
+    SongRecords& records_;
+    LibrarySelection& selection_;
     SongNode song_;
     std::string file_;
     std::optional<QString> summary_;

@@ -58,7 +58,8 @@ class Art : public PagesTest {
 
     ArtWell& well() {
         if (!well_) {
-            well_ = std::make_unique<ArtWell>(*models, std::nullopt, QStringLiteral("Band"), 120);
+            well_ =
+                std::make_unique<ArtWell>(models->art, std::nullopt, QStringLiteral("Band"), 120);
             well_->onSet = [this](const fs::path& file) {
                 handed.push_back(file);
                 existedWhenHanded.push_back(fs::exists(file));
@@ -259,7 +260,7 @@ TEST_F(Art, ThumbnailsShowThePictureOrAPlaceholder) {
     EXPECT_EQ(ArtThumb::noteSize(30), 9);
     EXPECT_NEAR(ArtThumb::noteSize(200), 44, 1e-9);
     const fs::path cover = picture("cover.png", 60, 60);
-    ArtThumb thumb(*models, cover, QStringLiteral("Band"), 60);
+    ArtThumb thumb(models->art, cover, QStringLiteral("Band"), 60);
     EXPECT_FALSE(thumb.showsPlaceholder());
     fs::remove(cover);
     thumb.setURL(cover);

@@ -35,7 +35,7 @@ class Deleted : public PagesTest {
         bin.moveToRecentlyDeleted(list, "Gig", now - 25h);
         bin.moveToRecentlyDeleted(song, "Song", now - 1h);
         openLibrary(dir / "Lib");
-        view = std::make_unique<RecentlyDeletedView>(*models);
+        view = std::make_unique<RecentlyDeletedView>(models->model, models->items);
         view->resize(800, 500);
         view->show();
     }

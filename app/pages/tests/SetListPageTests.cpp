@@ -53,7 +53,8 @@ class SetListPages : public PagesTest {
     const SetListNode& node() { return model->snapshot().setLists.front(); }
     SetListPage& page() {
         if (!page_) {
-            page_ = std::make_unique<SetListPage>(*models, node());
+            page_ = std::make_unique<SetListPage>(models->model, models->setLists,
+                                                  models->lyricSheets, node());
             page_->resize(900, 700);
             page_->show();
         }

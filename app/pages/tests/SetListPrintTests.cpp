@@ -77,7 +77,7 @@ TEST_F(SetListPrinting, OnePageOfThePaperOfTheRegion) {
          {Case{QStringLiteral("US"), "612 x 792 pts"}, Case{QStringLiteral("PR"), "612 x 792 pts"},
           Case{std::nullopt, "595.28 x 841.89 pts"},
           Case{QStringLiteral("DE"), "595.28 x 841.89 pts"}}) {
-        const auto pdf = setListPDF(gig(), *models, c.region);
+        const auto pdf = setListPDF(gig(), models->setLists, c.region);
         ASSERT_TRUE(pdf);
         const auto info = runProgram("pdfinfo '" + write(*pdf, "list.pdf").string() + "'");
         ASSERT_TRUE(info) << "pdfinfo refused the file";
@@ -88,7 +88,7 @@ TEST_F(SetListPrinting, OnePageOfThePaperOfTheRegion) {
 }
 
 TEST_F(SetListPrinting, PrintsTitleSongsAndBreaksOnly) {
-    const auto pdf = setListPDF(gig(), *models, QStringLiteral("US"));
+    const auto pdf = setListPDF(gig(), models->setLists, QStringLiteral("US"));
     ASSERT_TRUE(pdf);
     const fs::path file = write(*pdf, "gig.pdf");
     EXPECT_EQ(textLines(file),
@@ -109,7 +109,8 @@ TEST_F(SetListPrinting, PrintsTitleSongsAndBreaksOnly) {
         SetList list = gig();
         list.date = c.date;
         list.place = c.place;
-        const auto lines = textLines(write(*setListPDF(list, *models, std::nullopt), "dated.pdf"));
+        const auto lines =
+            textLines(write(*setListPDF(list, models->setLists, std::nullopt), "dated.pdf"));
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[0], "Friday Gig");
         EXPECT_EQ(lines[1], c.line);
@@ -119,11 +120,11 @@ TEST_F(SetListPrinting, PrintsTitleSongsAndBreaksOnly) {
     // A library song's key stands after its title; C, not in the library, has none.
     Library(*model->library()).updateMeta<SongMeta>(songA, [](SongMeta& meta) { meta.key = "Em"; });
     model->reloadNow();
-    EXPECT_EQ(textLines(write(*setListPDF(gig(), *models, std::nullopt), "keys.pdf")),
+    EXPECT_EQ(textLines(write(*setListPDF(gig(), models->setLists, std::nullopt), "keys.pdf")),
               (std::vector<std::string>{"Friday Gig", "1 A Em", "2 B", "Break", "3 C"}));
 
     // An empty list still prints its title on one page.
-    const auto empty = setListPDF(SetList("Empty"), *models, std::nullopt);
+    const auto empty = setListPDF(SetList("Empty"), models->setLists, std::nullopt);
     ASSERT_TRUE(empty);
     EXPECT_EQ(textLines(write(*empty, "empty.pdf")), (std::vector<std::string>{"Empty"}));
 }

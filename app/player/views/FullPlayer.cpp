@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/CoverArt.h"
 #include "app/player/ClockText.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
@@ -81,12 +82,15 @@ QRect rounded(double x, double y, double w, double h) {
 
 }  // namespace
 
-FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, LibraryModels& models,
-                       std::optional<Panel> panel, QWidget* parent)
+FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, AppModel& model,
+                       LibraryTexts& texts, CoverArt& art, std::optional<Panel> panel,
+                       QWidget* parent)
     : QWidget(parent),
       player_(player),
       metronome_(metronome),
-      models_(models),
+      model_(model),
+      texts_(texts),
+      art_(art),
       panel_(panel),
       panelProgress_(panel ? 1 : 0),
       panelSpring_(new QVariantAnimation(this)),
@@ -94,11 +98,11 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, Libra
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 
-    artwork_ = new PlayerArtwork(models_, {}, this);
+    artwork_ = new PlayerArtwork(art_, {}, this);
     titleBlock_ = titleBlock(22, 18, 3, title_, context_, this);
     // The panel header's pieces are placed by hand: the art's shadow room overlaps the gap.
     panelHeader_ = new QWidget(this);
-    smallArtwork_ = new PlayerArtwork(models_, {6, 0.35, 8, 4}, panelHeader_);
+    smallArtwork_ = new PlayerArtwork(art_, {6, 0.35, 8, 4}, panelHeader_);
     smallArtwork_->setSide(64);
     smallArtwork_->setAlwaysFull();
     smallArtwork_->setCursor(Qt::PointingHandCursor);
@@ -136,11 +140,11 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, Libra
     for (const auto signal : {&NowPlayingModel::queueChanged, &NowPlayingModel::isPlayingChanged,
                               &NowPlayingModel::durationChanged, &NowPlayingModel::volumeChanged})
         connect(&player_, signal, this, &FullPlayer::refresh);
-    connect(&models_.model, &AppModel::snapshotChanged, this, &FullPlayer::refresh);
+    connect(&model_, &AppModel::snapshotChanged, this, &FullPlayer::refresh);
     for (const auto signal : {&NowPlayingModel::overlayChanged, &NowPlayingModel::queueChanged,
                               &NowPlayingModel::playingPartsChanged})
         connect(&player_, signal, this, &FullPlayer::rebuildMixer);
-    connect(&models_.model, &AppModel::snapshotChanged, this, &FullPlayer::rebuildMixer);
+    connect(&model_, &AppModel::snapshotChanged, this, &FullPlayer::rebuildMixer);
     connect(&player_, &NowPlayingModel::playingPartsChanged, this, &FullPlayer::relayout);
     Color::followTone(this);
 
@@ -230,7 +234,7 @@ QWidget* FullPlayer::makeControls() {
     switches->setContentsMargins(0, 0, 0, 4);
     lyricsButton_ = panelButton("quote.bubble", QStringLiteral("Lyrics"), stack);
     upNextButton_ = panelButton("list.bullet", QStringLiteral("Up Next"), stack);
-    route_ = new AirPlayButton(models_.model.defaults(), stack);
+    route_ = new AirPlayButton(model_.defaults(), stack);
     switches->addStretch();
     switches->addWidget(lyricsButton_);
     switches->addStretch();
@@ -270,9 +274,9 @@ void FullPlayer::rebuildPanel() {
         return;
     }
     if (*panel_ == Panel::lyrics)
-        panelView_ = new LyricsPanel(player_, models_, ink_, this);
+        panelView_ = new LyricsPanel(player_, model_, texts_, ink_, this);
     else
-        panelView_ = new UpNextPanel(player_, models_, ink_, this);
+        panelView_ = new UpNextPanel(player_, model_, art_, ink_, this);
     panelView_->show();
     relayout();
 }
@@ -470,7 +474,7 @@ void FullPlayer::paintEvent(QPaintEvent*) {
     const QColor ground = Color::ground();
     painter.fillRect(frame, ground);
     const auto url = player_.currentArtURL();
-    const QImage backdrop = BlurredArt::of(models_.art, url);
+    const QImage backdrop = BlurredArt::of(art_, url);
     if (!backdrop.isNull()) {
         // Filled, kept square and cropped, then enlarged by half about the centre.
         const double side = std::max(frame.width(), frame.height()) * 1.5;
@@ -479,8 +483,7 @@ void FullPlayer::paintEvent(QPaintEvent*) {
             backdrop);
     } else {
         QLinearGradient wash(frame.topLeft(), frame.bottomLeft());
-        wash.setColorAt(
-            0, PlayerColors::withOpacity(Color::fromRGB(models_.art.accentColor(url)), 0.55));
+        wash.setColorAt(0, PlayerColors::withOpacity(Color::fromRGB(art_.accentColor(url)), 0.55));
         wash.setColorAt(1, ground);
         painter.fillRect(frame, wash);
     }

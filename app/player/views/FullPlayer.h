@@ -26,7 +26,9 @@ class PlayerArtwork;
 class ScrubBar;
 class SpeedKeyControls;
 class SymbolButton;
-struct LibraryModels;
+class AppModel;
+class CoverArt;
+class LibraryTexts;
 
 class FullPlayer : public QWidget {
     Q_OBJECT
@@ -37,8 +39,9 @@ class FullPlayer : public QWidget {
     // The time labels and bar are drawn again this often while shown.
     static constexpr int timelineInterval = 250;  // milliseconds
 
-    FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, LibraryModels& models,
-               std::optional<Panel> panel = std::nullopt, QWidget* parent = nullptr);
+    FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, AppModel& model,
+               LibraryTexts& texts, CoverArt& art, std::optional<Panel> panel = std::nullopt,
+               QWidget* parent = nullptr);
 
     const std::optional<Panel>& panel() const { return panel_; }
     // Opens the panel, or closes it when it is the open one.
@@ -96,7 +99,9 @@ class FullPlayer : public QWidget {
 
     NowPlayingModel& player_;
     MetronomeModel& metronome_;
-    LibraryModels& models_;
+    AppModel& model_;
+    LibraryTexts& texts_;
+    CoverArt& art_;
     const QColor ink_ = Qt::white;
     std::optional<Panel> panel_;
     std::optional<double> scrubbing_;

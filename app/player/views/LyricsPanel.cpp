@@ -7,7 +7,8 @@
 
 #include <unordered_set>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryTexts.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/PanelScrollArea.h"
 #include "app/player/views/PlayerColors.h"
@@ -41,15 +42,15 @@ void LyricsPanel::setSyncedLyricsFactory(SyncedFactory factory) {
     syncedFactory() = std::move(factory);
 }
 
-LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, LibraryModels& models,
-                                       const QColor& ink) {
+LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, AppModel& model,
+                                       LibraryTexts& texts, const QColor& ink) {
     Reading reading;
     const auto& queue = player.queue();
     const auto current = queue ? queue->current() : std::nullopt;
     if (!current) return reading;
     const PackageRef ref = PackageRef::song(current->songID);
-    reading.lyrics = trimmed(models.texts.readText("lyrics.md", ref).value_or(std::string()));
-    const SongNode* song = models.model.snapshot().song(current->songID);
+    reading.lyrics = trimmed(texts.readText("lyrics.md", ref).value_or(std::string()));
+    const SongNode* song = model.snapshot().song(current->songID);
     if (!song || !song->meta.followIsOn()) return reading;
     for (const Take& take : TakeList::reconcile(song->meta.takes, song->takeFiles))
         if (take.id == current->takeID) reading.followedTake = take;
@@ -59,7 +60,7 @@ LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, LibraryModels& m
     if (take.chordTimeline && !take.chordTimeline->empty()) {
         reading.readShapes = true;
         shapes = ChordShapesDocument::parse(
-            models.texts.readText("chord-shapes.md", ref).value_or(std::string()));
+            texts.readText("chord-shapes.md", ref).value_or(std::string()));
     }
     const auto timings = FollowMerge::lyricTimings(
         take.lyricTimeline.value_or(std::vector<LyricLineTiming>{}), reading.lyrics);
@@ -75,13 +76,13 @@ LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, LibraryModels& m
     return reading;
 }
 
-LyricsPanel::LyricsPanel(NowPlayingModel& player, LibraryModels& models, const QColor& ink,
-                         QWidget* parent)
-    : QWidget(parent), player_(player), models_(models), ink_(ink) {
+LyricsPanel::LyricsPanel(NowPlayingModel& player, AppModel& model, LibraryTexts& texts,
+                         const QColor& ink, QWidget* parent)
+    : QWidget(parent), player_(player), model_(model), texts_(texts), ink_(ink) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     connect(&player_, &NowPlayingModel::queueChanged, this, &LyricsPanel::rebuild);
-    connect(&models_.model, &AppModel::snapshotChanged, this, &LyricsPanel::rebuild);
+    connect(&model_, &AppModel::snapshotChanged, this, &LyricsPanel::rebuild);
     rebuild();
 }
 
@@ -90,7 +91,7 @@ void LyricsPanel::rebuild() {
     body_ = nullptr;
     text_ = nullptr;
     synced_ = nullptr;
-    const Reading reading = read(player_, models_, ink_);
+    const Reading reading = read(player_, model_, texts_, ink_);
     if (reading.synced && syncedFactory()) {
         body_ = synced_ = syncedFactory()(*reading.synced, this);
         layout()->addWidget(body_);

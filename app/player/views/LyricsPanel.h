@@ -20,7 +20,8 @@ class QLabel;
 namespace cadrillo {
 
 class NowPlayingModel;
-struct LibraryModels;
+class AppModel;
+class LibraryTexts;
 
 class LyricsPanel : public QWidget {
     Q_OBJECT
@@ -45,9 +46,10 @@ class LyricsPanel : public QWidget {
         bool readShapes = false;           // "chord-shapes.md" was read
         std::optional<Synced> synced;      // set when the take follows
     };
-    static Reading read(NowPlayingModel& player, LibraryModels& models, const QColor& ink);
+    static Reading read(NowPlayingModel& player, AppModel& model, LibraryTexts& texts,
+                        const QColor& ink);
 
-    LyricsPanel(NowPlayingModel& player, LibraryModels& models, const QColor& ink,
+    LyricsPanel(NowPlayingModel& player, AppModel& model, LibraryTexts& texts, const QColor& ink,
                 QWidget* parent = nullptr);
 
     // The plain text shown, when the plain lyrics show.
@@ -58,7 +60,8 @@ class LyricsPanel : public QWidget {
     void rebuild();
 
     NowPlayingModel& player_;
-    LibraryModels& models_;
+    AppModel& model_;
+    LibraryTexts& texts_;
     QColor ink_;
     QWidget* body_ = nullptr;
     QLabel* text_ = nullptr;

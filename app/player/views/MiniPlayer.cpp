@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/OneLineLabel.h"
 #include "app/player/views/PlayerColors.h"
@@ -57,8 +57,8 @@ class MiniPlayer::Bar : public QWidget {
     bool pressed_ = false;
 };
 
-MiniPlayer::MiniPlayer(NowPlayingModel& player, LibraryModels& models, QWidget* parent)
-    : QWidget(parent), player_(player), models_(models) {
+MiniPlayer::MiniPlayer(NowPlayingModel& player, AppModel& model, CoverArt& art, QWidget* parent)
+    : QWidget(parent), player_(player), model_(model) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(12, 0, 12, 6);
     outer->setSpacing(0);
@@ -73,7 +73,7 @@ MiniPlayer::MiniPlayer(NowPlayingModel& player, LibraryModels& models, QWidget* 
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(10, 10, 12, 10);
     row->setSpacing(12);
-    art_ = new ArtThumb(models, std::nullopt, QString(), 42, bar_);
+    art_ = new ArtThumb(art, std::nullopt, QString(), 42, bar_);
     row->addWidget(art_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -94,7 +94,7 @@ MiniPlayer::MiniPlayer(NowPlayingModel& player, LibraryModels& models, QWidget* 
     for (const auto signal : {&NowPlayingModel::queueChanged, &NowPlayingModel::isPlayingChanged,
                               &NowPlayingModel::showingFullPlayerChanged})
         connect(&player_, signal, this, &MiniPlayer::refresh);
-    connect(&models_.model, &AppModel::snapshotChanged, this, &MiniPlayer::refresh);
+    connect(&model_, &AppModel::snapshotChanged, this, &MiniPlayer::refresh);
     Color::followTone(this, [this] { recolor(); });
     refresh();
 }

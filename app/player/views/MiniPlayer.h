@@ -12,7 +12,8 @@ class ArtThumb;
 class NowPlayingModel;
 class OneLineLabel;
 class SymbolButton;
-struct LibraryModels;
+class AppModel;
+class CoverArt;
 
 class MiniPlayer : public QWidget {
     Q_OBJECT
@@ -21,7 +22,7 @@ class MiniPlayer : public QWidget {
     static constexpr double maxWidth = 560;
     static constexpr double cornerRadius = 16;
 
-    MiniPlayer(NowPlayingModel& player, LibraryModels& models, QWidget* parent = nullptr);
+    MiniPlayer(NowPlayingModel& player, AppModel& model, CoverArt& art, QWidget* parent = nullptr);
 
     // A queue with a current item, and the full player closed.
     bool showsBar() const;
@@ -42,7 +43,7 @@ class MiniPlayer : public QWidget {
     void recolor();
 
     NowPlayingModel& player_;
-    LibraryModels& models_;
+    AppModel& model_;
     Bar* bar_;
     ArtThumb* art_;
     OneLineLabel* title_;

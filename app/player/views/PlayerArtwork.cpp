@@ -11,8 +11,8 @@
 
 namespace cadrillo {
 
-PlayerArtwork::PlayerArtwork(LibraryModels& models, PlayerArtworkLook look, QWidget* parent)
-    : QWidget(parent), models_(models), look_(look), spring_(new QVariantAnimation(this)) {
+PlayerArtwork::PlayerArtwork(CoverArt& art, PlayerArtworkLook look, QWidget* parent)
+    : QWidget(parent), art_(art), look_(look), spring_(new QVariantAnimation(this)) {
     // A spring of response 0.45 s and damping 0.75 overshoots a little before it settles.
     spring_->setDuration(450);
     QEasingCurve curve(QEasingCurve::OutBack);
@@ -73,7 +73,7 @@ void PlayerArtwork::mouseReleaseEvent(QMouseEvent* event) {
 void PlayerArtwork::remake() {
     if (side_ <= 0) return;
     // The thumbnail draws the picture or its placeholder; it is only ever drawn here.
-    ArtThumb thumb(models_, url_, title_, side_);
+    ArtThumb thumb(art_, url_, title_, side_);
     picture_ = thumb.grab();
     update();
 }

@@ -16,7 +16,7 @@ class QVariantAnimation;
 namespace cadrillo {
 
 class ArtThumb;
-struct LibraryModels;
+class CoverArt;
 
 // How the art is framed: corner radius, and the shadow's opacity, spread and drop.
 struct PlayerArtworkLook {
@@ -34,8 +34,7 @@ class PlayerArtwork : public QWidget {
     // Room around the art for its shadow: the widget is this much larger on every side.
     static constexpr double margin = 36;
 
-    explicit PlayerArtwork(LibraryModels& models, PlayerArtworkLook look = {},
-                           QWidget* parent = nullptr);
+    explicit PlayerArtwork(CoverArt& art, PlayerArtworkLook look = {}, QWidget* parent = nullptr);
 
     // Called on a click on the art; without one the art takes no clicks.
     std::function<void()> onClick;
@@ -62,7 +61,7 @@ class PlayerArtwork : public QWidget {
   private:
     void remake();
 
-    LibraryModels& models_;
+    CoverArt& art_;
     PlayerArtworkLook look_;
     std::optional<std::filesystem::path> url_;
     QString title_;

@@ -7,7 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/CoverArt.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/OneLineLabel.h"
 #include "app/player/views/PanelScrollArea.h"
@@ -25,16 +26,16 @@ namespace {
 // A coming item: its art and title; a click anywhere on it jumps there.
 class UpNextRow : public QAbstractButton {
   public:
-    UpNextRow(LibraryModels& models, const QueueItem& item, QWidget* parent)
+    UpNextRow(AppModel& model, CoverArt& art, const QueueItem& item, QWidget* parent)
         : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
-        const auto& snapshot = models.model.snapshot();
+        const auto& snapshot = model.snapshot();
         const SongNode* song = snapshot.song(item.songID);
         const QString title = song ? QString::fromStdString(song->meta.title) : QString();
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 5, 0, 5);
         row->setSpacing(12);
-        row->addWidget(new ArtThumb(models, snapshot.artURLForSong(item.songID), title, 44, this));
+        row->addWidget(new ArtThumb(art, snapshot.artURLForSong(item.songID), title, 44, this));
         auto* name = new OneLineLabel(systemFont(15, QFont::Medium), Qt::white, this);
         name->setText(song ? title : QStringLiteral("Missing song"));
         row->addWidget(name, 1);
@@ -48,9 +49,9 @@ class UpNextRow : public QAbstractButton {
 
 }  // namespace
 
-UpNextPanel::UpNextPanel(NowPlayingModel& player, LibraryModels& models, const QColor& ink,
+UpNextPanel::UpNextPanel(NowPlayingModel& player, AppModel& model, CoverArt& art, const QColor& ink,
                          QWidget* parent)
-    : QWidget(parent), player_(player), models_(models), ink_(ink) {
+    : QWidget(parent), player_(player), model_(model), art_(art), ink_(ink) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -84,7 +85,7 @@ UpNextPanel::UpNextPanel(NowPlayingModel& player, LibraryModels& models, const Q
     connect(shuffle_, &QAbstractButton::clicked, &player_, &NowPlayingModel::toggleShuffle);
     connect(repeat_, &QAbstractButton::clicked, &player_, &NowPlayingModel::cycleRepeat);
     connect(&player_, &NowPlayingModel::queueChanged, this, &UpNextPanel::rebuild);
-    connect(&models_.model, &AppModel::snapshotChanged, this, &UpNextPanel::rebuild);
+    connect(&model_, &AppModel::snapshotChanged, this, &UpNextPanel::rebuild);
     rebuild();
 }
 
@@ -107,7 +108,7 @@ void UpNextPanel::rebuild() {
     const std::vector<QueueItem> coming = queue ? queue->upNext() : std::vector<QueueItem>{};
     empty_->setVisible(coming.empty());
     for (std::size_t index = 0; index < coming.size(); ++index) {
-        auto* row = new UpNextRow(models_, coming[index], list_->parentWidget());
+        auto* row = new UpNextRow(model_, art_, coming[index], list_->parentWidget());
         // Identified by its place in the list: the same song may come more than once.
         connect(row, &QAbstractButton::clicked, this,
                 [this, index] { player_.jumpTo(static_cast<std::int64_t>(index)); });

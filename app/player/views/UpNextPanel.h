@@ -15,13 +15,14 @@ namespace cadrillo {
 
 class NowPlayingModel;
 class SymbolButton;
-struct LibraryModels;
+class AppModel;
+class CoverArt;
 
 class UpNextPanel : public QWidget {
     Q_OBJECT
 
   public:
-    UpNextPanel(NowPlayingModel& player, LibraryModels& models, const QColor& ink,
+    UpNextPanel(NowPlayingModel& player, AppModel& model, CoverArt& art, const QColor& ink,
                 QWidget* parent = nullptr);
 
     SymbolButton* shuffleButton() const { return shuffle_; }
@@ -36,7 +37,8 @@ class UpNextPanel : public QWidget {
     static void showSwitch(SymbolButton* button, bool on, const QColor& ink);
 
     NowPlayingModel& player_;
-    LibraryModels& models_;
+    AppModel& model_;
+    CoverArt& art_;
     QColor ink_;
     SymbolButton* shuffle_;
     SymbolButton* repeat_;

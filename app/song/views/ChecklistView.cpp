@@ -151,7 +151,7 @@ ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::strin
     trailingLayout->setContentsMargins(0, 0, 0, 0);
     trailingLayout->setSpacing(8);
     trailingLayout->addWidget(progress_);
-    history_ = new HistoryButton(models_, owner_, file_, title, trailing);
+    history_ = new HistoryButton(models_.model, models_.texts, owner_, file_, title, trailing);
     trailingLayout->addWidget(history_);
     if (accessory) trailingLayout->addWidget(accessory);
     header_ = new SectionHeader(title, trailing, this);
@@ -191,7 +191,8 @@ ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::strin
     layout->addStretch(1);
     connect(newItem_, &QLineEdit::returnPressed, this, &ChecklistView::commitNewItem);
 
-    saves_ = std::make_unique<PendingSave>(models_, owner_, file_, [this] { load(); });
+    saves_ = std::make_unique<PendingSave>(models_.model, models_.texts, models_.cloudFiles, owner_,
+                                           file_, [this] { load(); });
     load();
 }
 

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/CorkboardEdits.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/song/views/TextSectionView.h"
@@ -297,12 +298,12 @@ class CorkboardView::Board : public QWidget {
 
 // ---- The view ----
 
-CorkboardView::CorkboardView(LibraryModels& models, const SongNode& song,
+CorkboardView::CorkboardView(AppModel& model, CorkboardEdits& corkboard, const SongNode& song,
                              std::function<bool(const std::string&)> scrollsItself, QWidget* header,
                              CardMaker card, QWidget* parent)
     : QScrollArea(parent),
-      models_(models),
-      model_(models.model),
+      corkboard_(corkboard),
+      model_(model),
       song_(song),
       scrollsItself_(std::move(scrollsItself)),
       makeCard_(std::move(card)),
@@ -470,8 +471,8 @@ void CorkboardView::dragEnded(const std::string& sectionID, CardHandle handle,
     if (stored) {
         const CardFrame frame = draggedFrame(sectionID, handle, translation);
         if (!(frame == *stored))
-            models_.corkboard.setCardFrame(sectionID, song_.meta.id, frame.x, frame.y, frame.width,
-                                           frame.height);
+            corkboard_.setCardFrame(sectionID, song_.meta.id, frame.x, frame.y, frame.width,
+                                    frame.height);
     }
     dragCancelled();
 }

@@ -20,7 +20,7 @@
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class CorkboardEdits;
 class UserDefaults;
 
 class CorkboardView : public QScrollArea {
@@ -43,7 +43,7 @@ class CorkboardView : public QScrollArea {
 
     // `header` sits above the board, unscaled; `card` makes a section's card content and
     // `scrollsItself` says whether that content scrolls within the card by itself.
-    CorkboardView(LibraryModels& models, const SongNode& song,
+    CorkboardView(AppModel& model, CorkboardEdits& corkboard, const SongNode& song,
                   std::function<bool(const std::string&)> scrollsItself, QWidget* header,
                   CardMaker card, QWidget* parent = nullptr);
     ~CorkboardView() override;
@@ -91,8 +91,7 @@ class CorkboardView : public QScrollArea {
     void rebuildCards();
     void placeCards();
 
-    LibraryModels& models_;
-
+    CorkboardEdits& corkboard_;
     AppModel& model_;
     SongNode song_;
     std::function<bool(const std::string&)> scrollsItself_;

@@ -1,32 +1,33 @@
 #include "app/song/views/PendingSave.h"
 
-#include "app/library/LibraryModels.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryCloudFiles.h"
+#include "app/library/LibraryTexts.h"
 
 namespace cadrillo {
 
-PendingSave::PendingSave(LibraryModels& models, PackageRef owner, std::string file,
-                         std::function<void()> reload)
-    : models_(models),
-      model_(models.model),
+PendingSave::PendingSave(AppModel& model, LibraryTexts& texts, LibraryCloudFiles& cloudFiles,
+                         PackageRef owner, std::string file, std::function<void()> reload)
+    : texts_(texts),
+      cloudFiles_(cloudFiles),
       owner_(owner),
       file_(std::move(file)),
       reload_(std::move(reload)),
-      debouncer_(models.model.clock()) {
-    arriving_ = models_.cloudFiles.isArriving(file_, owner_);
-    models_.texts.registerPendingSave(saveID_, [this] { flush(); });
-    QObject::connect(&models_.texts, &LibraryTexts::flushRequestChanged, &context_,
-                     [this] { flush(); });
-    QObject::connect(&models_.texts, &LibraryTexts::refreshTokenChanged, &context_,
+      debouncer_(model.clock()) {
+    arriving_ = cloudFiles_.isArriving(file_, owner_);
+    texts_.registerPendingSave(saveID_, [this] { flush(); });
+    QObject::connect(&texts_, &LibraryTexts::flushRequestChanged, &context_, [this] { flush(); });
+    QObject::connect(&texts_, &LibraryTexts::refreshTokenChanged, &context_,
                      [this] { flushAndReload(); });
-    QObject::connect(&models_.cloudFiles, &LibraryCloudFiles::syncArrivingChanged, &context_,
+    QObject::connect(&cloudFiles_, &LibraryCloudFiles::syncArrivingChanged, &context_,
                      [this] { arrivingMayHaveChanged(); });
-    QObject::connect(&models_.cloudFiles, &LibraryCloudFiles::recordingsArrivingChanged, &context_,
+    QObject::connect(&cloudFiles_, &LibraryCloudFiles::recordingsArrivingChanged, &context_,
                      [this] { arrivingMayHaveChanged(); });
 }
 
 PendingSave::~PendingSave() {
     flush();
-    models_.texts.removePendingSave(saveID_);
+    texts_.removePendingSave(saveID_);
 }
 
 void PendingSave::schedule(Save save, bool immediately) {
@@ -59,7 +60,7 @@ void PendingSave::flushAndReload() {
 }
 
 void PendingSave::arrivingMayHaveChanged() {
-    const bool arriving = models_.cloudFiles.isArriving(file_, owner_);
+    const bool arriving = cloudFiles_.isArriving(file_, owner_);
     if (arriving == arriving_) return;
     arriving_ = arriving;
     flushAndReload();

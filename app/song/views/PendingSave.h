@@ -20,7 +20,8 @@
 namespace cadrillo {
 
 class AppModel;
-struct LibraryModels;
+class LibraryCloudFiles;
+class LibraryTexts;
 
 class PendingSave {
   public:
@@ -32,8 +33,8 @@ class PendingSave {
 
     // `reload` reads the file again; it runs (after a flush) when the controller's
     // refresh token changes and when the file starts or stops arriving from sync.
-    PendingSave(LibraryModels& models, PackageRef owner, std::string file,
-                std::function<void()> reload);
+    PendingSave(AppModel& model, LibraryTexts& texts, LibraryCloudFiles& cloudFiles,
+                PackageRef owner, std::string file, std::function<void()> reload);
     // Flushes and leaves the controller's registry. Declare it as the card's last member,
     // so the save still finds the card whole.
     ~PendingSave();
@@ -56,9 +57,8 @@ class PendingSave {
   private:
     void arrivingMayHaveChanged();
 
-    LibraryModels& models_;
-
-    AppModel& model_;
+    LibraryTexts& texts_;
+    LibraryCloudFiles& cloudFiles_;
     PackageRef owner_;
     std::string file_;
     std::function<void()> reload_;

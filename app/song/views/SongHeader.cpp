@@ -103,7 +103,7 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     status_->setParent(statusChip);
     status_->setAccessibleName(QStringLiteral("Status"));
     statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
-    statusLayout->addWidget(new OfflineBadge(models_, song_.meta.id, statusChip), 0,
+    statusLayout->addWidget(new OfflineBadge(models_.cloudFiles, song_.meta.id, statusChip), 0,
                             Qt::AlignVCenter);
     statusLayout->addWidget(status_);
     row->addWidget(statusChip);
@@ -139,14 +139,15 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     key_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     keyLayout->addWidget(key_, 0, Qt::AlignVCenter);
     findKey_ = new FindKeyButton(
-        models_, song_, [this](const QString& name) { useFoundKey(name); }, keyChip);
+        models_.model, models_.texts, song_, [this](const QString& name) { useFoundKey(name); },
+        keyChip);
     keyLayout->addWidget(findKey_, 0, Qt::AlignVCenter);
     row->addWidget(keyChip);
 
     meter_->setAccessibleName(QStringLiteral("Time signature"));
     meter_->setParent(fields);
     row->addWidget(meter_);
-    chip_ = new TuningChip(models_, song_,
+    chip_ = new TuningChip(models_.texts, models_.records, models_.selection, song_,
                            std::string(*builtInFileName(BuiltInSection::chordShapes)), fields);
     row->addWidget(chip_);
     column_->addWidget(fields);
@@ -320,7 +321,7 @@ void SongHeader::placeButtons() {
 }
 
 void SongHeader::makeArtWell() {
-    auto* well = new ArtWell(models_, artURL_, QString::fromStdString(song_.meta.title),
+    auto* well = new ArtWell(models_.art, artURL_, QString::fromStdString(song_.meta.title),
                              compact_ ? 96 : 120, this);
     const UUID id = song_.meta.id;
     well->onSet = [this, id](const std::filesystem::path& image) {

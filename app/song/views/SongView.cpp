@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
 #include "app/shell/BlankClick.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -188,7 +189,7 @@ void SongView::buildLayout() {
         header_ = new SongHeader(*page_, block);
         blockLayout->addWidget(header_);
         corkboard_ = new CorkboardView(
-            models_, node,
+            models_.model, models_.corkboard, node,
             [this](const std::string& id) { return cardScrollsItself(song().meta, id); }, block,
             [this](const std::string& id) { return makeCard(id, true); }, this);
         body_ = corkboard_;

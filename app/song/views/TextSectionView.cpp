@@ -60,7 +60,7 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
     auto* trailingLayout = new QHBoxLayout(trailing);
     trailingLayout->setContentsMargins(0, 0, 0, 0);
     trailingLayout->setSpacing(8);
-    history_ = new HistoryButton(models_, owner_, file_, title, trailing);
+    history_ = new HistoryButton(models_.model, models_.texts, owner_, file_, title, trailing);
     trailingLayout->addWidget(history_);
     if (accessory) trailingLayout->addWidget(accessory);
     header_ = new SectionHeader(title, trailing, this);
@@ -79,7 +79,8 @@ TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::s
     layout->addWidget(new SectionBody(content, this), 1);
     FileDropPassThrough::install(editor_->viewport());
     connect(editor_, &GrowingTextEditor::edited, this, &TextSectionView::textChanged);
-    saves_ = std::make_unique<PendingSave>(models_, owner_, file_, [this] { load(); });
+    saves_ = std::make_unique<PendingSave>(models_.model, models_.texts, models_.cloudFiles, owner_,
+                                           file_, [this] { load(); });
     connect(&SettingNotices::shared(), &SettingNotices::changed, this, [this](const QString& key) {
         if (key.toStdString() != lyricsUseSystemFontKey) return;
         editor_->setFont(editorFont(file_, settingIsOn(model_.defaults(), lyricsUseSystemFontKey)));

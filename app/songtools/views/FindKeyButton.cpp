@@ -140,9 +140,9 @@ void FindKeyPopover::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-FindKeyButton::FindKeyButton(LibraryModels& models, const SongNode& song,
+FindKeyButton::FindKeyButton(AppModel& model, LibraryTexts& texts, const SongNode& song,
                              std::function<void(const QString&)> onUse, QWidget* parent)
-    : QToolButton(parent), model_(models, song, std::move(onUse)) {
+    : QToolButton(parent), model_(model, texts, song, std::move(onUse)) {
     setAutoRaise(true);
     setToolTip(QString::fromUtf8(FindKeyModel::help));
     setAccessibleName(QStringLiteral("Find Key"));

@@ -18,7 +18,8 @@ class QVBoxLayout;
 
 namespace cadrillo {
 
-struct LibraryModels;
+class AppModel;
+class LibraryTexts;
 
 // The popover: a window of its own that closes on any click outside it.
 class FindKeyPopover : public QFrame {
@@ -64,7 +65,7 @@ class FindKeyButton : public QToolButton {
     Q_OBJECT
 
   public:
-    FindKeyButton(LibraryModels& models, const SongNode& song,
+    FindKeyButton(AppModel& model, LibraryTexts& texts, const SongNode& song,
                   std::function<void(const QString&)> onUse, QWidget* parent = nullptr);
     ~FindKeyButton() override;
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/LibraryTexts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SymbolIcons.h"
@@ -19,23 +19,22 @@ const QRectF symbolRect(2, 4, HistoryButton::symbolSize, HistoryButton::symbolSi
 
 }  // namespace
 
-HistoryButton::HistoryButton(LibraryModels& models, PackageRef owner, std::string file,
-                             QString title, QWidget* parent)
+HistoryButton::HistoryButton(AppModel& model, LibraryTexts& texts, PackageRef owner,
+                             std::string file, QString title, QWidget* parent)
     : QAbstractButton(parent),
-      models_(models),
+      texts_(texts),
       owner_(owner),
       file_(std::move(file)),
       title_(std::move(title)),
-      decisions_(models, owner_, file_) {
+      decisions_(model, texts, owner_, file_) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("History"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Color::followTone(this);
     connect(this, &QAbstractButton::clicked, this, &HistoryButton::openHistory);
-    connect(&models_.texts, &LibraryTexts::historyChangedChanged, this,
-            &HistoryButton::refreshBadge);
-    connect(&models_.texts, &LibraryTexts::refreshTokenChanged, this, &HistoryButton::refreshBadge);
+    connect(&texts_, &LibraryTexts::historyChangedChanged, this, &HistoryButton::refreshBadge);
+    connect(&texts_, &LibraryTexts::refreshTokenChanged, this, &HistoryButton::refreshBadge);
     refreshBadge();
 }
 
@@ -49,7 +48,7 @@ HistorySheet* HistoryButton::sheet() const {
 
 void HistoryButton::openHistory() {
     if (!sheet_) {
-        sheet_ = new HistorySheet(models_, owner_, file_, title_, window());
+        sheet_ = new HistorySheet(texts_, owner_, file_, title_, window());
         sheet_->setAttribute(Qt::WA_DeleteOnClose);
         PageAccent::set(sheet_, PageAccent::of(this));
     }

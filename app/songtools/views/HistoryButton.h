@@ -18,7 +18,8 @@
 
 namespace cadrillo {
 
-struct LibraryModels;
+class AppModel;
+class LibraryTexts;
 class HistorySheet;
 
 class HistoryButton : public QAbstractButton {
@@ -28,8 +29,8 @@ class HistoryButton : public QAbstractButton {
     static constexpr double symbolSize = 15;
     static constexpr double dotSize = 7;
 
-    HistoryButton(LibraryModels& models, PackageRef owner, std::string file, QString title,
-                  QWidget* parent = nullptr);
+    HistoryButton(AppModel& model, LibraryTexts& texts, PackageRef owner, std::string file,
+                  QString title, QWidget* parent = nullptr);
 
     bool showsBadge() const { return badge_; }
     const HistoryBadge& decisions() const { return decisions_; }
@@ -46,7 +47,7 @@ class HistoryButton : public QAbstractButton {
   private:
     void refreshBadge();
 
-    LibraryModels& models_;
+    LibraryTexts& texts_;
     PackageRef owner_;
     std::string file_;
     QString title_;

@@ -15,7 +15,7 @@
 
 #include <chrono>
 
-#include "app/library/LibraryModels.h"
+#include "app/library/LibraryTexts.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 
@@ -37,10 +37,10 @@ void setGround(QWidget* widget, const QColor& color) {
 
 }  // namespace
 
-HistorySheet::HistorySheet(LibraryModels& models, PackageRef owner, std::string file,
+HistorySheet::HistorySheet(LibraryTexts& texts, PackageRef owner, std::string file,
                            const QString& title, QWidget* parent)
     : QDialog(parent),
-      models_(models),
+      texts_(texts),
       owner_(owner),
       file_(std::move(file)),
       done_(new QPushButton(QStringLiteral("Done"), this)),
@@ -193,7 +193,7 @@ void HistorySheet::showEvent(QShowEvent* event) {
 }
 
 void HistorySheet::loadVersions() {
-    versions_ = models_.texts.historyVersions(file_, owner_);
+    versions_ = texts_.historyVersions(file_, owner_);
     list_->clear();
     for (const HistoryVersion& version : versions_) {
         auto* item = new QListWidgetItem(list_);
@@ -218,12 +218,11 @@ void HistorySheet::select(std::optional<HistoryVersion> version) {
     if (index < static_cast<std::ptrdiff_t>(versions_.size()) && list_->currentRow() != index)
         list_->setCurrentRow(static_cast<int>(index));
     // An unreadable version shows empty; the controller reports why.
-    preview_->setPlainText(
-        QString::fromStdString(models_.texts.readVersion(*selected_).value_or("")));
+    preview_->setPlainText(QString::fromStdString(texts_.readVersion(*selected_).value_or("")));
 }
 
 void HistorySheet::restore() {
-    if (selected_) models_.texts.restoreVersion(*selected_, file_, owner_);
+    if (selected_) texts_.restoreVersion(*selected_, file_, owner_);
     // Closes whether or not the restore went through: a failure is in the alert.
     accept();
 }

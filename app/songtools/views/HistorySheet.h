@@ -23,7 +23,7 @@ class QStackedWidget;
 
 namespace cadrillo {
 
-struct LibraryModels;
+class LibraryTexts;
 
 class HistorySheet : public QDialog {
     Q_OBJECT
@@ -35,7 +35,7 @@ class HistorySheet : public QDialog {
     static constexpr const char* emptyText =
         "No earlier versions yet. A version is kept every few minutes while you edit.";
 
-    HistorySheet(LibraryModels& models, PackageRef owner, std::string file, const QString& title,
+    HistorySheet(LibraryTexts& texts, PackageRef owner, std::string file, const QString& title,
                  QWidget* parent = nullptr);
 
     const std::vector<HistoryVersion>& versions() const { return versions_; }
@@ -59,7 +59,7 @@ class HistorySheet : public QDialog {
     void loadVersions();
     QWidget* makeRow(const HistoryVersion& version);
 
-    LibraryModels& models_;
+    LibraryTexts& texts_;
     PackageRef owner_;
     std::string file_;
     std::vector<HistoryVersion> versions_;

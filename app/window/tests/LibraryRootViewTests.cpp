@@ -537,7 +537,7 @@ TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
                            (dir / "z.zip").string() + "' Z.cwso")
                               .c_str()),
               0);
-    ImportDropZone zone(*models);
+    ImportDropZone zone(models->imports);
     QMimeData remote;
     remote.setUrls({QUrl::fromLocalFile(QString::fromStdString(x.string())),
                     QUrl(QStringLiteral("https://example.com/Y.cwso"))});

@@ -55,7 +55,7 @@ TEST_F(PageWidgets, StageLinesNameTheStageTempoAndKey) {
 TEST_F(PageWidgets, DetailedRowsShowDashesAndBadgesInTheirColours) {
     makeModel();
     SongLine detailed(
-        *models,
+        models->cloudFiles, models->selection,
         song("Long title that goes on", SongStatus::idea, std::nullopt, std::nullopt, {2, 3}), 7,
         true);
     QStringList texts;
@@ -78,7 +78,7 @@ TEST_F(PageWidgets, DetailedRowsShowDashesAndBadgesInTheirColours) {
 TEST_F(PageWidgets, AClickAnywhereInARowSelectsItsSong) {
     makeModel();
     const SongNode node = song("A", SongStatus::demo, 90, "C");
-    SongLine row(*models, node, std::nullopt, false);
+    SongLine row(models->cloudFiles, models->selection, node, std::nullopt, false);
     row.resize(500, 40);
     row.show();
     // Beside the cells as well as on the title.
@@ -93,14 +93,15 @@ TEST_F(PageWidgets, AClickAnywhereInARowSelectsItsSong) {
 TEST_F(PageWidgets, AnEmptySectionSaysSoAndCountsNothing) {
     makeModel();
     int made = 0;
-    SongListSection empty(*models, QStringLiteral("Songs"), {}, [&] { ++made; });
+    SongListSection empty(models->cloudFiles, models->selection, QStringLiteral("Songs"), {},
+                          [&] { ++made; });
     EXPECT_EQ(empty.count()->text(), QStringLiteral("0"));
     ASSERT_NE(empty.hint(), nullptr);
     EXPECT_EQ(empty.hint()->text(), QStringLiteral("No songs here yet."));
     empty.newSongButton()->click();
     EXPECT_EQ(made, 1);
 
-    SongListSection full(*models, QStringLiteral("Songs"),
+    SongListSection full(models->cloudFiles, models->selection, QStringLiteral("Songs"),
                          {song("A", SongStatus::idea, {}, {}), song("B", SongStatus::done, {}, {})},
                          {});
     EXPECT_EQ(full.count()->text(), QStringLiteral("2"));
@@ -238,7 +239,7 @@ TEST_F(PageWidgets, TheCymbalSwaysOrPulsesWithTheClock) {
 TEST_F(PageWidgets, TheOfflineBadgeShowsWhileTheSongIsServedFromItsCopy) {
     openSampleLibrary();
     const SongNode& a = songNamed("A");
-    OfflineBadge badge(*models, a.id());
+    OfflineBadge badge(models->cloudFiles, a.id());
     EXPECT_FALSE(badge.isShown());
     EXPECT_EQ(badge.toolTip(),
               QStringLiteral(

@@ -56,10 +56,12 @@ class AlbumSketch : public QScrollArea {
         trackColumn->addWidget(new SongLineHeader(tracks));
         int number = 1;
         for (const SongNode& song : album.songs)
-            trackColumn->addWidget(new SongLine(models, song, number++, true, tracks));
+            trackColumn->addWidget(
+                new SongLine(models.cloudFiles, models.selection, song, number++, true, tracks));
         columns->addMain(tracks);
-        auto* section = new SongListSection(models, QStringLiteral("Unsorted"),
-                                            models.model.snapshot().projects[0].unsorted, [] {});
+        auto* section =
+            new SongListSection(models.cloudFiles, models.selection, QStringLiteral("Unsorted"),
+                                models.model.snapshot().projects[0].unsorted, [] {});
         CollapseKey::set(section, QStringLiteral("project.unsorted"));
         columns->addRail(section);
         column->addWidget(columns);
@@ -168,7 +170,7 @@ TEST_F(Pictures, TargetedDropZone) {
     ground.setPalette(palette);
     auto* layout = new QVBoxLayout(&ground);
     layout->setContentsMargins(20, 20, 20, 20);
-    auto& zone = *new ImportDropZone(*models, &ground);
+    auto& zone = *new ImportDropZone(models->imports, &ground);
     layout->addWidget(&zone);
     ground.resize(460, zone.sizeHint().height() + 40);
     grab(ground, "drop-zone");
@@ -200,11 +202,13 @@ TEST_F(Pictures, EachRowKind) {
     column->setContentsMargins(20, 20, 20, 20);
     column->addWidget(new SongLineHeader(&sheet));
     const SongNode& b = songNamed("B");
-    column->addWidget(new SongLine(*models, b, 1, true, &sheet));
-    column->addWidget(new SongLine(*models, songNamed("A"), 2, true, &sheet));
-    column->addWidget(new SongLine(*models, b, std::nullopt, false, &sheet));
+    column->addWidget(new SongLine(models->cloudFiles, models->selection, b, 1, true, &sheet));
+    column->addWidget(
+        new SongLine(models->cloudFiles, models->selection, songNamed("A"), 2, true, &sheet));
+    column->addWidget(
+        new SongLine(models->cloudFiles, models->selection, b, std::nullopt, false, &sheet));
     column->addWidget(new SongListSection(
-        *models, QStringLiteral("Empty"), {}, [] {}, &sheet));
+        models->cloudFiles, models->selection, QStringLiteral("Empty"), {}, [] {}, &sheet));
     column->addWidget(new StillLoadingPage(QStringLiteral("3 files still loading…"), &sheet));
     sheet.resize(760, 560);
     sheet.setAutoFillBackground(true);

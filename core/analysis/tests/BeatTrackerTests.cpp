@@ -40,7 +40,8 @@ void expectTimes(const std::vector<Seconds>& actual, const std::vector<double>& 
 
 TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
     auto e = groove(40, 120, 2, 38);
-    auto result = BeatTracker::track(e, std::nullopt, 4, 4, 0, 0, true, fps, 1000);
+    auto result =
+        BeatTracker::track(e, std::nullopt, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(result);
     EXPECT_NEAR(result->bpm, 120, 0.5);
     EXPECT_NEAR(result->musicStart.value(), 2, 1e-9);
@@ -57,10 +58,10 @@ TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
 
 TEST(BeatTracker, AHintPullsTheTempoToItsMultiple) {
     auto e = groove(40, 120, 0.5, 39.5);
-    auto doubled = BeatTracker::track(e, 240, 4, 4, 0, 0, true, fps, 1000);
+    auto doubled = BeatTracker::track(e, 240, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(doubled);
     EXPECT_NEAR(doubled->bpm, 240, 1);
-    auto halved = BeatTracker::track(e, 60, 4, 4, 0, 0, true, fps, 1000);
+    auto halved = BeatTracker::track(e, 60, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(halved);
     EXPECT_NEAR(halved->bpm, 60, 0.5);
 }
@@ -99,17 +100,19 @@ TEST(BeatTracker, TheMeterChoosesTheLevelOfTheBeat) {
             << c.eighths << " " << c.group << " " << c.found;
     }
     // Without a hint the tracker counts the meter's beats.
-    auto sixEight = BeatTracker::track(accented(180, 3), std::nullopt, 6, 8, 0, 0, true, fps, 1000);
+    auto sixEight = BeatTracker::track(accented(180, 3), std::nullopt, 6, 8, Seconds(0), Seconds(0),
+                                       true, fps, 1000);
     ASSERT_TRUE(sixEight);
     EXPECT_NEAR(sixEight->bpm, 180, 1);
 }
 
 TEST(BeatTracker, SilenceShortMusicAndWeakBeatsGiveNoBeats) {
-    EXPECT_FALSE(
-        BeatTracker::track(std::vector<float>(8000, 0.0f), 120, 4, 4, 0, 0, true, fps, 1000));
+    EXPECT_FALSE(BeatTracker::track(std::vector<float>(8000, 0.0f), 120, 4, 4, Seconds(0),
+                                    Seconds(0), true, fps, 1000));
     // Beats kept only within the given span: fewer than 8 there.
     auto e = groove(40, 120, 0.5, 39.5);
-    EXPECT_FALSE(BeatTracker::track(e, std::nullopt, 4, 4, 10, 12, false, fps, 1000));
+    EXPECT_FALSE(
+        BeatTracker::track(e, std::nullopt, 4, 4, Seconds(10), Seconds(12), false, fps, 1000));
 }
 
 TEST(BeatTracker, MusicSpanAndPeakLevel) {
@@ -161,20 +164,22 @@ TEST(BeatTracker, OffBeatCorrectionMovesToTheStrongerMidpoints) {
 TEST(BeatTracker, StartPhaseCorrection) {
     auto beats = every(1.0, 0.5, 10);
     // Music starting half-way between two beats: the beats move by half a beat.
-    expectTimes(BeatTracker::correctStartPhase(beats, 2.25),
+    expectTimes(BeatTracker::correctStartPhase(beats, Seconds(2.25)),
                 {0.75, 1.25, 1.75, 2.25, 2.75, 3.25, 3.75, 4.25, 4.75, 5.25});
     // On a beat, or near enough: unchanged.
-    EXPECT_EQ(BeatTracker::correctStartPhase(beats, 2.1), beats);
-    EXPECT_EQ(BeatTracker::correctStartPhase(every(1.0, 0.5, 7), 2.25), every(1.0, 0.5, 7));
+    EXPECT_EQ(BeatTracker::correctStartPhase(beats, Seconds(2.1)), beats);
+    EXPECT_EQ(BeatTracker::correctStartPhase(every(1.0, 0.5, 7), Seconds(2.25)),
+              every(1.0, 0.5, 7));
     // No beat before the half-beat in front of the first at 0.2: only midpoints.
     auto early = every(0.2, 0.5, 9);
-    EXPECT_EQ(BeatTracker::correctStartPhase(early, 0.45).size(), 8u);
+    EXPECT_EQ(BeatTracker::correctStartPhase(early, Seconds(0.45)).size(), 8u);
 }
 
 TEST(BeatTracker, ExtendToStartAddsBeatsBackToTheMusic) {
-    expectTimes(BeatTracker::extendToStart(every(0.98, 0.5, 3), 0), {0, 0.48, 0.98, 1.48, 1.98});
-    expectTimes(BeatTracker::extendToStart(every(1.0, 0.5, 3), 0.2), {0.5, 1.0, 1.5, 2.0});
-    EXPECT_EQ(BeatTracker::extendToStart(every(1.0, 0.5, 1), 0), every(1.0, 0.5, 1));
+    expectTimes(BeatTracker::extendToStart(every(0.98, 0.5, 3), Seconds(0)),
+                {0, 0.48, 0.98, 1.48, 1.98});
+    expectTimes(BeatTracker::extendToStart(every(1.0, 0.5, 3), Seconds(0.2)), {0.5, 1.0, 1.5, 2.0});
+    EXPECT_EQ(BeatTracker::extendToStart(every(1.0, 0.5, 1), Seconds(0)), every(1.0, 0.5, 1));
 }
 
 TEST(BeatTracker, PeakMeanAndSecondSources) {

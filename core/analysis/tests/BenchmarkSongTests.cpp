@@ -209,42 +209,51 @@ TEST(BenchmarkSong, PartsReadAndWriteTheirNames) {
     EXPECT_EQ(enumFromName<Part>("Hat"), std::nullopt);
     EXPECT_TRUE(BenchmarkSong::isDrum(Part::hat));
     EXPECT_FALSE(BenchmarkSong::isDrum(Part::bass));
-    TimedPitch p{1.5, 2.0, 60};
+    TimedPitch p{Seconds(1.5), Seconds(2.0), 60};
     EXPECT_EQ(TimedPitch::fromJSON(p.toJSON()), p);
     EXPECT_THROW(TimedPitch::fromJSON(JSONValue::parse(R"({"start":1,"end":2})")), DecodingError);
 }
 
 TEST(NoteScore, MatchesOnsetsOfEqualPitchNearestFirst) {
-    std::vector<TimedPitch> truth{{1.0, 1.5, 60}, {2.0, 2.5, 62}, {3.0, 3.5, 64}};
-    EXPECT_EQ(NoteScore::score({}, truth, 0.05), (NoteScore::Score{0, 0, 0}));
-    EXPECT_EQ(NoteScore::score(truth, truth, 0.05), (NoteScore::Score{1, 1, 1}));
+    std::vector<TimedPitch> truth{{Seconds(1.0), Seconds(1.5), 60},
+                                  {Seconds(2.0), Seconds(2.5), 62},
+                                  {Seconds(3.0), Seconds(3.5), 64}};
+    EXPECT_EQ(NoteScore::score({}, truth, Seconds(0.05)), (NoteScore::Score{0, 0, 0}));
+    EXPECT_EQ(NoteScore::score(truth, truth, Seconds(0.05)), (NoteScore::Score{1, 1, 1}));
     // Right onset, other pitch: no match.
-    std::vector<TimedPitch> wrongPitch{{1.0, 1.5, 61}};
-    EXPECT_TRUE(NoteScore::matches(wrongPitch, truth, 0.05).empty());
+    std::vector<TimedPitch> wrongPitch{{Seconds(1.0), Seconds(1.5), 61}};
+    EXPECT_TRUE(NoteScore::matches(wrongPitch, truth, Seconds(0.05)).empty());
     // Two found notes near one true note: the nearer one matches.
-    std::vector<TimedPitch> two{{1.04, 1.5, 60}, {1.01, 1.5, 60}};
-    auto pairs = NoteScore::matches(two, truth, 0.05);
+    std::vector<TimedPitch> two{{Seconds(1.04), Seconds(1.5), 60},
+                                {Seconds(1.01), Seconds(1.5), 60}};
+    auto pairs = NoteScore::matches(two, truth, Seconds(0.05));
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0], (std::pair<std::size_t, std::size_t>{1, 0}));
-    auto s = NoteScore::score(two, truth, 0.05);
+    auto s = NoteScore::score(two, truth, Seconds(0.05));
     EXPECT_DOUBLE_EQ(s.precision, 0.5);
     EXPECT_DOUBLE_EQ(s.recall, 1.0 / 3);
     // Within the tolerance, the boundary included.
-    EXPECT_EQ(NoteScore::matches({{{1.05, 1.1, 60}}}, truth, 0.05).size(), 1u);
-    EXPECT_DOUBLE_EQ(NoteScore::onsetAccuracy({{{1.04, 1.1, 60}, {2.005, 2.1, 62}}}, truth, 0.01),
-                     0.5);
-    EXPECT_EQ(NoteScore::onsetAccuracy({}, truth, 0.01), 0);
+    EXPECT_EQ(NoteScore::matches(std::vector<TimedPitch>{{Seconds(1.05), Seconds(1.1), 60}}, truth,
+                                 Seconds(0.05))
+                  .size(),
+              1u);
+    EXPECT_DOUBLE_EQ(
+        NoteScore::onsetAccuracy(std::vector<TimedPitch>{{Seconds(1.04), Seconds(1.1), 60},
+                                                         {Seconds(2.005), Seconds(2.1), 62}},
+                                 truth, Seconds(0.01)),
+        0.5);
+    EXPECT_EQ(NoteScore::onsetAccuracy({}, truth, Seconds(0.01)), 0);
 }
 
 TEST(BeatScore, FMeasureAndAgreement) {
     auto truth = times({1, 2, 3, 4});
-    EXPECT_EQ(BeatScore::score(truth, truth, 0.07), 1);
-    EXPECT_DOUBLE_EQ(BeatScore::score(times({1.05, 2.5, 3}), truth, 0.07),
+    EXPECT_EQ(BeatScore::score(truth, truth, Seconds(0.07)), 1);
+    EXPECT_DOUBLE_EQ(BeatScore::score(times({1.05, 2.5, 3}), truth, Seconds(0.07)),
                      2 * (2.0 / 3) * 0.5 / (2.0 / 3 + 0.5));
-    EXPECT_FALSE(BeatScore::agrees({}, truth, 0.07));
+    EXPECT_FALSE(BeatScore::agrees({}, truth, Seconds(0.07)));
     // Times outside the reference widened by the tolerance are ignored.
-    EXPECT_TRUE(BeatScore::agrees(truth, times({0.5, 1.01, 2.02, 3.0, 4.06, 9}), 0.07));
-    EXPECT_FALSE(BeatScore::agrees(truth, times({0.5, 9}), 0.07));
-    EXPECT_TRUE(BeatScore::agrees(truth, times({1, 2, 3, 4, 2.5}), 0.07));     // 4 of 5
-    EXPECT_FALSE(BeatScore::agrees(truth, times({1, 2, 3, 2.5, 3.5}), 0.07));  // 3 of 5
+    EXPECT_TRUE(BeatScore::agrees(truth, times({0.5, 1.01, 2.02, 3.0, 4.06, 9}), Seconds(0.07)));
+    EXPECT_FALSE(BeatScore::agrees(truth, times({0.5, 9}), Seconds(0.07)));
+    EXPECT_TRUE(BeatScore::agrees(truth, times({1, 2, 3, 4, 2.5}), Seconds(0.07)));     // 4 of 5
+    EXPECT_FALSE(BeatScore::agrees(truth, times({1, 2, 3, 2.5, 3.5}), Seconds(0.07)));  // 3 of 5
 }

@@ -77,60 +77,61 @@ TEST(ChromaBuilder, SilenceIsZeroAndATonePointsAtItsClass) {
 
 TEST(DownbeatFinder, EmptyAndSingleBeats) {
     DownbeatFinder::Evidence evidence;
-    EXPECT_EQ(DownbeatFinder::find({}, 4, evidence, {}, 0), (DownbeatFinder::Found{0, 0}));
-    EXPECT_EQ(DownbeatFinder::find(every(1, 0.5, 1), 4, evidence, {}, 0).index, 0);
+    EXPECT_EQ(DownbeatFinder::find({}, 4, evidence, {}, Seconds(0)), (DownbeatFinder::Found{0, 0}));
+    EXPECT_EQ(DownbeatFinder::find(every(1, 0.5, 1), 4, evidence, {}, Seconds(0)).index, 0);
 }
 
 TEST(DownbeatFinder, ChordChangesChooseThePhase) {
     DownbeatFinder::Evidence evidence;
     for (int bar = 0; bar < 5; ++bar)
         evidence.chordChanges.emplace_back(1.0 + 2.0 * bar);
-    auto found = DownbeatFinder::find(every(0, 0.5, 20), 4, evidence, {}, 0);
+    auto found = DownbeatFinder::find(every(0, 0.5, 20), 4, evidence, {}, Seconds(0));
     EXPECT_EQ(found.index, 2);
     EXPECT_EQ(found.confidence, 1);
     // A change 0.06 s before a beat does not count for it; 0.2 s after it does.
     DownbeatFinder::Evidence early;
     for (int bar = 0; bar < 5; ++bar)
         early.chordChanges.emplace_back(1.44 + 2.0 * bar);
-    EXPECT_EQ(DownbeatFinder::find(every(0, 0.5, 20), 4, early, {}, 0),
+    EXPECT_EQ(DownbeatFinder::find(every(0, 0.5, 20), 4, early, {}, Seconds(0)),
               (DownbeatFinder::Found{0, 0}));
     DownbeatFinder::Evidence late;
     for (int bar = 0; bar < 5; ++bar)
         late.chordChanges.emplace_back(1.2 + 2.0 * bar);
-    EXPECT_EQ(DownbeatFinder::find(every(0, 0.5, 20), 4, late, {}, 0).index, 2);
+    EXPECT_EQ(DownbeatFinder::find(every(0, 0.5, 20), 4, late, {}, Seconds(0)).index, 2);
 }
 
 TEST(DownbeatFinder, StartBeatBonusAndTies) {
     // Beats every 0.5 s from 0, music starting at 1.1 s: the start beat is index 2.
     DownbeatFinder::Evidence none;
     auto beats = every(0, 0.5, 16);
-    EXPECT_EQ(DownbeatFinder::find(beats, 4, none, {}, 1.1), (DownbeatFinder::Found{2, 0}));
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, none, {}, Seconds(1.1)),
+              (DownbeatFinder::Found{2, 0}));
     // Bass starts on every beat: all phases tie, the lowest phase wins unless the start
     // bonus lifts the start beat's phase.
     DownbeatFinder::Evidence even;
     even.bassStarts = beats;
-    EXPECT_EQ(DownbeatFinder::find(beats, 4, even, {}, 1.1).index, 4);
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, even, {}, Seconds(1.1)).index, 4);
     DownbeatFinder::Weights withStart;
     withStart.start = 1;
-    EXPECT_EQ(DownbeatFinder::find(beats, 4, even, withStart, 1.1).index, 2);
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, even, withStart, Seconds(1.1)).index, 2);
     // Beats before the start beat take no part.
     DownbeatFinder::Evidence kicks;
     kicks.lowFPS = 100;
     kicks.lowOnsets.assign(800, 0.0f);
     kicks.lowOnsets[50] = 9;   // beat 1, before the start
     kicks.lowOnsets[250] = 1;  // beat 5
-    EXPECT_EQ(DownbeatFinder::find(beats, 4, kicks, {}, 1.1).index, 5);
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, kicks, {}, Seconds(1.1)).index, 5);
 }
 
 TEST(DownbeatFinder, HarmonyChangesAndChromaSums) {
     std::vector<ChromaFrame> chroma(40);
     for (std::size_t i = 0; i < chroma.size(); ++i)
         chroma[i][i < 20 ? 0 : 7] = 1;
-    auto sum = DownbeatFinder::chromaSum(chroma, 0.5, 1.5, 10);
+    auto sum = DownbeatFinder::chromaSum(chroma, Seconds(0.5), Seconds(1.5), 10);
     EXPECT_EQ(sum[0], 10.0f);
-    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, 3.9, 9, 10)[7], 1.0f);
-    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, 5, 9, 10), ChromaFrame{});
-    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, -3, 0.1, 10)[0], 1.0f);
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(3.9), Seconds(9), 10)[7], 1.0f);
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(5), Seconds(9), 10), ChromaFrame{});
+    EXPECT_EQ(DownbeatFinder::chromaSum(chroma, Seconds(-3), Seconds(0.1), 10)[0], 1.0f);
     auto changes = DownbeatFinder::harmonyChanges(every(0, 1, 4), chroma, 10);
     EXPECT_EQ(changes, (std::vector<double>{0, 0, 1, 0}));
     EXPECT_EQ(DownbeatFinder::harmonyChanges(every(0, 1, 2), chroma, 10),

@@ -14,7 +14,7 @@ namespace {
 constexpr double fps = 200;
 
 FoundNote note(std::int64_t start, std::int64_t end, std::int64_t pitch, float amplitude) {
-    return {start, end, pitch, amplitude, std::nullopt, 0};
+    return {start, end, pitch, amplitude, std::nullopt, Seconds(0)};
 }
 
 // A quiet envelope of 10 s with attacks of 1.0 at the given times; its threshold is 0.3.
@@ -88,16 +88,16 @@ TEST(NoteCleanup, OvertonesOfALouderLowerNoteAreDropped) {
 TEST(NoteCleanup, RestrikesWithoutAnAttackBecomeOneNote) {
     // The second note starts 0.11 s or 0.13 s after the first one ends.
     auto pair = [](double gap) {
-        const auto firstEnd = W::frame(1.0);
+        const auto firstEnd = W::frame(Seconds(1.0));
         const auto secondStart = W::frame(W::time(firstEnd) + Seconds(gap));
         auto second = note(secondStart, secondStart + 50, 40, 0.9f);
         second.startOffset = W::time(firstEnd) + Seconds(gap) - W::time(secondStart);
-        return std::vector{note(W::frame(0.5), firstEnd, 40, 0.6f), second};
+        return std::vector{note(W::frame(Seconds(0.5)), firstEnd, 40, 0.6f), second};
     };
     const auto quiet = envelopeWithAttacks({0.2});
     auto joined = C::restrikes(pair(0.11), quiet, fps);
     ASSERT_EQ(joined.size(), 1u);
-    EXPECT_EQ(joined[0].startFrame, W::frame(0.5));
+    EXPECT_EQ(joined[0].startFrame, W::frame(Seconds(0.5)));
     EXPECT_EQ(joined[0].endFrame, pair(0.11)[1].endFrame);
     EXPECT_EQ(joined[0].amplitude, 0.9f);
     EXPECT_EQ(C::restrikes(pair(0.13), quiet, fps).size(), 2u);
@@ -113,11 +113,11 @@ TEST(NoteCleanup, RestrikesWithoutAnAttackBecomeOneNote) {
 }
 
 TEST(NoteCleanup, SplitsAtAttacksInsideANote) {
-    const auto held = note(W::frame(1.0), W::frame(3.0), 45, 0.7f);
+    const auto held = note(W::frame(Seconds(1.0)), W::frame(Seconds(3.0)), 45, 0.7f);
     const auto pieces = C::splits({held}, envelopeWithAttacks({1.0, 2.0}), fps);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].startFrame, held.startFrame);
-    EXPECT_EQ(pieces[0].endFrame, W::frame(2.0));
+    EXPECT_EQ(pieces[0].endFrame, W::frame(Seconds(2.0)));
     EXPECT_DOUBLE_EQ(pieces[1].startTime().value(), 2.0);  // exactly at the attack
     EXPECT_EQ(pieces[1].endFrame, held.endFrame);
     EXPECT_EQ(pieces[1].amplitude, 0.7f);
@@ -128,16 +128,18 @@ TEST(NoteCleanup, SplitsAtAttacksInsideANote) {
 }
 
 TEST(NoteCleanup, SnapMovesStartsOntoTheStrongestNearbyAttack) {
-    auto n = note(W::frame(1.0), W::frame(2.0), 45, 0.7f);
+    auto n = note(W::frame(Seconds(1.0)), W::frame(Seconds(2.0)), 45, 0.7f);
     auto e = envelopeWithAttacks({n.startTime().value() + 0.02});
     e[static_cast<std::size_t>(std::llround((n.startTime().value() - 0.01) * fps))] = 0.5f;
-    const auto snapped = C::snap({n}, e, fps, 0.035);
+    const auto snapped = C::snap({n}, e, fps, Seconds(0.035));
     ASSERT_EQ(snapped.size(), 1u);
     EXPECT_NEAR(snapped[0].startTime().value(),
                 std::llround((n.startTime().value() + 0.02) * fps) / fps, 1e-12);
     EXPECT_EQ(snapped[0].endFrame, n.endFrame);
     // No attack within 0.035 s: unchanged.
-    EXPECT_EQ(C::snap({n}, envelopeWithAttacks({n.startTime().value() + 0.05}), fps, 0.035)[0], n);
+    EXPECT_EQ(
+        C::snap({n}, envelopeWithAttacks({n.startTime().value() + 0.05}), fps, Seconds(0.035))[0],
+        n);
 }
 
 TEST(NoteCleanup, RunSkipsEnvelopeStepsWithoutAnEnvelopeAndSortsByStart) {
@@ -156,7 +158,7 @@ TEST(NoteCleanup, MergeJoinsNotesOfTwoTranscriptions) {
     const auto a = std::vector{note(100, 150, 60, 0.4f), note(300, 320, 62, 0.1f)};
     const auto b =
         std::vector{note(98, 140, 60, 0.7f), note(500, 520, 64, 0.6f), note(700, 720, 65, 0.1f)};
-    const auto merged = C::merge(a, b, 0.3f, 0.05);
+    const auto merged = C::merge(a, b, 0.3f, Seconds(0.05));
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0], note(98, 150, 60, 0.7f));
     EXPECT_EQ(merged[1], note(500, 520, 64, 0.6f));

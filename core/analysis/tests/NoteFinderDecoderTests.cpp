@@ -30,7 +30,7 @@ struct Frames {
 };
 
 FoundNote note(std::int64_t start, std::int64_t end, std::int64_t pitch, float amplitude) {
-    return {start, end, pitch, amplitude, std::nullopt, 0};
+    return {start, end, pitch, amplitude, std::nullopt, Seconds(0)};
 }
 
 }  // namespace

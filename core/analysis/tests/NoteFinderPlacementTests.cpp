@@ -14,9 +14,9 @@ namespace {
 // A note from `start` seconds (exactly, through the offset) to the frame at `end`.
 FoundNote noteAt(double start, double end, std::int64_t pitch = 60, float amplitude = 0.5f) {
     FoundNote n;
-    n.startFrame = W::frame(start);
+    n.startFrame = W::frame(Seconds(start));
     n.startOffset = Seconds(start) - W::time(n.startFrame);
-    n.endFrame = W::frame(end);
+    n.endFrame = W::frame(Seconds(end));
     n.pitch = pitch;
     n.amplitude = amplitude;
     return n;
@@ -65,7 +65,7 @@ TEST(NoteFinderPlacement, MadeFromTheTakeTheBeatMapAndTheSong) {
     // With a take tempo: its downbeat plus its latency offset.
     take.bpm = MeterBPM(96);
     take.downbeatOffset = Seconds(1.5);
-    take.latencyOffset = 0.25;
+    take.latencyOffset = Seconds(0.25);
     take.timeSignature = TimeSignature{6, 8};
     p = NoteFinderPlacement::make(take, MeterTempo(90.0), MeterBPM(100), waltz);
     EXPECT_EQ(
@@ -114,7 +114,7 @@ TEST(NoteFinderPlacement, BarsCountTheGreatestEnd) {
         n.endFrame = 1000;
         const auto place =
             steady(60, TimeSignature::fourFour, W::time(1000) - Seconds(c.endQuarters));
-        n.startFrame = W::frame(W::time(1000).value() - c.endQuarters);
+        n.startFrame = W::frame(Seconds(W::time(1000).value() - c.endQuarters));
         n.startOffset = W::time(1000) - Seconds(c.endQuarters) - W::time(n.startFrame);
         const auto r = place.place({n}, NoteSource::whole());
         EXPECT_EQ(r.bars, c.bars) << c.endQuarters;
@@ -139,7 +139,8 @@ TEST(NoteFinderPlacement, BeatMapPlacesNotesInTheirBars) {
     EXPECT_EQ(r.firstBar, 2);
     ASSERT_EQ(r.notes.size(), 2u);
     EXPECT_EQ(r.notes[0].start.value(), 0.0);
-    EXPECT_NEAR(r.notes[0].length.value(), (W::time(W::frame(4.0)).value() - 3.0) * 2, 1e-9);
+    EXPECT_NEAR(r.notes[0].length.value(), (W::time(W::frame(Seconds(4.0))).value() - 3.0) * 2,
+                1e-9);
     EXPECT_NEAR(r.notes[1].start.value(), 1.0, 1e-9);
     // 0.3 quarter early: a bar earlier.
     r = p.place({noteAt(2.85, 4.0)}, NoteSource::whole());
@@ -158,25 +159,25 @@ TEST(NoteFinderPlacement, SungNotesBecomePitchBends) {
         return n;
     };
     auto bend = [](double at, std::int64_t value) {
-        return ControllerEvent{ControllerKind::pitchBend(), at, value};
+        return ControllerEvent{ControllerKind::pitchBend(), QuarterNotes(at), value};
     };
     const auto vocals = NoteSource::ofStem(StemPart::vocals);
     EXPECT_TRUE(place.place({sung(1, 2, {0, 0, 0})}, vocals).controllers.empty());
     EXPECT_TRUE(place.place({sung(1, 2, {0, 3})}, NoteSource::whole()).controllers.empty());
     auto r = place.place({sung(1, 2, {0, 3})}, vocals);
-    const double end = W::time(W::frame(2)).value();
+    const double end = W::time(W::frame(Seconds(2))).value();
     EXPECT_EQ(r.controllers, (std::vector{bend(1, 8192), bend(end, 12288), bend(end, 8192)}));
     // A note starting where the last closing event lies takes its place.
     r = place.place({sung(1, end, {-3, -3}), sung(end, 3, {3})}, vocals);
     EXPECT_EQ(r.controllers, (std::vector{bend(1, 4096), bend(end, 12288),
-                                          bend(W::time(W::frame(3)).value(), 8192)}));
+                                          bend(W::time(W::frame(Seconds(3))).value(), 8192)}));
 }
 
 TEST(NoteFinderResult, QuantizeGridFitsTripletsOnlyWhenTheyFitBetter) {
     auto notesAt = [](std::vector<double> starts) {
         std::vector<PartNote> out;
         for (double s : starts)
-            out.emplace_back(60, s, 0.25, 100);
+            out.emplace_back(60, QuarterNotes(s), QuarterNotes(0.25), 100);
         return out;
     };
     const QuantizeGrid sixteenth{QuantizeGrid::Kind::sixteenth};

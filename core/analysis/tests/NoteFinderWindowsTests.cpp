@@ -94,11 +94,11 @@ TEST(NoteFinderWindows, FrameClockFallsBackOncePerBlockOf172Frames) {
 }
 
 TEST(NoteFinderWindows, FrameAtATimeIsTheLastFrameNotAfterIt) {
-    EXPECT_EQ(W::frame(0.5), 43);
-    EXPECT_EQ(W::frame(-0.5), 0);
-    EXPECT_EQ(W::frame(-1e300), 0);
-    EXPECT_EQ(W::frame(0), 0);
-    EXPECT_EQ(W::frame(0.011), 0);
+    EXPECT_EQ(W::frame(Seconds(0.5)), 43);
+    EXPECT_EQ(W::frame(Seconds(-0.5)), 0);
+    EXPECT_EQ(W::frame(Seconds(-1e300)), 0);
+    EXPECT_EQ(W::frame(Seconds(0)), 0);
+    EXPECT_EQ(W::frame(Seconds(0.011)), 0);
     for (std::int64_t f = 1; f < 2000; ++f) {
         ASSERT_EQ(W::frame(W::time(f)), f) << f;
         ASSERT_EQ(W::frame(Seconds(std::nextafter(W::time(f).value(), 0.0))), f - 1) << f;

@@ -42,12 +42,13 @@ TEST(AudioFileOpening, AnEmptyFileIsStillArriving) {
 
 TEST(TakeAnalysis, JSONIsReadStrictly) {
     TakeAnalysis a;
-    a.waveform = {{0.5f, 0.25f}, 1.5};
+    a.waveform = {{0.5f, 0.25f}, Seconds(1.5)};
     EXPECT_EQ(a.formatVersion, 4);
     auto written = a.toJSON();
     EXPECT_FALSE(written.find("tempo"));
     EXPECT_EQ(TakeAnalysis::fromJSON(written), a);
-    a.tempo = TempoEstimate{120.5, 0.4, {60, 241}, std::nullopt, false};
+    a.tempo =
+        TempoEstimate{MeterTempo(120.5), 0.4, {MeterBPM(60), MeterBPM(241)}, std::nullopt, false};
     EXPECT_EQ(TakeAnalysis::fromJSON(a.toJSON()), a);
 
     const std::string waveform = R"("waveform":{"peaks":[0.5],"duration":1})";

@@ -11,7 +11,7 @@ namespace {
 Take takeNamed(const std::string& file, std::optional<double> downbeat, double latency) {
     Take t(UUID::random(), file, file, distantPast);
     if (downbeat) t.downbeatOffset = Seconds(*downbeat);
-    t.latencyOffset = latency;
+    t.latencyOffset = Seconds(latency);
     return t;
 }
 
@@ -25,14 +25,14 @@ TEST(TakeMixPlan, LayersLineUpByTheirDownbeats) {
     const std::vector takes{take, layer, undated};
 
     EXPECT_EQ(TakeMixPlan::make(take, takes, false).sources,
-              (std::vector<Source>{{"b.m4a", 0.05, 1.0}}));
+              (std::vector<Source>{{"b.m4a", Seconds(0.05), 1.0}}));
     const auto plan = TakeMixPlan::make(take, takes, true);
     ASSERT_EQ(plan.sources.size(), 4u);
-    EXPECT_EQ(plan.sources[0], (Source{"b.m4a", 0.05, 1.0}));
+    EXPECT_EQ(plan.sources[0], (Source{"b.m4a", Seconds(0.05), 1.0}));
     EXPECT_EQ(plan.sources[1].file, "a.m4a");
     EXPECT_NEAR(plan.sources[1].fileStart.value(), -0.47, 1e-12);
     EXPECT_EQ(plan.sources[1].gain, 0.7);
-    EXPECT_EQ(plan.sources[2], (Source{"c.m4a", 0.2, 0.5}));
+    EXPECT_EQ(plan.sources[2], (Source{"c.m4a", Seconds(0.2), 0.5}));
     EXPECT_EQ(plan.sources[3].gain, 1.2);
 }
 
@@ -42,7 +42,7 @@ TEST(TakeMixPlan, StoredNamesOutsideTheTakesFolderAreLeftOut) {
     auto nested = takeNamed("sub/a.m4a", std::nullopt, 0);
     take.layers = {{escaping.id, 1.0}, {nested.id, 1.0}};
     EXPECT_EQ(TakeMixPlan::make(take, std::vector{take, escaping, nested}, true).sources,
-              (std::vector<Source>{{"b.m4a", 0, 1.0}}));
+              (std::vector<Source>{{"b.m4a", Seconds(0), 1.0}}));
     EXPECT_TRUE(TakeMixPlan::make(escaping, std::vector{escaping}, true).sources.empty());
 }
 

@@ -40,7 +40,7 @@ TEST(TempoDetector, FindsTheTempoOfAPulseTrain) {
     for (double bpm : {72.0, 96.0, 120.0, 150.0}) {
         auto estimate = TempoDetector::estimate(steadyPulses(30, bpm), fps);
         ASSERT_TRUE(estimate.bpm) << bpm;
-        EXPECT_NEAR(*estimate.bpm, bpm, bpm * 0.01) << bpm;
+        EXPECT_NEAR(estimate.bpm->value(), bpm, bpm * 0.01) << bpm;
         EXPECT_GE(estimate.confidence, TempoEstimate::steadyConfidence) << bpm;
         EXPECT_FALSE(estimate.drift);
         EXPECT_FALSE(estimate.varies);
@@ -72,8 +72,8 @@ TEST(TempoDetector, ATakeThatSpeedsUpSteadilyDrifts) {
     auto e = pulses(80, [](double t) { return 100 + 4 * t / 80; });
     auto estimate = TempoDetector::estimate(e, fps);
     ASSERT_TRUE(estimate.drift);
-    EXPECT_NEAR(static_cast<double>(estimate.drift->from), 100.5, 1.5);
-    EXPECT_NEAR(static_cast<double>(estimate.drift->to), 103.5, 1.5);
+    EXPECT_NEAR(static_cast<double>(estimate.drift->from.value()), 100.5, 1.5);
+    EXPECT_NEAR(static_cast<double>(estimate.drift->to.value()), 103.5, 1.5);
     EXPECT_FALSE(estimate.varies);
     EXPECT_TRUE(estimate.summary().find("speeds up") != std::string::npos) << estimate.summary();
     // Under a minute nothing drifts or varies.
@@ -108,57 +108,58 @@ TEST(TempoDetector, SmoothingSpreadsPositiveFramesOnly) {
 }
 
 TEST(TempoEstimate, AlternativesRoundingAndSummaries) {
-    EXPECT_EQ(tempoAlternatives(80), (std::vector<std::int64_t>{40, 160}));
-    EXPECT_EQ(tempoAlternatives(240), (std::vector<std::int64_t>{120}));
-    EXPECT_EQ(tempoAlternatives(45), (std::vector<std::int64_t>{90}));
+    EXPECT_EQ(tempoAlternatives(MeterTempo(80)),
+              (std::vector<MeterBPM>{MeterBPM(40), MeterBPM(160)}));
+    EXPECT_EQ(tempoAlternatives(MeterTempo(240)), (std::vector<MeterBPM>{MeterBPM(120)}));
+    EXPECT_EQ(tempoAlternatives(MeterTempo(45)), (std::vector<MeterBPM>{MeterBPM(90)}));
 
     TempoEstimate e;
     EXPECT_EQ(e.roundedBPM(), std::nullopt);
     EXPECT_EQ(e.summary(), "No steady tempo");
-    e.bpm = 119.5;
-    EXPECT_EQ(e.roundedBPM(), 120);
-    e.bpm = NAN;
-    EXPECT_EQ(e.roundedBPM(), 0);
-    e.bpm = 1e12;
-    EXPECT_EQ(e.roundedBPM(), 1000000);
+    e.bpm = MeterTempo(119.5);
+    EXPECT_EQ(e.roundedBPM(), MeterBPM(120));
+    e.bpm = MeterTempo(NAN);
+    EXPECT_EQ(e.roundedBPM(), MeterBPM(0));
+    e.bpm = MeterTempo(1e12);
+    EXPECT_EQ(e.roundedBPM(), MeterBPM(1000000));
 
-    e.bpm = 120.2;
+    e.bpm = MeterTempo(120.2);
     e.confidence = 0.1;
     EXPECT_EQ(e.summary(), "≈ 120 BPM (steady)");
     e.confidence = 0.09;
     EXPECT_EQ(e.summary(), "≈ 120 BPM (loose)");
     e.varies = true;
     EXPECT_EQ(e.summary(), "≈ 120 BPM (varies)");
-    e.drift = TempoEstimate::Drift{124, 118};
+    e.drift = TempoEstimate::Drift{MeterBPM(124), MeterBPM(118)};
     EXPECT_EQ(e.summary(), "≈ 120 BPM (slows down from 124 to 118)");
 }
 
 TEST(TempoEstimate, AlignsToAHintByHalvingOrDoubling) {
     TempoEstimate e;
-    e.bpm = 60;
+    e.bpm = MeterTempo(60);
     e.confidence = 0.4;
-    e.alternatives = {120};
-    e.drift = TempoEstimate::Drift{59, 63};
-    auto doubled = e.alignedToHint(120);
-    EXPECT_EQ(doubled.bpm, 120);
-    EXPECT_EQ(doubled.alternatives, (std::vector<std::int64_t>{60, 240}));
-    EXPECT_EQ(doubled.drift, (TempoEstimate::Drift{118, 126}));
+    e.alternatives = {MeterBPM(120)};
+    e.drift = TempoEstimate::Drift{MeterBPM(59), MeterBPM(63)};
+    auto doubled = e.alignedToHint(MeterBPM(120));
+    EXPECT_EQ(doubled.bpm, MeterTempo(120));
+    EXPECT_EQ(doubled.alternatives, (std::vector<MeterBPM>{MeterBPM(60), MeterBPM(240)}));
+    EXPECT_EQ(doubled.drift, (TempoEstimate::Drift{MeterBPM(118), MeterBPM(126)}));
     EXPECT_EQ(doubled.confidence, 0.4);
-    EXPECT_EQ(e.alignedToHint(100), e);  // 120 is 26 % from 100
-    EXPECT_EQ(e.alignedToHint(0), e);
+    EXPECT_EQ(e.alignedToHint(MeterBPM(100)), e);  // 120 is 26 % from 100
+    EXPECT_EQ(e.alignedToHint(MeterBPM(0)), e);
     EXPECT_EQ(e.alignedToHint(std::nullopt), e);
-    EXPECT_EQ(e.alignedToHint(61), e);  // the factor 1 is closest
-    EXPECT_EQ(e.alignedToHint(31).bpm, 30);
-    EXPECT_EQ(e.alignedToHint(32), e);  // 30 is 9 % off
-    EXPECT_EQ(TempoEstimate::none().alignedToHint(120), TempoEstimate::none());
+    EXPECT_EQ(e.alignedToHint(MeterBPM(61)), e);  // the factor 1 is closest
+    EXPECT_EQ(e.alignedToHint(MeterBPM(31)).bpm, MeterTempo(30));
+    EXPECT_EQ(e.alignedToHint(MeterBPM(32)), e);  // 30 is 9 % off
+    EXPECT_EQ(TempoEstimate::none().alignedToHint(MeterBPM(120)), TempoEstimate::none());
 }
 
 // A 6/8 take is often found at its dotted quarters while the song counts eighths.
 TEST(TempoEstimate, AlignsToAHintByThirdsAndTriplesInMetersOfThree) {
     TempoEstimate e;
-    e.bpm = 80;
+    e.bpm = MeterTempo(80);
     e.confidence = 0.5;
-    e.alternatives = {40, 160};
+    e.alternatives = {MeterBPM(40), MeterBPM(160)};
     struct Case {
         TimeSignature meter;
         std::int64_t hint;
@@ -171,22 +172,23 @@ TEST(TempoEstimate, AlignsToAHintByThirdsAndTriplesInMetersOfThree) {
                                            {{7, 8}, 240, 80},
                                            {{6, 8}, 160, 160},  // the double is nearer
                                            {{6, 8}, 100, 80}}) {
-        const auto aligned = e.alignedToHint(c.hint, c.meter);
-        EXPECT_DOUBLE_EQ(*aligned.bpm, c.bpm) << c.meter.description() << " " << c.hint;
+        const auto aligned = e.alignedToHint(MeterBPM(c.hint), c.meter);
+        EXPECT_DOUBLE_EQ(aligned.bpm->value(), c.bpm) << c.meter.description() << " " << c.hint;
         EXPECT_EQ(aligned.confidence, 0.5);
     }
-    const auto tripled = e.alignedToHint(240, {6, 8});
-    EXPECT_EQ(tripled.alternatives, (std::vector<std::int64_t>{120}));
-    e.drift = TempoEstimate::Drift{78, 82};
-    EXPECT_EQ(e.alignedToHint(240, {6, 8}).drift, (TempoEstimate::Drift{234, 246}));
+    const auto tripled = e.alignedToHint(MeterBPM(240), {6, 8});
+    EXPECT_EQ(tripled.alternatives, (std::vector<MeterBPM>{MeterBPM(120)}));
+    e.drift = TempoEstimate::Drift{MeterBPM(78), MeterBPM(82)};
+    EXPECT_EQ(e.alignedToHint(MeterBPM(240), {6, 8}).drift,
+              (TempoEstimate::Drift{MeterBPM(234), MeterBPM(246)}));
     EXPECT_EQ(e.alignedToHint(std::nullopt, {6, 8}), e);
 }
 
 TEST(TempoEstimate, JSONIsReadStrictly) {
     auto full = estimateFromJSON(
         R"({"bpm":121.5,"confidence":0.3,"alternatives":[61,243],"drift":{"from":120,"to":124},"varies":false})");
-    EXPECT_EQ(full.bpm, 121.5);
-    EXPECT_EQ(full.drift, (TempoEstimate::Drift{120, 124}));
+    EXPECT_EQ(full.bpm, MeterTempo(121.5));
+    EXPECT_EQ(full.drift, (TempoEstimate::Drift{MeterBPM(120), MeterBPM(124)}));
     EXPECT_EQ(TempoEstimate::fromJSON(full.toJSON()), full);
 
     auto bare = estimateFromJSON(R"({"confidence":0,"alternatives":[],"varies":true})");

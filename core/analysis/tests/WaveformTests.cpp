@@ -10,23 +10,23 @@
 using namespace cadrillo;
 
 TEST(WaveformBuilder, BucketsFollowTheLength) {
-    WaveformBuilder small(300);
+    WaveformBuilder small(SampleFrames(300));
     EXPECT_EQ(small.peaks().size(), 300u);
     EXPECT_EQ(small.framesPerBucket(), 1);
-    WaveformBuilder large(1000000);
+    WaveformBuilder large(SampleFrames(1000000));
     EXPECT_EQ(large.peaks().size(), 400u);
     EXPECT_EQ(large.framesPerBucket(), 2500);
     for (std::int64_t frames : {0, 1}) {
-        WaveformBuilder tiny(frames);
+        WaveformBuilder tiny{SampleFrames(frames)};
         EXPECT_EQ(tiny.peaks().size(), 1u);
-        EXPECT_EQ(tiny.totalFrames(), 1);
+        EXPECT_EQ(tiny.totalFrames(), SampleFrames(1));
         tiny.add(std::vector<float>{0.25f, -0.5f, 0.1f});
         EXPECT_EQ(tiny.peaks(), std::vector<float>{0.5f});
     }
 }
 
 TEST(WaveformBuilder, PeaksAreAbsoluteLimitedToOneAndLateFramesFallIntoTheLastBucket) {
-    WaveformBuilder b(4, 2);
+    WaveformBuilder b(SampleFrames(4), 2);
     b.add(std::vector<float>{0.1f, -1.5f});
     b.add(std::vector<float>{-0.2f});
     b.add(std::vector<float>{0.3f, 0.9f, -0.4f});  // two past the end
@@ -37,7 +37,7 @@ TEST(WaveformBuilder, PeaksAreAbsoluteLimitedToOneAndLateFramesFallIntoTheLastBu
 }
 
 TEST(Waveform, JSONNeedsPeaksAndDuration) {
-    Waveform w{{0.0f, 0.25f, 1.0f, 0.1f}, 2.5};
+    Waveform w{{0.0f, 0.25f, 1.0f, 0.1f}, Seconds(2.5)};
     EXPECT_EQ(Waveform::fromJSON(w.toJSON()), w);
     for (const char* bad :
          {R"({"peaks":[0.1]})", R"({"duration":1})", R"({"peaks":[0.1,"x"],"duration":1})",

@@ -213,7 +213,7 @@ TEST(DrumRegions, ContextAfterAFillIsMeasuredInTheSongsMeter) {
     DrummerSettings& first = *m.pattern("A")->drummer;
     first.fillAmount = 0;
     // Two bars of 3/4 end at 6 quarters; in 4/4 they would end at 8.
-    first.placedFills = {FillSpan{5, 6}};
+    first.placedFills = {FillSpan{QuarterNotes(5), QuarterNotes(6)}};
     EXPECT_TRUE(m.regionContext(1, {3, 4}).previousEndedWithFill);
     EXPECT_FALSE(m.regionContext(1, fourFour).previousEndedWithFill);
     EXPECT_EQ(m.regionContext(1, {3, 4}).regionIndex, 1);

@@ -226,7 +226,7 @@ TEST(DrummerMathRock, MergeKeepsTheMoreImportantVoice) {
     const Slot clap = Slot::make(V::clap, 0, 0, Slot::Role::main());
     const Slot tom = Slot::make(V::floorTom, 0, 0, Slot::Role::main());
     Slot later = hat;
-    later.offset = 0.1;
+    later.offset = QuarterNotes(0.1);
     EXPECT_EQ(Drummer::mathRockMerge({hat, kick}), (std::vector<Slot>{kick}));
     EXPECT_EQ(Drummer::mathRockMerge({kick, hat, tom}), (std::vector<Slot>{kick}));
     EXPECT_EQ(Drummer::mathRockMerge({clap, hat}), (std::vector<Slot>{hat}));

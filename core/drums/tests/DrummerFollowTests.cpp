@@ -10,7 +10,7 @@ using S = DrummerStyle;
 
 std::vector<OnsetPeak> pick(const std::vector<float>& envelope, double rate = 100,
                             double gap = 0.07) {
-    return OnsetPeak::pick(envelope, rate, gap);
+    return OnsetPeak::pick(envelope, rate, Seconds(gap));
 }
 
 TEST(OnsetPeak, Picking) {

@@ -358,10 +358,10 @@ TEST(DrummerRender, SwingFeelAndTheBarEnd) {
     s.generator = 2;
     EXPECT_NEAR(renderOne(Slot::make(V::kick, 2, 0, Slot::Role::main()), s).position.value(), 8,
                 1e-9);
-    EXPECT_DOUBLE_EQ(Drummer::swingDelay(renderSettings(80), 4, 0.5).value(), 0);
+    EXPECT_DOUBLE_EQ(Drummer::swingDelay(renderSettings(80), 4, QuarterNotes(0.5)).value(), 0);
     // Nothing lands at or after the end of its bar.
     Slot late = Slot::make(V::kick, 1, 15, Slot::Role::main());
-    late.offset = 0.5;
+    late.offset = QuarterNotes(0.5);
     EXPECT_NEAR(renderOne(late, renderSettings(80)).position.value(), 7.999, 1e-9);
 }
 
@@ -431,14 +431,15 @@ TEST(DrummerRender, TimingMovesNoFurtherThanTheSettingsAllow) {
                 for (const auto& slot : slots) {
                     const auto hit = renderOne(slot, clamped, grid.perBeat, grid.quartersPerBar);
                     const double p = static_cast<double>(slot.step) * stepLength;
-                    const double planned = static_cast<double>(slot.bar) * grid.quartersPerBar + p +
-                                           slot.offset.value() +
-                                           Drummer::swingDelay(clamped, grid.perBeat, p).value();
+                    const double planned =
+                        static_cast<double>(slot.bar) * grid.quartersPerBar + p +
+                        slot.offset.value() +
+                        Drummer::swingDelay(clamped, grid.perBeat, QuarterNotes(p)).value();
                     const double allowed =
                         slot.velocity ? std::min(2 * h, 1.0) * std::abs(slot.recorded.value())
                                       : h * 0.02;
                     EXPECT_LE(std::abs(slot.recorded.value()), 0.5 * stepLength + 1e-12);
-                    if (slot.velocity && slot.recorded != 0) recorded = true;
+                    if (slot.velocity && slot.recorded != QuarterNotes(0)) recorded = true;
                     const double moved = hit.position.value() - planned;
                     // Hits held at the region's start or their bar's end moved less.
                     const double end =

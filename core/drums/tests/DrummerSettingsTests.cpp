@@ -302,8 +302,8 @@ TEST(DrummerSettings, NormalisedFills) {
         many.push_back({i * 2.0, i * 2.0 + 1});
     auto kept = DrummerSettings::normalisedFills(many);
     ASSERT_EQ(kept.size(), 128u);
-    EXPECT_EQ(kept.front(), (FillSpan{0, 1}));
-    EXPECT_EQ(kept.back(), (FillSpan{254, 255}));
+    EXPECT_EQ(kept.front(), (FillSpan{QuarterNotes(0), 1}));
+    EXPECT_EQ(kept.back(), (FillSpan{QuarterNotes(254), 255}));
 }
 
 TEST(DrummerSettings, EndsWithFill) {

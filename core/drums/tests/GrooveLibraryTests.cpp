@@ -38,7 +38,7 @@ TEST(GroovePhrase, Headers) {
         if (!p) continue;
         EXPECT_EQ(p->complexity, c.complexity) << c.record;
         EXPECT_EQ(p->intensity, c.intensity) << c.record;
-        EXPECT_EQ(p->bpm, c.bpm) << c.record;
+        EXPECT_EQ(p->bpm, MeterBPM(c.bpm)) << c.record;
         EXPECT_EQ(p->lead, c.lead) << c.record;
     }
 }
@@ -150,8 +150,8 @@ TEST(GrooveLibrary, StoredShapePerStyle) {
             const char lead = records[i][4];
             EXPECT_TRUE(lead == 'h' || lead == 'c') << name << " " << i;
             (p.lead == HandLead::hiHat ? hiHat : cymbals) += 1;
-            slowest = std::min(slowest, p.bpm);
-            fastest = std::max(fastest, p.bpm);
+            slowest = std::min(slowest, p.bpm.value());
+            fastest = std::max(fastest, p.bpm.value());
             lowC = std::min(lowC, p.complexity);
             highC = std::max(highC, p.complexity);
             lowI = std::min(lowI, p.intensity);
@@ -241,7 +241,7 @@ TEST(GrooveLibrary, DecodedExamples) {
     EXPECT_EQ(rock.complexity, 19);
     EXPECT_EQ(rock.intensity, 81);
     EXPECT_EQ(rock.lead, HandLead::hiHat);
-    EXPECT_EQ(rock.bpm, 65);
+    EXPECT_EQ(rock.bpm, MeterBPM(65));
     const std::vector<GrooveHit> rockStart{{V::pedalHat, 0, 54, 0},  {V::closedHat, 0, 96, 0},
                                            {V::kick, 0, 112, 0},     {V::closedHat, 2, 87, 0},
                                            {V::closedHat, 4, 93, 0}, {V::snare, 4, 107, 0},
@@ -252,7 +252,7 @@ TEST(GrooveLibrary, DecodedExamples) {
     EXPECT_EQ(jazz.complexity, 39);
     EXPECT_EQ(jazz.intensity, 47);
     EXPECT_EQ(jazz.lead, HandLead::cymbals);
-    EXPECT_EQ(jazz.bpm, 102);
+    EXPECT_EQ(jazz.bpm, MeterBPM(102));
     EXPECT_TRUE(GrooveLibrary::texts(S::jazz).first.starts_with("3947c102:k03der057hs209k"));
     const std::vector<GrooveHit> jazzStart{
         {V::kick, 0, 61, -0.25}, {V::ride, 0, 87, -0.0625}, {V::snare, 2, 9, 0.125}};

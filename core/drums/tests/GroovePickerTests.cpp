@@ -56,7 +56,7 @@ TEST(GroovePicker, RankingByComplexityLoudnessAndTempo) {
         GroovePhrase p;
         p.complexity = complexity;
         p.intensity = intensity;
-        p.bpm = bpm;
+        p.bpm = MeterBPM(bpm);
         p.bars = {{}};
         return p;
     };
@@ -73,7 +73,7 @@ TEST(GroovePicker, RankingByComplexityLoudnessAndTempo) {
         return out;
     };
     // Scores at tempo 120: 20, 20, 5.26, 0, 10, 7.
-    EXPECT_EQ(order(Picker::rank(all, 120.0, 50, 80)),
+    EXPECT_EQ(order(Picker::rank(all, MeterTempo(120.0), 50, 80)),
               (std::vector<std::int64_t>{3, 2, 5, 4, 0, 1}));
     // Without a tempo only complexity and loudness count; ties keep library order.
     EXPECT_EQ(order(Picker::rank(all, std::nullopt, 50, 80)),
@@ -393,11 +393,11 @@ TEST(GroovePath, PedalHatsOnTwoAndFour) {
 TEST(GroovePath, UniqueSlots) {
     Slot a = Slot::make(V::snare, 1, 4, Slot::Role::main());
     Slot b = a;
-    b.offset = 0.05;
+    b.offset = QuarterNotes(0.05);
     Slot c = a;
     c.role = Slot::Role::ghost();
     Slot d = a;
-    d.offset = -0.0;
+    d.offset = QuarterNotes(-0.0);
     EXPECT_EQ(Drummer::uniqueSlots({a, b, c, d}), (std::vector<Slot>{a, b, d}));
 }
 

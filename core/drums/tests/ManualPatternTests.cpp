@@ -170,7 +170,7 @@ TEST(ManualPatternFromDrummer, KickAndSnareOfOneBar) {
     bool sideStick = false, skipped = false;
     for (const auto& slot : slots) {
         const auto kind = slot.role.kind();
-        const bool counts = slot.piece == P::kickSnare && slot.offset == 0 &&
+        const bool counts = slot.piece == P::kickSnare && slot.offset == QuarterNotes(0) &&
                             (kind == Kind::main || kind == Kind::accent);
         if (!counts) {
             skipped = skipped || Drummer::isKickSnareVoice(slot.voice);

@@ -20,20 +20,22 @@ const ControllerKind sustain = ControllerKind::cc(64);
 TEST(ControllerEditing, Ramps) {
     using P = std::vector<std::pair<double, std::int64_t>>;
     const auto bend = ControllerKind::pitchBend();
-    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, bend, 0, 16383, 0, 1, 0.25)),
+    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, bend, 0, 16383, QuarterNotes(0), 1, 0.25)),
               (P{{0, 0}, {0.25, 4096}, {0.5, 8192}, {0.75, 12287}, {1, 16383}}));
     // Drawn right to left: the start value stays at the start position.
-    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 100, 0, 1, 0, 0.5)),
+    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 100, 0, QuarterNotes(1), 0, 0.5)),
               (P{{0, 0}, {0.5, 50}, {1, 100}}));
-    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 10, 90, 2, 2, 0.25)), (P{{2, 90}}))
+    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 10, 90, QuarterNotes(2), 2, 0.25)),
+              (P{{2, 90}}))
         << "a drag that does not move writes the end value";
-    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 0, 127, 0, 0.125, 0)),
+    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 0, 127, QuarterNotes(0), 0.125, 0)),
               (P{{0, 0}, {0.0625, 64}, {0.125, 127}}))
         << "no step: sixteenths of a quarter";
-    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, -50, 500, 0, 1, 1)),
+    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, -50, 500, QuarterNotes(0), 1, 1)),
               (P{{0, 0}, {1, 127}}))
         << "values held to the kind's range";
-    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 0, 100, 0, std::nan(""), 0.5)),
+    EXPECT_EQ(pointsOf(ControllerEditing::drawRamp({}, volume, 0, 100, QuarterNotes(0),
+                                                   std::nan(""), 0.5)),
               (P{{0, 100}}))
         << "a position that is not a number is the part's start";
 
@@ -41,7 +43,7 @@ TEST(ControllerEditing, Ramps) {
     const Events events{{volume, 0, 10}, {expression, 1, 20},
                         {volume, 1, 30}, {volume, 2 + 1e-10, 40},
                         {volume, 3, 50}, {ControllerKind::cc(8), 1.5, 1}};
-    const auto drawn = ControllerEditing::drawRamp(events, volume, 0, 127, 1, 2, 1);
+    const auto drawn = ControllerEditing::drawRamp(events, volume, 0, 127, QuarterNotes(1), 2, 1);
     EXPECT_EQ(drawn, (Events{{volume, 0, 10},
                              {expression, 1, 20},
                              {volume, 1, 0},
@@ -55,12 +57,13 @@ TEST(ControllerEditing, RemovingAndValues) {
     EXPECT_EQ(ControllerEditing::removing(events, volume), (Events{{expression, 1, 20}}));
     EXPECT_EQ(ControllerEditing::removing(events, ControllerKind::pitchBend()), events);
 
-    EXPECT_EQ(ControllerEditing::valueAt(events, volume, -1), std::nullopt);
-    EXPECT_EQ(ControllerEditing::valueAt(events, volume, 0), 10);
-    EXPECT_EQ(ControllerEditing::valueAt(events, volume, 1 - 1e-10), 30) << "within the tolerance";
-    EXPECT_EQ(ControllerEditing::valueAt(events, volume, 1.5), 30);
-    EXPECT_EQ(ControllerEditing::valueAt(events, volume, 99), 40);
-    EXPECT_EQ(ControllerEditing::valueAt(events, expression, 0.5), std::nullopt);
+    EXPECT_EQ(ControllerEditing::valueAt(events, volume, QuarterNotes(-1)), std::nullopt);
+    EXPECT_EQ(ControllerEditing::valueAt(events, volume, QuarterNotes(0)), 10);
+    EXPECT_EQ(ControllerEditing::valueAt(events, volume, QuarterNotes(1 - 1e-10)), 30)
+        << "within the tolerance";
+    EXPECT_EQ(ControllerEditing::valueAt(events, volume, QuarterNotes(1.5)), 30);
+    EXPECT_EQ(ControllerEditing::valueAt(events, volume, QuarterNotes(99)), 40);
+    EXPECT_EQ(ControllerEditing::valueAt(events, expression, QuarterNotes(0.5)), std::nullopt);
 
     const Events unsorted{{volume, 2, 1}, {expression, 1, 2}, {volume, 1, 3}, {volume, 0, 4}};
     EXPECT_EQ(ControllerEditing::sortedByPosition(unsorted),

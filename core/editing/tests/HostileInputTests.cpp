@@ -48,31 +48,36 @@ TEST(HostileInput, TimeValuesThatAreNotFiniteReadAsZero) {
     for (double x : notFinite) {
         SCOPED_TRACE(x);
         const auto made = NoteEdit::make(kNotes, {true, true});
-        EXPECT_EQ(nudge(kNotes, {0, 1}, x, 8), made) << "no change";
+        EXPECT_EQ(nudge(kNotes, {0, 1}, QuarterNotes(x), 8), made) << "no change";
         EXPECT_EQ(move(kNotes, {0, 1}, 0, 0, 127, DragLimit::none, false, false, x, x, 8), made);
-        EXPECT_EQ(startsOf(moveTo(kNotes, {0, 1}, x, 8).notes), (std::vector<double>{0, 1}));
-        EXPECT_EQ(startsOf(setStart(kNotes, {0}, x).notes), (std::vector<double>{0, 2}));
-        EXPECT_EQ(nudgeLength(kNotes, {0}, x, 8), NoteEdit::make(kNotes, {true}));
-        EXPECT_EQ(split(kNotes, {0, 1}, x).notes.size(), 2u);
-        EXPECT_EQ(startsOf(paste(kNotes, {}, false, 1.5, x, 8).notes), (std::vector<double>{1, 2}));
-        EXPECT_EQ(repeatSelection(kNotes, {0}, 2, x, 8).notes.size(), 4u)
+        EXPECT_EQ(startsOf(moveTo(kNotes, {0, 1}, QuarterNotes(x), 8).notes),
+                  (std::vector<double>{0, 1}));
+        EXPECT_EQ(startsOf(setStart(kNotes, {0}, QuarterNotes(x)).notes),
+                  (std::vector<double>{0, 2}));
+        EXPECT_EQ(nudgeLength(kNotes, {0}, QuarterNotes(x), 8), NoteEdit::make(kNotes, {true}));
+        EXPECT_EQ(split(kNotes, {0, 1}, QuarterNotes(x)).notes.size(), 2u);
+        EXPECT_EQ(startsOf(paste(kNotes, {}, false, QuarterNotes(1.5), x, 8).notes),
+                  (std::vector<double>{1, 2}));
+        EXPECT_EQ(repeatSelection(kNotes, {0}, 2, QuarterNotes(x), 8).notes.size(), 4u)
             << "copies at a step of 0";
-        EXPECT_EQ(resize(kNotes, {}, 0, Edge::end, ResizeMode::relative, x, x, 8),
+        EXPECT_EQ(resize(kNotes, {}, 0, Edge::end, ResizeMode::relative, QuarterNotes(x), x, 8),
                   NoteEdit::make(kNotes, {true}));
-        EXPECT_EQ(pencilNote({}, 60, kNotes[0], false, x, x, 8).notes[0].start, 0);
+        EXPECT_EQ(pencilNote({}, 60, kNotes[0], false, QuarterNotes(x), x, 8).notes[0].start, 0);
         EXPECT_EQ(brush({}, BrushPattern::single(0.5, 90), 60, x, 8).notes[0].start, 0);
-        EXPECT_EQ(NoteTiming::stretch(kNotes, {0}, 1, x, 8), NoteEdit::unchanged(kNotes, {0}));
-        expectWellFormed(NoteTiming::stretch(kNotes, {0}, x, 2, 8));
+        EXPECT_EQ(NoteTiming::stretch(kNotes, {0}, QuarterNotes(1), x, 8),
+                  NoteEdit::unchanged(kNotes, {0}));
+        expectWellFormed(NoteTiming::stretch(kNotes, {0}, QuarterNotes(x), 2, 8));
         expectWellFormed(
             NoteTiming::transform(kNotes, {0, 1}, NoteTiming::Transform::fixedLength(x), 8));
-        EXPECT_EQ(deleteInside(kNotes, x, 1.5).notes.size(), 1u) << "from the part's start";
+        EXPECT_EQ(deleteInside(kNotes, QuarterNotes(x), 1.5).notes.size(), 1u)
+            << "from the part's start";
 
         // A part length that is not finite is an empty part.
-        auto emptyPart = paste(kNotes, {}, false, 1.5, 0, x);
+        auto emptyPart = paste(kNotes, {}, false, QuarterNotes(1.5), 0, x);
         EXPECT_EQ(emptyPart.dropped, 2);
         expectWellFormed(move(kNotes, {0, 1}, 0, 0, 127, DragLimit::none, false, false, 1, 0, x));
         expectWellFormed(apply(GateTime::legato(), kNotes, x));
-        expectWellFormed(pencilNote(kNotes, 60, kNotes[0], false, 2, 0.25, x));
+        expectWellFormed(pencilNote(kNotes, 60, kNotes[0], false, QuarterNotes(2), 0.25, x));
     }
 }
 
@@ -80,20 +85,20 @@ TEST(HostileInput, StepsOfZero) {
     EXPECT_EQ(NoteTiming::transform(kNotes, {0, 1}, NoteTiming::Transform::quantizeLength(0), 8),
               NoteEdit::make(kNotes, {true, true}))
         << "no step to round to";
-    auto stacked = repeatSelection(kNotes, {0}, 3, 0, 8);
+    auto stacked = repeatSelection(kNotes, {0}, 3, QuarterNotes(0), 8);
     EXPECT_EQ(startsOf(stacked.notes), (std::vector<double>{1, 1, 1, 1, 2}));
     // A huge count with a step that never reaches the end makes the roll's largest count.
     for (const double step : {0.0, -0.5}) {
-        const auto many = repeatSelection(kNotes, {0}, 1'000'000'000'000, step, 8);
+        const auto many = repeatSelection(kNotes, {0}, 1'000'000'000'000, QuarterNotes(step), 8);
         EXPECT_EQ(many.notes.size(), kNotes.size() + maxRepeatCount) << step;
         EXPECT_EQ(many.dropped, 1'000'000'000'000 - maxRepeatCount) << step;
     }
-    EXPECT_DOUBLE_EQ(repeatStep(kNotes, {0, 1}, 0).value(), 1.5);
+    EXPECT_DOUBLE_EQ(repeatStep(kNotes, {0, 1}, QuarterNotes(0)).value(), 1.5);
     EXPECT_EQ(BrushPattern({{0, 0.5, 90}}, 0).span, 1.0 / 960);
     EXPECT_EQ(BrushPattern::fromNotes(kNotes, 0).span, 1.5);
     EXPECT_EQ(GridPosition(TimeSignature{4, 4}, 0).label(1.5), "1 2 481 1");
-    EXPECT_EQ(snapPosition(0.3, 0, 0, 0), 0.3 - std::fmod(0.3, 1.0 / 64));
-    EXPECT_EQ(nearestSwingPoint(0.3, 0, 50), 0.3);
+    EXPECT_EQ(snapPosition(QuarterNotes(0.3), 0, 0, 0), 0.3 - std::fmod(0.3, 1.0 / 64));
+    EXPECT_EQ(nearestSwingPoint(QuarterNotes(0.3), 0, 50), 0.3);
 }
 
 TEST(HostileInput, FlamAndRangeAtTheIntegerLimits) {
@@ -134,23 +139,23 @@ TEST(HostileInput, EmptyListsAndIndicesThatNameNoNote) {
         NoteEdit::deleteSelected(none, bad),
         deleteDuplicates(none),
         deleteUnselected(none, bad),
-        paste(none, none, true, 1, 0, 4),
-        repeatSelection(none, bad, 3, 1, 4),
+        paste(none, none, true, QuarterNotes(1), 0, 4),
+        repeatSelection(none, bad, 3, QuarterNotes(1), 4),
         move(none, bad, 1, 0, 127, DragLimit::none, true, false, 1, 0, 4),
         transpose(none, bad, 3),
-        nudge(none, bad, 1, 4),
-        nudgeLength(none, bad, 1, 4),
-        moveTo(none, bad, 1, 4),
-        setStart(none, bad, 1),
-        setEnd(none, bad, 1, 4),
+        nudge(none, bad, QuarterNotes(1), 4),
+        nudgeLength(none, bad, QuarterNotes(1), 4),
+        moveTo(none, bad, QuarterNotes(1), 4),
+        setStart(none, bad, QuarterNotes(1)),
+        setEnd(none, bad, QuarterNotes(1), 4),
         shuffle(none, bad, true, 4),
-        resize(none, bad, -1, Edge::end, ResizeMode::relative, 1, 0, 4),
-        split(none, bad, 1),
+        resize(none, bad, -1, Edge::end, ResizeMode::relative, QuarterNotes(1), 0, 4),
+        split(none, bad, QuarterNotes(1)),
         join(none, bad),
         toggleMute(none, bad, minInt),
-        brush(none, BrushPattern{}, 60, 0, 4),
-        NoteTiming::transform(none, bad, NoteTiming::Transform::halfSpeed(), 4),
-        NoteTiming::stretch(none, bad, 0, 2, 4),
+        brush(none, BrushPattern{}, 60, QuarterNotes(0), 4),
+        NoteTiming::transform(none, bad, NoteTiming::Transform::halfSpeed(), QuarterNotes(4)),
+        NoteTiming::stretch(none, bad, QuarterNotes(0), 2, 4),
         NoteTiming::legato(none, bad, NoteTiming::Scope::following, true),
         NoteTiming::removeOverlaps(none, bad, NoteTiming::Scope::repeated),
         apply(GateTime::legato(), none, 4),
@@ -159,28 +164,29 @@ TEST(HostileInput, EmptyListsAndIndicesThatNameNoNote) {
     for (const auto& r : results)
         EXPECT_TRUE(r.notes.empty());
     EXPECT_FALSE(NoteClip::copy(none, bad));
-    EXPECT_EQ(repeatStep(none, bad, 0.25), 0.25);
+    EXPECT_EQ(repeatStep(none, bad, QuarterNotes(0.25)), 0.25);
     EXPECT_EQ(sortNotes(none, -1).tracked, -1);
-    EXPECT_EQ(noteAt(none, 60, 0), std::nullopt);
+    EXPECT_EQ(noteAt(none, 60, QuarterNotes(0)), std::nullopt);
     EXPECT_TRUE(removeNote(none, minInt).empty());
-    EXPECT_TRUE(moveNote(none, -1, 0, 0, 127, 0, 0, 4).empty());
-    EXPECT_TRUE(setNoteLength(none, minInt, 1, 0, 4).empty());
+    EXPECT_TRUE(moveNote(none, -1, 0, 0, 127, QuarterNotes(0), 0, 4).empty());
+    EXPECT_TRUE(setNoteLength(none, minInt, QuarterNotes(1), 0, 4).empty());
     EXPECT_TRUE(BrushPattern::fromNotes(none, 0.5).hits.empty());
 
     // Indices that name no note, on a list that has notes.
-    EXPECT_EQ(resize(kNotes, bad, minInt, Edge::start, ResizeMode::sameEnd, 1, 0, 4),
+    EXPECT_EQ(resize(kNotes, bad, minInt, Edge::start, ResizeMode::sameEnd, QuarterNotes(1), 0, 4),
               NoteEdit::unchanged(kNotes, bad));
     EXPECT_EQ(toggleMute(kNotes, bad, -1), NoteEdit::unchanged(kNotes, bad));
-    EXPECT_EQ(moveNote(kNotes, maxInt, 1, 0, 127, 1, 0, 4), kNotes);
-    EXPECT_EQ(nudge(kNotes, bad, 1, 4).selection, (NoteSelection{0})) << "only index 0 is valid";
+    EXPECT_EQ(moveNote(kNotes, maxInt, 1, 0, 127, QuarterNotes(1), 0, 4), kNotes);
+    EXPECT_EQ(nudge(kNotes, bad, QuarterNotes(1), 4).selection, (NoteSelection{0}))
+        << "only index 0 is valid";
 }
 
 TEST(HostileInput, NotesNoFileShouldHold) {
     std::vector<PartNote> odd{makePartNote(255, 1, 1), makePartNote(60, notANumber, 1),
                               makePartNote(61, 2, inf), makePartNote(62, -inf, notANumber),
                               makePartNote(63, 1e308, 1)};
-    odd[0].quantizeOffset = notANumber;
-    odd[0].gateOffset = -inf;
+    odd[0].quantizeOffset = QuarterNotes(notANumber);
+    odd[0].gateOffset = -QuarterNotes(inf);
     auto r = NoteEdit::make(odd, {true, false, true, false, true});
     expectWellFormed(r);
     ASSERT_EQ(r.notes.size(), odd.size());

@@ -17,7 +17,7 @@ using testsupport::ticks;
 
 namespace {
 
-constexpr QuarterNotes partLength = 16;  // four bars of 4/4
+constexpr QuarterNotes partLength{16};  // four bars of 4/4
 
 // The played notes, each tagged with its place in the file (in its velocity offset, which
 // neither quantize nor gate time touches) so that it can be followed through any result.

@@ -29,8 +29,8 @@ TEST(NoteDrawing, PlacesThePencilNote) {
     };
     for (const auto& c : cases) {
         PartNote noteTemplate = makePartNote(0, 0, c.templateLength, 88);
-        auto r = pencilNote({makePartNote(50, 0, 1)}, 64, noteTemplate, c.noSnap, c.position,
-                            c.grid, c.partLength);
+        auto r = pencilNote({makePartNote(50, 0, 1)}, 64, noteTemplate, c.noSnap,
+                            QuarterNotes(c.position), c.grid, c.partLength);
         ASSERT_EQ(r.selection.size(), 1u) << c.what;
         const auto& note = r.notes[static_cast<std::size_t>(*r.selection.begin())];
         EXPECT_EQ(ticks(note.start.value()), ticks(c.start)) << c.what;
@@ -38,22 +38,24 @@ TEST(NoteDrawing, PlacesThePencilNote) {
         EXPECT_EQ(note.pitch, 64) << c.what;
         EXPECT_EQ(note.velocity, 88) << c.what;
     }
-    auto high = pencilNote({}, 130, makePartNote(0, 0, 1), false, 0, 0, 8);
+    auto high = pencilNote({}, 130, makePartNote(0, 0, 1), false, QuarterNotes(0), 0, 8);
     EXPECT_EQ(high.notes[0].pitch, 127);
 }
 
 TEST(NoteDrawing, AddsAndLengthensDrawnNotes) {
-    auto added = addNote({makePartNote(60, 5, 1)}, 62, 7.6, 1, 0.5, 8);
+    auto added = addNote({makePartNote(60, 5, 1)}, 62, QuarterNotes(7.6), 1, 0.5, 8);
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[1].start, 7);
     EXPECT_EQ(added[1].velocity, 100);
     EXPECT_EQ(added[0].start, 5) << "appended, not sorted";
 
     const std::vector<PartNote> notes{makePartNote(60, 1, 1)};
-    EXPECT_EQ(setNoteLength(notes, 0, 2.3, 0.25, 8)[0].length, 1.25);
-    EXPECT_EQ(setNoteLength(notes, 0, 0.5, 0.25, 8)[0].length, 0.25) << "at least a grid step";
-    EXPECT_EQ(setNoteLength(notes, 0, 12, 0, 8)[0].length, 7) << "not past the part's end";
-    EXPECT_EQ(setNoteLength(notes, 1, 2, 0, 8), notes);
+    EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(2.3), 0.25, 8)[0].length, 1.25);
+    EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(0.5), 0.25, 8)[0].length, 0.25)
+        << "at least a grid step";
+    EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(12), 0, 8)[0].length, 7)
+        << "not past the part's end";
+    EXPECT_EQ(setNoteLength(notes, 1, QuarterNotes(2), 0, 8), notes);
 }
 
 TEST(BrushPattern, IsMadeFromOneLengthOrFromNotes) {
@@ -65,8 +67,9 @@ TEST(BrushPattern, IsMadeFromOneLengthOrFromNotes) {
         {makePartNote(60, 1.25, 0.25, 70), makePartNote(60, 1, 0.5, 80)}, 0.25);
     EXPECT_EQ(fromHalf.span, 0.5);
     ASSERT_EQ(fromHalf.hits.size(), 2u);
-    EXPECT_EQ(fromHalf.hits[0], (BrushPattern::Hit{0, 0.5, 80})) << "ordered by offset";
-    EXPECT_EQ(fromHalf.hits[1], (BrushPattern::Hit{0.25, 0.25, 70}));
+    EXPECT_EQ(fromHalf.hits[0], (BrushPattern::Hit{QuarterNotes(0), 0.5, 80}))
+        << "ordered by offset";
+    EXPECT_EQ(fromHalf.hits[1], (BrushPattern::Hit{QuarterNotes(0.25), 0.25, 70}));
     EXPECT_EQ(BrushPattern::fromNotes({makePartNote(60, 1, 0.6)}, 0.25).span, 0.75);
     auto empty = BrushPattern::fromNotes({}, 0);
     EXPECT_EQ(empty.span, 0.25);
@@ -75,7 +78,7 @@ TEST(BrushPattern, IsMadeFromOneLengthOrFromNotes) {
 
 TEST(NoteDrawing, BrushPaintsEachPlaceOnce) {
     const BrushPattern pattern({{0, 0.25, 90}, {0.5, 0.25, 60}, {1.0, 1, 70}}, 1.5);
-    auto once = brush({makePartNote(40, 0, 1)}, pattern, 60, 6.5, 8);
+    auto once = brush({makePartNote(40, 0, 1)}, pattern, 60, QuarterNotes(6.5), 8);
     ASSERT_EQ(once.notes.size(), 4u);
     EXPECT_EQ(once.selection, (NoteSelection{1, 2, 3}));
     EXPECT_EQ(once.notes[3].length, 0.5) << "cut at the part's end";
@@ -83,7 +86,7 @@ TEST(NoteDrawing, BrushPaintsEachPlaceOnce) {
     EXPECT_EQ(twice.notes.size(), 4u) << "painting the same place again adds nothing";
     EXPECT_TRUE(twice.selection.empty());
 
-    auto outside = brush({}, pattern, 60, -0.5, 0.5);
+    auto outside = brush({}, pattern, 60, QuarterNotes(-0.5), 0.5);
     ASSERT_EQ(outside.notes.size(), 1u) << "before the part and at its end skipped";
     EXPECT_EQ(outside.notes[0].start, 0);
     auto overlapping = brush({}, BrushPattern({{0, 1, 90}, {0.0001, 1, 90}}, 1), 60, 0, 8);

@@ -56,10 +56,12 @@ TEST(NoteEdit, DeletesByRule) {
     std::vector<PartNote> notes{makePartNote(60, 0, 1), makePartNote(60, 1, 1),
                                 makePartNote(60, 2, 1), makePartNote(60, 3, 1)};
     const Case cases[] = {
-        {"inside 1 ..< 3", NoteEditing::deleteInside(notes, 1, 3), {0, 3}},
-        {"outside 1 ..< 3", NoteEditing::deleteOutside(notes, 1, 3), {1, 2}},
-        {"after 3", NoteEditing::deleteAfter(notes, 3), {0, 1, 2}},
-        {"after a hair past 3", NoteEditing::deleteAfter(notes, 3 + 5e-10), {0, 1, 2}},
+        {"inside 1 ..< 3", NoteEditing::deleteInside(notes, QuarterNotes(1), 3), {0, 3}},
+        {"outside 1 ..< 3", NoteEditing::deleteOutside(notes, QuarterNotes(1), 3), {1, 2}},
+        {"after 3", NoteEditing::deleteAfter(notes, QuarterNotes(3)), {0, 1, 2}},
+        {"after a hair past 3",
+         NoteEditing::deleteAfter(notes, QuarterNotes(3 + 5e-10)),
+         {0, 1, 2}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(startsOf(c.result.notes), c.starts) << c.what;
@@ -101,52 +103,52 @@ TEST(NoteClip, CopiesTheSelectionFromItsEarliestStart) {
 TEST(NoteClip, PastesCutAtThePartsEnd) {
     std::vector<PartNote> clip{makePartNote(60, 0, 2), makePartNote(61, 0.5, 0.001)};
     std::vector<PartNote> existing{makePartNote(50, 0, 1)};
-    auto r = NoteEditing::paste(clip, existing, false, 2, 3.5, 4);
+    auto r = NoteEditing::paste(clip, existing, false, QuarterNotes(2), 3.5, 4);
     ASSERT_EQ(r.notes.size(), 2u);
     EXPECT_EQ(r.notes[1].start, 3.5);
     EXPECT_EQ(r.notes[1].length, 0.5) << "cut at the part's end";
     EXPECT_EQ(r.dropped, 1) << "the note that would start at 4.0";
     EXPECT_EQ(r.selection, (NoteSelection{1}));
 
-    auto shortOne = NoteEditing::paste(clip, {}, false, 2, 3.99, 4);
+    auto shortOne = NoteEditing::paste(clip, {}, false, QuarterNotes(2), 3.99, 4);
     EXPECT_EQ(shortOne.notes[0].length, std::round(960.0 / 64) / 960) << "never shorter than 1/64";
 }
 
 TEST(NoteClip, PasteReplaceClearsTheClipsSpan) {
     std::vector<PartNote> existing{makePartNote(50, 1, 1), makePartNote(51, 3, 1),
                                    makePartNote(52, 0.5, 1)};
-    auto r = NoteEditing::paste({makePartNote(70, 0, 0.5)}, existing, true, 2, 1, 8);
+    auto r = NoteEditing::paste({makePartNote(70, 0, 0.5)}, existing, true, QuarterNotes(2), 1, 8);
     EXPECT_EQ(testsupport::pitchesOf(r.notes), (std::vector<int>{52, 70, 51}));
     EXPECT_EQ(r.selection, (NoteSelection{1}));
 }
 
 TEST(NoteClip, RepeatsTheSelection) {
     std::vector<PartNote> notes{makePartNote(60, 0, 1), makePartNote(62, 0.5, 1)};
-    auto once = NoteEditing::repeatSelection(notes, {0}, 0, 1, 8);
+    auto once = NoteEditing::repeatSelection(notes, {0}, 0, QuarterNotes(1), 8);
     EXPECT_EQ(startsOf(once.notes), (std::vector<double>{0, 0.5, 1})) << "count 0 makes one copy";
     EXPECT_EQ(once.selection, (NoteSelection{2}));
 
-    auto many = NoteEditing::repeatSelection(notes, {0, 1}, 5, 1, 3);
+    auto many = NoteEditing::repeatSelection(notes, {0, 1}, 5, QuarterNotes(1), 3);
     EXPECT_EQ(startsOf(many.notes), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5}));
     EXPECT_EQ(many.selection, (NoteSelection{2, 3, 4, 5}));
     EXPECT_EQ(many.dropped, 6) << "copies 3 to 5 of both notes";
     EXPECT_EQ(many.notes[5].length, 0.5) << "cut at the end";
 
-    auto endless = NoteEditing::repeatSelection(notes, {0, 1}, INT64_MAX, 1, 3);
+    auto endless = NoteEditing::repeatSelection(notes, {0, 1}, INT64_MAX, QuarterNotes(1), 3);
     EXPECT_EQ(endless.notes.size(), 6u);
     EXPECT_EQ(endless.dropped, INT64_MAX) << "counted without overflowing";
 
-    auto none = NoteEditing::repeatSelection(notes, {-2}, 3, 1, 8);
+    auto none = NoteEditing::repeatSelection(notes, {-2}, 3, QuarterNotes(1), 8);
     EXPECT_EQ(none.notes.size(), 2u);
     EXPECT_TRUE(none.selection.empty());
 }
 
 TEST(NoteClip, RepeatStepRoundsTheSpanUpToTheGrid) {
     std::vector<PartNote> notes{makePartNote(60, 1, 1.0000000001), makePartNote(61, 1, 0.3)};
-    EXPECT_EQ(NoteEditing::repeatStep(notes, {0}, 0.25), 1.0);
-    EXPECT_EQ(NoteEditing::repeatStep(notes, {1}, 0.25), 0.5);
-    EXPECT_DOUBLE_EQ(NoteEditing::repeatStep(notes, {1}, 0).value(), 0.3);
-    EXPECT_EQ(NoteEditing::repeatStep(notes, {}, 0.5), 0.5);
+    EXPECT_EQ(NoteEditing::repeatStep(notes, {0}, QuarterNotes(0.25)), 1.0);
+    EXPECT_EQ(NoteEditing::repeatStep(notes, {1}, QuarterNotes(0.25)), 0.5);
+    EXPECT_DOUBLE_EQ(NoteEditing::repeatStep(notes, {1}, QuarterNotes(0)).value(), 0.3);
+    EXPECT_EQ(NoteEditing::repeatStep(notes, {}, QuarterNotes(0.5)), 0.5);
 }
 
 TEST(NoteEditing, SortsTrackingOneNote) {
@@ -162,10 +164,11 @@ TEST(NoteEditing, SortsTrackingOneNote) {
 TEST(NoteEditing, FindsAndRemovesOneNote) {
     std::vector<PartNote> notes{makePartNote(60, 0, 2), makePartNote(60, 1, 1),
                                 makePartNote(62, 1, 1)};
-    EXPECT_EQ(NoteEditing::noteAt(notes, 60, 1.5), 1u) << "the last in list order";
-    EXPECT_EQ(NoteEditing::noteAt(notes, 60, 0.5), 0u);
-    EXPECT_EQ(NoteEditing::noteAt(notes, 60, 2), std::nullopt) << "the end is not inside";
-    EXPECT_EQ(NoteEditing::noteAt(notes, 61, 1), std::nullopt);
+    EXPECT_EQ(NoteEditing::noteAt(notes, 60, QuarterNotes(1.5)), 1u) << "the last in list order";
+    EXPECT_EQ(NoteEditing::noteAt(notes, 60, QuarterNotes(0.5)), 0u);
+    EXPECT_EQ(NoteEditing::noteAt(notes, 60, QuarterNotes(2)), std::nullopt)
+        << "the end is not inside";
+    EXPECT_EQ(NoteEditing::noteAt(notes, 61, QuarterNotes(1)), std::nullopt);
 
     EXPECT_EQ(NoteEditing::removeNote(notes, 1).size(), 2u);
     EXPECT_EQ(NoteEditing::removeNote(notes, -1), notes);

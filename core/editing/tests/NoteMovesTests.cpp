@@ -74,32 +74,36 @@ TEST(NoteMoves, ClampsTheGroupsPitch) {
 
 TEST(NoteMoves, TimeClampKeepsTheGroupsShape) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(60, 2.5, 1)};
-    EXPECT_EQ(timeClamp(10, notes, {0, 1}, 4), 0.5);
-    EXPECT_EQ(timeClamp(-10, notes, {0, 1}, 4), -1);
-    EXPECT_EQ(timeClamp(0, notes, {0, 1}, 3), -0.5) << "a hanging group is pulled back";
-    EXPECT_EQ(timeClamp(0, notes, {0, 1}, 1), -1) << "the start at 0 wins";
-    EXPECT_EQ(timeClamp(3, notes, {}, 4), 0);
+    EXPECT_EQ(timeClamp(QuarterNotes(10), notes, {0, 1}, 4), 0.5);
+    EXPECT_EQ(timeClamp(QuarterNotes(-10), notes, {0, 1}, 4), -1);
+    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, 3), -0.5)
+        << "a hanging group is pulled back";
+    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, 1), -1) << "the start at 0 wins";
+    EXPECT_EQ(timeClamp(QuarterNotes(3), notes, {}, 4), 0);
 }
 
 TEST(NoteMoves, Nudges) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 0.5), makePartNote(62, 3, 0.5)};
-    EXPECT_EQ(startsOf(nudge(notes, {0}, 0.5, 4).notes), (std::vector<double>{1.5, 3}));
-    EXPECT_EQ(startsOf(nudge(notes, {1}, 2, 4).notes), (std::vector<double>{1, 3.5}));
-    EXPECT_EQ(nudge(notes, {}, 1, 4), NoteEdit::unchanged(notes, {}));
+    EXPECT_EQ(startsOf(nudge(notes, {0}, QuarterNotes(0.5), 4).notes),
+              (std::vector<double>{1.5, 3}));
+    EXPECT_EQ(startsOf(nudge(notes, {1}, QuarterNotes(2), 4).notes), (std::vector<double>{1, 3.5}));
+    EXPECT_EQ(nudge(notes, {}, QuarterNotes(1), 4), NoteEdit::unchanged(notes, {}));
 
-    auto shorter = nudgeLength(notes, {0}, -1, 4);
+    auto shorter = nudgeLength(notes, {0}, QuarterNotes(-1), 4);
     EXPECT_EQ(shorter.notes[0].length, 1.0 / 64);
-    auto longer = nudgeLength(notes, {1}, 3, 4);
+    auto longer = nudgeLength(notes, {1}, QuarterNotes(3), 4);
     EXPECT_EQ(longer.notes[1].length, 1) << "stops at the part's end";
-    auto pastEnd = nudgeLength({makePartNote(60, 3.99, 0.01)}, {0}, 1, 4);
+    auto pastEnd = nudgeLength({makePartNote(60, 3.99, 0.01)}, {0}, QuarterNotes(1), 4);
     EXPECT_EQ(ticks(pastEnd.notes[0].length.value()), 15) << "starts within the last 1/64";
 }
 
 TEST(NoteMoves, MovesToAPosition) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(62, 2, 1)};
-    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, 0.5, 8).notes), (std::vector<double>{0.5, 1.5}));
-    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, 7, 8).notes), (std::vector<double>{6, 7}));
-    EXPECT_EQ(moveTo(notes, {2}, 0.5, 8), NoteEdit::unchanged(notes, {2}));
+    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, QuarterNotes(0.5), 8).notes),
+              (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, QuarterNotes(7), 8).notes),
+              (std::vector<double>{6, 7}));
+    EXPECT_EQ(moveTo(notes, {2}, QuarterNotes(0.5), 8), NoteEdit::unchanged(notes, {2}));
 }
 
 TEST(NoteMoves, SetsStartsAndEnds) {
@@ -109,16 +113,17 @@ TEST(NoteMoves, SetsStartsAndEnds) {
     };
     const Case starts[] = {{1, 2, 2, 1}, {2.5, 0.5, 2, 1}, {1, 1, 1, 1}};
     for (const auto& c : starts) {
-        auto r = setStart({makePartNote(60, c.start, c.length)}, {0}, 2);
+        auto r = setStart({makePartNote(60, c.start, c.length)}, {0}, QuarterNotes(2));
         EXPECT_EQ(r.notes[0].start, c.newStart) << c.start;
         EXPECT_EQ(r.notes[0].length, c.newLength) << c.start;
     }
-    EXPECT_EQ(setStart({makePartNote(60, 1, 2)}, {0}, -3).notes[0].start, 0);
+    EXPECT_EQ(setStart({makePartNote(60, 1, 2)}, {0}, QuarterNotes(-3)).notes[0].start, 0);
 
-    auto ended = setEnd({makePartNote(60, 1, 1), makePartNote(61, 3, 1)}, {0, 1}, 6, 4);
+    auto ended =
+        setEnd({makePartNote(60, 1, 1), makePartNote(61, 3, 1)}, {0, 1}, QuarterNotes(6), 4);
     EXPECT_EQ(testsupport::lengthsOf(ended.notes), (std::vector<double>{3, 1}))
         << "to the part's end at most";
-    auto after = setEnd({makePartNote(60, 2, 1)}, {0}, 2, 4);
+    auto after = setEnd({makePartNote(60, 2, 1)}, {0}, QuarterNotes(2), 4);
     EXPECT_EQ(after.notes[0].length, 1) << "a note starting at the position stays";
 }
 
@@ -135,13 +140,14 @@ TEST(NoteMoves, ShufflesAgainstTheNeighbours) {
 
 TEST(NoteMoves, MovesOneNote) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1)};
-    EXPECT_EQ(moveNote(notes, 0, 2, 0, 127, 0.3, 0.25, 8)[0].start, 1.25);
-    EXPECT_EQ(moveNote(notes, 0, 0, 0, 127, 10, 0, 8)[0].start, 7) << "ends within the part";
-    EXPECT_EQ(moveNote(notes, 0, 0, 0, 127, -3, 0, 8)[0].start, 0);
-    EXPECT_EQ(moveNote(notes, 0, 10, 0, 64, 0, 0, 8)[0].pitch, 64);
-    EXPECT_EQ(moveNote(notes, 0, 100, -500, 500, 0, 0, 8)[0].pitch, 127)
+    EXPECT_EQ(moveNote(notes, 0, 2, 0, 127, QuarterNotes(0.3), 0.25, 8)[0].start, 1.25);
+    EXPECT_EQ(moveNote(notes, 0, 0, 0, 127, QuarterNotes(10), 0, 8)[0].start, 7)
+        << "ends within the part";
+    EXPECT_EQ(moveNote(notes, 0, 0, 0, 127, QuarterNotes(-3), 0, 8)[0].start, 0);
+    EXPECT_EQ(moveNote(notes, 0, 10, 0, 64, QuarterNotes(0), 0, 8)[0].pitch, 64);
+    EXPECT_EQ(moveNote(notes, 0, 100, -500, 500, QuarterNotes(0), 0, 8)[0].pitch, 127)
         << "a range past 0...127 still ends there";
-    EXPECT_EQ(moveNote(notes, 0, -100, -500, 500, 0, 0, 8)[0].pitch, 0);
-    EXPECT_EQ(moveNote(notes, 1, 1, 0, 127, 1, 0, 8), notes);
-    EXPECT_EQ(moveNote(notes, -1, 1, 0, 127, 1, 0, 8), notes);
+    EXPECT_EQ(moveNote(notes, 0, -100, -500, 500, QuarterNotes(0), 0, 8)[0].pitch, 0);
+    EXPECT_EQ(moveNote(notes, 1, 1, 0, 127, QuarterNotes(1), 0, 8), notes);
+    EXPECT_EQ(moveNote(notes, -1, 1, 0, 127, QuarterNotes(1), 0, 8), notes);
 }

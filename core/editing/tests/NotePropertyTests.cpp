@@ -32,7 +32,7 @@ constexpr std::int64_t untagged = -1;
 struct Situation {
     std::vector<PartNote> notes;
     NoteSelection selection;
-    QuarterNotes partLength = 4;
+    QuarterNotes partLength{4};
     std::mt19937_64* random = nullptr;
 
     double uniform(double low, double high) const {
@@ -74,7 +74,7 @@ Situation randomSituation(std::mt19937_64& random) {
     Situation s;
     s.random = &random;
     const double lengths[] = {1, 4, 7.5, 16, 0.25};
-    s.partLength = lengths[s.between(0, 4)];
+    s.partLength = QuarterNotes(lengths[s.between(0, 4)]);
     const auto count = s.between(0, 14);
     for (std::int64_t i = 0; i < count; ++i) {
         PartNote n;
@@ -84,10 +84,10 @@ Situation randomSituation(std::mt19937_64& random) {
         // Mostly inside the part; some before it or past its end.
         n.start = s.chance(0.85) ? s.uniform(0, s.partLength.value())
                                  : s.uniform(-0.5, s.partLength.value() + 1);
-        n.length = s.chance(0.1) ? 0.0 : s.uniform(0.001, 2.5);
+        n.length = QuarterNotes(s.chance(0.1) ? 0.0 : s.uniform(0.001, 2.5));
         n.velocity = static_cast<std::uint8_t>(s.between(1, 127));
-        if (s.chance(0.3)) n.quantizeOffset = s.uniform(-0.2, 0.2);
-        if (s.chance(0.3)) n.gateOffset = s.uniform(-0.2, 0.5);
+        if (s.chance(0.3)) n.quantizeOffset = QuarterNotes(s.uniform(-0.2, 0.2));
+        if (s.chance(0.3)) n.gateOffset = QuarterNotes(s.uniform(-0.2, 0.5));
         n.velocityOffset = i;
         s.notes.push_back(n);
     }
@@ -239,9 +239,11 @@ void checkEveryOperation(const Situation& s) {
         checkResult("deleteDuplicates", s, r, expect(Selected::exactly, {}, kept));
         EXPECT_TRUE(std::includes(all.begin(), all.end(), kept.begin(), kept.end()));
     }
-    for (auto [name, r] : {std::pair{"deleteInside", deleteInside(notes, position, position + 1)},
-                           std::pair{"deleteOutside", deleteOutside(notes, position, position + 1)},
-                           std::pair{"deleteAfter", deleteAfter(notes, position)}}) {
+    for (auto [name, r] : {std::pair{"deleteInside", deleteInside(notes, QuarterNotes(position),
+                                                                  QuarterNotes(position + 1))},
+                           std::pair{"deleteOutside", deleteOutside(notes, QuarterNotes(position),
+                                                                    QuarterNotes(position + 1))},
+                           std::pair{"deleteAfter", deleteAfter(notes, QuarterNotes(position))}}) {
         Tags kept;
         for (const auto& n : r.notes)
             kept.insert(tagOf(n));
@@ -257,7 +259,7 @@ void checkEveryOperation(const Situation& s) {
     }
     if (auto clip = NoteClip::copy(notes, sel)) {
         for (bool replace : {false, true}) {
-            auto r = paste(clip->notes, notes, replace, clip->span, position, L);
+            auto r = paste(clip->notes, notes, replace, clip->span, QuarterNotes(position), L);
             Promise p = expect(Selected::within, valid, {});
             Tags pasted;
             for (std::size_t i = 0; i < r.notes.size(); ++i) {
@@ -280,7 +282,7 @@ void checkEveryOperation(const Situation& s) {
     {
         const auto count = s.between(-1, 4);
         const double step = s.chance(0.2) ? 0.0 : s.uniform(0.1, 3);
-        auto r = repeatSelection(notes, sel, count, step, L);
+        auto r = repeatSelection(notes, sel, count, QuarterNotes(step), L);
         Promise p = expect(Selected::within, valid, all, true, nearEnd);
         std::int64_t copies = 0;
         for (auto i : r.selection) {
@@ -308,24 +310,25 @@ void checkEveryOperation(const Situation& s) {
         Promise p = inside;
         p.mayPassTheEnd = groupMove;
         p.mayReturnInput = valid.empty();
-        checkResult("nudge", s, nudge(notes, sel, change, L), p);
-        checkResult("moveTo", s, moveTo(notes, sel, position, L), p);
+        checkResult("nudge", s, nudge(notes, sel, QuarterNotes(change), L), p);
+        checkResult("moveTo", s, moveTo(notes, sel, QuarterNotes(position), L), p);
         checkResult("shuffle left", s, shuffle(notes, sel, true, L), p);
         checkResult("shuffle right", s, shuffle(notes, sel, false, L), p);
     }
     {
         Promise p = inside;
         p.mayPassTheEnd = nearEnd;
-        checkResult("nudgeLength", s, nudgeLength(notes, sel, change, L), p);
-        checkResult("setEnd", s, setEnd(notes, sel, position, L),
+        checkResult("nudgeLength", s, nudgeLength(notes, sel, QuarterNotes(change), L), p);
+        checkResult("setEnd", s, setEnd(notes, sel, QuarterNotes(position), L),
                     expect(Selected::exactly, valid, others, true, nearEndOrPast));
     }
-    checkResult("setStart", s, setStart(notes, sel, position), keepsSelection);
+    checkResult("setStart", s, setStart(notes, sel, QuarterNotes(position)), keepsSelection);
     {
         const auto anchor = s.anyIndex();
         for (auto edge : {Edge::start, Edge::end}) {
             for (auto mode : {ResizeMode::relative, ResizeMode::sameEnd, ResizeMode::sameLength}) {
-                auto r = resize(notes, sel, anchor, edge, mode, change, grid, L);
+                auto r = resize(notes, sel, anchor, edge, mode, QuarterNotes(change),
+                                QuarterNotes(grid), L);
                 Tags resized = valid;
                 if (anchor >= 0 && anchor < std::int64_t(notes.size()) && !valid.count(anchor))
                     resized.insert(anchor);
@@ -337,7 +340,8 @@ void checkEveryOperation(const Situation& s) {
             }
         }
     }
-    checkResult("split", s, split(notes, sel, position), expect(Selected::sameTags, valid, others));
+    checkResult("split", s, split(notes, sel, QuarterNotes(position)),
+                expect(Selected::sameTags, valid, others));
     {
         Promise p = expect(Selected::within, valid, others);
         checkResult("join", s, join(notes, sel), p);
@@ -353,8 +357,8 @@ void checkEveryOperation(const Situation& s) {
     }
     {
         PartNote noteTemplate = testsupport::makePartNote(60, 0, s.uniform(0, 3), 90);
-        auto r = pencilNote(notes, int(s.between(0, 140)), noteTemplate, s.chance(0.3), position,
-                            grid, L);
+        auto r = pencilNote(notes, int(s.between(0, 140)), noteTemplate, s.chance(0.3),
+                            QuarterNotes(position), QuarterNotes(grid), L);
         checkResult("pencilNote", s, r, expect(Selected::exactly, {untagged}, all, true, nearEnd));
     }
     {
@@ -362,7 +366,7 @@ void checkEveryOperation(const Situation& s) {
         for (int k = 0; k < 3; ++k)
             hits.push_back({s.uniform(0, 1), s.uniform(0, 1), 80});
         const BrushPattern pattern(hits, 1);
-        auto r = brush(notes, pattern, int(s.between(0, 127)), position, L);
+        auto r = brush(notes, pattern, int(s.between(0, 127)), QuarterNotes(position), L);
         Promise p = expect(Selected::exactly, {}, all, true, nearEnd);
         for (auto i : r.selection)
             p.selected.insert(tagOf(r.notes[std::size_t(i)]));
@@ -371,10 +375,10 @@ void checkEveryOperation(const Situation& s) {
     }
     {
         using NoteTiming::Transform;
-        const Transform transforms[] = {Transform::fixedLength(s.uniform(0, 3)),
-                                        Transform::maximumLength(s.uniform(0, 3)),
-                                        Transform::minimumLength(s.uniform(0, 3)),
-                                        Transform::quantizeLength(grid),
+        const Transform transforms[] = {Transform::fixedLength(QuarterNotes(s.uniform(0, 3))),
+                                        Transform::maximumLength(QuarterNotes(s.uniform(0, 3))),
+                                        Transform::minimumLength(QuarterNotes(s.uniform(0, 3))),
+                                        Transform::quantizeLength(QuarterNotes(grid)),
                                         Transform::doubleSpeed(),
                                         Transform::halfSpeed(),
                                         Transform::reversePosition()};
@@ -383,7 +387,8 @@ void checkEveryOperation(const Situation& s) {
         for (const auto& t : transforms)
             checkResult("transform", s, NoteTiming::transform(notes, sel, t, L), p);
         p.mayReturnInput = true;
-        checkResult("stretch", s, NoteTiming::stretch(notes, sel, position, s.uniform(-2, 2), L),
+        checkResult("stretch", s,
+                    NoteTiming::stretch(notes, sel, QuarterNotes(position), s.uniform(-2, 2), L),
                     p);
         for (auto scope : {NoteTiming::Scope::selected, NoteTiming::Scope::following,
                            NoteTiming::Scope::repeated}) {

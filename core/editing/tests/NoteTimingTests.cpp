@@ -87,29 +87,30 @@ TEST(NoteTiming, Transforms) {
         NoteSelection all;
         for (std::size_t i = 0; i < c.notes.size(); ++i)
             all.insert(static_cast<std::int64_t>(i));
-        auto r = NoteTiming::transform(c.notes, all, c.transform, c.partLength);
+        auto r = NoteTiming::transform(c.notes, all, c.transform, QuarterNotes(c.partLength));
         EXPECT_EQ(inTicks(startsOf(r.notes)), inTicks(c.starts)) << c.what;
         EXPECT_EQ(inTicks(lengthsOf(r.notes)), inTicks(c.lengths)) << c.what;
         EXPECT_EQ(r.selection, all) << c.what;
     }
     const std::vector<PartNote> one{makePartNote(60, 1, 1)};
-    EXPECT_EQ(NoteTiming::transform(one, {4}, Transform::halfSpeed(), 8),
+    EXPECT_EQ(NoteTiming::transform(one, {4}, Transform::halfSpeed(), QuarterNotes(8)),
               NoteEdit::unchanged(one, {4}));
     EXPECT_EQ(Transform::fixedLength(1), Transform::fixedLength(1));
     EXPECT_NE(Transform::fixedLength(1), Transform::minimumLength(1));
-    EXPECT_EQ((Transform{Transform::Kind::halfSpeed, 3}), Transform::halfSpeed())
+    EXPECT_EQ((Transform{Transform::Kind::halfSpeed, QuarterNotes(3)}), Transform::halfSpeed())
         << "the value counts only for the first four kinds";
 }
 
 TEST(NoteTiming, Stretches) {
     const std::vector<PartNote> notes{makePartNote(60, 2, 1)};
-    auto mirrored = NoteTiming::stretch(notes, {0}, 4, -1, 8);
+    auto mirrored = NoteTiming::stretch(notes, {0}, QuarterNotes(4), -1, 8);
     EXPECT_EQ(mirrored.notes[0].start, 5);
     EXPECT_EQ(mirrored.notes[0].length, 1);
-    auto doubled = NoteTiming::stretch(notes, {0}, 1, 2, 8);
+    auto doubled = NoteTiming::stretch(notes, {0}, QuarterNotes(1), 2, 8);
     EXPECT_EQ(doubled.notes[0].start, 3);
     EXPECT_EQ(doubled.notes[0].length, 2);
-    EXPECT_EQ(NoteTiming::stretch(notes, {0}, 4, 5e-7, 8), NoteEdit::unchanged(notes, {0}));
+    EXPECT_EQ(NoteTiming::stretch(notes, {0}, QuarterNotes(4), 5e-7, 8),
+              NoteEdit::unchanged(notes, {0}));
 }
 
 TEST(NoteTiming, LegatoReachesTheNextNote) {

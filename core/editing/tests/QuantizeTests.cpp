@@ -27,7 +27,7 @@ NoteSelection everyIndex(const std::vector<PartNote>& notes) {
 
 // Where one note played at the position lands.
 double quantized(const QuantizeSettings& settings, double played, double partLength = 16) {
-    auto r = apply(settings, {makePartNote(60, played, 0.25)}, {0}, partLength);
+    auto r = apply(settings, {makePartNote(60, played, 0.25)}, {0}, QuarterNotes(partLength));
     return r.notes[0].start.value();
 }
 
@@ -50,9 +50,10 @@ TEST(Quantize, FindsTheNearestSwingPoint) {
         {"a swing that is not finite is straight", 0.3, 0.25, NAN, 0.25},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(nearestSwingPoint(c.position, c.step, c.swing).value(), c.expected)
+        EXPECT_DOUBLE_EQ(nearestSwingPoint(QuarterNotes(c.position), c.step, c.swing).value(),
+                         c.expected)
             << c.what;
-    EXPECT_TRUE(std::isnan(nearestSwingPoint(NAN, 0.25, 50).value()));
+    EXPECT_TRUE(std::isnan(nearestSwingPoint(QuarterNotes(NAN), 0.25, 50).value()));
 }
 
 TEST(Quantize, MovesNotesToTheGrid) {
@@ -75,7 +76,7 @@ TEST(Quantize, MovesNotesToTheGrid) {
 }
 
 TEST(Quantize, RemembersThePlayedPosition) {
-    auto r = apply(settingsFor("1/4"), {makePartNote(60, 1.1, 0.5)}, {0}, 8);
+    auto r = apply(settingsFor("1/4"), {makePartNote(60, 1.1, 0.5)}, {0}, QuarterNotes(8));
     EXPECT_EQ(r.notes[0].start, 1);
     EXPECT_EQ(ticks(r.notes[0].quantizeOffset->value()), ticks(0.1));
     EXPECT_EQ(r.selection, (NoteSelection{0}));
@@ -163,8 +164,8 @@ TEST(Quantize, FlamSpreadsNotesLandingTogether) {
 }
 
 TEST(Quantize, KeepsNotesWithinThePart) {
-    auto r =
-        apply(settingsFor("1/1"), {makePartNote(60, 3.5, 1), makePartNote(62, 1, 9)}, {0, 1}, 4);
+    auto r = apply(settingsFor("1/1"), {makePartNote(60, 3.5, 1), makePartNote(62, 1, 9)}, {0, 1},
+                   QuarterNotes(4));
     EXPECT_EQ(r.notes[1].start, 3) << "ends at the part's end";
     EXPECT_EQ(r.notes[0].start, 0) << "longer than the part: starts at 0";
     EXPECT_EQ(ticks(r.notes[1].quantizeOffset->value()), 480);

@@ -61,7 +61,7 @@ std::vector<std::string> names(const std::vector<ChordSpan>& spans) {
 }
 
 double firstOnsetFrameAtOrAfter(double t) {
-    std::int64_t n = NoteFinderWindows::frame(t);
+    std::int64_t n = NoteFinderWindows::frame(Seconds(t));
     while (NoteFinderWindows::time(n).value() < t)
         ++n;
     return NoteFinderWindows::time(n).value();
@@ -91,7 +91,7 @@ TEST(ChordFollower, SnapsToTheHalfBeatGrid) {
     auto played = progression({cMajor, gMajor, aMinor, fMajor}, 1.23, 2.4);
     played[1].start = played[0].end = 3.59;
     played.back().end = 10.97;
-    const BeatGrid grid{1.2, 0.6};
+    const BeatGrid grid{Seconds(1.2), 0.6};
     const auto spans = ChordFollower::follow(framesOf(played, 12.0), std::nullopt,
                                              ChordCandidate::standard(), grid);
     ASSERT_EQ(names(spans), (std::vector<std::string>{"C", "G", "Am", "F"}));
@@ -125,15 +125,15 @@ TEST(ChordFollower, WeakLeadingEdgesTurnToSilenceExceptAtTheStart) {
 TEST(ChordFollower, BeatGridOfATake) {
     Take take(UUID::random(), "a.wav", "a", distantPast);
     EXPECT_FALSE(BeatGrid::forTake(take));
-    take.downbeatOffset = 0.5;
+    take.downbeatOffset = Seconds(0.5);
     EXPECT_FALSE(BeatGrid::forTake(take));  // no tempo
     take.bpm = MeterBPM(0);
     EXPECT_FALSE(BeatGrid::forTake(take));
     take.beats = BeatMap::make({0.5, 1.0, 1.5}, 0);
     EXPECT_FALSE(BeatGrid::forTake(take));  // beats alone make no grid
     take.bpm = MeterBPM(120);
-    take.latencyOffset = 0.25;
-    EXPECT_EQ(BeatGrid::forTake(take), (BeatGrid{0.75, 0.5}));
+    take.latencyOffset = Seconds(0.25);
+    EXPECT_EQ(BeatGrid::forTake(take), (BeatGrid{Seconds(0.75), 0.5}));
     take.downbeatOffset.reset();
     EXPECT_FALSE(BeatGrid::forTake(take));
 }
@@ -354,11 +354,13 @@ TEST(ChordFollower, SnapsToTheStrongestNearbyOnset) {
     strengths[52] = 0.9f;
     strengths[70] = 5.0f;  // too far
     const double t50 = NoteFinderWindows::time(50).value();
-    EXPECT_EQ(ChordFollower::snapToOnset(t50 + 0.01, strengths), NoteFinderWindows::time(52));
+    EXPECT_EQ(ChordFollower::snapToOnset(Seconds(t50 + 0.01), strengths),
+              NoteFinderWindows::time(52));
     strengths[52] = 0.2f;
-    EXPECT_EQ(ChordFollower::snapToOnset(t50 + 0.01, strengths), NoteFinderWindows::time(50));
+    EXPECT_EQ(ChordFollower::snapToOnset(Seconds(t50 + 0.01), strengths),
+              NoteFinderWindows::time(50));
     strengths[50] = 0.3f;  // not above 0.3
-    EXPECT_EQ(ChordFollower::snapToOnset(t50 + 0.01, strengths), Seconds(t50 + 0.01));
+    EXPECT_EQ(ChordFollower::snapToOnset(Seconds(t50 + 0.01), strengths), Seconds(t50 + 0.01));
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ LyricLineTiming timing(const char* line, double start, std::vector<double> words
                        bool fixed = false) {
     LyricLineTiming t;
     t.line = line;
-    t.start = start;
+    t.start = Seconds(start);
     for (double w : words)
         t.words.emplace_back(w);
-    t.end = t.words.back() + 0.3;
+    t.end = t.words.back() + Seconds(0.3);
     t.heard.assign(t.words.size(), true);
     t.fixed = fixed;
     return t;
@@ -213,15 +213,16 @@ TEST(FollowMerge, MoveStartStaysWithinItsBounds) {
          {spans[0], spans[1], span(4, 6, "D", true)}},
         {"on a grid: the nearest half beat",
          2,
-         BeatGrid{0, 0.5},
+         BeatGrid{Seconds(0), 0.5},
          5.3,
          {spans[0], spans[1], span(5.25, 6, "D", true)}},
         {"outside the list", 3, {}, 1, spans},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FollowMerge::moveStart(spans, c.index, c.grid, c.time), c.expected) << c.name;
+        EXPECT_EQ(FollowMerge::moveStart(spans, c.index, c.grid, Seconds(c.time)), c.expected)
+            << c.name;
     // A first span ending before 0.1 s: the upper limit wins.
-    EXPECT_EQ(FollowMerge::moveStart({span(0, 0.08, "C")}, 0, std::nullopt, 0.5),
+    EXPECT_EQ(FollowMerge::moveStart({span(0, 0.08, "C")}, 0, std::nullopt, Seconds(0.5)),
               (Spans{span(-0.02, 0.08, "C", true)}));
 }
 
@@ -240,7 +241,7 @@ TEST(FollowMerge, ShiftLineClampsBetweenItsNeighbours) {
         {2, 100, 100},   // nothing after the last line
     };
     for (const auto& c : cases) {
-        const auto shifted = FollowMerge::shiftLine(lines, c.index, c.amount);
+        const auto shifted = FollowMerge::shiftLine(lines, c.index, Seconds(c.amount));
         const auto& before = lines[static_cast<std::size_t>(c.index)];
         const auto& after = shifted[static_cast<std::size_t>(c.index)];
         EXPECT_NEAR((after.start - before.start).value(), c.expectedShift, 1e-9) << c.index;
@@ -252,8 +253,8 @@ TEST(FollowMerge, ShiftLineClampsBetweenItsNeighbours) {
     // Neighbours closer than the line is long: the lower limit wins.
     const std::vector<LyricLineTiming> tight{timing("a", 0, {0}), timing("b", 0.1, {0.1}),
                                              timing("c", 0.2, {0.2})};
-    EXPECT_NEAR(FollowMerge::shiftLine(tight, 1, 1)[1].start.value(), 0.3, 1e-9);
-    EXPECT_EQ(FollowMerge::shiftLine(lines, 3, 1), lines);
+    EXPECT_NEAR(FollowMerge::shiftLine(tight, 1, Seconds(1))[1].start.value(), 0.3, 1e-9);
+    EXPECT_EQ(FollowMerge::shiftLine(lines, 3, Seconds(1)), lines);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ using Mark = FollowSheet::ChordMark;
 LyricLineTiming line(const char* text, double start, double end, std::vector<double> words) {
     LyricLineTiming t;
     t.line = text;
-    t.start = start;
-    t.end = end;
+    t.start = Seconds(start);
+    t.end = Seconds(end);
     for (double w : words)
         t.words.emplace_back(w);
     t.heard.assign(t.words.size(), true);
@@ -80,11 +80,11 @@ TEST(FollowSheet, PlacesEachChordOnceByItsStart) {
             const auto& gap = instrumentalRow(sheet, 1);
             EXPECT_EQ(gap.start, Seconds(8)) << c.name;
             EXPECT_EQ(gap.end, Seconds(13)) << c.name;
-            EXPECT_EQ(gap.chords, (std::vector<Mark>{Mark{"G", c.at}})) << c.name;
+            EXPECT_EQ(gap.chords, (std::vector<Mark>{Mark{"G", Seconds(c.at)}})) << c.name;
             continue;
         }
         const auto& words = lineRow(sheet, c.row).words;
-        EXPECT_EQ(words[c.word].chords, (std::vector<Mark>{Mark{"G", c.at}})) << c.name;
+        EXPECT_EQ(words[c.word].chords, (std::vector<Mark>{Mark{"G", Seconds(c.at)}})) << c.name;
     }
 }
 
@@ -132,14 +132,14 @@ TEST(FollowSheet, LookUps) {
 }
 
 FollowSheet::Word word(const char* text, std::vector<const char*> chords) {
-    FollowSheet::Word w{text, 0, {}};
+    FollowSheet::Word w{text, Seconds(0), {}};
     for (const char* c : chords)
         w.chords.push_back({c, 0});
     return w;
 }
 
 FollowSheet::Row lyricRow(std::size_t index, std::vector<FollowSheet::Word> words) {
-    return FollowSheet::Line{index, 0, 0, std::move(words)};
+    return FollowSheet::Line{index, Seconds(0), 0, std::move(words)};
 }
 
 FollowSheet::Row passage(std::vector<const char*> chords) {

@@ -97,15 +97,15 @@ ChordSpan span(double start, double end, const char* chord) {
 TEST(FollowSources, ShiftedSpansStayInsideTheTake) {
     const std::vector<ChordSpan> spans{
         span(0.05, 0.2, "C"), {0.1, 1.0, "G", "320003", true}, span(1.0, 2.0000004, "D")};
-    const auto shifted = FollowSources::shifted(spans, -0.25);
+    const auto shifted = FollowSources::shifted(spans, Seconds(-0.25));
     // The first span ends before the take starts and goes; the next one starts at 0.
     ASSERT_EQ(shifted.size(), 2u);
-    EXPECT_EQ(shifted[0], (ChordSpan{0, 0.75, "G", "320003", true}));
+    EXPECT_EQ(shifted[0], (ChordSpan{Seconds(0), 0.75, "G", "320003", true}));
     EXPECT_EQ(shifted[1], span(0.75, 1.75, "D"));
-    EXPECT_EQ(FollowSources::shifted(spans, 1.5)[0], span(1.55, 1.7, "C"));
-    EXPECT_TRUE(FollowSources::shifted({}, 1).empty());
+    EXPECT_EQ(FollowSources::shifted(spans, Seconds(1.5))[0], span(1.55, 1.7, "C"));
+    EXPECT_TRUE(FollowSources::shifted({}, Seconds(1)).empty());
     // A span that ends exactly at 0 goes too.
-    EXPECT_TRUE(FollowSources::shifted({span(0.5, 1, "C")}, -1).empty());
+    EXPECT_TRUE(FollowSources::shifted({span(0.5, 1, "C")}, Seconds(-1)).empty());
 }
 
 TEST(FollowSources, AShiftedSpanSurvivesSavingAndReadingTheTake) {
@@ -115,7 +115,8 @@ TEST(FollowSources, AShiftedSpanSurvivesSavingAndReadingTheTake) {
     SongTakes takes(lib.library);
     takes.recordTake(main, lib.song);
 
-    const auto shifted = FollowSources::shifted({span(0.1, 1.0, "G"), span(1.0, 2.5, "D")}, -0.25);
+    const auto shifted =
+        FollowSources::shifted({span(0.1, 1.0, "G"), span(1.0, 2.5, "D")}, Seconds(-0.25));
     takes.updateTake(main.id, lib.song, [&](Take& t) { t.chordTimeline = shifted; });
     const auto read = takes.takes(lib.song);
     ASSERT_EQ(read.size(), 1u);

@@ -185,7 +185,7 @@ SungSong singWithFaults() {
         t += l == 3 || l == 7 ? 6.0 : 1.2;  // breaks between sections
     }
     // Breath noises the recogniser took for words.
-    song.heard.insert(song.heard.begin() + 10, HeardWord{"uh", 5.1, 5.2});
+    song.heard.insert(song.heard.begin() + 10, HeardWord{"uh", Seconds(5.1), Seconds(5.2)});
     song.heard.push_back({"yeah", t, t + 0.3});
     return song;
 }

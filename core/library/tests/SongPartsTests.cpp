@@ -20,8 +20,8 @@ namespace {
 PartNote note(std::uint8_t pitch, double start, double length = 1, bool muted = false) {
     PartNote n;
     n.pitch = pitch;
-    n.start = start;
-    n.length = length;
+    n.start = QuarterNotes(start);
+    n.length = QuarterNotes(length);
     n.muted = muted;
     return n;
 }
@@ -102,8 +102,8 @@ TEST(SongParts, SavesAndReadsNotesWithOffsetsMutedNotesAndControllers) {
     const InstrumentPart part =
         SongParts(s.library).createPart("Keys", InstrumentPreset::standardKit, s.song);
     PartNote late = note(64, 1.00001);
-    late.quantizeOffset = 0.25;
-    const std::vector<ControllerEvent> events{{ControllerKind::cc(64), 2.0, 127}};
+    late.quantizeOffset = QuarterNotes(0.25);
+    const std::vector<ControllerEvent> events{{ControllerKind::cc(64), QuarterNotes(2.0), 127}};
     SongParts(s.library).savePartNotes({note(67, 3), late, note(50, 0.5, 2, true)}, events, part,
                                        s.song);
 
@@ -115,7 +115,7 @@ TEST(SongParts, SavesAndReadsNotesWithOffsetsMutedNotesAndControllers) {
     EXPECT_EQ(midi.tracks[0].notes.size(), 2u);
 
     PartNote storedLate = note(64, 1.0);
-    storedLate.quantizeOffset = 0.25;
+    storedLate.quantizeOffset = QuarterNotes(0.25);
     const std::vector<PartNote> expected{note(50, 0.5, 2, true), storedLate, note(67, 3)};
     EXPECT_EQ(SongParts(s.library).readPartNotes(part, s.song), expected);
 

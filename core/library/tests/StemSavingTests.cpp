@@ -35,8 +35,8 @@ class StemSaving : public ::testing::Test {
         source = Take(UUID::random(), "Take 2.m4a", "Take 2", splitDate);
         source.bpm = MeterBPM(96);
         source.timeSignature = TimeSignature{3, 4};
-        source.downbeatOffset = 0.25;
-        source.latencyOffset = 0.01;
+        source.downbeatOffset = Seconds(0.25);
+        source.latencyOffset = Seconds(0.01);
         SongTakes(lib.library).recordTake(source, lib.song);
     }
 

@@ -16,17 +16,24 @@ JSONValue json(std::string_view text) {
     return JSONValue::parse(text);
 }
 
+std::vector<Seconds> secondsFrom(const std::vector<double>& values) {
+    std::vector<Seconds> out;
+    for (const double value : values)
+        out.emplace_back(value);
+    return out;
+}
+
 }  // namespace
 
 TEST(BeatMap, MakeRefusesBrokenGridsAndClampsBarOne) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
-    for (const auto& times : std::vector<std::vector<Seconds>>{
+    for (const auto& times : std::vector<std::vector<double>>{
              {}, {1}, {1, 1}, {2, 1}, {1, nan}, {nan, 1}, {1, inf}, {-inf, 1}})
-        EXPECT_FALSE(BeatMap::make(times, 0)) << times.size();
-    EXPECT_EQ(BeatMap::make({1, 2}, 5)->barOne, 1);
-    EXPECT_EQ(BeatMap::make({1, 2}, -3)->barOne, 0);
-    EXPECT_EQ(BeatMap::make({-1, 2}, 0)->times.size(), 2u);
+        EXPECT_FALSE(BeatMap::make(secondsFrom(times), 0)) << times.size();
+    EXPECT_EQ(BeatMap::make(secondsFrom({1, 2}), 5)->barOne, 1);
+    EXPECT_EQ(BeatMap::make(secondsFrom({1, 2}), -3)->barOne, 0);
+    EXPECT_EQ(BeatMap::make(secondsFrom({-1, 2}), 0)->times.size(), 2u);
 }
 
 TEST(BeatMap, DecodingRequiresTimesAndBarOneAndFallsBackOnTheRest) {
@@ -52,7 +59,7 @@ TEST(BeatMap, DecodingRequiresTimesAndBarOneAndFallsBackOnTheRest) {
 }
 
 TEST(BeatMap, JSONForm) {
-    auto map = *BeatMap::make({0.12345, 1.0005, 2}, 1);
+    auto map = *BeatMap::make(secondsFrom({0.12345, 1.0005, 2}), 1);
     map.unknownFields["x"] = JSONValue(7);
     auto out = map.toJSON();
     EXPECT_EQ(*out.find("times"), json("[0.123, 1.001, 2]"));
@@ -66,7 +73,7 @@ TEST(BeatMap, JSONForm) {
 
 TEST(BeatMap, BeatsThatRoundTogetherAreWrittenOnceAndBarOneStaysOnItsBeat) {
     struct Case {
-        std::vector<Seconds> times;
+        std::vector<double> times;
         std::int64_t barOne;
         const char* times_written;
         std::int64_t barOneWritten;
@@ -77,7 +84,7 @@ TEST(BeatMap, BeatsThatRoundTogetherAreWrittenOnceAndBarOneStaysOnItsBeat) {
         {{1.0, 2.0, 3.0}, 2, "[1, 2, 3]", 2},
     };
     for (const auto& c : cases) {
-        auto out = BeatMap::make(c.times, c.barOne)->toJSON();
+        auto out = BeatMap::make(secondsFrom(c.times), c.barOne)->toJSON();
         EXPECT_EQ(*out.find("times"), json(c.times_written));
         EXPECT_EQ(*out.find("barOne"), JSONValue(c.barOneWritten));
         // What was written reads back as a map.
@@ -86,14 +93,14 @@ TEST(BeatMap, BeatsThatRoundTogetherAreWrittenOnceAndBarOneStaysOnItsBeat) {
 }
 
 TEST(BeatMap, BeatsAllWithinAMillisecondAreWrittenUnroundedSoTheMapReadsBack) {
-    const auto map = *BeatMap::make({0.0001, 0.0002, 0.0004}, 2);
+    const auto map = *BeatMap::make(secondsFrom({0.0001, 0.0002, 0.0004}), 2);
     const auto out = map.toJSON();
     EXPECT_EQ(*out.find("times"), json("[0.0001, 0.0002, 0.0004]"));
     EXPECT_EQ(BeatMap::fromJSON(out), map);
 }
 
 TEST(BeatMap, ReadsBackEqualAfterWriting) {
-    auto map = *BeatMap::make({0.5, 1.25, 2.001}, 2, BeatMap::Origin::drums, true);
+    auto map = *BeatMap::make(secondsFrom({0.5, 1.25, 2.001}), 2, BeatMap::Origin::drums, true);
     map.unknownFields["extra"] = json(R"({"nested":[true,null]})");
     auto text = makeLibraryJSONEncoder().encode(map.toJSON());
     EXPECT_EQ(BeatMap::fromJSON(makeLibraryJSONDecoder().decode(text)), map);
@@ -105,10 +112,6 @@ BeatMap grid(std::vector<Seconds> times, std::int64_t barOne = 0) {
     return *BeatMap::make(std::move(times), barOne);
 }
 
-std::vector<Seconds> secondsFrom(std::initializer_list<double> values) {
-    return {values.begin(), values.end()};
-}
-
 Take takeWith(const char* file) {
     return Take(UUID::random(), file, file, distantPast);
 }
@@ -116,7 +119,7 @@ Take takeWith(const char* file) {
 }  // namespace
 
 TEST(BeatMap, ClickGridsStartAtTheEarliestBeatAfterZero) {
-    auto click = BeatMap::fromClick(MeterTempo(120), 1.2, 3600);
+    auto click = BeatMap::fromClick(MeterTempo(120), Seconds(1.2), Seconds(3600));
     ASSERT_TRUE(click);
     EXPECT_EQ(click->barOne, 2);
     EXPECT_EQ(click->origin, BeatMap::Origin::click);
@@ -125,11 +128,13 @@ TEST(BeatMap, ClickGridsStartAtTheEarliestBeatAfterZero) {
     EXPECT_NEAR(click->times[2].value(), 1.2, 1e-12);
     EXPECT_EQ(click->times.size(), 7200u);
     EXPECT_NEAR(click->times.back().value(), 3599.7, 1e-9);
-    EXPECT_EQ(BeatMap::fromClick(MeterTempo(120), 0, 1)->times, secondsFrom({0, 0.5, 1}));
-    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(0), 1, 10));
-    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), 1, 0));
-    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), std::numeric_limits<double>::quiet_NaN(), 10));
-    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), 1e300, 10));
+    EXPECT_EQ(BeatMap::fromClick(MeterTempo(120), Seconds(0), Seconds(1))->times,
+              secondsFrom({0, 0.5, 1}));
+    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(0), Seconds(1), Seconds(10)));
+    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), Seconds(1), Seconds(0)));
+    EXPECT_FALSE(BeatMap::fromClick(
+        MeterTempo(120), Seconds(std::numeric_limits<double>::quiet_NaN()), Seconds(10)));
+    EXPECT_FALSE(BeatMap::fromClick(MeterTempo(120), Seconds(1e300), Seconds(10)));
 }
 
 TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
@@ -143,7 +148,7 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
 
     // A stem whose source is missing, or names itself, gets its own click.
     stem.bpm = MeterBPM(120);
-    stem.downbeatOffset = 1.2;
+    stem.downbeatOffset = Seconds(1.2);
     EXPECT_EQ(BeatMap::forTake(stem, std::vector<Take>{stem})->origin, BeatMap::Origin::click);
     auto self = stem;
     self.stemOf = self.id;
@@ -154,7 +159,7 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
     a.stemOf = b.id;
     b.stemOf = a.id;
     b.bpm = MeterBPM(90);
-    b.downbeatOffset = 0;
+    b.downbeatOffset = Seconds(0);
     auto map = BeatMap::forTake(a, std::vector<Take>{a, b});
     ASSERT_TRUE(map);
     EXPECT_NEAR((map->times[1] - map->times[0]).value(), 60.0 / 90, 1e-12);
@@ -162,27 +167,27 @@ TEST(BeatMap, ATakeUsesItsOwnBeatsThenItsSourcesThenItsClick) {
     // The click includes the latency offset; without a tempo or downbeat there is none.
     auto plain = takeWith("c.wav");
     plain.bpm = MeterBPM(120);
-    plain.downbeatOffset = 1.0;
-    plain.latencyOffset = 0.2;
+    plain.downbeatOffset = Seconds(1.0);
+    plain.latencyOffset = Seconds(0.2);
     EXPECT_NEAR(BeatMap::forTake(plain, {})->times[2].value(), 1.2, 1e-12);
     plain.downbeatOffset.reset();
     EXPECT_FALSE(BeatMap::forTake(plain, {}));
-    plain.downbeatOffset = 1.0;
+    plain.downbeatOffset = Seconds(1.0);
     plain.bpm = MeterBPM(0);
     EXPECT_FALSE(BeatMap::forTake(plain, {}));
 }
 
 TEST(BeatMap, PositionsBarsAndTempo) {
     auto map = grid(secondsFrom({1, 2, 3}));
-    EXPECT_EQ(map.beatPosition(0), -1);
-    EXPECT_EQ(map.beatPosition(2.5), 1.5);
-    EXPECT_EQ(map.beatPosition(5), 4);
+    EXPECT_EQ(map.beatPosition(Seconds(0)), -1);
+    EXPECT_EQ(map.beatPosition(Seconds(2.5)), 1.5);
+    EXPECT_EQ(map.beatPosition(Seconds(5)), 4);
     EXPECT_EQ(map.timeAtBeat(2.5), Seconds(3.5));
     EXPECT_EQ(map.timeAtBeat(-1), Seconds(0));
-    EXPECT_EQ(BeatMap::segment(map.times, 2), 1u);
-    EXPECT_EQ(BeatMap::segment(map.times, -7), 0u);
-    EXPECT_EQ(BeatMap::segment(map.times, 99), 1u);
-    EXPECT_EQ(BeatMap::segment(secondsFrom({0, 1}), 5), 0u);
+    EXPECT_EQ(BeatMap::segment(map.times, Seconds(2)), 1u);
+    EXPECT_EQ(BeatMap::segment(map.times, Seconds(-7)), 0u);
+    EXPECT_EQ(BeatMap::segment(map.times, Seconds(99)), 1u);
+    EXPECT_EQ(BeatMap::segment(secondsFrom({0, 1}), Seconds(5)), 0u);
     EXPECT_EQ(map.averageBPM(), 60);
 
     std::vector<Seconds> ten;
@@ -230,11 +235,12 @@ TEST(BeatMap, EditingBarOne) {
 
 TEST(BeatMap, TrimmingKeepsOneBeatAfterTheEndAndOneAfterBarOne) {
     auto six = secondsFrom({0, 1, 2, 3, 4, 5});
-    EXPECT_EQ(grid(six, 0).trimmed(2.5).times, secondsFrom({0, 1, 2, 3}));
-    EXPECT_EQ(grid(six, 3).trimmed(2.5).times.size(), 5u);
-    EXPECT_EQ(grid(six, 0).trimmed(10).times, six);
+    EXPECT_EQ(grid(six, 0).trimmed(Seconds(2.5)).times, secondsFrom({0, 1, 2, 3}));
+    EXPECT_EQ(grid(six, 3).trimmed(Seconds(2.5)).times.size(), 5u);
+    EXPECT_EQ(grid(six, 0).trimmed(Seconds(10)).times, six);
     // A click map of an hour cut to a 30 s take ends one beat past the take.
-    auto click = BeatMap::fromClick(MeterTempo(120), 0.6, 3600)->trimmed(30);
+    auto click =
+        BeatMap::fromClick(MeterTempo(120), Seconds(0.6), Seconds(3600))->trimmed(Seconds(30));
     EXPECT_NEAR(click.times.back().value(), 30.1, 1e-9);
     EXPECT_LE(click.times.back().value(), 30 + 0.5);
 }

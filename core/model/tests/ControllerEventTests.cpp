@@ -44,7 +44,8 @@ TEST(ControllerKind, TheNumberCountsOnlyForAControlChange) {
     EXPECT_NE(ControllerKind::cc(0), ControllerKind::pitchBend());
     const ControllerKind strayNumber{ControllerKind::Case::pitchBend, 5};
     EXPECT_EQ(strayNumber, ControllerKind::pitchBend());
-    const ControllerEvent a{strayNumber, 1, 8192}, b{ControllerKind::pitchBend(), 1, 8192};
+    const ControllerEvent a{strayNumber, QuarterNotes(1), 8192},
+        b{ControllerKind::pitchBend(), QuarterNotes(1), 8192};
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<ControllerEvent>{}(a), std::hash<ControllerEvent>{}(b));
 }
@@ -52,11 +53,16 @@ TEST(ControllerKind, TheNumberCountsOnlyForAControlChange) {
 TEST(ControllerEvent, Clamped) {
     constexpr auto big = std::numeric_limits<std::int64_t>::max();
     const ControllerEvent cases[][2] = {
-        {{ControllerKind::pitchBend(), 2, 20000}, {ControllerKind::pitchBend(), 2, 16383}},
-        {{ControllerKind::pitchBend(), 2, 12000}, {ControllerKind::pitchBend(), 2, 12000}},
-        {{ControllerKind::cc(7), 0, 200}, {ControllerKind::cc(7), 0, 127}},
-        {{ControllerKind::channelPressure(), 0, -3}, {ControllerKind::channelPressure(), 0, 0}},
-        {{ControllerKind::cc(1), 0, big}, {ControllerKind::cc(1), 0, 127}},
+        {{ControllerKind::pitchBend(), QuarterNotes(2), 20000},
+         {ControllerKind::pitchBend(), QuarterNotes(2), 16383}},
+        {{ControllerKind::pitchBend(), QuarterNotes(2), 12000},
+         {ControllerKind::pitchBend(), QuarterNotes(2), 12000}},
+        {{ControllerKind::cc(7), QuarterNotes(0), 200},
+         {ControllerKind::cc(7), QuarterNotes(0), 127}},
+        {{ControllerKind::channelPressure(), QuarterNotes(0), -3},
+         {ControllerKind::channelPressure(), QuarterNotes(0), 0}},
+        {{ControllerKind::cc(1), QuarterNotes(0), big},
+         {ControllerKind::cc(1), QuarterNotes(0), 127}},
     };
     for (const auto& [event, clamped] : cases)
         EXPECT_EQ(event.clamped(), clamped) << event.value;

@@ -28,7 +28,7 @@ std::string failure(auto read) {
 TEST(ChordSpan, ReadsAndRejects) {
     auto span =
         ChordSpan::fromJSON(json(R"({"start":0,"end":1,"chord":"Am","shape":null,"fixed":"x"})"));
-    EXPECT_EQ(span, (ChordSpan{0, 1, "Am", std::nullopt, false}));
+    EXPECT_EQ(span, (ChordSpan{Seconds(0), Seconds(1), "Am", std::nullopt, false}));
     EXPECT_EQ(span.toJSON(), json(R"({"start":0,"end":1,"chord":"Am"})"));
     auto fixed = ChordSpan::fromJSON(
         json(R"({"start":1,"end":2,"chord":"G","shape":"x32010","fixed":true})"));
@@ -79,13 +79,15 @@ TEST(LyricLineTiming, ReadsAndRejects) {
 }
 
 TEST(FollowTimeline, RecordsHashOverEveryField) {
-    const ChordSpan span{0, 1, "Am", "x02210", true};
+    const ChordSpan span{Seconds(0), Seconds(1), "Am", "x02210", true};
     std::unordered_set<ChordSpan> spans{span, span};
     EXPECT_EQ(spans.size(), 1u);
-    for (auto changed : {ChordSpan{0, 1, "Am", std::nullopt, true}, ChordSpan{0, 1, "Am", "x02210"},
-                         ChordSpan{0, 2, "Am", "x02210", true}})
+    for (auto changed : {ChordSpan{Seconds(0), Seconds(1), "Am", std::nullopt, true},
+                         ChordSpan{Seconds(0), Seconds(1), "Am", "x02210"},
+                         ChordSpan{Seconds(0), Seconds(2), "Am", "x02210", true}})
         EXPECT_TRUE(spans.insert(changed).second);
-    const LyricLineTiming line{"la la", 0, 1, {0, 0.5}, {true, false}, false};
+    const LyricLineTiming line{"la la",       Seconds(0), Seconds(1), {Seconds(0), Seconds(0.5)},
+                               {true, false}, false};
     std::unordered_set<LyricLineTiming> lines{line, line};
     EXPECT_EQ(lines.size(), 1u);
     auto heard = line;

@@ -33,38 +33,38 @@ constexpr double tick = 1.0 / 960;
 }  // namespace
 
 TEST(PartNote, PlayedValues) {
-    PartNote n{60, 1.0, 0.5, 90};
+    PartNote n{60, QuarterNotes(1.0), QuarterNotes(0.5), 90};
     EXPECT_FALSE(n.muted);
-    EXPECT_EQ(n.playedStart(), 1.0);
-    n.quantizeOffset = -0.25;
-    n.gateOffset = 0.5;
+    EXPECT_EQ(n.playedStart(), QuarterNotes(1.0));
+    n.quantizeOffset = QuarterNotes(-0.25);
+    n.gateOffset = QuarterNotes(0.5);
     n.velocityOffset = -10;
     n.pitchOffset = 2;
-    EXPECT_EQ(n.playedStart(), 0.75);
-    EXPECT_EQ(n.playedLength(), 1.0);
+    EXPECT_EQ(n.playedStart(), QuarterNotes(0.75));
+    EXPECT_EQ(n.playedLength(), QuarterNotes(1.0));
     EXPECT_EQ(n.playedVelocity(), 80);
     EXPECT_EQ(n.playedPitch(), 62);
 }
 
 TEST(PartNote, HashesLikeItCompares) {
     const std::hash<PartNote> hash;
-    PartNote a{60, 0.0, 1.0, 100};
-    PartNote b{60, -0.0, 1.0, 100};
-    a.quantizeOffset = 0.0;
-    b.quantizeOffset = -0.0;
+    PartNote a{60, QuarterNotes(0.0), QuarterNotes(1.0), 100};
+    PartNote b{60, QuarterNotes(-0.0), QuarterNotes(1.0), 100};
+    a.quantizeOffset = QuarterNotes(0.0);
+    b.quantizeOffset = QuarterNotes(-0.0);
     ASSERT_EQ(a, b);
     EXPECT_EQ(hash(a), hash(b)) << "a zero hashes alike whatever its sign";
 
     // Every field takes part: notes differing in one field, and an absent offset against
     // a present zero, should not all collide.
-    std::vector<PartNote> variants(10, PartNote{60, 1.0, 0.5, 90});
+    std::vector<PartNote> variants(10, PartNote{60, QuarterNotes(1.0), QuarterNotes(0.5), 90});
     variants[1].pitch = 61;
-    variants[2].start = 1.5;
-    variants[3].length = 0.25;
+    variants[2].start = QuarterNotes(1.5);
+    variants[3].length = QuarterNotes(0.25);
     variants[4].velocity = 91;
     variants[5].muted = true;
-    variants[6].quantizeOffset = 0.0;
-    variants[7].gateOffset = 0.0;
+    variants[6].quantizeOffset = QuarterNotes(0.0);
+    variants[7].gateOffset = QuarterNotes(0.0);
     variants[8].velocityOffset = 0;
     variants[9].pitchOffset = 0;
     std::set<std::size_t> hashes;
@@ -81,9 +81,9 @@ TEST(PartNote, RoundsToTicks) {
     };
     auto note = [](double start, double length, std::optional<double> q = std::nullopt,
                    std::optional<double> g = std::nullopt) {
-        PartNote n{60, start, length, 100};
-        n.quantizeOffset = q;
-        n.gateOffset = g;
+        PartNote n{60, QuarterNotes(start), QuarterNotes(length), 100};
+        n.quantizeOffset = std::optional<QuarterNotes>(q);
+        n.gateOffset = std::optional<QuarterNotes>(g);
         return n;
     };
     constexpr std::nullopt_t none = std::nullopt;
@@ -116,7 +116,7 @@ TEST(PartNote, RoundsToTicks) {
         if (r.gateOffset && c.rounded.gateOffset) {
             EXPECT_DOUBLE_EQ(r.gateOffset->value(), c.rounded.gateOffset->value()) << c.what;
         }
-        EXPECT_GE(r.length, tick) << c.what;
+        EXPECT_GE(r.length, QuarterNotes(tick)) << c.what;
         EXPECT_EQ(r.roundedToTicks(), r) << c.what << ": rounding twice changes nothing";
     }
     // Quantize: the played start lands where it was played, on the grid.
@@ -126,13 +126,13 @@ TEST(PartNote, RoundsToTicks) {
 
 TEST(PartNote, JSONForm) {
     auto n = PartNote::fromJSON(json(R"({"pitch":200,"start":1.5,"length":0.25})"));
-    EXPECT_EQ(n, (PartNote{200, 1.5, 0.25, 100}));
+    EXPECT_EQ(n, (PartNote{200, QuarterNotes(1.5), QuarterNotes(0.25), 100}));
     EXPECT_EQ(n.toJSON(), json(R"({"pitch":200,"start":1.5,"length":0.25,"velocity":100})"));
     auto full = PartNote::fromJSON(json(
         R"({"pitch":1,"start":0,"length":1,"velocity":0,"muted":true,"quantizeOffset":-0.5,
             "gateOffset":"x","velocityOffset":-3,"pitchOffset":2.5,"other":1})"));
     EXPECT_TRUE(full.muted);
-    EXPECT_EQ(full.quantizeOffset, -0.5);
+    EXPECT_EQ(full.quantizeOffset, QuarterNotes(-0.5));
     EXPECT_FALSE(full.gateOffset);
     EXPECT_EQ(full.velocityOffset, -3);
     EXPECT_FALSE(full.pitchOffset);
@@ -140,7 +140,7 @@ TEST(PartNote, JSONForm) {
                        "quantizeOffset":-0.5,"velocityOffset":-3})"));
     EXPECT_EQ(PartNote::fromJSON(
                   json(R"({"pitch":1,"start":0,"length":1,"velocity":null,"muted":null})")),
-              (PartNote{1, 0, 1, 100}));
+              (PartNote{1, QuarterNotes(0), QuarterNotes(1), 100}));
     for (const char* bad :
          {R"({"start":0,"length":1})", R"({"pitch":256,"start":0,"length":1})",
           R"({"pitch":-1,"start":0,"length":1})", R"({"pitch":60.5,"start":0,"length":1})",
@@ -249,9 +249,9 @@ TEST(InstrumentPart, UnknownKeysSurviveAndOwnKeysWin) {
 
 TEST(InstrumentPart, LengthInQuarters) {
     InstrumentPart p(UUID::random(), "P", "p.mid");
-    EXPECT_EQ(p.lengthInQuarters({6, 8}), 12);
-    EXPECT_EQ(p.lengthInQuarters({4, 4}), 16);
-    EXPECT_EQ(p.lengthInQuarters({4, 0}), 0);
+    EXPECT_EQ(p.lengthInQuarters({6, 8}), QuarterNotes(12));
+    EXPECT_EQ(p.lengthInQuarters({4, 4}), QuarterNotes(16));
+    EXPECT_EQ(p.lengthInQuarters({4, 0}), QuarterNotes(0));
 }
 
 TEST(InstrumentPart, AFullRecordFileReadsBackEqual) {

@@ -68,9 +68,9 @@ TEST(MIDIFile, WritesTheExpectedBytes) {
     track.channel = 17;  // written as channel 1
     track.program = 33;
     track.notes = {makePartNote(40, 0, 1, 0), makePartNote(40, 1, 0.5)};
-    track.controllers = {{ControllerKind::pitchBend(), 1, 8192 + 300},
-                         {ControllerKind::cc(7), -2, 300},
-                         {ControllerKind::channelPressure(), 0.5, 50}};
+    track.controllers = {{ControllerKind::pitchBend(), QuarterNotes(1), 8192 + 300},
+                         {ControllerKind::cc(7), QuarterNotes(-2), 300},
+                         {ControllerKind::channelPressure(), QuarterNotes(0.5), 50}};
     MIDIFile midi(96, QuarterTempo(120.0), TimeSignature{6, 8}, {track});
     Bytes expected = header(2);
     Bytes meta = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58,
@@ -102,24 +102,25 @@ TEST(MIDIFile, WriterLimits) {
     MIDIFile::Track t;
     t.notes = {makePartNote(60, std::nan(""), 1), makePartNote(61, 1e300, 1e300),
                makePartNote(62, -5, 1)};
-    t.controllers = {{ControllerKind::cc(1), std::numeric_limits<double>::infinity(), 1}};
+    t.controllers = {
+        {ControllerKind::cc(1), QuarterNotes(std::numeric_limits<double>::infinity()), 1}};
     auto read = parse(MIDIFile(960, QuarterTempo(0.0), std::nullopt, {t}).encoded());
     EXPECT_FALSE(read.quarterBPM);
     ASSERT_EQ(read.tracks.size(), 1u);
     EXPECT_EQ(read.tracks[0].notes.size(), 3u);
     for (const auto& n : read.tracks[0].notes)
-        EXPECT_GE(n.start, 0);
+        EXPECT_GE(n.start, QuarterNotes(0));
 }
 
 TEST(MIDIFile, ValuesBeyondTheirRangeAreClampedNotWrapped) {
     MIDIFile::Track track;
     track.program = 200;
     track.notes = {makePartNote(200, 0, 1, 128), makePartNote(130, 1, 1, 255)};
-    track.controllers = {{ControllerKind::cc(200), 0, 200},
-                         {ControllerKind::cc(1), 0.5, -3},
-                         {ControllerKind::pitchBend(), 1, 20000},
-                         {ControllerKind::pitchBend(), 1.5, -1},
-                         {ControllerKind::channelPressure(), 2, 128}};
+    track.controllers = {{ControllerKind::cc(200), QuarterNotes(0), 200},
+                         {ControllerKind::cc(1), QuarterNotes(0.5), -3},
+                         {ControllerKind::pitchBend(), QuarterNotes(1), 20000},
+                         {ControllerKind::pitchBend(), QuarterNotes(1.5), -1},
+                         {ControllerKind::channelPressure(), QuarterNotes(2), 128}};
     const auto read = parse(MIDIFile(960, std::nullopt, std::nullopt, {track}).encoded());
     ASSERT_EQ(read.tracks.size(), 1u);
     const auto& t = read.tracks[0];
@@ -129,11 +130,12 @@ TEST(MIDIFile, ValuesBeyondTheirRangeAreClampedNotWrapped) {
         EXPECT_EQ(n.pitch, 127);
         EXPECT_EQ(n.velocity, 127);
     }
-    const std::vector<ControllerEvent> expected = {{ControllerKind::cc(127), 0, 127},
-                                                   {ControllerKind::cc(1), 0.5, 0},
-                                                   {ControllerKind::pitchBend(), 1, 16383},
-                                                   {ControllerKind::pitchBend(), 1.5, 0},
-                                                   {ControllerKind::channelPressure(), 2, 127}};
+    const std::vector<ControllerEvent> expected = {
+        {ControllerKind::cc(127), QuarterNotes(0), 127},
+        {ControllerKind::cc(1), QuarterNotes(0.5), 0},
+        {ControllerKind::pitchBend(), QuarterNotes(1), 16383},
+        {ControllerKind::pitchBend(), QuarterNotes(1.5), 0},
+        {ControllerKind::channelPressure(), QuarterNotes(2), 127}};
     EXPECT_EQ(t.controllers, expected);
 }
 
@@ -145,7 +147,8 @@ TEST(MIDIFile, RoundTripsWhatItWrites) {
     // Touching notes of one pitch, a zero-length note, velocity 0, an off-grid start.
     keys.notes = {makePartNote(60, 0, 1), makePartNote(60, 1, 1), makePartNote(64, 2, 0, 0),
                   makePartNote(67, 0.3333, 0.25)};
-    keys.controllers = {{ControllerKind::cc(64), 0, 127}, {ControllerKind::pitchBend(), 2, 16383}};
+    keys.controllers = {{ControllerKind::cc(64), QuarterNotes(0), 127},
+                        {ControllerKind::pitchBend(), QuarterNotes(2), 16383}};
     MIDIFile::Track drums;
     drums.name = "Drums";
     drums.channel = 9;
@@ -342,9 +345,9 @@ TEST(MIDIFile, FuzzedBytesNeverCrash) {
     t.program = 1;
     for (int i = 0; i < 20; ++i)
         t.notes.push_back(makePartNote(40 + i, i * 0.5, 0.75, 10 + i));
-    t.controllers = {{ControllerKind::cc(1), 0, 5},
-                     {ControllerKind::pitchBend(), 1, 9000},
-                     {ControllerKind::channelPressure(), 2, 3}};
+    t.controllers = {{ControllerKind::cc(1), QuarterNotes(0), 5},
+                     {ControllerKind::pitchBend(), QuarterNotes(1), 9000},
+                     {ControllerKind::channelPressure(), QuarterNotes(2), 3}};
     const Bytes seed = MIDIFile(480, QuarterTempo(133.0), TimeSignature{3, 4}, {t, t}).encoded();
     std::mt19937 rng(20241214);
     int parsed = 0, failed = 0;
@@ -353,7 +356,7 @@ TEST(MIDIFile, FuzzedBytesNeverCrash) {
             auto f = parse(b);
             for (const auto& tr : f.tracks)
                 for (const auto& n : tr.notes)
-                    ASSERT_GT(n.length, 0);
+                    ASSERT_GT(n.length, QuarterNotes(0));
             ++parsed;
         } catch (const MIDIFile::Error&) {
             ++failed;

@@ -67,7 +67,7 @@ TEST(MIDIImport, PresetTable) {
 
 TEST(MIDIImport, SkipsTracksWithoutNotes) {
     auto controllersOnly = track("CC", 0, std::nullopt, {});
-    controllersOnly.controllers = {{ControllerKind::cc(1), 0, 1}};
+    controllersOnly.controllers = {{ControllerKind::cc(1), QuarterNotes(0), 1}};
     EXPECT_TRUE(MIDIImport::parts(fileOf({controllersOnly}), 4, 4, {}).empty());
     EXPECT_TRUE(MIDIImport::parts(fileOf({}), 4, 4, {}).empty());
     // Notes only at or after bar 1000.
@@ -123,7 +123,8 @@ TEST(MIDIImport, BarsAndTheBarThousandLimit) {
     };
     for (const auto& c : cases) {
         auto t = track("T", 0, std::nullopt, c.notes);
-        t.controllers = {{ControllerKind::cc(1), 0, 1}, {ControllerKind::cc(1), 1e9, 2}};
+        t.controllers = {{ControllerKind::cc(1), QuarterNotes(0), 1},
+                         {ControllerKind::cc(1), QuarterNotes(1e9), 2}};
         auto parts = MIDIImport::parts(fileOf({t}), c.beats, c.unit, {});
         ASSERT_EQ(parts.size(), 1u);
         EXPECT_EQ(parts[0].bars, c.bars) << c.beats << "/" << c.unit;

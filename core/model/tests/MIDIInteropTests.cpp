@@ -43,9 +43,9 @@ TEST(MIDIInterop, MidoReadsWhatWeWrite) {
     bass.program = 33;
     bass.notes = {makePartNote(40, 0, 1, 96), makePartNote(40, 1, 0.5, 0),
                   makePartNote(43, 1.5, 2.25, 70)};
-    bass.controllers = {{ControllerKind::cc(7), 0, 100},
-                        {ControllerKind::pitchBend(), 0.5, 12288},
-                        {ControllerKind::channelPressure(), 1, 55}};
+    bass.controllers = {{ControllerKind::cc(7), QuarterNotes(0), 100},
+                        {ControllerKind::pitchBend(), QuarterNotes(0.5), 12288},
+                        {ControllerKind::channelPressure(), QuarterNotes(1), 55}};
     MIDIFile::Track drums;
     drums.channel = 9;
     drums.notes = {makePartNote(36, 0, 0.25, 127), makePartNote(42, 0, 0.25, 60)};
@@ -130,10 +130,10 @@ TEST(MIDIInterop, ReadsFormatOneWithTempoChangeAndControllers) {
     EXPECT_EQ(bass.program, 33);
     EXPECT_EQ(bass.notes,
               (std::vector<PartNote>{makePartNote(40, 0, 1, 96), makePartNote(43, 2, 2, 70)}));
-    EXPECT_EQ(bass.controllers,
-              (std::vector<ControllerEvent>{{ControllerKind::cc(7), 0, 100},
-                                            {ControllerKind::pitchBend(), 0.5, 12288},
-                                            {ControllerKind::channelPressure(), 1, 55}}));
+    EXPECT_EQ(bass.controllers, (std::vector<ControllerEvent>{
+                                    {ControllerKind::cc(7), QuarterNotes(0), 100},
+                                    {ControllerKind::pitchBend(), QuarterNotes(0.5), 12288},
+                                    {ControllerKind::channelPressure(), QuarterNotes(1), 55}}));
     const auto& drums = f.tracks[1];
     EXPECT_FALSE(drums.name);
     EXPECT_EQ(drums.channel, 9);

@@ -73,7 +73,7 @@ TEST(PartExtras, EmptyAndRoundTrip) {
     muted.velocityOffset = -3;
     x.mutedNotes = {muted};
     x.defaultNote = makePartNote(64, 0, 0.25);
-    x.timing = {{62, 2.5, 0.125, std::nullopt, 4, std::nullopt}};
+    x.timing = {{62, QuarterNotes(2.5), QuarterNotes(0.125), std::nullopt, 4, std::nullopt}};
     x.quantize = QuantizeSettings{};
     x.gate = GateTime::percent(80);
     x.expression = PartExpression{};
@@ -118,7 +118,7 @@ TEST(PartExtras, LenientDecoding) {
 
 TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
     auto a = makePartNote(60, 0, 1);
-    a.quantizeOffset = 0.25;
+    a.quantizeOffset = QuarterNotes(0.25);
     auto b = makePartNote(60, 0, 0.5);
     b.velocityOffset = 7;
     auto plain = makePartNote(62, 1.0001, 1);
@@ -126,7 +126,7 @@ TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
     muted.muted = true;
     auto split = PartExtras::split({a, b, plain, muted});
     ASSERT_EQ(split.sounding.size(), 3u);
-    EXPECT_EQ(split.sounding[2].start, 960.0 / 960);  // rounded to ticks
+    EXPECT_EQ(split.sounding[2].start, QuarterNotes(960.0 / 960));  // rounded to ticks
     ASSERT_EQ(split.muted.size(), 1u);
     ASSERT_EQ(split.timing.size(), 2u);
 
@@ -137,7 +137,7 @@ TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
                                   makePartNote(62, 1, 1)};
     auto notes = x.merged(read);
     ASSERT_EQ(notes.size(), 4u);
-    EXPECT_EQ(notes[0].quantizeOffset, 0.25);
+    EXPECT_EQ(notes[0].quantizeOffset, QuarterNotes(0.25));
     EXPECT_FALSE(notes[0].velocityOffset);
     EXPECT_EQ(notes[1].velocityOffset, 7);
     EXPECT_FALSE(notes[1].quantizeOffset);

@@ -46,8 +46,10 @@ TEST(QuantizeGrid, LabelsStepsAndSwing) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.grid.label(), c.label);
-        EXPECT_EQ(c.grid.step(), c.step) << c.label;
-        EXPECT_EQ(c.grid.alternativeStep(), c.alternative) << c.label;
+        EXPECT_EQ(c.grid.step(), QuarterNotes(c.step)) << c.label;
+        EXPECT_EQ(c.grid.alternativeStep(),
+                  c.alternative ? std::optional(QuarterNotes(*c.alternative)) : std::nullopt)
+            << c.label;
         EXPECT_EQ(c.grid.swingPercent(), c.swing) << c.label;
     }
     for (const char* bad : {"1/8 swing a", "1/8 Swing G", "1/16 ", "", "1/5"})

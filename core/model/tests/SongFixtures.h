@@ -62,8 +62,8 @@ namespace cadrillo::testsupport {
 inline PartNote makePartNote(int pitch, double start, double length, int velocity = 100) {
     PartNote n;
     n.pitch = static_cast<std::uint8_t>(pitch);
-    n.start = start;
-    n.length = length;
+    n.start = QuarterNotes(start);
+    n.length = QuarterNotes(length);
     n.velocity = static_cast<std::uint8_t>(velocity);
     return n;
 }

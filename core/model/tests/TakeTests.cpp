@@ -76,11 +76,11 @@ TEST(Take, LenientFieldsFallBackOrClamp) {
         {R"("bpm":400)", [](const Take& t) { return t.bpm == MeterBPM(400); }},
         {R"("bpm":"120")", [](const Take& t) { return !t.bpm; }},
         {R"("bpm":120.5)", [](const Take& t) { return !t.bpm; }},
-        {R"("latencyOffset":-1)", [](const Take& t) { return t.latencyOffset == 0; }},
-        {R"("latencyOffset":0.5)", [](const Take& t) { return t.latencyOffset == 0.5; }},
-        {R"("latencyOffset":5)", [](const Take& t) { return t.latencyOffset == 2; }},
-        {R"("latencyOffset":"1")", [](const Take& t) { return t.latencyOffset == 0; }},
-        {R"("downbeatOffset":0)", [](const Take& t) { return t.downbeatOffset == 0.0; }},
+        {R"("latencyOffset":-1)", [](const Take& t) { return t.latencyOffset == Seconds(0); }},
+        {R"("latencyOffset":0.5)", [](const Take& t) { return t.latencyOffset == Seconds(0.5); }},
+        {R"("latencyOffset":5)", [](const Take& t) { return t.latencyOffset == Seconds(2); }},
+        {R"("latencyOffset":"1")", [](const Take& t) { return t.latencyOffset == Seconds(0); }},
+        {R"("downbeatOffset":0)", [](const Take& t) { return t.downbeatOffset == Seconds(0.0); }},
         {R"("downbeatOffset":-0.01)", [](const Take& t) { return !t.downbeatOffset; }},
         {R"("timeSignature":{"beats":6,"unit":8})",
          [](const Take& t) {
@@ -138,7 +138,7 @@ TEST(Take, TimelinesKeepGoodElementsAroundBadOnesAndWriteEmptyLists) {
     ASSERT_TRUE(t.chordTimeline);
     ASSERT_EQ(t.chordTimeline->size(), 2u);
     EXPECT_EQ((*t.chordTimeline)[0].chord, "Am");
-    EXPECT_EQ((*t.chordTimeline)[1], (ChordSpan{1, 2, "G", "320003", true}));
+    EXPECT_EQ((*t.chordTimeline)[1], (ChordSpan{Seconds(1), Seconds(2), "G", "320003", true}));
     auto out = t.toJSON();
     EXPECT_EQ(*out.find("lyricTimeline"), JSONValue(JSONArray{}));
     EXPECT_EQ(take(R"({"file":"a"})").toJSON().find("chordTimeline"), nullptr);
@@ -151,7 +151,7 @@ TEST(Take, BeatsThatDoNotReadAreWrittenBackUntilReplaced) {
         EXPECT_FALSE(t.beats) << raw;
         ASSERT_TRUE(t.unreadBeats) << raw;
         EXPECT_EQ(*t.toJSON().find("beats"), json(raw)) << raw;
-        t.beats = BeatMap::make({0.5, 1.0}, 0);
+        t.beats = BeatMap::make({Seconds(0.5), Seconds(1.0)}, 0);
         EXPECT_EQ(*t.toJSON().find("beats"), t.beats->toJSON()) << raw;
     }
     Take good = take(R"({"file":"a","beats":{"times":[1,2],"barOne":5}})");
@@ -198,16 +198,22 @@ TEST(Take, AFullRecordFileReadsBackEqual) {
     t.starred = true;
     t.bpm = MeterBPM(96);
     t.timeSignature = TimeSignature{6, 8};
-    t.downbeatOffset = 0.25;
+    t.downbeatOffset = Seconds(0.25);
     t.layers = {{*UUID::parse(idB), 0.75}};
-    t.latencyOffset = 0.012;
+    t.latencyOffset = Seconds(0.012);
     t.imported = true;
     t.stemOf = *UUID::parse(idB);
     t.stemPart = StemPart::vocals;
-    t.chordTimeline = std::vector<ChordSpan>{{0, 1.5, "Am7", std::nullopt, false}};
-    t.lyricTimeline =
-        std::vector<LyricLineTiming>{{"hello there", 0.5, 1.5, {0.5, 1.0}, {true, false}, true}};
-    t.beats = BeatMap::make({0.5, 1.0, 1.5}, 1, BeatMap::Origin::drums, true);
+    t.chordTimeline =
+        std::vector<ChordSpan>{{Seconds(0), Seconds(1.5), "Am7", std::nullopt, false}};
+    t.lyricTimeline = std::vector<LyricLineTiming>{{"hello there",
+                                                    Seconds(0.5),
+                                                    Seconds(1.5),
+                                                    {Seconds(0.5), Seconds(1.0)},
+                                                    {true, false},
+                                                    true}};
+    t.beats =
+        BeatMap::make({Seconds(0.5), Seconds(1.0), Seconds(1.5)}, 1, BeatMap::Origin::drums, true);
     t.unknownFields["later"] = json(R"({"a":[1,2.5,"x"]})");
 
     testsupport::TempDir dir;

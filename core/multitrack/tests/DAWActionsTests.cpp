@@ -38,8 +38,8 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
     const DAWClip b = clip("CCCCCCCC-0000-0000-0000-000000000002", laneB, 2, 6, "b.mid");
     // Only a point inside a clip's first pass splits it.
     for (double at : {0.0, 4.0, 6.0})
-        EXPECT_TRUE(DAWClipActions::split({a}, counting(), at).empty()) << at;
-    EXPECT_EQ(DAWClipActions::split({a, b}, counting(), 3),
+        EXPECT_TRUE(DAWClipActions::split({a}, counting(), QuarterNotes(at)).empty()) << at;
+    EXPECT_EQ(DAWClipActions::split({a, b}, counting(), QuarterNotes(3)),
               (std::vector<DAWEdit>{DAWEdit::splitClip(a.id, 3, nth(1)),
                                     DAWEdit::splitClip(b.id, 3, nth(2))}));
 
@@ -55,7 +55,7 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
     EXPECT_EQ(copied, (std::vector<DAWClipActions::Copied>{{five.id, five.lane, 4},
                                                            {nine.id, nine.lane, 0}}));
     EXPECT_TRUE(DAWClipActions::copy({}).empty());
-    EXPECT_EQ(DAWClipActions::paste(copied, counting(), 12).first,
+    EXPECT_EQ(DAWClipActions::paste(copied, counting(), QuarterNotes(12)).first,
               (std::vector<DAWEdit>{DAWEdit::duplicateClip(five.id, nth(1), 16, five.lane),
                                     DAWEdit::duplicateClip(nine.id, nth(2), 12, nine.lane)}));
 
@@ -81,30 +81,30 @@ TEST(DAWClipDrag, KindsAndArithmetic) {
         EXPECT_EQ(DAWClipDrag::kind(c.x, c.y, c.width, 44), c.kind) << c.x << "," << c.y;
 
     DAWClip c = clip("CCCCCCCC-0000-0000-0000-000000000001", laneA, 3.4, 2, "a.mid");
-    EXPECT_EQ(DAWClipDrag::move(c, 0.3, 1).start, 4);
-    EXPECT_EQ(DAWClipDrag::move(c, -10, 1).start, 0);
-    EXPECT_EQ(DAWClipDrag::move(c, 0.3, 1).length, std::nullopt);
+    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(0.3), 1).start, 4);
+    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(-10), 1).start, 0);
+    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(0.3), 1).length, std::nullopt);
 
     DAWClip d = clip("CCCCCCCC-0000-0000-0000-000000000002", laneA, 4, 2, "a.mid");
-    d.offset = 1;
-    const auto left = DAWClipDrag::trimLeft(d, -3, 0);
+    d.offset = QuarterNotes(1);
+    const auto left = DAWClipDrag::trimLeft(d, QuarterNotes(-3), 0);
     EXPECT_EQ(left.start, 3);
     EXPECT_EQ(left.offset, 0);
     EXPECT_EQ(left.length, 3);
     DAWClip e = clip("CCCCCCCC-0000-0000-0000-000000000003", laneA, 4, 1, "a.mid");
-    EXPECT_EQ(DAWClipDrag::trimLeft(e, 2, 0).start, 4.75);
-    EXPECT_EQ(DAWClipDrag::trimLeft(e, 2, 0).length, 0.25);
-    EXPECT_EQ(DAWClipDrag::trimRight(e, 100, 1, 2.5).length, 2.5);
-    EXPECT_EQ(DAWClipDrag::trimRight(e, 100, 1, 0.1).length, 1);
+    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), 0).start, 4.75);
+    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), 0).length, 0.25);
+    EXPECT_EQ(DAWClipDrag::trimRight(e, QuarterNotes(100), 1, 2.5).length, 2.5);
+    EXPECT_EQ(DAWClipDrag::trimRight(e, QuarterNotes(100), 1, 0.1).length, 1);
 
     DAWClip f = clip("CCCCCCCC-0000-0000-0000-000000000004", laneA, 0, 2, "a.mid");
     for (const auto& [by, loops] :
          std::vector<std::pair<double, std::int64_t>>{{0.9, 1}, {1.1, 2}, {-5, 1}, {10000, 999}})
-        EXPECT_EQ(DAWClipDrag::loop(f, by).loops, loops) << by;
+        EXPECT_EQ(DAWClipDrag::loop(f, QuarterNotes(by)).loops, loops) << by;
 
     DAWClip g = clip("CCCCCCCC-0000-0000-0000-000000000005", laneA, 8, 2, "a.mid");
     g.loops = 3;
-    g.offset = 0.5;
+    g.offset = QuarterNotes(0.5);
     EXPECT_EQ(g.sourcePosition(11.5), 2.0);
     EXPECT_EQ(g.sourcePosition(14), std::nullopt);
 }
@@ -136,10 +136,10 @@ TEST(DAWGrid, EditorBarsRoundUpAndAreAtLeastOne) {
 
 TEST(DAWGrid, SnapsToTheMeter) {
     const TimeSignature fourFour{4, 4};
-    EXPECT_EQ(DAWGrid::snap(1.5, DAWSnap::beat, fourFour), 2);
-    EXPECT_EQ(DAWGrid::snap(-0.4, DAWSnap::beat, fourFour), 0);
-    EXPECT_EQ(DAWGrid::snap(1.37, DAWSnap::off, fourFour), 1.37);
-    EXPECT_EQ(DAWGrid::snap(-2, DAWSnap::off, fourFour), 0);
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(1.5), DAWSnap::beat, fourFour), 2);
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(-0.4), DAWSnap::beat, fourFour), 0);
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(1.37), DAWSnap::off, fourFour), 1.37);
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(-2), DAWSnap::off, fourFour), 0);
     EXPECT_EQ(DAWGrid::step(DAWSnap::half, {6, 8}), 0.25);
     EXPECT_EQ(DAWGrid::barQuarters({0, 0}), 4);
     EXPECT_EQ(DAWGrid::beatQuarters({0, 0}), 4);
@@ -173,25 +173,27 @@ TEST(DAWNewLane, LanesRegionsAndTakes) {
     s.timeSignature = {4, 4};
     const DAWLane instrument = lane(laneB, DAWLaneKind::instrument, InstrumentPreset::grandPiano);
     auto region =
-        std::get<DAWEdit::AddClip>(DAWNewLane::clipEdit(instrument, s, 9.7).operation).clip;
+        std::get<DAWEdit::AddClip>(DAWNewLane::clipEdit(instrument, s, QuarterNotes(9.7)).operation)
+            .clip;
     EXPECT_EQ(region.start, 8);
     EXPECT_EQ(region.length, 16);
     EXPECT_EQ(region.top, 7);
     EXPECT_EQ(
-        std::get<DAWEdit::AddClip>(DAWNewLane::clipEdit(instrument, s, -1).operation).clip.start,
+        std::get<DAWEdit::AddClip>(DAWNewLane::clipEdit(instrument, s, QuarterNotes(-1)).operation)
+            .clip.start,
         0);
 
-    EXPECT_EQ(recordedQuarters(30, QuarterBPM(120)), 60);
-    EXPECT_EQ(recordedQuarters(INFINITY, QuarterBPM(120)), 0.25);
+    EXPECT_EQ(recordedQuarters(Seconds(30), QuarterBPM(120)), 60);
+    EXPECT_EQ(recordedQuarters(Seconds(INFINITY), QuarterBPM(120)), 0.25);
 }
 
 TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
     const TimeSignature fourFour{4, 4};
-    EXPECT_EQ(DAWRecording::start(0, fourFour, 7.9999999999).quarter, 8);
-    EXPECT_EQ(DAWRecording::start(0, fourFour, 5).quarter, 4);
-    EXPECT_EQ(DAWRecording::start(2, fourFour, 2), (DAWRecording::Start{0, -8}));
-    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, 3.6), 8);
-    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, 3.4), 4);
+    EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(7.9999999999)).quarter, 8);
+    EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(5)).quarter, 4);
+    EXPECT_EQ(DAWRecording::start(2, fourFour, 2), (DAWRecording::Start{QuarterNotes(0), -8}));
+    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.6)), 8);
+    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.4)), 4);
 
     DAWLane vox = lane(laneA, DAWLaneKind::audio, InstrumentPreset::grandPiano);
     EXPECT_EQ(DAWRecording::inputChannels(vox), std::nullopt);
@@ -201,8 +203,9 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
     DAWSession s(UUID::random(), "Demo", QuarterBPM(90), fourFour);
     Take take = DAWRecording::take("Take 3", s);
     take.file = "Take 3.m4a";
-    const auto placed =
-        std::get<DAWEdit::AddClip>(DAWRecording::clipEdit(take, vox.id, s, 2.5, 16).operation).clip;
+    const auto placed = std::get<DAWEdit::AddClip>(
+                            DAWRecording::clipEdit(take, vox.id, s, Seconds(2.5), 16).operation)
+                            .clip;
     EXPECT_EQ(placed.start, 16);
     EXPECT_EQ(placed.length, 3.75);
     EXPECT_EQ(placed.take, take.id);
@@ -225,11 +228,11 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
 }
 
 TEST(DAWBounce, LengthLimitAndNames) {
-    EXPECT_EQ(DAWBounce::length(2392, QuarterBPM(120)), 1198);
-    EXPECT_FALSE(DAWBounce::isTooLong(DAWBounce::length(2392, QuarterBPM(120))));
-    EXPECT_FALSE(DAWBounce::isTooLong(1200));
-    EXPECT_TRUE(DAWBounce::isTooLong(DAWBounce::length(2398, QuarterBPM(120))));
-    EXPECT_EQ(DAWBounce::length(1, QuarterBPM(0)), 62);
+    EXPECT_EQ(DAWBounce::length(QuarterNotes(2392), QuarterBPM(120)), 1198);
+    EXPECT_FALSE(DAWBounce::isTooLong(DAWBounce::length(QuarterNotes(2392), QuarterBPM(120))));
+    EXPECT_FALSE(DAWBounce::isTooLong(Seconds(1200)));
+    EXPECT_TRUE(DAWBounce::isTooLong(DAWBounce::length(QuarterNotes(2398), QuarterBPM(120))));
+    EXPECT_EQ(DAWBounce::length(QuarterNotes(1), QuarterBPM(0)), 62);
     EXPECT_EQ(DAWBounce::tooLongMessage, "That session is too long to bounce (over 20 minutes).");
     EXPECT_EQ(DAWBounce::exportName("My/Song: Live", "  ", "wav"), "MySong Live - Session.wav");
     EXPECT_EQ(DAWBounce::exportName("", "Mix", "wav"), "Song - Mix.wav");

@@ -92,7 +92,7 @@ TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
     };
     const auto loop = [](double a, double b) {
         DAWSessionFields f;
-        f.loop = std::optional<DAWRange>(DAWRange{a, b});
+        f.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(a), b});
         return DAWEdit::setSession(f);
     };
     const auto meter = [](std::int64_t beats, std::int64_t unit) {
@@ -112,13 +112,13 @@ TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
          "That change can't be made from here.",
          true},
         {{DAWEdit::addClip(keysClip(NAN, 4))}, "That position isn't a number."},
-        {{DAWEdit::addClip(keysClipWith([](DAWClip& c) { c.offset = INFINITY; }))},
+        {{DAWEdit::addClip(keysClipWith([](DAWClip& c) { c.offset = QuarterNotes(INFINITY); }))},
          "That position isn't a number."},
-        {{DAWEdit::addClip(keysClipWith([](DAWClip& c) { c.offset = 3996.5; }))},
+        {{DAWEdit::addClip(keysClipWith([](DAWClip& c) { c.offset = QuarterNotes(3996.5); }))},
          "That offset is too large."},
         {{DAWEdit::addClip(keysClip(3992, 4.001))}, "A session can be at most 999 bars long."},
         {{DAWEdit::addClip(keysClipWith([](DAWClip& c) {
-             c.start = 1;
+             c.start = QuarterNotes(1);
              c.loops = 999;
          }))},
          "A session can be at most 999 bars long."},
@@ -181,13 +181,13 @@ TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
         {{DAWEdit::addClip(clip(newID, keysLaneID, 0, 4, "a.mid", uuidFrom(takeID)))},
          "That clip's file name isn't allowed."},
         {{DAWEdit::removeClip(fresh)}, "That clip isn't in this session."},
-        {{DAWEdit::setClip(fresh, clipFields([](auto& f) { f.start = 1; }))},
+        {{DAWEdit::setClip(fresh, clipFields([](auto& f) { f.start = QuarterNotes(1); }))},
          "That clip isn't in this session."},
         {{DAWEdit::setClip(chords, clipFields([&](auto& f) { f.lane = fresh; }))},
          "That lane isn't in this session."},
         {{DAWEdit::setClip(chords, clipFields([&](auto& f) { f.lane = drums; }))},
          "A clip can only move to a lane of the same kind."},
-        {{DAWEdit::setClip(chords, clipFields([](auto& f) { f.length = NAN; }))},
+        {{DAWEdit::setClip(chords, clipFields([](auto& f) { f.length = QuarterNotes(NAN); }))},
          "That position isn't a number."},
         {{DAWEdit::splitClip(chords, 4, fresh)}, "Put the playhead inside the clip to split it."},
         {{DAWEdit::splitClip(chords, 20, fresh)}, "Put the playhead inside the clip to split it."},
@@ -277,20 +277,20 @@ TEST(DAWApplier, PlacesClipsInsideTheSessionLimits) {
     EXPECT_EQ(stored.length.value(), 0.25);
     EXPECT_EQ(stored.loops, 1);
     EXPECT_EQ(stored.top, 0);
-    c.length = 4;
+    c.length = QuarterNotes(4);
     c.loops = 5000;
     EXPECT_EQ(s.dryRun({DAWEdit::addClip(c)}).session.clips.back().loops, 999);
-    c.start = 0.001;
+    c.start = QuarterNotes(0.001);
     EXPECT_EQ(s.refusalOf({DAWEdit::addClip(c)}), "A session can be at most 999 bars long.");
     c.loops = 1;
-    c.start = 3992;
+    c.start = QuarterNotes(3992);
     EXPECT_EQ(s.dryRun({DAWEdit::addClip(c)}).session.clips.back().end().value(), 3996);
 
     // In 6/8 a beat is an eighth: the shortest clip is half a quarter note.
     DAWSessionFields meter;
     meter.timeSignature = TimeSignature{6, 8};
-    c.start = 0;
-    c.length = 0.01;
+    c.start = QuarterNotes(0);
+    c.length = QuarterNotes(0.01);
     EXPECT_EQ(s.dryRun({DAWEdit::setSession(meter), DAWEdit::addClip(c)})
                   .session.clips.back()
                   .length.value(),
@@ -354,9 +354,9 @@ TEST(DAWApplier, LaneAndSessionOperations) {
 
     // A clip moved in time comes to the front; one only made longer keeps its place.
     const UUID bass = uuidFrom(bassID);
-    r = s.dryRun({DAWEdit::setClip(bass, clipFields([](auto& f) { f.start = 9; }))});
+    r = s.dryRun({DAWEdit::setClip(bass, clipFields([](auto& f) { f.start = QuarterNotes(9); }))});
     EXPECT_EQ(r.session.clips.at(2).top, 1);
-    r = s.dryRun({DAWEdit::setClip(bass, clipFields([](auto& f) { f.length = 5; }))});
+    r = s.dryRun({DAWEdit::setClip(bass, clipFields([](auto& f) { f.length = QuarterNotes(5); }))});
     EXPECT_EQ(r.session.clips.at(2).top, 0);
 }
 
@@ -411,9 +411,9 @@ TEST(DAWApplier, SplittingUnrollsRepeatsAndDividesTheFiles) {
     EXPECT_EQ(notesOf(right), (std::vector<std::pair<int, double>>{{64, 1}, {67, 302}}));
 
     EXPECT_EQ(r.inverse.back(), DAWEdit::setClip(chords, clipFields([](auto& f) {
-                                                     f.start = 4;
-                                                     f.length = 8;
-                                                     f.offset = 0;
+                                                     f.start = QuarterNotes(4);
+                                                     f.length = QuarterNotes(8);
+                                                     f.offset = QuarterNotes(0);
                                                      f.loops = 2;
                                                      f.top = 0;
                                                  })));
@@ -627,7 +627,7 @@ class EditMaker {
             case 5:
                 if (auto c = pickClip()) {
                     DAWClipFields f;
-                    if (coin()) f.start = x;
+                    if (coin()) f.start = QuarterNotes(x);
                     if (coin()) f.length = real(0.5, 12);
                     if (coin()) f.offset = real(0, 3);
                     if (coin()) f.loops = 1 + static_cast<std::int64_t>(pick(3));
@@ -651,8 +651,9 @@ class EditMaker {
                 DAWSessionFields f;
                 if (coin()) f.bpm = QuarterBPM(60 + static_cast<std::int64_t>(pick(100)));
                 if (coin())
-                    f.loop = coin() ? std::optional<DAWRange>()
-                                    : std::optional<DAWRange>(DAWRange{x, x + real(1, 8)});
+                    f.loop =
+                        coin() ? std::optional<DAWRange>()
+                               : std::optional<DAWRange>(DAWRange{QuarterNotes(x), x + real(1, 8)});
                 if (coin()) f.timeSignature = coin() ? TimeSignature{3, 4} : TimeSignature{6, 8};
                 return DAWEdit::setSession(f);
             }

@@ -56,15 +56,15 @@ TEST(DAWEdit, EveryOperationReadsBackEqual) {
     laneFields.input = std::vector<std::int64_t>{3, 4};
     DAWClipFields clipFields;
     clipFields.lane = uuidFrom(laneID);
-    clipFields.start = 1.5;
-    clipFields.length = 3;
-    clipFields.offset = 0.125;
+    clipFields.start = QuarterNotes(1.5);
+    clipFields.length = QuarterNotes(3);
+    clipFields.offset = QuarterNotes(0.125);
     clipFields.loops = 4;
     clipFields.top = 9;
     DAWSessionFields sessionFields;
     sessionFields.bpm = QuarterBPM(97);
     sessionFields.timeSignature = TimeSignature{7, 8};
-    sessionFields.loop = std::optional<DAWRange>(DAWRange{2, 6});
+    sessionFields.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(2), 6});
     DAWDrummerJSON settings(DrummerSettings(DrummerStyle::rock, 42));
     settings.complexity = 7;
     std::string bytes;
@@ -131,7 +131,7 @@ TEST(DAWEdit, WritesTheDocumentedKeys) {
               (JSONObject{{"muted", false}}));
     DAWSessionFields unchanged, cleared, set;
     cleared.loop = std::optional<DAWRange>();
-    set.loop = std::optional<DAWRange>(DAWRange{1, 2});
+    set.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(1), 2});
     EXPECT_EQ(unchanged.toJSON(), JSONObject{});
     EXPECT_EQ(cleared.toJSON(), (JSONObject{{"loop", nullptr}}));
     EXPECT_EQ(*set.toJSON().find("loop"), (JSONObject{{"end", 2}, {"start", 1}}));

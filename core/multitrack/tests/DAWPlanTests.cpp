@@ -97,7 +97,7 @@ TEST(DAWPlan, RepeatsWindowsAndStacking) {
                              {PartNote(62, 1, 1, 90), PartNote(60, 1, 6, 90),
                               PartNote(61, 5, 1, 90), PartNote(59, 0.5, 1, 90)});
     looped.loops = 3;
-    looped.offset = 1;
+    looped.offset = QuarterNotes(1);
     // Each pass plays the window 1...5 of the notes: 60 is cut at the window's end, 61
     // starts at it and 59 before it, so neither plays; at one time the lower pitch first.
     std::vector<std::pair<double, double>> expected;
@@ -164,7 +164,7 @@ TEST(DAWPlan, AudioStretchesAndTakes) {
     f.session.lanes = {lane(voxID, DAWLaneKind::audio, InstrumentPreset::grandPiano)};
     DAWClip under =
         clip("CCCCCCCC-0000-0000-0000-000000000001", voxID, 0, 8, "Take 1.m4a", UUID::random());
-    under.offset = 1.5;
+    under.offset = QuarterNotes(1.5);
     DAWClip over =
         clip("CCCCCCCC-0000-0000-0000-000000000002", voxID, 2, 2, "Take 2.m4a", uuidFrom(takeID));
     over.top = 1;
@@ -193,8 +193,8 @@ TEST(DAWPlan, AudioStretchesAndTakes) {
     EXPECT_EQ(plan.missingTakes, (std::vector<UUID>{lost.id, sneaky.id}));
 
     Take take;
-    take.latencyOffset = 0.1;
-    take.downbeatOffset = 0.5;
+    take.latencyOffset = Seconds(0.1);
+    take.downbeatOffset = Seconds(0.5);
     EXPECT_EQ(DAWTakeRef(take).fileStart.value(), 0.1);
     take.bpm = MeterBPM(90);
     EXPECT_EQ(DAWTakeRef(take).fileStart.value(), 0.6);
@@ -450,8 +450,8 @@ TEST(DAWCaches, LimitsEmptyTheMapAtOnce) {
 
 DAWNoteEvent at(double position) {
     DAWNoteEvent e;
-    e.at = position;
-    e.length = 0.5;
+    e.at = QuarterNotes(position);
+    e.length = QuarterNotes(0.5);
     return e;
 }
 
@@ -473,12 +473,12 @@ TEST(DAWSchedule, PlacesEventsInBuffers) {
     EXPECT_EQ(hits, (Hits{{2, 24000 - 8192}}));
 
     // Odd values at the start: a position that is no number, a tempo below 1.
-    DAWSchedule odd({at(0)}, DAWRange{3, 3}, QuarterTempo(NAN), 48000, NAN);
+    DAWSchedule odd({at(0)}, DAWRange{QuarterNotes(3), 3}, QuarterTempo(NAN), 48000, NAN);
     EXPECT_EQ(odd.position().value(), 0);
     EXPECT_EQ(odd.framesPerQuarter(), 48000 * 60);
     EXPECT_EQ(odd.loop(), std::nullopt);
     // A loop shorter than a frame would restart without end inside one buffer: no loop.
-    DAWSchedule tiny({at(0)}, DAWRange{0, 1e-7}, QuarterTempo(120), 48000, 0);
+    DAWSchedule tiny({at(0)}, DAWRange{QuarterNotes(0), 1e-7}, QuarterTempo(120), 48000, 0);
     EXPECT_EQ(tiny.loop(), std::nullopt);
     tiny.advance(4096, hits);
     EXPECT_EQ(hits, (Hits{{0, 0}}));
@@ -487,7 +487,8 @@ TEST(DAWSchedule, PlacesEventsInBuffers) {
 TEST(DAWSchedule, FollowsTheLoop) {
     // 24000 frames a quarter; the loop 0...4 ends 1000 frames into the buffer.
     const double start = 4 - 1000.0 / 24000;
-    DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{0, 4}, QuarterTempo(120), 48000, start);
+    DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{QuarterNotes(0), 4}, QuarterTempo(120), 48000,
+                  start);
     Hits hits;
     s.advance(20000, hits);
     EXPECT_EQ(s.wrapFrame(), 1000);
@@ -499,15 +500,16 @@ TEST(DAWSchedule, FollowsTheLoop) {
     }
 
     // A loop shorter than the buffer restarts several times in it.
-    DAWSchedule tight({at(0), at(0.1)}, DAWRange{0, 0.25}, QuarterTempo(120), 48000, 0);
+    DAWSchedule tight({at(0), at(0.1)}, DAWRange{QuarterNotes(0), 0.25}, QuarterTempo(120), 48000,
+                      0);
     tight.advance(15000, hits);
     EXPECT_EQ(hits.size(), 6u);
     EXPECT_EQ(tight.wrapFrame(), 12000);
 
     // New events: one behind the position waits for the loop to come round.
-    DAWSchedule later({at(3)}, DAWRange{0, 8}, QuarterTempo(120), 48000, 2);
+    DAWSchedule later({at(3)}, DAWRange{QuarterNotes(0), 8}, QuarterTempo(120), 48000, 2);
     later.advance(12000, hits);
-    later.replaceEvents({at(1), at(3)}, DAWRange{0, 8});
+    later.replaceEvents({at(1), at(3)}, DAWRange{QuarterNotes(0), 8});
     EXPECT_EQ(later.cursor(), 1u);
     // 3 sounds half a quarter in; the loop restarts 5.5 quarters in and 1 sounds after it.
     later.advance(24000 * 7, hits);
@@ -524,8 +526,8 @@ TEST(DAWSchedule, HitsStayInsideTheBufferAcrossWraps) {
         std::sort(events.begin(), events.end(),
                   [](const auto& a, const auto& b) { return a.at < b.at; });
         const double a = position(rng), b = position(rng);
-        DAWSchedule s(events, DAWRange{std::min(a, b), std::max(a, b)}, QuarterTempo(60 + round),
-                      44100, position(rng));
+        DAWSchedule s(events, DAWRange{QuarterNotes(std::min(a, b)), std::max(a, b)},
+                      QuarterTempo(60 + round), 44100, position(rng));
         Hits hits;
         for (int buffer = 0; buffer < 30; ++buffer) {
             const std::int64_t frames = 1 + static_cast<std::int64_t>(rng() % 8192);

@@ -84,7 +84,7 @@ TEST(DAWSessionFile, ReadsLenientlyAndRefusesWhatItCannotRepair) {
          [](const DAWSession& s) { EXPECT_EQ(s.loop, std::nullopt); }},
         {"loop 2 to 6", sessionText(R"("loop": {"start": 2, "end": 6})"),
          [](const DAWSession& s) {
-             EXPECT_EQ(s.loop, (DAWRange{2, 6}));
+             EXPECT_EQ(s.loop, (DAWRange{QuarterNotes(2), 6}));
          }},
         {"formatVersion 7", sessionText(R"("formatVersion": 7)"),
          [](const DAWSession& s) {
@@ -237,7 +237,7 @@ TEST(DAWSessionFile, UnknownKeysSurviveAtEveryLevelAndNeverReplaceOwnKeys) {
 TEST(DAWSessionFile, WriteReadWriteGivesTheSameBytes) {
     DAWSession s(uuidFrom(sessionID), "Mix “two”", QuarterBPM(97), {6, 8});
     s.revision = 12;
-    s.loop = DAWRange{1.5, 9.25};
+    s.loop = DAWRange{QuarterNotes(1.5), 9.25};
     s.unknownFields["later"] = JSONArray{JSONValue("x"), JSONValue(2.5)};
     DAWLane drums = testsupport::lane("AAAAAAAA-0000-0000-0000-000000000001", DAWLaneKind::drummer,
                                       InstrumentPreset::jazzKit, "Drums");
@@ -263,7 +263,7 @@ TEST(DAWSessionFile, WriteReadWriteGivesTheSameBytes) {
     DAWClip chords =
         testsupport::clip("CCCCCCCC-0000-0000-0000-000000000002",
                           "AAAAAAAA-0000-0000-0000-000000000002", 3.125, 6, "Chords.mid");
-    chords.offset = 0.5;
+    chords.offset = QuarterNotes(0.5);
     chords.unknownFields["fade"] = JSONObject{{"in", 0.25}};
     const DAWClip take = testsupport::clip("CCCCCCCC-0000-0000-0000-000000000003",
                                            "AAAAAAAA-0000-0000-0000-000000000003", 12, 30.000001,
@@ -281,11 +281,11 @@ TEST(DAWSessionFile, EndAndBarMeasures) {
     DAWSession s;
     EXPECT_EQ(s.end(), 0);
     DAWClip a;
-    a.length = 4;
+    a.length = QuarterNotes(4);
     a.loops = 3;
     DAWClip b;
-    b.start = 10;
-    b.length = 1;
+    b.start = QuarterNotes(10);
+    b.length = QuarterNotes(1);
     s.clips = {a, b};
     EXPECT_EQ(s.end(), 12);
 
@@ -297,11 +297,11 @@ TEST(DAWSessionFile, EndAndBarMeasures) {
     for (const auto& c : {Bars{4, 4, 0, 16, 4}, Bars{4, 4, 0, 16.01, 5}, Bars{4, 4, 0, 0, 1},
                           Bars{6, 8, 0, 13, 5}, Bars{0, 0, 0, 8, 2}, Bars{4, 4, 0, 1e12, 999},
                           Bars{4, 4, 0, NAN, 1}, Bars{4, 4, 0, 16.0000000001, 4}})
-        EXPECT_EQ(barsToEnd(c.beats, c.unit, c.start, c.length), c.expected)
+        EXPECT_EQ(barsToEnd(c.beats, c.unit, QuarterNotes(c.start), c.length), c.expected)
             << c.beats << "/" << c.unit << " " << c.length;
     for (const auto& c : {Bars{4, 4, 0, 0, 0}, Bars{3, 4, 0, 13, 5}, Bars{4, 4, 0, 1e12, 100000},
                           Bars{4, -2, 0, 8, 1}, Bars{4, 4, 0, INFINITY, 100000}})
-        EXPECT_EQ(barsCovering(c.beats, c.unit, c.length), c.expected) << c.length;
+        EXPECT_EQ(barsCovering(c.beats, c.unit, QuarterNotes(c.length)), c.expected) << c.length;
 }
 
 TEST(DAWSessionFile, ErrorsCarryTheirMessages) {

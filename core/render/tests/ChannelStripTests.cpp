@@ -50,7 +50,7 @@ std::vector<float> strip(const std::vector<EQStage>& stages, std::vector<float> 
     auto right = x;
     for (std::size_t at = 0; at < x.size(); at += 512) {
         const auto n = std::min<std::size_t>(512, x.size() - at);
-        p.process(x.data() + at, right.data() + at, static_cast<std::int64_t>(n));
+        p.process(x.data() + at, right.data() + at, SampleFrames(static_cast<std::int64_t>(n)));
     }
     EXPECT_EQ(x, right);
     return x;
@@ -133,13 +133,13 @@ TEST(ChannelStrip, NothingToDoLeavesTheSignalAlone) {
     auto y = sine(220, 1000, 0.3);
     const auto x0 = x, y0 = y;
     ChannelStripProcessor p(rate);
-    p.process(x.data(), y.data(), 1000);
+    p.process(x.data(), y.data(), SampleFrames(1000));
     EXPECT_EQ(x, x0);
     EXPECT_EQ(y, y0);
     ChannelEQ eq;
     eq.mid = {1000, 6, 1};
     ChannelStripProcessor q(rate, StripSettings{0.5, eq.stages(), 0.3});
-    q.process(x.data(), y.data(), 0);
+    q.process(x.data(), y.data(), SampleFrames(0));
     EXPECT_EQ(x, x0);
     EXPECT_EQ(q.gain(), 0.5);
     EXPECT_EQ(q.stages()[0].x1, (std::pair<double, double>{0, 0}));
@@ -157,7 +157,7 @@ TEST(ChannelStrip, PansByMovingTheFarChannelIntoTheNear) {
                           Case{std::nan(""), 1, 0.5f}}) {
         ChannelStripProcessor p(rate, StripSettings{1, {}, c.pan});
         float l = 1, r = 0.5f;
-        p.process(&l, &r, 1);
+        p.process(&l, &r, SampleFrames(1));
         EXPECT_NEAR(l, c.left, 1e-6) << c.pan;
         EXPECT_NEAR(r, c.right, 1e-6) << c.pan;
     }
@@ -169,7 +169,7 @@ TEST(ChannelStrip, UpdatesKeepFilterMemoriesUnlessTheStagesChange) {
     eq.mid = {1000, 6, 1};
     ChannelStripProcessor p(rate, StripSettings{1, eq.stages(), 0});
     auto x = sine(700, 256, 0.5), y = x;
-    p.process(x.data(), y.data(), 256);
+    p.process(x.data(), y.data(), SampleFrames(256));
     const auto memory = p.stages()[0].y1;
     eq.mid.freq = 1500;
     p.update(StripSettings{1, eq.stages(), 0}, true);
@@ -189,11 +189,11 @@ TEST(ChannelStrip, GainGlidesWithATenMillisecondTimeConstant) {
     ChannelStripProcessor p(rate, StripSettings{0, {}, 0});
     p.update(StripSettings{1, {}, 0}, true);
     std::vector<float> x(480, 1.0f), y(480, 1.0f);
-    p.process(x.data(), y.data(), 480);
+    p.process(x.data(), y.data(), SampleFrames(480));
     EXPECT_NEAR(x[479], 1 - std::exp(-1.0), 1e-6);
     p.update(StripSettings{0.25, {}, 0}, false);
     float l = 1, r = 1;
-    p.process(&l, &r, 1);
+    p.process(&l, &r, SampleFrames(1));
     EXPECT_EQ(l, 0.25f);
 }
 
@@ -212,14 +212,14 @@ TEST(MasterLimiter, SettlesAFullScaleSignalAtTheFigures) {
     std::vector<float> l(48000), r(48000);
     for (std::size_t i = 0; i < l.size(); ++i)
         l[i] = r[i] = (i / 50) % 2 ? 1.0f : -1.0f;
-    limiter.process(l.data(), r.data(), 48000);
+    limiter.process(l.data(), r.data(), SampleFrames(48000));
     EXPECT_NEAR(limiter.reductionDB(), 2.85, 1e-6);
     EXPECT_NEAR(decibels(std::fabs(l.back())), -1.14, 0.005);
     EXPECT_EQ(l, r);
 
     // Silence reads as -180 dB and lets the reduction release with its 200 ms constant.
     std::vector<float> zl(9600, 0.0f), zr(9600, 0.0f);
-    limiter.process(zl.data(), zr.data(), 9600);
+    limiter.process(zl.data(), zr.data(), SampleFrames(9600));
     EXPECT_NEAR(limiter.reductionDB(), 2.85 * std::exp(-1.0), 1e-3);
     EXPECT_TRUE(std::all_of(zl.begin(), zl.end(), [](float x) { return x == 0; }));
 
@@ -227,7 +227,7 @@ TEST(MasterLimiter, SettlesAFullScaleSignalAtTheFigures) {
     MasterLimiter fresh(rate);
     const float quiet = static_cast<float>(std::pow(10.0, -0.5));
     std::vector<float> ql(4800, quiet), qr(4800, -quiet);
-    fresh.process(ql.data(), qr.data(), 4800);
+    fresh.process(ql.data(), qr.data(), SampleFrames(4800));
     EXPECT_EQ(fresh.reductionDB(), 0);
     EXPECT_NEAR(decibels(ql.back() / quiet), 1.71, 1e-6);
     EXPECT_NEAR(qr.back(), -ql.back(), 1e-7);
@@ -243,7 +243,7 @@ TEST(MasterLimiter, LetsNoSampleOutAboveFullScale) {
         r[i] = noise(random);
     }
     l[100] = std::numeric_limits<float>::infinity();
-    limiter.process(l.data(), r.data(), 4800);
+    limiter.process(l.data(), r.data(), SampleFrames(4800));
     for (std::size_t i = 0; i < l.size(); ++i) {
         ASSERT_LE(std::fabs(l[i]), 1.0f) << i;
         ASSERT_LE(std::fabs(r[i]), 1.0f) << i;
@@ -252,6 +252,6 @@ TEST(MasterLimiter, LetsNoSampleOutAboveFullScale) {
     // After the gain a sample of 0.95 leaves at about 0.946.
     MasterLimiter fresh(rate);
     float x = static_cast<float>(0.95 / MasterLimiter::makeUpGain), y = 0;
-    fresh.process(&x, &y, 1);
+    fresh.process(&x, &y, SampleFrames(1));
     EXPECT_NEAR(x, 0.946, 0.001);
 }

@@ -18,13 +18,14 @@ class ClickRendererTest : public ::testing::Test {
     ClickRenderer renderer{signal, rate};
 
     // Renders `frames` in buffers of `block` into two channels that must agree.
-    std::vector<float> run(std::int64_t frames, std::int64_t block = 512, HostTime host = 1000) {
+    std::vector<float> run(std::int64_t frames, std::int64_t block = 512,
+                           HostTime host = HostTime(1000)) {
         std::vector<float> left(static_cast<std::size_t>(frames)), right(left.size());
         std::int64_t at = 0;
         do {
             const auto n = std::min(block, frames - at);
             float* buffers[] = {left.data() + at, nullptr, right.data() + at};
-            renderer.render(n, buffers, host);
+            renderer.render(SampleFrames(n), buffers, host);
             at += n;
         } while (at < frames);
         EXPECT_EQ(left, right);
@@ -108,31 +109,31 @@ TEST_F(ClickRendererTest, ATempoChangeKeepsThePosition) {
 
 TEST_F(ClickRendererTest, RestartsLandOnTicks) {
     renderer.setSettings(settings(120));
-    renderer.requestRestart(-2);
+    renderer.requestRestart(QuarterNotes(-2));
     run(0);
     EXPECT_EQ(renderer.currentQuarter().value(), 0);
-    renderer.requestRestart(2.9999999999);
+    renderer.requestRestart(QuarterNotes(2.9999999999));
     run(0);  // stopped: the restart still applies
     EXPECT_EQ(renderer.tickIndex(), 3);
     EXPECT_EQ(renderer.frameInTick(), 0);
-    renderer.requestRestart(1.25);
+    renderer.requestRestart(QuarterNotes(1.25));
     run(0);
     EXPECT_EQ(renderer.tickIndex(), 1);
     EXPECT_EQ(renderer.frameInTick(), 6000);
-    renderer.requestRestart(std::nan(""));
+    renderer.requestRestart(QuarterNotes(std::nan("")));
     run(0);
     EXPECT_EQ(renderer.currentQuarter().value(), 0);
 }
 
 TEST_F(ClickRendererTest, AnArmedBarCountsInFromTheFirstPlayingBuffer) {
     renderer.setSettings(settings(120));
-    renderer.requestRestart(0);
-    renderer.arm(1, 0);
+    renderer.requestRestart(QuarterNotes(0));
+    renderer.arm(1, Seconds(0));
     EXPECT_EQ(signal->downbeatHostTime.load(), 0u);
-    run(512, 512, 5'000'000'000);  // not playing: the arm waits
+    run(512, 512, HostTime(5'000'000'000));  // not playing: the arm waits
     EXPECT_EQ(signal->downbeatHostTime.load(), 0u);
     renderer.setPlaying(true);
-    run(512, 512, 7'000'000'000);
+    run(512, 512, HostTime(7'000'000'000));
     EXPECT_EQ(signal->downbeatHostTime.load(), 7'000'000'000u + 2'000'000'000u);
     EXPECT_EQ(signal->downbeatQuarter().value(), 4.0);
 }
@@ -140,15 +141,15 @@ TEST_F(ClickRendererTest, AnArmedBarCountsInFromTheFirstPlayingBuffer) {
 TEST_F(ClickRendererTest, ALeadPicksTheFirstBarLineFarEnoughAhead) {
     play(settings(120));
     run(10);
-    renderer.arm(0, 0.25);
-    run(512, 512, 1'000'000'000);
+    renderer.arm(0, Seconds(0.25));
+    run(512, 512, HostTime(1'000'000'000));
     // 10 frames after a bar line: the next bar line, 95990 frames on.
     EXPECT_DOUBLE_EQ(signal->downbeatQuarter().value(), 4.0);
     EXPECT_EQ(signal->downbeatHostTime.load(), 1'000'000'000u + 1'999'791'667u);
 
-    renderer.requestRestart(4 - 100.0 / 24000);  // 100 frames before a bar line
-    renderer.arm(0, 0.25);
-    run(512, 512, 1'000'000'000);
+    renderer.requestRestart(QuarterNotes(4 - 100.0 / 24000));  // 100 frames before a bar line
+    renderer.arm(0, Seconds(0.25));
+    run(512, 512, HostTime(1'000'000'000));
     EXPECT_DOUBLE_EQ(signal->downbeatQuarter().value(), 8.0);
     renderer.disarm();
     run(512);
@@ -157,8 +158,8 @@ TEST_F(ClickRendererTest, ALeadPicksTheFirstBarLineFarEnoughAhead) {
 
 TEST_F(ClickRendererTest, QuietAfterDownbeatSilencesFromTheBufferThatReachesIt) {
     play(settings(120));
-    renderer.requestRestart(0);
-    renderer.arm(2, 0);
+    renderer.requestRestart(QuarterNotes(0));
+    renderer.arm(2, Seconds(0));
     renderer.setQuietAfterDownbeat(true);
     const auto out = run(8 * 24000 + 48000, 4800);
     EXPECT_EQ(signal->downbeatQuarter().value(), 8.0);
@@ -245,14 +246,14 @@ TEST_F(ClickRendererTest, ANewSoundMidTickWaitsForTheNextTick) {
 
 TEST_F(ClickRendererTest, AnEmptyBufferStillAppliesEverything) {
     renderer.setSettings(settings(60));
-    renderer.requestRestart(2);
-    renderer.render(0, {}, 1);
+    renderer.requestRestart(QuarterNotes(2));
+    renderer.render(SampleFrames(0), {}, 1);
     EXPECT_EQ(renderer.framesPerTick(), 48000);
     EXPECT_EQ(signal->quarter().value(), 2.0);
 }
 
 TEST_F(ClickRendererTest, StoppedRendersSilenceAndHoldsThePosition) {
-    renderer.requestRestart(1);
+    renderer.requestRestart(QuarterNotes(1));
     const auto out = run(4800);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0; }));
     EXPECT_EQ(signal->quarter().value(), 1.0);
@@ -271,7 +272,7 @@ TEST(ClickRendererBuffers, BufferSizeDoesNotChangeTheClickAndItEqualsTheOfflineB
             std::vector<float> out(static_cast<std::size_t>(frames));
             for (std::int64_t at = 0; at < frames; at += block) {
                 float* buffers[] = {out.data() + at};
-                r.render(std::min(block, frames - at), buffers, 1);
+                r.render(SampleFrames(std::min(block, frames - at)), buffers, 1);
             }
             return out;
         };

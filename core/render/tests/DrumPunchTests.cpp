@@ -60,12 +60,12 @@ TEST(DrumPunchState, ChangesTakeEffectFromTheirFrame) {
     DrumPunchState punch;
     EXPECT_EQ(punch.gains(), DrumPunch::neutral);
     EXPECT_EQ(punch.changes().capacity(), DrumPunchState::reservedChanges);
-    punch.noteIntensity(100, 4);
-    punch.noteIntensity(100, 6);  // the same intensity again: no change
-    punch.noteIntensity(0, 300);  // beyond this buffer
+    punch.noteIntensity(100, SampleFrames(4));
+    punch.noteIntensity(100, SampleFrames(6));  // the same intensity again: no change
+    punch.noteIntensity(0, SampleFrames(300));  // beyond this buffer
     EXPECT_EQ(punch.changes().size(), 2u);
     std::vector<float> l(256, 0.5f), r(256, -0.5f);
-    punch.process(l.data(), r.data(), 256);
+    punch.process(l.data(), r.data(), SampleFrames(256));
     EXPECT_EQ(l[3], DrumPunch::apply(0.5f, 0.03125, 4));
     const auto loud = DrumPunch::gains(100);
     EXPECT_EQ(l[4], DrumPunch::apply(0.5f, loud.pre, loud.post));
@@ -73,7 +73,7 @@ TEST(DrumPunchState, ChangesTakeEffectFromTheirFrame) {
     ASSERT_EQ(punch.changes().size(), 1u);
     EXPECT_EQ(punch.changes()[0].frame, 300 - 256);
     std::vector<float> l2(256, 0.5f), r2(256, 0.5f);
-    punch.process(l2.data(), r2.data(), 256);
+    punch.process(l2.data(), r2.data(), SampleFrames(256));
     EXPECT_EQ(l2[43], DrumPunch::apply(0.5f, loud.pre, loud.post));
     EXPECT_EQ(l2[44], DrumPunch::apply(0.5f, 0.03125, DrumPunch::gains(0).post));
     EXPECT_TRUE(punch.changes().empty());
@@ -83,7 +83,7 @@ TEST(DrumPunchState, ChangesTakeEffectFromTheirFrame) {
 TEST(DrumPunchState, DropsChangesBeyondItsRoom) {
     DrumPunchState punch;
     for (int i = 0; i < 100; ++i)
-        punch.noteIntensity(i % 2 ? 80 : 20, i);
+        punch.noteIntensity(i % 2 ? 80 : 20, SampleFrames(i));
     EXPECT_EQ(punch.changes().size(), DrumPunchState::reservedChanges);
     EXPECT_EQ(punch.changes().capacity(), DrumPunchState::reservedChanges);
 }

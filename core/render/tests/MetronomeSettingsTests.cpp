@@ -138,18 +138,18 @@ TEST(MetronomeSettings, DisplayNames) {
 
 TEST(MetronomePulse, FallsOverAShortPulseWeightedByAccent) {
     MetronomeSettings s;
-    EXPECT_DOUBLE_EQ(MetronomePulse::level(0, s, 0), 1);
-    EXPECT_DOUBLE_EQ(MetronomePulse::level(1, s, 0), 0.45);
-    EXPECT_DOUBLE_EQ(MetronomePulse::level(0, s, 0.09), 0.25);
-    EXPECT_EQ(MetronomePulse::level(0, s, 0.18), 0);  // 120 bpm: 0.18 s
-    EXPECT_EQ(MetronomePulse::level(0, s, -0.01), 0);
+    EXPECT_DOUBLE_EQ(MetronomePulse::level(0, s, Seconds(0)), 1);
+    EXPECT_DOUBLE_EQ(MetronomePulse::level(1, s, Seconds(0)), 0.45);
+    EXPECT_DOUBLE_EQ(MetronomePulse::level(0, s, Seconds(0.09)), 0.25);
+    EXPECT_EQ(MetronomePulse::level(0, s, Seconds(0.18)), 0);  // 120 bpm: 0.18 s
+    EXPECT_EQ(MetronomePulse::level(0, s, Seconds(-0.01)), 0);
     s.bpm = MeterBPM(400);  // 0.6 of a 0.15 s beat
-    EXPECT_GT(MetronomePulse::level(0, s, 0.0899), 0);
-    EXPECT_EQ(MetronomePulse::level(0, s, 0.09), 0);
+    EXPECT_GT(MetronomePulse::level(0, s, Seconds(0.0899)), 0);
+    EXPECT_EQ(MetronomePulse::level(0, s, Seconds(0.09)), 0);
     s.accents = {BeatAccent::normal, BeatAccent::accent, BeatAccent::mute};
-    EXPECT_DOUBLE_EQ(MetronomePulse::level(0, s, 0), 1);
-    EXPECT_DOUBLE_EQ(MetronomePulse::level(1, s, 0), 0.75);
-    EXPECT_EQ(MetronomePulse::level(2, s, 0), 0);
+    EXPECT_DOUBLE_EQ(MetronomePulse::level(0, s, Seconds(0)), 1);
+    EXPECT_DOUBLE_EQ(MetronomePulse::level(1, s, Seconds(0)), 0.75);
+    EXPECT_EQ(MetronomePulse::level(2, s, Seconds(0)), 0);
 }
 
 TEST(RecordingClickPlan, DecidesCountInAndClick) {

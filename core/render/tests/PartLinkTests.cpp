@@ -138,7 +138,7 @@ TEST(PartLink, RendersNotesOnTheTakesBeats) {
     } catch (const PartLinkError& e) {
         EXPECT_EQ(e.kind(), PartLinkError::Kind::tooFewBeats);
     }
-    EXPECT_THROW(PartLink::time(0, beatsAt({}), 1, 4, 1), PartLinkError);
+    EXPECT_THROW(PartLink::time(QuarterNotes(0), beatsAt({}), 1, 4, 1), PartLinkError);
 }
 
 TEST(PartLink, FingerprintCoversWhatTheRenderingDependsOn) {

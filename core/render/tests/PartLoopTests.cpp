@@ -136,26 +136,26 @@ TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
     EXPECT_EQ(ChordStaging::stagedVelocity(1, ChordStaging::gain(2)), 1);
     EXPECT_EQ(ChordStaging::stagedVelocity(127, ChordStaging::gain(2)), 111);
     EXPECT_EQ(ChordStaging::stagedVelocity(90, 1), 90);
-    EXPECT_TRUE(ChordStaging::groupGains({}, 0.06).empty());
+    EXPECT_TRUE(ChordStaging::groupGains({}, QuarterNotes(0.06)).empty());
     EXPECT_EQ(ChordStaging::apply({{60, 0, 1, 100}, {62, 0, 1, 100}}, {0.5}).back().velocity, 100);
 }
 
 TEST(Bounce, TurnsALoopIntoTimedMessages) {
     const PartLoop loop({{60, 3, 2, 100}}, 4);
-    const auto midi = Bounce::render(loop, 8, QuarterTempo(120));
+    const auto midi = Bounce::render(loop, QuarterNotes(8), QuarterTempo(120));
     EXPECT_EQ(midi, (std::vector<TimedMIDI>{{1.5, {0x90, 60, 100}},
                                             {2.0, {0x80, 60, 0}},
                                             {3.5, {0x90, 60, 100}},
                                             {4.0, {0x80, 60, 0}}}));
-    EXPECT_TRUE(Bounce::render(loop, 0, QuarterTempo(120)).empty());
-    EXPECT_TRUE(Bounce::render(loop, 8, QuarterTempo(0)).empty());
+    EXPECT_TRUE(Bounce::render(loop, QuarterNotes(0), QuarterTempo(120)).empty());
+    EXPECT_TRUE(Bounce::render(loop, QuarterNotes(8), QuarterTempo(0)).empty());
     EXPECT_TRUE(Bounce::render(PartLoop({{60, 0, 1, 100}}, 0), 8, QuarterTempo(120)).empty());
 }
 
 TEST(Bounce, OrdersOffsControllersAndOnsAtOneTime) {
     const PartLoop loop({{64, 0, 1, 90}, {60, 1, 4, 80}, {64, 1, 4, 70}, {70, 5, 1, 100}}, 8,
                         {{ControllerKind::cc(64), 1, 127}});
-    const auto midi = Bounce::render(loop, 2, QuarterTempo(60));
+    const auto midi = Bounce::render(loop, QuarterNotes(2), QuarterTempo(60));
     EXPECT_EQ(midi, (std::vector<TimedMIDI>{{0, {0x90, 64, 90}},
                                             {1, {0x80, 64, 0}},
                                             {1, {0xB0, 64, 127}},
@@ -165,6 +165,6 @@ TEST(Bounce, OrdersOffsControllersAndOnsAtOneTime) {
                                             {2, {0x80, 64, 0}}}));
     // Notes all beyond the length leave only the controllers.
     const PartLoop late({{60, 4, 1, 100}}, 4, {{ControllerKind::cc(1), 0, 5}});
-    EXPECT_EQ(Bounce::render(late, 4, QuarterTempo(120)),
+    EXPECT_EQ(Bounce::render(late, QuarterNotes(4), QuarterTempo(120)),
               (std::vector<TimedMIDI>{{0, {0xB0, 1, 5}}}));
 }

@@ -46,8 +46,8 @@ class PartPlaybackTest : public ::testing::Test {
         PartPlayback::Schedule s;
         for (auto& [sink, loop] : parts)
             s.voices.emplace_back(sink, loop, PartPlayback::longestWindow(rate, frames));
-        s.origin = origin;
-        if (startAt) s.startAt = *startAt;
+        s.origin = QuarterNotes(origin);
+        if (startAt) s.startAt = QuarterNotes(*startAt);
         playback.setSchedule(std::move(s));
     }
 
@@ -205,7 +205,7 @@ TEST_F(PartPlaybackTest, ABusyLockDelaysTheScheduleOneBufferAndLosesNothing) {
 
 TEST_F(PartPlaybackTest, ControllersGoOutWithTheirBytes) {
     std::vector<ControllerEvent> controllers;
-    ControllerEvent sustain{ControllerKind::cc(64), 0.1, 127};
+    ControllerEvent sustain{ControllerKind::cc(64), QuarterNotes(0.1), 127};
     controllers.push_back(sustain);
     schedule({{firstSink, PartLoop({}, 4, controllers)}});
     cycle(10);

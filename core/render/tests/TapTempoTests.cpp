@@ -10,7 +10,7 @@ namespace {
 TapTempo tapped(std::initializer_list<double> times) {
     TapTempo t;
     for (double s : times)
-        t.tap(s);
+        t.tap(Seconds(s));
     return t;
 }
 
@@ -20,26 +20,26 @@ TEST(TapTempo, TempoAndSteadinessFromTaps) {
     using S = TapTempo::Steadiness;
     struct Case {
         std::vector<double> taps;
-        std::optional<std::int64_t> bpm;
+        std::optional<MeterBPM> bpm;
         std::optional<S> steadiness;
     };
     const Case cases[] = {
-        {{0, 0.5, 1.0, 1.5}, 120, S::steady},
-        {{0, 0.5}, 120, std::nullopt},
+        {{0, 0.5, 1.0, 1.5}, MeterBPM(120), S::steady},
+        {{0, 0.5}, MeterBPM(120), std::nullopt},
         {{0}, std::nullopt, std::nullopt},
         {{}, std::nullopt, std::nullopt},
         {{0, 0.5, 2.6}, std::nullopt, std::nullopt},  // a pause over 2 s starts over
-        {{0, 2.0}, 30, std::nullopt},                 // exactly 2 s continues
-        {{0, 0.1, 0.2}, 400, S::steady},
-        {{1, 1}, 400, std::nullopt},
-        {{0, 0.5, 1.05}, 114, S::steady},  // ratio about 0.048
-        {{0, 0.5, 1.1}, 109, S::uneven},   // ratio about 0.091
-        {{0, 1.9, 3.8}, 32, S::steady},
+        {{0, 2.0}, MeterBPM(30), std::nullopt},       // exactly 2 s continues
+        {{0, 0.1, 0.2}, MeterBPM(400), S::steady},
+        {{1, 1}, MeterBPM(400), std::nullopt},
+        {{0, 0.5, 1.05}, MeterBPM(114), S::steady},  // ratio about 0.048
+        {{0, 0.5, 1.1}, MeterBPM(109), S::uneven},   // ratio about 0.091
+        {{0, 1.9, 3.8}, MeterBPM(32), S::steady},
     };
     for (const auto& c : cases) {
         TapTempo t;
         for (double s : c.taps)
-            t.tap(s);
+            t.tap(Seconds(s));
         EXPECT_EQ(t.bpm(), c.bpm) << c.taps.size() << " taps ending "
                                   << (c.taps.empty() ? 0 : c.taps.back());
         EXPECT_EQ(t.steadiness(), c.steadiness) << c.taps.size();
@@ -49,10 +49,10 @@ TEST(TapTempo, TempoAndSteadinessFromTaps) {
 TEST(TapTempo, KeepsTheNewestEightAndStartsOverWhenTheClockGoesBack) {
     TapTempo t;
     for (int i = 0; i < 10; ++i)
-        t.tap(0.5 * i);
+        t.tap(Seconds(0.5 * i));
     EXPECT_EQ(t.taps.size(), 8u);
     EXPECT_EQ(t.taps.front(), Seconds(1.0));
-    EXPECT_EQ(t.bpm(), 120);
+    EXPECT_EQ(t.bpm(), MeterBPM(120));
 
     auto back = tapped({5, 5.5, 4});
     EXPECT_EQ(back.taps, std::vector<Seconds>{4});
@@ -73,8 +73,10 @@ TEST(BPMDrag, FasterDragsTakeLargerSteps) {
         {1e12, 1000, 120, 400}, {std::nan(""), 0, 120, 120},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BPMDrag::bpm(c.start, c.translation, c.velocity), c.expected)
+        EXPECT_EQ(BPMDrag::bpm(MeterBPM(c.start), c.translation, c.velocity), MeterBPM(c.expected))
             << c.translation << " at " << c.velocity;
+    // A quarter-note tempo is dragged as quarter notes.
+    EXPECT_EQ(BPMDrag::bpm(QuarterBPM(120), 80, 100), QuarterBPM(130));
     EXPECT_DOUBLE_EQ(BPMDrag::delta(-7, 10), -0.875);
     EXPECT_DOUBLE_EQ(BPMDrag::delta(80, 150), 10);  // 150 is not above the threshold
     EXPECT_DOUBLE_EQ(BPMDrag::delta(80, 300.5), 50);

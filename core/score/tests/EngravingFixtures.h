@@ -24,7 +24,7 @@ struct EventSpec {
 
 inline ScoreEvent eventOf(const EventSpec& s) {
     ScoreEvent e;
-    e.start = s.start;
+    e.start = ScoreTicks(s.start);
     e.value = s.value;
     e.dots = s.dots;
     e.triplet = s.triplet;
@@ -33,7 +33,7 @@ inline ScoreEvent eventOf(const EventSpec& s) {
     std::int64_t length = ticks(s.value).value();
     if (s.dots > 0) length += length / 2;
     if (s.triplet) length = length * 2 / 3;
-    e.ticks = length;
+    e.ticks = ScoreTicks(length);
     for (std::size_t i = 0; i < s.pitches.size(); ++i)
         e.sources.push_back({static_cast<std::int64_t>(i)});
     return e;
@@ -41,7 +41,7 @@ inline ScoreEvent eventOf(const EventSpec& s) {
 
 inline ScoreEvent wholeMeasureRest(std::int64_t barTicks = 192) {
     ScoreEvent e;
-    e.ticks = barTicks;
+    e.ticks = ScoreTicks(barTicks);
     e.value = NoteValue::whole;
     e.measureRest = true;
     return e;

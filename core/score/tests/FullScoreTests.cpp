@@ -7,7 +7,7 @@ namespace {
 
 std::vector<ScoreMeasure> measures(std::size_t count) {
     ScoreEvent note;
-    note.ticks = 192;
+    note.ticks = ScoreTicks(192);
     note.value = NoteValue::whole;
     note.pitches = {60};
     note.sources = {{0}};

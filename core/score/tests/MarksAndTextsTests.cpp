@@ -104,8 +104,8 @@ TEST_F(Marking, ToggleArticulation) {
 TEST_F(Marking, SetDynamic) {
     ScoreMarks marks;
     marks.dynamics = {{0, 0, Dynamic::mf}, {0, 0, Dynamic::p}};
-    EXPECT_TRUE(ScoreMarking::setDynamic(Dynamic::mf, 0, 0, marks).dynamics.empty());
-    EXPECT_EQ(ScoreMarking::setDynamic(Dynamic::f, 0, 0, marks).dynamics,
+    EXPECT_TRUE(ScoreMarking::setDynamic(Dynamic::mf, 0, ScoreTicks(0), marks).dynamics.empty());
+    EXPECT_EQ(ScoreMarking::setDynamic(Dynamic::f, 0, ScoreTicks(0), marks).dynamics,
               (std::vector<DynamicMark>{{0, 0, Dynamic::f}}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(Marking, ReattachFollowsTheNotes) {
 
     // The note at 96 moved in time: its accent goes, and the slur ending on it.
     auto moved = context.notes;
-    moved[2].start = 2.5;
+    moved[2].start = QuarterNotes(2.5);
     const auto newReading = ScoreReader::read(moved, {4, 4}, 1, ScoreDetail::eighths, 60, false);
     const auto after =
         ScoreMarking::reattach(marks, context.reading, context.notes, newReading, moved);
@@ -207,7 +207,7 @@ TEST(ScoreTexts, WrittenSyllables) {
         const auto [t, s] = LyricMark::splitWritten(written);
         EXPECT_EQ(t, text);
         EXPECT_EQ(s, syllabic);
-        EXPECT_EQ((LyricMark{0, 0, 1, t, s}.writtenText()), written);
+        EXPECT_EQ((LyricMark{ScoreTicks(0), 0, 1, t, s}.writtenText()), written);
     }
 }
 

@@ -86,33 +86,33 @@ TEST(ScoreEditing, LetterAndStaffPitches) {
 TEST(ScoreEditing, WriteNoteMakesRoomAndMovesOn) {
     // A half at 0, a quarter at 96 and a quarter at 144.
     const auto context = contextOf(notesOf({{60, 0, 2}, {62, 2, 1}, {64, 3, 1}}));
-    const auto result = ScoreEditing::writeNote(67, 0, 48, 48, context);
+    const auto result = ScoreEditing::writeNote(67, 0, ScoreTicks(48), 48, context);
     EXPECT_EQ(starts(result.notes), (std::vector<double>{0, 1, 2, 3}));
     EXPECT_DOUBLE_EQ(result.notes[0].length.value(), 1);  // cut at the caret
     EXPECT_EQ(result.notes[1].pitch, 67);
     EXPECT_EQ(result.selection, (NoteSelection{1}));
-    EXPECT_EQ(result.caret, (ScoreCaret{0, 96}));
+    EXPECT_EQ(result.caret, (ScoreCaret{0, ScoreTicks(96)}));
 
     // Written over the second note: it goes.
-    const auto over = ScoreEditing::writeNote(67, 0, 96, 96, context);
+    const auto over = ScoreEditing::writeNote(67, 0, ScoreTicks(96), 96, context);
     EXPECT_EQ(over.notes.size(), 2u);
     EXPECT_EQ(over.notes[1].pitch, 67);
-    EXPECT_EQ(over.caret, (ScoreCaret{0, 192}));
+    EXPECT_EQ(over.caret, (ScoreCaret{0, ScoreTicks(192)}));
 }
 
 TEST(ScoreEditing, WriteNoteRemovesANoteCutToNothing) {
     // Written on tick 0 but starting a hair after the caret: cutting leaves nothing.
     auto notes = notesOf({{60, 11 / 48.0 + 1e-9, 1}});
-    notes[0].gateOffset = 0.5;
+    notes[0].gateOffset = QuarterNotes(0.5);
     const auto context = contextOf(notes);
     ASSERT_EQ(context.reading.placement(0)->tick, 0);
-    const auto result = ScoreEditing::writeNote(64, 0, 11, 24, context);
+    const auto result = ScoreEditing::writeNote(64, 0, ScoreTicks(11), 24, context);
     ASSERT_EQ(result.notes.size(), 1u);
     EXPECT_EQ(result.notes[0].pitch, 64);
 
     auto crossing = notesOf({{60, 0, 2}});
-    crossing[0].gateOffset = 0.5;
-    const auto cut = ScoreEditing::writeNote(64, 0, 48, 24, contextOf(crossing));
+    crossing[0].gateOffset = QuarterNotes(0.5);
+    const auto cut = ScoreEditing::writeNote(64, 0, ScoreTicks(48), 24, contextOf(crossing));
     EXPECT_EQ(cut.notes[0].gateOffset, std::nullopt);
 }
 
@@ -121,32 +121,35 @@ TEST(ScoreEditing, WrittenVelocityComesFromTheLatestSoundingNote) {
     notes[0].velocity = 70;
     notes[1].velocity = 30;
     notes[1].muted = true;
-    const auto result = ScoreEditing::writeNote(64, 0, 96, 48, contextOf(notes));
+    const auto result = ScoreEditing::writeNote(64, 0, ScoreTicks(96), 48, contextOf(notes));
     EXPECT_EQ(result.notes.back().velocity, 70);
-    EXPECT_EQ(ScoreEditing::writeNote(64, 0, 96, 48, contextOf({})).notes[0].velocity, 100);
+    EXPECT_EQ(ScoreEditing::writeNote(64, 0, ScoreTicks(96), 48, contextOf({})).notes[0].velocity,
+              100);
 }
 
 TEST(ScoreEditing, GrandStaffWritingFollowsThePitch) {
     const auto context = contextOf({}, 60);
-    EXPECT_EQ(ScoreEditing::writeNote(59, 0, 0, 48, context).caret, (ScoreCaret{1, 48}));
-    EXPECT_EQ(ScoreEditing::writeNote(60, 1, 0, 48, context).caret, (ScoreCaret{0, 48}));
+    EXPECT_EQ(ScoreEditing::writeNote(59, 0, 0, 48, context).caret,
+              (ScoreCaret{1, ScoreTicks(48)}));
+    EXPECT_EQ(ScoreEditing::writeNote(60, 1, 0, 48, context).caret,
+              (ScoreCaret{0, ScoreTicks(48)}));
 }
 
 TEST(ScoreEditing, AHalfBeforeTheBarLineIsWrittenWhole) {
     const auto context = contextOf({});
-    const auto result = ScoreEditing::writeNote(60, 0, 144, 96, context);
+    const auto result = ScoreEditing::writeNote(60, 0, ScoreTicks(144), 96, context);
     EXPECT_DOUBLE_EQ(result.notes[0].length.value(), 2);
-    EXPECT_EQ(result.caret, (ScoreCaret{0, 240}));
+    EXPECT_EQ(result.caret, (ScoreCaret{0, ScoreTicks(240)}));
     const auto reading = ScoreReader::read(result.notes, {4, 4}, 1, ScoreDetail::eighths, 0, true);
     EXPECT_EQ(testsupport::readingText(reading), "r2 r4 4~ | 4 r4 r2");
 }
 
 TEST(ScoreEditing, WriteRestClearsItsLength) {
     const auto context = contextOf(notesOf({{60, 0, 1}, {62, 1, 1}, {64, 2, 1}}));
-    const auto result = ScoreEditing::writeRest(0, 48, 48, context);
+    const auto result = ScoreEditing::writeRest(0, ScoreTicks(48), 48, context);
     EXPECT_EQ(starts(result.notes), (std::vector<double>{0, 2}));
     EXPECT_TRUE(result.selection.empty());
-    EXPECT_EQ(result.caret, (ScoreCaret{0, 96}));
+    EXPECT_EQ(result.caret, (ScoreCaret{0, ScoreTicks(96)}));
 }
 
 TEST(ScoreEditing, AddToChordTakesTheAnchorsShownSpan) {
@@ -171,7 +174,7 @@ TEST(ScoreEditing, RemovePutsTheCaretWhereTheEarliestWasShown) {
     auto notes = notesOf({{60, 0, 1}, {62, 1, 1}, {64, 2, 1}});
     const auto result = ScoreEditing::remove({2, 1, 9}, contextOf(notes));
     EXPECT_EQ(result.notes.size(), 1u);
-    EXPECT_EQ(result.caret, (ScoreCaret{0, 48}));
+    EXPECT_EQ(result.caret, (ScoreCaret{0, ScoreTicks(48)}));
     notes[2].muted = true;
     EXPECT_FALSE(ScoreEditing::remove({2}, contextOf(notes)).caret);
 }
@@ -190,13 +193,14 @@ TEST(ScoreEditing, FinishOrdersByGridStartThenPitchAndCarriesTheSelection) {
 
 TEST(ScoreEditing, ChangeLengthRemovesWhatItCovers) {
     const auto context = contextOf(notesOf({{72, 0, 1}, {74, 1, 1}, {76, 2, 1}, {48, 1, 1}}), 60);
-    const auto result = ScoreEditing::changeLength({0}, 96, context);
+    const auto result = ScoreEditing::changeLength({0}, ScoreTicks(96), context);
     ASSERT_EQ(result.notes.size(), 3u);
     EXPECT_DOUBLE_EQ(result.notes[0].length.value(), 2);
     EXPECT_EQ(result.notes[1].pitch, 48);
     EXPECT_EQ(result.notes[2].pitch, 76);
     EXPECT_EQ(result.selection, (NoteSelection{0}));
-    EXPECT_DOUBLE_EQ(ScoreEditing::changeLength({0}, 0, context).notes[0].length.value(), 1 / 48.0);
+    EXPECT_DOUBLE_EQ(
+        ScoreEditing::changeLength({0}, ScoreTicks(0), context).notes[0].length.value(), 1 / 48.0);
 }
 
 TEST(ScoreEditing, ToggleDot) {
@@ -225,7 +229,7 @@ TEST(ScoreEditing, TieJoinsEqualPitches) {
 
 TEST(ScoreEditing, TransposeClampsAndSettlesOnTheWrittenTick) {
     auto notes = notesOf({{126, 1.03, 0.9}});
-    notes[0].quantizeOffset = 0.1;
+    notes[0].quantizeOffset = QuarterNotes(0.1);
     const auto result = ScoreEditing::transpose({0}, 2, contextOf(notes));
     EXPECT_EQ(result.notes[0].pitch, 127);
     EXPECT_DOUBLE_EQ(result.notes[0].start.value(), 1);
@@ -267,20 +271,24 @@ TEST(ScoreEditing, StepsByChordOrByEvent) {
               (NoteSelection{2, 3}));
     EXPECT_EQ(ScoreEditing::step({3}, std::nullopt, false, context).selection,
               (NoteSelection{0, 1}));
-    const auto last = ScoreEditing::step({4}, ScoreCaret{0, 5}, true, context);
+    const auto last = ScoreEditing::step({4}, ScoreCaret{0, ScoreTicks(5)}, true, context);
     EXPECT_EQ(last.selection, (NoteSelection{4}));
-    EXPECT_EQ(last.caret, (ScoreCaret{0, 5}));
+    EXPECT_EQ(last.caret, (ScoreCaret{0, ScoreTicks(5)}));
 
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 100}, true, context).caret,
-              (ScoreCaret{0, 192}));
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, ScoreTicks(100)}, true, context).caret,
+              (ScoreCaret{0, ScoreTicks(192)}));
     const auto rests = contextOf(notesOf({{60, 0, 1}}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 0}, true, rests).caret, (ScoreCaret{0, 48}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 60}, true, rests).caret, (ScoreCaret{0, 96}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 0}, false, rests).caret, (ScoreCaret{0, 0}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 96}, true, rests).caret, (ScoreCaret{0, 192}));
-    const auto nowhere = ScoreEditing::step({9}, ScoreCaret{3, 0}, true, rests);
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 0}, true, rests).caret,
+              (ScoreCaret{0, ScoreTicks(48)}));
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 60}, true, rests).caret,
+              (ScoreCaret{0, ScoreTicks(96)}));
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 0}, false, rests).caret,
+              (ScoreCaret{0, ScoreTicks(0)}));
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 96}, true, rests).caret,
+              (ScoreCaret{0, ScoreTicks(192)}));
+    const auto nowhere = ScoreEditing::step({9}, ScoreCaret{3, ScoreTicks(0)}, true, rests);
     EXPECT_EQ(nowhere.selection, (NoteSelection{9}));
-    EXPECT_EQ(nowhere.caret, (ScoreCaret{3, 0}));
+    EXPECT_EQ(nowhere.caret, (ScoreCaret{3, ScoreTicks(0)}));
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST(ScoreLayoutNotes, Rests) {
     EXPECT_DOUBLE_EQ(wholes[0].x, (frame.x0 + frame.x1) / 2 - 0.75);
     EXPECT_DOUBLE_EQ(wholes[0].y, m - 1);
     ASSERT_EQ(page.rests.size(), 3u);
-    EXPECT_EQ(page.rests[2], (ScoreRestHit{frame.x0 + 0.5, m - 1, 0, 0, 192}));
+    EXPECT_EQ(page.rests[2], (ScoreRestHit{frame.x0 + 0.5, m - 1, 0, 0, ScoreTicks(192)}));
     EXPECT_EQ(glyphsOf(page, S::restHalf).size(), 1u);
     ASSERT_EQ(glyphsOf(page, S::dot).size(), 1u);
     EXPECT_DOUBLE_EQ(glyphsOf(page, S::dot)[0].x, page.rests[1].x + 1.6);

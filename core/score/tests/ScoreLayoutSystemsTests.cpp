@@ -245,7 +245,7 @@ TEST(ScoreLayoutMultiRests, RunsOfEmptyMeasures) {
     staves[0][3] = readingOf({{{{0, NoteValue::whole, {60}}}}}).staves[0][0];
     ScoreTexts texts;
     ScoreMarks marks;
-    auto runs = ScoreLayout::multiRests(staves, 17, 192, marks, texts);
+    auto runs = ScoreLayout::multiRests(staves, 17, ScoreTicks(192), marks, texts);
     EXPECT_EQ(runs.runs, (std::map<std::int64_t, std::int64_t>{{0, 3}, {4, 13}}));
     EXPECT_EQ(runs.folded.size(), 14u);
     EXPECT_TRUE(runs.folded.contains(16));
@@ -254,18 +254,19 @@ TEST(ScoreLayoutMultiRests, RunsOfEmptyMeasures) {
     // One empty measure between notes does not fold; a tempo mark keeps its measure.
     staves[0][1] = staves[0][3];
     texts.tempos = {{5 * 192 + 96, QuarterBPM(100), ""}};
-    runs = ScoreLayout::multiRests(staves, 17, 192, marks, texts);
+    runs = ScoreLayout::multiRests(staves, 17, ScoreTicks(192), marks, texts);
     EXPECT_EQ(runs.runs, (std::map<std::int64_t, std::int64_t>{{6, 11}}));
 
     // A slur ending on a measure's first tick keeps it; a hairpin ending there does not.
     texts = {};
     marks.slurs = {{96, 2 * 192, 0}};
-    EXPECT_FALSE(ScoreLayout::isEmptyMeasure(2, 192, {restMeasures(3)}, marks, texts));
+    EXPECT_FALSE(ScoreLayout::isEmptyMeasure(2, ScoreTicks(192), {restMeasures(3)}, marks, texts));
     marks.slurs.clear();
     marks.hairpins = {{96, 2 * 192, 0, HairpinKind::cresc}};
-    EXPECT_TRUE(ScoreLayout::isEmptyMeasure(2, 192, {restMeasures(3)}, marks, texts));
-    EXPECT_FALSE(ScoreLayout::isEmptyMeasure(1, 192, {restMeasures(3)}, marks, texts));
-    EXPECT_TRUE(ScoreLayout::multiRests({restMeasures(3)}, 0, 192, {}, {}).runs.empty());
+    EXPECT_TRUE(ScoreLayout::isEmptyMeasure(2, ScoreTicks(192), {restMeasures(3)}, marks, texts));
+    EXPECT_FALSE(ScoreLayout::isEmptyMeasure(1, ScoreTicks(192), {restMeasures(3)}, marks, texts));
+    EXPECT_TRUE(
+        ScoreLayout::multiRests({restMeasures(3)}, 0, ScoreTicks(192), {}, {}).runs.empty());
 }
 
 TEST(ScoreLayoutMultiRests, Drawing) {

@@ -29,15 +29,15 @@ TEST(ScoreLayoutTexts, TickPositions) {
     const std::vector<ScoreAnchor> anchors{
         {0, 0, 10}, {1, 0, 14}, {4, 0, 30}, {4, 1, 8}, {5, 1, 12}};
     using P = ScoreLayout::TickPosition;
-    EXPECT_EQ(ScoreLayout::tickPosition(48, anchors), (P{14, 0}));
-    EXPECT_EQ(ScoreLayout::tickPosition(24, anchors), (P{12, 0}));
+    EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(48), anchors), (P{14, 0}));
+    EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(24), anchors), (P{12, 0}));
     // The same quarter on two systems: the later anchor wins.
-    EXPECT_EQ(ScoreLayout::tickPosition(192, anchors), (P{8, 1}));
-    EXPECT_EQ(ScoreLayout::tickPosition(-1, anchors), std::nullopt);
-    EXPECT_EQ(ScoreLayout::tickPosition(241, anchors), std::nullopt);
+    EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(192), anchors), (P{8, 1}));
+    EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(-1), anchors), std::nullopt);
+    EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(241), anchors), std::nullopt);
     // Between anchors of two systems: 1 after the earlier one.
     const std::vector<ScoreAnchor> broken{{0, 0, 10}, {2, 1, 5}};
-    EXPECT_EQ(ScoreLayout::tickPosition(48, broken), (P{11, 0}));
+    EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(48), broken), (P{11, 0}));
 }
 
 TEST(ScoreLayoutTexts, ChordSymbolsPushEachOtherRight) {

@@ -53,10 +53,10 @@ TEST(ScoreMeter, AbsurdBeatCountsDoNotOverflow) {
 }
 
 TEST(NoteValue, ReadsOnlyTheFiveLengths) {
-    EXPECT_EQ(noteValueFromTicks(12), NoteValue::sixteenth);
-    EXPECT_EQ(noteValueFromTicks(192), NoteValue::whole);
-    EXPECT_EQ(noteValueFromTicks(36), std::nullopt);
-    EXPECT_EQ(noteValueFromTicks(0), std::nullopt);
+    EXPECT_EQ(noteValueFromTicks(ScoreTicks(12)), NoteValue::sixteenth);
+    EXPECT_EQ(noteValueFromTicks(ScoreTicks(192)), NoteValue::whole);
+    EXPECT_EQ(noteValueFromTicks(ScoreTicks(36)), std::nullopt);
+    EXPECT_EQ(noteValueFromTicks(ScoreTicks(0)), std::nullopt);
 }
 
 TEST(ScoreDetail, RawValuesAndLabels) {

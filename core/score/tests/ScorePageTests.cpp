@@ -32,14 +32,14 @@ TEST(ScorePage, HitTest) {
     };
     const std::vector<Case> cases{
         {"right and above a head", 11.5, 6.45, ScoreTarget{Note{{3}}}},
-        {"just too high", 11.5, 6.44, ScoreTarget{Staff{0, 0, 1}}},
+        {"just too high", 11.5, 6.44, ScoreTarget{Staff{0, ScoreTicks(0), 1}}},
         {"left edge of a head", 9.8, 7, ScoreTarget{Note{{3}}}},
-        {"between the heads", 15, 7, ScoreTarget{Staff{0, 0, 0}}},
-        {"right of the second head", 30, 7.5, ScoreTarget{Staff{0, 48, -1}}},
-        {"half way between staves", 5, 12, ScoreTarget{Staff{0, 0, -10}}},
-        {"nearer the lower staff", 5, 12.1, ScoreTarget{Staff{1, 96, 10}}},
-        {"left of the first event", 5, 17, ScoreTarget{Staff{1, 96, 0}}},
-        {"an empty staff", 30, 28.5, ScoreTarget{Staff{0, 192, 0}}},
+        {"between the heads", 15, 7, ScoreTarget{Staff{0, ScoreTicks(0), 0}}},
+        {"right of the second head", 30, 7.5, ScoreTarget{Staff{0, ScoreTicks(48), -1}}},
+        {"half way between staves", 5, 12, ScoreTarget{Staff{0, ScoreTicks(0), -10}}},
+        {"nearer the lower staff", 5, 12.1, ScoreTarget{Staff{1, ScoreTicks(96), 10}}},
+        {"left of the first event", 5, 17, ScoreTarget{Staff{1, ScoreTicks(96), 0}}},
+        {"an empty staff", 30, 28.5, ScoreTarget{Staff{0, ScoreTicks(192), 0}}},
         {"between systems", 30, 22.7, std::nullopt},
     };
     for (const auto& c : cases)

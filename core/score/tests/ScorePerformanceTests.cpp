@@ -36,7 +36,7 @@ ScoreMarks marksOf(std::vector<DynamicMark> dynamics, std::vector<HairpinMark> h
     return marks;
 }
 
-const HairpinMark crescToBar{0, 192, 0, HairpinKind::cresc};
+const HairpinMark crescToBar{ScoreTicks(0), ScoreTicks(192), 0, HairpinKind::cresc};
 
 TEST(ScorePerformance, LevelsUnderHairpins) {
     const Played played{96, 192, 240};
@@ -95,9 +95,9 @@ std::vector<double> lengthsOf(const Played& played, const ScoreMarks& marks) {
 
 TEST(ScorePerformance, ArticulationsShapeLengths) {
     Played played{0, 96, 192};
-    played.notes[0].length = 0.9;
-    played.notes[1].length = 0.6;
-    played.notes[2].length = 0.3;
+    played.notes[0].length = QuarterNotes(0.9);
+    played.notes[1].length = QuarterNotes(0.6);
+    played.notes[2].length = QuarterNotes(0.3);
     ScoreMarks marks;
     marks.articulations = {ArticulationMark(0, 0, {A::staccato}),
                            ArticulationMark(96, 0, {A::tenuto}),
@@ -107,7 +107,7 @@ TEST(ScorePerformance, ArticulationsShapeLengths) {
 
 TEST(ScorePerformance, SlursJoinNotesButNotStaccatoOnes) {
     Played played{0, 48};
-    played.notes[0].length = 0.5;
+    played.notes[0].length = QuarterNotes(0.5);
     ScoreMarks marks;
     marks.slurs = {{0, 48, 0}};
     EXPECT_DOUBLE_EQ(lengthsOf(played, marks)[0], 1.0);

@@ -243,7 +243,7 @@ TEST(ScoreReader, BarsShorterThanAGridStep) {
 
 TEST(ScoreReader, HostileNumbersAreNotRead) {
     auto notes = notesOf({{60, 0, 1}, {62, 1, 1}});
-    notes[1].start = std::numeric_limits<double>::quiet_NaN();
+    notes[1].start = QuarterNotes(std::numeric_limits<double>::quiet_NaN());
     const auto reading = ScoreReader::read(notes, {4, 4}, 1, easy, 0, true);
     EXPECT_EQ(reading.placements.size(), 1u);
     // A unit above 192 has beats of no ticks; the reader still ends.

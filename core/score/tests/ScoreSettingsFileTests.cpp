@@ -249,7 +249,8 @@ TEST(ScoreSettings, Shifted) {
     EXPECT_TRUE(shifted.texts.tempos.empty());
     EXPECT_EQ(shifted.clef, ScoreClef::alto);
     EXPECT_EQ(shifted.unknownLines, s.unknownLines);
-    EXPECT_EQ(s.shifted(48).marks.hairpins[0], (HairpinMark{96, 248, 0, HairpinKind::cresc}));
+    EXPECT_EQ(s.shifted(48).marks.hairpins[0],
+              (HairpinMark{ScoreTicks(96), 248, 0, HairpinKind::cresc}));
 }
 
 // ---- The file in a library ----

@@ -11,55 +11,55 @@ using E = LyricSyllabic;
 TEST(ScoreTextEditing, SettingReplacesTheSlotAndEmptyRemoves) {
     ScoreTexts texts;
     texts.chords = {{96, "G"}, {0, "C"}};
-    texts = ScoreTextEditing::setChord("  Am7\t", 96, texts);
+    texts = ScoreTextEditing::setChord("  Am7\t", ScoreTicks(96), texts);
     EXPECT_EQ(texts.chords, (std::vector<ChordSymbolMark>{{0, "C"}, {96, "Am7"}}));
-    texts = ScoreTextEditing::setChord("", 96, texts);
+    texts = ScoreTextEditing::setChord("", ScoreTicks(96), texts);
     EXPECT_EQ(texts.chords, (std::vector<ChordSymbolMark>{{0, "C"}}));
 
-    texts = ScoreTextEditing::setRehearsal("Verse", 0, texts);
-    texts = ScoreTextEditing::setRehearsal("Chorus", 0, texts);
+    texts = ScoreTextEditing::setRehearsal("Verse", ScoreTicks(0), texts);
+    texts = ScoreTextEditing::setRehearsal("Chorus", ScoreTicks(0), texts);
     EXPECT_EQ(texts.rehearsals, (std::vector<RehearsalMark>{{0, "Chorus"}}));
 
-    texts = ScoreTextEditing::setStaffText("pizz.", 0, 1, texts);
-    texts = ScoreTextEditing::setStaffText("arco", 0, 0, texts);
+    texts = ScoreTextEditing::setStaffText("pizz.", ScoreTicks(0), 1, texts);
+    texts = ScoreTextEditing::setStaffText("arco", ScoreTicks(0), 0, texts);
     EXPECT_EQ(texts.staffTexts.size(), 2u);
     EXPECT_EQ(texts.staffTexts[0].staff, 0);
-    texts = ScoreTextEditing::setStaffText(" ", 0, 1, texts);
+    texts = ScoreTextEditing::setStaffText(" ", ScoreTicks(0), 1, texts);
     EXPECT_EQ(texts.staffTexts, (std::vector<StaffTextMark>{{0, 0, "arco"}}));
 }
 
 TEST(ScoreTextEditing, LyricsAndTheirJoiningSigns) {
     ScoreTexts texts;
-    texts = ScoreTextEditing::setLyric("to-", 0, 0, 1, texts);
-    texts = ScoreTextEditing::setLyric("day_", 48, 0, 1, texts);
-    texts = ScoreTextEditing::setLyric("-", 96, 0, 1, texts);
-    texts = ScoreTextEditing::setLyric("la", 0, 0, 2, texts);
+    texts = ScoreTextEditing::setLyric("to-", ScoreTicks(0), 0, 1, texts);
+    texts = ScoreTextEditing::setLyric("day_", ScoreTicks(48), 0, 1, texts);
+    texts = ScoreTextEditing::setLyric("-", ScoreTicks(96), 0, 1, texts);
+    texts = ScoreTextEditing::setLyric("la", ScoreTicks(0), 0, 2, texts);
     ASSERT_EQ(texts.lyrics.size(), 4u);
-    EXPECT_EQ(texts.lyrics[0], (LyricMark{0, 0, 1, "to", E::hyphen}));
-    EXPECT_EQ(texts.lyrics[1], (LyricMark{48, 0, 1, "day", E::extend}));
-    EXPECT_EQ(texts.lyrics[2], (LyricMark{96, 0, 1, "-", E::single}));
+    EXPECT_EQ(texts.lyrics[0], (LyricMark{ScoreTicks(0), 0, 1, "to", E::hyphen}));
+    EXPECT_EQ(texts.lyrics[1], (LyricMark{ScoreTicks(48), 0, 1, "day", E::extend}));
+    EXPECT_EQ(texts.lyrics[2], (LyricMark{ScoreTicks(96), 0, 1, "-", E::single}));
     EXPECT_EQ(texts.lyrics[3].verse, 2);
-    texts = ScoreTextEditing::setLyric("", 0, 0, 1, texts);
+    texts = ScoreTextEditing::setLyric("", ScoreTicks(0), 0, 1, texts);
     EXPECT_EQ(texts.lyrics.size(), 3u);
 }
 
 TEST(ScoreTextEditing, LineBreaksInATextBecomeSpaces) {
     ScoreTexts texts;
-    texts = ScoreTextEditing::setStaffText("a tempo\r\nrit.", 0, 0, texts);
-    texts = ScoreTextEditing::setLyric("\nla\u2028", 0, 0, 1, texts);
+    texts = ScoreTextEditing::setStaffText("a tempo\r\nrit.", ScoreTicks(0), 0, texts);
+    texts = ScoreTextEditing::setLyric("\nla\u2028", ScoreTicks(0), 0, 1, texts);
     EXPECT_EQ(texts.staffTexts[0].text, "a tempo  rit.");
     EXPECT_EQ(texts.lyrics[0].text, "la");
-    texts = ScoreTextEditing::setChord("\n", 0, texts);
+    texts = ScoreTextEditing::setChord("\n", ScoreTicks(0), texts);
     EXPECT_TRUE(texts.chords.empty());
 }
 
 TEST(ScoreTextEditing, Tempos) {
     ScoreTexts texts;
-    texts = ScoreTextEditing::setTempo(QuarterBPM(1200), "", 0, texts);
+    texts = ScoreTextEditing::setTempo(QuarterBPM(1200), "", ScoreTicks(0), texts);
     EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(999), ""}}));
-    texts = ScoreTextEditing::setTempo(QuarterBPM(0), "Allegro", 0, texts);
+    texts = ScoreTextEditing::setTempo(QuarterBPM(0), "Allegro", ScoreTicks(0), texts);
     EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(0), "Allegro"}}));
-    texts = ScoreTextEditing::setTempo(QuarterBPM(-5), "", 0, texts);
+    texts = ScoreTextEditing::setTempo(QuarterBPM(-5), "", ScoreTicks(0), texts);
     EXPECT_TRUE(texts.tempos.empty());
 }
 
@@ -68,15 +68,15 @@ TEST(ScoreTextEditing, MovingOn) {
         {0, 6, 8, 72}, {0, 7, 8, 24}, {47, 4, 4, 48}, {48, 4, 4, 96}, {0, 12, 8, 72},
         {0, 5, 8, 24}, {0, 3, 2, 96}, {0, 2, 16, 12}, {0, 1, 500, 1}};
     for (const auto& [tick, b, unit, next] : beats)
-        EXPECT_EQ(ScoreTextEditing::nextBeat(tick, b, unit), next) << b << "/" << unit;
+        EXPECT_EQ(ScoreTextEditing::nextBeat(ScoreTicks(tick), b, unit), next) << b << "/" << unit;
 
     const std::vector<PartNote> notes{PartNote(60, 1, 1, 80), PartNote(64, 1, 1, 80),
                                       PartNote(62, 0, 1, 80), PartNote(40, 2, 1, 80)};
     const auto reading = ScoreReader::read(notes, {4, 4}, 1, ScoreDetail::easy, 60, false);
     const auto onsets = ScoreTextEditing::onsets(0, reading);
     EXPECT_EQ(onsets, (std::vector<ScoreTicks>{0, 48}));
-    EXPECT_EQ(ScoreTextEditing::nextOnset(0, onsets), ScoreTicks(48));
-    EXPECT_EQ(ScoreTextEditing::nextOnset(48, onsets), std::nullopt);
+    EXPECT_EQ(ScoreTextEditing::nextOnset(ScoreTicks(0), onsets), ScoreTicks(48));
+    EXPECT_EQ(ScoreTextEditing::nextOnset(ScoreTicks(48), onsets), std::nullopt);
 }
 
 TEST(ScoreTextEditing, FillLyrics) {
@@ -86,8 +86,8 @@ TEST(ScoreTextEditing, FillLyrics) {
                     {0, 0, 1, "old", E::single},
                     {500, 0, 1, "gone", E::single}};
     const std::string lyrics = "[Verse 1]\nHap-py  birth-day\n\nChorus:\nto--you";
-    const auto filled =
-        ScoreTextEditing::fillLyrics(lyrics, 48, 0, 1, {192, 48, 96, 144, 240, 288, 336, 0}, texts);
+    const auto filled = ScoreTextEditing::fillLyrics(lyrics, ScoreTicks(48), 0, 1,
+                                                     {192, 48, 96, 144, 240, 288, 336, 0}, texts);
     std::vector<std::string> verse1;
     for (const auto& l : filled.lyrics)
         if (l.staff == 0 && l.verse == 1)
@@ -97,11 +97,14 @@ TEST(ScoreTextEditing, FillLyrics) {
     EXPECT_EQ(filled.lyrics.size(), 9u);
 
     // Fewer onsets than syllables: the rest is dropped.
-    const auto short_ = ScoreTextEditing::fillLyrics("Hap-py birth-day", 0, 0, 1, {0, 48, 96}, {});
+    const auto short_ =
+        ScoreTextEditing::fillLyrics("Hap-py birth-day", ScoreTicks(0), 0, 1, {0, 48, 96}, {});
     EXPECT_EQ(short_.lyrics.size(), 3u);
     EXPECT_EQ(short_.lyrics[2].text, "birth");
     // Nothing to fill: the lyrics from the tick on are still cleared.
-    EXPECT_EQ(ScoreTextEditing::fillLyrics("[Chorus]", 48, 0, 1, {48}, texts).lyrics.size(), 3u);
+    EXPECT_EQ(
+        ScoreTextEditing::fillLyrics("[Chorus]", ScoreTicks(48), 0, 1, {48}, texts).lyrics.size(),
+        3u);
 }
 
 TEST(ScoreTextEditing, ChordNames) {
@@ -131,13 +134,13 @@ TEST(ScoreTextEditing, FillChords) {
     PartNote muted(50, 6, 2, 80);
     muted.muted = true;
     notes.push_back(muted);
-    EXPECT_EQ(ScoreTextEditing::fillChords(notes, 4, 4, 384),
+    EXPECT_EQ(ScoreTextEditing::fillChords(notes, 4, 4, ScoreTicks(384)),
               (std::vector<ChordSymbolMark>{{0, "C"}, {192, "Am"}}));
-    EXPECT_TRUE(ScoreTextEditing::fillChords(notes, 4, 4, 0).empty());
+    EXPECT_TRUE(ScoreTextEditing::fillChords(notes, 4, 4, ScoreTicks(0)).empty());
     // Three-four: a window of a whole bar.
-    EXPECT_EQ(ScoreTextEditing::fillChords(notes, 3, 4, 288).size(), 2u);
+    EXPECT_EQ(ScoreTextEditing::fillChords(notes, 3, 4, ScoreTicks(288)).size(), 2u);
     // A unit too small for a window never loops.
-    EXPECT_TRUE(ScoreTextEditing::fillChords(notes, 1, 500, 384).empty());
+    EXPECT_TRUE(ScoreTextEditing::fillChords(notes, 1, 500, ScoreTicks(384)).empty());
 }
 
 }  // namespace

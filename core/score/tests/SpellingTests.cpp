@@ -102,20 +102,20 @@ TEST(ScoreSpelling, AStoredSpellingIsUsedOnlyWhileItFitsTheWrittenPitch) {
     const std::vector<ScoreSpelling> stored{{96, 65, 2, 1}};  // E sharp for pitch 65 at 96
     const KeySignature c;
     // Written as 65 (or an octave of it): E sharp.
-    EXPECT_EQ(named(Speller::spellNote(65, 65, 96, stored, c)), "E#4");
-    EXPECT_EQ(named(Speller::spellNote(77, 65, 96, stored, c)), "E#5");
+    EXPECT_EQ(named(Speller::spellNote(65, 65, ScoreTicks(96), stored, c)), "E#4");
+    EXPECT_EQ(named(Speller::spellNote(77, 65, ScoreTicks(96), stored, c)), "E#5");
     // Written a tone higher for an instrument in B flat: 67 is no E sharp any more.
-    EXPECT_EQ(named(Speller::spellNote(67, 65, 96, stored, c)), "Gn4");
+    EXPECT_EQ(named(Speller::spellNote(67, 65, ScoreTicks(96), stored, c)), "Gn4");
     // Another tick or another stored pitch: the rule.
-    EXPECT_EQ(named(Speller::spellNote(65, 65, 48, stored, c)), "Fn4");
-    EXPECT_EQ(named(Speller::spellNote(65, 66, 96, stored, c)), "Fn4");
+    EXPECT_EQ(named(Speller::spellNote(65, 65, ScoreTicks(48), stored, c)), "Fn4");
+    EXPECT_EQ(named(Speller::spellNote(65, 66, ScoreTicks(96), stored, c)), "Fn4");
     // Stored Db for 61; transposed to 62 it stops fitting.
     const std::vector<ScoreSpelling> flat{{0, 61, 1, -1}};
-    EXPECT_EQ(named(Speller::spellNote(61, 61, 0, flat, c)), "Db4");
-    EXPECT_EQ(named(Speller::spellNote(63, 61, 0, flat, c)), "D#4");
+    EXPECT_EQ(named(Speller::spellNote(61, 61, ScoreTicks(0), flat, c)), "Db4");
+    EXPECT_EQ(named(Speller::spellNote(63, 61, ScoreTicks(0), flat, c)), "D#4");
     // Nonsense letters or alters never fit.
-    EXPECT_FALSE((ScoreSpelling{0, 61, 9, 0}.fitting(61)));
-    EXPECT_FALSE((ScoreSpelling{0, 61, 0, 3}.fitting(63)));
+    EXPECT_FALSE((ScoreSpelling{ScoreTicks(0), 61, 9, 0}.fitting(61)));
+    EXPECT_FALSE((ScoreSpelling{ScoreTicks(0), 61, 0, 3}.fitting(63)));
 }
 
 }  // namespace

@@ -37,26 +37,26 @@ TEST(TabCursor, FretTyping) {
     for (const auto& c : cases) {
         TabState s = state("| 1\n4\n4\n", {0, 1, 3});
         for (const auto& k : c.keys) {
-            s = TabEditing::typeDigit(s, k.digit, k.time);
+            s = TabEditing::typeDigit(s, k.digit, Seconds(k.time));
             EXPECT_EQ(s.part.measures[0].beats[1].note(3)->fret, k.fret) << c.name;
-            EXPECT_EQ(s.lastTyped, (TabTyped{{0, 1, 3}, k.fret, k.time})) << c.name;
+            EXPECT_EQ(s.lastTyped, (TabTyped{{0, 1, 3}, k.fret, Seconds(k.time)})) << c.name;
         }
     }
 
     // Moving away and back keeps the typed record: the second digit joins.
     TabState s = state("| 1\n4\n4\n", {0, 0, 2});
-    s = TabEditing::typeDigit(s, 1, 5.0);
+    s = TabEditing::typeDigit(s, 1, Seconds(5.0));
     s = TabEditing::moveBeat(s, 1, fourFour);
     s = TabEditing::moveBeat(s, -1, fourFour);
-    s = TabEditing::typeDigit(s, 2, 5.5);
+    s = TabEditing::typeDigit(s, 2, Seconds(5.5));
     EXPECT_EQ(body(s.part), "| 1\n4  2:12\n4  \n");
     // On another string it does not.
-    s = TabEditing::typeDigit(TabEditing::moveString(s, 1), 3, 5.6);
+    s = TabEditing::typeDigit(TabEditing::moveString(s, 1), 3, Seconds(5.6));
     EXPECT_EQ(body(s.part), "| 1\n4  2:12 3:3\n4  \n");
 
     // Typing over a note with techniques or a tie writes a plain note.
-    const TabState over =
-        TabEditing::typeDigit(state("| 1\n4 1:5 tie h v\n", {0, 0, 1}, TabCursor{0, 0, 1}), 3, 0);
+    const TabState over = TabEditing::typeDigit(
+        state("| 1\n4 1:5 tie h v\n", {0, 0, 1}, TabCursor{0, 0, 1}), 3, Seconds(0));
     EXPECT_EQ(body(over.part), "| 1\n4  1:3\n");
     EXPECT_FALSE(over.anchor);
 }

@@ -16,12 +16,12 @@ TEST(TabDuration, TicksOfEveryDuration) {
     };
     for (const auto& row : table) {
         const int v = static_cast<int>(row[0]);
-        EXPECT_EQ(TabDuration(v).ticks(), row[1]) << v;
-        EXPECT_EQ(TabDuration(v, true).ticks(), row[2]) << v;
-        EXPECT_EQ(TabDuration(v, false, true).ticks(), row[3]) << v;
-        EXPECT_EQ(TabDuration(v, true, true).ticks(), row[4]) << v;
+        EXPECT_EQ(TabDuration(v).ticks(), NoteTicks(row[1])) << v;
+        EXPECT_EQ(TabDuration(v, true).ticks(), NoteTicks(row[2])) << v;
+        EXPECT_EQ(TabDuration(v, false, true).ticks(), NoteTicks(row[3])) << v;
+        EXPECT_EQ(TabDuration(v, true, true).ticks(), NoteTicks(row[4])) << v;
     }
-    EXPECT_EQ(TabDuration(4, true).quarters(), 1.5);
+    EXPECT_EQ(TabDuration(4, true).quarters(), QuarterNotes(1.5));
 }
 
 TEST(TabDuration, ValuesTextsAndSteps) {
@@ -121,9 +121,9 @@ TEST(TabMeasure, RestsForAMeter) {
         EXPECT_TRUE(m.extraLines.empty());
         EXPECT_FALSE(m.section || m.repeatStart || m.repeatEnd);
     }
-    EXPECT_EQ(TabMeasure::fullTicks(6, 8), 2880);
-    EXPECT_EQ(TabMeasure::fullTicks(4, 0), 3840);
-    EXPECT_EQ(TabMeasure::rests(6, 8).ticks(), 2880);
+    EXPECT_EQ(TabMeasure::fullTicks(6, 8), NoteTicks(2880));
+    EXPECT_EQ(TabMeasure::fullTicks(4, 0), NoteTicks(3840));
+    EXPECT_EQ(TabMeasure::rests(6, 8).ticks(), NoteTicks(2880));
     EXPECT_EQ(tabMeter({4, 0}), TimeSignature::fourFour);
     EXPECT_EQ(tabMeter({3, 3}), TimeSignature::fourFour);
     EXPECT_EQ(tabMeter({6, 8}), (TimeSignature{6, 8}));

@@ -221,10 +221,10 @@ TEST(TabNotes, OneBendPerBeat) {
 
 TEST(TabNotes, PositionsOfWrittenBeats) {
     const TabPart part = tab("| 1\n4\n4\n| 2\nrepeat: start\n2\n| 3\nrepeat: end\n1\n");
-    EXPECT_EQ(TabNotes::length(part), 2 + 2 * 6.0);
+    EXPECT_EQ(TabNotes::length(part), QuarterNotes(2 + 2 * 6.0));
     const auto starts = TabNotes::beatStarts(part);
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts[0], (std::vector<QuarterNotes>{0, 1}));
+    EXPECT_EQ(starts[0], (std::vector<QuarterNotes>{QuarterNotes(0), QuarterNotes(1)}));
     EXPECT_EQ(starts[1], (std::vector<QuarterNotes>{2}));
     EXPECT_EQ(starts[2], (std::vector<QuarterNotes>{4}));
 
@@ -234,7 +234,7 @@ TEST(TabNotes, PositionsOfWrittenBeats) {
         {13.9, Place{{2, 0}}}, {14, std::nullopt},   {-0.1, std::nullopt},
     };
     for (const auto& [x, place] : cases)
-        EXPECT_EQ(TabNotes::writtenPosition(part, x), place) << x;
+        EXPECT_EQ(TabNotes::writtenPosition(part, QuarterNotes(x)), place) << x;
 
     // A measure never reached within the limit sounds at the end.
     TabPart endless = tab("| 1\nrepeat: end 99\n4\n| 2\n4\n");

@@ -88,7 +88,7 @@ TEST(TabPlayback, RiffMatchesTheTable) {
         EXPECT_EQ(ticks(performance.bends[i].position), expectedBends[i].first) << i;
         EXPECT_EQ(performance.bends[i].value, expectedBends[i].second) << i;
     }
-    EXPECT_EQ(TabNotes::length(riff), 16.0);
+    EXPECT_EQ(TabNotes::length(riff), QuarterNotes(16.0));
 }
 
 TEST(TabPlayback, RendersThroughMIDIWithFluidSynth) {

@@ -61,7 +61,7 @@ TEST(TabPractice, ExcerptPlaysItsMeasuresOnce) {
     EXPECT_EQ(excerpt.measures[0].extraLines, std::vector<std::string>{"keep me"});
     EXPECT_EQ(excerpt.headerExtras, part.headerExtras);
     EXPECT_EQ(excerpt.unreadHeader, part.unreadHeader);
-    EXPECT_EQ(TabNotes::length(excerpt), 2.0);
+    EXPECT_EQ(TabNotes::length(excerpt), QuarterNotes(2.0));
 
     EXPECT_EQ(TabPractice::excerpt(part, 3, 99).measures.size(), 2u);
     EXPECT_EQ(TabPractice::excerpt(part, -4, -1).measures.size(), 1u);

@@ -84,18 +84,18 @@ TEST(TabState, Selection) {
 TEST(TabState, EqualityAndUndo) {
     TabState a = state(threeMeasures);
     TabState b = a;
-    a.lastTyped = TabTyped{{0, 0, 1}, 5, 10.0};
-    b.lastTyped = TabTyped{{0, 0, 1}, 5, 10.5};
+    a.lastTyped = TabTyped{{0, 0, 1}, 5, Seconds(10.0)};
+    b.lastTyped = TabTyped{{0, 0, 1}, 5, Seconds(10.5)};
     EXPECT_NE(a, b);
-    b.lastTyped->time = 10.0;
+    b.lastTyped->time = Seconds(10.0);
     EXPECT_EQ(a, b);
-    TabTyped zero{{0, 0, 1}, 1, 0.0}, negativeZero{{0, 0, 1}, 1, -0.0};
+    TabTyped zero{{0, 0, 1}, 1, Seconds(0.0)}, negativeZero{{0, 0, 1}, 1, Seconds(-0.0)};
     EXPECT_EQ(zero, negativeZero);
     EXPECT_EQ(std::hash<TabTyped>{}(zero), std::hash<TabTyped>{}(negativeZero));
 
     // The tab editor keeps whole states as undo steps under the table's names.
     EditHistory<TabState> history;
-    const TabState typed = TabEditing::typeDigit(a, 7, 11.0);
+    const TabState typed = TabEditing::typeDigit(a, 7, Seconds(11.0));
     history.record(std::string(TabUndoNames::typeFret), a, typed);
     history.record("Move", typed, TabEditing::moveString(typed, 0));  // nothing changed
     const TabState rested = TabEditing::rest(typed);

@@ -370,9 +370,9 @@ TEST(ShapeGuesser, HeardEnergyOfAChord) {
     frames[0 * 88 + 10] = 1.0f;
     frames[1 * 88 + 10] = 3.0f;
     frames[2 * 88 + 20] = 4.0f;
-    const std::vector<ChordSpan> timeline{{0.0, 0.02, "Am", std::nullopt, false},
-                                          {0.01, 0.05, "Am", std::nullopt, false},
-                                          {0.02, 1.0, "G", std::nullopt, false}};
+    const std::vector<ChordSpan> timeline{{Seconds(0.0), Seconds(0.02), "Am", std::nullopt, false},
+                                          {Seconds(0.01), Seconds(0.05), "Am", std::nullopt, false},
+                                          {Seconds(0.02), Seconds(1.0), "G", std::nullopt, false}};
     const auto am = ShapeGuesser::heardEnergy(frames, 3, timeline, "Am");
     ASSERT_TRUE(am);
     ASSERT_EQ(am->size(), 88u);
@@ -386,7 +386,8 @@ TEST(ShapeGuesser, HeardEnergyOfAChord) {
     EXPECT_EQ(ShapeGuesser::heardEnergy(frames, 3, timeline, "C"), std::nullopt);
     EXPECT_EQ(ShapeGuesser::heardEnergy(frames, 4, timeline, "Am"),
               std::nullopt);  // too few values
-    EXPECT_EQ(ShapeGuesser::heardEnergy(frames, 3, {{0.5, 1.0, "Am", std::nullopt, false}}, "Am"),
+    EXPECT_EQ(ShapeGuesser::heardEnergy(
+                  frames, 3, {{Seconds(0.5), Seconds(1.0), "Am", std::nullopt, false}}, "Am"),
               std::nullopt);
 
     // A span from 1.0 to 2.0 seconds: frame k lies at k x 256 / 22050 less a drift every 172
@@ -395,8 +396,8 @@ TEST(ShapeGuesser, HeardEnergyOfAChord) {
     std::vector<float> many(static_cast<std::size_t>(count) * 88, 1.0f);
     for (int k = 0; k < count; ++k)
         many[static_cast<std::size_t>(k) * 88] = static_cast<float>(k);
-    const auto mean =
-        ShapeGuesser::heardEnergy(many, count, {{1.0, 2.0, "E", std::nullopt, false}}, "E");
+    const auto mean = ShapeGuesser::heardEnergy(
+        many, count, {{Seconds(1.0), Seconds(2.0), "E", std::nullopt, false}}, "E");
     ASSERT_TRUE(mean);
     // Frame 86 lies at 0.9985 s, 87 at 1.0101 s; 173 at 2.0085 - 0.0103 = 1.9982 s, 174 at 2.0098
     // s.

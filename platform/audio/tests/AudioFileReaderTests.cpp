@@ -143,17 +143,17 @@ TEST_F(AudioFiles, ReadsInBlocksAndSeeks) {
         EXPECT_EQ(reader->read(small), 1000u);
         EXPECT_EQ(reader->position(), 1000);
         EXPECT_EQ(small.channel(1)[999], whole.channels[1][999]);
-        reader->seek(40000);
+        reader->seek(SampleFrames(40000));
         EXPECT_EQ(reader->read(small), 1000u);
         EXPECT_EQ(std::as_const(small).channel(0)[0], whole.channels[0][40000]);
-        reader->seek(10);  // backwards
+        reader->seek(SampleFrames(10));  // backwards
         reader->read(small);
         EXPECT_EQ(std::as_const(small).channel(0)[0], whole.channels[0][10]);
-        reader->seek(1'000'000);  // clamped to the end
+        reader->seek(SampleFrames(1'000'000));  // clamped to the end
         EXPECT_EQ(reader->position(), reader->length());
         EXPECT_EQ(reader->read(small), 0u);
         AudioBlock wrong(1, 100);
-        reader->seek(0);
+        reader->seek(SampleFrames(0));
         EXPECT_THROW(reader->read(wrong), AudioFileError);
     }
 }

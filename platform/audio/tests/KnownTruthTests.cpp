@@ -42,7 +42,7 @@ struct Row {
     bool found = false;
     double ours = 0, corrected = 0, aubio = 0;
     double truthBPM = 0, foundBPM = 0, tempoError = 0;
-    Seconds barOneTime = -1, trueBarOne = 0;
+    Seconds barOneTime = Seconds(-1), trueBarOne = Seconds(0);
     bool barOneRight = false;
     std::vector<Seconds> truth, ourBeats, aubioBeats;
 };
@@ -58,15 +58,16 @@ Row analyse(const BenchmarkSong& song, Seconds clip) {
         std::find(steadyRecipes.begin(), steadyRecipes.end(), song.name) != steadyRecipes.end();
     row.truth = before(song.beats, clip);
     row.aubioBeats = before(aubioBeats(wav), clip);
-    row.aubio = BeatScore::score(row.aubioBeats, row.truth, window);
+    row.aubio = BeatScore::score(row.aubioBeats, row.truth, Seconds(window));
     row.truthBPM = static_cast<double>(row.truth.size() - 1) * 60 /
                    (row.truth.back() - row.truth.front()).value();
     row.trueBarOne = song.downbeats.front();
     if (!result) return row;
     row.found = true;
     row.ourBeats = before(result->beats, clip);
-    row.ours = BeatScore::score(row.ourBeats, row.truth, window);
-    row.corrected = BeatScore::score(before(result->correctedBeats, clip), row.truth, window);
+    row.ours = BeatScore::score(row.ourBeats, row.truth, Seconds(window));
+    row.corrected =
+        BeatScore::score(before(result->correctedBeats, clip), row.truth, Seconds(window));
     row.foundBPM = result->bpm;
     row.tempoError = 100 * (row.foundBPM / row.truthBPM - 1);
     row.barOneTime = result->beats[static_cast<std::size_t>(result->barOne)];
@@ -79,7 +80,7 @@ Row analyse(const BenchmarkSong& song, Seconds clip) {
 // Whole songs: "intro-change" has eight bars without drums, and only the whole song
 // weighs them as the recipe means. The songs are analysed side by side.
 TEST(KnownTruth, BeatsTempoAndBarOneOfTheRenderedBenchmarkSongs) {
-    const Seconds clip = 3600;
+    const Seconds clip{3600};
     std::vector<std::future<Row>> pending;
     for (const auto& song : BenchmarkSong::all())
         pending.push_back(

@@ -76,9 +76,9 @@ TEST(SndfileSampleFileReader, LoadsAnInstrumentWhoseDescriptionNamesItsAudio) {
     // It plays: the kick's first frames come out as read, stereo, at the file's own rate.
     const auto expected = sound.data.channels[0];
     SoundSampler sampler(std::make_shared<SampleBank>(std::move(sound)), 48000);
-    sampler.noteOn(36, 127, 0, 100, 1, 0, 0);
+    sampler.noteOn(36, 127, SampleFrames(0), 100, 1, 0, 0);
     std::vector<float> left(64), right(64);
-    sampler.render(left.data(), right.data(), 64);
+    sampler.render(left.data(), right.data(), SampleFrames(64));
     EXPECT_FLOAT_EQ(left[20], expected[0][20]);
     EXPECT_FLOAT_EQ(right[20], expected[1][20]);
 

@@ -93,7 +93,7 @@ TEST(TakeAnalysisFiles, TempoOfAClickTrack) {
     auto a = analyse(dir / "click.wav", true);
     ASSERT_TRUE(a.tempo);
     ASSERT_TRUE(a.tempo->bpm);
-    EXPECT_NEAR(*a.tempo->bpm, 120, 0.6);
+    EXPECT_NEAR(a.tempo->bpm->value(), 120, 0.6);
     EXPECT_EQ(a.tempo->summary(), "≈ 120 BPM (steady)");
 }
 
@@ -157,7 +157,7 @@ TEST(TakeAnalysisCache, StaleOrDamagedEntriesReadAsNone) {
         entry("4",
               R"(,"tempo":{"bpm":90,"confidence":0.2,"alternatives":[45,180],"varies":false})"));
     ASSERT_TRUE(cache.load(id, take));
-    EXPECT_EQ(cache.load(id, take)->tempo->bpm, 90);
+    EXPECT_EQ(cache.load(id, take)->tempo->bpm, MeterTempo(90));
 
     for (const std::string& bad : std::vector<std::string>{
              entry("3", ""),
@@ -173,7 +173,7 @@ TEST(TakeAnalysisCache, StaleOrDamagedEntriesReadAsNone) {
     EXPECT_FALSE(blocked.load(id, take));
     // Numbers JSON cannot hold are not saved.
     TakeAnalysis broken;
-    broken.waveform.duration = NAN;
+    broken.waveform.duration = Seconds(NAN);
     cache.save(broken, id, take);
     EXPECT_EQ(readFile(cache.fileFor(id)), "{\"fileSize\":1}");
 }
@@ -187,7 +187,11 @@ TEST(TakeAnalysisCache, RacingWritersNeverLeaveATornFile) {
     TakeAnalysis a, b;
     a.waveform = {std::vector<float>(400, 0.25f), 12.5};
     b.waveform = {std::vector<float>(400, 0.75f), 99.0};
-    b.tempo = TempoEstimate{128, 0.5, {64}, TempoEstimate::Drift{126, 130}, false};
+    b.tempo = TempoEstimate{MeterTempo(128),
+                            0.5,
+                            {MeterBPM(64)},
+                            TempoEstimate::Drift{MeterBPM(126), MeterBPM(130)},
+                            false};
     cache.save(a, id, take);
 
     std::atomic<bool> done = false;

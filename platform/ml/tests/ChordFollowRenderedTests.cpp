@@ -87,7 +87,7 @@ double rightShare(const std::vector<ChordSpan>& spans, const Progression& progre
     std::size_t right = 0, steps = 0;
     for (double t = 0.005; t < end; t += 0.01, ++steps) {
         const auto truth = progression[static_cast<std::size_t>(t / secondsPerChord)].name;
-        const auto heard = FollowSheet::chordAt(spans, t);
+        const auto heard = FollowSheet::chordAt(spans, Seconds(t));
         if (heard && heard->chord == truth) ++right;
     }
     return static_cast<double>(right) / static_cast<double>(steps);
@@ -110,7 +110,7 @@ NoteFrames transcribed(const Progression& progression) {
 
 TEST(ChordFollowRendered, FollowsARenderedProgressionOnTheBeatGrid) {
     const auto frames = transcribed(progression);
-    const BeatGrid grid{0, secondsPerBeat};
+    const BeatGrid grid{Seconds(0), secondsPerBeat};
 
     // The song's own chords, as its chord shapes list them: the follow's first choice.
     const auto songChords = ChordCandidate::fromShapes(

@@ -127,7 +127,7 @@ TEST_F(KnownNotes, TheMelodyOverChordsAndGuitarIsFoundAndPlacedInItsBars) {
     const auto found = notesOf(audio, NoteSource::whole());
     // The melody is what sounds above the accompaniment (MIDI 69 and up).
     const auto melody = timed(found, [](std::int64_t p) { return p >= 69; });
-    const auto score = NoteScore::score(melody, truth(written.melody), 0.05);
+    const auto score = NoteScore::score(melody, truth(written.melody), Seconds(0.05));
     EXPECT_GE(score.fMeasure, 0.8)
         << "precision " << score.precision << ", recall " << score.recall;
 
@@ -155,7 +155,7 @@ TEST_F(KnownNotes, TheMelodyOverChordsAndGuitarIsFoundAndPlacedInItsBars) {
         writtenQuarters.push_back(
             {n.start.value() - leadIn, (n.start + n.length).value() - leadIn, n.pitch});
     // 0.1 quarter is 0.05 s at this tempo.
-    const auto pairs = NoteScore::matches(placedTimes, writtenQuarters, 0.1);
+    const auto pairs = NoteScore::matches(placedTimes, writtenQuarters, Seconds(0.1));
     EXPECT_GE(pairs.size(), written.melody.size() * 8 / 10);
     for (const auto& [p, w] : pairs) {
         const auto bar = [](double q) {
@@ -170,7 +170,7 @@ TEST_F(KnownNotes, TheBassLineIsFoundWithTheBassSettings) {
     const auto audio = render("bass", {track(3, 33, written.bass)});
     const auto found = notesOf(audio, NoteSource::ofStem(StemPart::bass));
     const auto bass = timed(found, [](std::int64_t) { return true; });
-    const auto score = NoteScore::score(bass, truth(written.bass), 0.05);
+    const auto score = NoteScore::score(bass, truth(written.bass), Seconds(0.05));
     EXPECT_GE(score.fMeasure, 0.8)
         << "precision " << score.precision << ", recall " << score.recall;
 }

@@ -102,7 +102,8 @@ class MetronomeViewTest : public AppModelTest {
         column->addLayout(bar);
         column->addStretch(1);
         window->resize(width, height);
-        layer = new MetronomePanelLayer(*metronome, *models, tuner.get(), window.get());
+        layer = new MetronomePanelLayer(*metronome, models->model, models->selection,
+                                        models->records, tuner.get(), window.get());
         window->show();
         window->activateWindow();
         QApplication::setActiveWindow(window.get());

@@ -29,7 +29,8 @@ class Chip : public testsupport::AppModelTest {
         testsupport::writeFile(songFolder / "chord-shapes.md", text);
     }
     std::unique_ptr<TuningChip> makeChip() {
-        return std::make_unique<TuningChip>(*models, song(), "chord-shapes.md");
+        return std::make_unique<TuningChip>(models->texts, models->records, models->selection,
+                                            song(), "chord-shapes.md");
     }
     SongMeta stored() const { return model->library()->readMeta<SongMeta>(songFolder).meta; }
 

@@ -47,7 +47,8 @@ class FullPlayerTest : public PlayerViewTest {
     void TearDown() override { view.reset(); }
 
     FullPlayer& show(int width, int height) {
-        view = std::make_unique<FullPlayer>(*player, *metronome, *models);
+        view = std::make_unique<FullPlayer>(*player, *metronome, models->model, models->texts,
+                                            models->art);
         view->resize(width, height);
         view->show();
         QApplication::processEvents();

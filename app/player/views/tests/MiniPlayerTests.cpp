@@ -21,7 +21,7 @@ class MiniPlayerTest : public PlayerViewTest {
         window = std::make_unique<QWidget>();
         window->resize(700, 74);
         window->setStyleSheet(QStringLiteral("background: #0b1c0b;"));
-        bar = new MiniPlayer(*player, *models, window.get());
+        bar = new MiniPlayer(*player, models->model, models->art, window.get());
         bar->resize(700, 74);
         window->show();
     }

@@ -22,10 +22,10 @@ class PanelsTest : public PlayerViewTest {
 };
 
 TEST_F(PanelsTest, NothingQueuedShowsNoLyricsNothingAfterAndBothSwitchesOff) {
-    LyricsPanel lyrics(*player, *models, ink);
+    LyricsPanel lyrics(*player, models->model, models->texts, ink);
     ASSERT_NE(lyrics.plainText(), nullptr);
     EXPECT_EQ(lyrics.plainText()->text(), "No lyrics yet. Write them on the song's page.");
-    UpNextPanel upNext(*player, *models, ink);
+    UpNextPanel upNext(*player, models->model, models->art, ink);
     EXPECT_FALSE(upNext.emptyNote()->isHidden());
     EXPECT_TRUE(upNext.rows().empty());
     EXPECT_NEAR(upNext.shuffleButton()->backingColor().alphaF(), 0.14, 0.01);
@@ -36,7 +36,7 @@ TEST_F(PanelsTest, LyricsAreTrimmedAndBlankOnesCountAsNone) {
     writeFile(songs[0] / "lyrics.md", "\n\n  Down by the river\nwe sang  \n\n");
     writeFile(songs[1] / "lyrics.md", " \n \t\n");
     player->playAll(items({0, 1}), 0, false);
-    LyricsPanel panel(*player, *models, ink);
+    LyricsPanel panel(*player, models->model, models->texts, ink);
     ASSERT_NE(panel.plainText(), nullptr);
     EXPECT_TRUE(panel.plainText()->text().contains("Down by the river<br>we sang</div>"));
     player->next();
@@ -64,27 +64,27 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
         });
     player->playAll(items({0, 1}), 0, false);
     {
-        LyricsPanel panel(*player, *models, ink);
+        LyricsPanel panel(*player, models->model, models->texts, ink);
         EXPECT_NE(panel.syncedView(), nullptr);
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].lyrics, "Down by the river\nwe sang");
         EXPECT_EQ(made[0].take.id, item(0).takeID);
         EXPECT_EQ(made[0].player, player.get());
         EXPECT_NEAR(made[0].faint.alphaF(), 0.55, 0.01);
-        EXPECT_FALSE(LyricsPanel::read(*player, *models, ink).readShapes)
+        EXPECT_FALSE(LyricsPanel::read(*player, models->model, models->texts, ink).readShapes)
             << "a take without chord spans reads no chord shapes";
     }
     // Chord spans but no lyric timings, and lyrics with lines: the plain lyrics.
     player->next();
-    EXPECT_FALSE(LyricsPanel::read(*player, *models, ink).synced);
-    EXPECT_TRUE(LyricsPanel::read(*player, *models, ink).readShapes);
+    EXPECT_FALSE(LyricsPanel::read(*player, models->model, models->texts, ink).synced);
+    EXPECT_TRUE(LyricsPanel::read(*player, models->model, models->texts, ink).readShapes);
 
     // The follow switched off: plain lyrics even with timings.
     a.follow = false;
     writeMeta(songs[0], a);
     reload();
     player->previous();
-    LyricsPanel panel(*player, *models, ink);
+    LyricsPanel panel(*player, models->model, models->texts, ink);
     EXPECT_EQ(panel.syncedView(), nullptr);
     ASSERT_NE(panel.plainText(), nullptr);
     LyricsPanel::setSyncedLyricsFactory({});
@@ -92,7 +92,7 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
 
 TEST_F(PanelsTest, TheThirdRowJumpsThreeAndPlaysThatItemFromTheStart) {
     player->playAll(items({0, 1, 2, 3, 4}), 0, false);
-    UpNextPanel panel(*player, *models, ink);
+    UpNextPanel panel(*player, models->model, models->art, ink);
     ASSERT_EQ(panel.rows().size(), 4u);
     EXPECT_EQ(panel.rows()[2]->accessibleName(), "D");
     QTest::mouseClick(panel.rows()[2], Qt::LeftButton);
@@ -106,7 +106,7 @@ TEST_F(PanelsTest, TheThirdRowJumpsThreeAndPlaysThatItemFromTheStart) {
 
 TEST_F(PanelsTest, RepeatAllOnTheLastItemHasNothingAfterIt) {
     player->playAll(items({0, 1}), 1, false);
-    UpNextPanel panel(*player, *models, ink);
+    UpNextPanel panel(*player, models->model, models->art, ink);
     QTest::mouseClick(panel.repeatButton(), Qt::LeftButton);
     EXPECT_EQ(player->queue()->repeatMode, NowPlayingModel::Repeat::all);
     EXPECT_NEAR(panel.repeatButton()->backingColor().alphaF(), 0.9, 0.01);
@@ -118,7 +118,7 @@ TEST_F(PanelsTest, RepeatAllOnTheLastItemHasNothingAfterIt) {
 
 TEST_F(PanelsTest, ShuffleKeepsTheCurrentItemAndShowsTheNewOrderAtOnce) {
     player->playAll(items({0, 1, 2, 3, 4}), 2, false);
-    UpNextPanel panel(*player, *models, ink);
+    UpNextPanel panel(*player, models->model, models->art, ink);
     QTest::mouseClick(panel.shuffleButton(), Qt::LeftButton);
     EXPECT_TRUE(player->queue()->isShuffled);
     EXPECT_EQ(player->queue()->current(), item(2));
@@ -131,7 +131,8 @@ TEST_F(PanelsTest, PicturesOfBothPanelsBesideTheMainColumn) {
               "Down by the river\nwhere the water runs slow\nwe sang every chorus\n"
               "that we used to know");
     player->playAll(items({0, 1, 2, 3, 4}), 0, false);
-    FullPlayer view(*player, *metronome, *models, FullPlayer::Panel::lyrics);
+    FullPlayer view(*player, *metronome, models->model, models->texts, models->art,
+                    FullPlayer::Panel::lyrics);
     view.resize(1200, 760);
     view.show();
     QApplication::processEvents();

@@ -178,7 +178,7 @@ TEST_F(History, TwoSongsChecklistsKeepTheirSeenTimesApart) {
     auto* checklist = qobject_cast<ChecklistView*>(page().card("checklist"));
     ASSERT_NE(checklist, nullptr);
     HistoryButton& mine = *checklist->historyButton();
-    HistoryButton other(*models, PackageRef::song(otherID), "checklist.md",
+    HistoryButton other(models->model, models->texts, PackageRef::song(otherID), "checklist.md",
                         QStringLiteral("Checklist"));
     EXPECT_TRUE(mine.showsBadge());
     EXPECT_TRUE(other.showsBadge());

@@ -52,11 +52,11 @@ TEST_F(RenderPathAllocation, ClickWhileSettingsSoundsAndAccentsChange) {
             click.setSettings(s);
             if (buffer % 30 == 0) click.setSettings(s.cyclingAccent(1));
         }
-        if (buffer % 37 == 0) click.requestRestart(buffer * 0.1);
-        if (buffer % 53 == 0) click.arm(1, 0.25);
+        if (buffer % 37 == 0) click.requestRestart(QuarterNotes(buffer * 0.1));
+        if (buffer % 53 == 0) click.arm(1, Seconds(0.25));
         if (buffer % 100 == 99) click.releaseHandedBack();
         click.setQuietAfterDownbeat(buffer > 300);
-        renderPath([&] { click.render(256, buffers, 1'000'000 + buffer); });
+        renderPath([&] { click.render(SampleFrames(256), buffers, 1'000'000 + buffer); });
     }
     EXPECT_GT(click.signal().serial.load(), 5);
 }
@@ -87,15 +87,15 @@ TEST_F(RenderPathAllocation, SamplerWhileNotesComeAndGo) {
         renderPath([&] {
             for (int n = 0; n < 6; ++n)
                 sampler.noteOn(static_cast<std::uint8_t>(30 + (buffer * 7 + n * 13) % 80),
-                               static_cast<std::uint8_t>(20 + buffer % 100), n * 50,
+                               static_cast<std::uint8_t>(20 + buffer % 100), SampleFrames(n * 50),
                                2000 + buffer * 10, 0.9, buffer % 4 == 0 ? 0.7 : 0.0,
                                (buffer % 9 - 4) * 0.25);
             most = std::max(most, sampler.voices().size());
             if (buffer % 97 == 0) sampler.fadeAll();
-            if (buffer % 41 == 0) sampler.dropScheduled(100);
+            if (buffer % 41 == 0) sampler.dropScheduled(SampleFrames(100));
             std::fill(left.begin(), left.end(), 0.0f);
             std::fill(right.begin(), right.end(), 0.0f);
-            sampler.render(left.data(), right.data(), 256);
+            sampler.render(left.data(), right.data(), SampleFrames(256));
         });
     }
     EXPECT_EQ(most, 96u);  // stealing and the limit of 96 were exercised
@@ -120,8 +120,8 @@ TEST_F(RenderPathAllocation, StripAndLimiterWhileSettingsChange) {
                 strip.update(s, !first);
                 first = false;
             });
-            strip.process(left.data(), right.data(), 256);
-            limiter.process(left.data(), right.data(), 256);
+            strip.process(left.data(), right.data(), SampleFrames(256));
+            limiter.process(left.data(), right.data(), SampleFrames(256));
         });
         std::fill(left.begin(), left.end(), 4.0f);
     }
@@ -132,7 +132,7 @@ TEST_F(RenderPathAllocation, DrumPunchAndLoopQueries) {
     DrumPunchState punch;
     const PartLoop loop({{60, 0, 1, 100}, {64, 0.5, 1, 90}, {67, 1.75, 3, 80}, {60, 2, 0.5, 70}}, 4,
                         {{ControllerKind::cc(7), 1, 100}, {ControllerKind::pitchBend(), 3, 9000}});
-    const QuarterNotes window = 256.0 / 24000;
+    const QuarterNotes window = QuarterNotes(256.0 / 24000);
     std::vector<PartEvent> notes;
     notes.reserve(loop.noteEventCapacity(window));
     std::vector<PartControlEvent> controls;
@@ -145,9 +145,10 @@ TEST_F(RenderPathAllocation, DrumPunchAndLoopQueries) {
             found += loop.noteEvents(from, from + window, notes);
             found += loop.controlEvents(from, from + window, controls);
             for (const auto& e : notes)
-                punch.noteIntensity(e.velocity % 101,
-                                    static_cast<std::int64_t>((e.quarter - from).value() * 24000));
-            punch.process(left.data(), right.data(), 256);
+                punch.noteIntensity(
+                    e.velocity % 101,
+                    SampleFrames(static_cast<std::int64_t>((e.quarter - from).value() * 24000)));
+            punch.process(left.data(), right.data(), SampleFrames(256));
         });
     }
     EXPECT_GT(found, 40u);
@@ -180,8 +181,8 @@ TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTr
                 buffer % 100 ? std::shared_ptr<MIDISink>(pianoSampler) : bassSampler, dense,
                 window);
             s.voices.emplace_back(recorderSink, sparse, window);
-            s.origin = buffer % 3;
-            if (buffer % 150 == 0) s.startAt = 1.5;
+            s.origin = QuarterNotes(buffer % 3);
+            if (buffer % 150 == 0) s.startAt = QuarterNotes(1.5);
             playback.setSchedule(std::move(s));
         }
         if (buffer % 50 == 25) playback.releaseHandedBack();
