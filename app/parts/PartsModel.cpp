@@ -14,6 +14,7 @@
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
+#include "app/parts/PartScoreEditing.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsPlayer.h"
@@ -78,6 +79,7 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     records_ = std::make_unique<PartRecords>(*this);
     withTake_ = std::make_unique<PartsWithTake>(*this);
     bounce_ = std::make_unique<PartBounce>(*this);
+    scoreEditing_ = std::make_unique<PartScoreEditing>(*this);
 }
 
 PartsModel::~PartsModel() {

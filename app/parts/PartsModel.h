@@ -46,6 +46,7 @@ class PartsPlayer;
 class PartRecording;
 class PartRecords;
 class PartScores;
+class PartScoreEditing;
 class PartsWithTake;
 class PartBounce;
 struct SongMeta;
@@ -96,6 +97,7 @@ class PartsModel : public QObject {
     PartScores& scores() const { return *scores_; }
     PartsWithTake& withTake() const { return *withTake_; }
     PartBounce& bounces() const { return *bounce_; }
+    PartScoreEditing& scoreEditing() const { return *scoreEditing_; }
 
     // Set by the application once the takes model and the song player exist; never
     // keep them alive.
@@ -195,6 +197,7 @@ class PartsModel : public QObject {
     friend class PartScores;
     friend class PartsWithTake;
     friend class PartBounce;
+    friend class PartScoreEditing;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -281,6 +284,7 @@ class PartsModel : public QObject {
     std::unique_ptr<PartRecords> records_;
     std::unique_ptr<PartsWithTake> withTake_;
     std::unique_ptr<PartBounce> bounce_;
+    std::unique_ptr<PartScoreEditing> scoreEditing_;
 };
 
 }  // namespace cadrillo
