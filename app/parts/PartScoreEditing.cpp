@@ -51,7 +51,7 @@ void PartScoreEditing::setScoreAddsToSelection(bool on) {
     parts_.notify();
 }
 
-void PartScoreEditing::setCaret(const UUID& partID, const ScoreCaret& caret) {
+void PartScoreEditing::setScoreCaret(const UUID& partID, const ScoreCaret& caret) {
     const auto found = carets_.find(partID);
     if (found != carets_.end() && found->second == caret) return;
     carets_[partID] = caret;
@@ -170,7 +170,7 @@ void PartScoreEditing::commitScoreResult(const ScoreEditResult& result, const st
                                          std::optional<int> pitch) {
     InstrumentPart part = givenPart;
     SongNode song = givenSong;
-    if (result.caret) setCaret(part.id, *result.caret);
+    if (result.caret) setScoreCaret(part.id, *result.caret);
     if (pitch) soundScoreNote(*pitch, part);
     QuarterNotes end = 0;
     for (const PartNote& note : result.notes)
@@ -312,11 +312,11 @@ void PartScoreEditing::runScoreCommand(const ScoreCommand& command, const Instru
             const ScoreEditing::StepResult result =
                 ScoreEditing::step(selection, scoreCaret(part.id), c.forward, context);
             parts_.settings().setSelection(result.selection, part);
-            if (result.caret) setCaret(part.id, *result.caret);
+            if (result.caret) setScoreCaret(part.id, *result.caret);
             soundOneOf(result.selection, context.notes, part);
         } else if constexpr (std::is_same_v<C, ScoreCommand::Click>) {
             if (const auto* staff = std::get_if<ScoreTarget::Staff>(&c.target.value)) {
-                setCaret(part.id, ScoreCaret{staff->staff, staff->tick});
+                setScoreCaret(part.id, ScoreCaret{staff->staff, staff->tick});
                 parts_.settings().setCursor(
                     part, static_cast<double>(staff->tick.value()) / ticksPerQuarter);
                 if (writing) {
@@ -336,7 +336,7 @@ void PartScoreEditing::runScoreCommand(const ScoreCommand& command, const Instru
             parts_.settings().setSelection(chosen, part);
             if (sources.empty()) return;
             if (const auto placement = context.reading.placement(sources.front())) {
-                setCaret(part.id, ScoreCaret{placement->staff, placement->tick});
+                setScoreCaret(part.id, ScoreCaret{placement->staff, placement->tick});
                 if (sources.front() >= 0 &&
                     sources.front() < static_cast<std::int64_t>(context.notes.size()))
                     soundScoreNote(context.notes[static_cast<std::size_t>(sources.front())].pitch,

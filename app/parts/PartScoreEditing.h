@@ -46,6 +46,7 @@ class PartScoreEditing {
     const std::optional<UUID>& scoreWritingPart() const { return writingPart_; }
     bool isWritingScore(const UUID& partID) const { return writingPart_ == partID; }
     std::optional<ScoreCaret> scoreCaret(const UUID& partID) const;
+    void setScoreCaret(const UUID& partID, const ScoreCaret& caret);
     const ScoreInput& scoreInput() const { return input_; }
     bool scoreAddsToSelection() const { return addsToSelection_; }
     void setScoreAddsToSelection(bool on);
@@ -74,7 +75,6 @@ class PartScoreEditing {
     // The commands without a payload.
     void runPlain(ScoreCommand::Plain command, const InstrumentPart& part, const SongNode& song,
                   const ScoreEditContext& context, const NoteSelection& selection, bool writing);
-    void setCaret(const UUID& partID, const ScoreCaret& caret);
     void markCommit(const ScoreMarks& marks, const std::string& name, const InstrumentPart& part,
                     const SongNode& song);
     // Sounds one note of the selection with its pitch in the notes.

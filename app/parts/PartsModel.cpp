@@ -15,6 +15,7 @@
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScoreEditing.h"
+#include "app/parts/PartScoreTexts.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsPlayer.h"
@@ -80,6 +81,7 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     withTake_ = std::make_unique<PartsWithTake>(*this);
     bounce_ = std::make_unique<PartBounce>(*this);
     scoreEditing_ = std::make_unique<PartScoreEditing>(*this);
+    scoreTexts_ = std::make_unique<PartScoreTexts>(*this);
 }
 
 PartsModel::~PartsModel() {
@@ -411,6 +413,7 @@ void PartsModel::restore(const InstrumentPart& givenPart, const SongNode& givenS
     selections_[part.id].clear();
     notify();
     save(*state, part, song);
+    scoreTexts_->refreshScoreTextEntry(part, song);
 }
 
 void PartsModel::undo(const InstrumentPart& part, const SongNode& song) {

@@ -47,6 +47,7 @@ class PartRecording;
 class PartRecords;
 class PartScores;
 class PartScoreEditing;
+class PartScoreTexts;
 class PartsWithTake;
 class PartBounce;
 struct SongMeta;
@@ -98,6 +99,7 @@ class PartsModel : public QObject {
     PartsWithTake& withTake() const { return *withTake_; }
     PartBounce& bounces() const { return *bounce_; }
     PartScoreEditing& scoreEditing() const { return *scoreEditing_; }
+    PartScoreTexts& scoreTextEditing() const { return *scoreTexts_; }
 
     // Set by the application once the takes model and the song player exist; never
     // keep them alive.
@@ -198,6 +200,7 @@ class PartsModel : public QObject {
     friend class PartsWithTake;
     friend class PartBounce;
     friend class PartScoreEditing;
+    friend class PartScoreTexts;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -285,6 +288,7 @@ class PartsModel : public QObject {
     std::unique_ptr<PartsWithTake> withTake_;
     std::unique_ptr<PartBounce> bounce_;
     std::unique_ptr<PartScoreEditing> scoreEditing_;
+    std::unique_ptr<PartScoreTexts> scoreTexts_;
 };
 
 }  // namespace cadrillo
