@@ -8,6 +8,7 @@
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
+#include "app/parts/PartStepInput.h"
 #include "app/parts/PartsModel.h"
 #include "core/library/SongNode.h"
 #include "core/score/ScoreClef.h"
@@ -19,7 +20,6 @@ namespace cadrillo {
 namespace {
 
 constexpr std::int64_t ticksPerQuarter = 48;
-constexpr std::int64_t barLimit = 999;
 
 // The part as the song (looked up again in the snapshot) has it now; the given records
 // when either is gone.
@@ -126,11 +126,14 @@ std::optional<int> PartScoreEditing::letterReferencePitch(const ScoreCaret& care
     return bestPitch;
 }
 
-void PartScoreEditing::writeScoreKey(int pitch, const InstrumentPart& part, const SongNode& song) {
-    if (!isWritingScore(part.id)) return;
+void PartScoreEditing::writeScoreKey(int pitch, const UUID& partID) {
+    if (!isWritingScore(partID)) return;
+    const auto found = parts_.steps().partContext(partID);
+    if (!found) return;
+    const auto& [song, part] = *found;
     const auto context = scoreEditContext(part, song);
     if (!context) return;
-    const ScoreCaret caret = scoreCaret(part.id).value_or(ScoreCaret{});
+    const ScoreCaret caret = scoreCaret(partID).value_or(ScoreCaret{});
     commitScoreResult(
         ScoreEditing::writeNote(pitch, caret.staff, caret.tick, input_.ticks(), *context),
         "Write Note", part, song);
@@ -177,16 +180,11 @@ void PartScoreEditing::commitScoreResult(const ScoreEditResult& result, const st
         if (!note.muted) end = std::max(end, note.start + note.length);
     const double caretEnd =
         result.caret ? static_cast<double>(result.caret->tick.value()) / ticksPerQuarter : 0.0;
-    const TimeSignature& meter = song.meta.timeSignature;
-    const double quartersPerBar =
-        static_cast<double>(meter.beats) * 4.0 / static_cast<double>(meter.unit);
-    const auto needed = static_cast<std::int64_t>(
-        std::ceil(std::max(end.value(), caretEnd) / quartersPerBar - 1e-9));
+    const std::int64_t needed =
+        PartRecords::barsFor(std::max(end.value(), caretEnd), song.meta.timeSignature);
     if (needed > part.bars) {
-        if (needed > barLimit) {
-            parts_.setErrorMessage(
-                QStringLiteral("\u201C") + QString::fromStdString(part.title) +
-                QStringLiteral("\u201D is as long as a part can be (999 bars)."));
+        if (needed > PartRecords::barLimit) {
+            parts_.setErrorMessage(PartRecords::tooLongMessage(part));
             return;
         }
         parts_.records().setBars(part, song, needed);

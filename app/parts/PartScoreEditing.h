@@ -57,7 +57,7 @@ class PartScoreEditing {
         const std::optional<std::vector<PartNote>>& notes = std::nullopt);
     void setScoreWriting(bool on, const InstrumentPart& part, const ScoreEditContext& context);
     // A key played while the part's score is in writing mode.
-    void writeScoreKey(int pitch, const InstrumentPart& part, const SongNode& song);
+    void writeScoreKey(int pitch, const UUID& partID);
     void commitScoreResult(const ScoreEditResult& result, const std::string& name,
                            const InstrumentPart& part, const SongNode& song,
                            std::optional<int> pitch = std::nullopt);

@@ -18,6 +18,7 @@
 #include "app/parts/PartScoreTexts.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
+#include "app/parts/PartStepInput.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/parts/PartsWithTake.h"
 #include "core/drums/DrumParts.h"
@@ -82,6 +83,7 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     bounce_ = std::make_unique<PartBounce>(*this);
     scoreEditing_ = std::make_unique<PartScoreEditing>(*this);
     scoreTexts_ = std::make_unique<PartScoreTexts>(*this);
+    steps_ = std::make_unique<PartStepInput>(*this);
 }
 
 PartsModel::~PartsModel() {

@@ -48,6 +48,7 @@ class PartRecords;
 class PartScores;
 class PartScoreEditing;
 class PartScoreTexts;
+class PartStepInput;
 class PartsWithTake;
 class PartBounce;
 struct SongMeta;
@@ -100,6 +101,7 @@ class PartsModel : public QObject {
     PartBounce& bounces() const { return *bounce_; }
     PartScoreEditing& scoreEditing() const { return *scoreEditing_; }
     PartScoreTexts& scoreTextEditing() const { return *scoreTexts_; }
+    PartStepInput& steps() const { return *steps_; }
 
     // Set by the application once the takes model and the song player exist; never
     // keep them alive.
@@ -201,6 +203,7 @@ class PartsModel : public QObject {
     friend class PartBounce;
     friend class PartScoreEditing;
     friend class PartScoreTexts;
+    friend class PartStepInput;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -289,6 +292,7 @@ class PartsModel : public QObject {
     std::unique_ptr<PartBounce> bounce_;
     std::unique_ptr<PartScoreEditing> scoreEditing_;
     std::unique_ptr<PartScoreTexts> scoreTexts_;
+    std::unique_ptr<PartStepInput> steps_;
 };
 
 }  // namespace cadrillo

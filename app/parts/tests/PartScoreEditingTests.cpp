@@ -5,6 +5,7 @@
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScoreEditing.h"
+#include "app/parts/PartStepInput.h"
 #include "app/parts/tests/ScoreFixture.h"
 
 #include <cmath>
@@ -199,6 +200,23 @@ TEST_F(ScoreCommands, WritingMovesBetweenPartsAndStartsAtTheCursor) {
     EXPECT_FALSE(editing().isWritingScore(lead.id));
     run(ScoreCommand::stopWriting());
     EXPECT_TRUE(editing().isWritingScore(part("Keys").id)) << "another part's stop";
+}
+
+TEST_F(ScoreCommands, PlayedKeysAreWrittenAtTheCaretUnlessStepInputTakesThem) {
+    run(ScoreCommand::toggleWriting());
+    parts->recording().keyDown(67, 100, part("Lead"), true);
+    parts->recording().keyUp(67);
+    EXPECT_EQ(leadNotes().at(0).pitch, 67);
+    EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, 48}));
+    parts->recording().keyDown(69, 100, part("Lead"), false);
+    EXPECT_EQ(leadNotes().size(), 1u) << "a preview key writes nothing";
+
+    parts->steps().setStepInput(true, lead.id);
+    parts->settings().setCursor(part("Lead"), 3);
+    parts->recording().keyDown(71, 100, part("Lead"), true);
+    ASSERT_EQ(leadNotes().size(), 2u);
+    EXPECT_EQ(leadNotes()[1].start.value(), 3);
+    EXPECT_EQ(undoName(), "Step Input");
 }
 
 }  // namespace
