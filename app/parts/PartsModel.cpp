@@ -544,8 +544,19 @@ void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUI
             model_.reloadThen({});
         }
     }
-    std::error_code ignored;
-    fs::remove_all(url.parent_path(), ignored);
+    removeImportFolder(url.parent_path());
+}
+
+void PartsModel::removeImportFolder(const fs::path& folder) const {
+    // The file's folder comes with the question: only a copy's own folder goes.
+    const std::string name = folder.filename().string();
+    const std::string_view prefix = "midi-import-";
+    if (!name.starts_with(prefix) || !UUID::parse(std::string_view(name).substr(prefix.size())))
+        return;
+    std::error_code error;
+    if (!fs::equivalent(folder.parent_path(), temporaryFolder, error) || error) return;
+    if (fs::is_symlink(folder, error) || error) return;
+    fs::remove_all(folder, error);
 }
 
 void PartsModel::answerMIDIImport(const MIDIImportQuestion& question, bool useFileTempo) {

@@ -243,6 +243,8 @@ class PartsModel : public QObject {
     void keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
     // The library failed: the error shown, the library read again.
     void reportAndReload(const std::exception& error);
+    // A "midi-import-<UUID>" folder directly in the temporary folder; nothing else.
+    void removeImportFolder(const std::filesystem::path& folder) const;
     void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
     void notify() { emit changed(); }
 
