@@ -101,6 +101,15 @@ TEST_F(ScoreTexting, TempoTextsReadTheirLastWordAsTheBeat) {
     }
 }
 
+TEST_F(ScoreTexting, ALineBreakTypedIntoATextIsStoredAsASpace) {
+    begin(ScoreTextKind::staffText);
+    texts().typeScoreText("a\nb", part("Lead"), song());
+    finish();
+    ASSERT_EQ(stored().staffTexts.size(), 1u);
+    EXPECT_EQ(stored().staffTexts[0].text, "a b");
+    EXPECT_EQ(undoName(), "Staff Text");
+}
+
 TEST_F(ScoreTexting, ARehearsalMarkOpensOnItsBarWithTheNextLetter) {
     writeLead({PartNote(72, 9, 1, 100)});  // the middle of bar 3
     select({0});
