@@ -6,7 +6,9 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/library/AppModel.h"
 #include "app/library/SongRecords.h"
+#include "app/parts/PartScoreEditing.h"
 #include "app/parts/PartSettings.h"
+#include "app/parts/PartStepInput.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "core/editing/Expression.h"
@@ -200,8 +202,12 @@ void PartRecording::keyDown(std::uint8_t pitch, std::uint8_t velocity, const Ins
         if (capture) capture->noteOn(pitch, velocity, t);
         return;
     }
-    // Step input and the score's writing mode take input keys in their own issue.
-    static_cast<void>(input);
+    // Step input takes the user's keys before the score's writing mode does.
+    if (!input || parts_.recordingPartID_) return;
+    if (parts_.steps().isStepInputOn(part.id))
+        parts_.steps().stepKey(pitch, part.id);
+    else if (parts_.scoreEditing().isWritingScore(part.id))
+        parts_.scoreEditing().writeScoreKey(pitch, part.id);
 }
 
 void PartRecording::repeatStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat) {
@@ -242,6 +248,7 @@ void PartRecording::keyUp(std::uint8_t pitch) {
         repeaters_.erase(running);
     }
     keyboardMessage(0x80, pitch, 0);
+    parts_.steps().release(pitch);
     if (parts_.capture_) parts_.capture_->noteOff(pitch, t);
 }
 

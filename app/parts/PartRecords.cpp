@@ -1,6 +1,7 @@
 #include "app/parts/PartRecords.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/library/AppModel.h"
 #include "app/library/LibrarySelection.h"
@@ -66,6 +67,17 @@ void PartRecords::rename(const InstrumentPart& part, const SongNode& song,
 void PartRecords::setPreset(const InstrumentPart& part, const SongNode& song,
                             InstrumentPreset preset) {
     updatePart(part, song, [&](InstrumentPart& p) { p.setPreset(preset); });
+}
+
+std::int64_t PartRecords::barsFor(double endQuarters, const TimeSignature& meter) {
+    const double quartersPerBar =
+        static_cast<double>(meter.beats) * 4.0 / static_cast<double>(meter.unit);
+    return static_cast<std::int64_t>(std::ceil(endQuarters / quartersPerBar - 1e-9));
+}
+
+QString PartRecords::tooLongMessage(const InstrumentPart& part) {
+    return QStringLiteral("\u201C") + QString::fromStdString(part.title) +
+           QStringLiteral("\u201D is as long as a part can be (999 bars).");
 }
 
 void PartRecords::setBars(const InstrumentPart& part, const SongNode& song, std::int64_t bars) {

@@ -5,12 +5,15 @@
 // again to follow the record and playback restarted when what sounds changed; deleting a
 // part; and replacing its notes wholesale. A companion of the parts model.
 
+#include <QString>
+
 #include <functional>
 #include <vector>
 
 #include "core/model/ControllerEvent.h"
 #include "core/model/InstrumentPart.h"
 #include "core/model/PartNote.h"
+#include "core/model/TimeSignature.h"
 
 namespace cadrillo {
 
@@ -19,7 +22,15 @@ struct SongNode;
 
 class PartRecords {
   public:
+    static constexpr std::int64_t barLimit = 999;
+
     explicit PartRecords(PartsModel& parts) : parts_(parts) {}
+
+    // The bars a part needs to hold notes up to the end; an end on a bar line needs no
+    // further bar.
+    static std::int64_t barsFor(double endQuarters, const TimeSignature& meter);
+    // What a part longer than the limit would say.
+    static QString tooLongMessage(const InstrumentPart& part);
 
     void updatePart(const InstrumentPart& part, const SongNode& song,
                     const std::function<void(InstrumentPart&)>& change);

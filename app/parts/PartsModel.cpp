@@ -14,8 +14,11 @@
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
+#include "app/parts/PartScoreEditing.h"
+#include "app/parts/PartScoreTexts.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
+#include "app/parts/PartStepInput.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/parts/PartsWithTake.h"
 #include "core/drums/DrumParts.h"
@@ -78,6 +81,9 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     records_ = std::make_unique<PartRecords>(*this);
     withTake_ = std::make_unique<PartsWithTake>(*this);
     bounce_ = std::make_unique<PartBounce>(*this);
+    scoreEditing_ = std::make_unique<PartScoreEditing>(*this);
+    scoreTexts_ = std::make_unique<PartScoreTexts>(*this);
+    steps_ = std::make_unique<PartStepInput>(*this);
 }
 
 PartsModel::~PartsModel() {
@@ -409,6 +415,7 @@ void PartsModel::restore(const InstrumentPart& givenPart, const SongNode& givenS
     selections_[part.id].clear();
     notify();
     save(*state, part, song);
+    scoreTexts_->refreshScoreTextEntry(part, song);
 }
 
 void PartsModel::undo(const InstrumentPart& part, const SongNode& song) {
@@ -537,8 +544,19 @@ void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUI
             model_.reloadThen({});
         }
     }
-    std::error_code ignored;
-    fs::remove_all(url.parent_path(), ignored);
+    removeImportFolder(url.parent_path());
+}
+
+void PartsModel::removeImportFolder(const fs::path& folder) const {
+    // The file's folder comes with the question: only a copy's own folder goes.
+    const std::string name = folder.filename().string();
+    const std::string_view prefix = "midi-import-";
+    if (!name.starts_with(prefix) || !UUID::parse(std::string_view(name).substr(prefix.size())))
+        return;
+    std::error_code error;
+    if (!fs::equivalent(folder.parent_path(), temporaryFolder, error) || error) return;
+    if (fs::is_symlink(folder, error) || error) return;
+    fs::remove_all(folder, error);
 }
 
 void PartsModel::answerMIDIImport(const MIDIImportQuestion& question, bool useFileTempo) {

@@ -46,6 +46,9 @@ class PartsPlayer;
 class PartRecording;
 class PartRecords;
 class PartScores;
+class PartScoreEditing;
+class PartScoreTexts;
+class PartStepInput;
 class PartsWithTake;
 class PartBounce;
 struct SongMeta;
@@ -96,6 +99,9 @@ class PartsModel : public QObject {
     PartScores& scores() const { return *scores_; }
     PartsWithTake& withTake() const { return *withTake_; }
     PartBounce& bounces() const { return *bounce_; }
+    PartScoreEditing& scoreEditing() const { return *scoreEditing_; }
+    PartScoreTexts& scoreTextEditing() const { return *scoreTexts_; }
+    PartStepInput& steps() const { return *steps_; }
 
     // Set by the application once the takes model and the song player exist; never
     // keep them alive.
@@ -195,6 +201,9 @@ class PartsModel : public QObject {
     friend class PartScores;
     friend class PartsWithTake;
     friend class PartBounce;
+    friend class PartScoreEditing;
+    friend class PartScoreTexts;
+    friend class PartStepInput;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -234,6 +243,8 @@ class PartsModel : public QObject {
     void keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
     // The library failed: the error shown, the library read again.
     void reportAndReload(const std::exception& error);
+    // A "midi-import-<UUID>" folder directly in the temporary folder; nothing else.
+    void removeImportFolder(const std::filesystem::path& folder) const;
     void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
     void notify() { emit changed(); }
 
@@ -281,6 +292,9 @@ class PartsModel : public QObject {
     std::unique_ptr<PartRecords> records_;
     std::unique_ptr<PartsWithTake> withTake_;
     std::unique_ptr<PartBounce> bounce_;
+    std::unique_ptr<PartScoreEditing> scoreEditing_;
+    std::unique_ptr<PartScoreTexts> scoreTexts_;
+    std::unique_ptr<PartStepInput> steps_;
 };
 
 }  // namespace cadrillo
