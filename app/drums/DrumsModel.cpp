@@ -42,6 +42,11 @@ SongNode* songIn(LibrarySnapshot& snapshot, const UUID& songID) {
 DrumsModel::DrumsModel(AppModel& model, PartsModel& parts, QObject* parent)
     : QObject(parent), seeds(&DrumsModel::randomSeed), model_(model), parts_(parts) {}
 
+DrumsModel::~DrumsModel() {
+    // A bass follow's listening calls back into this model when it ends.
+    model_.pool().waitForDone();
+}
+
 std::uint32_t DrumsModel::randomSeed() {
     std::uint32_t seed = 0;
     while (seed == 0) {
