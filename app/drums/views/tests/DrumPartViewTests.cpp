@@ -1,0 +1,267 @@
+// The drum part page by mouse, over the application's own models and a real library: the
+// drum file read back after each step, the pieces measured, and pictures to look at.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/audio/views/tests/Pictures.h"
+#include "app/drums/DrumsModel.h"
+#include "app/drums/views/DrumPartView.h"
+#include "app/drums/views/DrumStepGrid.h"
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "core/drums/DrumFile.h"
+#include "core/drums/DrumParts.h"
+#include "core/library/PackageFolders.h"
+#include "core/model/LibraryLayout.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A song of 120 beats a minute in 4/4 with the starter drum part "Beat 1", in the
+// application as main() builds it.
+class DrumPage : public testsupport::LibraryWindowAppTest {
+  protected:
+    void SetUp() override {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
+        beatID = DrumParts(library).createDrumPart(songFolder, false, 7).id;
+        app = std::make_unique<CadrillworkApp>(*defaults, services());
+        await(models().opening.open(dir / "Lib", false));
+        songID = models().model.snapshot().projects.front().unsorted.front().id();
+    }
+    void TearDown() override {
+        page.reset();
+        pump();
+        app.reset();
+    }
+
+    LibraryModels& models() { return app->delegate().models(); }
+    DrumsModel& drums() { return app->delegate().drums(); }
+    SongNode song() { return *models().model.snapshot().song(songID); }
+    InstrumentPart beat() {
+        for (const InstrumentPart& p : song().parts())
+            if (p.id == beatID) return p;
+        throw std::runtime_error("no beat");
+    }
+    fs::path drumFile() {
+        return songFolder / "parts" / (fs::path(beat().file).stem().string() + ".drums");
+    }
+    DrumMachine stored() { return DrumFile::parse(testsupport::readFile(drumFile())).machine; }
+    DrumPartView& open(int width = 900) {
+        page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), beat());
+        page->resize(width, 760);
+        page->show();
+        pump();
+        return *page;
+    }
+    QPoint cell(std::size_t row, std::int64_t step) {
+        return page->grid()->cellRect(row, step).center().toPoint();
+    }
+    void click(std::size_t row, std::int64_t step) {
+        QTest::mouseClick(page->grid(), Qt::LeftButton, {}, cell(row, step));
+        pump();
+    }
+    // A drag through the points, pressed at the first and released at the last.
+    void drag(const std::vector<QPoint>& points) {
+        QWidget* grid = page->grid();
+        QTest::mousePress(grid, Qt::LeftButton, {}, points.front());
+        for (const QPoint& p : points) {
+            QMouseEvent move(QEvent::MouseMove, p, grid->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(grid, &move);
+        }
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, points.back());
+        pump();
+    }
+    QAction* menuItem(const QString& prefix) {
+        page->pageMenuButton()->menu()->aboutToShow();
+        for (QAction* action : page->pageMenuButton()->menu()->actions())
+            if (action->text().startsWith(prefix)) return action;
+        return nullptr;
+    }
+    std::size_t steps() {
+        const auto* history = drums().history(beatID);
+        return history ? history->entries().size() : 0;
+    }
+
+    std::unique_ptr<CadrillworkApp> app;
+    std::unique_ptr<DrumPartView> page;
+    fs::path songFolder;
+    UUID songID;
+    UUID beatID;
+};
+
+TEST_F(DrumPage, ACellClickedCyclesOffOnAccentOffOneStepEach) {
+    open();
+    ASSERT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
+    for (const DrumStep expected : {DrumStep::on, DrumStep::accent, DrumStep::off}) {
+        click(0, 2);
+        EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), expected);
+        EXPECT_FALSE(page->painting());
+        if (expected == DrumStep::accent) testsupport::savePicture(page.get(), "accents.png");
+    }
+    EXPECT_EQ(steps(), 3u);
+    EXPECT_EQ(drums().undoName(beatID), "Steps");
+}
+
+TEST_F(DrumPage, ADragPaintsWhatItsFirstCellBecameAndKeepsToItsRow) {
+    drums().change(beat(), song(), "Steps", [&](DrumMachine& m) {
+        m.setStep("A", DrumVoice::kick, 1, DrumStep::off, {4, 4});
+        m.setStep("A", DrumVoice::kick, 2, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, {4, 4});
+    });
+    ASSERT_EQ(stored().step("A", DrumVoice::kick, 0), DrumStep::on);
+    open();
+    const std::size_t before = steps();
+    drag({cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3)});
+    for (std::int64_t i = 0; i < 4; ++i)
+        EXPECT_EQ(stored().step("A", DrumVoice::kick, i), DrumStep::accent) << i;
+    EXPECT_EQ(steps(), before + 1);
+
+    // Leaving the Kick row downwards still paints Kick.
+    const DrumMachine earlier = stored();
+    drag({cell(0, 5), cell(1, 6), cell(2, 7)});
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 6), DrumStep::on);
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 7), DrumStep::on);
+    EXPECT_EQ(stored().pattern("A")->row(DrumVoice::snare, 16),
+              earlier.pattern("A")->row(DrumVoice::snare, 16));
+}
+
+TEST_F(DrumPage, TheGridMeasuresItsCellsAndRows) {
+    struct Width {
+        double grid;
+        std::int64_t perBar;
+        std::int64_t total;
+        double cell;
+    };
+    for (const Width& w : {Width{736, 16, 16, 40}, Width{736, 32, 32, 20}, Width{300, 16, 32, 16},
+                           Width{2000, 16, 48, 40}})
+        EXPECT_EQ(DrumStepGrid::cellWidth(w.grid, w.perBar, w.total), w.cell) << w.grid;
+
+    drums().change(beat(), song(), "Pattern Length", [](DrumMachine& m) {
+        m.setBars("A", 3, {4, 4});
+    });
+    open();
+    EXPECT_EQ(page->grid()->contents().totalSteps, 48);
+    EXPECT_EQ(page->grid()->contents().voices.size(), 8u);
+    EXPECT_EQ(page->gridArea()->height(), 328);
+    // Every voice has a row: no "Add Row".
+    EXPECT_EQ(page->addRowButton()->menu()->actions().size(), 13);
+    drums().change(beat(), song(), "Add Row", [](DrumMachine& m) {
+        for (const DrumVoice voice : DrumVoices::all)
+            m.pattern("A")->rows.try_emplace(voice);
+    });
+    pump();
+    EXPECT_FALSE(page->addRowButton()->isVisibleTo(page.get()));
+}
+
+TEST_F(DrumPage, TheUndoItemNamesTheStepItWouldUndo) {
+    open();
+    QAction* undo = menuItem("Undo");
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->text(), "Undo ");
+    EXPECT_FALSE(undo->isEnabled());
+    click(0, 2);
+    undo = menuItem("Undo");
+    EXPECT_EQ(undo->text(), "Undo Steps");
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    pump();
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
+    EXPECT_EQ(menuItem("Redo")->text(), "Redo Steps");
+}
+
+TEST_F(DrumPage, AnUnreadableFileShowsTheNoticeInsteadOfThePage) {
+    testsupport::writeFile(drumFile(), "Swing: 10\n\xff\xfe\n");
+    drums().reloadGrid(beatID);
+    open();
+    EXPECT_TRUE(page->notice()->isVisible());
+    EXPECT_FALSE(page->backButton()->isVisible());
+    testsupport::savePicture(page.get(), "unreadable.png");
+}
+
+TEST_F(DrumPage, UseAsClickMarksThePartInTheSongRecord) {
+    open();
+    EXPECT_FALSE(page->clickLabel()->isVisible());
+    menuItem("Use as Click")->trigger();
+    pump();
+    const auto click = Library(*models().model.library()).readSongMeta(songFolder).meta.clickPart();
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->id, beatID);
+    EXPECT_TRUE(page->clickLabel()->isVisible());
+    EXPECT_TRUE(menuItem("Use as Click")->isChecked());
+}
+
+TEST_F(DrumPage, DeleteBeatSendsBothFilesToRecentlyDeleted) {
+    open();
+    const fs::path midi = songFolder / "parts" / beat().file;
+    const fs::path drumsFile = drumFile();
+    menuItem("Delete Beat")->trigger();
+    pump();
+    QMessageBox* box = page->deleteConfirmation();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Delete “Beat 1”?");
+    testsupport::savePicture(box, "delete-beat.png");
+    QPushButton* confirm = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Delete Beat") confirm = qobject_cast<QPushButton*>(b);
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    pump();
+    EXPECT_FALSE(fs::exists(midi));
+    EXPECT_FALSE(fs::exists(drumsFile));
+    std::vector<std::string> kept;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(LibraryLayout::recentlyDeletedFolder(dir / "Lib")))
+        kept.push_back(entry.path().filename().string());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), midi.filename().string()), kept.end());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), drumsFile.filename().string()), kept.end());
+    EXPECT_EQ(drums().history(beatID), nullptr);
+}
+
+TEST_F(DrumPage, RegionsAndDrummerPatternsShowTheDrummerInPlaceOfTheGrid) {
+    Library library = *models().model.library();
+    const UUID drummerID = DrumParts(library).createDrumPart(songFolder, true, 9).id;
+    models().model.reloadNow();
+    InstrumentPart drummer;
+    for (const InstrumentPart& p : song().parts())
+        if (p.id == drummerID) drummer = p;
+    page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), drummer);
+    page->resize(900, 760);
+    page->show();
+    pump();
+    EXPECT_TRUE(page->regionLaneSlot()->isVisible());
+    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->gridArea()->isVisible());
+
+    open();
+    EXPECT_FALSE(page->drummerSlot()->isVisible());
+    // A Drummer pattern beside a chain of step patterns, selected.
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) { m.addPattern(1); });
+    drums().useDrummer(beat(), song(), "Drummer", "B");
+    drums().selectPattern(beatID, "B");
+    pump();
+    EXPECT_FALSE(page->regionLaneSlot()->isVisible());
+    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->gridArea()->isVisible());
+}
+
+}  // namespace
+}  // namespace cadrillo
