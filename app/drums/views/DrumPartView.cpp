@@ -143,6 +143,8 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     drummer_->setMinimumHeight(200);
     column->addWidget(drummer_);
 
+    buildRows(column);
+
     gridArea_ = new QScrollArea;
     gridArea_->setFrameShape(QFrame::NoFrame);
     gridArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -223,6 +225,8 @@ void DrumPartView::refresh() {
     const DrumPattern* pattern = machine->pattern(shownPattern());
     const bool regions = machine->hasRegions();
     const bool drummer = pattern && pattern->drummer;
+    rows_->setVisible(!regions);
+    if (!regions) updateRows(*machine);
     regionLane_->setVisible(regions);
     drummer_->setVisible(regions || drummer);
     gridArea_->setVisible(!regions && !drummer);

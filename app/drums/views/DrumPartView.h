@@ -17,6 +17,9 @@
 #include "core/model/InstrumentPart.h"
 
 class QAction;
+class QBoxLayout;
+class QDialog;
+class QLineEdit;
 class QFrame;
 class QLabel;
 class QMessageBox;
@@ -67,6 +70,13 @@ class DrumPartView : public QWidget {
     QFrame* regionLaneSlot() const { return regionLane_; }
     QFrame* drummerSlot() const { return drummer_; }
     QMessageBox* deleteConfirmation() const { return deleteBox_; }
+    QDialog* renameDialog() const { return renameDialog_; }
+    // The pattern chips and chain chips as they stand, in their order.
+    std::vector<QToolButton*> patternChips() const;
+    std::vector<QToolButton*> chainChips() const;
+    QToolButton* newPatternButton() const { return newPattern_; }
+    QToolButton* addToChainButton() const { return addToChain_; }
+    QLabel* chainLength() const { return chainLength_; }
     QTimer* redrawTimer() const { return ticker_; }
 
   protected:
@@ -83,6 +93,11 @@ class DrumPartView : public QWidget {
     void useAsClick(bool on);
     void confirmDelete();
     std::string shownPattern();
+    // The patterns row and the chain row.
+    void buildRows(QBoxLayout* column);
+    void updateRows(const DrumMachine& machine);
+    void askRename(const std::string& pattern);
+    void rename();
 
     ViewEnvironment environment_;
     SongNode song_;
@@ -106,6 +121,15 @@ class DrumPartView : public QWidget {
     DrumStepGrid* grid_ = nullptr;
     QToolButton* addRow_ = nullptr;
     QMessageBox* deleteBox_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QWidget* patternChips_ = nullptr;
+    QWidget* chainChips_ = nullptr;
+    QToolButton* newPattern_ = nullptr;
+    QToolButton* addToChain_ = nullptr;
+    QLabel* chainLength_ = nullptr;
+    QDialog* renameDialog_ = nullptr;
+    QLineEdit* newPatternName_ = nullptr;
+    std::optional<std::string> renamingPattern_;
     QTimer* ticker_ = nullptr;
 };
 

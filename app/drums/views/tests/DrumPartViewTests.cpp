@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -261,6 +262,113 @@ TEST_F(DrumPage, RegionsAndDrummerPatternsShowTheDrummerInPlaceOfTheGrid) {
     EXPECT_FALSE(page->regionLaneSlot()->isVisible());
     EXPECT_TRUE(page->drummerSlot()->isVisible());
     EXPECT_FALSE(page->gridArea()->isVisible());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+QToolButton* chip(const std::vector<QToolButton*>& chips, const QString& name) {
+    for (QToolButton* c : chips)
+        if (c->text() == name) return c;
+    return nullptr;
+}
+
+QAction* item(QToolButton* button, const QString& text) {
+    for (QAction* action : button->menu()->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+std::vector<std::string> names(const std::vector<QToolButton*>& chips) {
+    std::vector<std::string> out;
+    for (QToolButton* c : chips)
+        out.push_back(c->text().toStdString());
+    return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(DrumPage, PatternsAreMadeChainedMovedAndRemovedByTheirMenus) {
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) {
+        m.addPattern(1);
+        m.addPattern(1);
+        m.deletePattern("B");
+    });
+    open();
+    EXPECT_EQ(names(page->patternChips()), (Names{"A", "C"}));
+    page->newPatternButton()->click();
+    pump();
+    EXPECT_EQ(names(page->patternChips()), (Names{"A", "C", "B"}));
+    EXPECT_EQ(drums().currentPattern(beat(), song()), "B");
+    EXPECT_EQ(drums().undoName(beatID), "New Pattern");
+
+    for (const QString& name : {QStringLiteral("B"), QStringLiteral("A")}) {
+        item(page->addToChainButton(), name)->trigger();
+        pump();
+    }
+    EXPECT_EQ(stored().chain, (Names{"A", "B", "A"}));
+    EXPECT_EQ(page->chainLength()->text(), "· 3 bars");
+    EXPECT_FALSE(item(page->chainChips().front(), "Move Left")->isEnabled());
+    EXPECT_FALSE(item(page->chainChips().back(), "Move Right")->isEnabled());
+    testsupport::savePicture(page.get(), "chain.png");
+
+    item(page->chainChips()[1], "Move Left")->trigger();
+    pump();
+    EXPECT_EQ(stored().chain, (Names{"B", "A", "A"}));
+    item(page->chainChips()[0], "Move Right")->trigger();
+    pump();
+    EXPECT_EQ(stored().chain, (Names{"A", "B", "A"}));
+    EXPECT_EQ(drums().undoName(beatID), "Move in Chain");
+
+    // A pattern chained twice goes from the chain in the same step.
+    const std::size_t before = steps();
+    item(chip(page->patternChips(), "A"), "Delete Pattern")->trigger();
+    pump();
+    EXPECT_EQ(stored().chain, (Names{"B"}));
+    EXPECT_EQ(names(page->patternChips()), (Names{"C", "B"}));
+    EXPECT_EQ(steps(), before + 1);
+
+    item(page->chainChips()[0], "Remove")->trigger();
+    pump();
+    EXPECT_TRUE(stored().chain.empty());
+    EXPECT_EQ(drums().undoName(beatID), "Remove from Chain");
+    EXPECT_FALSE(item(chip(page->patternChips(), "C"), "Delete Pattern") == nullptr);
+}
+
+TEST_F(DrumPage, RenameRefusesSpacesBracketsAndTakenNames) {
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) { m.addPattern(1); });
+    open();
+    EXPECT_EQ(menuItem("Undo")->text(), "Undo New Pattern");
+    const auto renameTo = [&](const QString& from, const QString& typed) {
+        item(chip(page->patternChips(), from), "Rename…")->trigger();
+        pump();
+        EXPECT_TRUE(page->renameDialog()->isVisible());
+        auto* field = page->renameDialog()->findChild<QLineEdit*>();
+        EXPECT_EQ(field->text(), from);
+        EXPECT_EQ(field->placeholderText(), "Name (no spaces)");
+        field->setText(typed);
+        for (QPushButton* b : page->renameDialog()->findChildren<QPushButton*>())
+            if (b->text() == "Rename") b->click();
+        pump();
+    };
+    renameTo("A", "Verse");
+    testsupport::savePicture(page->renameDialog(), "rename.png");
+    for (const QString& refused :
+         {QStringLiteral("Ver se"), QStringLiteral("X]"), QStringLiteral("  ")}) {
+        renameTo("Verse", refused);
+        EXPECT_EQ(names(page->patternChips()), (Names{"Verse", "B"})) << refused.toStdString();
+    }
+    EXPECT_EQ(drums().currentPattern(beat(), song()), "Verse");
+    // A taken name changes nothing and selects that pattern.
+    renameTo("Verse", "B");
+    EXPECT_EQ(names(page->patternChips()), (Names{"Verse", "B"}));
+    EXPECT_EQ(drums().currentPattern(beat(), song()), "B");
+    EXPECT_EQ(stored().chain, (Names{"Verse"}));
+    EXPECT_EQ(menuItem("Undo")->text(), "Undo Rename Pattern");
+    EXPECT_EQ(steps(), 2u);
 }
 
 }  // namespace
