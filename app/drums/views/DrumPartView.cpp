@@ -144,6 +144,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     column->addWidget(drummer_);
 
     buildRows(column);
+    buildSettings(column);
 
     gridArea_ = new QScrollArea;
     gridArea_->setFrameShape(QFrame::NoFrame);
@@ -226,7 +227,11 @@ void DrumPartView::refresh() {
     const bool regions = machine->hasRegions();
     const bool drummer = pattern && pattern->drummer;
     rows_->setVisible(!regions);
-    if (!regions) updateRows(*machine);
+    settings_->setVisible(!regions);
+    if (!regions) {
+        updateRows(*machine);
+        updateSettings(*machine);
+    }
     regionLane_->setVisible(regions);
     drummer_->setVisible(regions || drummer);
     gridArea_->setVisible(!regions && !drummer);

@@ -16,7 +16,11 @@
 #include "core/library/SongNode.h"
 #include "core/model/InstrumentPart.h"
 
+class QAbstractButton;
 class QAction;
+class QButtonGroup;
+class QComboBox;
+class QSlider;
 class QBoxLayout;
 class QDialog;
 class QLineEdit;
@@ -77,6 +81,13 @@ class DrumPartView : public QWidget {
     QToolButton* newPatternButton() const { return newPattern_; }
     QToolButton* addToChainButton() const { return addToChain_; }
     QLabel* chainLength() const { return chainLength_; }
+    QAbstractButton* modeButton(bool drummer) const;
+    QAbstractButton* stepsButton(std::int64_t perBeat) const;
+    QComboBox* barsPicker() const { return bars_; }
+    QSlider* swingSlider() const { return swing_; }
+    QLabel* swingValue() const { return swingValue_; }
+    QWidget* swingGroup() const { return swingGroup_; }
+    const std::optional<double>& swingDraft() const { return swingDraft_; }
     QTimer* redrawTimer() const { return ticker_; }
 
   protected:
@@ -97,6 +108,9 @@ class DrumPartView : public QWidget {
     void buildRows(QBoxLayout* column);
     void updateRows(const DrumMachine& machine);
     void askRename(const std::string& pattern);
+    // The pattern settings row.
+    void buildSettings(QBoxLayout* column);
+    void updateSettings(const DrumMachine& machine);
     void rename();
 
     ViewEnvironment environment_;
@@ -130,6 +144,15 @@ class DrumPartView : public QWidget {
     QDialog* renameDialog_ = nullptr;
     QLineEdit* newPatternName_ = nullptr;
     std::optional<std::string> renamingPattern_;
+    QWidget* settings_ = nullptr;
+    QButtonGroup* mode_ = nullptr;
+    QButtonGroup* resolution_ = nullptr;
+    QWidget* resolutionPicker_ = nullptr;
+    QComboBox* bars_ = nullptr;
+    QWidget* swingGroup_ = nullptr;
+    QSlider* swing_ = nullptr;
+    QLabel* swingValue_ = nullptr;
+    std::optional<double> swingDraft_;
     QTimer* ticker_ = nullptr;
 };
 

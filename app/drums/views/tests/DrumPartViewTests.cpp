@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -369,6 +373,108 @@ TEST_F(DrumPage, RenameRefusesSpacesBracketsAndTakenNames) {
     EXPECT_EQ(stored().chain, (Names{"Verse"}));
     EXPECT_EQ(menuItem("Undo")->text(), "Undo Rename Pattern");
     EXPECT_EQ(steps(), 2u);
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+// The slider's point for a value, as the style places its handle.
+QPoint sliderPoint(QSlider* slider, int value) {
+    const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider);
+    const int x = QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value,
+                                                  slider->width() - handle) +
+                  handle / 2;
+    return {x, slider->height() / 2};
+}
+
+TEST_F(DrumPage, SwingIsStoredOnlyWhenTheSliderIsLetGo) {
+    open();
+    QSlider* slider = page->swingSlider();
+    EXPECT_EQ(page->swingValue()->text(), "0%");
+    QTest::mousePress(slider, Qt::LeftButton, {}, sliderPoint(slider, 0));
+    std::vector<QString> shown;
+    for (int value = 5; value <= 35; value += 5) {
+        const QPoint p = sliderPoint(slider, value);
+        QMouseEvent move(QEvent::MouseMove, p, slider->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+        shown.push_back(page->swingValue()->text());
+        EXPECT_EQ(stored().swing, 0) << "nothing stored while dragging";
+    }
+    EXPECT_EQ(shown.back(), "35%");
+    EXPECT_TRUE(page->swingDraft().has_value());
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, sliderPoint(slider, 35));
+    pump();
+    EXPECT_EQ(stored().swing, 35);
+    EXPECT_FALSE(page->swingDraft().has_value());
+    EXPECT_EQ(drums().undoName(beatID), "Swing");
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_NE(testsupport::readFile(drumFile()).find("Swing: 35"), std::string::npos);
+}
+
+TEST_F(DrumPage, TripletsMoveTheHitsAndGreyTheSwing) {
+    drums().change(beat(), song(), "Steps", [](DrumMachine& m) {
+        m.setStep("A", DrumVoice::kick, 4, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 12, DrumStep::accent, {4, 4});
+    });
+    open();
+    EXPECT_TRUE(page->swingGroup()->isEnabled());
+    page->stepsButton(3)->click();
+    pump();
+    const DrumMachine machine = stored();
+    EXPECT_EQ(machine.stepsPerBeat, 3);
+    for (const std::int64_t step : {0, 3, 6})
+        EXPECT_NE(machine.step("A", DrumVoice::kick, step), DrumStep::off) << step;
+    EXPECT_EQ(machine.step("A", DrumVoice::kick, 9), DrumStep::accent);
+    EXPECT_EQ(page->grid()->contents().totalSteps, 12);
+    EXPECT_FALSE(page->swingGroup()->isEnabled());
+    EXPECT_EQ(page->swingGroup()->toolTip(), "Triplets already swing");
+    EXPECT_EQ(drums().undoName(beatID), "Steps");
+    testsupport::savePicture(page.get(), "triplets.png");
+    page->stepsButton(4)->click();
+    pump();
+    EXPECT_TRUE(page->swingGroup()->isEnabled());
+}
+
+TEST_F(DrumPage, FourBarsBecomeTwoAndUndoBringsThemBack) {
+    drums().change(beat(), song(), "Pattern Length", [](DrumMachine& m) {
+        m.setBars("A", 4, {4, 4});
+        m.setStep("A", DrumVoice::snare, 50, DrumStep::accent, {4, 4});
+    });
+    open();
+    EXPECT_EQ(page->barsPicker()->currentText(), "4 bars");
+    page->barsPicker()->activated(1);
+    pump();
+    EXPECT_EQ(stored().pattern("A")->bars, 2);
+    EXPECT_EQ(page->grid()->contents().totalSteps, 32);
+    EXPECT_EQ(drums().undoName(beatID), "Pattern Length");
+    menuItem("Undo")->trigger();
+    pump();
+    EXPECT_EQ(stored().pattern("A")->bars, 4);
+    EXPECT_EQ(stored().step("A", DrumVoice::snare, 50), DrumStep::accent);
+    EXPECT_EQ(page->barsPicker()->currentText(), "4 bars");
+}
+
+TEST_F(DrumPage, TheModePickerTurnsAPatternOverToTheDrummerAndBack) {
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) {
+        m.addPattern(1);
+        m.chain.push_back("B");
+    });
+    open();
+    page->modeButton(true)->click();
+    pump();
+    EXPECT_TRUE(stored().pattern("A")->drummer.has_value());
+    EXPECT_EQ(drums().undoName(beatID), "Drummer");
+    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->swingGroup()->isVisibleTo(page.get()));
+    page->modeButton(false)->click();
+    pump();
+    EXPECT_FALSE(stored().pattern("A")->drummer.has_value());
+    EXPECT_EQ(drums().undoName(beatID), "Edit as Steps");
+    EXPECT_TRUE(page->gridArea()->isVisible());
 }
 
 }  // namespace
