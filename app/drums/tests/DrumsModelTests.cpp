@@ -232,5 +232,42 @@ TEST_F(DrumsTest, ASaveRefreshesItsSongInTheSnapshotWithoutLoadingTheLibrary) {
     EXPECT_EQ(loads, 0);
 }
 
+// Whether the MIDI file has a note of that pitch starting at that tick.
+bool startsAt(const std::vector<std::string>& lines, int pitch, int tick) {
+    const std::string prefix = std::to_string(pitch) + " " + std::to_string(tick) + " ";
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+TEST_F(DrumsTest, TheDrumFileAndTheMIDIFileHoldWhatThePageShows) {
+    const TimeSignature meter = song().meta.timeSignature;
+    change("Steps", [&](DrumMachine& m) {
+        m.setStep("A", DrumVoice::closedHat, 1, DrumStep::on, meter);
+        m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, meter);
+        m.addPattern(1);
+        m.chain = {"A", "B", "A"};
+    });
+    drums->setSwing(beat(), song(), "Swing", 35);
+    const std::string text = drumText();
+    EXPECT_NE(text.find("Swing: 35\n"), std::string::npos);
+    EXPECT_NE(text.find("Chain: A B A\n"), std::string::npos);
+    EXPECT_EQ(DrumFile::parse(text).machine, cached());
+
+    // 960 ticks a quarter: step j at 240·j, every second 16th 56 later at swing 35.
+    const auto lines = midoNotes(midiFile("Beat 1"));
+    ASSERT_EQ(lines.front(), "960");
+    for (const char* line : {"36 0 120 90", "42 296 120 90", "36 776 120 122", "38 960 120 90",
+                             "42 480 120 90", "36 7680 120 90"})
+        EXPECT_TRUE(hasLine(lines, line)) << line;
+    EXPECT_FALSE(startsAt(lines, 36, 3840)) << "pattern B is empty";
+
+    change("Steps", [&](DrumMachine& m) { m.setStepsPerBeat(3, meter); });
+    const auto triplets = midoNotes(midiFile("Beat 1"));
+    // Triplet step j at 320·j, unswung: the hats of 16ths 0, 4, 8 on triplets 0, 3, 6.
+    for (const int tick : {0, 960, 1920})
+        EXPECT_TRUE(startsAt(triplets, 42, tick)) << tick;
+    EXPECT_TRUE(startsAt(triplets, 36, 0));
+}
+
 }  // namespace
 }  // namespace cadrillo::testsupport

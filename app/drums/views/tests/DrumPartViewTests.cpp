@@ -27,6 +27,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/window/LibraryRootView.h"
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
@@ -475,6 +476,24 @@ TEST_F(DrumPage, TheModePickerTurnsAPatternOverToTheDrummerAndBack) {
     EXPECT_FALSE(stored().pattern("A")->drummer.has_value());
     EXPECT_EQ(drums().undoName(beatID), "Edit as Steps");
     EXPECT_TRUE(page->gridArea()->isVisible());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST_F(DrumPage, TheLibraryWindowEmptiesTheGridsOnEveryRefresh) {
+    LibraryRootView window(app->delegate().environment());
+    ASSERT_TRUE(drums().machine(beat(), song()));
+    testsupport::writeFile(drumFile(), "\xff\n");
+    drums().reloadGrid(beatID);
+    ASSERT_FALSE(drums().machine(beat(), song()));
+    ASSERT_TRUE(drums().unreadableGrids().contains(beatID));
+    models().texts.bumpRefreshToken();
+    EXPECT_TRUE(drums().grids().empty());
+    EXPECT_TRUE(drums().unreadableGrids().empty());
 }
 
 }  // namespace
