@@ -14,6 +14,7 @@
 #include "core/drums/DrumParts.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
+#include "core/model/FileNaming.h"
 #include "core/model/InstrumentPreset.h"
 
 namespace cadrillo {
@@ -242,8 +243,9 @@ void DrumsModel::refreshSong(const SongNode& song) {
     for (const InstrumentPart& part : loaded.meta.parts) {
         const bool listed = std::find(node->partFiles.begin(), node->partFiles.end(), part.file) !=
                             node->partFiles.end();
-        if (!listed && std::filesystem::exists(song.partsFolder() / part.file))
-            node->partFiles.push_back(part.file);
+        if (listed) continue;
+        const auto file = FileNaming::joinStoredName(song.partsFolder(), part.file);
+        if (file && std::filesystem::exists(*file)) node->partFiles.push_back(part.file);
     }
     model_.setSnapshot(std::move(snapshot));
 }

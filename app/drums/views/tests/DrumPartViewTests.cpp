@@ -27,11 +27,14 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/tests/Parecord.h"
 #include "app/window/LibraryRootView.h"
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
+#include "core/testing/PrivatePulseAudio.h"
 
 namespace cadrillo {
 namespace {
@@ -494,6 +497,100 @@ TEST_F(DrumPage, TheLibraryWindowEmptiesTheGridsOnEveryRefresh) {
     models().texts.bumpRefreshToken();
     EXPECT_TRUE(drums().grids().empty());
     EXPECT_TRUE(drums().unreadableGrids().empty());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+// The page with the parts' sound going to a private sound server's null sink.
+class DrumPageWithSound : public DrumPage {
+  protected:
+    testsupport::PrivatePulseAudio server;
+};
+
+TEST_F(DrumPageWithSound, PlayRedrawsTheGridWhilePlayingAndStopEndsIt) {
+    open();
+    EXPECT_FALSE(page->redrawTimer()->isActive());
+    EXPECT_EQ(page->playButton()->text(), "▶ Play");
+    page->playButton()->click();
+    pump();
+    ASSERT_EQ(app->delegate().parts().playing(), PartsModel::Playing::part(beatID))
+        << app->delegate().parts().errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(page->redrawTimer()->isActive());
+    EXPECT_EQ(page->redrawTimer()->interval(), 33);
+    EXPECT_EQ(page->playButton()->text(), "■ Stop");
+    testsupport::savePicture(page.get(), "playing.png");
+    page->playButton()->click();
+    pump();
+    EXPECT_EQ(app->delegate().parts().playing(), std::nullopt);
+    EXPECT_FALSE(page->redrawTimer()->isActive());
+    EXPECT_EQ(page->playButton()->text(), "▶ Play");
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+// Where the sound rises above a fifth of its loudest after 20 ms below it.
+std::vector<double> onsets(const std::vector<float>& samples, double rate) {
+    float loudest = 0;
+    for (const float s : samples)
+        loudest = std::max(loudest, std::fabs(s));
+    std::vector<double> out;
+    const auto quiet = static_cast<std::size_t>(rate / 50);
+    std::size_t below = quiet;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) <= loudest / 5) {
+            ++below;
+            continue;
+        }
+        if (below >= quiet) out.push_back(static_cast<double>(i) / rate);
+        below = 0;
+    }
+    return out;
+}
+
+TEST_F(DrumPageWithSound, SwungHatsSoundTwoThirdsAndOneThirdOfABeatApart) {
+    drums().change(beat(), song(), "Steps", [](DrumMachine& m) {
+        DrumPattern& a = *m.pattern("A");
+        a.rows.clear();
+        std::vector<DrumStep> hats(16, DrumStep::off);
+        for (const int step : {0, 1, 4, 5, 8, 9, 12, 13})
+            hats[static_cast<std::size_t>(step)] = DrumStep::on;
+        a.rows[DrumVoice::closedHat] = hats;
+        m.swing = 50;
+    });
+    testsupport::Parecord recording(
+        std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
+    ASSERT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+    open();
+    page->playButton()->click();
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return onsets(recording.samples(), 48000).size() >= 10; }));
+    const auto heard = onsets(recording.samples(), 48000);
+    // The first hit may come before the sink is heard: start at a beat's first hat, the one
+    // whose next hat comes sooner.
+    std::size_t first = 0;
+    while (first + 1 < heard.size() && heard[first + 1] - heard[first] > 0.25)
+        ++first;
+    ASSERT_LE(first + 7, heard.size() - 1);
+    // 120 a minute: a 16th is 125 ms, and swing 50 delays every second one by a third.
+    for (std::size_t i = first + 1; i <= first + 7; ++i) {
+        const double expected = (i - first) % 2 == 1 ? 0.1667 : 0.3333;
+        EXPECT_NEAR(heard[i] - heard[i - 1], expected, 0.005) << i;
+    }
+    page->playButton()->click();
+    EXPECT_TRUE(until([&] { return recording.silent(); }));
 }
 
 }  // namespace
