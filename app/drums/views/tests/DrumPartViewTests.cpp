@@ -27,6 +27,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/library/LibrarySelection.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/tests/Parecord.h"
 #include "app/window/LibraryRootView.h"
@@ -204,6 +205,15 @@ TEST_F(DrumPage, AnUnreadableFileShowsTheNoticeInsteadOfThePage) {
     EXPECT_TRUE(page->notice()->isVisible());
     EXPECT_FALSE(page->backButton()->isVisible());
     testsupport::savePicture(page.get(), "unreadable.png");
+}
+
+TEST_F(DrumPage, CtrlBracketGoesBackToTheSong) {
+    open();
+    models().selection.setSelection(SidebarItem::part(songID, beatID));
+    page->activateWindow();
+    QTest::keyClick(page.get(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(models().selection.selection(), SidebarItem::song(songID));
 }
 
 TEST_F(DrumPage, UseAsClickMarksThePartInTheSongRecord) {
