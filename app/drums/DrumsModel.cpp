@@ -1,14 +1,358 @@
 #include "app/drums/DrumsModel.h"
 
+#include <openssl/rand.h>
+
+#include <QMetaObject>
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "app/library/AppModel.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
+#include "core/drums/DrumParts.h"
+#include "core/library/LibrarySnapshot.h"
+#include "core/library/SongNode.h"
+#include "core/model/FileNaming.h"
+#include "core/model/InstrumentPreset.h"
+
 namespace cadrillo {
 
+namespace {
+
+std::optional<InstrumentPart> partIn(const SongNode& song, const UUID& partID) {
+    for (const InstrumentPart& part : song.meta.parts)
+        if (part.id == partID) return part;
+    return std::nullopt;
+}
+
+SongNode* songIn(LibrarySnapshot& snapshot, const UUID& songID) {
+    for (ProjectNode& project : snapshot.projects) {
+        for (SongNode& song : project.unsorted)
+            if (song.id() == songID) return &song;
+        for (AlbumNode& album : project.albums)
+            for (SongNode& song : album.songs)
+                if (song.id() == songID) return &song;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 DrumsModel::DrumsModel(AppModel& model, PartsModel& parts, QObject* parent)
-    : QObject(parent), model_(model), parts_(parts) {}
+    : QObject(parent), seeds(&DrumsModel::randomSeed), model_(model), parts_(parts) {}
+
+DrumsModel::~DrumsModel() {
+    // A bass follow's listening calls back into this model when it ends.
+    model_.pool().waitForDone();
+}
+
+std::uint32_t DrumsModel::randomSeed() {
+    std::uint32_t seed = 0;
+    while (seed == 0) {
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) != 1)
+            throw std::runtime_error("The system's random source failed.");
+    }
+    return seed;
+}
+
+const DrumsModel::History* DrumsModel::history(const UUID& partID) const {
+    const auto found = histories_.find(partID);
+    return found == histories_.end() ? nullptr : &found->second;
+}
 
 void DrumsModel::setErrorMessage(std::optional<QString> message) {
     if (message == errorMessage_) return;
     errorMessage_ = std::move(message);
     emit errorMessageChanged();
+}
+
+// ---- Reading ----
+
+std::optional<DrumFile::Parsed> DrumsModel::machine(const InstrumentPart& part,
+                                                    const SongNode& song) {
+    if (const auto cached = grids_.find(part.id); cached != grids_.end()) return cached->second;
+    if (!model_.library()) return std::nullopt;
+    std::optional<DrumFile::Parsed> grid;
+    try {
+        Library library = *model_.library();
+        grid = DrumParts(library).readDrumFile(part, song.url);
+        unreadableGrids_.erase(part.id);
+    } catch (const std::exception&) {
+        unreadableGrids_.insert(part.id);
+    }
+    grids_[part.id] = grid;
+    if (grid) {
+        if (const auto saved = lastSaved_.find(part.id);
+            saved != lastSaved_.end() && saved->second != grid->machine)
+            histories_.erase(part.id);  // changed elsewhere: its steps no longer apply
+        lastSaved_[part.id] = grid->machine;
+        adoptSongMeter(part, song, *grid);
+    }
+    emit changed();
+    return grid;
+}
+
+bool DrumsModel::hasGrid(const InstrumentPart& part, const SongNode& song) {
+    return isDrumKit(part.preset()) && machine(part, song).has_value();
+}
+
+void DrumsModel::reloadGrid(const UUID& partID) {
+    grids_.erase(partID);
+    unreadableGrids_.erase(partID);
+    emit changed();
+}
+
+void DrumsModel::clearGrids() {
+    if (grids_.empty() && unreadableGrids_.empty()) return;
+    grids_.clear();
+    unreadableGrids_.clear();
+    emit changed();
+}
+
+void DrumsModel::adoptSongMeter(const InstrumentPart& part, const SongNode& song,
+                                const DrumFile::Parsed& grid) {
+    const TimeSignature songMeter = song.meta.timeSignature;
+    const bool sameMeter =
+        grid.meter && grid.meter->beats == songMeter.beats && grid.meter->unit == songMeter.unit;
+    if (sameMeter && part.bars == grid.machine.bars()) return;
+    if (!updating_.insert(part.id).second) return;
+    const DrumMachine adopted =
+        grid.meter ? grid.machine.withMeter(*grid.meter, songMeter) : grid.machine;
+    const DrumMachine read = grid.machine;
+    const std::vector<std::string> kept = grid.unknownLines;
+    const UUID partID = part.id;
+    const UUID songID = song.id();
+    QMetaObject::invokeMethod(
+        this,
+        [this, adopted, read, kept, partID, songID] {
+            const SongNode* fresh = model_.snapshot().song(songID);
+            const auto record = fresh ? partIn(*fresh, partID) : std::nullopt;
+            // An edit saved since the read, here or elsewhere, is never overwritten.
+            const auto cached = grids_.find(partID);
+            bool untouched = cached != grids_.end() && cached->second &&
+                             cached->second->machine == read && model_.library();
+            if (untouched && record) {
+                try {
+                    Library library = *model_.library();
+                    const auto onDisk = DrumParts(library).readDrumFile(*record, fresh->url);
+                    untouched = onDisk && onDisk->machine == read;
+                } catch (const std::exception&) {
+                    untouched = false;
+                }
+            }
+            if (untouched && record) {
+                const SongNode song = *fresh;
+                write(adopted, kept, *record, song);
+            }
+            updating_.erase(partID);
+        },
+        Qt::QueuedConnection);
+}
+
+std::string DrumsModel::currentPattern(const InstrumentPart& part, const SongNode& song) {
+    const auto grid = machine(part, song);
+    if (!grid) return "A";
+    const DrumMachine& drums = grid->machine;
+    if (drums.hasRegions()) {
+        const auto indices = selectedRegionIndices(part, song);
+        const auto index = indices.empty() ? 0 : *indices.begin();
+        if (index >= 0 && static_cast<std::size_t>(index) < drums.regions.size())
+            return drums.regions[static_cast<std::size_t>(index)].pattern;
+    }
+    if (const auto chosen = selected_.find(part.id);
+        chosen != selected_.end() && drums.pattern(chosen->second))
+        return chosen->second;
+    const auto sequence = drums.chainPatterns();
+    if (!sequence.empty()) return sequence.front()->name;
+    return drums.patterns.empty() ? "A" : drums.patterns.front().name;
+}
+
+void DrumsModel::selectPattern(const UUID& partID, const std::string& name) {
+    if (const auto found = selected_.find(partID);
+        found != selected_.end() && found->second == name)
+        return;
+    selected_[partID] = name;
+    emit changed();
+}
+
+std::set<std::int64_t> DrumsModel::selectedRegionIndices(const InstrumentPart& part,
+                                                         const SongNode& song) {
+    const auto grid = machine(part, song);
+    if (!grid || !grid->machine.hasRegions()) return {};
+    std::set<std::int64_t> indices;
+    if (const auto names = selectedRegionPatterns_.find(part.id);
+        names != selectedRegionPatterns_.end())
+        for (const std::string& name : names->second)
+            if (const auto index = grid->machine.regionIndex(name)) indices.insert(*index);
+    if (indices.empty()) indices.insert(0);
+    return indices;
+}
+
+// ---- Changing ----
+
+void DrumsModel::change(const InstrumentPart& givenPart, const SongNode& givenSong,
+                        const std::string& name, const Edit& edit) {
+    // The snapshot the song came from goes when the save refreshes it.
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    const auto grid = machine(part, song);
+    if (!grid) return;
+    const DrumMachine& before = grid->machine;
+    DrumMachine after = before;
+    edit(after);
+    if (after == before) return;
+    after.stampTempo(song.meta.bpm, &before);
+    if (!write(after, grid->unknownLines, part, song)) return;
+    auto [entry, made] = histories_.try_emplace(part.id, historyLimit);
+    entry->second.record(name, before, after);
+    emit changed();
+}
+
+bool DrumsModel::write(const DrumMachine& drums, const std::vector<std::string>& keptLines,
+                       const InstrumentPart& givenPart, const SongNode& givenSong) {
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    if (!model_.library()) return false;
+    try {
+        Library library = *model_.library();
+        DrumParts(library).saveDrumPart(drums, keptLines, part, song.url);
+        refreshSong(song);
+    } catch (const std::exception& error) {
+        model_.reportError(error);
+        model_.reloadNow();
+        return false;
+    }
+    grids_[part.id] = DrumFile::Parsed{drums, keptLines, song.meta.timeSignature};
+    lastSaved_[part.id] = drums;
+    parts_.clearCaches();
+    parts_.player().refreshPlayback(part, song);
+    emit changed();
+    return true;
+}
+
+void DrumsModel::refreshSong(const SongNode& song) {
+    const Library& library = *model_.library();
+    LibrarySnapshot snapshot = model_.snapshot();
+    SongNode* node = songIn(snapshot, song.id());
+    if (!node) return;
+    const auto loaded = library.readSongMeta(song.url);
+    node->meta = loaded.meta;
+    node->isDamaged = loaded.isDamaged;
+    for (const InstrumentPart& part : loaded.meta.parts) {
+        const bool listed = std::find(node->partFiles.begin(), node->partFiles.end(), part.file) !=
+                            node->partFiles.end();
+        if (listed) continue;
+        const auto file = FileNaming::joinStoredName(song.partsFolder(), part.file);
+        if (file && std::filesystem::exists(*file)) node->partFiles.push_back(part.file);
+    }
+    model_.setSnapshot(std::move(snapshot));
+}
+
+void DrumsModel::moveInChain(const InstrumentPart& part, const SongNode& song,
+                             const std::string& name, std::int64_t index, std::int64_t offset) {
+    change(part, song, name, [&](DrumMachine& drums) {
+        const auto size = static_cast<std::int64_t>(drums.chain.size());
+        const std::int64_t other = index + offset;
+        if (index < 0 || index >= size || other < 0 || other >= size) return;
+        std::swap(drums.chain[static_cast<std::size_t>(index)],
+                  drums.chain[static_cast<std::size_t>(other)]);
+    });
+}
+
+void DrumsModel::removeFromChain(const InstrumentPart& part, const SongNode& song,
+                                 const std::string& name, std::int64_t index) {
+    change(part, song, name, [&](DrumMachine& drums) {
+        if (index < 0 || index >= static_cast<std::int64_t>(drums.chain.size())) return;
+        drums.chain.erase(drums.chain.begin() + index);
+    });
+}
+
+void DrumsModel::setSwing(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                          double swing) {
+    if (!std::isfinite(swing)) return;
+    change(part, song, name, [&](DrumMachine& drums) {
+        drums.swing = DrumMachine::swingRange.clamped(static_cast<std::int64_t>(std::round(swing)));
+    });
+}
+
+void DrumsModel::useDrummer(const InstrumentPart& part, const SongNode& song,
+                            const std::string& name, const std::string& pattern) {
+    change(part, song, name, [&](DrumMachine& drums) { drums.useDrummer(pattern, seeds()); });
+}
+
+void DrumsModel::editDrummer(std::vector<DrumPattern>& patterns, std::string_view name,
+                             const std::function<void(DrummerSettings&)>& edit) {
+    for (DrumPattern& pattern : patterns) {
+        if (pattern.name != name) continue;
+        if (!pattern.drummer) return;
+        DrummerSettings settings = *pattern.drummer;
+        edit(settings);
+        settings.generator = DrummerSettings::currentGenerator;
+        pattern.drummer = settings.clamped();
+        return;
+    }
+}
+
+// ---- Undo ----
+
+void DrumsModel::undo(const InstrumentPart& part, const SongNode& song) {
+    install(part, song, true);
+}
+
+void DrumsModel::redo(const InstrumentPart& part, const SongNode& song) {
+    install(part, song, false);
+}
+
+void DrumsModel::install(const InstrumentPart& givenPart, const SongNode& givenSong, bool undoing) {
+    const InstrumentPart part = givenPart;
+    const SongNode song = givenSong;
+    const auto grid = machine(part, song);
+    if (!grid) return;
+    const auto found = histories_.find(part.id);
+    if (found == histories_.end()) return;
+    History& steps = found->second;
+    const auto target = undoing ? steps.undo() : steps.redo();
+    if (!target) return;
+    emit changed();
+    // A step that could not be written stays where it was, so trying again repeats it.
+    if (!write(*target, grid->unknownLines, part, song)) {
+        if (undoing)
+            steps.redo();
+        else
+            steps.undo();
+        emit changed();
+    }
+}
+
+std::optional<std::string> DrumsModel::undoName(const UUID& partID) const {
+    const History* steps = history(partID);
+    return steps ? steps->undoName() : std::nullopt;
+}
+
+std::optional<std::string> DrumsModel::redoName(const UUID& partID) const {
+    const History* steps = history(partID);
+    return steps ? steps->redoName() : std::nullopt;
+}
+
+bool DrumsModel::canUndo(const UUID& partID) const {
+    const History* steps = history(partID);
+    return steps && steps->canUndo();
+}
+
+bool DrumsModel::canRedo(const UUID& partID) const {
+    const History* steps = history(partID);
+    return steps && steps->canRedo();
+}
+
+void DrumsModel::forgetPart(const UUID& partID) {
+    grids_.erase(partID);
+    histories_.erase(partID);
+    selected_.erase(partID);
+    selectedRegionPatterns_.erase(partID);
+    lastSaved_.erase(partID);
+    emit changed();
 }
 
 }  // namespace cadrillo

@@ -3,34 +3,186 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/drums/DrumFile.h"
+#include "core/drums/DrumMachine.h"
+#include "core/drums/DrummerFollow.h"
+#include "core/drums/OnsetPeak.h"
+#include "core/editing/EditHistory.h"
+#include "core/model/BeatMap.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/Take.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo {
 
 class AppModel;
 class PartsModel;
+struct SongNode;
 
-// The drum parts of the songs while the application runs. Made on first use and kept for
-// the life of the process.
+// The drum parts of the songs while the application runs: each part's drum file as last
+// read or written, its undo history, the machine last saved and the page's selections, and
+// the one path by which every change of a drum part is saved and recorded. Made on first
+// use and kept for the life of the process; main thread only.
 class DrumsModel : public QObject {
     Q_OBJECT
 
   public:
+    using History = EditHistory<DrumMachine>;
+    using Edit = std::function<void(DrumMachine&)>;
+    static constexpr std::int64_t historyLimit = 200;
+
     DrumsModel(AppModel& model, PartsModel& parts, QObject* parent = nullptr);
+    ~DrumsModel() override;
 
     AppModel& model() const { return model_; }
     PartsModel& parts() const { return parts_; }
+
+    // Where every new Drummer seed comes from: 1 to 4294967295, never 0. Tests give
+    // their own.
+    std::function<std::uint32_t()> seeds;
+    static std::uint32_t randomSeed();
+
+    // ---- Observed state ----
+
+    // None for a part without a grid; no entry for a part not read yet.
+    const std::map<UUID, std::optional<DrumFile::Parsed>>& grids() const { return grids_; }
+    const std::set<UUID>& unreadableGrids() const { return unreadableGrids_; }
+    const History* history(const UUID& partID) const;
     // Shown by the library window's "Drums" alert; none clears it.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
 
+    // ---- Reading ----
+
+    // The part's grid: from the cache, else read from its drum file.
+    std::optional<DrumFile::Parsed> machine(const InstrumentPart& part, const SongNode& song);
+    bool hasGrid(const InstrumentPart& part, const SongNode& song);
+    // The next machine() reads the file again.
+    void reloadGrid(const UUID& partID);
+    // After a library refresh every part is read again on its next use.
+    void clearGrids();
+    std::string currentPattern(const InstrumentPart& part, const SongNode& song);
+    void selectPattern(const UUID& partID, const std::string& name);
+    std::set<std::int64_t> selectedRegionIndices(const InstrumentPart& part, const SongNode& song);
+
+    // ---- Changing ----
+
+    // Applies the edit to a copy of the part's machine; a changed machine is saved and
+    // becomes one undo step under the name.
+    void change(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                const Edit& edit);
+    // True when saved; a failure is reported and the library read again.
+    bool write(const DrumMachine& machine, const std::vector<std::string>& keptLines,
+               const InstrumentPart& part, const SongNode& song);
+
+    void moveInChain(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                     std::int64_t index, std::int64_t offset);
+    void removeFromChain(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                         std::int64_t index);
+    // Rounded to the nearest whole percent, halves away from zero.
+    void setSwing(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                  double swing);
+    void useDrummer(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                    const std::string& pattern);
+    // Changes the settings of the first pattern of the name when it is a Drummer pattern;
+    // its generator is then the current one and the settings clamped.
+    static void editDrummer(std::vector<DrumPattern>& patterns, std::string_view name,
+                            const std::function<void(DrummerSettings&)>& edit);
+
+    // ---- Drummer regions ----
+
+    // Without extend the region alone; with extend it joins the selection, or leaves it
+    // unless it is the last one selected.
+    void selectRegion(std::int64_t index, const InstrumentPart& part, const SongNode& song,
+                      bool extend);
+    // After the region at the index, or after the last; the new region is selected.
+    void addRegion(const InstrumentPart& part, const SongNode& song,
+                   std::optional<std::int64_t> after);
+    void duplicateRegion(const InstrumentPart& part, const SongNode& song, std::int64_t index);
+    void splitRegion(const InstrumentPart& part, const SongNode& song, std::int64_t index,
+                     std::int64_t bar);
+    void deleteSelectedRegions(const InstrumentPart& part, const SongNode& song);
+    void regenerateRegions(const InstrumentPart& part, const SongNode& song,
+                           const std::string& name, const std::set<std::int64_t>& indices);
+    // The selected regions with regions, else the named pattern: new seeds.
+    void regenerate(const InstrumentPart& part, const SongNode& song, const std::string& pattern);
+    // A new instrument part of the selected regions' notes, shown in the sidebar.
+    void convertSelectedRegions(const InstrumentPart& part, const SongNode& song);
+
+    // ---- Following a take's bass ----
+
+    // The parts whose bass follow is listening now.
+    const std::set<UUID>& listening() const { return listening_; }
+    // Why the last follow that did not succeed failed.
+    const std::optional<QString>& followMessage() const { return followMessage_; }
+    // Hears the take's Bass stem off the main thread and stores what its kick should play
+    // in the Drummer pattern as one step "Follow Bass". Bars count from the take's bar 1;
+    // none follows the whole take.
+    void followBass(const InstrumentPart& part, const SongNode& song, const std::string& pattern,
+                    const Take& take, std::optional<DrummerFollow::Bars> bars);
+    void stopFollowing(const InstrumentPart& part, const SongNode& song,
+                       const std::string& pattern);
+    // The song's takes, not stems, that were split with a Bass stem, in the song's order.
+    static std::vector<Take> followableTakes(const SongNode& song);
+    // The onset peaks of the audio file; none heard when it cannot be read.
+    static std::vector<OnsetPeak> bassPeaks(const std::filesystem::path& file);
+
+    // ---- Undo ----
+
+    void undo(const InstrumentPart& part, const SongNode& song);
+    void redo(const InstrumentPart& part, const SongNode& song);
+    std::optional<std::string> undoName(const UUID& partID) const;
+    std::optional<std::string> redoName(const UUID& partID) const;
+    bool canUndo(const UUID& partID) const;
+    bool canRedo(const UUID& partID) const;
+
+    // The part is about to be deleted.
+    void forgetPart(const UUID& partID);
+
   signals:
+    // Any observed state changed: grids, histories, selections, listening.
+    void changed();
     void errorMessageChanged();
 
   private:
+    // The region alone selected, by its pattern's name.
+    void selectOnly(const UUID& partID, const std::string& pattern);
+    void setFollowMessage(std::optional<QString> message);
+    void setListening(const UUID& partID, bool listening);
+    // The rest of a follow once the stem was heard, on the current song and part.
+    void storeFollow(const UUID& partID, const UUID& songID, const std::string& pattern,
+                     const Take& take, std::optional<DrummerFollow::Bars> bars,
+                     const BeatMap& beats, TimeSignature meter, DrummerStyle style,
+                     const std::vector<OnsetPeak>& peaks);
+    void adoptSongMeter(const InstrumentPart& part, const SongNode& song,
+                        const DrumFile::Parsed& grid);
+    // Puts the song's record as stored into the snapshot, leaving the rest as loaded.
+    void refreshSong(const SongNode& song);
+    // Writes a machine from the history; a failed write moves the history back.
+    void install(const InstrumentPart& part, const SongNode& song, bool undoing);
+
     AppModel& model_;
     PartsModel& parts_;
+    std::map<UUID, std::optional<DrumFile::Parsed>> grids_;
+    std::set<UUID> unreadableGrids_;
+    std::map<UUID, History> histories_;
+    std::map<UUID, DrumMachine> lastSaved_;
+    std::set<UUID> updating_;
+    std::map<UUID, std::string> selected_;
+    std::map<UUID, std::set<std::string>> selectedRegionPatterns_;
     std::optional<QString> errorMessage_;
+    std::set<UUID> listening_;
+    std::optional<QString> followMessage_;
 };
 
 }  // namespace cadrillo

@@ -101,6 +101,10 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     if (environment_.parts)
         connect(&models.model, &AppModel::loaded, environment_.parts, &PartsModel::clearCaches,
                 Qt::QueuedConnection);
+    // Drum files are read again on their next use after a refresh of the library.
+    if (environment_.drums)
+        connect(&models.texts, &LibraryTexts::refreshTokenChanged, environment_.drums,
+                &DrumsModel::clearGrids);
 
     for (const auto signal :
          {&LibraryOpening::isStartingChanged, &LibraryOpening::launchHoldChanged,

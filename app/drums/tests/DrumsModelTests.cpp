@@ -1,0 +1,273 @@
+// The one change path of drum parts on a real library: what reaches the drum file and the
+// MIDI file, what becomes an undo step, and how reads, refreshes and failures treat the
+// cached grids and histories.
+
+#include <algorithm>
+
+#include "app/drums/tests/DrumsFixture.h"
+
+namespace cadrillo::testsupport {
+namespace {
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string withoutMeterLine(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Meter:", 0) != 0) out += line + "\n";
+    return out;
+}
+
+TEST_F(DrumsTest, SwingIsStoredAsAWholePercentRoundingHalvesUp) {
+    struct Case {
+        double given;
+        std::int64_t stored;
+    };
+    for (const Case c : {Case{12.5, 13}, Case{12.4, 12}, Case{35, 35}}) {
+        drums->setSwing(beat(), song(), "Swing", c.given);
+        EXPECT_EQ(stored().swing, c.stored) << c.given;
+        EXPECT_EQ(cached().swing, c.stored) << c.given;
+        EXPECT_NE(drumText().find("Swing: " + std::to_string(c.stored)), std::string::npos);
+    }
+    EXPECT_EQ(steps(), 3u);
+}
+
+TEST_F(DrumsTest, AnUnchangedMachineWritesNothingAndRecordsNoStep) {
+    const std::string text = drumText();
+    const auto written = fs::last_write_time(drumFile());
+    const auto midiWritten = fs::last_write_time(midiFile("Beat 1"));
+    drums->setSwing(beat(), song(), "Swing", static_cast<double>(cached().swing));
+    drums->moveInChain(beat(), song(), "Move in Chain", 0, -1);
+    drums->removeFromChain(beat(), song(), "Remove from Chain", 5);
+    change("Steps", [](DrumMachine&) {});
+    EXPECT_EQ(drumText(), text);
+    EXPECT_EQ(fs::last_write_time(drumFile()), written);
+    EXPECT_EQ(fs::last_write_time(midiFile("Beat 1")), midiWritten);
+    EXPECT_EQ(drums->history(beatID), nullptr);
+}
+
+TEST_F(DrumsTest, AStepReachesBothFilesAndUndoAndRedoWriteThemBack) {
+    const DrumMachine original = stored();
+    const TimeSignature meter = song().meta.timeSignature;
+    ASSERT_EQ(original.step("A", DrumVoice::kick, 2), DrumStep::off);
+    change("Steps", [&](DrumMachine& m) { m.cycleStep("A", DrumVoice::kick, 2, meter); });
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::on);
+    EXPECT_EQ(stored(), cached());
+    // Step j of a 16th grid starts 240·j ticks in; a plain hit has velocity 90.
+    EXPECT_TRUE(hasLine(midoNotes(midiFile("Beat 1")), "36 480 120 90"));
+    EXPECT_EQ(drums->undoName(beatID), "Steps");
+    EXPECT_FALSE(drums->canRedo(beatID));
+
+    drums->undo(beat(), song());
+    EXPECT_EQ(stored(), original);
+    EXPECT_FALSE(hasLine(midoNotes(midiFile("Beat 1")), "36 480 120 90"));
+    EXPECT_EQ(drums->undoName(beatID), std::nullopt);
+    EXPECT_EQ(drums->redoName(beatID), "Steps");
+
+    drums->redo(beat(), song());
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::on);
+    EXPECT_TRUE(hasLine(midoNotes(midiFile("Beat 1")), "36 480 120 90"));
+
+    // After an undo a new change drops the step that could have been redone.
+    drums->undo(beat(), song());
+    drums->setSwing(beat(), song(), "Swing", 20);
+    EXPECT_FALSE(drums->canRedo(beatID));
+    EXPECT_EQ(drums->redoName(beatID), std::nullopt);
+    EXPECT_EQ(drums->undoName(beatID), "Swing");
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(DrumsTest, TheHistoryKeepsTheLatestTwoHundredSteps) {
+    for (int i = 0; i < 201; ++i)
+        drums->setSwing(beat(), song(), "Swing", i % 2 == 0 ? 10 : 20);
+    EXPECT_EQ(steps(), 200u);
+    while (drums->canUndo(beatID))
+        drums->undo(beat(), song());
+    // The first change (0 to 10) was dropped, so undo stops at 10.
+    EXPECT_EQ(stored().swing, 10);
+}
+
+TEST_F(DrumsTest, ANonUTF8FileStaysUnreadableUntilRepairedAndReloaded) {
+    const std::string good = drumText();
+    writeFile(drumFile(), "Swing: 10\n\xff\xfe\n");
+    EXPECT_FALSE(drums->machine(beat(), song()).has_value());
+    EXPECT_FALSE(drums->hasGrid(beat(), song()));
+    EXPECT_TRUE(drums->unreadableGrids().contains(beatID));
+    change("Steps", [](DrumMachine& m) { m.swing = 30; });
+    drums->undo(beat(), song());
+    EXPECT_EQ(readFile(drumFile()), "Swing: 10\n\xff\xfe\n");
+
+    writeFile(drumFile(), good);
+    EXPECT_FALSE(drums->machine(beat(), song()).has_value()) << "read again only when asked";
+    drums->reloadGrid(beatID);
+    EXPECT_TRUE(drums->hasGrid(beat(), song()));
+    EXPECT_FALSE(drums->unreadableGrids().contains(beatID));
+}
+
+TEST_F(DrumsTest, ADrumKitPartWithoutADrumFileHasNoGridAndIsNotUnreadable) {
+    const InstrumentPart kit = addPart("Kit", InstrumentPreset::standardKit, {});
+    EXPECT_FALSE(drums->hasGrid(kit, song()));
+    EXPECT_FALSE(drums->unreadableGrids().contains(kit.id));
+    EXPECT_EQ(drums->currentPattern(kit, song()), "A");
+    // A piano part beside a drum file is no drum part either.
+    EXPECT_FALSE(drums->hasGrid(part("Keys"), song()));
+}
+
+TEST_F(DrumsTest, AFileWithoutAMeterLineIsSavedInTheSongsMeterOnceAfterItsFirstRead) {
+    writeFile(drumFile(), withoutMeterLine(drumText()));
+    ASSERT_EQ(drumText().find("Meter:"), std::string::npos);
+    ASSERT_TRUE(drums->machine(beat(), song()).has_value());
+    EXPECT_EQ(drumText().find("Meter:"), std::string::npos) << "saved later, not during the read";
+    settle();
+    EXPECT_NE(drumText().find("Meter: 4/4"), std::string::npos);
+    EXPECT_EQ(drums->history(beatID), nullptr);
+    ASSERT_TRUE(drums->machine(beat(), song())->meter.has_value());
+}
+
+TEST_F(DrumsTest, TheDeferredMeterSaveNeverOverwritesAnEditMadeSinceItsRead) {
+    writeFile(drumFile(), withoutMeterLine(drumText()));
+    ASSERT_TRUE(drums->machine(beat(), song()).has_value());
+    // A second read before the save runs starts no second save.
+    drums->reloadGrid(beatID);
+    ASSERT_TRUE(drums->machine(beat(), song()).has_value());
+    drums->setSwing(beat(), song(), "Swing", 40);
+    settle();
+    EXPECT_EQ(stored().swing, 40);
+    EXPECT_EQ(drums->undoName(beatID), "Swing");
+
+    // Nor one written by another program meanwhile.
+    makeDrums();
+    writeFile(drumFile(), withoutMeterLine(drumText()));
+    ASSERT_TRUE(drums->machine(beat(), song()).has_value());
+    DrumMachine edited = stored();
+    edited.swing = 50;
+    const std::string outside =
+        withoutMeterLine(DrumFile::write(edited, {}, song().meta.timeSignature));
+    writeFile(drumFile(), outside);
+    settle();
+    EXPECT_EQ(drumText(), outside);
+}
+
+TEST_F(DrumsTest, ARefreshDropsTheHistoryOnlyOfAFileChangedElsewhere) {
+    drums->setSwing(beat(), song(), "Swing", 20);
+    drums->clearGrids();
+    EXPECT_EQ(cached().swing, 20);
+    EXPECT_EQ(drums->undoName(beatID), "Swing");
+
+    DrumMachine edited = stored();
+    edited.swing = 45;
+    writeFile(drumFile(), DrumFile::write(edited, {}, song().meta.timeSignature));
+    drums->clearGrids();
+    EXPECT_EQ(cached().swing, 45);
+    EXPECT_EQ(drums->history(beatID), nullptr);
+}
+
+TEST_F(DrumsTest, AFailedWriteIsReportedAndRecordsOrMovesNothing) {
+    drums->setSwing(beat(), song(), "Swing", 20);
+    const DrumMachine before = cached();
+    // A folder where the drum file was cannot be written over.
+    fs::remove(drumFile());
+    fs::create_directory(drumFile());
+    drums->setSwing(beat(), song(), "Swing", 30);
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(cached(), before);
+
+    model->setErrorMessage(std::nullopt);
+    drums->undo(beat(), song());
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(drums->undoName(beatID), "Swing") << "the step stays to be undone";
+    EXPECT_FALSE(drums->canRedo(beatID));
+    EXPECT_EQ(cached(), before);
+}
+
+TEST_F(DrumsTest, UseDrummerGivesThePatternAFreshSeed) {
+    drums->useDrummer(beat(), song(), "Drummer", "A");
+    const DrumMachine machine = stored();
+    const DrumPattern* pattern = machine.pattern("A");
+    ASSERT_TRUE(pattern && pattern->drummer);
+    EXPECT_EQ(pattern->drummer->seed, 1001u);
+    EXPECT_EQ(pattern->drummer->tempo, song().meta.bpm) << "the song tempo is stamped in";
+    EXPECT_EQ(drums->undoName(beatID), "Drummer");
+}
+
+TEST_F(DrumsTest, EditDrummerChangesOnlyADrummerPatternOfTheName) {
+    DrumMachine machine = DrumMachine::drummerStarter(5);
+    machine.patterns.push_back(DrumPattern("S", 1, {{DrumVoice::kick, {DrumStep::on}}}));
+    const std::string drummerName = machine.patterns.front().name;
+    const auto bump = [](DrummerSettings& s) {
+        s.complexity = 77;
+        s.generator = 1;
+    };
+    for (const char* name : {"S", "missing"}) {
+        std::vector<DrumPattern> patterns = machine.patterns;
+        DrumsModel::editDrummer(patterns, name, bump);
+        EXPECT_EQ(patterns, machine.patterns) << name;
+    }
+    std::vector<DrumPattern> patterns = machine.patterns;
+    DrumsModel::editDrummer(patterns, drummerName, bump);
+    EXPECT_EQ(patterns.front().drummer->complexity, 77);
+    EXPECT_EQ(patterns.front().drummer->generator, DrummerSettings::currentGenerator);
+}
+
+TEST_F(DrumsTest, TheShownPatternIsTheSelectedOneWhileItExists) {
+    change("New Pattern", [](DrumMachine& m) { m.addPattern(1); });
+    EXPECT_EQ(drums->currentPattern(beat(), song()), "A");
+    drums->selectPattern(beatID, "B");
+    EXPECT_EQ(drums->currentPattern(beat(), song()), "B");
+    change("Delete Pattern", [](DrumMachine& m) { m.deletePattern("B"); });
+    EXPECT_EQ(drums->currentPattern(beat(), song()), "A");
+}
+
+TEST_F(DrumsTest, ASaveRefreshesItsSongInTheSnapshotWithoutLoadingTheLibrary) {
+    int loads = 0;
+    QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
+    const TimeSignature meter = song().meta.timeSignature;
+    change("Pattern Length", [&](DrumMachine& m) { m.setBars("A", 2, meter); });
+    EXPECT_EQ(beat().bars, 2);
+    EXPECT_EQ(Library(*model->library()).readSongMeta(songFolder).meta, song().meta);
+    EXPECT_EQ(loads, 0);
+}
+
+// Whether the MIDI file has a note of that pitch starting at that tick.
+bool startsAt(const std::vector<std::string>& lines, int pitch, int tick) {
+    const std::string prefix = std::to_string(pitch) + " " + std::to_string(tick) + " ";
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+TEST_F(DrumsTest, TheDrumFileAndTheMIDIFileHoldWhatThePageShows) {
+    const TimeSignature meter = song().meta.timeSignature;
+    change("Steps", [&](DrumMachine& m) {
+        m.setStep("A", DrumVoice::closedHat, 1, DrumStep::on, meter);
+        m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, meter);
+        m.addPattern(1);
+        m.chain = {"A", "B", "A"};
+    });
+    drums->setSwing(beat(), song(), "Swing", 35);
+    const std::string text = drumText();
+    EXPECT_NE(text.find("Swing: 35\n"), std::string::npos);
+    EXPECT_NE(text.find("Chain: A B A\n"), std::string::npos);
+    EXPECT_EQ(DrumFile::parse(text).machine, cached());
+
+    // 960 ticks a quarter: step j at 240·j, every second 16th 56 later at swing 35.
+    const auto lines = midoNotes(midiFile("Beat 1"));
+    ASSERT_EQ(lines.front(), "960");
+    for (const char* line : {"36 0 120 90", "42 296 120 90", "36 776 120 122", "38 960 120 90",
+                             "42 480 120 90", "36 7680 120 90"})
+        EXPECT_TRUE(hasLine(lines, line)) << line;
+    EXPECT_FALSE(startsAt(lines, 36, 3840)) << "pattern B is empty";
+
+    change("Steps", [&](DrumMachine& m) { m.setStepsPerBeat(3, meter); });
+    const auto triplets = midoNotes(midiFile("Beat 1"));
+    // Triplet step j at 320·j, unswung: the hats of 16ths 0, 4, 8 on triplets 0, 3, 6.
+    for (const int tick : {0, 960, 1920})
+        EXPECT_TRUE(startsAt(triplets, 42, tick)) << tick;
+    EXPECT_TRUE(startsAt(triplets, 36, 0));
+}
+
+}  // namespace
+}  // namespace cadrillo::testsupport

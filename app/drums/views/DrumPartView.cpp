@@ -1,0 +1,374 @@
+#include "app/drums/views/DrumPartView.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/drums/DrumsModel.h"
+#include "app/drums/views/DrumStepGrid.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
+#include "app/library/LibrarySelection.h"
+#include "app/library/SongRecords.h"
+#include "app/parts/PartRecords.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "core/library/LibrarySnapshot.h"
+#include "core/model/InstrumentPreset.h"
+
+namespace cadrillo {
+
+namespace {
+
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, InstrumentPart part,
+                           QWidget* parent)
+    : QWidget(parent), environment_(environment), song_(std::move(song)), part_(std::move(part)) {
+    setAutoFillBackground(true);
+    Color::followTone(this, [this] {
+        QPalette ground = palette();
+        ground.setColor(QPalette::Window, Color::ground());
+        setPalette(ground);
+    });
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 32, 32, 32);
+    stack_ = new QStackedWidget(this);
+    outer->addWidget(stack_);
+
+    notice_ = new QLabel(QString::fromUtf8(unreadableText));
+    notice_->setFont(bundledFont("CourierPrime-Regular", 13));
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setWordWrap(true);
+    Color::setTextColor(notice_, Color::warning());
+    stack_->addWidget(notice_);
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    stack_->addWidget(page);
+
+    back_ = new QPushButton(QStringLiteral("‹ ") + QString::fromStdString(song_.title()));
+    back_->setFlat(true);
+    back_->setFont(bundledFont("CourierPrime-Bold", 13));
+    column->addWidget(back_, 0, Qt::AlignLeft);
+    connect(back_, &QPushButton::clicked, this, [this] {
+        if (environment_.models)
+            environment_.models->selection.setSelection(SidebarItem::song(song_.id()));
+    });
+    auto* backKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+[")), this);
+    connect(backKey, &QShortcut::activated, back_, &QPushButton::click);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    title_ = new QLabel;
+    title_->setFont(bundledFont("Anton-Regular", 40));
+    Color::setTextColor(title_, Color::inkTone(1));
+    header->addWidget(title_);
+    clickLabel_ = new QLabel(QStringLiteral("Click"));
+    clickLabel_->setFont(bundledFont("CourierPrime-Bold", 12));
+    clickLabel_->setToolTip(
+        QStringLiteral("Plays in place of the click while you record (the count-in still clicks)"));
+    Color::setTextColor(clickLabel_, Color::defaultAccent());
+    header->addWidget(clickLabel_);
+    header->addStretch(1);
+    play_ = new QPushButton;
+    header->addWidget(play_);
+    connect(play_, &QPushButton::clicked, this, [this] {
+        PartsModel& parts = *environment_.parts;
+        if (parts.playing() == PartsModel::Playing::part(part_.id))
+            parts.player().stop();
+        else
+            parts.player().playPart(song_, part_.id);
+    });
+    pageMenu_ = new QToolButton;
+    pageMenu_->setText(QStringLiteral("⋯"));
+    pageMenu_->setFont(systemFont(20));
+    pageMenu_->setPopupMode(QToolButton::InstantPopup);
+    pageMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    header->addWidget(pageMenu_);
+    column->addLayout(header);
+
+    auto* menu = new QMenu(pageMenu_);
+    undo_ = menu->addAction(QString());
+    redo_ = menu->addAction(QString());
+    connect(undo_, &QAction::triggered, this, [this] { environment_.drums->undo(part_, song_); });
+    connect(redo_, &QAction::triggered, this, [this] { environment_.drums->redo(part_, song_); });
+    menu->addSeparator();
+    asClick_ = menu->addAction(QStringLiteral("Use as Click When Recording"));
+    asClick_->setCheckable(true);
+    connect(asClick_, &QAction::triggered, this, &DrumPartView::useAsClick);
+    menu->addSeparator();
+    QMenu* kitMenu = menu->addMenu(QStringLiteral("Kit"));
+    for (const InstrumentPreset kit : InstrumentPresets::drumKits()) {
+        QAction* item = kitMenu->addAction(text(displayName(kit)));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this,
+                [this, kit] { environment_.parts->records().setPreset(part_, song_, kit); });
+        kits_.push_back(item);
+    }
+    menu->addSeparator();
+    QAction* deleteBeat = menu->addAction(QStringLiteral("Delete Beat…"));
+    connect(deleteBeat, &QAction::triggered, this, &DrumPartView::confirmDelete);
+    pageMenu_->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &DrumPartView::updateMenu);
+
+    regionLane_ = new QFrame;
+    regionLane_->setObjectName(QStringLiteral("DrummerRegionLane"));
+    regionLane_->setFrameShape(QFrame::StyledPanel);
+    regionLane_->setMinimumHeight(60);
+    column->addWidget(regionLane_);
+    drummer_ = new QFrame;
+    drummer_->setObjectName(QStringLiteral("DrummerView"));
+    drummer_->setFrameShape(QFrame::StyledPanel);
+    drummer_->setMinimumHeight(200);
+    column->addWidget(drummer_);
+
+    buildRows(column);
+    buildSettings(column);
+
+    gridArea_ = new QScrollArea;
+    gridArea_->setFrameShape(QFrame::NoFrame);
+    gridArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    gridArea_->setWidgetResizable(false);
+    gridArea_->viewport()->setAutoFillBackground(false);
+    grid_ = new DrumStepGrid;
+    gridArea_->setWidget(grid_);
+    column->addWidget(gridArea_);
+    grid_->audition = [this](DrumVoice voice) { audition(voice); };
+    grid_->paintStep = [this](DrumVoice voice, std::int64_t index) { paintStep(voice, index); };
+    grid_->endStroke = [this] { endStroke(); };
+
+    addRow_ = new QToolButton;
+    addRow_->setText(QStringLiteral("+ Add Row"));
+    addRow_->setFont(bundledFont("CourierPrime-Regular", 12));
+    addRow_->setPopupMode(QToolButton::InstantPopup);
+    addRow_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    addRow_->setMenu(new QMenu(addRow_));
+    column->addWidget(addRow_, 0, Qt::AlignLeft);
+    column->addStretch(1);
+
+    deleteBox_ = new QMessageBox(this);
+    deleteBox_->setIcon(QMessageBox::Warning);
+    deleteBox_->setInformativeText(
+        QStringLiteral("Its MIDI and .drums files go to Recently Deleted."));
+    QPushButton* confirm =
+        deleteBox_->addButton(QStringLiteral("Delete Beat"), QMessageBox::DestructiveRole);
+    deleteBox_->addButton(QMessageBox::Cancel);
+    connect(confirm, &QPushButton::clicked, this, [this] {
+        environment_.drums->forgetPart(part_.id);
+        environment_.parts->records().deletePart(part_.id, song_);
+    });
+
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(playingRedrawMilliseconds);
+    connect(ticker_, &QTimer::timeout, this, &DrumPartView::updateGrid);
+
+    connect(environment_.drums, &DrumsModel::changed, this, &DrumPartView::refresh);
+    connect(environment_.parts, &PartsModel::changed, this, &DrumPartView::refresh);
+    connect(environment_.model, &AppModel::snapshotChanged, this, &DrumPartView::refresh);
+    refresh();
+}
+
+DrumPartView::~DrumPartView() = default;
+
+std::optional<DrumMachine> DrumPartView::shownMachine() {
+    if (painting_) return painting_->machine;
+    const auto grid = environment_.drums->machine(part_, song_);
+    if (!grid) return std::nullopt;
+    return grid->machine;
+}
+
+std::string DrumPartView::shownPattern() {
+    return environment_.drums->currentPattern(part_, song_);
+}
+
+void DrumPartView::refresh() {
+    // The part and its song as the library now has them.
+    if (const SongNode* fresh = environment_.model->snapshot().song(song_.id())) {
+        song_ = *fresh;
+        for (const InstrumentPart& p : song_.meta.parts)
+            if (p.id == part_.id) part_ = p;
+    }
+    const auto machine = shownMachine();
+    stack_->setCurrentIndex(machine ? 1 : 0);
+    if (!machine) return;
+    title_->setText(QString::fromStdString(part_.title));
+    const auto click = song_.meta.clickPart();
+    clickLabel_->setVisible(click && click->id == part_.id);
+    const bool playingThis = environment_.parts->playing() == PartsModel::Playing::part(part_.id);
+    play_->setText(playingThis ? QStringLiteral("■ Stop") : QStringLiteral("▶ Play"));
+    if (environment_.parts->playing())
+        ticker_->start();
+    else
+        ticker_->stop();
+
+    const DrumPattern* pattern = machine->pattern(shownPattern());
+    const bool regions = machine->hasRegions();
+    const bool drummer = pattern && pattern->drummer;
+    rows_->setVisible(!regions);
+    settings_->setVisible(!regions);
+    if (!regions) {
+        updateRows(*machine);
+        updateSettings(*machine);
+    }
+    regionLane_->setVisible(regions);
+    drummer_->setVisible(regions || drummer);
+    gridArea_->setVisible(!regions && !drummer);
+    addRow_->setVisible(!regions && !drummer);
+    updateGrid();
+    updateMenu();
+}
+
+void DrumPartView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateGrid();
+}
+
+std::optional<std::int64_t> DrumPartView::playingStep() {
+    const auto position = environment_.parts->player().playPosition(part_, song_);
+    const auto machine = shownMachine();
+    if (!position || !machine) return std::nullopt;
+    const TimeSignature meter = song_.meta.timeSignature;
+    const double quarters = meter.unit > 0 ? meter.beats * 4.0 / meter.unit : 4.0;
+    if (quarters <= 0) return std::nullopt;
+    const auto bar = static_cast<std::int64_t>(*position / quarters);
+    std::int64_t start = 0;
+    for (const DrumPattern* played : machine->chainPatterns()) {
+        if (bar >= start && bar < start + played->bars) {
+            if (played->name != shownPattern()) return std::nullopt;
+            const std::int64_t perBar = machine->stepsPerBar(meter);
+            const auto step =
+                static_cast<std::int64_t>((*position - quarters * static_cast<double>(start)) *
+                                          static_cast<double>(machine->stepsPerBeat));
+            return std::min(perBar * played->bars - 1, step);
+        }
+        start += played->bars;
+    }
+    return std::nullopt;
+}
+
+void DrumPartView::updateGrid() {
+    const auto machine = shownMachine();
+    if (!machine || !gridArea_->isVisibleTo(this)) return;
+    const DrumPattern* pattern = machine->pattern(shownPattern());
+    DrumStepGrid::Contents contents;
+    contents.stepsPerBar = machine->stepsPerBar(song_.meta.timeSignature);
+    contents.totalSteps = contents.stepsPerBar * (pattern ? pattern->bars : 1);
+    contents.stepsPerBeat = machine->stepsPerBeat;
+    if (pattern)
+        contents.voices = pattern->visibleVoices();
+    else
+        contents.voices.assign(DrumVoices::alwaysShown.begin(), DrumVoices::alwaysShown.end());
+    for (const DrumVoice voice : contents.voices)
+        contents.steps.push_back(
+            pattern ? pattern->row(voice, contents.totalSteps)
+                    : std::vector<DrumStep>(static_cast<std::size_t>(contents.totalSteps)));
+    contents.playingStep = playingStep();
+    contents.accent = Color::defaultAccent();
+    const int rows = static_cast<int>(contents.voices.size());
+    gridArea_->setFixedHeight(rows * DrumStepGrid::rowHeight);
+    const double width = DrumStepGrid::cellWidth(gridArea_->viewport()->width(),
+                                                 contents.stepsPerBar, contents.totalSteps);
+    grid_->show(std::move(contents), width);
+
+    // "Add Row" offers the voices the pattern does not show yet.
+    QMenu* menu = addRow_->menu();
+    menu->clear();
+    for (const DrumVoice voice : DrumVoices::all) {
+        const auto& shown = grid_->contents().voices;
+        if (std::find(shown.begin(), shown.end(), voice) != shown.end()) continue;
+        QAction* item = menu->addAction(text(displayName(voice)));
+        connect(item, &QAction::triggered, this, [this, voice] { addRow(voice); });
+    }
+    addRow_->setVisible(!menu->isEmpty());
+}
+
+void DrumPartView::updateMenu() {
+    DrumsModel& drums = *environment_.drums;
+    const auto undoName = drums.undoName(part_.id);
+    const auto redoName = drums.redoName(part_.id);
+    undo_->setText(QStringLiteral("Undo ") + QString::fromStdString(undoName.value_or("")));
+    undo_->setEnabled(drums.canUndo(part_.id));
+    redo_->setText(QStringLiteral("Redo ") + QString::fromStdString(redoName.value_or("")));
+    redo_->setEnabled(drums.canRedo(part_.id));
+    const auto click = song_.meta.clickPart();
+    asClick_->setChecked(click && click->id == part_.id);
+    const auto kits = InstrumentPresets::drumKits();
+    for (std::size_t i = 0; i < kits_.size(); ++i)
+        kits_[i]->setChecked(kits[i] == part_.preset());
+}
+
+void DrumPartView::audition(DrumVoice voice) {
+    environment_.parts->player().preview(midiNote(voice), part_);
+}
+
+void DrumPartView::paintStep(DrumVoice voice, std::int64_t index) {
+    const auto machine = shownMachine();
+    if (!machine) return;
+    const std::string pattern = shownPattern();
+    if (!painting_) {
+        const DrumStep now = machine->step(pattern, voice, index);
+        const DrumStep next = now == DrumStep::off  ? DrumStep::on
+                              : now == DrumStep::on ? DrumStep::accent
+                                                    : DrumStep::off;
+        painting_ = Painting{*machine, next, voice};
+    }
+    if (painting_->voice != voice) return;
+    if (painting_->machine.step(pattern, voice, index) == painting_->value) return;
+    painting_->machine.setStep(pattern, voice, index, painting_->value, song_.meta.timeSignature);
+    if (painting_->value != DrumStep::off) audition(voice);
+    updateGrid();
+}
+
+void DrumPartView::endStroke() {
+    if (!painting_) return;
+    const DrumMachine painted = painting_->machine;
+    painting_.reset();
+    // The whole stroke is one step, written once.
+    environment_.drums->change(part_, song_, "Steps",
+                               [&](DrumMachine& machine) { machine = painted; });
+    updateGrid();
+}
+
+void DrumPartView::addRow(DrumVoice voice) {
+    const std::string name = shownPattern();
+    environment_.drums->change(part_, song_, "Add Row", [&](DrumMachine& machine) {
+        if (DrumPattern* pattern = machine.pattern(name)) pattern->rows[voice] = {};
+    });
+}
+
+void DrumPartView::useAsClick(bool on) {
+    if (!environment_.models) return;
+    const UUID partID = part_.id;
+    environment_.models->records.changeSong(song_.id(), [&](SongMeta& meta) {
+        meta.setClickPart(on ? std::optional(partID) : std::nullopt);
+    });
+}
+
+void DrumPartView::confirmDelete() {
+    deleteBox_->setText(QStringLiteral("Delete “%1”?").arg(QString::fromStdString(part_.title)));
+    deleteBox_->open();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,159 @@
+#pragma once
+
+// The page of a song's drum part: back to the song, the part's title with its play button
+// and page menu, and the step grid of the shown pattern with its "Add Row" menu; in
+// region mode, or for a Drummer pattern, the Drummer's own views stand in their place.
+// The page keeps only the stroke being painted; every change goes through the drum parts
+// model, and the page follows the models.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+#include "app/shell/ViewEnvironment.h"
+#include "core/drums/DrumMachine.h"
+#include "core/library/SongNode.h"
+#include "core/model/InstrumentPart.h"
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QSlider;
+class QBoxLayout;
+class QDialog;
+class QLineEdit;
+class QFrame;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace cadrillo {
+
+class DrumStepGrid;
+
+class DrumPartView : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* unreadableText =
+        "This beat's grid couldn't be read, so it can't be changed here. It's kept as it is.";
+    // While anything of the parts plays the grid follows the playhead this often.
+    static constexpr int playingRedrawMilliseconds = 1000 / 30;
+
+    struct Painting {
+        DrumMachine machine;
+        DrumStep value = DrumStep::on;
+        DrumVoice voice = DrumVoice::kick;
+    };
+
+    DrumPartView(const ViewEnvironment& environment, SongNode song, InstrumentPart part,
+                 QWidget* parent = nullptr);
+    ~DrumPartView() override;
+
+    const std::optional<Painting>& painting() const { return painting_; }
+    // The stroke's machine while one is painted, else the part's.
+    std::optional<DrumMachine> shownMachine();
+    // The step of the shown pattern under the playhead; none while it does not play.
+    std::optional<std::int64_t> playingStep();
+
+    // The pieces, as a user finds them.
+    DrumStepGrid* grid() const { return grid_; }
+    QScrollArea* gridArea() const { return gridArea_; }
+    QToolButton* addRowButton() const { return addRow_; }
+    QToolButton* pageMenuButton() const { return pageMenu_; }
+    QPushButton* playButton() const { return play_; }
+    QPushButton* backButton() const { return back_; }
+    QLabel* notice() const { return notice_; }
+    QLabel* clickLabel() const { return clickLabel_; }
+    QFrame* regionLaneSlot() const { return regionLane_; }
+    QFrame* drummerSlot() const { return drummer_; }
+    QMessageBox* deleteConfirmation() const { return deleteBox_; }
+    QDialog* renameDialog() const { return renameDialog_; }
+    // The pattern chips and chain chips as they stand, in their order.
+    std::vector<QToolButton*> patternChips() const;
+    std::vector<QToolButton*> chainChips() const;
+    QToolButton* newPatternButton() const { return newPattern_; }
+    QToolButton* addToChainButton() const { return addToChain_; }
+    QLabel* chainLength() const { return chainLength_; }
+    QAbstractButton* modeButton(bool drummer) const;
+    QAbstractButton* stepsButton(std::int64_t perBeat) const;
+    QComboBox* barsPicker() const { return bars_; }
+    QSlider* swingSlider() const { return swing_; }
+    QLabel* swingValue() const { return swingValue_; }
+    QWidget* swingGroup() const { return swingGroup_; }
+    const std::optional<double>& swingDraft() const { return swingDraft_; }
+    QTimer* redrawTimer() const { return ticker_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void refresh();
+    void updateGrid();
+    void updateMenu();
+    void paintStep(DrumVoice voice, std::int64_t index);
+    void endStroke();
+    void audition(DrumVoice voice);
+    void addRow(DrumVoice voice);
+    void useAsClick(bool on);
+    void confirmDelete();
+    std::string shownPattern();
+    // The patterns row and the chain row.
+    void buildRows(QBoxLayout* column);
+    void updateRows(const DrumMachine& machine);
+    void askRename(const std::string& pattern);
+    // The pattern settings row.
+    void buildSettings(QBoxLayout* column);
+    void updateSettings(const DrumMachine& machine);
+    void rename();
+
+    ViewEnvironment environment_;
+    SongNode song_;
+    InstrumentPart part_;
+    std::optional<Painting> painting_;
+
+    QStackedWidget* stack_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* clickLabel_ = nullptr;
+    QPushButton* play_ = nullptr;
+    QToolButton* pageMenu_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QAction* asClick_ = nullptr;
+    std::vector<QAction*> kits_;
+    QFrame* regionLane_ = nullptr;
+    QFrame* drummer_ = nullptr;
+    QScrollArea* gridArea_ = nullptr;
+    DrumStepGrid* grid_ = nullptr;
+    QToolButton* addRow_ = nullptr;
+    QMessageBox* deleteBox_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QWidget* patternChips_ = nullptr;
+    QWidget* chainChips_ = nullptr;
+    QToolButton* newPattern_ = nullptr;
+    QToolButton* addToChain_ = nullptr;
+    QLabel* chainLength_ = nullptr;
+    QDialog* renameDialog_ = nullptr;
+    QLineEdit* newPatternName_ = nullptr;
+    std::optional<std::string> renamingPattern_;
+    QWidget* settings_ = nullptr;
+    QButtonGroup* mode_ = nullptr;
+    QButtonGroup* resolution_ = nullptr;
+    QWidget* resolutionPicker_ = nullptr;
+    QComboBox* bars_ = nullptr;
+    QWidget* swingGroup_ = nullptr;
+    QSlider* swing_ = nullptr;
+    QLabel* swingValue_ = nullptr;
+    std::optional<double> swingDraft_;
+    QTimer* ticker_ = nullptr;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,607 @@
+// The drum part page by mouse, over the application's own models and a real library: the
+// drum file read back after each step, the pieces measured, and pictures to look at.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/audio/views/tests/Pictures.h"
+#include "app/drums/DrumsModel.h"
+#include "app/drums/views/DrumPartView.h"
+#include "app/drums/views/DrumStepGrid.h"
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/library/LibrarySelection.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/tests/Parecord.h"
+#include "app/window/LibraryRootView.h"
+#include "core/drums/DrumFile.h"
+#include "core/drums/DrumParts.h"
+#include "core/library/PackageFolders.h"
+#include "core/model/LibraryLayout.h"
+#include "core/testing/PrivatePulseAudio.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A song of 120 beats a minute in 4/4 with the starter drum part "Beat 1", in the
+// application as main() builds it.
+class DrumPage : public testsupport::LibraryWindowAppTest {
+  protected:
+    void SetUp() override {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
+        beatID = DrumParts(library).createDrumPart(songFolder, false, 7).id;
+        app = std::make_unique<CadrillworkApp>(*defaults, services());
+        await(models().opening.open(dir / "Lib", false));
+        songID = models().model.snapshot().projects.front().unsorted.front().id();
+    }
+    void TearDown() override {
+        page.reset();
+        pump();
+        app.reset();
+    }
+
+    LibraryModels& models() { return app->delegate().models(); }
+    DrumsModel& drums() { return app->delegate().drums(); }
+    SongNode song() { return *models().model.snapshot().song(songID); }
+    InstrumentPart beat() {
+        for (const InstrumentPart& p : song().parts())
+            if (p.id == beatID) return p;
+        throw std::runtime_error("no beat");
+    }
+    fs::path drumFile() {
+        return songFolder / "parts" / (fs::path(beat().file).stem().string() + ".drums");
+    }
+    DrumMachine stored() { return DrumFile::parse(testsupport::readFile(drumFile())).machine; }
+    DrumPartView& open(int width = 900) {
+        page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), beat());
+        page->resize(width, 760);
+        page->show();
+        pump();
+        return *page;
+    }
+    QPoint cell(std::size_t row, std::int64_t step) {
+        return page->grid()->cellRect(row, step).center().toPoint();
+    }
+    void click(std::size_t row, std::int64_t step) {
+        QTest::mouseClick(page->grid(), Qt::LeftButton, {}, cell(row, step));
+        pump();
+    }
+    // A drag through the points, pressed at the first and released at the last.
+    void drag(const std::vector<QPoint>& points) {
+        QWidget* grid = page->grid();
+        QTest::mousePress(grid, Qt::LeftButton, {}, points.front());
+        for (const QPoint& p : points) {
+            QMouseEvent move(QEvent::MouseMove, p, grid->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(grid, &move);
+        }
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, points.back());
+        pump();
+    }
+    QAction* menuItem(const QString& prefix) {
+        page->pageMenuButton()->menu()->aboutToShow();
+        for (QAction* action : page->pageMenuButton()->menu()->actions())
+            if (action->text().startsWith(prefix)) return action;
+        return nullptr;
+    }
+    std::size_t steps() {
+        const auto* history = drums().history(beatID);
+        return history ? history->entries().size() : 0;
+    }
+
+    std::unique_ptr<CadrillworkApp> app;
+    std::unique_ptr<DrumPartView> page;
+    fs::path songFolder;
+    UUID songID;
+    UUID beatID;
+};
+
+TEST_F(DrumPage, ACellClickedCyclesOffOnAccentOffOneStepEach) {
+    open();
+    ASSERT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
+    for (const DrumStep expected : {DrumStep::on, DrumStep::accent, DrumStep::off}) {
+        click(0, 2);
+        EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), expected);
+        EXPECT_FALSE(page->painting());
+        if (expected == DrumStep::accent) testsupport::savePicture(page.get(), "accents.png");
+    }
+    EXPECT_EQ(steps(), 3u);
+    EXPECT_EQ(drums().undoName(beatID), "Steps");
+}
+
+TEST_F(DrumPage, ADragPaintsWhatItsFirstCellBecameAndKeepsToItsRow) {
+    drums().change(beat(), song(), "Steps", [&](DrumMachine& m) {
+        m.setStep("A", DrumVoice::kick, 1, DrumStep::off, {4, 4});
+        m.setStep("A", DrumVoice::kick, 2, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, {4, 4});
+    });
+    ASSERT_EQ(stored().step("A", DrumVoice::kick, 0), DrumStep::on);
+    open();
+    const std::size_t before = steps();
+    drag({cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3)});
+    for (std::int64_t i = 0; i < 4; ++i)
+        EXPECT_EQ(stored().step("A", DrumVoice::kick, i), DrumStep::accent) << i;
+    EXPECT_EQ(steps(), before + 1);
+
+    // Leaving the Kick row downwards still paints Kick.
+    const DrumMachine earlier = stored();
+    drag({cell(0, 5), cell(1, 6), cell(2, 7)});
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 6), DrumStep::on);
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 7), DrumStep::on);
+    EXPECT_EQ(stored().pattern("A")->row(DrumVoice::snare, 16),
+              earlier.pattern("A")->row(DrumVoice::snare, 16));
+}
+
+TEST_F(DrumPage, TheGridMeasuresItsCellsAndRows) {
+    struct Width {
+        double grid;
+        std::int64_t perBar;
+        std::int64_t total;
+        double cell;
+    };
+    for (const Width& w : {Width{736, 16, 16, 40}, Width{736, 32, 32, 20}, Width{300, 16, 32, 16},
+                           Width{2000, 16, 48, 40}})
+        EXPECT_EQ(DrumStepGrid::cellWidth(w.grid, w.perBar, w.total), w.cell) << w.grid;
+
+    drums().change(beat(), song(), "Pattern Length", [](DrumMachine& m) {
+        m.setBars("A", 3, {4, 4});
+    });
+    open();
+    EXPECT_EQ(page->grid()->contents().totalSteps, 48);
+    EXPECT_EQ(page->grid()->contents().voices.size(), 8u);
+    EXPECT_EQ(page->gridArea()->height(), 328);
+    // Every voice has a row: no "Add Row".
+    EXPECT_EQ(page->addRowButton()->menu()->actions().size(), 13);
+    drums().change(beat(), song(), "Add Row", [](DrumMachine& m) {
+        for (const DrumVoice voice : DrumVoices::all)
+            m.pattern("A")->rows.try_emplace(voice);
+    });
+    pump();
+    EXPECT_FALSE(page->addRowButton()->isVisibleTo(page.get()));
+}
+
+TEST_F(DrumPage, TheUndoItemNamesTheStepItWouldUndo) {
+    open();
+    QAction* undo = menuItem("Undo");
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->text(), "Undo ");
+    EXPECT_FALSE(undo->isEnabled());
+    click(0, 2);
+    undo = menuItem("Undo");
+    EXPECT_EQ(undo->text(), "Undo Steps");
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    pump();
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
+    EXPECT_EQ(menuItem("Redo")->text(), "Redo Steps");
+}
+
+TEST_F(DrumPage, AnUnreadableFileShowsTheNoticeInsteadOfThePage) {
+    testsupport::writeFile(drumFile(), "Swing: 10\n\xff\xfe\n");
+    drums().reloadGrid(beatID);
+    open();
+    EXPECT_TRUE(page->notice()->isVisible());
+    EXPECT_FALSE(page->backButton()->isVisible());
+    testsupport::savePicture(page.get(), "unreadable.png");
+}
+
+TEST_F(DrumPage, CtrlBracketGoesBackToTheSong) {
+    open();
+    models().selection.setSelection(SidebarItem::part(songID, beatID));
+    page->activateWindow();
+    QTest::keyClick(page.get(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(models().selection.selection(), SidebarItem::song(songID));
+}
+
+TEST_F(DrumPage, UseAsClickMarksThePartInTheSongRecord) {
+    open();
+    EXPECT_FALSE(page->clickLabel()->isVisible());
+    menuItem("Use as Click")->trigger();
+    pump();
+    const auto click = Library(*models().model.library()).readSongMeta(songFolder).meta.clickPart();
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->id, beatID);
+    EXPECT_TRUE(page->clickLabel()->isVisible());
+    EXPECT_TRUE(menuItem("Use as Click")->isChecked());
+}
+
+TEST_F(DrumPage, DeleteBeatSendsBothFilesToRecentlyDeleted) {
+    open();
+    const fs::path midi = songFolder / "parts" / beat().file;
+    const fs::path drumsFile = drumFile();
+    menuItem("Delete Beat")->trigger();
+    pump();
+    QMessageBox* box = page->deleteConfirmation();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Delete “Beat 1”?");
+    testsupport::savePicture(box, "delete-beat.png");
+    QPushButton* confirm = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Delete Beat") confirm = qobject_cast<QPushButton*>(b);
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    pump();
+    EXPECT_FALSE(fs::exists(midi));
+    EXPECT_FALSE(fs::exists(drumsFile));
+    std::vector<std::string> kept;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(LibraryLayout::recentlyDeletedFolder(dir / "Lib")))
+        kept.push_back(entry.path().filename().string());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), midi.filename().string()), kept.end());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), drumsFile.filename().string()), kept.end());
+    EXPECT_EQ(drums().history(beatID), nullptr);
+}
+
+TEST_F(DrumPage, RegionsAndDrummerPatternsShowTheDrummerInPlaceOfTheGrid) {
+    Library library = *models().model.library();
+    const UUID drummerID = DrumParts(library).createDrumPart(songFolder, true, 9).id;
+    models().model.reloadNow();
+    InstrumentPart drummer;
+    for (const InstrumentPart& p : song().parts())
+        if (p.id == drummerID) drummer = p;
+    page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), drummer);
+    page->resize(900, 760);
+    page->show();
+    pump();
+    EXPECT_TRUE(page->regionLaneSlot()->isVisible());
+    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->gridArea()->isVisible());
+
+    open();
+    EXPECT_FALSE(page->drummerSlot()->isVisible());
+    // A Drummer pattern beside a chain of step patterns, selected.
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) { m.addPattern(1); });
+    drums().useDrummer(beat(), song(), "Drummer", "B");
+    drums().selectPattern(beatID, "B");
+    pump();
+    EXPECT_FALSE(page->regionLaneSlot()->isVisible());
+    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->gridArea()->isVisible());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+QToolButton* chip(const std::vector<QToolButton*>& chips, const QString& name) {
+    for (QToolButton* c : chips)
+        if (c->text() == name) return c;
+    return nullptr;
+}
+
+QAction* item(QToolButton* button, const QString& text) {
+    for (QAction* action : button->menu()->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+std::vector<std::string> names(const std::vector<QToolButton*>& chips) {
+    std::vector<std::string> out;
+    for (QToolButton* c : chips)
+        out.push_back(c->text().toStdString());
+    return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(DrumPage, PatternsAreMadeChainedMovedAndRemovedByTheirMenus) {
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) {
+        m.addPattern(1);
+        m.addPattern(1);
+        m.deletePattern("B");
+    });
+    open();
+    EXPECT_EQ(names(page->patternChips()), (Names{"A", "C"}));
+    page->newPatternButton()->click();
+    pump();
+    EXPECT_EQ(names(page->patternChips()), (Names{"A", "C", "B"}));
+    EXPECT_EQ(drums().currentPattern(beat(), song()), "B");
+    EXPECT_EQ(drums().undoName(beatID), "New Pattern");
+
+    for (const QString& name : {QStringLiteral("B"), QStringLiteral("A")}) {
+        item(page->addToChainButton(), name)->trigger();
+        pump();
+    }
+    EXPECT_EQ(stored().chain, (Names{"A", "B", "A"}));
+    EXPECT_EQ(page->chainLength()->text(), "· 3 bars");
+    EXPECT_FALSE(item(page->chainChips().front(), "Move Left")->isEnabled());
+    EXPECT_FALSE(item(page->chainChips().back(), "Move Right")->isEnabled());
+    testsupport::savePicture(page.get(), "chain.png");
+
+    item(page->chainChips()[1], "Move Left")->trigger();
+    pump();
+    EXPECT_EQ(stored().chain, (Names{"B", "A", "A"}));
+    item(page->chainChips()[0], "Move Right")->trigger();
+    pump();
+    EXPECT_EQ(stored().chain, (Names{"A", "B", "A"}));
+    EXPECT_EQ(drums().undoName(beatID), "Move in Chain");
+
+    // A pattern chained twice goes from the chain in the same step.
+    const std::size_t before = steps();
+    item(chip(page->patternChips(), "A"), "Delete Pattern")->trigger();
+    pump();
+    EXPECT_EQ(stored().chain, (Names{"B"}));
+    EXPECT_EQ(names(page->patternChips()), (Names{"C", "B"}));
+    EXPECT_EQ(steps(), before + 1);
+
+    item(page->chainChips()[0], "Remove")->trigger();
+    pump();
+    EXPECT_TRUE(stored().chain.empty());
+    EXPECT_EQ(drums().undoName(beatID), "Remove from Chain");
+    EXPECT_FALSE(item(chip(page->patternChips(), "C"), "Delete Pattern") == nullptr);
+}
+
+TEST_F(DrumPage, RenameRefusesSpacesBracketsAndTakenNames) {
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) { m.addPattern(1); });
+    open();
+    EXPECT_EQ(menuItem("Undo")->text(), "Undo New Pattern");
+    const auto renameTo = [&](const QString& from, const QString& typed) {
+        item(chip(page->patternChips(), from), "Rename…")->trigger();
+        pump();
+        EXPECT_TRUE(page->renameDialog()->isVisible());
+        auto* field = page->renameDialog()->findChild<QLineEdit*>();
+        EXPECT_EQ(field->text(), from);
+        EXPECT_EQ(field->placeholderText(), "Name (no spaces)");
+        field->setText(typed);
+        for (QPushButton* b : page->renameDialog()->findChildren<QPushButton*>())
+            if (b->text() == "Rename") b->click();
+        pump();
+    };
+    renameTo("A", "Verse");
+    testsupport::savePicture(page->renameDialog(), "rename.png");
+    for (const QString& refused :
+         {QStringLiteral("Ver se"), QStringLiteral("X]"), QStringLiteral("  ")}) {
+        renameTo("Verse", refused);
+        EXPECT_EQ(names(page->patternChips()), (Names{"Verse", "B"})) << refused.toStdString();
+    }
+    EXPECT_EQ(drums().currentPattern(beat(), song()), "Verse");
+    // A taken name changes nothing and selects that pattern.
+    renameTo("Verse", "B");
+    EXPECT_EQ(names(page->patternChips()), (Names{"Verse", "B"}));
+    EXPECT_EQ(drums().currentPattern(beat(), song()), "B");
+    EXPECT_EQ(stored().chain, (Names{"Verse"}));
+    EXPECT_EQ(menuItem("Undo")->text(), "Undo Rename Pattern");
+    EXPECT_EQ(steps(), 2u);
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+// The slider's point for a value, as the style places its handle.
+QPoint sliderPoint(QSlider* slider, int value) {
+    const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider);
+    const int x = QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value,
+                                                  slider->width() - handle) +
+                  handle / 2;
+    return {x, slider->height() / 2};
+}
+
+TEST_F(DrumPage, SwingIsStoredOnlyWhenTheSliderIsLetGo) {
+    open();
+    QSlider* slider = page->swingSlider();
+    EXPECT_EQ(page->swingValue()->text(), "0%");
+    QTest::mousePress(slider, Qt::LeftButton, {}, sliderPoint(slider, 0));
+    std::vector<QString> shown;
+    for (int value = 5; value <= 35; value += 5) {
+        const QPoint p = sliderPoint(slider, value);
+        QMouseEvent move(QEvent::MouseMove, p, slider->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+        shown.push_back(page->swingValue()->text());
+        EXPECT_EQ(stored().swing, 0) << "nothing stored while dragging";
+    }
+    EXPECT_EQ(shown.back(), "35%");
+    EXPECT_TRUE(page->swingDraft().has_value());
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, sliderPoint(slider, 35));
+    pump();
+    EXPECT_EQ(stored().swing, 35);
+    EXPECT_FALSE(page->swingDraft().has_value());
+    EXPECT_EQ(drums().undoName(beatID), "Swing");
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_NE(testsupport::readFile(drumFile()).find("Swing: 35"), std::string::npos);
+}
+
+TEST_F(DrumPage, TripletsMoveTheHitsAndGreyTheSwing) {
+    drums().change(beat(), song(), "Steps", [](DrumMachine& m) {
+        m.setStep("A", DrumVoice::kick, 4, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 12, DrumStep::accent, {4, 4});
+    });
+    open();
+    EXPECT_TRUE(page->swingGroup()->isEnabled());
+    page->stepsButton(3)->click();
+    pump();
+    const DrumMachine machine = stored();
+    EXPECT_EQ(machine.stepsPerBeat, 3);
+    for (const std::int64_t step : {0, 3, 6})
+        EXPECT_NE(machine.step("A", DrumVoice::kick, step), DrumStep::off) << step;
+    EXPECT_EQ(machine.step("A", DrumVoice::kick, 9), DrumStep::accent);
+    EXPECT_EQ(page->grid()->contents().totalSteps, 12);
+    EXPECT_FALSE(page->swingGroup()->isEnabled());
+    EXPECT_EQ(page->swingGroup()->toolTip(), "Triplets already swing");
+    EXPECT_EQ(drums().undoName(beatID), "Steps");
+    testsupport::savePicture(page.get(), "triplets.png");
+    page->stepsButton(4)->click();
+    pump();
+    EXPECT_TRUE(page->swingGroup()->isEnabled());
+}
+
+TEST_F(DrumPage, FourBarsBecomeTwoAndUndoBringsThemBack) {
+    drums().change(beat(), song(), "Pattern Length", [](DrumMachine& m) {
+        m.setBars("A", 4, {4, 4});
+        m.setStep("A", DrumVoice::snare, 50, DrumStep::accent, {4, 4});
+    });
+    open();
+    EXPECT_EQ(page->barsPicker()->currentText(), "4 bars");
+    page->barsPicker()->activated(1);
+    pump();
+    EXPECT_EQ(stored().pattern("A")->bars, 2);
+    EXPECT_EQ(page->grid()->contents().totalSteps, 32);
+    EXPECT_EQ(drums().undoName(beatID), "Pattern Length");
+    menuItem("Undo")->trigger();
+    pump();
+    EXPECT_EQ(stored().pattern("A")->bars, 4);
+    EXPECT_EQ(stored().step("A", DrumVoice::snare, 50), DrumStep::accent);
+    EXPECT_EQ(page->barsPicker()->currentText(), "4 bars");
+}
+
+TEST_F(DrumPage, TheModePickerTurnsAPatternOverToTheDrummerAndBack) {
+    drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) {
+        m.addPattern(1);
+        m.chain.push_back("B");
+    });
+    open();
+    page->modeButton(true)->click();
+    pump();
+    EXPECT_TRUE(stored().pattern("A")->drummer.has_value());
+    EXPECT_EQ(drums().undoName(beatID), "Drummer");
+    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->swingGroup()->isVisibleTo(page.get()));
+    page->modeButton(false)->click();
+    pump();
+    EXPECT_FALSE(stored().pattern("A")->drummer.has_value());
+    EXPECT_EQ(drums().undoName(beatID), "Edit as Steps");
+    EXPECT_TRUE(page->gridArea()->isVisible());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST_F(DrumPage, TheLibraryWindowEmptiesTheGridsOnEveryRefresh) {
+    LibraryRootView window(app->delegate().environment());
+    ASSERT_TRUE(drums().machine(beat(), song()));
+    testsupport::writeFile(drumFile(), "\xff\n");
+    drums().reloadGrid(beatID);
+    ASSERT_FALSE(drums().machine(beat(), song()));
+    ASSERT_TRUE(drums().unreadableGrids().contains(beatID));
+    models().texts.bumpRefreshToken();
+    EXPECT_TRUE(drums().grids().empty());
+    EXPECT_TRUE(drums().unreadableGrids().empty());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+// The page with the parts' sound going to a private sound server's null sink.
+class DrumPageWithSound : public DrumPage {
+  protected:
+    testsupport::PrivatePulseAudio server;
+};
+
+TEST_F(DrumPageWithSound, PlayRedrawsTheGridWhilePlayingAndStopEndsIt) {
+    open();
+    EXPECT_FALSE(page->redrawTimer()->isActive());
+    EXPECT_EQ(page->playButton()->text(), "▶ Play");
+    page->playButton()->click();
+    pump();
+    ASSERT_EQ(app->delegate().parts().playing(), PartsModel::Playing::part(beatID))
+        << app->delegate().parts().errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(page->redrawTimer()->isActive());
+    EXPECT_EQ(page->redrawTimer()->interval(), 33);
+    EXPECT_EQ(page->playButton()->text(), "■ Stop");
+    testsupport::savePicture(page.get(), "playing.png");
+    page->playButton()->click();
+    pump();
+    EXPECT_EQ(app->delegate().parts().playing(), std::nullopt);
+    EXPECT_FALSE(page->redrawTimer()->isActive());
+    EXPECT_EQ(page->playButton()->text(), "▶ Play");
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+// Where the sound rises above a fifth of its loudest after 20 ms below it.
+std::vector<double> onsets(const std::vector<float>& samples, double rate) {
+    float loudest = 0;
+    for (const float s : samples)
+        loudest = std::max(loudest, std::fabs(s));
+    std::vector<double> out;
+    const auto quiet = static_cast<std::size_t>(rate / 50);
+    std::size_t below = quiet;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) <= loudest / 5) {
+            ++below;
+            continue;
+        }
+        if (below >= quiet) out.push_back(static_cast<double>(i) / rate);
+        below = 0;
+    }
+    return out;
+}
+
+TEST_F(DrumPageWithSound, SwungHatsSoundTwoThirdsAndOneThirdOfABeatApart) {
+    drums().change(beat(), song(), "Steps", [](DrumMachine& m) {
+        DrumPattern& a = *m.pattern("A");
+        a.rows.clear();
+        std::vector<DrumStep> hats(16, DrumStep::off);
+        for (const int step : {0, 1, 4, 5, 8, 9, 12, 13})
+            hats[static_cast<std::size_t>(step)] = DrumStep::on;
+        a.rows[DrumVoice::closedHat] = hats;
+        m.swing = 50;
+    });
+    testsupport::Parecord recording(
+        std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
+    ASSERT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+    open();
+    page->playButton()->click();
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return onsets(recording.samples(), 48000).size() >= 10; }));
+    const auto heard = onsets(recording.samples(), 48000);
+    // The first hit may come before the sink is heard: start at a beat's first hat, the one
+    // whose next hat comes sooner.
+    std::size_t first = 0;
+    while (first + 1 < heard.size() && heard[first + 1] - heard[first] > 0.25)
+        ++first;
+    ASSERT_LE(first + 7, heard.size() - 1);
+    // 120 a minute: a 16th is 125 ms, and swing 50 delays every second one by a third.
+    for (std::size_t i = first + 1; i <= first + 7; ++i) {
+        const double expected = (i - first) % 2 == 1 ? 0.1667 : 0.3333;
+        EXPECT_NEAR(heard[i] - heard[i - 1], expected, 0.005) << i;
+    }
+    page->playButton()->click();
+    EXPECT_TRUE(until([&] { return recording.silent(); }));
+}
+
+}  // namespace
+}  // namespace cadrillo
