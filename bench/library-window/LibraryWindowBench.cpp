@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
         DetailView::PageKind::album,
         [](const ViewEnvironment& env, const DetailView::Item& item, QWidget* parent) {
             return new SongListSection(
-                *env.models, QString::fromStdString(item.album->meta.title), item.album->songs,
-                [] {}, parent);
+                env.models->cloudFiles, env.models->selection,
+                QString::fromStdString(item.album->meta.title), item.album->songs, [] {}, parent);
         });
 
     std::vector<int> sizes;
