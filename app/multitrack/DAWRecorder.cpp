@@ -182,6 +182,8 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     if (pollTimer_) pollTimer_->cancel();
     const Seconds recorded = run_->recorder->readMeter().recorded;
     const Seconds inputLatency = run_->recorder->inputLatency();
+    // Read while the sound still runs: a stopped output reports no latency of its own.
+    const Seconds outputLatency = model_.playback().engine().outputLatency();
     if (run_->startedSound) model_.stop();
     auto& state = model_.playback().state();
     clearDownbeat();
@@ -192,8 +194,8 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         return readyFuture(std::optional<Take>());
     }
     Take take = run_->note.take;
-    const double latency = storedNudge(model_.defaults()) / 1000 + inputLatency.value() +
-                           model_.playback().engine().outputLatency().value();
+    const double latency =
+        storedNudge(model_.defaults()) / 1000 + (inputLatency + outputLatency).value();
     take.latencyOffset = Seconds(std::clamp(latency, 0.0, 2.0));
     take.createdAt = std::chrono::system_clock::now();
     auto promise = startedPromise<std::optional<Take>>();

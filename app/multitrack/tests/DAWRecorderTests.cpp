@@ -252,13 +252,10 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
     const double seconds = static_cast<double>(reader->length().value()) / reader->sampleRate();
     EXPECT_NEAR(clip.length.value(), seconds * 2, 0.1) << "recorded seconds x 2 at 120 bpm";
     const auto clicks = onsets(file, 0.2);
-    // On this stack an output cycle's host time is already when it sounds, so the start
-    // bar's click lies at the file's start (where the recorder began keeping input), not
-    // at the latency the take records; the clicks after it keep the tempo.
+    // The start bar's click lies where the take says its downbeat sounds; the clicks after
+    // it keep the tempo.
     ASSERT_GE(clicks.size(), 4u);
-    EXPECT_NEAR(clicks[0], 0, 0.040);
+    EXPECT_NEAR(clicks[0], take->latencyOffset.value(), 0.040);
     EXPECT_NEAR(clicks[2] - clicks[1], 0.5, 0.002);
     EXPECT_NEAR(clicks[3] - clicks[2], 0.5, 0.002);
-    EXPECT_GE(take->latencyOffset.value(), 0);
-    EXPECT_LE(take->latencyOffset.value(), 2);
 }
