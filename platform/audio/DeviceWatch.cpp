@@ -16,8 +16,9 @@ std::vector<std::string> DeviceWatch::snapshot() {
 }
 
 DeviceWatch::DeviceWatch(std::function<void()> changed) : changed_(std::move(changed)) {
-    thread_ = std::thread([this] {
-        auto last = snapshot();
+    // The devices as the engine starts, taken here: taken on the thread, a device that
+    // went in the moments before the thread ran would already be missing and never seen go.
+    thread_ = std::thread([this, last = snapshot()]() mutable {
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
             lock.unlock();
