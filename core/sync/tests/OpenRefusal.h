@@ -56,10 +56,11 @@ class OpenRefusal {
             auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
             for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
                 if (event->fd < 0) continue;
+                // Counted before the answer, so the refused opener already sees the count.
+                ++refused_;
                 const fanotify_response response{event->fd, FAN_DENY};
                 [[maybe_unused]] const auto sent = ::write(listener_, &response, sizeof response);
                 ::close(event->fd);
-                ++refused_;
             }
         }
     }
