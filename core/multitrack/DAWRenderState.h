@@ -81,7 +81,9 @@ class DAWRenderState {
 
     // ---- Words, read and written from any thread ----
     // Where the buffer the lanes sound starts, while playing.
-    QuarterNotes position() const { return position_.load(std::memory_order_relaxed); }
+    QuarterNotes position() const {
+        return QuarterNotes(position_.load(std::memory_order_relaxed));
+    }
     bool playingFlag() const { return playing_.load(std::memory_order_relaxed); }
     void setPlayingFlag(bool on) { playing_.store(on, std::memory_order_relaxed); }
     bool clickOn() const { return clickOn_.load(std::memory_order_relaxed); }

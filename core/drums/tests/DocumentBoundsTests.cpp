@@ -52,7 +52,10 @@ TEST(DocumentBounds, AFilePastTheBoundsOfARecordIsDamagedAndKeptAtTheNextSave) {
         {"part sidecar", [](const Song& s) { return *PartExtras::fileURL(s.part.file, s.song); },
          PartExtras::damagedFileName("Beat 1.mid"),
          [](Song& s) { return s.parts.loadPartExtras(s.part, s.song).isEmpty(); },
-         [](Song& s) { s.parts.writePartExtras(s.part, s.song, {PartNote(40, 0, 1, 90)}, {}); }},
+         [](Song& s) {
+             s.parts.writePartExtras(s.part, s.song,
+                                     {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)}, {});
+         }},
         {"drum file", [](const Song& s) { return *DrumParts::drumFileURL(s.part, s.song); },
          "Beat 1.drums.damaged",
          [](Song& s) { return throwsUnreadable([&] { s.drums.readDrumFile(s.part, s.song); }); },

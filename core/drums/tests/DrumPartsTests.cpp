@@ -57,7 +57,7 @@ TEST(DrumParts, SavedMIDIFileHoldsExactlyTheRenderedNotesForMido) {
     s.setTimeSignature({3, 4}, 100);
     const InstrumentPart part = s.drums.createDrumPart(s.song, false, 1);
     // Controller events from before are not kept by a drum part.
-    s.songParts.savePartNotes({PartNote(36, 0, 1, 100)},
+    s.songParts.savePartNotes({PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)},
                               std::vector<ControllerEvent>{{ControllerKind::cc(7), 0, 90}}, part,
                               s.song);
 
@@ -220,8 +220,9 @@ TEST(DrumParts, NewDrumPartsCountBeats) {
 }
 
 std::string midiBytes() {
-    MIDIFile file(960, QuarterTempo(120.0), fourFour,
-                  {MIDIFile::Track{"x", 0, 0, {PartNote(60, 0, 1, 100)}, {}}});
+    MIDIFile file(
+        960, QuarterTempo(120.0), fourFour,
+        {MIDIFile::Track{"x", 0, 0, {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)}, {}}});
     const auto bytes = file.encoded();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -229,17 +230,17 @@ std::string midiBytes() {
 std::vector<ImportedPart> threeParts() {
     std::vector<ImportedPart> out(3);
     out[0].title = "First";
-    out[0].notes = {PartNote(60, 0, 1, 100)};
+    out[0].notes = {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)};
     out[0].bars = 3;
     out[1].title = "Second";
     out[1].preset = InstrumentPreset::bass;
-    PartNote muted(40, 1, 1, 90);
+    PartNote muted(40, QuarterNotes(1), QuarterNotes(1), 90);
     muted.muted = true;
-    out[1].notes = {PartNote(40, 0, 1, 90), muted};
+    out[1].notes = {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90), muted};
     out[1].controllers = {{ControllerKind::cc(64), 0, 127}};
     out[1].bars = 2;
     out[2].title = "Third";
-    out[2].notes = {PartNote(64, 0, 1, 100)};
+    out[2].notes = {PartNote(64, QuarterNotes(0), QuarterNotes(1), 100)};
     return out;
 }
 

@@ -40,7 +40,7 @@ TEST(OnsetPeak, Picking) {
 BeatMap beats(std::int64_t count, double every = 0.5, std::int64_t barOne = 0) {
     std::vector<Seconds> times;
     for (std::int64_t k = 0; k < count; ++k)
-        times.push_back(static_cast<double>(k) * every);
+        times.push_back(Seconds(static_cast<double>(k) * every));
     return *BeatMap::make(times, barOne);
 }
 

@@ -187,7 +187,8 @@ TEST(DrummerHit, EqualityAndHash) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, (DrummerHit{V::snare, QuarterNotes(1.5), 91}));
     EXPECT_EQ(std::hash<DrummerHit>{}(a), std::hash<DrummerHit>{}(b));
-    const DrummerHit zero{V::kick, 0.0, 100}, minusZero{V::kick, QuarterNotes(-0.0), 100};
+    const DrummerHit zero{V::kick, QuarterNotes(0.0), 100},
+        minusZero{V::kick, QuarterNotes(-0.0), 100};
     EXPECT_EQ(zero, minusZero);
     EXPECT_EQ(std::hash<DrummerHit>{}(zero), std::hash<DrummerHit>{}(minusZero));
     std::unordered_set<DrummerHit> set{zero, minusZero, a};

@@ -43,7 +43,8 @@ TEST(ControllerEditing, Ramps) {
     const Events events{{volume, 0, 10}, {expression, 1, 20},
                         {volume, 1, 30}, {volume, 2 + 1e-10, 40},
                         {volume, 3, 50}, {ControllerKind::cc(8), 1.5, 1}};
-    const auto drawn = ControllerEditing::drawRamp(events, volume, 0, 127, QuarterNotes(1), 2, 1);
+    const auto drawn = ControllerEditing::drawRamp(events, volume, 0, 127, QuarterNotes(1),
+                                                   QuarterNotes(2), QuarterNotes(1));
     EXPECT_EQ(drawn, (Events{{volume, 0, 10},
                              {expression, 1, 20},
                              {volume, 1, 0},

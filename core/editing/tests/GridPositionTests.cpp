@@ -13,7 +13,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 }  // namespace
 
 TEST(GridPosition, ReadsPositionsAsBarBeatDivisionTick) {
-    const GridPosition fourFour(TimeSignature{4, 4}, 0.25);
+    const GridPosition fourFour(TimeSignature{4, 4}, QuarterNotes(0.25));
     struct Case {
         double position;
         const char* label;
@@ -22,38 +22,38 @@ TEST(GridPosition, ReadsPositionsAsBarBeatDivisionTick) {
         {0, "1 1 1 1"}, {5.3, "2 2 2 49"}, {-3, "1 1 1 1"}, {3.999, "1 4 4 240"}, {4, "2 1 1 1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fourFour.label(c.position), c.label) << c.position;
-    EXPECT_EQ(fourFour.components(5.3), (GridPosition::Components{1, 1, 1, 48}));
-    EXPECT_EQ(fourFour.lengthLabel(1), "0 1 0 0");
+        EXPECT_EQ(fourFour.label(QuarterNotes(c.position)), c.label) << c.position;
+    EXPECT_EQ(fourFour.components(QuarterNotes(5.3)), (GridPosition::Components{1, 1, 1, 48}));
+    EXPECT_EQ(fourFour.lengthLabel(QuarterNotes(1)), "0 1 0 0");
 }
 
 TEST(GridPosition, CountsDivisionsWithinABeat) {
-    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, 0).divisionTicks(), 1);
-    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, 2).divisionTicks(), 960);
-    const GridPosition sixEight(TimeSignature{6, 8}, 0.25);
+    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(0)).divisionTicks(), 1);
+    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(2)).divisionTicks(), 960);
+    const GridPosition sixEight(TimeSignature{6, 8}, QuarterNotes(0.25));
     EXPECT_EQ(sixEight.quartersPerBeat, 0.5);
     EXPECT_EQ(sixEight.beatsPerBar, 6);
-    EXPECT_EQ(sixEight.label(2.75), "1 6 2 1") << "six beats of 480 ticks";
-    EXPECT_EQ(sixEight.label(3), "2 1 1 1");
+    EXPECT_EQ(sixEight.label(QuarterNotes(2.75)), "1 6 2 1") << "six beats of 480 ticks";
+    EXPECT_EQ(sixEight.label(QuarterNotes(3)), "2 1 1 1");
 
-    const GridPosition noBeats(TimeSignature{0, 0}, 0.25);
+    const GridPosition noBeats(TimeSignature{0, 0}, QuarterNotes(0.25));
     EXPECT_EQ(noBeats.beatsPerBar, 1);
     EXPECT_EQ(noBeats.quartersPerBeat, 1) << "a unit of 0 never reaches a division";
 }
 
 TEST(GridPosition, ReadsPositionsWithoutATickCountAsThePartsStart) {
-    const GridPosition grid(TimeSignature{4, 4}, 0.25);
+    const GridPosition grid(TimeSignature{4, 4}, QuarterNotes(0.25));
     for (double p : {std::nan(""), inf, -inf, 1e300, 9.7e15})
-        EXPECT_EQ(grid.label(p), "1 1 1 1") << p;
+        EXPECT_EQ(grid.label(QuarterNotes(p)), "1 1 1 1") << p;
 
     GridPosition odd;
     odd.beatsPerBar = INT64_MAX;
     odd.quartersPerBeat = QuarterNotes(1e300);
-    odd.division = std::nan("");
-    EXPECT_EQ(odd.label(5), "1 1 4801 1") << "no overflow in the bar's ticks";
-    odd.quartersPerBeat = std::nan("");
+    odd.division = QuarterNotes(std::nan(""));
+    EXPECT_EQ(odd.label(QuarterNotes(5)), "1 1 4801 1") << "no overflow in the bar's ticks";
+    odd.quartersPerBeat = QuarterNotes(std::nan(""));
     EXPECT_EQ(odd.divisionTicks(), 1);
-    EXPECT_EQ(odd.label(5), "1 4801 1 1");
+    EXPECT_EQ(odd.label(QuarterNotes(5)), "1 4801 1 1");
 }
 
 TEST(GridPosition, Snaps) {

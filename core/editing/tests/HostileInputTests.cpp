@@ -49,7 +49,9 @@ TEST(HostileInput, TimeValuesThatAreNotFiniteReadAsZero) {
         SCOPED_TRACE(x);
         const auto made = NoteEdit::make(kNotes, {true, true});
         EXPECT_EQ(nudge(kNotes, {0, 1}, QuarterNotes(x), 8), made) << "no change";
-        EXPECT_EQ(move(kNotes, {0, 1}, 0, 0, 127, DragLimit::none, false, false, x, x, 8), made);
+        EXPECT_EQ(move(kNotes, {0, 1}, 0, 0, 127, DragLimit::none, false, false, QuarterNotes(x),
+                       QuarterNotes(x), QuarterNotes(8)),
+                  made);
         EXPECT_EQ(startsOf(moveTo(kNotes, {0, 1}, QuarterNotes(x), 8).notes),
                   (std::vector<double>{0, 1}));
         EXPECT_EQ(startsOf(setStart(kNotes, {0}, QuarterNotes(x)).notes),
@@ -63,40 +65,47 @@ TEST(HostileInput, TimeValuesThatAreNotFiniteReadAsZero) {
         EXPECT_EQ(resize(kNotes, {}, 0, Edge::end, ResizeMode::relative, QuarterNotes(x), x, 8),
                   NoteEdit::make(kNotes, {true}));
         EXPECT_EQ(pencilNote({}, 60, kNotes[0], false, QuarterNotes(x), x, 8).notes[0].start, 0);
-        EXPECT_EQ(brush({}, BrushPattern::single(0.5, 90), 60, x, 8).notes[0].start, 0);
+        EXPECT_EQ(brush({}, BrushPattern::single(QuarterNotes(0.5), 90), 60, x, 8).notes[0].start,
+                  0);
         EXPECT_EQ(NoteTiming::stretch(kNotes, {0}, QuarterNotes(1), x, 8),
                   NoteEdit::unchanged(kNotes, {0}));
-        expectWellFormed(NoteTiming::stretch(kNotes, {0}, QuarterNotes(x), 2, 8));
-        expectWellFormed(
-            NoteTiming::transform(kNotes, {0, 1}, NoteTiming::Transform::fixedLength(x), 8));
+        expectWellFormed(NoteTiming::stretch(kNotes, {0}, QuarterNotes(x), 2, QuarterNotes(8)));
+        expectWellFormed(NoteTiming::transform(
+            kNotes, {0, 1}, NoteTiming::Transform::fixedLength(QuarterNotes(x)), QuarterNotes(8)));
         EXPECT_EQ(deleteInside(kNotes, QuarterNotes(x), 1.5).notes.size(), 1u)
             << "from the part's start";
 
         // A part length that is not finite is an empty part.
-        auto emptyPart = paste(kNotes, {}, false, QuarterNotes(1.5), 0, x);
+        auto emptyPart =
+            paste(kNotes, {}, false, QuarterNotes(1.5), QuarterNotes(0), QuarterNotes(x));
         EXPECT_EQ(emptyPart.dropped, 2);
-        expectWellFormed(move(kNotes, {0, 1}, 0, 0, 127, DragLimit::none, false, false, 1, 0, x));
-        expectWellFormed(apply(GateTime::legato(), kNotes, x));
-        expectWellFormed(pencilNote(kNotes, 60, kNotes[0], false, QuarterNotes(2), 0.25, x));
+        expectWellFormed(move(kNotes, {0, 1}, 0, 0, 127, DragLimit::none, false, false,
+                              QuarterNotes(1), QuarterNotes(0), QuarterNotes(x)));
+        expectWellFormed(apply(GateTime::legato(), kNotes, QuarterNotes(x)));
+        expectWellFormed(pencilNote(kNotes, 60, kNotes[0], false, QuarterNotes(2),
+                                    QuarterNotes(0.25), QuarterNotes(x)));
     }
 }
 
 TEST(HostileInput, StepsOfZero) {
-    EXPECT_EQ(NoteTiming::transform(kNotes, {0, 1}, NoteTiming::Transform::quantizeLength(0), 8),
+    EXPECT_EQ(NoteTiming::transform(kNotes, {0, 1},
+                                    NoteTiming::Transform::quantizeLength(QuarterNotes(0)), 8),
               NoteEdit::make(kNotes, {true, true}))
         << "no step to round to";
-    auto stacked = repeatSelection(kNotes, {0}, 3, QuarterNotes(0), 8);
+    auto stacked = repeatSelection(kNotes, {0}, 3, QuarterNotes(0), QuarterNotes(8));
     EXPECT_EQ(startsOf(stacked.notes), (std::vector<double>{1, 1, 1, 1, 2}));
     // A huge count with a step that never reaches the end makes the roll's largest count.
     for (const double step : {0.0, -0.5}) {
-        const auto many = repeatSelection(kNotes, {0}, 1'000'000'000'000, QuarterNotes(step), 8);
+        const auto many =
+            repeatSelection(kNotes, {0}, 1'000'000'000'000, QuarterNotes(step), QuarterNotes(8));
         EXPECT_EQ(many.notes.size(), kNotes.size() + maxRepeatCount) << step;
         EXPECT_EQ(many.dropped, 1'000'000'000'000 - maxRepeatCount) << step;
     }
     EXPECT_DOUBLE_EQ(repeatStep(kNotes, {0, 1}, QuarterNotes(0)).value(), 1.5);
     EXPECT_EQ(BrushPattern({{0, 0.5, 90}}, 0).span, 1.0 / 960);
-    EXPECT_EQ(BrushPattern::fromNotes(kNotes, 0).span, 1.5);
-    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, 0).label(1.5), "1 2 481 1");
+    EXPECT_EQ(BrushPattern::fromNotes(kNotes, QuarterNotes(0)).span, 1.5);
+    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(0)).label(QuarterNotes(1.5)),
+              "1 2 481 1");
     EXPECT_EQ(snapPosition(QuarterNotes(0.3), 0, 0, 0), 0.3 - std::fmod(0.3, 1.0 / 64));
     EXPECT_EQ(nearestSwingPoint(QuarterNotes(0.3), 0, 50), 0.3);
 }
@@ -109,7 +118,7 @@ TEST(HostileInput, FlamAndRangeAtTheIntegerLimits) {
     s.grid = QuantizeGrid::named("1/4");
     for (auto flam : {minInt, maxInt, minInt + 1}) {
         s.flam = flam;
-        auto r = apply(s, chord, all, 8);
+        auto r = apply(s, chord, all, QuarterNotes(8));
         expectWellFormed(r);
         // The first note of the order stays on the grid; the others are spread to the end.
         std::vector<std::int64_t> inTicks;
@@ -119,16 +128,17 @@ TEST(HostileInput, FlamAndRangeAtTheIntegerLimits) {
     }
     s.flam = 0;
     s.range = maxInt;
-    EXPECT_EQ(startsOf(apply(s, chord, all, 8).notes), startsOf(NoteEdit::make(chord, {}).notes))
+    EXPECT_EQ(startsOf(apply(s, chord, all, QuarterNotes(8)).notes),
+              startsOf(NoteEdit::make(chord, {}).notes))
         << "every note is within the range";
     s.range = minInt;
-    for (const auto& n : apply(s, chord, all, 8).notes)
+    for (const auto& n : apply(s, chord, all, QuarterNotes(8)).notes)
         EXPECT_EQ(n.start, 2) << "every note is caught";
 
     s.range = 0;
     s.strength = notANumber;
     s.swing = inf;
-    EXPECT_EQ(ticks(apply(s, chord, all, 8).notes[0].start.value()), 1920)
+    EXPECT_EQ(ticks(apply(s, chord, all, QuarterNotes(8)).notes[0].start.value()), 1920)
         << "strength and swing that are not finite read as the defaults";
 }
 
@@ -139,27 +149,30 @@ TEST(HostileInput, EmptyListsAndIndicesThatNameNoNote) {
         NoteEdit::deleteSelected(none, bad),
         deleteDuplicates(none),
         deleteUnselected(none, bad),
-        paste(none, none, true, QuarterNotes(1), 0, 4),
-        repeatSelection(none, bad, 3, QuarterNotes(1), 4),
-        move(none, bad, 1, 0, 127, DragLimit::none, true, false, 1, 0, 4),
+        paste(none, none, true, QuarterNotes(1), QuarterNotes(0), QuarterNotes(4)),
+        repeatSelection(none, bad, 3, QuarterNotes(1), QuarterNotes(4)),
+        move(none, bad, 1, 0, 127, DragLimit::none, true, false, QuarterNotes(1), QuarterNotes(0),
+             QuarterNotes(4)),
         transpose(none, bad, 3),
-        nudge(none, bad, QuarterNotes(1), 4),
-        nudgeLength(none, bad, QuarterNotes(1), 4),
-        moveTo(none, bad, QuarterNotes(1), 4),
+        nudge(none, bad, QuarterNotes(1), QuarterNotes(4)),
+        nudgeLength(none, bad, QuarterNotes(1), QuarterNotes(4)),
+        moveTo(none, bad, QuarterNotes(1), QuarterNotes(4)),
         setStart(none, bad, QuarterNotes(1)),
-        setEnd(none, bad, QuarterNotes(1), 4),
-        shuffle(none, bad, true, 4),
-        resize(none, bad, -1, Edge::end, ResizeMode::relative, QuarterNotes(1), 0, 4),
+        setEnd(none, bad, QuarterNotes(1), QuarterNotes(4)),
+        shuffle(none, bad, true, QuarterNotes(4)),
+        resize(none, bad, -1, Edge::end, ResizeMode::relative, QuarterNotes(1), QuarterNotes(0),
+               QuarterNotes(4)),
         split(none, bad, QuarterNotes(1)),
         join(none, bad),
         toggleMute(none, bad, minInt),
-        brush(none, BrushPattern{}, 60, QuarterNotes(0), 4),
+        brush(none, BrushPattern{}, 60, QuarterNotes(0), QuarterNotes(4)),
         NoteTiming::transform(none, bad, NoteTiming::Transform::halfSpeed(), QuarterNotes(4)),
-        NoteTiming::stretch(none, bad, QuarterNotes(0), 2, 4),
+        NoteTiming::stretch(none, bad, QuarterNotes(0), 2, QuarterNotes(4)),
         NoteTiming::legato(none, bad, NoteTiming::Scope::following, true),
         NoteTiming::removeOverlaps(none, bad, NoteTiming::Scope::repeated),
-        apply(GateTime::legato(), none, 4),
-        apply(QuantizeSettings{QuantizeGrid::named("1/8"), 100, 50, 0, 5, true}, none, bad, 4),
+        apply(GateTime::legato(), none, QuarterNotes(4)),
+        apply(QuantizeSettings{QuantizeGrid::named("1/8"), 100, 50, 0, 5, true}, none, bad,
+              QuarterNotes(4)),
     };
     for (const auto& r : results)
         EXPECT_TRUE(r.notes.empty());
@@ -170,7 +183,7 @@ TEST(HostileInput, EmptyListsAndIndicesThatNameNoNote) {
     EXPECT_TRUE(removeNote(none, minInt).empty());
     EXPECT_TRUE(moveNote(none, -1, 0, 0, 127, QuarterNotes(0), 0, 4).empty());
     EXPECT_TRUE(setNoteLength(none, minInt, QuarterNotes(1), 0, 4).empty());
-    EXPECT_TRUE(BrushPattern::fromNotes(none, 0.5).hits.empty());
+    EXPECT_TRUE(BrushPattern::fromNotes(none, QuarterNotes(0.5)).hits.empty());
 
     // Indices that name no note, on a list that has notes.
     EXPECT_EQ(resize(kNotes, bad, minInt, Edge::start, ResizeMode::sameEnd, QuarterNotes(1), 0, 4),
@@ -197,8 +210,8 @@ TEST(HostileInput, NotesNoFileShouldHold) {
     NoteSelection all{0, 1, 2, 3, 4};
     expectWellFormed(deleteDuplicates(odd));
     expectWellFormed(NoteTiming::legato(odd, all, NoteTiming::Scope::following, false));
-    expectWellFormed(apply(GateTime::legato(), odd, 8));
+    expectWellFormed(apply(GateTime::legato(), odd, QuarterNotes(8)));
     QuantizeSettings q{QuantizeGrid::named("1/8"), 100, 50, 10, 10, true};
-    expectWellFormed(apply(q, odd, all, 8));
+    expectWellFormed(apply(q, odd, all, QuarterNotes(8)));
     EXPECT_EQ(sortNotes(odd, 1).notes.size(), odd.size());
 }

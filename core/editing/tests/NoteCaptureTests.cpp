@@ -139,7 +139,7 @@ TEST(NoteCapture, LiveCaptureThroughAMIDIFile) {
     c.noteOff(69, at(1.601));
     const HostTime stop = at(2.0);
     const auto notes = c.notes(stop);
-    const auto pedal = c.pedalEvents(stop, 8.0);
+    const auto pedal = c.pedalEvents(stop, QuarterNotes(8.0));
 
     MIDIFile::Track track;
     track.notes = notes;
@@ -212,7 +212,7 @@ TEST(NoteCapture, AClockWithoutARate) {
     broken.noteOn(62, 100, HostTime(0));
     broken.sustainPedal(true, HostTime(1000));
     EXPECT_LE(broken.notes(HostTime(3000)).size(), 3u);
-    EXPECT_LE(broken.pedalEvents(HostTime(3000), 4.0).size(), 2u);
+    EXPECT_LE(broken.pedalEvents(HostTime(3000), QuarterNotes(4.0)).size(), 2u);
 }
 
 TEST(MusicalTyping, KeysToPitches) {

@@ -29,8 +29,9 @@ TEST(NoteDrawing, PlacesThePencilNote) {
     };
     for (const auto& c : cases) {
         PartNote noteTemplate = makePartNote(0, 0, c.templateLength, 88);
-        auto r = pencilNote({makePartNote(50, 0, 1)}, 64, noteTemplate, c.noSnap,
-                            QuarterNotes(c.position), c.grid, c.partLength);
+        auto r =
+            pencilNote({makePartNote(50, 0, 1)}, 64, noteTemplate, c.noSnap,
+                       QuarterNotes(c.position), QuarterNotes(c.grid), QuarterNotes(c.partLength));
         ASSERT_EQ(r.selection.size(), 1u) << c.what;
         const auto& note = r.notes[static_cast<std::size_t>(*r.selection.begin())];
         EXPECT_EQ(ticks(note.start.value()), ticks(c.start)) << c.what;
@@ -38,12 +39,14 @@ TEST(NoteDrawing, PlacesThePencilNote) {
         EXPECT_EQ(note.pitch, 64) << c.what;
         EXPECT_EQ(note.velocity, 88) << c.what;
     }
-    auto high = pencilNote({}, 130, makePartNote(0, 0, 1), false, QuarterNotes(0), 0, 8);
+    auto high = pencilNote({}, 130, makePartNote(0, 0, 1), false, QuarterNotes(0), QuarterNotes(0),
+                           QuarterNotes(8));
     EXPECT_EQ(high.notes[0].pitch, 127);
 }
 
 TEST(NoteDrawing, AddsAndLengthensDrawnNotes) {
-    auto added = addNote({makePartNote(60, 5, 1)}, 62, QuarterNotes(7.6), 1, 0.5, 8);
+    auto added = addNote({makePartNote(60, 5, 1)}, 62, QuarterNotes(7.6), QuarterNotes(1),
+                         QuarterNotes(0.5), QuarterNotes(8));
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[1].start, 7);
     EXPECT_EQ(added[1].velocity, 100);
@@ -59,34 +62,34 @@ TEST(NoteDrawing, AddsAndLengthensDrawnNotes) {
 }
 
 TEST(BrushPattern, IsMadeFromOneLengthOrFromNotes) {
-    EXPECT_EQ(BrushPattern::single(0.5, 90).span, 0.5);
-    EXPECT_EQ(BrushPattern::single(0, 90).span, 1.0 / 960);
-    EXPECT_EQ(BrushPattern({}, -3).span, 1.0 / 960);
+    EXPECT_EQ(BrushPattern::single(QuarterNotes(0.5), 90).span, 0.5);
+    EXPECT_EQ(BrushPattern::single(QuarterNotes(0), 90).span, 1.0 / 960);
+    EXPECT_EQ(BrushPattern({}, QuarterNotes(-3)).span, 1.0 / 960);
 
     auto fromHalf = BrushPattern::fromNotes(
-        {makePartNote(60, 1.25, 0.25, 70), makePartNote(60, 1, 0.5, 80)}, 0.25);
+        {makePartNote(60, 1.25, 0.25, 70), makePartNote(60, 1, 0.5, 80)}, QuarterNotes(0.25));
     EXPECT_EQ(fromHalf.span, 0.5);
     ASSERT_EQ(fromHalf.hits.size(), 2u);
     EXPECT_EQ(fromHalf.hits[0], (BrushPattern::Hit{QuarterNotes(0), 0.5, 80}))
         << "ordered by offset";
     EXPECT_EQ(fromHalf.hits[1], (BrushPattern::Hit{QuarterNotes(0.25), 0.25, 70}));
-    EXPECT_EQ(BrushPattern::fromNotes({makePartNote(60, 1, 0.6)}, 0.25).span, 0.75);
-    auto empty = BrushPattern::fromNotes({}, 0);
+    EXPECT_EQ(BrushPattern::fromNotes({makePartNote(60, 1, 0.6)}, QuarterNotes(0.25)).span, 0.75);
+    auto empty = BrushPattern::fromNotes({}, QuarterNotes(0));
     EXPECT_EQ(empty.span, 0.25);
     EXPECT_TRUE(empty.hits.empty());
 }
 
 TEST(NoteDrawing, BrushPaintsEachPlaceOnce) {
     const BrushPattern pattern({{0, 0.25, 90}, {0.5, 0.25, 60}, {1.0, 1, 70}}, 1.5);
-    auto once = brush({makePartNote(40, 0, 1)}, pattern, 60, QuarterNotes(6.5), 8);
+    auto once = brush({makePartNote(40, 0, 1)}, pattern, 60, QuarterNotes(6.5), QuarterNotes(8));
     ASSERT_EQ(once.notes.size(), 4u);
     EXPECT_EQ(once.selection, (NoteSelection{1, 2, 3}));
     EXPECT_EQ(once.notes[3].length, 0.5) << "cut at the part's end";
-    auto twice = brush(once.notes, pattern, 60, 6.5, 8);
+    auto twice = brush(once.notes, pattern, 60, QuarterNotes(6.5), QuarterNotes(8));
     EXPECT_EQ(twice.notes.size(), 4u) << "painting the same place again adds nothing";
     EXPECT_TRUE(twice.selection.empty());
 
-    auto outside = brush({}, pattern, 60, QuarterNotes(-0.5), 0.5);
+    auto outside = brush({}, pattern, 60, QuarterNotes(-0.5), QuarterNotes(0.5));
     ASSERT_EQ(outside.notes.size(), 1u) << "before the part and at its end skipped";
     EXPECT_EQ(outside.notes[0].start, 0);
     auto overlapping = brush({}, BrushPattern({{0, 1, 90}, {0.0001, 1, 90}}, 1), 60, 0, 8);

@@ -56,8 +56,12 @@ TEST(NoteEdit, DeletesByRule) {
     std::vector<PartNote> notes{makePartNote(60, 0, 1), makePartNote(60, 1, 1),
                                 makePartNote(60, 2, 1), makePartNote(60, 3, 1)};
     const Case cases[] = {
-        {"inside 1 ..< 3", NoteEditing::deleteInside(notes, QuarterNotes(1), 3), {0, 3}},
-        {"outside 1 ..< 3", NoteEditing::deleteOutside(notes, QuarterNotes(1), 3), {1, 2}},
+        {"inside 1 ..< 3",
+         NoteEditing::deleteInside(notes, QuarterNotes(1), QuarterNotes(3)),
+         {0, 3}},
+        {"outside 1 ..< 3",
+         NoteEditing::deleteOutside(notes, QuarterNotes(1), QuarterNotes(3)),
+         {1, 2}},
         {"after 3", NoteEditing::deleteAfter(notes, QuarterNotes(3)), {0, 1, 2}},
         {"after a hair past 3",
          NoteEditing::deleteAfter(notes, QuarterNotes(3 + 5e-10)),
@@ -103,42 +107,46 @@ TEST(NoteClip, CopiesTheSelectionFromItsEarliestStart) {
 TEST(NoteClip, PastesCutAtThePartsEnd) {
     std::vector<PartNote> clip{makePartNote(60, 0, 2), makePartNote(61, 0.5, 0.001)};
     std::vector<PartNote> existing{makePartNote(50, 0, 1)};
-    auto r = NoteEditing::paste(clip, existing, false, QuarterNotes(2), 3.5, 4);
+    auto r = NoteEditing::paste(clip, existing, false, QuarterNotes(2), QuarterNotes(3.5),
+                                QuarterNotes(4));
     ASSERT_EQ(r.notes.size(), 2u);
     EXPECT_EQ(r.notes[1].start, 3.5);
     EXPECT_EQ(r.notes[1].length, 0.5) << "cut at the part's end";
     EXPECT_EQ(r.dropped, 1) << "the note that would start at 4.0";
     EXPECT_EQ(r.selection, (NoteSelection{1}));
 
-    auto shortOne = NoteEditing::paste(clip, {}, false, QuarterNotes(2), 3.99, 4);
+    auto shortOne =
+        NoteEditing::paste(clip, {}, false, QuarterNotes(2), QuarterNotes(3.99), QuarterNotes(4));
     EXPECT_EQ(shortOne.notes[0].length, std::round(960.0 / 64) / 960) << "never shorter than 1/64";
 }
 
 TEST(NoteClip, PasteReplaceClearsTheClipsSpan) {
     std::vector<PartNote> existing{makePartNote(50, 1, 1), makePartNote(51, 3, 1),
                                    makePartNote(52, 0.5, 1)};
-    auto r = NoteEditing::paste({makePartNote(70, 0, 0.5)}, existing, true, QuarterNotes(2), 1, 8);
+    auto r = NoteEditing::paste({makePartNote(70, 0, 0.5)}, existing, true, QuarterNotes(2),
+                                QuarterNotes(1), QuarterNotes(8));
     EXPECT_EQ(testsupport::pitchesOf(r.notes), (std::vector<int>{52, 70, 51}));
     EXPECT_EQ(r.selection, (NoteSelection{1}));
 }
 
 TEST(NoteClip, RepeatsTheSelection) {
     std::vector<PartNote> notes{makePartNote(60, 0, 1), makePartNote(62, 0.5, 1)};
-    auto once = NoteEditing::repeatSelection(notes, {0}, 0, QuarterNotes(1), 8);
+    auto once = NoteEditing::repeatSelection(notes, {0}, 0, QuarterNotes(1), QuarterNotes(8));
     EXPECT_EQ(startsOf(once.notes), (std::vector<double>{0, 0.5, 1})) << "count 0 makes one copy";
     EXPECT_EQ(once.selection, (NoteSelection{2}));
 
-    auto many = NoteEditing::repeatSelection(notes, {0, 1}, 5, QuarterNotes(1), 3);
+    auto many = NoteEditing::repeatSelection(notes, {0, 1}, 5, QuarterNotes(1), QuarterNotes(3));
     EXPECT_EQ(startsOf(many.notes), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5}));
     EXPECT_EQ(many.selection, (NoteSelection{2, 3, 4, 5}));
     EXPECT_EQ(many.dropped, 6) << "copies 3 to 5 of both notes";
     EXPECT_EQ(many.notes[5].length, 0.5) << "cut at the end";
 
-    auto endless = NoteEditing::repeatSelection(notes, {0, 1}, INT64_MAX, QuarterNotes(1), 3);
+    auto endless =
+        NoteEditing::repeatSelection(notes, {0, 1}, INT64_MAX, QuarterNotes(1), QuarterNotes(3));
     EXPECT_EQ(endless.notes.size(), 6u);
     EXPECT_EQ(endless.dropped, INT64_MAX) << "counted without overflowing";
 
-    auto none = NoteEditing::repeatSelection(notes, {-2}, 3, QuarterNotes(1), 8);
+    auto none = NoteEditing::repeatSelection(notes, {-2}, 3, QuarterNotes(1), QuarterNotes(8));
     EXPECT_EQ(none.notes.size(), 2u);
     EXPECT_TRUE(none.selection.empty());
 }

@@ -37,8 +37,8 @@ TEST(NoteMoves, DragsWithinThePart) {
         {"horizontal moves in time", near0, DragLimit::horizontal, false, 1, 0, 1.1},
     };
     for (const auto& c : cases) {
-        auto r =
-            move(c.notes, {0, 1}, 3, 0, 127, c.limit, false, c.relative, c.timeChange, c.grid, 4);
+        auto r = move(c.notes, {0, 1}, 3, 0, 127, c.limit, false, c.relative,
+                      QuarterNotes(c.timeChange), QuarterNotes(c.grid), QuarterNotes(4));
         EXPECT_EQ(ticks(r.notes[0].start.value()), ticks(c.expectedEarliest)) << c.what;
         EXPECT_EQ(r.selection, (NoteSelection{0, 1})) << c.what;
         EXPECT_EQ(r.notes[0].pitch, c.limit == DragLimit::horizontal ? 60 : 63) << c.what;
@@ -47,13 +47,16 @@ TEST(NoteMoves, DragsWithinThePart) {
 
 TEST(NoteMoves, CopyDrags) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(64, 2, 1)};
-    EXPECT_EQ(move(notes, {0}, 0, 0, 127, DragLimit::none, true, false, 5e-10, 0, 8),
+    EXPECT_EQ(move(notes, {0}, 0, 0, 127, DragLimit::none, true, false, QuarterNotes(5e-10),
+                   QuarterNotes(0), QuarterNotes(8)),
               NoteEdit::unchanged(notes, {0}))
         << "a copy that moves nowhere";
-    auto up = move(notes, {0}, 2, 0, 127, DragLimit::none, true, false, 0, 0, 8);
+    auto up = move(notes, {0}, 2, 0, 127, DragLimit::none, true, false, QuarterNotes(0),
+                   QuarterNotes(0), QuarterNotes(8));
     EXPECT_EQ(pitchesOf(up.notes), (std::vector<int>{60, 62, 64}));
     EXPECT_EQ(up.selection, (NoteSelection{1})) << "only the copy is selected";
-    EXPECT_EQ(move(notes, {9}, 2, 0, 127, DragLimit::none, true, false, 1, 0, 8),
+    EXPECT_EQ(move(notes, {9}, 2, 0, 127, DragLimit::none, true, false, QuarterNotes(1),
+                   QuarterNotes(0), QuarterNotes(8)),
               NoteEdit::unchanged(notes, {9}));
 }
 
@@ -68,7 +71,8 @@ TEST(NoteMoves, ClampsTheGroupsPitch) {
     EXPECT_EQ(pitchClamp(INT32_MIN, notes, {0, 1}, INT32_MIN, INT32_MAX), INT32_MIN)
         << "no overflow at the integer limits";
     // A drag held to a range: the highest note stops at 72.
-    auto r = move(notes, {0}, 20, 48, 72, DragLimit::none, false, false, 0, 0, 4);
+    auto r = move(notes, {0}, 20, 48, 72, DragLimit::none, false, false, QuarterNotes(0),
+                  QuarterNotes(0), QuarterNotes(4));
     EXPECT_EQ(r.notes[0].pitch, 72);
 }
 
@@ -89,11 +93,12 @@ TEST(NoteMoves, Nudges) {
     EXPECT_EQ(startsOf(nudge(notes, {1}, QuarterNotes(2), 4).notes), (std::vector<double>{1, 3.5}));
     EXPECT_EQ(nudge(notes, {}, QuarterNotes(1), 4), NoteEdit::unchanged(notes, {}));
 
-    auto shorter = nudgeLength(notes, {0}, QuarterNotes(-1), 4);
+    auto shorter = nudgeLength(notes, {0}, QuarterNotes(-1), QuarterNotes(4));
     EXPECT_EQ(shorter.notes[0].length, 1.0 / 64);
-    auto longer = nudgeLength(notes, {1}, QuarterNotes(3), 4);
+    auto longer = nudgeLength(notes, {1}, QuarterNotes(3), QuarterNotes(4));
     EXPECT_EQ(longer.notes[1].length, 1) << "stops at the part's end";
-    auto pastEnd = nudgeLength({makePartNote(60, 3.99, 0.01)}, {0}, QuarterNotes(1), 4);
+    auto pastEnd =
+        nudgeLength({makePartNote(60, 3.99, 0.01)}, {0}, QuarterNotes(1), QuarterNotes(4));
     EXPECT_EQ(ticks(pastEnd.notes[0].length.value()), 15) << "starts within the last 1/64";
 }
 
@@ -119,23 +124,27 @@ TEST(NoteMoves, SetsStartsAndEnds) {
     }
     EXPECT_EQ(setStart({makePartNote(60, 1, 2)}, {0}, QuarterNotes(-3)).notes[0].start, 0);
 
-    auto ended =
-        setEnd({makePartNote(60, 1, 1), makePartNote(61, 3, 1)}, {0, 1}, QuarterNotes(6), 4);
+    auto ended = setEnd({makePartNote(60, 1, 1), makePartNote(61, 3, 1)}, {0, 1}, QuarterNotes(6),
+                        QuarterNotes(4));
     EXPECT_EQ(testsupport::lengthsOf(ended.notes), (std::vector<double>{3, 1}))
         << "to the part's end at most";
-    auto after = setEnd({makePartNote(60, 2, 1)}, {0}, QuarterNotes(2), 4);
+    auto after = setEnd({makePartNote(60, 2, 1)}, {0}, QuarterNotes(2), QuarterNotes(4));
     EXPECT_EQ(after.notes[0].length, 1) << "a note starting at the position stays";
 }
 
 TEST(NoteMoves, ShufflesAgainstTheNeighbours) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(62, 3, 1),
                                       makePartNote(64, 6, 1)};
-    EXPECT_EQ(startsOf(shuffle(notes, {1}, true, 8).notes), (std::vector<double>{1, 2, 6}));
-    EXPECT_EQ(startsOf(shuffle(notes, {0}, true, 8).notes), (std::vector<double>{0, 3, 6}));
-    EXPECT_EQ(startsOf(shuffle(notes, {1}, false, 8).notes), (std::vector<double>{1, 5, 6}));
-    EXPECT_EQ(startsOf(shuffle(notes, {2}, false, 8).notes), (std::vector<double>{1, 3, 7}))
+    EXPECT_EQ(startsOf(shuffle(notes, {1}, true, QuarterNotes(8)).notes),
+              (std::vector<double>{1, 2, 6}));
+    EXPECT_EQ(startsOf(shuffle(notes, {0}, true, QuarterNotes(8)).notes),
+              (std::vector<double>{0, 3, 6}));
+    EXPECT_EQ(startsOf(shuffle(notes, {1}, false, QuarterNotes(8)).notes),
+              (std::vector<double>{1, 5, 6}));
+    EXPECT_EQ(startsOf(shuffle(notes, {2}, false, QuarterNotes(8)).notes),
+              (std::vector<double>{1, 3, 7}))
         << "the latest end meets the part's end";
-    EXPECT_EQ(shuffle(notes, {}, true, 8), NoteEdit::unchanged(notes, {}));
+    EXPECT_EQ(shuffle(notes, {}, true, QuarterNotes(8)), NoteEdit::unchanged(notes, {}));
 }
 
 TEST(NoteMoves, MovesOneNote) {

@@ -296,12 +296,14 @@ void checkEveryOperation(const Situation& s) {
     for (auto limit : {DragLimit::none, DragLimit::horizontal, DragLimit::vertical}) {
         const int pitchChange = int(s.between(-130, 130));
         const bool relative = s.chance(0.5);
-        auto moved = move(notes, sel, pitchChange, 0, 127, limit, false, relative, change, grid, L);
+        auto moved = move(notes, sel, pitchChange, 0, 127, limit, false, relative,
+                          QuarterNotes(change), QuarterNotes(grid), L);
         Promise p = inside;
         p.mayPassTheEnd = groupMove;
         p.mayReturnInput = valid.empty();
         checkResult("move", s, moved, p);
-        auto copied = move(notes, sel, pitchChange, 0, 127, limit, true, relative, change, grid, L);
+        auto copied = move(notes, sel, pitchChange, 0, 127, limit, true, relative,
+                           QuarterNotes(change), QuarterNotes(grid), L);
         Promise c = expect(Selected::exactly, valid, all, true, groupMove, true);
         checkResult("copy move", s, copied, c);
     }
@@ -365,7 +367,7 @@ void checkEveryOperation(const Situation& s) {
         std::vector<BrushPattern::Hit> hits;
         for (int k = 0; k < 3; ++k)
             hits.push_back({s.uniform(0, 1), s.uniform(0, 1), 80});
-        const BrushPattern pattern(hits, 1);
+        const BrushPattern pattern(hits, QuarterNotes(1));
         auto r = brush(notes, pattern, int(s.between(0, 127)), QuarterNotes(position), L);
         Promise p = expect(Selected::exactly, {}, all, true, nearEnd);
         for (auto i : r.selection)

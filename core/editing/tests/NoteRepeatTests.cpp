@@ -57,7 +57,8 @@ TEST(NoteRepeat, RepeatedNotes) {
          {0.0125, 0.0125}},
     };
     for (const auto& c : cases) {
-        const auto notes = NoteRepeat::repeatedNotes(62, 90, c.settings, c.from, c.until);
+        const auto notes = NoteRepeat::repeatedNotes(62, 90, c.settings, QuarterNotes(c.from),
+                                                     QuarterNotes(c.until));
         ASSERT_EQ(startsOf(notes).size(), c.starts.size()) << c.what;
         for (std::size_t i = 0; i < notes.size(); ++i) {
             EXPECT_NEAR(notes[i].start.value(), c.starts[i], 1e-12) << c.what;
@@ -67,9 +68,11 @@ TEST(NoteRepeat, RepeatedNotes) {
             EXPECT_FALSE(notes[i].muted);
         }
     }
-    const auto fixed = NoteRepeat::repeatedNotes(60, 90, {Rate::quarter, 0.5, 300}, 0, 1);
+    const auto fixed = NoteRepeat::repeatedNotes(60, 90, {Rate::quarter, 0.5, 300}, QuarterNotes(0),
+                                                 QuarterNotes(1));
     EXPECT_EQ(fixed[0].velocity, 127);
-    EXPECT_EQ(NoteRepeat::repeatedNotes(60, 0, {}, 0, 0.25)[0].velocity, 1);
+    EXPECT_EQ(NoteRepeat::repeatedNotes(60, 0, {}, QuarterNotes(0), QuarterNotes(0.25))[0].velocity,
+              1);
 }
 
 TEST(NoteRepeat, NumbersThatAreNotFinite) {
@@ -82,6 +85,7 @@ TEST(NoteRepeat, NumbersThatAreNotFinite) {
         for (const auto& n : notes)
             EXPECT_TRUE(std::isfinite(n.length.value()));
     }
-    const auto gated = NoteRepeat::repeatedNotes(60, 100, {Rate::quarter, nan, {}}, 0, 1);
+    const auto gated = NoteRepeat::repeatedNotes(60, 100, {Rate::quarter, nan, {}}, QuarterNotes(0),
+                                                 QuarterNotes(1));
     EXPECT_DOUBLE_EQ(gated[0].length.value(), 0.1) << "a gate that is not a number is the shortest";
 }

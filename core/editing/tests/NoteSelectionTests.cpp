@@ -62,13 +62,15 @@ TEST(NoteSelection, ByTimeAndPitch) {
         S result, expected;
     };
     const Case cases[] = {
-        {"following the earliest selected", S::following(notes, {3, 5}, 0), {3, 4, 5}},
-        {"following the position", S::following(notes, {}, 1.5 + 1e-7), {4, 5}},
-        {"following ignores stray indices", S::following(notes, {40}, 2), {5}},
+        {"following the earliest selected",
+         S::following(notes, {3, 5}, QuarterNotes(0)),
+         {3, 4, 5}},
+        {"following the position", S::following(notes, {}, QuarterNotes(1.5 + 1e-7)), {4, 5}},
+        {"following ignores stray indices", S::following(notes, {40}, QuarterNotes(2)), {5}},
         {"following the same pitch", S::followingSamePitch(notes, {3}), {3}},
         {"following the same pitches", S::followingSamePitch(notes, {0, 5}), {0, 3, 5}},
         {"following the same pitch, nothing selected", S::followingSamePitch(notes, {}), {}},
-        {"in range", S::inRange(notes, 1, 2.5), {3, 4}},
+        {"in range", S::inRange(notes, QuarterNotes(1), QuarterNotes(2.5)), {3, 4}},
         {"overlapping", S::overlapping(notes, {1}), {0, 1, 2}},
         {"overlapping a long note", S::overlapping(notes, {2}), {0, 1, 2, 3, 4}},
         {"touching is not overlapping", S::overlapping(notes, {3}), {2, 3, 4}},
@@ -78,8 +80,10 @@ TEST(NoteSelection, ByTimeAndPitch) {
         {"top voice of the selection", S::topVoice(notes, {0, 1, 3}), {1, 3}},
         {"bottom voice of every note", S::bottomVoice(notes, {}), {0, 3, 4, 5}},
         {"keys clicked", S::pitches(notes, {60, 72, 99}), {0, 3, 5}},
-        {"rubber band", S::inRect(notes, 60, 64, 0.75, 1.5), {0, 3}},
-        {"rubber band, ends excluded", S::inRect(notes, 0, 127, 1, 1.5), {2, 3}},
+        {"rubber band", S::inRect(notes, 60, 64, QuarterNotes(0.75), QuarterNotes(1.5)), {0, 3}},
+        {"rubber band, ends excluded",
+         S::inRect(notes, 0, 127, QuarterNotes(1), QuarterNotes(1.5)),
+         {2, 3}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.what;
@@ -98,13 +102,13 @@ TEST(NoteSelection, SamePositionWithinAPeriod) {
     for (double start : {0.0, 0.5, 1.0, 1.5, 2.5, 2.75, 3.5 - 1e-8, 4.0 - 1e-7})
         notes.push_back(makePartNote(60, start, 0.25));
     // A note at 2.5 selected: every off-beat eighth; one a hair early still counts.
-    EXPECT_EQ(S::samePosition(notes, {4}, 1), (S{1, 3, 4, 6}));
+    EXPECT_EQ(S::samePosition(notes, {4}, QuarterNotes(1)), (S{1, 3, 4, 6}));
     // A note just before a beat counts as on it.
-    EXPECT_EQ(S::samePosition(notes, {0}, 1), (S{0, 2, 7}));
-    EXPECT_EQ(S::samePosition(notes, {5}, 1), (S{5}));
+    EXPECT_EQ(S::samePosition(notes, {0}, QuarterNotes(1)), (S{0, 2, 7}));
+    EXPECT_EQ(S::samePosition(notes, {5}, QuarterNotes(1)), (S{5}));
     for (double period : {0.0, -1.0, std::nan("")})
-        EXPECT_EQ(S::samePosition(notes, {4, 99}, period), (S{4, 99})) << "as given";
-    EXPECT_TRUE(S::samePosition(notes, {}, 1).empty());
+        EXPECT_EQ(S::samePosition(notes, {4, 99}, QuarterNotes(period)), (S{4, 99})) << "as given";
+    EXPECT_TRUE(S::samePosition(notes, {}, QuarterNotes(1)).empty());
 }
 
 TEST(NoteSummary, NoteNames) {

@@ -29,7 +29,8 @@ TEST(NoteShapes, ResizesTheEndEdge) {
         {"same length", ResizeMode::sameLength, 0.5, 0, {1.5, 1.5}},
     };
     for (const auto& c : cases) {
-        auto r = resize(notes, {1}, 0, Edge::end, c.mode, QuarterNotes(c.change), c.grid, 4);
+        auto r = resize(notes, {1}, 0, Edge::end, c.mode, QuarterNotes(c.change),
+                        QuarterNotes(c.grid), QuarterNotes(4));
         ASSERT_EQ(r.notes.size(), 2u);
         EXPECT_EQ(ticks(r.notes[0].length.value()), ticks(c.lengths[0])) << c.what;
         EXPECT_EQ(ticks(r.notes[1].length.value()), ticks(c.lengths[1])) << c.what;
@@ -40,18 +41,19 @@ TEST(NoteShapes, ResizesTheEndEdge) {
 
 TEST(NoteShapes, ResizesTheStartEdge) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(62, 2.5, 0.5)};
-    auto before0 = resize(notes, {}, 0, Edge::start, ResizeMode::relative, QuarterNotes(-3), 0, 4);
+    auto before0 = resize(notes, {}, 0, Edge::start, ResizeMode::relative, QuarterNotes(-3),
+                          QuarterNotes(0), QuarterNotes(4));
     EXPECT_EQ(before0.notes[0].start, 0);
     EXPECT_EQ(before0.notes[0].length, 2) << "the end stays";
     EXPECT_EQ(before0.selection, (NoteSelection{0})) << "the anchor comes out selected";
 
     const std::vector<PartNote> earlier{makePartNote(60, 1, 1), makePartNote(62, 0, 0.5)};
-    auto together =
-        resize(earlier, {1}, 0, Edge::start, ResizeMode::sameEnd, QuarterNotes(0.5), 0, 4);
+    auto together = resize(earlier, {1}, 0, Edge::start, ResizeMode::sameEnd, QuarterNotes(0.5),
+                           QuarterNotes(0), QuarterNotes(4));
     EXPECT_EQ(startsOf(together.notes), (std::vector<double>{0.5 - 1.0 / 64, 1.5}))
         << "a note ending before the new start keeps its end and 1/64 of length";
-    auto sameLength =
-        resize(notes, {1}, 0, Edge::start, ResizeMode::sameLength, QuarterNotes(-0.5), 0, 4);
+    auto sameLength = resize(notes, {1}, 0, Edge::start, ResizeMode::sameLength, QuarterNotes(-0.5),
+                             QuarterNotes(0), QuarterNotes(4));
     EXPECT_EQ(startsOf(sameLength.notes), (std::vector<double>{0.5, 1.5}));
     EXPECT_EQ(lengthsOf(sameLength.notes), (std::vector<double>{1.5, 1.5}));
 

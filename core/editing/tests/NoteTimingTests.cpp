@@ -40,13 +40,13 @@ TEST(NoteTiming, Transforms) {
     const Case cases[] = {
         {"quantize length",
          threeLengths,
-         Transform::quantizeLength(0.25),
+         Transform::quantizeLength(QuarterNotes(0.25)),
          8,
          {0, 0, 0},
          {0.25, 0.5, 0.25}},
         {"quantize length by 0 keeps it",
          threeLengths,
-         Transform::quantizeLength(0),
+         Transform::quantizeLength(QuarterNotes(0)),
          8,
          {0, 0, 0},
          {0.3, 0.375, 0.1}},
@@ -65,20 +65,25 @@ TEST(NoteTiming, Transforms) {
          {0.5, 0.5, 0.5}},
         {"fixed length near the end",
          {makePartNote(60, 3.5, 1)},
-         Transform::fixedLength(2),
+         Transform::fixedLength(QuarterNotes(2)),
          4,
          {3.5},
          {0.5}},
         {"fixed length 0 is a tick",
          {makePartNote(60, 1, 1)},
-         Transform::fixedLength(0),
+         Transform::fixedLength(QuarterNotes(0)),
          4,
          {1},
          {tick}},
-        {"maximum", threeLengths, Transform::maximumLength(0.2), 8, {0, 0, 0}, {0.2, 0.2, 0.1}},
+        {"maximum",
+         threeLengths,
+         Transform::maximumLength(QuarterNotes(0.2)),
+         8,
+         {0, 0, 0},
+         {0.2, 0.2, 0.1}},
         {"minimum",
          threeLengths,
-         Transform::minimumLength(0.35),
+         Transform::minimumLength(QuarterNotes(0.35)),
          8,
          {0, 0, 0},
          {0.35, 0.375, 0.35}},
@@ -95,18 +100,18 @@ TEST(NoteTiming, Transforms) {
     const std::vector<PartNote> one{makePartNote(60, 1, 1)};
     EXPECT_EQ(NoteTiming::transform(one, {4}, Transform::halfSpeed(), QuarterNotes(8)),
               NoteEdit::unchanged(one, {4}));
-    EXPECT_EQ(Transform::fixedLength(1), Transform::fixedLength(1));
-    EXPECT_NE(Transform::fixedLength(1), Transform::minimumLength(1));
+    EXPECT_EQ(Transform::fixedLength(QuarterNotes(1)), Transform::fixedLength(1));
+    EXPECT_NE(Transform::fixedLength(QuarterNotes(1)), Transform::minimumLength(QuarterNotes(1)));
     EXPECT_EQ((Transform{Transform::Kind::halfSpeed, QuarterNotes(3)}), Transform::halfSpeed())
         << "the value counts only for the first four kinds";
 }
 
 TEST(NoteTiming, Stretches) {
     const std::vector<PartNote> notes{makePartNote(60, 2, 1)};
-    auto mirrored = NoteTiming::stretch(notes, {0}, QuarterNotes(4), -1, 8);
+    auto mirrored = NoteTiming::stretch(notes, {0}, QuarterNotes(4), -1, QuarterNotes(8));
     EXPECT_EQ(mirrored.notes[0].start, 5);
     EXPECT_EQ(mirrored.notes[0].length, 1);
-    auto doubled = NoteTiming::stretch(notes, {0}, QuarterNotes(1), 2, 8);
+    auto doubled = NoteTiming::stretch(notes, {0}, QuarterNotes(1), 2, QuarterNotes(8));
     EXPECT_EQ(doubled.notes[0].start, 3);
     EXPECT_EQ(doubled.notes[0].length, 2);
     EXPECT_EQ(NoteTiming::stretch(notes, {0}, QuarterNotes(4), 5e-7, 8),
@@ -140,26 +145,26 @@ TEST(NoteTiming, RemovesOverlaps) {
 
 TEST(GateTime, AppliesFromTheLengthBeforeGating) {
     const std::vector<PartNote> notes{makePartNote(60, 0, 1)};
-    auto half = apply(GateTime::percent(50), notes, 8);
+    auto half = apply(GateTime::percent(50), notes, QuarterNotes(8));
     EXPECT_EQ(half.notes[0].length, 0.5);
     EXPECT_EQ(half.notes[0].gateOffset, 0.5);
     EXPECT_TRUE(half.selection.empty());
-    auto full = apply(GateTime::percent(100), half.notes, 8);
+    auto full = apply(GateTime::percent(100), half.notes, QuarterNotes(8));
     EXPECT_EQ(full.notes[0].length, 1);
     EXPECT_EQ(full.notes[0].gateOffset, std::nullopt);
-    auto off = apply(std::nullopt, half.notes, 8);
+    auto off = apply(std::nullopt, half.notes, QuarterNotes(8));
     EXPECT_EQ(off.notes, notes) << "no gate restores the played length";
 
-    auto oneTick = apply(GateTime{GateTime::Kind::fixed, 0}, notes, 8);
+    auto oneTick = apply(GateTime{GateTime::Kind::fixed, 0}, notes, QuarterNotes(8));
     EXPECT_EQ(oneTick.notes[0].length, tick);
-    EXPECT_EQ(apply(GateTime::fixed(480), notes, 8).notes[0].length, 0.5);
+    EXPECT_EQ(apply(GateTime::fixed(480), notes, QuarterNotes(8)).notes[0].length, 0.5);
 }
 
 TEST(GateTime, LegatoReachesTheNextLaterStart) {
     const std::vector<PartNote> notes{makePartNote(60, 0, 0.25), makePartNote(64, 0, 0.5),
                                       makePartNote(67, 2, 0.5)};
-    auto r = apply(GateTime::legato(), notes, 8);
+    auto r = apply(GateTime::legato(), notes, QuarterNotes(8));
     EXPECT_EQ(lengthsOf(r.notes), (std::vector<double>{2, 2, 6}))
         << "a chord reaches the next later start; the last note the part's end";
-    EXPECT_EQ(apply(std::nullopt, r.notes, 8).notes, notes);
+    EXPECT_EQ(apply(std::nullopt, r.notes, QuarterNotes(8)).notes, notes);
 }

@@ -86,16 +86,16 @@ TEST(Quantize, RemembersThePlayedPosition) {
     EXPECT_EQ(ticks(quantized(half, 1.1)), ticks(1.05));
     auto none = settingsFor("1/4");
     none.strength = 0;
-    auto untouched = apply(none, r.notes, {0}, 8);
+    auto untouched = apply(none, r.notes, {0}, QuarterNotes(8));
     EXPECT_EQ(ticks(untouched.notes[0].start.value()), ticks(1.1));
     EXPECT_EQ(untouched.notes[0].quantizeOffset, std::nullopt);
 }
 
 TEST(Quantize, QuantizeOffRestoresTheSelectedNotes) {
     const std::vector<PartNote> played{makePartNote(60, 1.1, 0.5), makePartNote(62, 2.9, 0.5)};
-    auto on = apply(settingsFor("1/4"), played, {0, 1}, 8);
+    auto on = apply(settingsFor("1/4"), played, {0, 1}, QuarterNotes(8));
     QuantizeSettings off;
-    auto r = apply(off, on.notes, {0}, 8);
+    auto r = apply(off, on.notes, {0}, QuarterNotes(8));
     EXPECT_EQ(ticks(r.notes[0].start.value()), ticks(1.1));
     EXPECT_EQ(r.notes[0].quantizeOffset, std::nullopt);
     EXPECT_EQ(r.notes[1], on.notes[1]) << "an unselected note keeps its offset";
@@ -106,9 +106,9 @@ TEST(Quantize, StartsAgainFromThePlayedPositions) {
     const std::vector<PartNote> played{makePartNote(60, 0.37, 0.25), makePartNote(62, 1.13, 0.25),
                                        makePartNote(64, 2.61, 0.25)};
     const auto all = everyIndex(played);
-    auto first = apply(settingsFor("1/4"), played, all, 8);
-    auto then = apply(settingsFor("1/8 Swing C"), first.notes, all, 8);
-    EXPECT_EQ(then, apply(settingsFor("1/8 Swing C"), played, all, 8));
+    auto first = apply(settingsFor("1/4"), played, all, QuarterNotes(8));
+    auto then = apply(settingsFor("1/8 Swing C"), first.notes, all, QuarterNotes(8));
+    EXPECT_EQ(then, apply(settingsFor("1/8 Swing C"), played, all, QuarterNotes(8)));
 }
 
 TEST(Quantize, CaptureRangeCountsTicks) {
@@ -129,7 +129,7 @@ TEST(Quantize, SmartMovesAChordAsABlock) {
     smart.smart = true;
     const std::vector<PartNote> chord{makePartNote(60, 0.98, 0.5), makePartNote(64, 1.0, 0.5),
                                       makePartNote(67, 1.03, 0.5)};
-    auto r = apply(smart, chord, everyIndex(chord), 8);
+    auto r = apply(smart, chord, everyIndex(chord), QuarterNotes(8));
     const double shift = -0.01 / 3;
     EXPECT_EQ(startsOf(r.notes), (std::vector<double>{std::round((0.98 + shift) * 960) / 960,
                                                       std::round((1.0 + shift) * 960) / 960,
@@ -139,7 +139,7 @@ TEST(Quantize, SmartMovesAChordAsABlock) {
     // Weighted by velocity: a loud note pulls the centre toward itself.
     const std::vector<PartNote> weighted{makePartNote(60, 0.9, 0.5, 127),
                                          makePartNote(64, 1.2, 0.5, 0)};
-    auto w = apply(smart, weighted, everyIndex(weighted), 8);
+    auto w = apply(smart, weighted, everyIndex(weighted), QuarterNotes(8));
     const double centre = (127 * 0.9 + 1 * 1.2) / 128;
     EXPECT_EQ(ticks(w.notes[0].start.value()), ticks(0.9 + 1 - centre));
 }
@@ -154,7 +154,7 @@ TEST(Quantize, FlamSpreadsNotesLandingTogether) {
     for (const auto& c : {Case{10, {60, 64, 67}}, Case{-10, {67, 64, 60}}}) {
         auto flam = settingsFor("1/4");
         flam.flam = c.flam;
-        auto r = apply(flam, chord, everyIndex(chord), 8);
+        auto r = apply(flam, chord, everyIndex(chord), QuarterNotes(8));
         EXPECT_EQ(testsupport::pitchesOf(r.notes), c.pitchesInTime) << c.flam;
         std::vector<std::int64_t> inTicks;
         for (const auto& n : r.notes)
@@ -173,7 +173,7 @@ TEST(Quantize, KeepsNotesWithinThePart) {
 
 TEST(Quantize, AnEmptySelectionChangesNothing) {
     const std::vector<PartNote> notes{makePartNote(60, 1.1, 0.5), makePartNote(62, 0.3, 0.5)};
-    auto r = apply(settingsFor("1/4"), notes, {-1, 2}, 8);
+    auto r = apply(settingsFor("1/4"), notes, {-1, 2}, QuarterNotes(8));
     EXPECT_EQ(startsOf(r.notes),
               (std::vector<double>{std::round(0.3 * 960) / 960, std::round(1.1 * 960) / 960}));
     EXPECT_TRUE(r.selection.empty());

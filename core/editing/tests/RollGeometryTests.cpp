@@ -29,7 +29,7 @@ TEST(RollMetrics, RowsAndPositions) {
     EXPECT_EQ(m.contentSize(), (RollSize{640, 1056}));
     EXPECT_EQ(RollMetrics(21, 108, 0.25, 4, 1, 40, 12).contentSize().width, 40)
         << "at least a quarter";
-    EXPECT_EQ(m.x(1.5), 60);
+    EXPECT_EQ(m.x(QuarterNotes(1.5)), 60);
     EXPECT_EQ(m.quarter(60), 1.5);
     EXPECT_EQ(m.quarter(-10), 0);
     EXPECT_EQ(m.quarter(1e6), 16);

@@ -57,7 +57,7 @@ TEST(StepInput, StepsLengthsAndDynamics) {
     }
     EXPECT_EQ(labels,
               (std::vector<std::string_view>{"1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64"}));
-    EXPECT_EQ(StepInput::lengthFromRawValue(0.3), std::nullopt);
+    EXPECT_EQ(StepInput::lengthFromRawValue(QuarterNotes(0.3)), std::nullopt);
 
     std::vector<int> velocities;
     for (auto dynamic : StepInput::allDynamics) {
@@ -76,7 +76,7 @@ TEST(StepInput, StepsLengthsAndDynamics) {
 
 TEST(StepInput, KeysHeldTogetherMakeAChord) {
     const auto input = quarterSteps();
-    StepInputSession s(0);
+    StepInputSession s(QuarterNotes(0));
     std::vector<PartNote> notes;
     notes.push_back(s.press(60, input));
     notes.push_back(s.press(64, input));  // C still held
@@ -97,7 +97,7 @@ TEST(StepInput, KeysHeldTogetherMakeAChord) {
 }
 
 TEST(StepInput, ChordModeSustainAndRest) {
-    StepInputSession s(2);
+    StepInputSession s(QuarterNotes(2));
     const auto chord = quarterSteps(true);
     std::vector<PartNote> notes{makePartNote(64, 2, 1)};  // already there: not entered now
     for (std::uint8_t p : {60, 62, 67}) {
@@ -132,7 +132,7 @@ TEST(StepInput, ChordModeSustainAndRest) {
 
 TEST(StepInput, ChordModeSequence) {
     // Chord mode on at 2: C E G at 2; off: the next key at 3, the position 4.
-    StepInputSession s(2);
+    StepInputSession s(QuarterNotes(2));
     for (std::uint8_t p : {60, 64, 67}) {
         EXPECT_EQ(s.press(p, quarterSteps(true)).start, 2);
         s.release(p);
@@ -143,16 +143,16 @@ TEST(StepInput, ChordModeSequence) {
 }
 
 TEST(StepInput, SessionsStartAtThePlayhead) {
-    EXPECT_EQ(StepInputSession(-3).position, 0);
-    EXPECT_EQ(StepInputSession(std::nan("")).position, 0);
-    const StepInputSession s(1.5);
+    EXPECT_EQ(StepInputSession(QuarterNotes(-3)).position, 0);
+    EXPECT_EQ(StepInputSession(QuarterNotes(std::nan(""))).position, 0);
+    const StepInputSession s(QuarterNotes(1.5));
     EXPECT_EQ(s.position, 1.5);
     EXPECT_FALSE(s.lastStart || s.addedStart || s.chordStart);
     EXPECT_TRUE(s.held.empty() && s.added.empty());
 
     StepInput fff;
     fff.dynamic = Dynamic::fff;
-    StepInputSession a(0), b(0);
+    StepInputSession a(QuarterNotes(0)), b(0);
     a.press(60, fff);
     EXPECT_EQ(b.press(60, fff).velocity, 127);
     EXPECT_EQ(a, b);

@@ -91,7 +91,7 @@ TEST(ChordFollower, SnapsToTheHalfBeatGrid) {
     auto played = progression({cMajor, gMajor, aMinor, fMajor}, 1.23, 2.4);
     played[1].start = played[0].end = 3.59;
     played.back().end = 10.97;
-    const BeatGrid grid{Seconds(1.2), 0.6};
+    const BeatGrid grid{Seconds(1.2), Seconds(0.6)};
     const auto spans = ChordFollower::follow(framesOf(played, 12.0), std::nullopt,
                                              ChordCandidate::standard(), grid);
     ASSERT_EQ(names(spans), (std::vector<std::string>{"C", "G", "Am", "F"}));
@@ -99,10 +99,10 @@ TEST(ChordFollower, SnapsToTheHalfBeatGrid) {
     for (std::size_t i = 0; i < spans.size(); ++i)
         EXPECT_NEAR(spans[i].start.value(), expected[i], 1e-9) << i;
     EXPECT_NEAR(spans.back().end.value(), 11.1, 1e-9);
-    EXPECT_EQ(grid.nearestHalfBeat(1.5), Seconds(1.5));
-    EXPECT_NEAR(grid.nearestHalfBeat(1.35).value(), 1.5, 1e-12);  // halves away from zero
-    EXPECT_NEAR(grid.snap(1.34).value(), 1.2, 1e-12);
-    EXPECT_NEAR(grid.snap(0.0).value(), 0.0, 1e-12);
+    EXPECT_EQ(grid.nearestHalfBeat(Seconds(1.5)), Seconds(1.5));
+    EXPECT_NEAR(grid.nearestHalfBeat(Seconds(1.35)).value(), 1.5, 1e-12);  // halves away from zero
+    EXPECT_NEAR(grid.snap(Seconds(1.34)).value(), 1.2, 1e-12);
+    EXPECT_NEAR(grid.snap(Seconds(0.0)).value(), 0.0, 1e-12);
 }
 
 TEST(ChordFollower, WeakLeadingEdgesTurnToSilenceExceptAtTheStart) {

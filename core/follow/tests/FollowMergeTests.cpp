@@ -213,7 +213,7 @@ TEST(FollowMerge, MoveStartStaysWithinItsBounds) {
          {spans[0], spans[1], span(4, 6, "D", true)}},
         {"on a grid: the nearest half beat",
          2,
-         BeatGrid{Seconds(0), 0.5},
+         BeatGrid{Seconds(0), Seconds(0.5)},
          5.3,
          {spans[0], spans[1], span(5.25, 6, "D", true)}},
         {"outside the list", 3, {}, 1, spans},

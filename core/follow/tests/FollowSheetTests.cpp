@@ -111,19 +111,19 @@ TEST(FollowSheet, ChordsWithoutAGapGoToTheNearestLine) {
 
 TEST(FollowSheet, LookUps) {
     const FollowSheet sheet(twoLines(), {chord("G", 10, 11)});
-    EXPECT_FALSE(FollowSheet::rowIndex(sheet.rows, 4.9));
-    EXPECT_EQ(FollowSheet::rowIndex(sheet.rows, 5), 0u);
-    EXPECT_EQ(FollowSheet::rowIndex(sheet.rows, 8), 1u);
-    EXPECT_EQ(FollowSheet::rowIndex(sheet.rows, 100), 2u);
-    EXPECT_FALSE(FollowSheet::rowIndex({}, 1));
+    EXPECT_FALSE(FollowSheet::rowIndex(sheet.rows, Seconds(4.9)));
+    EXPECT_EQ(FollowSheet::rowIndex(sheet.rows, Seconds(5)), 0u);
+    EXPECT_EQ(FollowSheet::rowIndex(sheet.rows, Seconds(8)), 1u);
+    EXPECT_EQ(FollowSheet::rowIndex(sheet.rows, Seconds(100)), 2u);
+    EXPECT_FALSE(FollowSheet::rowIndex({}, Seconds(1)));
 
     const std::vector<ChordSpan> spans{chord("C", 0, 2), chord("G", 1, 3), chord("D", 4, 5)};
-    EXPECT_EQ(FollowSheet::chordAt(spans, 1.5)->chord, "G");
-    EXPECT_EQ(FollowSheet::chordAt(spans, 0.5)->chord, "C");
-    EXPECT_FALSE(FollowSheet::chordAt(spans, 3));
-    EXPECT_EQ(FollowSheet::nextChord(spans, 1)->chord, "D");
-    EXPECT_EQ(FollowSheet::nextChord(spans, 0.5)->chord, "G");
-    EXPECT_FALSE(FollowSheet::nextChord(spans, 4));
+    EXPECT_EQ(FollowSheet::chordAt(spans, Seconds(1.5))->chord, "G");
+    EXPECT_EQ(FollowSheet::chordAt(spans, Seconds(0.5))->chord, "C");
+    EXPECT_FALSE(FollowSheet::chordAt(spans, Seconds(3)));
+    EXPECT_EQ(FollowSheet::nextChord(spans, Seconds(1))->chord, "D");
+    EXPECT_EQ(FollowSheet::nextChord(spans, Seconds(0.5))->chord, "G");
+    EXPECT_FALSE(FollowSheet::nextChord(spans, Seconds(4)));
 
     EXPECT_TRUE(FollowSheet::hasContent(twoLines(), {}, true));
     EXPECT_FALSE(FollowSheet::hasContent({}, spans, true));
@@ -139,7 +139,7 @@ FollowSheet::Word word(const char* text, std::vector<const char*> chords) {
 }
 
 FollowSheet::Row lyricRow(std::size_t index, std::vector<FollowSheet::Word> words) {
-    return FollowSheet::Line{index, Seconds(0), 0, std::move(words)};
+    return FollowSheet::Line{index, Seconds(0), Seconds(0), std::move(words)};
 }
 
 FollowSheet::Row passage(std::vector<const char*> chords) {

@@ -40,13 +40,13 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
     for (double at : {0.0, 4.0, 6.0})
         EXPECT_TRUE(DAWClipActions::split({a}, counting(), QuarterNotes(at)).empty()) << at;
     EXPECT_EQ(DAWClipActions::split({a, b}, counting(), QuarterNotes(3)),
-              (std::vector<DAWEdit>{DAWEdit::splitClip(a.id, 3, nth(1)),
+              (std::vector<DAWEdit>{DAWEdit::splitClip(a.id, QuarterNotes(3), nth(1)),
                                     DAWEdit::splitClip(b.id, 3, nth(2))}));
 
     DAWClip c = clip("CCCCCCCC-0000-0000-0000-000000000003", laneA, 2, 3, "c.mid");
     c.loops = 2;
     const auto [edits, ids] = DAWClipActions::duplicate({c}, counting());
-    EXPECT_EQ(edits, (std::vector<DAWEdit>{DAWEdit::duplicateClip(c.id, nth(1), 8)}));
+    EXPECT_EQ(edits, (std::vector<DAWEdit>{DAWEdit::duplicateClip(c.id, nth(1), QuarterNotes(8))}));
     EXPECT_EQ(ids, (std::vector<UUID>{nth(1)}));
 
     DAWClip five = clip("CCCCCCCC-0000-0000-0000-000000000004", laneA, 9, 1, "d.mid");
@@ -55,9 +55,10 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
     EXPECT_EQ(copied, (std::vector<DAWClipActions::Copied>{{five.id, five.lane, 4},
                                                            {nine.id, nine.lane, 0}}));
     EXPECT_TRUE(DAWClipActions::copy({}).empty());
-    EXPECT_EQ(DAWClipActions::paste(copied, counting(), QuarterNotes(12)).first,
-              (std::vector<DAWEdit>{DAWEdit::duplicateClip(five.id, nth(1), 16, five.lane),
-                                    DAWEdit::duplicateClip(nine.id, nth(2), 12, nine.lane)}));
+    EXPECT_EQ(
+        DAWClipActions::paste(copied, counting(), QuarterNotes(12)).first,
+        (std::vector<DAWEdit>{DAWEdit::duplicateClip(five.id, nth(1), QuarterNotes(16), five.lane),
+                              DAWEdit::duplicateClip(nine.id, nth(2), 12, nine.lane)}));
 
     // What left the session, or whose lane did, can't be pasted any more.
     DAWSession session(UUID::random(), "S", QuarterBPM(120), {4, 4});
@@ -87,7 +88,7 @@ TEST(DAWClipDrag, KindsAndArithmetic) {
 
     DAWClip d = clip("CCCCCCCC-0000-0000-0000-000000000002", laneA, 4, 2, "a.mid");
     d.offset = QuarterNotes(1);
-    const auto left = DAWClipDrag::trimLeft(d, QuarterNotes(-3), 0);
+    const auto left = DAWClipDrag::trimLeft(d, QuarterNotes(-3), QuarterNotes(0));
     EXPECT_EQ(left.start, 3);
     EXPECT_EQ(left.offset, 0);
     EXPECT_EQ(left.length, 3);
@@ -105,21 +106,21 @@ TEST(DAWClipDrag, KindsAndArithmetic) {
     DAWClip g = clip("CCCCCCCC-0000-0000-0000-000000000005", laneA, 8, 2, "a.mid");
     g.loops = 3;
     g.offset = QuarterNotes(0.5);
-    EXPECT_EQ(g.sourcePosition(11.5), 2.0);
-    EXPECT_EQ(g.sourcePosition(14), std::nullopt);
+    EXPECT_EQ(g.sourcePosition(QuarterNotes(11.5)), 2.0);
+    EXPECT_EQ(g.sourcePosition(QuarterNotes(14)), std::nullopt);
 }
 
 TEST(DAWClip, MapsTheSessionPlayheadIntoItsMaterialAndBack) {
     DAWClip c = clip("CCCCCCCC-0000-0000-0000-000000000006", laneA, 8, 4, "a.mid");
-    c.offset = 2;
+    c.offset = QuarterNotes(2);
     c.loops = 2;
-    EXPECT_EQ(c.sourcePosition(13), 3.0);
-    EXPECT_EQ(c.sourcePosition(16), std::nullopt);
-    EXPECT_EQ(c.sourcePosition(7.9), std::nullopt);
+    EXPECT_EQ(c.sourcePosition(QuarterNotes(13)), 3.0);
+    EXPECT_EQ(c.sourcePosition(QuarterNotes(16)), std::nullopt);
+    EXPECT_EQ(c.sourcePosition(QuarterNotes(7.9)), std::nullopt);
     // Playing from an editor's cursor starts inside the first pass, clamped to the clip.
-    EXPECT_EQ(c.sessionPosition(1), 8.0);
-    EXPECT_EQ(c.sessionPosition(3.5), 9.5);
-    EXPECT_EQ(c.sessionPosition(9), 12.0);
+    EXPECT_EQ(c.sessionPosition(QuarterNotes(1)), 8.0);
+    EXPECT_EQ(c.sessionPosition(QuarterNotes(3.5)), 9.5);
+    EXPECT_EQ(c.sessionPosition(QuarterNotes(9)), 12.0);
 }
 
 TEST(DAWGrid, EditorBarsRoundUpAndAreAtLeastOne) {
@@ -203,9 +204,10 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
     DAWSession s(UUID::random(), "Demo", QuarterBPM(90), fourFour);
     Take take = DAWRecording::take("Take 3", s);
     take.file = "Take 3.m4a";
-    const auto placed = std::get<DAWEdit::AddClip>(
-                            DAWRecording::clipEdit(take, vox.id, s, Seconds(2.5), 16).operation)
-                            .clip;
+    const auto placed =
+        std::get<DAWEdit::AddClip>(
+            DAWRecording::clipEdit(take, vox.id, s, Seconds(2.5), QuarterNotes(16)).operation)
+            .clip;
     EXPECT_EQ(placed.start, 16);
     EXPECT_EQ(placed.length, 3.75);
     EXPECT_EQ(placed.take, take.id);

@@ -45,13 +45,15 @@ struct Mixed : SessionLibrary {
         vox.input = std::vector<std::int64_t>{1, 2};
         DAWClip chords = clip(chordsID, keysLaneID, 4, 8, "chords.mid");
         chords.loops = 2;
-        apply(
-            {DAWEdit::addLane(drums, 0, {clip(beatID, drumLaneID, 0, 16, "beat.drums")}),
-             DAWEdit::addLane(keys, 1, {chords, clip(bassID, keysLaneID, 8, 4, "bass line.mid")}),
-             DAWEdit::addLane(vox, 2, {audioClip(takeClipID, 2, 20)}),
-             DAWEdit::setNotes(uuidFrom(chordsID), {PartNote(60, 0, 3, 90), PartNote(64, 2, 1, 80),
-                                                    PartNote(67, 5, 2, 70)}),
-             DAWEdit::setNotes(uuidFrom(bassID), {PartNote(36, 0, 1, 100)})});
+        apply({DAWEdit::addLane(drums, 0, {clip(beatID, drumLaneID, 0, 16, "beat.drums")}),
+               DAWEdit::addLane(keys, 1, {chords, clip(bassID, keysLaneID, 8, 4, "bass line.mid")}),
+               DAWEdit::addLane(vox, 2, {audioClip(takeClipID, 2, 20)}),
+               DAWEdit::setNotes(
+                   uuidFrom(chordsID),
+                   {PartNote(60, QuarterNotes(0), QuarterNotes(3), 90), PartNote(64, 2, 1, 80),
+                    PartNote(67, QuarterNotes(5), QuarterNotes(2), 70)}),
+               DAWEdit::setNotes(uuidFrom(bassID),
+                                 {PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)})});
     }
 };
 
@@ -92,7 +94,7 @@ TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
     };
     const auto loop = [](double a, double b) {
         DAWSessionFields f;
-        f.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(a), b});
+        f.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(a), QuarterNotes(b)});
         return DAWEdit::setSession(f);
     };
     const auto meter = [](std::int64_t beats, std::int64_t unit) {
@@ -189,16 +191,23 @@ TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
          "A clip can only move to a lane of the same kind."},
         {{DAWEdit::setClip(chords, clipFields([](auto& f) { f.length = QuarterNotes(NAN); }))},
          "That position isn't a number."},
-        {{DAWEdit::splitClip(chords, 4, fresh)}, "Put the playhead inside the clip to split it."},
-        {{DAWEdit::splitClip(chords, 20, fresh)}, "Put the playhead inside the clip to split it."},
-        {{DAWEdit::splitClip(chords, NAN, fresh)}, "Put the playhead inside the clip to split it."},
-        {{DAWEdit::splitClip(chords, 6, beat)}, "That clip is already there."},
-        {{DAWEdit::splitClip(chords, 12.2, fresh)}, "That would leave a piece too short."},
-        {{DAWEdit::splitClip(chords, 11.9, fresh)}, "That would leave a piece too short."},
-        {{DAWEdit::duplicateClip(fresh, uuidFrom(bassID), 0)}, "That clip isn't in this session."},
-        {{DAWEdit::duplicateClip(chords, beat, 30)}, "That clip is already there."},
-        {{DAWEdit::duplicateClip(chords, fresh, 30, fresh)}, "That lane isn't in this session."},
-        {{DAWEdit::duplicateClip(take, fresh, 30, keys)},
+        {{DAWEdit::splitClip(chords, QuarterNotes(4), fresh)},
+         "Put the playhead inside the clip to split it."},
+        {{DAWEdit::splitClip(chords, QuarterNotes(20), fresh)},
+         "Put the playhead inside the clip to split it."},
+        {{DAWEdit::splitClip(chords, QuarterNotes(NAN), fresh)},
+         "Put the playhead inside the clip to split it."},
+        {{DAWEdit::splitClip(chords, QuarterNotes(6), beat)}, "That clip is already there."},
+        {{DAWEdit::splitClip(chords, QuarterNotes(12.2), fresh)},
+         "That would leave a piece too short."},
+        {{DAWEdit::splitClip(chords, QuarterNotes(11.9), fresh)},
+         "That would leave a piece too short."},
+        {{DAWEdit::duplicateClip(fresh, uuidFrom(bassID), QuarterNotes(0))},
+         "That clip isn't in this session."},
+        {{DAWEdit::duplicateClip(chords, beat, QuarterNotes(30))}, "That clip is already there."},
+        {{DAWEdit::duplicateClip(chords, fresh, QuarterNotes(30), fresh)},
+         "That lane isn't in this session."},
+        {{DAWEdit::duplicateClip(take, fresh, QuarterNotes(30), keys)},
          "A clip can only go on a lane of the same kind."},
         // Contents.
         {{DAWEdit::setNotes(beat, {})}, "Only Instrument clips have notes."},
@@ -244,16 +253,21 @@ TEST(DAWApplier, LimitsOfLanesAndClipsAreTooMany) {
     const UUID lane = s.session().lanes.front().id;
     std::vector<DAWEdit> clips;
     for (int i = 0; i < 499; ++i)
-        clips.push_back(DAWEdit::addClip(
-            DAWClip(UUID::random(), lane, i, 1, 0, 1, 0, "Take.m4a", uuidFrom(takeID))));
-    DAWClip looped(UUID::random(), lane, 0, 1, 0, 2, 0, "Take.m4a", uuidFrom(takeID));
+        clips.push_back(
+            DAWEdit::addClip(DAWClip(UUID::random(), lane, QuarterNotes(i), QuarterNotes(1),
+                                     QuarterNotes(0), 1, 0, "Take.m4a", uuidFrom(takeID))));
+    DAWClip looped(UUID::random(), lane, QuarterNotes(0), QuarterNotes(1), QuarterNotes(0), 2, 0,
+                   "Take.m4a", uuidFrom(takeID));
     clips.push_back(DAWEdit::addClip(looped));
     s.apply(clips);
-    const DAWClip more(UUID::random(), lane, 0, 1, 0, 1, 0, "Take.m4a", uuidFrom(takeID));
+    const DAWClip more(UUID::random(), lane, QuarterNotes(0), QuarterNotes(1), QuarterNotes(0), 1,
+                       0, "Take.m4a", uuidFrom(takeID));
     EXPECT_EQ(s.refusalOf({DAWEdit::addClip(more)}), "tooMany");
-    EXPECT_EQ(s.refusalOf({DAWEdit::duplicateClip(looped.id, UUID::random(), 4)}), "tooMany");
+    EXPECT_EQ(s.refusalOf({DAWEdit::duplicateClip(looped.id, UUID::random(), QuarterNotes(4))}),
+              "tooMany");
     // A split unrolls the repeats: 500 clips and 2 passes is past the limit.
-    EXPECT_EQ(s.refusalOf({DAWEdit::splitClip(looped.id, 1.5, UUID::random())}), "tooMany");
+    EXPECT_EQ(s.refusalOf({DAWEdit::splitClip(looped.id, QuarterNotes(1.5), UUID::random())}),
+              "tooMany");
 }
 
 TEST(DAWApplier, EmptyListRaisesTheRevisionOnly) {
@@ -383,7 +397,7 @@ TEST(DAWApplier, SplittingUnrollsRepeatsAndDividesTheFiles) {
     Mixed s;
     const UUID chords = uuidFrom(chordsID);
     // chords: start 4, length 8, loops 2, notes at 0 (3 long), 2 and 5.
-    const auto r = s.apply({DAWEdit::splitClip(chords, 14, uuidFrom(newID))});
+    const auto r = s.apply({DAWEdit::splitClip(chords, QuarterNotes(14), uuidFrom(newID))});
     const auto& clips = r.session.clips;
     ASSERT_EQ(clips.size(), 6u);
     EXPECT_EQ(clips.at(1).id, chords);
@@ -424,8 +438,8 @@ TEST(DAWApplier, SplitPieceIDsStepTheLastByteWithoutCarry) {
     DAWClip looped = clip(newID, keysLaneID, 40, 4, "loop.mid");
     looped.loops = 3;
     s.apply({DAWEdit::addClip(looped)});
-    const auto r = s.dryRun(
-        {DAWEdit::splitClip(looped.id, 49, uuidFrom("EEEEEEEE-0000-0000-0000-0000000001FF"))});
+    const auto r = s.dryRun({DAWEdit::splitClip(looped.id, QuarterNotes(49),
+                                                uuidFrom("EEEEEEEE-0000-0000-0000-0000000001FF"))});
     EXPECT_EQ(r.session.clips.at(r.session.clips.size() - 3).id,
               uuidFrom("EEEEEEEE-0000-0000-0000-000000000100"));
     EXPECT_EQ(r.session.clips.at(r.session.clips.size() - 2).id,
@@ -438,7 +452,7 @@ TEST(DAWApplier, DrummerContentFollowsSplitsMetersAndSettings) {
     const auto drumsOf = [&](const DAWApplyResult& r, const std::string& file) {
         return *DAWDrumsContent::read(*r.files.at(file));
     };
-    auto r = s.dryRun({DAWEdit::splitClip(beat, 6, uuidFrom(newID))});
+    auto r = s.dryRun({DAWEdit::splitClip(beat, QuarterNotes(6), uuidFrom(newID))});
     EXPECT_EQ(r.session.clips.back().offset.value(), 6);
     EXPECT_EQ(drumsOf(r, "beat.drums").bars, 2);
     // Bars count from the start of the pattern: the right piece plays 6 to 16 of it.
@@ -493,8 +507,8 @@ TEST(DAWApplier, DrummerTempoCountsBeatsOfTheMetersUnit) {
 TEST(DAWApplier, NotesAndFileWrites) {
     Mixed s;
     const UUID bass = uuidFrom(bassID);
-    PartNote early(40, -1, 0, 90);
-    PartNote lost(41, NAN, 1, 90);
+    PartNote early(40, QuarterNotes(-1), QuarterNotes(0), 90);
+    PartNote lost(41, QuarterNotes(NAN), QuarterNotes(1), 90);
     const std::string oldBytes = s.clipFiles().at("bass line.mid");
     const auto r = s.apply({DAWEdit::setNotes(bass, {early, lost})});
     const auto notes = s.files->clipNotes(s.session().clips.at(2));
@@ -513,9 +527,10 @@ TEST(DAWApplier, NotesAndFileWrites) {
 
     // A duplicate copies a notes file under the copy's id; an audio copy keeps its take.
     const auto dup =
-        s.dryRun({DAWEdit::duplicateClip(uuidFrom(chordsID), uuidFrom(newID), 40),
+        s.dryRun({DAWEdit::duplicateClip(uuidFrom(chordsID), uuidFrom(newID), QuarterNotes(40)),
                   DAWEdit::duplicateClip(uuidFrom(takeClipID),
-                                         uuidFrom("EEEEEEEE-0000-0000-0000-000000000009"), 40)});
+                                         uuidFrom("EEEEEEEE-0000-0000-0000-000000000009"),
+                                         QuarterNotes(40))});
     EXPECT_EQ(dup.files.at("eeeeeeee-0000-0000-0000-000000000001.mid"),
               s.clipFiles().at("chords.mid"));
     EXPECT_EQ(dup.session.clips.back().file, "Take 1.m4a");
@@ -532,8 +547,8 @@ TEST(DAWApplier, AClipFileThatCannotBeReadIsNeverReplacedOrRemoved) {
     std::filesystem::remove_all(s.dir / "copies");
     const UUID bass = uuidFrom(bassID);
     for (const auto& edits : {std::vector<DAWEdit>{DAWEdit::setNotes(bass, {})},
-                              {DAWEdit::splitClip(bass, 10, uuidFrom(newID))},
-                              {DAWEdit::duplicateClip(bass, uuidFrom(newID), 30)},
+                              {DAWEdit::splitClip(bass, QuarterNotes(10), uuidFrom(newID))},
+                              {DAWEdit::duplicateClip(bass, uuidFrom(newID), QuarterNotes(30))},
                               {DAWEdit::fileWrite("bass line.mid", "MThd")},
                               {DAWEdit::fileWrite("bass line.mid", std::nullopt)}})
         EXPECT_EQ(s.refusalOf(edits), "This clip's file couldn't be read.");
@@ -615,7 +630,7 @@ class EditMaker {
                         return DAWEdit::addClip(DAWClip(id, l->id, x, real(1, 8), 0, 1, 0,
                                                         "Take 1.m4a", uuidFrom(takeID)));
                     return DAWEdit::addClip(
-                        DAWClip(id, l->id, x, real(1, 8), 0, 1, 0,
+                        DAWClip(id, l->id, QuarterNotes(x), real(1, 8), 0, 1, 0,
                                 text::asciiLowercased(id.text()) +
                                     (l->kind == DAWLaneKind::drummer ? ".drums" : ".mid"),
                                 std::nullopt));
@@ -628,8 +643,8 @@ class EditMaker {
                 if (auto c = pickClip()) {
                     DAWClipFields f;
                     if (coin()) f.start = QuarterNotes(x);
-                    if (coin()) f.length = real(0.5, 12);
-                    if (coin()) f.offset = real(0, 3);
+                    if (coin()) f.length = QuarterNotes(real(0.5, 12));
+                    if (coin()) f.offset = QuarterNotes(real(0, 3));
                     if (coin()) f.loops = 1 + static_cast<std::int64_t>(pick(3));
                     if (auto l = pickLane(kindOf(c->lane)); l && coin()) f.lane = l->id;
                     return DAWEdit::setClip(c->id, f);
@@ -637,23 +652,24 @@ class EditMaker {
                 break;
             case 6:
                 if (auto c = pickClip())
-                    return DAWEdit::splitClip(c->id, c->start + real(0, c->fullLength().value()),
-                                              UUID::random());
+                    return DAWEdit::splitClip(
+                        c->id, c->start + QuarterNotes(real(0, c->fullLength().value())),
+                        UUID::random());
                 break;
             case 7:
                 if (auto c = pickClip()) {
                     std::optional<UUID> onto;
                     if (auto l = pickLane(kindOf(c->lane)); l && coin()) onto = l->id;
-                    return DAWEdit::duplicateClip(c->id, UUID::random(), x, onto);
+                    return DAWEdit::duplicateClip(c->id, UUID::random(), QuarterNotes(x), onto);
                 }
                 break;
             case 8: {
                 DAWSessionFields f;
                 if (coin()) f.bpm = QuarterBPM(60 + static_cast<std::int64_t>(pick(100)));
                 if (coin())
-                    f.loop =
-                        coin() ? std::optional<DAWRange>()
-                               : std::optional<DAWRange>(DAWRange{QuarterNotes(x), x + real(1, 8)});
+                    f.loop = coin() ? std::optional<DAWRange>()
+                                    : std::optional<DAWRange>(
+                                          DAWRange{QuarterNotes(x), QuarterNotes(x + real(1, 8))});
                 if (coin()) f.timeSignature = coin() ? TimeSignature{3, 4} : TimeSignature{6, 8};
                 return DAWEdit::setSession(f);
             }

@@ -64,7 +64,7 @@ TEST(DAWEdit, EveryOperationReadsBackEqual) {
     DAWSessionFields sessionFields;
     sessionFields.bpm = QuarterBPM(97);
     sessionFields.timeSignature = TimeSignature{7, 8};
-    sessionFields.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(2), 6});
+    sessionFields.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(2), QuarterNotes(6)});
     DAWDrummerJSON settings(DrummerSettings(DrummerStyle::rock, 42));
     settings.complexity = 7;
     std::string bytes;
@@ -83,12 +83,13 @@ TEST(DAWEdit, EveryOperationReadsBackEqual) {
         DAWEdit::removeClip(id),
         DAWEdit::setClip(id, clipFields),
         DAWEdit::setClip(id, {}),
-        DAWEdit::splitClip(id, 6.75, uuidFrom(laneID)),
-        DAWEdit::duplicateClip(id, uuidFrom(laneID), 12),
-        DAWEdit::duplicateClip(id, uuidFrom(laneID), 12, uuidFrom(laneID)),
+        DAWEdit::splitClip(id, QuarterNotes(6.75), uuidFrom(laneID)),
+        DAWEdit::duplicateClip(id, uuidFrom(laneID), QuarterNotes(12)),
+        DAWEdit::duplicateClip(id, uuidFrom(laneID), QuarterNotes(12), uuidFrom(laneID)),
         DAWEdit::setSession(sessionFields),
         DAWEdit::setSession({}),
-        DAWEdit::setNotes(id, {PartNote(60, 0.5, 1.25, 90), PartNote(64, 2, 1, 1)}),
+        DAWEdit::setNotes(
+            id, {PartNote(60, QuarterNotes(0.5), QuarterNotes(1.25), 90), PartNote(64, 2, 1, 1)}),
         DAWEdit::setDrummer(id, settings),
         DAWEdit::fileWrite("a.mid", bytes),
         DAWEdit::fileWrite("a.mid", std::string()),
@@ -119,7 +120,7 @@ TEST(DAWEdit, WritesTheDocumentedKeys) {
              .toJSON()
              .find("clips"),
         JSONArray{});
-    EXPECT_EQ(keysOf(DAWEdit::duplicateClip(id, id, 1)),
+    EXPECT_EQ(keysOf(DAWEdit::duplicateClip(id, id, QuarterNotes(1))),
               (std::vector<std::string>{"id", "newID", "op", "start"}));
     EXPECT_EQ(*DAWEdit::fileWrite("a.mid", std::nullopt).toJSON().find("data"), JSONValue(nullptr));
     EXPECT_EQ(*DAWEdit::fileWrite("a.mid", std::string()).toJSON().find("data"), JSONValue(""));
@@ -131,7 +132,7 @@ TEST(DAWEdit, WritesTheDocumentedKeys) {
               (JSONObject{{"muted", false}}));
     DAWSessionFields unchanged, cleared, set;
     cleared.loop = std::optional<DAWRange>();
-    set.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(1), 2});
+    set.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(1), QuarterNotes(2)});
     EXPECT_EQ(unchanged.toJSON(), JSONObject{});
     EXPECT_EQ(cleared.toJSON(), (JSONObject{{"loop", nullptr}}));
     EXPECT_EQ(*set.toJSON().find("loop"), (JSONObject{{"end", 2}, {"start", 1}}));

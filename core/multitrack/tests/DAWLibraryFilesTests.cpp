@@ -117,7 +117,7 @@ class FileSizeLimit {
 
 TEST(DAWLibraryFiles, AFailedWritePutsBackTheClipFilesAndKeepsTheRevision) {
     KeysSession s;
-    const std::string small = midiWithNotes({PartNote(60, 0, 1, 90)});
+    const std::string small = midiWithNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)});
     s.apply({DAWEdit::fileWrite("a.mid", small), DAWEdit::fileWrite("b.mid", small),
              DAWEdit::fileWrite("c.mid", small)},
             false);
@@ -125,7 +125,7 @@ TEST(DAWLibraryFiles, AFailedWritePutsBackTheClipFilesAndKeepsTheRevision) {
     const auto clipsBefore = s.clipFiles();
     const std::int64_t revision = s.session().revision;
 
-    const std::string changed = midiWithNotes({PartNote(62, 0, 2, 90)});
+    const std::string changed = midiWithNotes({PartNote(62, QuarterNotes(0), QuarterNotes(2), 90)});
     const std::string large(64 * 1024, 'x');
     struct Case {
         const char* what;
@@ -189,8 +189,8 @@ TEST(DAWLibraryFiles, ReadsAndStampsClipFiles) {
 
     MIDIFile two(noteTicksPerQuarter, std::nullopt, std::nullopt,
                  {MIDIFile::Track{}, MIDIFile::Track{}});
-    two.tracks[0].notes = {PartNote(60, 1, 1, 90)};
-    two.tracks[1].notes = {PartNote(40, 0, 1, 90)};
+    two.tracks[0].notes = {PartNote(60, QuarterNotes(1), QuarterNotes(1), 90)};
+    two.tracks[1].notes = {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)};
     const auto bytes = two.encoded();
     writeFile(s.sessionFolder() / "two.mid", std::string(bytes.begin(), bytes.end()));
     DAWClip both = missing;

@@ -93,9 +93,10 @@ TEST(DAWPlan, AnEmptySessionPlaysNothing) {
 TEST(DAWPlan, RepeatsWindowsAndStacking) {
     PlanFixture f;
     f.session.lanes = {lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
-    DAWClip& looped = f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 8, 4,
-                             {PartNote(62, 1, 1, 90), PartNote(60, 1, 6, 90),
-                              PartNote(61, 5, 1, 90), PartNote(59, 0.5, 1, 90)});
+    DAWClip& looped =
+        f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 8, 4,
+               {PartNote(62, QuarterNotes(1), QuarterNotes(1), 90), PartNote(60, 1, 6, 90),
+                PartNote(61, QuarterNotes(5), QuarterNotes(1), 90), PartNote(59, 0.5, 1, 90)});
     looped.loops = 3;
     looped.offset = QuarterNotes(1);
     // Each pass plays the window 1...5 of the notes: 60 is cut at the window's end, 61
@@ -117,8 +118,11 @@ TEST(DAWPlan, RepeatsWindowsAndStacking) {
     PlanFixture g;
     g.session.lanes = {lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
     g.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 8,
-           {PartNote(50, 0, 1, 90), PartNote(51, 3, 4, 90), PartNote(52, 5, 1, 90)});
-    g.midi("CCCCCCCC-0000-0000-0000-000000000002", keysID, 4, 2, {PartNote(70, 0, 1, 90)}).top = 1;
+           {PartNote(50, QuarterNotes(0), QuarterNotes(1), 90), PartNote(51, 3, 4, 90),
+            PartNote(52, 5, 1, 90)});
+    g.midi("CCCCCCCC-0000-0000-0000-000000000002", keysID, 4, 2,
+           {PartNote(70, QuarterNotes(0), QuarterNotes(1), 90)})
+        .top = 1;
     EXPECT_EQ(timesOf(g.build()), (std::vector<std::pair<double, double>>{{0, 1}, {3, 1}, {4, 1}}));
     std::swap(g.session.clips[0], g.session.clips[1]);
     g.session.clips[0].top = 0;
@@ -132,10 +136,10 @@ TEST(DAWPlan, OrderGainsAndKitMix) {
                        lane(kitID, DAWLaneKind::instrument, InstrumentPreset::standardKit)};
     // Three chord notes within 30 ms at 120 bpm (0.06 quarter notes), and one alone.
     f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 8,
-           {PartNote(67, 0.02, 1, 90), PartNote(64, 0.01, 1, 90), PartNote(60, 0, 1, 90),
-            PartNote(72, 2, 1, 90)});
+           {PartNote(67, QuarterNotes(0.02), QuarterNotes(1), 90), PartNote(64, 0.01, 1, 90),
+            PartNote(60, 0, 1, 90), PartNote(72, QuarterNotes(2), QuarterNotes(1), 90)});
     f.midi("CCCCCCCC-0000-0000-0000-000000000002", kitID, 0, 8,
-           {PartNote(42, 0, 1, 90), PartNote(36, 2, 1, 90)});
+           {PartNote(42, QuarterNotes(0), QuarterNotes(1), 90), PartNote(36, 2, 1, 90)});
     const DAWPlan plan = f.build();
     ASSERT_EQ(plan.events.size(), 6u);
     // At 0 the kit lane's id sorts first; at 2 the lower pitch first.
@@ -176,9 +180,9 @@ TEST(DAWPlan, AudioStretchesAndTakes) {
     // The first take is found by its file, the second by its id; a take whose stored file
     // name would leave the takes folder is no take.
     const std::vector<DAWTakeRef> takes{
-        DAWTakeRef(UUID::random(), "Take 1.m4a", 0.25),
-        DAWTakeRef(uuidFrom(takeID), "Take 2.m4a", 0),
-        DAWTakeRef(uuidFrom("DDDDDDDD-0000-0000-0000-000000000009"), "../x.m4a", 0)};
+        DAWTakeRef(UUID::random(), "Take 1.m4a", Seconds(0.25)),
+        DAWTakeRef(uuidFrom(takeID), "Take 2.m4a", Seconds(0)),
+        DAWTakeRef(uuidFrom("DDDDDDDD-0000-0000-0000-000000000009"), "../x.m4a", Seconds(0))};
     const DAWPlan plan = f.build(takes);
     ASSERT_EQ(plan.audio.size(), 3u);
     EXPECT_EQ(plan.audio[0].at.value(), 0);
@@ -231,8 +235,10 @@ TEST(DAWPlan, ParsesOnlyTheClipFilesThatChanged) {
     DAWDrumsContent content;
     content.name = "A";
     f.files.write("beat.drums", content.fileData({4, 4}));
-    f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 4, {PartNote(60, 0, 1, 90)});
-    f.midi("CCCCCCCC-0000-0000-0000-000000000002", keysID, 4, 4, {PartNote(62, 0, 1, 90)});
+    f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 4,
+           {PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)});
+    f.midi("CCCCCCCC-0000-0000-0000-000000000002", keysID, 4, 4,
+           {PartNote(62, QuarterNotes(0), QuarterNotes(1), 90)});
     f.session.clips.push_back(
         clip("CCCCCCCC-0000-0000-0000-000000000003", drummerID, 0, 4, "beat.drums"));
 
@@ -242,7 +248,7 @@ TEST(DAWPlan, ParsesOnlyTheClipFilesThatChanged) {
     EXPECT_EQ(f.files.reads, 3);
 
     f.files.write("CCCCCCCC-0000-0000-0000-000000000002.mid",
-                  midiWithNotes({PartNote(64, 0, 1, 90)}));
+                  midiWithNotes({PartNote(64, QuarterNotes(0), QuarterNotes(1), 90)}));
     const DAWPlan second = f.build();
     EXPECT_EQ(f.files.reads, 4);
     EXPECT_EQ(second.events.back().pitch, 64);
@@ -275,9 +281,11 @@ TEST(DAWPlan, ManyClipsReadSideBySideAreLaidOutInClipOrder) {
             f.files.write(file, content.fileData({4, 4}));
             f.session.clips.push_back(clip(id, drummerID, 4.0 * c, 4, file));
         } else {
-            f.midi(id, keysID, 4.0 * c, 4,
-                   {PartNote(static_cast<std::uint8_t>(30 + c), 0, 1, 90),
-                    PartNote(static_cast<std::uint8_t>(30 + c), 2, 1, 90)});
+            f.midi(
+                id, keysID, 4.0 * c, 4,
+                {PartNote(static_cast<std::uint8_t>(30 + c), QuarterNotes(0), QuarterNotes(1), 90),
+                 PartNote(static_cast<std::uint8_t>(30 + c), QuarterNotes(2), QuarterNotes(1),
+                          90)});
         }
         fileOf[f.session.clips.back().id] = f.session.clips.back().file;
     }
@@ -458,61 +466,65 @@ DAWNoteEvent at(double position) {
 using Hits = std::vector<DAWSchedule::Hit>;
 
 TEST(DAWSchedule, PlacesEventsInBuffers) {
-    DAWSchedule s({at(0), at(4096.0 / 24000), at(1)}, std::nullopt, QuarterTempo(120), 48000, 0);
+    DAWSchedule s({at(0), at(4096.0 / 24000), at(1)}, std::nullopt, QuarterTempo(120), 48000,
+                  QuarterNotes(0));
     EXPECT_EQ(s.framesPerQuarter(), 24000);
     Hits hits;
-    s.advance(4096, hits);
+    s.advance(SampleFrames(4096), hits);
     EXPECT_EQ(hits, (Hits{{0, 0}}));
     EXPECT_NEAR(s.position().value(), 4096.0 / 24000, 1e-15);
-    s.advance(4096, hits);
+    s.advance(SampleFrames(4096), hits);
     EXPECT_EQ(hits, (Hits{{1, 0}}));
-    s.advance(0, hits);
+    s.advance(SampleFrames(0), hits);
     EXPECT_TRUE(hits.empty());
     EXPECT_EQ(s.wrapFrame(), std::nullopt);
-    s.advance(24000, hits);
+    s.advance(SampleFrames(24000), hits);
     EXPECT_EQ(hits, (Hits{{2, 24000 - 8192}}));
 
     // Odd values at the start: a position that is no number, a tempo below 1.
-    DAWSchedule odd({at(0)}, DAWRange{QuarterNotes(3), 3}, QuarterTempo(NAN), 48000, NAN);
+    DAWSchedule odd({at(0)}, DAWRange{QuarterNotes(3), QuarterNotes(3)}, QuarterTempo(NAN), 48000,
+                    QuarterNotes(NAN));
     EXPECT_EQ(odd.position().value(), 0);
     EXPECT_EQ(odd.framesPerQuarter(), 48000 * 60);
     EXPECT_EQ(odd.loop(), std::nullopt);
     // A loop shorter than a frame would restart without end inside one buffer: no loop.
-    DAWSchedule tiny({at(0)}, DAWRange{QuarterNotes(0), 1e-7}, QuarterTempo(120), 48000, 0);
+    DAWSchedule tiny({at(0)}, DAWRange{QuarterNotes(0), QuarterNotes(1e-7)}, QuarterTempo(120),
+                     48000, QuarterNotes(0));
     EXPECT_EQ(tiny.loop(), std::nullopt);
-    tiny.advance(4096, hits);
+    tiny.advance(SampleFrames(4096), hits);
     EXPECT_EQ(hits, (Hits{{0, 0}}));
 }
 
 TEST(DAWSchedule, FollowsTheLoop) {
     // 24000 frames a quarter; the loop 0...4 ends 1000 frames into the buffer.
     const double start = 4 - 1000.0 / 24000;
-    DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{QuarterNotes(0), 4}, QuarterTempo(120), 48000,
-                  start);
+    DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{QuarterNotes(0), QuarterNotes(4)},
+                  QuarterTempo(120), 48000, start);
     Hits hits;
-    s.advance(20000, hits);
+    s.advance(SampleFrames(20000), hits);
     EXPECT_EQ(s.wrapFrame(), 1000);
     EXPECT_EQ(hits, (Hits{{0, 1000}, {1, 1000 + 12000}}));
     for (int i = 0; i < 20; ++i) {
-        s.advance(4096, hits);
+        s.advance(SampleFrames(4096), hits);
         for (const auto& h : hits)
             EXPECT_NE(h.event, 2u);
     }
 
     // A loop shorter than the buffer restarts several times in it.
-    DAWSchedule tight({at(0), at(0.1)}, DAWRange{QuarterNotes(0), 0.25}, QuarterTempo(120), 48000,
-                      0);
-    tight.advance(15000, hits);
+    DAWSchedule tight({at(0), at(0.1)}, DAWRange{QuarterNotes(0), QuarterNotes(0.25)},
+                      QuarterTempo(120), 48000, QuarterNotes(0));
+    tight.advance(SampleFrames(15000), hits);
     EXPECT_EQ(hits.size(), 6u);
     EXPECT_EQ(tight.wrapFrame(), 12000);
 
     // New events: one behind the position waits for the loop to come round.
-    DAWSchedule later({at(3)}, DAWRange{QuarterNotes(0), 8}, QuarterTempo(120), 48000, 2);
-    later.advance(12000, hits);
-    later.replaceEvents({at(1), at(3)}, DAWRange{QuarterNotes(0), 8});
+    DAWSchedule later({at(3)}, DAWRange{QuarterNotes(0), QuarterNotes(8)}, QuarterTempo(120), 48000,
+                      QuarterNotes(2));
+    later.advance(SampleFrames(12000), hits);
+    later.replaceEvents({at(1), at(3)}, DAWRange{QuarterNotes(0), QuarterNotes(8)});
     EXPECT_EQ(later.cursor(), 1u);
     // 3 sounds half a quarter in; the loop restarts 5.5 quarters in and 1 sounds after it.
-    later.advance(24000 * 7, hits);
+    later.advance(SampleFrames(24000 * 7), hits);
     EXPECT_EQ(hits, (Hits{{1, 12000}, {0, 24000 * 6 + 12000}}));
 }
 
@@ -526,12 +538,12 @@ TEST(DAWSchedule, HitsStayInsideTheBufferAcrossWraps) {
         std::sort(events.begin(), events.end(),
                   [](const auto& a, const auto& b) { return a.at < b.at; });
         const double a = position(rng), b = position(rng);
-        DAWSchedule s(events, DAWRange{QuarterNotes(std::min(a, b)), std::max(a, b)},
+        DAWSchedule s(events, DAWRange{QuarterNotes(std::min(a, b)), QuarterNotes(std::max(a, b))},
                       QuarterTempo(60 + round), 44100, position(rng));
         Hits hits;
         for (int buffer = 0; buffer < 30; ++buffer) {
             const std::int64_t frames = 1 + static_cast<std::int64_t>(rng() % 8192);
-            s.advance(frames, hits);
+            s.advance(SampleFrames(frames), hits);
             for (const auto& h : hits) {
                 EXPECT_GE(h.frame, 0);
                 EXPECT_LT(h.frame, frames);
@@ -539,7 +551,7 @@ TEST(DAWSchedule, HitsStayInsideTheBufferAcrossWraps) {
             if (s.wrapFrame()) {
                 EXPECT_LE(*s.wrapFrame(), frames);
             }
-            EXPECT_LE(hits.size(), s.hitCapacity(frames));
+            EXPECT_LE(hits.size(), s.hitCapacity(SampleFrames(frames)));
         }
     }
 }

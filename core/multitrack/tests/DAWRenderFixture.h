@@ -26,8 +26,8 @@ inline DAWNoteEvent noteAt(UUID lane, double at, double length = 0.5,
                            std::optional<std::int64_t> intensity = std::nullopt) {
     DAWNoteEvent e;
     e.lane = lane;
-    e.at = at;
-    e.length = length;
+    e.at = QuarterNotes(at);
+    e.length = QuarterNotes(length);
     e.intensity = intensity;
     return e;
 }
@@ -36,9 +36,9 @@ inline DAWAudioEvent audioAt(UUID lane, UUID take, double at, double length, dou
     DAWAudioEvent e;
     e.lane = lane;
     e.take = take;
-    e.at = at;
-    e.length = length;
-    e.fileStart = fileStart;
+    e.at = QuarterNotes(at);
+    e.length = QuarterNotes(length);
+    e.fileStart = Seconds(fileStart);
     return e;
 }
 

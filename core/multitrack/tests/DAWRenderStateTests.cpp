@@ -22,7 +22,7 @@ struct Tick {
 // positions in quarters (rounded to 1e-3).
 std::vector<Tick> plannedTicks(RenderRig& rig, double from, std::int64_t n, int cycles) {
     std::vector<Tick> ticks;
-    rig.state.requestPlay(from);
+    rig.state.requestPlay(QuarterNotes(from));
     double start = from;
     for (int c = 0; c < cycles; ++c) {
         rig.cycle(n);
@@ -91,8 +91,8 @@ TEST(DAWRenderState, TickOnABufferStartIsItsFirstFrameAndOneAtItsEndWaits) {
     RenderRig rig;
     rig.state.handOver(RenderRig::program({.bpm = QuarterTempo(120)}));
     rig.state.setClickOn(true);
-    rig.state.requestPlay(1);  // the beat at 1 lies on the first buffer's start
-    rig.cycle(24000);          // exactly one quarter: the beat at 2 is the next buffer's
+    rig.state.requestPlay(QuarterNotes(1));  // the beat at 1 lies on the first buffer's start
+    rig.cycle(24000);  // exactly one quarter: the beat at 2 is the next buffer's
     ASSERT_EQ(rig.state.click().plannedCount(), 1u);
     EXPECT_EQ(rig.state.click().planned(0).frame, 0);
     rig.cycle(100);
@@ -119,7 +119,7 @@ TEST(DAWRenderState, AnswersTheDownbeatsHostTimeOneBufferLater) {
         RenderRig rig;
         rig.state.handOver(RenderRig::program({.bpm = QuarterTempo(120)}));
         rig.state.setDownbeat(QuarterNotes(c.downbeat));
-        rig.state.requestPlay(0);
+        rig.state.requestPlay(QuarterNotes(0));
         for (int k = 0;; ++k) {
             const std::uint64_t h = rig.host;
             rig.cycle(1000);
@@ -143,7 +143,7 @@ TEST(DAWRenderState, NotesSoundOneBufferAfterTheirCycle) {
          .timeline = {noteAt(lane, 0), noteAt(lane, 2)},
          .lanes = {lane},
          .samplers = {{lane, std::make_shared<LaneSampler>(sineBank(), 48000, false)}}}));
-    rig.state.requestPlay(0);
+    rig.state.requestPlay(QuarterNotes(0));
     rig.cycle(4096, {lane});
     EXPECT_EQ(rig.peak(0, 4096), 0.0f);
     rig.cycle(4096, {lane});
@@ -155,7 +155,7 @@ TEST(DAWRenderState, NotesSoundOneBufferAfterTheirCycle) {
 
 TEST(DAWRenderState, PlayBeforeAnyProgramStartsWhenTheFirstArrives) {
     RenderRig rig;
-    rig.state.requestPlay(6);
+    rig.state.requestPlay(QuarterNotes(6));
     rig.cycle(512);
     EXPECT_FALSE(rig.state.isScheduled());
     rig.state.handOver(RenderRig::program({.bpm = QuarterTempo(90)}));
@@ -167,7 +167,7 @@ TEST(DAWRenderState, PlayBeforeAnyProgramStartsWhenTheFirstArrives) {
 TEST(DAWRenderState, ProgramWithAnotherTempoKeepsThePositionInQuarters) {
     RenderRig rig;
     rig.state.handOver(RenderRig::program({.bpm = QuarterTempo(120)}));
-    rig.state.requestPlay(0);
+    rig.state.requestPlay(QuarterNotes(0));
     for (int i = 0; i < 3; ++i)
         rig.cycle(2400);  // 0.1 quarter each
     rig.state.handOver(RenderRig::program({.bpm = QuarterTempo(60)}));
@@ -190,7 +190,7 @@ TEST(DAWRenderState, ChangedSoundFadesOutOver30msAndUnchangedLanesDoNot) {
                       {kept, keptSampler}}});
     const DAWProgram* firstAddress = first.get();
     rig.state.handOver(std::move(first));
-    rig.state.requestPlay(0);
+    rig.state.requestPlay(QuarterNotes(0));
     rig.cycle(512, {changed, kept});
     rig.cycle(512, {changed, kept});
 
@@ -281,7 +281,7 @@ TEST(DAWRenderState, TakesPlayAtTheirOwnRateAndMonoOnBothSides) {
                                 .audio = {event},
                                 .lanes = {lane},
                                 .takes = {{take, std::make_shared<TakeAudio>(channels, c.rate)}}}));
-        rig.state.requestPlay(1);
+        rig.state.requestPlay(QuarterNotes(1));
         rig.cycle(1000, {}, {lane});
         EXPECT_EQ(rig.peak(0, 1000), 0.0f);
         rig.cycle(1000, {}, {lane});
@@ -302,10 +302,10 @@ TEST(DAWRenderState, AudioFollowsTheLoopAcrossAWrap) {
     rig.state.handOver(
         RenderRig::program({.bpm = QuarterTempo(120),
                             .audio = {event},
-                            .loop = DAWRange{0, 1},
+                            .loop = DAWRange{QuarterNotes(0), QuarterNotes(1)},
                             .lanes = {lane},
                             .takes = {{take, std::make_shared<TakeAudio>(channels, 48000)}}}));
-    rig.state.requestPlay(0.75);  // the loop wraps 6000 frames in
+    rig.state.requestPlay(QuarterNotes(0.75));  // the loop wraps 6000 frames in
     rig.cycle(12000, {}, {lane});
     rig.cycle(12000, {}, {lane});
     EXPECT_EQ(rig.peak(0, 6000), 0.0f);

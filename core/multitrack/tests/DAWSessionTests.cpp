@@ -237,7 +237,7 @@ TEST(DAWSessionFile, UnknownKeysSurviveAtEveryLevelAndNeverReplaceOwnKeys) {
 TEST(DAWSessionFile, WriteReadWriteGivesTheSameBytes) {
     DAWSession s(uuidFrom(sessionID), "Mix “two”", QuarterBPM(97), {6, 8});
     s.revision = 12;
-    s.loop = DAWRange{QuarterNotes(1.5), 9.25};
+    s.loop = DAWRange{QuarterNotes(1.5), QuarterNotes(9.25)};
     s.unknownFields["later"] = JSONArray{JSONValue("x"), JSONValue(2.5)};
     DAWLane drums = testsupport::lane("AAAAAAAA-0000-0000-0000-000000000001", DAWLaneKind::drummer,
                                       InstrumentPreset::jazzKit, "Drums");

@@ -109,7 +109,8 @@ inline DAWLane lane(const char* id, DAWLaneKind kind, InstrumentPreset sound,
 
 inline DAWClip clip(const char* id, const char* lane, double start, double length, std::string file,
                     std::optional<UUID> take = std::nullopt) {
-    return DAWClip(uuidFrom(id), uuidFrom(lane), start, length, 0, 1, 0, std::move(file), take);
+    return DAWClip(uuidFrom(id), uuidFrom(lane), QuarterNotes(start), QuarterNotes(length),
+                   QuarterNotes(0), 1, 0, std::move(file), take);
 }
 
 }  // namespace cadrillo::testsupport

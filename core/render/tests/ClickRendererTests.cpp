@@ -247,7 +247,7 @@ TEST_F(ClickRendererTest, ANewSoundMidTickWaitsForTheNextTick) {
 TEST_F(ClickRendererTest, AnEmptyBufferStillAppliesEverything) {
     renderer.setSettings(settings(60));
     renderer.requestRestart(QuarterNotes(2));
-    renderer.render(SampleFrames(0), {}, 1);
+    renderer.render(SampleFrames(0), {}, HostTime(1));
     EXPECT_EQ(renderer.framesPerTick(), 48000);
     EXPECT_EQ(signal->quarter().value(), 2.0);
 }
@@ -272,7 +272,7 @@ TEST(ClickRendererBuffers, BufferSizeDoesNotChangeTheClickAndItEqualsTheOfflineB
             std::vector<float> out(static_cast<std::size_t>(frames));
             for (std::int64_t at = 0; at < frames; at += block) {
                 float* buffers[] = {out.data() + at};
-                r.render(SampleFrames(std::min(block, frames - at)), buffers, 1);
+                r.render(SampleFrames(std::min(block, frames - at)), buffers, HostTime(1));
             }
             return out;
         };

@@ -25,7 +25,7 @@ BeatMap beatsAt(std::vector<Seconds> times, std::int64_t barOne = 0) {
 }
 
 PartNote note(double start, double length, std::uint8_t pitch = 60, bool muted = false) {
-    PartNote n(pitch, start, length, 100);
+    PartNote n(pitch, QuarterNotes(start), QuarterNotes(length), 100);
     n.muted = muted;
     return n;
 }

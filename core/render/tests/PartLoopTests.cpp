@@ -59,11 +59,13 @@ TEST(PartLoop, NoteEventsOfWindows) {
          {on(1, 64), off(2, 64), off(2, 60), on(2, 67)}},
     };
     for (const auto& c : cases) {
-        const PartLoop loop(c.notes, c.length);
-        EXPECT_EQ(loop.noteEvents(c.from, c.to), c.expected) << c.name;
+        const PartLoop loop(c.notes, QuarterNotes(c.length));
+        EXPECT_EQ(loop.noteEvents(QuarterNotes(c.from), QuarterNotes(c.to)), c.expected) << c.name;
         std::vector<PartEvent> reserved;
-        reserved.reserve(loop.noteEventCapacity(c.to - c.from));
-        EXPECT_EQ(loop.noteEvents(c.from, c.to, reserved), c.expected.size()) << c.name;
+        reserved.reserve(loop.noteEventCapacity(QuarterNotes(c.to - c.from)));
+        EXPECT_EQ(loop.noteEvents(QuarterNotes(c.from), QuarterNotes(c.to), reserved),
+                  c.expected.size())
+            << c.name;
         EXPECT_EQ(reserved, c.expected) << c.name;
     }
 }
@@ -82,25 +84,27 @@ TEST(PartLoop, ControllerMessages) {
         {ControllerKind::cc(7), 1, 128},        {ControllerKind::channelPressure(), 2, 200},
         {ControllerKind::cc(1), 4, 10},         {ControllerKind::cc(1), -1, 10},
     };
-    const PartLoop loop({}, 4, events);
-    EXPECT_EQ(bytesOf(loop.controlEvents(0, 4)),
+    const PartLoop loop({}, QuarterNotes(4), events);
+    EXPECT_EQ(bytesOf(loop.controlEvents(QuarterNotes(0), QuarterNotes(4))),
               (std::vector<std::vector<std::uint8_t>>{
                   {0xE0, 0x00, 0x40}, {0xB0, 0x40, 0x7F}, {0xB0, 0x07, 0x00}, {0xD0, 0x48}}));
-    const auto repeated = loop.controlEvents(3, 9);
+    const auto repeated = loop.controlEvents(QuarterNotes(3), QuarterNotes(9));
     ASSERT_EQ(repeated.size(), 5u);
     EXPECT_EQ(repeated[0].quarter, QuarterNotes(4));
     EXPECT_EQ(repeated[4].quarter, QuarterNotes(8));
-    EXPECT_TRUE(PartLoop({}, 0, events).controlEvents(0, 4).empty());
+    EXPECT_TRUE(PartLoop({}, QuarterNotes(0), events)
+                    .controlEvents(QuarterNotes(0), QuarterNotes(4))
+                    .empty());
 
     std::vector<PartControlEvent> reserved;
-    reserved.reserve(loop.controlEventCapacity(6));
-    EXPECT_EQ(loop.controlEvents(3, 9, reserved), 5u);
+    reserved.reserve(loop.controlEventCapacity(QuarterNotes(6)));
+    EXPECT_EQ(loop.controlEvents(QuarterNotes(3), QuarterNotes(9), reserved), 5u);
     EXPECT_EQ(reserved, repeated);
     // Room for two only: the window's count comes back, the list stays within its room.
     std::vector<PartControlEvent> small;
     small.reserve(2);
     const auto room = small.capacity();
-    EXPECT_EQ(loop.controlEvents(3, 9, small), 5u);
+    EXPECT_EQ(loop.controlEvents(QuarterNotes(3), QuarterNotes(9), small), 5u);
     EXPECT_EQ(small.size(), room);
     EXPECT_EQ(small.capacity(), room);
 }

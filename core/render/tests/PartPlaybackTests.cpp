@@ -21,7 +21,7 @@ PartLoop loopAt(std::vector<double> quarters, double length = 64) {
     std::vector<PartNote> notes;
     for (std::size_t i = 0; i < quarters.size(); ++i)
         notes.emplace_back(static_cast<std::uint8_t>(60 + i), quarters[i], 0.25, 100);
-    return PartLoop(std::move(notes), length);
+    return PartLoop(std::move(notes), QuarterNotes(length));
 }
 
 class PartPlaybackTest : public ::testing::Test {
@@ -45,7 +45,8 @@ class PartPlaybackTest : public ::testing::Test {
                   double origin = 0, std::optional<double> startAt = std::nullopt) {
         PartPlayback::Schedule s;
         for (auto& [sink, loop] : parts)
-            s.voices.emplace_back(sink, loop, PartPlayback::longestWindow(rate, frames));
+            s.voices.emplace_back(sink, loop,
+                                  PartPlayback::longestWindow(rate, SampleFrames(frames)));
         s.origin = QuarterNotes(origin);
         if (startAt) s.startAt = QuarterNotes(*startAt);
         playback.setSchedule(std::move(s));
@@ -55,8 +56,8 @@ class PartPlaybackTest : public ::testing::Test {
         for (std::int64_t i = 0; i < count; ++i) {
             first.call = second.call = calls;
             float* buffers[] = {left.data(), right.data()};
-            click.render(frames, buffers, 1000);
-            playback.render(frames, click);
+            click.render(SampleFrames(frames), buffers, HostTime(1000));
+            playback.render(SampleFrames(frames), click);
             ++calls;
         }
     }
@@ -126,12 +127,12 @@ TEST_F(PartPlaybackTest, ReplacementResetsOldVoicesTwoBuffersAhead) {
 
 TEST_F(PartPlaybackTest, JumpsPastFourBuffersResetAtOnceSmallerOnesDoNot) {
     schedule({{firstSink, loopAt({0.2, 8.01})}});
-    cycle(5);                    // through 0.12
-    click.requestRestart(0.16);  // three buffers off: a drift
+    cycle(5);                                  // through 0.12
+    click.requestRestart(QuarterNotes(0.16));  // three buffers off: a drift
     cycle(1);
     for (const auto& m : first.messages)
         EXPECT_NE(m.data[0], 0xB0);
-    click.requestRestart(8);
+    click.requestRestart(QuarterNotes(8));
     cycle(1);
     std::vector<RecordingMIDISink::Message> resets;
     for (const auto& m : first.messages)
@@ -149,8 +150,8 @@ TEST_F(PartPlaybackTest, JumpsPastFourBuffersResetAtOnceSmallerOnesDoNot) {
 
 TEST_F(PartPlaybackTest, EventsLeftBehindByADriftAreSentAtOnce) {
     schedule({{firstSink, loopAt({0.09, 0.11})}});
-    cycle(3);                    // scheduled through 0.08
-    click.requestRestart(0.12);  // now 0.14: 0.09 and 0.11 lie before this buffer
+    cycle(3);                                  // scheduled through 0.08
+    click.requestRestart(QuarterNotes(0.12));  // now 0.14: 0.09 and 0.11 lie before this buffer
     cycle();
     ASSERT_EQ(first.messages.size(), 2u);
     EXPECT_EQ(first.messages[0].offset, 0);
@@ -207,7 +208,7 @@ TEST_F(PartPlaybackTest, ControllersGoOutWithTheirBytes) {
     std::vector<ControllerEvent> controllers;
     ControllerEvent sustain{ControllerKind::cc(64), QuarterNotes(0.1), 127};
     controllers.push_back(sustain);
-    schedule({{firstSink, PartLoop({}, 4, controllers)}});
+    schedule({{firstSink, PartLoop({}, QuarterNotes(4), controllers)}});
     cycle(10);
     ASSERT_EQ(first.messages.size(), 1u);
     EXPECT_EQ(first.messages[0].bytes(), (Bytes{0xB0, 64, 127}));

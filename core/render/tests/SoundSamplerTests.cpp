@@ -91,15 +91,15 @@ TEST(SoundSampler, RoundRobinTakesTurnsAcrossKeys) {
         bankOf(zones, {{constant(10, 1)}, {constant(10, 1)}, {constant(10, 1)}, {constant(10, 1)}});
     SoundSampler s(bank, rate);
     for (std::uint8_t key : {60, 61, 62, 60})
-        s.noteOn(key, 50, SampleFrames(0), 100, 1, 0, 0);
+        s.noteOn(key, 50, SampleFrames(0), SampleFrames(100), 1, 0, 0);
     EXPECT_EQ(sampleIndices(s), (std::vector<std::int64_t>{0, 1, 2, 0}));
     // Loud notes do not match the third zone: the cycle runs over the two that do.
-    s.noteOn(60, 100, SampleFrames(0), 100, 1, 0, 0);
-    s.noteOn(60, 100, SampleFrames(0), 100, 1, 0, 0);
+    s.noteOn(60, 100, SampleFrames(0), SampleFrames(100), 1, 0, 0);
+    s.noteOn(60, 100, SampleFrames(0), SampleFrames(100), 1, 0, 0);
     EXPECT_EQ(sampleIndices(s).back(), 0);
     EXPECT_EQ(sampleIndices(s)[4], 1);
-    s.noteOn(70, 100, SampleFrames(0), 100, 1, 0, 0);
-    s.noteOn(70, 100, SampleFrames(0), 100, 1, 0, 0);
+    s.noteOn(70, 100, SampleFrames(0), SampleFrames(100), 1, 0, 0);
+    s.noteOn(70, 100, SampleFrames(0), SampleFrames(100), 1, 0, 0);
     EXPECT_EQ(s.turns()[1], 0);
     EXPECT_EQ(sampleIndices(s).back(), 3);
 }
@@ -110,20 +110,20 @@ TEST(SoundSampler, ExclusiveGroupsChokeOtherNotesOnly) {
                                  SoundZone(46, 46, 0, 127, 0, 46, false, 1)};
     const auto bank = bankOf(zones, {{constant(48000, 1)}, {constant(48000, 1)}});
     SoundSampler s(bank, rate);
-    s.noteOn(42, 127, SampleFrames(0), 24000, 1, 0, 0);
+    s.noteOn(42, 127, SampleFrames(0), SampleFrames(24000), 1, 0, 0);
     ASSERT_EQ(s.voices().size(), 2u);
     EXPECT_FALSE(s.voices()[0].fadeAt || s.voices()[1].fadeAt);
     render(s, 64);
-    s.noteOn(46, 127, SampleFrames(100), 24000, 1, 0, 0);
+    s.noteOn(46, 127, SampleFrames(100), SampleFrames(24000), 1, 0, 0);
     EXPECT_EQ(s.voices()[0].fadeAt, 164);
     EXPECT_EQ(s.voices()[1].fadeAt, 164);
     EXPECT_EQ(s.voices()[0].end, 164 + 1920);
     EXPECT_FALSE(s.voices()[2].fadeAt);
     // A key without zones still counts as a note.
     const auto batches = s.batches();
-    s.noteOn(10, 127, SampleFrames(0), 10, 1, 0, 0);
+    s.noteOn(10, 127, SampleFrames(0), SampleFrames(10), 1, 0, 0);
     EXPECT_EQ(s.batches(), batches + 1);
-    s.noteOn(200, 127, SampleFrames(0), 10, 1, 0, 0);
+    s.noteOn(200, 127, SampleFrames(0), SampleFrames(10), 1, 0, 0);
     EXPECT_EQ(s.batches(), batches + 1);
 }
 
@@ -132,16 +132,16 @@ TEST(SoundSampler, StealsFromTheOldestAndKeepsAtMost96) {
     SoundSampler s(bank, rate);
     render(s, 10);
     for (int i = 0; i < 48; ++i)
-        s.noteOn(60, 100, SampleFrames(i), 480000, 1, 0, 0);
+        s.noteOn(60, 100, SampleFrames(i), SampleFrames(480000), 1, 0, 0);
     EXPECT_EQ(s.soundingCount(), 48u);
-    s.noteOn(60, 100, SampleFrames(5), 480000, 1, 0, 0);  // the 49th
+    s.noteOn(60, 100, SampleFrames(5), SampleFrames(480000), 1, 0, 0);  // the 49th
     EXPECT_EQ(s.soundingCount(), 48u);
     EXPECT_EQ(s.voices()[0].fadeAt, 10);  // faded from now, not from the new note's start
     EXPECT_FALSE(s.voices()[1].fadeAt);
     for (int i = 0; i < 47; ++i)
-        s.noteOn(60, 100, SampleFrames(0), 480000, 1, 0, 0);
+        s.noteOn(60, 100, SampleFrames(0), SampleFrames(480000), 1, 0, 0);
     EXPECT_EQ(s.voices().size(), 96u);
-    s.noteOn(60, 100, SampleFrames(0), 480000, 1, 0, 0);
+    s.noteOn(60, 100, SampleFrames(0), SampleFrames(480000), 1, 0, 0);
     EXPECT_EQ(s.voices().size(), 96u);
     EXPECT_EQ(s.voices()[0].batch, 2);  // the first was dropped
     EXPECT_EQ(s.soundingCount(), 48u);
@@ -156,7 +156,7 @@ TEST(SoundSampler, EnvelopesAttackHoldDecayAndRelease) {
     zone.release = 0.05;
     const auto bank = bankOf({zone}, {{constant(48000, 1)}});
     SoundSampler s(bank, rate);
-    s.noteOn(60, 127, SampleFrames(0), 4800, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(0), SampleFrames(4800), 1, 0, 0);
     const auto out = render(s, 6000);
     EXPECT_FLOAT_EQ(out.left[240], 0.5f);
     EXPECT_FLOAT_EQ(out.left[600], 1.0f);
@@ -171,13 +171,13 @@ TEST(SoundSampler, EnvelopesAttackHoldDecayAndRelease) {
     EXPECT_TRUE(s.voices().empty());  // ended 0.05 s after the note
 
     // A note shorter than the attack releases from the level it reached.
-    s.noteOn(60, 127, SampleFrames(0), 240, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(0), SampleFrames(240), 1, 0, 0);
     const auto shortNote = render(s, 480);
     EXPECT_NEAR(shortNote.left[239], 239.0 / 480, 1e-6);
     EXPECT_NEAR(shortNote.left[240], 239.0 / 480 * releaseK, 1e-6);
     // A zero-length note is silent.
     SoundSampler fresh(bank, rate);
-    fresh.noteOn(60, 127, SampleFrames(0), 0, 1, 0, 0);
+    fresh.noteOn(60, 127, SampleFrames(0), SampleFrames(0), 1, 0, 0);
     const auto silent = render(fresh, 480);
     EXPECT_TRUE(
         std::all_of(silent.left.begin(), silent.left.end(), [](float x) { return x == 0; }));
@@ -188,7 +188,7 @@ TEST(SoundSampler, LongReleasesAreCutAfterEightSeconds) {
     zone.release = 20;
     const auto bank = bankOf({zone}, {{constant(10, 1)}});
     SoundSampler s(bank, rate);
-    s.noteOn(60, 127, SampleFrames(3), 1000, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(3), SampleFrames(1000), 1, 0, 0);
     EXPECT_EQ(s.voices()[0].end, 3 + 1000 + 8 * 48000);
 }
 
@@ -199,8 +199,9 @@ TEST(SoundSampler, ADampedOneShotDiesAfterAQuarterSecond) {
     EXPECT_DOUBLE_EQ(d.seconds, 0.03);
     EXPECT_DOUBLE_EQ(d.cutoffHz, 2500);
     SoundSampler s(bank, rate);
-    s.noteOn(60, 127, SampleFrames(0), 10, 1, 1, 0);  // the note's length does not matter
-    EXPECT_EQ(s.voices()[0].end, 10800);              // 0.225 s
+    s.noteOn(60, 127, SampleFrames(0), SampleFrames(10), 1, 1,
+             0);                          // the note's length does not matter
+    EXPECT_EQ(s.voices()[0].end, 10800);  // 0.225 s
     ASSERT_TRUE(s.voices()[0].filter);
     const auto out = render(s, 12000);
     EXPECT_NEAR(out.left[719], 1.0, 1e-3);  // the low-pass has settled on the constant
@@ -210,7 +211,7 @@ TEST(SoundSampler, ADampedOneShotDiesAfterAQuarterSecond) {
     EXPECT_TRUE(s.voices().empty());
 
     // Undamped, it plays to the end of its sample whatever the note's length.
-    s.noteOn(60, 127, SampleFrames(0), 10, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(0), SampleFrames(10), 1, 0, 0);
     EXPECT_EQ(s.voices()[0].end, std::numeric_limits<std::int64_t>::max());
     const auto whole = render(s, 96000);
     EXPECT_EQ(whole.left[95998], 1.0f);
@@ -227,7 +228,7 @@ TEST(SoundSampler, LoopsWrapKeepingTheFraction) {
     zone.tune = 1200 * std::log2(1.5);  // step 1.5
     const auto bank = bankOf({zone}, {{constant(100, 1)}});
     SoundSampler s(bank, rate);
-    s.noteOn(60, 127, SampleFrames(0), 48000, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(0), SampleFrames(48000), 1, 0, 0);
     ASSERT_TRUE(s.voices()[0].loop);
     EXPECT_EQ(*s.voices()[0].loop, (std::pair<double, double>{50, 90}));
     render(s, 60);
@@ -253,7 +254,7 @@ TEST(SoundSampler, PansMonoAndStereoSamples) {
          {Case{60, -1, 0.75f, 0}, Case{60, 1, 0, 0.75f}, Case{60, 0, 0.25f, 0.5f},
           Case{61, 0.5, c38, s38}, Case{61, 0, 1, 1}, Case{61, 0.001, h, h}, Case{61, -3, 1, 0}}) {
         SoundSampler s(bank, rate);
-        s.noteOn(c.key, 127, SampleFrames(0), 50, 1, 0, c.pan);
+        s.noteOn(c.key, 127, SampleFrames(0), SampleFrames(50), 1, 0, c.pan);
         const auto out = render(s, 10);
         EXPECT_NEAR(out.left[5], c.left, 2e-3) << int(c.key) << " " << c.pan;
         EXPECT_NEAR(out.right[5], c.right, 2e-3) << int(c.key) << " " << c.pan;
@@ -266,9 +267,10 @@ TEST(SoundSampler, LevelsFollowVelocityGainAndAttenuation) {
     SoundZone layered(61, 61, 0, 100, 0, 61, false, std::nullopt, std::nullopt, true);
     const auto bank = bankOf({plain, layered}, {{constant(100, 1)}}, 0.5);
     SoundSampler s(bank, rate);
-    s.noteOn(60, 64, SampleFrames(0), 50, 2, 0, 0);
-    s.noteOn(61, 50, SampleFrames(0), 50, 1, 0, 0);
-    s.noteOn(61, 0, SampleFrames(0), 50, 1, 0, 0);  // velocity 0 is an ordinary, silent note
+    s.noteOn(60, 64, SampleFrames(0), SampleFrames(50), 2, 0, 0);
+    s.noteOn(61, 50, SampleFrames(0), SampleFrames(50), 1, 0, 0);
+    s.noteOn(61, 0, SampleFrames(0), SampleFrames(50), 1, 0,
+             0);  // velocity 0 is an ordinary, silent note
     EXPECT_DOUBLE_EQ(s.voices()[0].peak,
                      0.5 * 2 * (64.0 / 127) * (64.0 / 127) * std::pow(10.0, -0.3));
     EXPECT_DOUBLE_EQ(s.voices()[1].peak, 0.25);
@@ -281,7 +283,7 @@ TEST(SoundSampler, LevelsFollowVelocityGainAndAttenuation) {
 TEST(SoundSampler, ScheduledVoicesWaitAndCanBeSilencedOrDropped) {
     const auto bank = bankOf({SoundZone(0, 127, 0, 127, 0, 60)}, {{constant(1000, 1)}, {}});
     SoundSampler s(bank, rate);
-    s.noteOn(60, 127, SampleFrames(300), 100, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(300), SampleFrames(100), 1, 0, 0);
     auto out = render(s, 256);
     EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float x) { return x == 0; }));
     EXPECT_EQ(s.voices().size(), 1u);
@@ -291,8 +293,8 @@ TEST(SoundSampler, ScheduledVoicesWaitAndCanBeSilencedOrDropped) {
     EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float x) { return x == 0; }));
     EXPECT_TRUE(s.voices().empty());
 
-    s.noteOn(60, 127, SampleFrames(10), 100, 1, 0, 0);
-    s.noteOn(60, 127, SampleFrames(300), 100, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(10), SampleFrames(100), 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(300), SampleFrames(100), 1, 0, 0);
     s.dropScheduled(SampleFrames(256));
     EXPECT_EQ(s.voices().size(), 1u);
     EXPECT_EQ(s.voices()[0].start, 512 + 10);
@@ -302,7 +304,7 @@ TEST(SoundSampler, ScheduledVoicesWaitAndCanBeSilencedOrDropped) {
 TEST(SoundSampler, FadeAllFadesOverFortyMilliseconds) {
     const auto bank = bankOf({SoundZone(0, 127, 0, 127, 0, 60)}, {{constant(48000, 1)}});
     SoundSampler s(bank, rate);
-    s.noteOn(60, 127, SampleFrames(0), 48000, 1, 0, 0);
+    s.noteOn(60, 127, SampleFrames(0), SampleFrames(48000), 1, 0, 0);
     render(s, 100);
     s.fadeAll();
     const auto out = render(s, 2000);
@@ -318,7 +320,7 @@ TEST(SoundSampler, ZonesWithoutSamplesStartNothing) {
                               SoundZone(0, 127, 0, 127, 1, 60), SoundZone(0, 127, 0, 10, 0, 60)},
                              {{constant(10, 1)}, {{}}});
     SoundSampler s(bank, rate);
-    s.noteOn(60, 100, SampleFrames(0), 10, 1, 0, 0);
+    s.noteOn(60, 100, SampleFrames(0), SampleFrames(10), 1, 0, 0);
     EXPECT_TRUE(s.voices().empty());
 }
 
@@ -366,8 +368,8 @@ TEST(SoundSampler, BufferSizeDoesNotChangeTheSound) {
             const auto n = std::min(block, total - at);
             for (const auto& note : notes)
                 if (note.frame >= at && note.frame < at + n)
-                    s.noteOn(note.key, note.velocity, SampleFrames(note.frame - at), note.length,
-                             0.8, note.dampen, note.pan);
+                    s.noteOn(note.key, note.velocity, SampleFrames(note.frame - at),
+                             SampleFrames(note.length), 0.8, note.dampen, note.pan);
             s.render(out.left.data() + at, out.right.data() + at, SampleFrames(n));
         }
         EXPECT_LE(s.voices().size(), 48u);

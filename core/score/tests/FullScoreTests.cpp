@@ -119,7 +119,7 @@ TEST(FullScore, RenumbersMarksAndMergesTexts) {
     bass.marks.dynamics = {{48, 0, Dynamic::f}};
     bass.marks.hairpins = {{0, 96, 0, HairpinKind::dim}};
     bass.marks.slurs = {{0, 48, 0}};
-    bass.marks.articulations = {ArticulationMark(0, 0, {Articulation::accent})};
+    bass.marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {Articulation::accent})};
     bass.marks.articulations[0].articulations = {Articulation::accent, Articulation::staccato,
                                                  Articulation::accent};
     bass.texts.chords = {{0, "Am"}};
@@ -134,7 +134,7 @@ TEST(FullScore, RenumbersMarksAndMergesTexts) {
     EXPECT_EQ(combined.marks.hairpins[0].staff, 2);
     EXPECT_EQ(combined.marks.slurs[0].staff, 2);
     EXPECT_EQ(combined.marks.articulations[0],
-              ArticulationMark(0, 2, {Articulation::staccato, Articulation::accent}));
+              ArticulationMark(ScoreTicks(0), 2, {Articulation::staccato, Articulation::accent}));
     EXPECT_EQ(combined.texts.chords, (std::vector<ChordSymbolMark>{{0, "C"}}));
     EXPECT_EQ(combined.texts.rehearsals, (std::vector<RehearsalMark>{{0, "A"}, {384, "B"}}));
     EXPECT_EQ(combined.texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(90), ""}}));

@@ -37,9 +37,10 @@ TEST(ScoreMarks, Vocabulary) {
     EXPECT_EQ(title(A::staccatissimo), "Staccatissimo");
     EXPECT_EQ(enumFromName<Dynamic>("MF"), std::nullopt);
     EXPECT_EQ(enumFromName<HairpinKind>("dim"), HairpinKind::dim);
-    EXPECT_EQ(ArticulationMark(0, 0, {A::staccato, A::accent, A::staccato}).articulations,
-              (std::vector<A>{A::staccato, A::accent}));
-    EXPECT_EQ(ArticulationMark(0, 0, {A::accent, A::staccato}).articulations,
+    EXPECT_EQ(
+        ArticulationMark(ScoreTicks(0), 0, {A::staccato, A::accent, A::staccato}).articulations,
+        (std::vector<A>{A::staccato, A::accent}));
+    EXPECT_EQ(ArticulationMark(ScoreTicks(0), 0, {A::accent, A::staccato}).articulations,
               (std::vector<A>{A::staccato, A::accent}));
 }
 
@@ -77,24 +78,25 @@ TEST_F(Marking, SelectedPositionsAreDistinctShownAndSorted) {
 
 TEST_F(Marking, ToggleArticulation) {
     ScoreMarks marks;
-    marks.articulations = {ArticulationMark(0, 0, {A::staccato}),
-                           ArticulationMark(48, 0, {A::staccato})};
+    marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::staccato}),
+                           ArticulationMark(ScoreTicks(48), 0, {A::staccato})};
     const auto added = ScoreMarking::toggleArticulation(A::staccato, {0, 1, 2}, marks, context);
     ASSERT_EQ(added.articulations.size(), 3u);
-    EXPECT_EQ(added.articulations[2], ArticulationMark(96, 0, {A::staccato}));
+    EXPECT_EQ(added.articulations[2], ArticulationMark(ScoreTicks(96), 0, {A::staccato}));
     const auto removed = ScoreMarking::toggleArticulation(A::staccato, {0, 1, 2}, added, context);
     EXPECT_TRUE(removed.articulations.empty());
 
     const auto both = ScoreMarking::toggleArticulation(
         A::staccato, {0}, ScoreMarking::toggleArticulation(A::accent, {0}, {}, context), context);
-    EXPECT_EQ(both.articulations, (std::vector{ArticulationMark(0, 0, {A::staccato, A::accent})}));
+    EXPECT_EQ(both.articulations,
+              (std::vector{ArticulationMark(ScoreTicks(0), 0, {A::staccato, A::accent})}));
 
     // Two marks at one place from a file: one mark remains, built from the first.
     ScoreMarks doubled;
-    doubled.articulations = {ArticulationMark(0, 0, {A::tenuto}),
-                             ArticulationMark(0, 0, {A::fermata})};
+    doubled.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::tenuto}),
+                             ArticulationMark(ScoreTicks(0), 0, {A::fermata})};
     EXPECT_EQ(ScoreMarking::toggleArticulation(A::accent, {0}, doubled, context).articulations,
-              (std::vector{ArticulationMark(0, 0, {A::tenuto, A::accent})}));
+              (std::vector{ArticulationMark(ScoreTicks(0), 0, {A::tenuto, A::accent})}));
     // Nothing shown selected: unchanged, not even sorted.
     ScoreMarks unsorted;
     unsorted.dynamics = {{96, 0, Dynamic::f}, {0, 0, Dynamic::p}};
@@ -140,7 +142,7 @@ TEST_F(Marking, ClearMarkingsTakesWholeSpans) {
     marks.dynamics = {{48, 0, Dynamic::p}, {48, 1, Dynamic::f}};
     marks.hairpins = {{0, 96, 0, HairpinKind::cresc}, {0, 40, 0, HairpinKind::dim}};
     marks.slurs = {{48, 144, 0}};
-    marks.articulations = {ArticulationMark(48, 0, {A::accent})};
+    marks.articulations = {ArticulationMark(ScoreTicks(48), 0, {A::accent})};
     const auto cleared = ScoreMarking::clearMarkings({1}, marks, context);
     EXPECT_EQ(cleared.dynamics, (std::vector<DynamicMark>{{48, 1, Dynamic::f}}));
     EXPECT_EQ(cleared.hairpins, (std::vector<HairpinMark>{{0, 40, 0, HairpinKind::dim}}));
@@ -151,8 +153,8 @@ TEST_F(Marking, ClearMarkingsTakesWholeSpans) {
 
 TEST_F(Marking, ReattachFollowsTheNotes) {
     ScoreMarks marks;
-    marks.articulations = {ArticulationMark(48, 0, {A::staccato}),
-                           ArticulationMark(96, 0, {A::accent})};
+    marks.articulations = {ArticulationMark(ScoreTicks(48), 0, {A::staccato}),
+                           ArticulationMark(ScoreTicks(96), 0, {A::accent})};
     marks.slurs = {{0, 96, 0}, {48, 144, 0}};
     marks.dynamics = {{48, 0, Dynamic::p}};
 
@@ -162,18 +164,19 @@ TEST_F(Marking, ReattachFollowsTheNotes) {
     const auto newReading = ScoreReader::read(moved, {4, 4}, 1, ScoreDetail::eighths, 60, false);
     const auto after =
         ScoreMarking::reattach(marks, context.reading, context.notes, newReading, moved);
-    EXPECT_EQ(after.articulations, (std::vector{ArticulationMark(48, 0, {A::staccato})}));
+    EXPECT_EQ(after.articulations,
+              (std::vector{ArticulationMark(ScoreTicks(48), 0, {A::staccato})}));
     EXPECT_EQ(after.slurs, (std::vector<SlurMark>{{48, 144, 0}}));
     EXPECT_EQ(after.dynamics, marks.dynamics);
 
     // Read on one staff, the two notes at 0 share a position: their marks merge.
     ScoreMarks two;
-    two.articulations = {ArticulationMark(0, 0, {A::tenuto}),
-                         ArticulationMark(0, 1, {A::staccato})};
+    two.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::tenuto}),
+                         ArticulationMark(ScoreTicks(0), 1, {A::staccato})};
     const auto single = ScoreReader::read(context.notes, {4, 4}, 1, ScoreDetail::eighths, 0, true);
     EXPECT_EQ(ScoreMarking::reattach(two, context.reading, context.notes, single, context.notes)
                   .articulations,
-              (std::vector{ArticulationMark(0, 0, {A::staccato, A::tenuto})}));
+              (std::vector{ArticulationMark(ScoreTicks(0), 0, {A::staccato, A::tenuto})}));
 
     ScoreMarks positional;
     positional.dynamics = {{0, 0, Dynamic::mf}};

@@ -86,7 +86,7 @@ TEST(ScoreEditing, LetterAndStaffPitches) {
 TEST(ScoreEditing, WriteNoteMakesRoomAndMovesOn) {
     // A half at 0, a quarter at 96 and a quarter at 144.
     const auto context = contextOf(notesOf({{60, 0, 2}, {62, 2, 1}, {64, 3, 1}}));
-    const auto result = ScoreEditing::writeNote(67, 0, ScoreTicks(48), 48, context);
+    const auto result = ScoreEditing::writeNote(67, 0, ScoreTicks(48), ScoreTicks(48), context);
     EXPECT_EQ(starts(result.notes), (std::vector<double>{0, 1, 2, 3}));
     EXPECT_DOUBLE_EQ(result.notes[0].length.value(), 1);  // cut at the caret
     EXPECT_EQ(result.notes[1].pitch, 67);
@@ -94,7 +94,7 @@ TEST(ScoreEditing, WriteNoteMakesRoomAndMovesOn) {
     EXPECT_EQ(result.caret, (ScoreCaret{0, ScoreTicks(96)}));
 
     // Written over the second note: it goes.
-    const auto over = ScoreEditing::writeNote(67, 0, ScoreTicks(96), 96, context);
+    const auto over = ScoreEditing::writeNote(67, 0, ScoreTicks(96), ScoreTicks(96), context);
     EXPECT_EQ(over.notes.size(), 2u);
     EXPECT_EQ(over.notes[1].pitch, 67);
     EXPECT_EQ(over.caret, (ScoreCaret{0, ScoreTicks(192)}));
@@ -106,13 +106,14 @@ TEST(ScoreEditing, WriteNoteRemovesANoteCutToNothing) {
     notes[0].gateOffset = QuarterNotes(0.5);
     const auto context = contextOf(notes);
     ASSERT_EQ(context.reading.placement(0)->tick, 0);
-    const auto result = ScoreEditing::writeNote(64, 0, ScoreTicks(11), 24, context);
+    const auto result = ScoreEditing::writeNote(64, 0, ScoreTicks(11), ScoreTicks(24), context);
     ASSERT_EQ(result.notes.size(), 1u);
     EXPECT_EQ(result.notes[0].pitch, 64);
 
     auto crossing = notesOf({{60, 0, 2}});
     crossing[0].gateOffset = QuarterNotes(0.5);
-    const auto cut = ScoreEditing::writeNote(64, 0, ScoreTicks(48), 24, contextOf(crossing));
+    const auto cut =
+        ScoreEditing::writeNote(64, 0, ScoreTicks(48), ScoreTicks(24), contextOf(crossing));
     EXPECT_EQ(cut.notes[0].gateOffset, std::nullopt);
 }
 
@@ -121,7 +122,8 @@ TEST(ScoreEditing, WrittenVelocityComesFromTheLatestSoundingNote) {
     notes[0].velocity = 70;
     notes[1].velocity = 30;
     notes[1].muted = true;
-    const auto result = ScoreEditing::writeNote(64, 0, ScoreTicks(96), 48, contextOf(notes));
+    const auto result =
+        ScoreEditing::writeNote(64, 0, ScoreTicks(96), ScoreTicks(48), contextOf(notes));
     EXPECT_EQ(result.notes.back().velocity, 70);
     EXPECT_EQ(ScoreEditing::writeNote(64, 0, ScoreTicks(96), 48, contextOf({})).notes[0].velocity,
               100);
@@ -137,7 +139,7 @@ TEST(ScoreEditing, GrandStaffWritingFollowsThePitch) {
 
 TEST(ScoreEditing, AHalfBeforeTheBarLineIsWrittenWhole) {
     const auto context = contextOf({});
-    const auto result = ScoreEditing::writeNote(60, 0, ScoreTicks(144), 96, context);
+    const auto result = ScoreEditing::writeNote(60, 0, ScoreTicks(144), ScoreTicks(96), context);
     EXPECT_DOUBLE_EQ(result.notes[0].length.value(), 2);
     EXPECT_EQ(result.caret, (ScoreCaret{0, ScoreTicks(240)}));
     const auto reading = ScoreReader::read(result.notes, {4, 4}, 1, ScoreDetail::eighths, 0, true);
@@ -146,7 +148,7 @@ TEST(ScoreEditing, AHalfBeforeTheBarLineIsWrittenWhole) {
 
 TEST(ScoreEditing, WriteRestClearsItsLength) {
     const auto context = contextOf(notesOf({{60, 0, 1}, {62, 1, 1}, {64, 2, 1}}));
-    const auto result = ScoreEditing::writeRest(0, ScoreTicks(48), 48, context);
+    const auto result = ScoreEditing::writeRest(0, ScoreTicks(48), ScoreTicks(48), context);
     EXPECT_EQ(starts(result.notes), (std::vector<double>{0, 2}));
     EXPECT_TRUE(result.selection.empty());
     EXPECT_EQ(result.caret, (ScoreCaret{0, ScoreTicks(96)}));
@@ -211,7 +213,7 @@ TEST(ScoreEditing, ToggleDot) {
     EXPECT_DOUBLE_EQ(dotted.notes[0].length.value(), 1);
 
     ScoreEditContext triplet = contextOf(notesOf({{60, 0, 1}}));
-    triplet.reading.placements = {ScorePlacement(0, 0, 0, 32)};
+    triplet.reading.placements = {ScorePlacement(0, 0, ScoreTicks(0), ScoreTicks(32))};
     EXPECT_DOUBLE_EQ(ScoreEditing::toggleDot({0}, triplet).notes[0].length.value(), 1);
 }
 

@@ -76,7 +76,8 @@ TEST(ScoreReading, ComparesSourcesInOrderAndFindsFirstPlacement) {
     EXPECT_NE(a, b);
 
     ScoreReading reading;
-    reading.placements = {ScorePlacement(3, 0, 48, 96), ScorePlacement(3, 1, 0, 24, false)};
+    reading.placements = {ScorePlacement(3, 0, ScoreTicks(48), ScoreTicks(96)),
+                          ScorePlacement(3, 1, ScoreTicks(0), ScoreTicks(24), false)};
     ASSERT_TRUE(reading.placement(3));
     EXPECT_EQ(reading.placement(3)->staff, 0);
     EXPECT_EQ(reading.placement(3)->shownEnd, 96);

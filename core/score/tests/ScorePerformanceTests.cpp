@@ -80,9 +80,9 @@ TEST(ScorePerformance, AccentAndMarcatoAddWeight) {
     Played played{0};
     played.notes[0].velocity = 100;
     ScoreMarks marks;
-    marks.articulations = {ArticulationMark(0, 0, {A::accent})};
+    marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::accent})};
     EXPECT_EQ(played.velocities(marks), (std::vector<int>{120}));
-    marks.articulations = {ArticulationMark(0, 0, {A::accent, A::marcato})};
+    marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::accent, A::marcato})};
     EXPECT_EQ(played.velocities(marks), (std::vector<int>{127}));
 }
 
@@ -99,9 +99,9 @@ TEST(ScorePerformance, ArticulationsShapeLengths) {
     played.notes[1].length = QuarterNotes(0.6);
     played.notes[2].length = QuarterNotes(0.3);
     ScoreMarks marks;
-    marks.articulations = {ArticulationMark(0, 0, {A::staccato}),
-                           ArticulationMark(96, 0, {A::tenuto}),
-                           ArticulationMark(192, 0, {A::staccato})};
+    marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::staccato}),
+                           ArticulationMark(ScoreTicks(96), 0, {A::tenuto}),
+                           ArticulationMark(ScoreTicks(192), 0, {A::staccato})};
     EXPECT_EQ(lengthsOf(played, marks), (std::vector<double>{0.5, 1, 0.3}));
 }
 
@@ -111,7 +111,7 @@ TEST(ScorePerformance, SlursJoinNotesButNotStaccatoOnes) {
     ScoreMarks marks;
     marks.slurs = {{0, 48, 0}};
     EXPECT_DOUBLE_EQ(lengthsOf(played, marks)[0], 1.0);
-    marks.articulations = {ArticulationMark(0, 0, {A::staccato})};
+    marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::staccato})};
     EXPECT_DOUBLE_EQ(lengthsOf(played, marks)[0], 0.5);
 }
 
@@ -126,8 +126,9 @@ TEST(ScorePerformance, NothingToDo) {
 }
 
 TEST(ScorePerformance, WorksOnAReaderReading) {
-    const std::vector<PartNote> notes{PartNote(60, 0, 1, 80), PartNote(62, 1, 1, 80),
-                                      PartNote(40, 1, 1, 80)};
+    const std::vector<PartNote> notes{PartNote(60, QuarterNotes(0), QuarterNotes(1), 80),
+                                      PartNote(62, 1, 1, 80),
+                                      PartNote(40, QuarterNotes(1), QuarterNotes(1), 80)};
     const auto reading = ScoreReader::read(notes, {4, 4}, 1, ScoreDetail::easy, 60, false);
     const auto played = ScorePerformance::velocities(
         notes, reading, marksOf({{0, 0, D::ff}, {0, 1, D::pp}}), {4, 4});

@@ -143,13 +143,16 @@ TEST(ScoreReader, SamePitchAtOneTickIsOneChordPitchWithTwoSources) {
 TEST(ScoreReader, ANoteSoundingIntoTheNextChordIsCutThere) {
     const auto reading = readOne({{60, 0, 2}, {64, 1, 1}}, {4, 4}, eighths);
     EXPECT_EQ(readingText(reading), "4 4 r2");
-    EXPECT_EQ(reading.placements[0], ScorePlacement(0, 0, 0, 96, 48, true));
-    EXPECT_EQ(reading.placements[1], ScorePlacement(1, 0, 48, 96, 96, true));
+    EXPECT_EQ(reading.placements[0],
+              ScorePlacement(0, 0, ScoreTicks(0), ScoreTicks(96), ScoreTicks(48), true));
+    EXPECT_EQ(reading.placements[1],
+              ScorePlacement(1, 0, ScoreTicks(48), ScoreTicks(96), ScoreTicks(96), true));
 }
 
 TEST(ScoreReader, EasyLeavesOutStrayNotesAndClosesSmallGaps) {
     const auto reading = readOne(strayNote, {4, 4}, easy);
-    EXPECT_EQ(reading.placements[1], ScorePlacement(1, 0, 58, 62, 62, false));
+    EXPECT_EQ(reading.placements[1],
+              ScorePlacement(1, 0, ScoreTicks(58), ScoreTicks(62), ScoreTicks(62), false));
 
     // Ends 8 ticks before the next start: extended to it.
     const auto closed = readOne({{60, 0, 1 - 8 / 48.0}, {62, 1, 1}}, {4, 4}, easy);

@@ -136,7 +136,7 @@ TEST(ScoreFile, WritesEveryLineInItsOrder) {
     s.marks.dynamics = {{96, 0, Dynamic::f}, {0, 0, Dynamic::p}};
     s.marks.hairpins = {{0, 96, 0, HairpinKind::cresc}};
     s.marks.articulations = {
-        ArticulationMark(48, 1, {Articulation::staccato, Articulation::tenuto})};
+        ArticulationMark(ScoreTicks(48), 1, {Articulation::staccato, Articulation::tenuto})};
     s.marks.slurs = {{0, 48, 0}};
     s.texts.chords = {{0, "Am7"}};
     s.texts.lyrics = {{48, 0, 1, "la", LyricSyllabic::extend},
@@ -229,27 +229,27 @@ TEST(ScoreSettings, Shifted) {
     s.marks.dynamics = {{48, 0, Dynamic::p}, {96, 0, Dynamic::f}};
     s.marks.hairpins = {{48, 200, 0, HairpinKind::cresc}};
     s.marks.slurs = {{96, 192, 0}};
-    s.marks.articulations = {ArticulationMark(96, 0, {Articulation::accent})};
+    s.marks.articulations = {ArticulationMark(ScoreTicks(96), 0, {Articulation::accent})};
     s.marks.articulations[0].articulations = {Articulation::accent, Articulation::staccato};
     s.texts.lyrics = {{48, 0, 1, "a", LyricSyllabic::single},
                       {96, 0, 1, "b", LyricSyllabic::single}};
     s.texts.tempos = {{0, QuarterBPM(90), ""}};
     s.unknownLines = {"x"};
 
-    const auto shifted = s.shifted(-96);
+    const auto shifted = s.shifted(ScoreTicks(-96));
     EXPECT_EQ(shifted.spellings, (std::vector<ScoreSpelling>{{48, 61, 0, 1}}));
     EXPECT_EQ(shifted.marks.dynamics, (std::vector<DynamicMark>{{0, 0, Dynamic::f}}));
     EXPECT_TRUE(shifted.marks.hairpins.empty());
     EXPECT_EQ(shifted.marks.slurs, (std::vector<SlurMark>{{0, 96, 0}}));
-    EXPECT_EQ(
-        shifted.marks.articulations,
-        (std::vector{ArticulationMark(0, 0, {Articulation::staccato, Articulation::accent})}));
+    EXPECT_EQ(shifted.marks.articulations,
+              (std::vector{ArticulationMark(ScoreTicks(0), 0,
+                                            {Articulation::staccato, Articulation::accent})}));
     EXPECT_EQ(shifted.texts.lyrics,
               (std::vector<LyricMark>{{0, 0, 1, "b", LyricSyllabic::single}}));
     EXPECT_TRUE(shifted.texts.tempos.empty());
     EXPECT_EQ(shifted.clef, ScoreClef::alto);
     EXPECT_EQ(shifted.unknownLines, s.unknownLines);
-    EXPECT_EQ(s.shifted(48).marks.hairpins[0],
+    EXPECT_EQ(s.shifted(ScoreTicks(48)).marks.hairpins[0],
               (HairpinMark{ScoreTicks(96), 248, 0, HairpinKind::cresc}));
 }
 

@@ -70,8 +70,9 @@ TEST(ScoreTextEditing, MovingOn) {
     for (const auto& [tick, b, unit, next] : beats)
         EXPECT_EQ(ScoreTextEditing::nextBeat(ScoreTicks(tick), b, unit), next) << b << "/" << unit;
 
-    const std::vector<PartNote> notes{PartNote(60, 1, 1, 80), PartNote(64, 1, 1, 80),
-                                      PartNote(62, 0, 1, 80), PartNote(40, 2, 1, 80)};
+    const std::vector<PartNote> notes{
+        PartNote(60, QuarterNotes(1), QuarterNotes(1), 80), PartNote(64, 1, 1, 80),
+        PartNote(62, QuarterNotes(0), QuarterNotes(1), 80), PartNote(40, 2, 1, 80)};
     const auto reading = ScoreReader::read(notes, {4, 4}, 1, ScoreDetail::easy, 60, false);
     const auto onsets = ScoreTextEditing::onsets(0, reading);
     EXPECT_EQ(onsets, (std::vector<ScoreTicks>{0, 48}));
@@ -131,7 +132,7 @@ TEST(ScoreTextEditing, FillChords) {
         notes.emplace_back(static_cast<std::uint8_t>(pitch), 0, 4, 80);
     for (int pitch : {45, 60, 64})
         notes.emplace_back(static_cast<std::uint8_t>(pitch), 4, 2, 80);
-    PartNote muted(50, 6, 2, 80);
+    PartNote muted(50, QuarterNotes(6), QuarterNotes(2), 80);
     muted.muted = true;
     notes.push_back(muted);
     EXPECT_EQ(ScoreTextEditing::fillChords(notes, 4, 4, ScoreTicks(384)),

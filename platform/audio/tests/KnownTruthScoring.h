@@ -146,7 +146,7 @@ inline Take run(const BeatChain& chain, const HardRow& row, std::optional<std::i
 }
 
 inline HardRow analyseBothWays(const BenchmarkSong& song) {
-    const auto wav = renderBenchmark(song, 3600);
+    const auto wav = renderBenchmark(song, Seconds(3600));
     HardRow row;
     row.name = song.name;
     row.meter = song.timeSignature;

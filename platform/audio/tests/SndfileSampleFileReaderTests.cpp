@@ -76,7 +76,7 @@ TEST(SndfileSampleFileReader, LoadsAnInstrumentWhoseDescriptionNamesItsAudio) {
     // It plays: the kick's first frames come out as read, stereo, at the file's own rate.
     const auto expected = sound.data.channels[0];
     SoundSampler sampler(std::make_shared<SampleBank>(std::move(sound)), 48000);
-    sampler.noteOn(36, 127, SampleFrames(0), 100, 1, 0, 0);
+    sampler.noteOn(36, 127, SampleFrames(0), SampleFrames(100), 1, 0, 0);
     std::vector<float> left(64), right(64);
     sampler.render(left.data(), right.data(), SampleFrames(64));
     EXPECT_FLOAT_EQ(left[20], expected[0][20]);

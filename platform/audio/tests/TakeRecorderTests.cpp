@@ -60,7 +60,9 @@ struct Input {
             pointers.push_back(channel.data());
     }
     std::span<const float* const> channels() const { return pointers; }
-    SampleFrames frames() const { return static_cast<std::int64_t>(samples.front().size()); }
+    SampleFrames frames() const {
+        return SampleFrames(static_cast<std::int64_t>(samples.front().size()));
+    }
 
     std::vector<std::vector<float>> samples;
     std::vector<const float*> pointers;

@@ -110,7 +110,7 @@ NoteFrames transcribed(const Progression& progression) {
 
 TEST(ChordFollowRendered, FollowsARenderedProgressionOnTheBeatGrid) {
     const auto frames = transcribed(progression);
-    const BeatGrid grid{Seconds(0), secondsPerBeat};
+    const BeatGrid grid{Seconds(0), Seconds(secondsPerBeat)};
 
     // The song's own chords, as its chord shapes list them: the follow's first choice.
     const auto songChords = ChordCandidate::fromShapes(
@@ -133,7 +133,7 @@ TEST(ChordFollowRendered, FollowsARenderedProgressionOnTheBeatGrid) {
 
 TEST(ChordFollowRendered, FollowsSeventhsAndSuspendedChordsWithoutShapes) {
     const auto frames = transcribed(colours);
-    const BeatGrid grid{0, secondsPerBeat};
+    const BeatGrid grid{Seconds(0), Seconds(secondsPerBeat)};
     const auto standard =
         ChordFollower::follow(frames, std::nullopt, ChordCandidate::standard(), grid);
     std::string names;

@@ -137,7 +137,7 @@ TEST_F(NoteFinderTest, APianoClipFromFluidSynthMeetsTheOnsetFloor) {
     std::vector<TimedPitch> found;
     for (const auto& n : NoteFinder::findNotes(wav, NoteSource::whole(), modelFolder, opener))
         found.push_back({n.startTime(), n.endTime(), n.pitch});
-    const auto score = NoteScore::score(found, truth, 0.05);
+    const auto score = NoteScore::score(found, truth, Seconds(0.05));
     EXPECT_GE(score.fMeasure, 0.8)
         << "precision " << score.precision << ", recall " << score.recall;
 }

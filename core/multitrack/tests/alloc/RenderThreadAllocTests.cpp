@@ -21,8 +21,8 @@ std::vector<DAWNoteEvent> eventsEvery(double step, double until) {
     std::vector<DAWNoteEvent> events;
     for (double at = 0; at < until; at += step) {
         DAWNoteEvent e;
-        e.at = at;
-        e.length = step;
+        e.at = QuarterNotes(at);
+        e.length = QuarterNotes(step);
         events.push_back(e);
     }
     return events;
@@ -33,18 +33,20 @@ std::vector<DAWNoteEvent> eventsEvery(double step, double until) {
 TEST(DAWScheduleAllocation, AdvancingAcrossLoopRestartsAllocatesNothing) {
     constexpr std::int64_t maxFrames = 4096;
     // A loop of one sixteenth at 400 bpm restarts many times in one buffer.
-    for (const auto& loop :
-         {std::optional<DAWRange>(DAWRange{0, 16}), std::optional<DAWRange>(DAWRange{2, 2.25}),
-          std::optional<DAWRange>()}) {
-        DAWSchedule schedule(eventsEvery(0.125, 64), loop, QuarterTempo(400), 48000, 1);
+    for (const auto& loop : {std::optional<DAWRange>(DAWRange{QuarterNotes(0), QuarterNotes(16)}),
+                             std::optional<DAWRange>(DAWRange{QuarterNotes(2), QuarterNotes(2.25)}),
+                             std::optional<DAWRange>()}) {
+        DAWSchedule schedule(eventsEvery(0.125, 64), loop, QuarterTempo(400), 48000,
+                             QuarterNotes(1));
         std::vector<DAWSchedule::Hit> hits;
-        hits.reserve(schedule.hitCapacity(maxFrames));
+        hits.reserve(schedule.hitCapacity(SampleFrames(maxFrames)));
         std::vector<DAWNoteEvent> replacement = eventsEvery(0.25, 64);
         allocations = frees = 0;
         std::size_t total = 0;
         renderPath([&] {
             for (int buffer = 0; buffer < 500; ++buffer) {
-                schedule.advance(buffer % 7 == 0 ? maxFrames : 512 + buffer % 100, hits);
+                schedule.advance(SampleFrames(buffer % 7 == 0 ? maxFrames : 512 + buffer % 100),
+                                 hits);
                 total += hits.size();
             }
         });
@@ -54,10 +56,10 @@ TEST(DAWScheduleAllocation, AdvancingAcrossLoopRestartsAllocatesNothing) {
 
         // New events are moved in off the counted path; stepping on still allocates nothing.
         schedule.replaceEvents(std::move(replacement), loop);
-        hits.reserve(schedule.hitCapacity(maxFrames));
+        hits.reserve(schedule.hitCapacity(SampleFrames(maxFrames)));
         renderPath([&] {
             for (int buffer = 0; buffer < 100; ++buffer)
-                schedule.advance(maxFrames, hits);
+                schedule.advance(SampleFrames(maxFrames), hits);
         });
         EXPECT_EQ(allocations, 0);
         EXPECT_EQ(frees, 0);
@@ -90,7 +92,7 @@ TEST(DAWRenderAllocation, NothingIsAllocatedOrFreedWhileTheMainThreadHandsThings
                                    .meter = {6, 8},
                                    .timeline = timeline,
                                    .audio = {audio},
-                                   .loop = DAWRange{0, 4},
+                                   .loop = DAWRange{QuarterNotes(0), QuarterNotes(4)},
                                    .lanes = {drums, keys, voice},
                                    .samplers = {{drums, drumSampler}, {keys, keySampler}},
                                    .takes = {{take, takeAudio}}});
@@ -102,7 +104,7 @@ TEST(DAWRenderAllocation, NothingIsAllocatedOrFreedWhileTheMainThreadHandsThings
     const auto pull = [&](std::int64_t frames) {
         renderPath([&] { rig.cycle(frames, samplerLanes, audioLanes); });
     };
-    rig.state.requestPlay(0);
+    rig.state.requestPlay(QuarterNotes(0));
     allocations = frees = 0;
     pull(512);  // a play before any program
     rig.state.handOver(makeProgram(120, true));
@@ -122,7 +124,7 @@ TEST(DAWRenderAllocation, NothingIsAllocatedOrFreedWhileTheMainThreadHandsThings
                 rig.state.requestStop();
                 break;
             case 30:
-                rig.state.requestPlay(step % 3);
+                rig.state.requestPlay(QuarterNotes(step % 3));
                 break;
             case 40:
                 (void)rig.state.takeRetired();

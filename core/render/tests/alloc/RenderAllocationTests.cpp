@@ -56,7 +56,7 @@ TEST_F(RenderPathAllocation, ClickWhileSettingsSoundsAndAccentsChange) {
         if (buffer % 53 == 0) click.arm(1, Seconds(0.25));
         if (buffer % 100 == 99) click.releaseHandedBack();
         click.setQuietAfterDownbeat(buffer > 300);
-        renderPath([&] { click.render(SampleFrames(256), buffers, 1'000'000 + buffer); });
+        renderPath([&] { click.render(SampleFrames(256), buffers, HostTime(1'000'000 + buffer)); });
     }
     EXPECT_GT(click.signal().serial.load(), 5);
 }
@@ -88,7 +88,7 @@ TEST_F(RenderPathAllocation, SamplerWhileNotesComeAndGo) {
             for (int n = 0; n < 6; ++n)
                 sampler.noteOn(static_cast<std::uint8_t>(30 + (buffer * 7 + n * 13) % 80),
                                static_cast<std::uint8_t>(20 + buffer % 100), SampleFrames(n * 50),
-                               2000 + buffer * 10, 0.9, buffer % 4 == 0 ? 0.7 : 0.0,
+                               SampleFrames(2000 + buffer * 10), 0.9, buffer % 4 == 0 ? 0.7 : 0.0,
                                (buffer % 9 - 4) * 0.25);
             most = std::max(most, sampler.voices().size());
             if (buffer % 97 == 0) sampler.fadeAll();
@@ -170,7 +170,7 @@ TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTr
          {ControllerKind::pitchBend(), 0.15, 9000},
          {ControllerKind::cc(64), 0.2, 0}});
     const PartLoop sparse({{40, 0, 4, 100}}, 4);
-    const auto window = PartPlayback::longestWindow(48000, 256);
+    const auto window = PartPlayback::longestWindow(48000, SampleFrames(256));
     std::vector<float> left(256), right(256);
     float* buffers[] = {left.data(), right.data()};
     const std::uint8_t key[] = {0x90, 72, 90};
@@ -187,15 +187,15 @@ TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTr
         }
         if (buffer % 50 == 25) playback.releaseHandedBack();
         if (buffer % 120 == 60) playback.setSchedule({});
-        if (buffer % 70 == 35) click.requestRestart(buffer % 140 == 35 ? 16 : 0.5);
+        if (buffer % 70 == 35) click.requestRestart(QuarterNotes(buffer % 140 == 35 ? 16 : 0.5));
         renderPath([&] {
             if (buffer % 30 == 0) piano.send(SampleFrames(0), key, 3);
-            click.render(256, buffers, 1000);
-            playback.render(256, click);
+            click.render(SampleFrames(256), buffers, HostTime(1000));
+            playback.render(SampleFrames(256), click);
             std::fill(left.begin(), left.end(), 0.0f);
             std::fill(right.begin(), right.end(), 0.0f);
-            piano.render(left.data(), right.data(), 256);
-            bass.render(left.data(), right.data(), 256);
+            piano.render(left.data(), right.data(), SampleFrames(256));
+            bass.render(left.data(), right.data(), SampleFrames(256));
         });
     }
     EXPECT_GT(recorder.messages.size(), 10u);

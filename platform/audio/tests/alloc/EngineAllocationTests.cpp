@@ -105,7 +105,7 @@ TEST(EngineAllocations, PartsPlayOnSamplerNodesWhileSchedulesKeysAndSoundsChange
         {{ControllerKind::cc(64), 0.1, 127},
          {ControllerKind::pitchBend(), 0.15, 9000},
          {ControllerKind::cc(64), 0.2, 0}});
-    const auto window = PartPlayback::longestWindow(engine.sampleRate(), 256);
+    const auto window = PartPlayback::longestWindow(engine.sampleRate(), SampleFrames(256));
     std::vector<float> l(256), r(256);
     float* const out[2] = {l.data(), r.data()};
     const std::uint8_t key[] = {0x90, 72, 90};
@@ -117,13 +117,13 @@ TEST(EngineAllocations, PartsPlayOnSamplerNodesWhileSchedulesKeysAndSoundsChange
             PartPlayback::Schedule s;
             for (std::size_t i = 0; i < samplers.size(); ++i)
                 if ((cycle / 50 + i) % 3) s.voices.emplace_back(samplers[i], dense, window);
-            s.origin = cycle % 3;
+            s.origin = QuarterNotes(cycle % 3);
             if (cycle % 150 == 0) s.startAt = 1.5;
             playback.setSchedule(std::move(s));
         }
         if (cycle % 50 == 25) playback.releaseHandedBack();
         if (cycle % 120 == 60) playback.setSchedule({});
-        if (cycle % 70 == 35) click.requestRestart(cycle % 140 == 35 ? 16 : 0.5);
+        if (cycle % 70 == 35) click.requestRestart(QuarterNotes(cycle % 140 == 35 ? 16 : 0.5));
         if (cycle % 30 == 0) samplers[0]->sendNow(key, 3);
         if (cycle % 90 == 45) samplers[1]->sendNow(allOff, 3);
         if (cycle % 200 == 100) samplers[2]->load(bank, engine.sampleRate(), 3);
