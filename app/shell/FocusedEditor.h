@@ -38,8 +38,8 @@ class FocusedEditor {
 
     // The controller the Notes menu and "Paste Replace" act on; only a piano roll has one.
     virtual RollController* rollController() { return nullptr; }
-    // Fills a submenu of the window's menus that the editor's views build ("Timing",
-    // "Velocity & Pitch", "View" and "Select" of the Notes menu) each time it opens.
+    // Fills a menu of the window that the editor's views build, each time it opens: the
+    // Notes menu's "Timing", "Velocity & Pitch", "View" and "Select", and "Markings".
     virtual void fillMenu(const QString& title, QMenu& menu) {
         (void)title;
         (void)menu;

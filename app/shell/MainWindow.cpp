@@ -103,8 +103,17 @@ void MainWindow::buildStandardMenus() {
             continue;
         }
         QAction* action = edit->addAction(QString::fromLatin1(text.title));
-        if (text.keys != QKeySequence::UnknownKey) action->setShortcut(text.keys);
         const Action sent = *text.action;
+        if (sent == Action::redo) {
+            // Ctrl+Shift+Z everywhere, beside the desktop's own keys.
+            QList<QKeySequence> keys = QKeySequence::keyBindings(text.keys);
+            const QKeySequence shiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+            keys.removeAll(shiftZ);
+            keys.prepend(shiftZ);
+            action->setShortcuts(keys);
+        } else if (text.keys != QKeySequence::UnknownKey) {
+            action->setShortcut(text.keys);
+        }
         connect(action, &QAction::triggered, this, [sent] { PianoRollCommands::send(sent); });
         if (sent == Action::undo) keep(Item::undo, action);
         if (sent == Action::redo) keep(Item::redo, action);

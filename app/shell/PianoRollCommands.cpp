@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include <algorithm>
 #include <span>
 #include <string>
 
@@ -134,50 +133,53 @@ std::optional<std::string> PianoRollCommands::redoName() {
 
 void PianoRollCommands::buildNotesMenu() {
     menu_ = window_.addOwnMenu(QStringLiteral("Notes"));
-    const auto addItems = [this](QMenu& menu, std::span<const RollNotesMenu::Item> items) {
-        for (const RollNotesMenu::Item& item : items) {
-            const QString title = QString::fromUtf8(item.title);
-            switch (item.kind) {
-                case RollNotesMenu::Item::Kind::divider:
-                    menu.addSeparator();
-                    break;
-                case RollNotesMenu::Item::Kind::submenu:
-                    filled_.push_back(menu.addMenu(title));
-                    break;
-                case RollNotesMenu::Item::Kind::command:
-                case RollNotesMenu::Item::Kind::showHistory:
-                case RollNotesMenu::Item::Kind::askRepeat: {
-                    QAction* action = menu.addAction(title);
-                    // As the application's other menus: a roll in any window of it.
-                    action->setShortcutContext(Qt::ApplicationShortcut);
-                    if (!item.shortcut.empty())
-                        action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut),
-                                                         QKeySequence::PortableText));
-                    const RollNotesMenu::Item* chosen = &item;
-                    connect(action, &QAction::triggered, this, [chosen] {
-                        if (RollController* roll = focusedController())
-                            RollNotesMenu::run(*chosen, *roll);
-                    });
+    addItems(*menu_, RollNotesMenu::items());
+}
+
+void PianoRollCommands::addItems(QMenu& menu, std::span<const RollNotesMenu::Item> items) {
+    using Kind = RollNotesMenu::Item::Kind;
+    for (const RollNotesMenu::Item& item : items) {
+        const QString title = QString::fromUtf8(item.title);
+        // "&" marks a menu's access key.
+        const QString shown = QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        switch (item.kind) {
+            case Kind::divider:
+                menu.addSeparator();
+                break;
+            case Kind::submenu: {
+                QMenu* submenu = menu.addMenu(shown);
+                // The Delete submenu is the menu's own; the others hold the roll views' item
+                // lists, made again each time they open.
+                if (title == QStringLiteral("Delete")) {
+                    addItems(*submenu, RollNotesMenu::deleteItems());
                     break;
                 }
+                filled_.push_back(submenu);
+                connect(submenu, &QMenu::aboutToShow, this, [submenu, title] {
+                    submenu->clear();
+                    if (FocusedEditor* roll = PianoRollCommands::roll())
+                        roll->fillMenu(title, *submenu);
+                });
+                break;
+            }
+            case Kind::command:
+            case Kind::showHistory:
+            case Kind::askRepeat: {
+                QAction* action = menu.addAction(shown);
+                // As the application's other menus: a roll in any window of it.
+                action->setShortcutContext(Qt::ApplicationShortcut);
+                if (!item.shortcut.empty())
+                    action->setShortcut(
+                        QKeySequence(QString::fromUtf8(item.shortcut), QKeySequence::PortableText));
+                const RollNotesMenu::Item* chosen = &item;
+                connect(action, &QAction::triggered, this, [chosen] {
+                    if (RollController* roll = focusedController())
+                        RollNotesMenu::run(*chosen, *roll);
+                });
+                break;
             }
         }
-    };
-    addItems(*menu_, RollNotesMenu::items());
-    // The Delete submenu is the menu's own; the others hold the roll views' item lists,
-    // made again each time they open.
-    const auto deleting = std::find_if(
-        filled_.begin(), filled_.end(),
-        [](const QPointer<QMenu>& menu) { return menu->title() == QStringLiteral("Delete"); });
-    QMenu* deleteMenu = *deleting;
-    filled_.erase(deleting);
-    addItems(*deleteMenu, RollNotesMenu::deleteItems());
-    for (QMenu* submenu : filled_)
-        connect(submenu, &QMenu::aboutToShow, this, [submenu] {
-            submenu->clear();
-            if (FocusedEditor* roll = PianoRollCommands::roll())
-                roll->fillMenu(submenu->title(), *submenu);
-        });
+    }
 }
 
 void PianoRollCommands::follow() {

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class QMenu;
 namespace cadrillo {
 
 class MainWindow;
+namespace RollNotesMenu {
+struct Item;
+}
 
 class PianoRollCommands : public QObject {
     Q_OBJECT
@@ -51,6 +55,7 @@ class PianoRollCommands : public QObject {
 
   private:
     void buildNotesMenu();
+    void addItems(QMenu& menu, std::span<const RollNotesMenu::Item> items);
     void follow();
 
     MainWindow& window_;

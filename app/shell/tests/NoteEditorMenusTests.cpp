@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/shell/MainWindow.h"
@@ -65,6 +66,13 @@ class NoteMenus : public testsupport::ShellTest {
             if (action->text() == title) return action;
         return nullptr;
     }
+    // The menu as it would open, saved into the build folder for people to look at.
+    static void savePicture(QMenu& menu, const std::string& name) {
+        const auto folder = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
+        std::filesystem::create_directories(folder);
+        menu.adjustSize();
+        menu.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    }
     QString editTitle(MainWindow::Item item) {
         emit window->menu(MainWindow::Menu::edit)->aboutToShow();
         return window->item(item)->text();
@@ -112,16 +120,24 @@ TEST_F(NoteMenus, NotesItemsActOnTheRollFocusedWhenChosenNotTheOneThatOpenedTheM
     first->setObjectName(QStringLiteral("first"));
     TestRoll* second = addRoll();
     second->setObjectName(QStringLiteral("second"));
-    QMenu* view = nullptr;
-    for (QAction* action : commands->menu()->actions())
-        if (action->menu() && action->text() == QStringLiteral("View")) view = action->menu();
-    ASSERT_TRUE(view);
+    const auto submenu = [&](const QString& text) -> QMenu* {
+        for (QAction* action : commands->menu()->actions())
+            if (action->menu() && action->text() == text) return action->menu();
+        return nullptr;
+    };
+    QMenu* view = submenu(QStringLiteral("View"));
+    // Shown with its "&" as it stands, not as an access key; the roll is asked by its title.
+    QMenu* velocity = submenu(QStringLiteral("Velocity && Pitch"));
+    ASSERT_TRUE(view && velocity);
 
     focus(first);
     emit commands->menu()->aboutToShow();
     emit view->aboutToShow();
     ASSERT_EQ(view->actions().size(), 1);
     EXPECT_EQ(view->actions().front()->text(), QStringLiteral("View of first"));
+    emit velocity->aboutToShow();
+    ASSERT_EQ(velocity->actions().size(), 1);
+    EXPECT_EQ(velocity->actions().front()->text(), QStringLiteral("Velocity & Pitch of first"));
 
     focus(second);
     // The first roll's items went with its focus.
@@ -164,6 +180,12 @@ TEST_F(NoteMenus, NotesMenuAndPasteReplaceBelongToTheRollAlone) {
             }
         EXPECT_EQ(commands->pasteReplaceItem()->isEnabled(), c.on);
     }
+    focus(field);
+    savePicture(*commands->menu(), "notes-menu-without-roll");
+    focus(roll);
+    savePicture(*commands->menu(), "notes-menu");
+    emit window->menu(MainWindow::Menu::edit)->aboutToShow();
+    savePicture(*window->menu(MainWindow::Menu::edit), "edit-menu-with-roll");
 
     // Ctrl+Shift+V does nothing without a roll, though an editor that pastes has focus.
     roll->host.setSelection({0});
@@ -256,7 +278,8 @@ TEST_F(NoteMenus, UndoAndRedoNameTheStepWhenTheEditMenuShows) {
     EXPECT_EQ(editTitle(MainWindow::Item::undo), QStringLiteral("Undo"));
     EXPECT_EQ(editTitle(MainWindow::Item::redo), QStringLiteral("Redo"));
     window->item(MainWindow::Item::undo)->trigger();
-    EXPECT_EQ(log, std::vector<std::string>{"roll undo"});
+    QTest::keyClick(roll, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(log, (std::vector<std::string>{"roll undo", "roll redo"}));
 
     roll->host.setSelection({0, 1});
     QTest::keyClick(roll, Qt::Key_J, Qt::ControlModifier);
