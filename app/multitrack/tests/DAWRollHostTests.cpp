@@ -130,6 +130,26 @@ TEST(DAWRollHost, AReadOvertakenByACommitIsDroppedAndTheCommittedNotesStay) {
     EXPECT_EQ(shown.size(), 2u);
 }
 
+TEST(DAWRollHost, QuickCommitsLandInOrderAndTheNotesAreReadOnceAfterTheLast) {
+    HostRig rig;
+    finish(rig.host.load());
+    std::vector<std::vector<PartNote>> shown;
+    QObject::connect(&rig.host, &RollHost::notesChanged,
+                     [&] { shown.push_back(rig.host.notes()); });
+    const std::vector<PartNote> first{rig.stored.front(),
+                                      PartNote(64, QuarterNotes{3}, QuarterNotes{1}, 80)};
+    const std::vector<PartNote> second{rig.stored.front(),
+                                       PartNote(67, QuarterNotes{3}, QuarterNotes{1}, 80)};
+    rig.host.commitEdit(NoteEdit{first, {}, 0}, "Add Note");
+    rig.host.commitEdit(NoteEdit{second, {}, 0}, "Transpose");
+    rig.settleWrites();
+    EXPECT_EQ(stepNames(rig.model->undoStack()),
+              (std::vector<std::string>{"Add Note", "Transpose"}));
+    EXPECT_EQ(rig.fileNotes(), second);
+    // No read between the writes showed the first edit again.
+    EXPECT_EQ(shown, (std::vector<std::vector<PartNote>>{first, second}));
+}
+
 TEST(DAWRollHost, UndoInTheRollUndoesTheSessionsLatestStep) {
     HostRig rig;
     finish(rig.host.load());
