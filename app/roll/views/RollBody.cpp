@@ -12,7 +12,10 @@
 #include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/roll/views/RollHeader.h"
+#include "app/roll/views/RollLane.h"
+#include "app/roll/views/RollMenuItems.h"
 #include "app/roll/views/RollMouseMonitor.h"
+#include "app/roll/views/RollRepeatSheet.h"
 
 namespace cadrillo {
 
@@ -154,9 +157,29 @@ void RollBody::paintEvent(QPaintEvent*) {
     painter.strokePath(outline, QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1));
 }
 
-void RollBody::updateLane() {}
+void RollBody::updateLane() {
+    if (roll_.showLane() == (lane_ != nullptr)) return;
+    if (!roll_.showLane()) {
+        delete lane_;
+        lane_ = nullptr;
+        return;
+    }
+    lane_ = new RollLane(roll_, frame_);
+    frame_->layout()->addWidget(lane_);
+    lane_->show();
+}
 
-void RollBody::updateRepeatSheet() {}
+void RollBody::updateRepeatSheet() {
+    if (roll_.askingRepeat() && !repeatSheet_) {
+        auto* sheet = new RollRepeatSheet(roll_, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, [this] { roll_.setAskingRepeat(false); });
+        repeatSheet_ = sheet;
+        sheet->open();
+    } else if (!roll_.askingRepeat() && repeatSheet_) {
+        repeatSheet_->close();
+    }
+}
 
 std::optional<std::string> RollBody::undoName() const {
     return roll_.host().undoName();
@@ -172,7 +195,9 @@ bool RollBody::perform(Action action) {
     return true;
 }
 
-void RollBody::fillMenu(const QString&, QMenu&) {}
+void RollBody::fillMenu(const QString& title, QMenu& menu) {
+    RollMenuItems::fill(title, menu, roll_);
+}
 
 void RollBody::undo() {
     perform(Action::undo);

@@ -12,6 +12,7 @@
 #include "app/roll/RollController.h"
 #include "app/roll/views/RollCanvas.h"
 #include "app/roll/views/RollDrawing.h"
+#include "app/roll/views/RollMenuItems.h"
 #include "app/roll/views/RollMouseInput.h"
 #include "app/roll/views/RollPlayhead.h"
 #include "app/roll/views/RollToolMenu.h"
@@ -93,6 +94,7 @@ RollGrid::RollGrid(RollController& roll, std::function<void()> onFocus, QWidget*
     connect(&roll_.host(), &RollHost::notesChanged, this, &RollGrid::updateHint);
     connect(&roll_.host(), &RollHost::materialChanged, this, &RollGrid::layoutContent);
     connect(&roll_, &RollController::menusChanged, this, &RollGrid::updateToolMenu);
+    connect(input_, &RollMouseInput::shortcutMenuRequested, this, &RollGrid::openShortcutMenu);
     Color::followTone(this, [this] { updateHint(); });
     layoutContent();
     updateHint();
@@ -204,6 +206,19 @@ void RollGrid::updateToolMenu() {
     }
     toolMenu_->move(RollDrawing::toolMenuOrigin(*at, roll_.viewport()).toPoint());
     toolMenu_->raise();
+}
+
+}  // namespace cadrillo
+
+namespace cadrillo {
+
+void RollGrid::openShortcutMenu(QPoint globalPosition, bool onNote) {
+    if (shortcutMenu_) shortcutMenu_->close();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    RollMenuItems::fillShortcut(*menu, roll_, onNote);
+    shortcutMenu_ = menu;
+    menu->popup(globalPosition);
 }
 
 }  // namespace cadrillo

@@ -8,6 +8,8 @@
 // consumed once it is carried out.
 
 #include <QAbstractScrollArea>
+#include <QMenu>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -36,6 +38,8 @@ class RollGrid : public QAbstractScrollArea {
     // None while the tool menu is closed.
     RollToolMenu* toolMenu() const { return toolMenu_; }
     bool scrolledToStart() const { return scrolledToStart_; }
+    // The context menu while it is open.
+    QMenu* shortcutMenu() const { return shortcutMenu_; }
 
   signals:
     // The viewport moved in its window (for the mouse monitor's frames).
@@ -53,6 +57,7 @@ class RollGrid : public QAbstractScrollArea {
     void updateHelpTag();
     void updateHint();
     void updateToolMenu();
+    void openShortcutMenu(QPoint globalPosition, bool onNote);
 
     RollController& roll_;
     QWidget* content_;
@@ -63,6 +68,7 @@ class RollGrid : public QAbstractScrollArea {
     QWidget* hint_;
     RollToolMenu* toolMenu_ = nullptr;
     bool scrolledToStart_ = false;
+    QPointer<QMenu> shortcutMenu_;
     bool laying_ = false;
 };
 
