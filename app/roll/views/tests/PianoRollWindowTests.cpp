@@ -1,14 +1,24 @@
 // The piano roll in the main window over a song's part: each gesture and key reaches the
 // part's MIDI file, read back by mido.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QMenu>
 
 #include <algorithm>
 
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/roll/views/PartTimingInspector.h"
 #include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollHeader.h"
+#include "app/roll/views/RollToolMenu.h"
 #include "app/roll/views/tests/RollWindowFixture.h"
+#include "app/shell/CommitSlider.h"
+#include "app/shell/Stepper.h"
 
 namespace cadrillo {
 namespace {
@@ -103,6 +113,151 @@ TEST_F(PianoRollWindow, AReadOnlyRollTakesNoFocusAndNoKeys) {
     EXPECT_EQ(body().focusPolicy(), Qt::StrongFocus);
     QTest::keyClick(&body(), Qt::Key_A);
     EXPECT_TRUE(roll().showLane());
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+class PianoRollPanels : public RollWindowTest {
+  protected:
+    std::size_t steps() const {
+        const auto& names = roll().host().historyNames();
+        return names ? names->size() : 0;
+    }
+};
+
+TEST_F(PianoRollPanels, RightClickTransposeUpAnOctave) {
+    open();
+    click(at(1.5, 64));
+    const QPoint inWindow = content()->mapTo(window.get(), at(1.5, 64));
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, inWindow);
+    pump();
+    QMenu* menu = body().grid()->shortcutMenu();
+    ASSERT_TRUE(menu) << "no context menu";
+    picture(menu, "roll-context-menu");
+    QAction* transpose = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Transpose")) transpose = action;
+    ASSERT_TRUE(transpose && transpose->menu());
+    for (QAction* action : transpose->menu()->actions())
+        if (action->text() == QStringLiteral("Up an Octave")) action->trigger();
+    menu->close();
+    pump();
+    EXPECT_EQ(file(), (std::vector<std::string>{"960", line(60, 0, 1, 100), line(76, 1, 1, 90),
+                                                line(67, 2, 2, 80)}));
+}
+
+TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
+    open();
+    body().header()->timingButton()->click();
+    pump();
+    ASSERT_TRUE(body().header()->inspectorPopover());
+    auto* inspector = body().header()->inspectorPopover()->findChild<PartTimingInspector*>();
+    ASSERT_TRUE(inspector);
+    EXPECT_FALSE(inspector->strength()->isEnabled()) << "the grid is off";
+    EXPECT_EQ(inspector->velocity()->text(), QStringLiteral("Velocity  ±0"));
+
+    emit inspector->gridMenu()->activated(5);  // 1/16
+    pump();
+    ASSERT_TRUE(roll().host().quantizeSettings());
+    EXPECT_EQ(roll().host().quantizeSettings()->grid->label(), "1/16");
+    ASSERT_TRUE(inspector->strength()->isEnabled());
+    picture(body().header()->inspectorPopover(), "roll-inspector");
+
+    const std::size_t before = steps();
+    QSlider* strength = inspector->strength()->slider();
+    strength->setSliderDown(true);
+    for (const int value : {90, 75, 60})
+        strength->setSliderPosition(value);
+    EXPECT_EQ(roll().host().quantizeSettings()->strength, 100) << "nothing sent mid-drag";
+    strength->setSliderDown(false);
+    pump();
+    EXPECT_EQ(roll().host().quantizeSettings()->strength, 60);
+    EXPECT_LE(steps(), before + 1) << "sent once";
+
+    inspector->range()->plus()->click();
+    pump();
+    EXPECT_EQ(roll().host().quantizeSettings()->range, 5);
+    inspector->range()->setValue(955);
+    inspector->range()->plus()->click();
+    inspector->range()->plus()->click();
+    pump();
+    EXPECT_EQ(inspector->range()->value(), 960);
+    inspector->range()->setValue(-955);
+    inspector->range()->minus()->click();
+    inspector->range()->minus()->click();
+    EXPECT_EQ(inspector->range()->value(), -960);
+
+    inspector->gate()->button(1)->click();  // Fix
+    pump();
+    EXPECT_EQ(roll().host().gateTime(), GateTime::fixed(30));
+    const auto lines = file();
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& note = lines[i];
+        EXPECT_EQ(note.substr(note.find(' ', note.find(' ') + 1) + 1, 3), "30 ") << note;
+    }
+}
+
+TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
+    open();
+    picture(window.get(), "roll-notes");
+
+    click(at(1.5, 64));
+    click(at(2.5, 67), Qt::ShiftModifier);
+    picture(window.get(), "roll-selection");
+
+    QTest::mousePress(content(), Qt::LeftButton, {}, at(1.5, 64));
+    QTest::mouseMove(content(), at(2, 66));
+    QTest::mouseMove(content(), at(3.5, 69));
+    pump();
+    picture(window.get(), "roll-move-with-ghosts");
+    QTest::mouseRelease(content(), Qt::LeftButton, {}, at(3.5, 69));
+    pump();
+
+    roll().setShowLane(true);
+    pump();
+    picture(window.get(), "roll-velocity-lane");
+    roll().setLaneKind(ControllerKind::pitchBend());
+    pump();
+    picture(window.get(), "roll-pitch-bend-lane");
+    roll().setShowLane(false);
+
+    body().setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
+    pump();
+    ASSERT_TRUE(body().grid()->toolMenu());
+    picture(window.get(), "roll-tool-menu");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P);
+    pump();
+    EXPECT_EQ(roll().tool(), RollTool::pencil);
+    EXPECT_FALSE(body().grid()->toolMenu());
+
+    body().header()->historyButton()->click();
+    pump();
+    ASSERT_TRUE(body().header()->historyPopover());
+    picture(body().header()->historyPopover(), "roll-history");
+    body().header()->historyPopover()->close();
+    pump();
+    EXPECT_FALSE(roll().showingHistory());
+
+    roll().setAskingRepeat(true);
+    pump();
+    ASSERT_TRUE(body().repeatSheet());
+    picture(body().repeatSheet(), "roll-repeat-sheet");
+    body().repeatSheet()->close();
+    pump();
+    EXPECT_FALSE(roll().askingRepeat());
+
+    parts->applyEdit({}, {}, "Clear", part(), song());
+    pump();
+    EXPECT_FALSE(body().grid()->emptyHint()->isHidden());
+    picture(window.get(), "roll-empty-hint");
 }
 
 }  // namespace

@@ -1,0 +1,271 @@
+// The roll's header, lane, item lists and Repeat sheet over a plain list host.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/base/ManualClock.h"
+#include "app/roll/RollController.h"
+#include "app/roll/tests/ListHost.h"
+#include "app/roll/views/RollHeader.h"
+#include "app/roll/views/RollLane.h"
+#include "app/roll/views/RollMenuItems.h"
+#include "app/roll/views/RollRepeatSheet.h"
+#include "app/shell/Stepper.h"
+#include "core/testing/MemoryDefaults.h"
+
+namespace cadrillo {
+namespace {
+
+using testsupport::ListHost;
+using testsupport::MemoryDefaults;
+
+class RollPanels : public ::testing::Test {
+  protected:
+    MemoryDefaults defaults;
+    ManualClock clock;
+    ListHost host{{PartNote(60, 0, 1, 10), PartNote(64, 1, 1, 120), PartNote(67, 2, 1, 5)}};
+    RollController roll{host, defaults, clock, false};
+};
+
+QAction* item(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+TEST_F(RollPanels, TheSnapTextNamesTheDivisionOrTheMode) {
+    struct Row {
+        bool on;
+        RollSnapMode mode;
+        double step;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {true, RollSnapMode::division, 1.0 / 3, "1/12"},
+        {true, RollSnapMode::division, 0.3, "1/16"},
+        {true, RollSnapMode::division, 0.5, "1/8"},
+        {true, RollSnapMode::beat, 0.5, "Beat"},
+        {false, RollSnapMode::beat, 0.5, "Off"},
+    };
+    for (const Row& row : rows) {
+        roll.setSnapOn(row.on);
+        roll.setSnapMode(row.mode);
+        roll.setStep(row.step);
+        EXPECT_EQ(RollHeader::snapText(roll), QString::fromLatin1(row.expected)) << row.expected;
+    }
+    EXPECT_EQ(RollHeader::toolItemText(RollTool::pencil), QStringLiteral("Pencil  (P)"));
+    EXPECT_EQ(RollHeader::toolItemText(RollTool::pointer), QStringLiteral("Pointer  (T T)"));
+}
+
+TEST_F(RollPanels, TheVelocityFieldMovesTheSelectionByOneStep) {
+    host.setSelection({0, 1});
+    RollHeader header(roll);
+    ASSERT_FALSE(header.velocityField()->isHidden());
+    EXPECT_EQ(header.velocitySlider()->value(), 10);
+    header.velocityDragBegan();
+    header.velocityMoved(60);
+    header.velocityMoved(100);
+    ASSERT_TRUE(roll.preview());
+    EXPECT_EQ(roll.preview()->notes[1].velocity, 127) << "each clamped by itself";
+    EXPECT_TRUE(host.commits.empty()) << "only a preview while dragging";
+    header.velocityDragEnded();
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.commits[0].name, "Velocity");
+    EXPECT_EQ(host.notes()[0].velocity, 100);
+    EXPECT_EQ(host.notes()[1].velocity, 127);
+    EXPECT_FALSE(roll.preview());
+
+    roll.setEditable(false);
+    header.velocityDragBegan();
+    header.velocityMoved(20);
+    EXPECT_TRUE(roll.preview()) << "a read-only roll still previews";
+    header.velocityDragEnded();
+    EXPECT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.notes()[0].velocity, 100) << "and reverts on release";
+
+    host.setSelection({7});
+    header.velocityDragBegan();
+    header.velocityMoved(90);
+    header.velocityDragEnded();
+    EXPECT_EQ(header.velocityNumber()->text(), QStringLiteral("0")) << "no shown note there";
+}
+
+TEST_F(RollPanels, AHostThatIsNotASongPartHasNoTimingOrHistory) {
+    RollHeader clip(roll);
+    EXPECT_EQ(clip.timingButton(), nullptr);
+    EXPECT_EQ(clip.historyButton(), nullptr);
+    EXPECT_EQ(clip.undoButton()->toolTip(), QStringLiteral("Undo (Ctrl+Z)"));
+    EXPECT_FALSE(clip.undoButton()->isEnabled());
+    roll.perform(RollCommand::transpose(1));
+    EXPECT_TRUE(roll.host().selection().empty()) << "nothing selected, nothing done";
+    host.setSelection({0});
+    roll.perform(RollCommand::transpose(1));
+    emit host.historyChanged();  // as a host that keeps a history announces it
+    EXPECT_EQ(clip.undoButton()->toolTip(), QStringLiteral("Undo Transpose Note (Ctrl+Z)"));
+
+    host.songPart = true;
+    RollHeader part(roll);
+    EXPECT_NE(part.timingButton(), nullptr);
+    EXPECT_EQ(part.timingButton()->text(), QStringLiteral("Q Off"));
+}
+
+TEST_F(RollPanels, TheLanePicksTheNearerNoteUnlessOnlyTheFartherIsSelected) {
+    host.setNotes({PartNote(60, 1, 1, 50), PartNote(62, 1.3, 1, 70)});
+    roll.setQuarterWidth(40);
+    roll.setViewport(RollRect{0, 0, 600, 300});
+    RollLane lane(roll);
+    lane.resize(600, RollLane::laneHeight);
+    // 45 is 5 points from the first note (40) and 7 from the second (52).
+    const double h = RollLane::laneHeight;
+    const QPointF top(45, 4);
+    lane.dragChanged(top, top);
+    lane.dragEnded(top, top);
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.notes()[0].velocity, 127);
+    EXPECT_EQ(host.notes()[1].velocity, 70);
+
+    host.setSelection({1});
+    const QPointF low(45, h - 4);
+    lane.dragChanged(low, low);
+    lane.dragEnded(low, low);
+    EXPECT_EQ(host.notes()[1].velocity, 1) << "the selected one, though farther";
+    EXPECT_EQ(host.notes()[0].velocity, 127);
+
+    host.setSelection({});
+    const QPointF far(60, 4);
+    lane.dragChanged(far, far);
+    lane.dragEnded(far, far);
+    EXPECT_EQ(host.commits.size(), 2u) << "no note within 7 points";
+}
+
+TEST_F(RollPanels, LaneButtonsStepThroughTheLanes) {
+    host.songPart = true;
+    RollLane lane(roll);
+    lane.previousButton()->click();
+    EXPECT_EQ(roll.laneKind(), ControllerKind::channelPressure());
+    EXPECT_EQ(lane.laneMenuButton()->text(), QStringLiteral("AT"));
+    EXPECT_TRUE(roll.showLane());
+    lane.nextButton()->click();
+    EXPECT_EQ(roll.laneKind(), std::nullopt);
+    EXPECT_EQ(RollLane::shortName(ControllerKind::cc(20)), QStringLiteral("CC20"));
+    EXPECT_EQ(RollLane::value(ControllerKind::pitchBend(), 4, 72), 16383);
+    EXPECT_EQ(RollLane::value(std::nullopt, 100, 72), 1);
+}
+
+TEST_F(RollPanels, ItemTitlesFollowTheRoll) {
+    roll.setStep(0.5);
+    EXPECT_EQ(RollMenuItems::quantizeTitle(roll), QStringLiteral("Quantize to 1/8  (Q)"));
+    roll.setStep(0.3);
+    EXPECT_EQ(RollMenuItems::quantizeTitle(roll), QStringLiteral("Quantize to 1/16  (Q)"));
+    host.settings = QuantizeSettings{};
+    EXPECT_EQ(RollMenuItems::quantizeTitle(roll), QStringLiteral("Quantize to 1/16  (Q)"));
+    host.settings->grid = QuantizeGrid::named("1/4");
+    EXPECT_EQ(RollMenuItems::quantizeTitle(roll), QStringLiteral("Quantize to 1/4  (Q)"));
+
+    EXPECT_EQ(RollMenuItems::scaleQuantizeTitle(roll), QStringLiteral("Scale Quantize"));
+    EXPECT_EQ(RollMenuItems::songKeyTitle(roll), QStringLiteral("The Song's Key (not set)"));
+    host.key = "A minor";
+    EXPECT_EQ(RollMenuItems::scaleQuantizeTitle(roll), QStringLiteral("Scale Quantize to A Minor"));
+    roll.setChosenScale(Scale{PitchClass(2), Scale::Kind::dorian});
+    EXPECT_EQ(RollMenuItems::scaleQuantizeTitle(roll),
+              QStringLiteral("Scale Quantize to D Dorian"));
+}
+
+TEST_F(RollPanels, RandomVelocityCentresOnTheLowestSelectedNote) {
+    struct Row {
+        NoteSelection selection;
+        std::pair<std::int64_t, std::int64_t> expected;
+    };
+    const Row rows[] = {
+        {{2}, {1, 13}},
+        {{1, 2}, {112, 127}},
+        {{}, {64, 96}},
+        {{9}, {64, 96}},
+    };
+    for (const Row& row : rows) {
+        host.setSelection(row.selection);
+        EXPECT_EQ(RollMenuItems::randomVelocityRange(roll, 8), row.expected);
+    }
+    host.setSelection({2});
+    QMenu menu;
+    RollMenuItems::fillVelocity(menu, roll);
+    QMenu* random = item(menu, QStringLiteral("Random Velocity"))->menu();
+    item(*random, QStringLiteral("Slight (±8)"))->trigger();
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.commits[0].name, "Random Velocity");
+    EXPECT_GE(host.notes()[2].velocity, 1);
+    EXPECT_LE(host.notes()[2].velocity, 13);
+}
+
+TEST_F(RollPanels, TogglesPerformOnlyAChange) {
+    QMenu menu;
+    RollMenuItems::fillView(menu, roll);
+    QAction* labels = item(menu, QStringLiteral("Note Labels (pitch and velocity)"));
+    ASSERT_TRUE(labels);
+    labels->trigger();
+    EXPECT_TRUE(roll.noteLabels());
+    roll.setNoteLabels(false);
+    labels->setChecked(false);  // the state it shows already
+    EXPECT_FALSE(roll.noteLabels());
+
+    QMenu timing;
+    RollMenuItems::fillTiming(timing, roll);
+    EXPECT_FALSE(
+        item(timing, QStringLiteral("Reset Brush Pattern  (Meta+Shift+Backspace)"))->isEnabled());
+}
+
+TEST_F(RollPanels, TheContextMenuOffersNoteOrGridCommands) {
+    QMenu empty;
+    RollMenuItems::fillShortcut(empty, roll, false);
+    EXPECT_FALSE(item(empty, QStringLiteral("Paste"))->isEnabled());
+    EXPECT_EQ(empty.actions().back()->text(), QStringLiteral("Select"));
+
+    host.setSelection({2, 0, 1});
+    QMenu onNote;
+    RollMenuItems::fillShortcut(onNote, roll, true);
+    item(onNote, QStringLiteral("Define as Default Note"))->trigger();
+    EXPECT_EQ(host.pencil, host.notes()[0]) << "the lowest selected index";
+    EXPECT_EQ(roll.toast(), "Pencil will add notes like this one");
+    item(onNote, QStringLiteral("Copy"))->trigger();
+    QMenu again;
+    RollMenuItems::fillShortcut(again, roll, false);
+    EXPECT_TRUE(item(again, QStringLiteral("Paste"))->isEnabled());
+    EXPECT_EQ(item(onNote, QStringLiteral("Fine (next drag ignores the grid)")), nullptr);
+}
+
+TEST_F(RollPanels, RepeatPlacesCopiesOnTheGridAfterTheSelection) {
+    host.setNotes({PartNote(60, 0, 0.3, 100)});
+    host.setSelection({0});
+    RollRepeatSheet sheet(roll);
+    EXPECT_EQ(sheet.stepper()->text(), QStringLiteral("1 copy"));
+    sheet.stepper()->plus()->click();
+    sheet.stepper()->plus()->click();
+    EXPECT_EQ(sheet.stepper()->text(), QStringLiteral("3 copies"));
+    sheet.repeatButton()->click();
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.commits[0].name, "Repeat Note");
+    std::vector<double> starts;
+    for (const PartNote& note : host.notes())
+        starts.push_back(note.start.value());
+    EXPECT_EQ(starts, (std::vector<double>{0, 0.5, 1, 1.5}));
+
+    RollRepeatSheet bounds(roll);
+    bounds.stepper()->minus()->click();
+    EXPECT_EQ(bounds.copies(), 1);
+    bounds.stepper()->setValue(64);
+    bounds.stepper()->plus()->click();
+    EXPECT_EQ(bounds.copies(), 64);
+    bounds.cancelButton()->click();
+    EXPECT_EQ(host.commits.size(), 1u);
+}
+
+}  // namespace
+}  // namespace cadrillo
