@@ -222,6 +222,13 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     refresh();
 }
 
+RollHeader::~RollHeader() {
+    // An open popover closes as it goes and turns its flag off; the header hears no more.
+    disconnect(&roll_, nullptr, this, nullptr);
+    delete inspector_;
+    delete history_;
+}
+
 QToolButton* RollHeader::iconButton(const char* symbol, const QString& help) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(symbol));

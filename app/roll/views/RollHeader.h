@@ -29,6 +29,7 @@ class RollHeader : public QWidget {
 
   public:
     RollHeader(RollController& roll, QWidget* parent = nullptr);
+    ~RollHeader() override;
 
     // The snap menu's label: "Off", the division's title, or the mode's.
     static QString snapText(const RollController& roll);
