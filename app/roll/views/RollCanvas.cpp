@@ -189,8 +189,14 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
     }
 
     const QFont labelFont = bundledFont("CourierPrime-Bold", 10);
+    // A note's rectangle is at least 3 points wide: the time test before it keeps a long
+    // part's notes out of view cheap to pass over.
+    const double firstQuarter = (v.x - 3) / qw;
+    const double lastQuarter = v.right() / qw;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const PartNote& note = notes[i];
+        const double start = note.start.value();
+        if (start > lastQuarter || start + note.length.value() < firstQuarter) continue;
         const RollRect r = m.noteRect(note);
         if (!meets(r, v)) continue;
         const QRectF box = qrect(r);

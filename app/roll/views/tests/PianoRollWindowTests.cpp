@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
+#include <QSignalSpy>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/roll/views/PartTimingInspector.h"
@@ -123,13 +125,7 @@ namespace {
 
 using namespace testsupport;
 
-class PianoRollPanels : public RollWindowTest {
-  protected:
-    std::size_t steps() const {
-        const auto& names = roll().host().historyNames();
-        return names ? names->size() : 0;
-    }
-};
+using PianoRollPanels = RollWindowTest;
 
 TEST_F(PianoRollPanels, RightClickTransposeUpAnOctave) {
     open();
@@ -169,16 +165,17 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
     ASSERT_TRUE(inspector->strength()->isEnabled());
     picture(body().header()->inspectorPopover(), "roll-inspector");
 
-    const std::size_t before = steps();
+    QSignalSpy sent(&roll().host(), &RollHost::settingsChanged);
     QSlider* strength = inspector->strength()->slider();
     strength->setSliderDown(true);
     for (const int value : {90, 75, 60})
         strength->setSliderPosition(value);
     EXPECT_EQ(roll().host().quantizeSettings()->strength, 100) << "nothing sent mid-drag";
+    EXPECT_EQ(sent.count(), 0);
     strength->setSliderDown(false);
     pump();
     EXPECT_EQ(roll().host().quantizeSettings()->strength, 60);
-    EXPECT_LE(steps(), before + 1) << "sent once";
+    EXPECT_EQ(sent.count(), 1) << "sent once, when the drag ended";
 
     inspector->range()->plus()->click();
     pump();
@@ -237,6 +234,17 @@ TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
     pump();
     EXPECT_EQ(roll().tool(), RollTool::pencil);
     EXPECT_FALSE(body().grid()->toolMenu());
+
+    QImage snapMenu;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* open = QApplication::activePopupWidget()) {
+            snapMenu = picture(open, "roll-snap-menu");
+            open->close();
+        }
+    });
+    QTest::mouseClick(body().header()->snapButton(), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(snapMenu.isNull()) << "the snap menu opened";
 
     body().header()->historyButton()->click();
     pump();

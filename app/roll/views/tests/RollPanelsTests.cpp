@@ -118,12 +118,12 @@ TEST_F(RollPanels, AHostThatIsNotASongPartHasNoTimingOrHistory) {
 }
 
 TEST_F(RollPanels, TheLanePicksTheNearerNoteUnlessOnlyTheFartherIsSelected) {
-    host.setNotes({PartNote(60, 1, 1, 50), PartNote(62, 1.3, 1, 70)});
+    host.setNotes({PartNote(60, 1, 1, 50), PartNote(62, 1.275, 1, 70)});
     roll.setQuarterWidth(40);
     roll.setViewport(RollRect{0, 0, 600, 300});
     RollLane lane(roll);
     lane.resize(600, RollLane::laneHeight);
-    // 45 is 5 points from the first note (40) and 7 from the second (52).
+    // 45 is 5 points from the first note (40) and 6 from the second (51).
     const double h = RollLane::laneHeight;
     const QPointF top(45, 4);
     lane.dragChanged(top, top);
