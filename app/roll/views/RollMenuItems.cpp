@@ -254,7 +254,9 @@ void fillTiming(QMenu& menu, RollController& roll) {
         ->setEnabled(roll.brushPattern().has_value());
 }
 
-bool fill(const QString& title, QMenu& menu, RollController& roll) {
+bool fill(const QString& menuTitle, QMenu& menu, RollController& roll) {
+    // A menu's own title doubles its ampersand, which would otherwise mark a shortcut.
+    const QString title = QString(menuTitle).replace(QStringLiteral("&&"), QStringLiteral("&"));
     if (title == QStringLiteral("Select"))
         fillSelect(menu, roll);
     else if (title == QStringLiteral("View"))
@@ -272,7 +274,7 @@ namespace {
 
 // A submenu whose items are built each time it opens.
 void builtOnShow(QMenu& menu, const QString& title, RollController& roll) {
-    QMenu* sub = menu.addMenu(title);
+    QMenu* sub = menu.addMenu(QString(title).replace('&', QStringLiteral("&&")));
     QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, title, &roll] {
         sub->clear();
         fill(title, *sub, roll);

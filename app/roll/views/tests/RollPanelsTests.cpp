@@ -239,6 +239,11 @@ TEST_F(RollPanels, TheContextMenuOffersNoteOrGridCommands) {
     RollMenuItems::fillShortcut(again, roll, false);
     EXPECT_TRUE(item(again, QStringLiteral("Paste"))->isEnabled());
     EXPECT_EQ(item(onNote, QStringLiteral("Fine (next drag ignores the grid)")), nullptr);
+    // Shown as "Velocity & Pitch", its items built as it opens.
+    QAction* velocity = item(onNote, QStringLiteral("Velocity && Pitch"));
+    ASSERT_TRUE(velocity && velocity->menu());
+    emit velocity->menu()->aboutToShow();
+    EXPECT_TRUE(item(*velocity->menu(), QStringLiteral("Reverse Pitch")));
 }
 
 TEST_F(RollPanels, RepeatPlacesCopiesOnTheGridAfterTheSelection) {
