@@ -137,10 +137,11 @@ void RollHistoryList::rebuild() {
         const Row& row = rows[i];
         auto* button = new QToolButton(rowsBox_);
         button->setText(row.name);
-        button->setToolButtonStyle(row.current ? Qt::ToolButtonTextBesideIcon
-                                               : Qt::ToolButtonTextOnly);
+        // Every row keeps the checkmark's room, so the names line up.
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setLayoutDirection(Qt::RightToLeft);
-        if (row.current) button->setIcon(SymbolIcons::icon("checkmark", 10, Color::ink()));
+        button->setIcon(SymbolIcons::icon("checkmark", 10,
+                                          row.current ? Color::ink() : QColor(Qt::transparent)));
         button->setFont(
             bundledFont(row.current ? "CourierPrime-Bold" : "CourierPrime-Regular", 12));
         button->setAutoRaise(true);

@@ -17,6 +17,7 @@
 #include "app/roll/views/PartTimingInspector.h"
 #include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollHeader.h"
+#include "app/roll/views/RollHeaderMenus.h"
 #include "app/roll/views/RollToolMenu.h"
 #include "app/roll/views/tests/RollWindowFixture.h"
 #include "app/shell/CommitSlider.h"
@@ -199,6 +200,34 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
         const std::string& note = lines[i];
         EXPECT_EQ(note.substr(note.find(' ', note.find(' ') + 1) + 1, 3), "30 ") << note;
     }
+}
+
+TEST_F(PianoRollPanels, TheHistoryListGoesToTheChosenStep) {
+    open();
+    for (const int pitch : {61, 62, 63})
+        parts->applyEdit({PartNote(std::uint8_t(pitch), 0, 1, 100)}, {},
+                         "Step " + std::to_string(pitch), part(), song());
+    parts->undo(part(), song());
+    pump();
+    body().header()->historyButton()->click();
+    pump();
+    auto* list = body().header()->historyPopover()->findChild<RollHistoryList*>();
+    ASSERT_TRUE(list);
+    const auto rows = list->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("Opened"));
+    EXPECT_EQ(rows[2].name, QStringLiteral("Step 62"));
+    EXPECT_TRUE(rows[2].current);
+    EXPECT_TRUE(rows[3].undone);
+    EXPECT_FALSE(rows[1].undone);
+
+    list->rowButton(0)->click();
+    pump();
+    EXPECT_TRUE(list->rows()[0].current);
+    EXPECT_TRUE(list->rows()[1].undone);
+    EXPECT_TRUE(body().header()->historyPopover()) << "the list stays open";
+    EXPECT_EQ(file(), (std::vector<std::string>{"960", line(60, 0, 1, 100), line(64, 1, 1, 90),
+                                                line(67, 2, 2, 80)}));
 }
 
 TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
