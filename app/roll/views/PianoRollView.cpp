@@ -17,6 +17,17 @@ PianoRollView::PianoRollView(PartsModel& parts, InstrumentPart part, SongNode so
       editable_(editable) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    connect(&parts_.model(), &AppModel::snapshotChanged, this, &PianoRollView::songChanged);
+}
+
+void PianoRollView::songChanged() {
+    const SongNode* song = parts_.model().snapshot().song(song_.id());
+    if (!song) return;
+    InstrumentPart part = part_;
+    for (const InstrumentPart& candidate : song->parts())
+        if (candidate.id == part_.id) part = candidate;
+    if (song->meta == song_.meta && part == part_) return;
+    update(part, *song);
 }
 
 PianoRollView::~PianoRollView() {

@@ -2,7 +2,8 @@
 
 // The piano roll of one instrument part of a song: makes the part's roll host when first
 // shown, keeps it for the view's life and gives it each new part and song record, so the
-// roll keeps its controller while what it shows is refreshed.
+// roll keeps its controller while what it shows is refreshed. It follows the library's
+// changes of the song's record and of the part by itself.
 
 #include <QWidget>
 
@@ -35,6 +36,9 @@ class PianoRollView : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The song's record or the part changed in the library: the host shows them.
+    void songChanged();
+
     PartsModel& parts_;
     InstrumentPart part_;
     SongNode song_;

@@ -105,6 +105,26 @@ TEST_F(PianoRollWindow, AKeyboardDragSelectsThePitchesBetween) {
     EXPECT_FALSE(keys.heldPitch());
 }
 
+TEST_F(PianoRollWindow, AnotherPartOrSongRecordRefreshesTheHostNotTheController) {
+    open();
+    RollController* controller = &roll();
+    const InstrumentPart bass =
+        addPart("Bass", InstrumentPreset::grandPiano, {PartNote(40, 0, 2, 100)});
+    view->update(bass, song());
+    pump();
+    EXPECT_EQ(&roll(), controller);
+    EXPECT_EQ(roll().host().notes(), std::vector{PartNote(40, 0, 2, 100)});
+
+    Library library = *model->library();
+    library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
+        meta.timeSignature = TimeSignature{3, 4};
+    });
+    reloadFromOutside();
+    pump();
+    EXPECT_EQ(roll().host().timeSignature(), (TimeSignature{3, 4}));
+    EXPECT_EQ(&roll(), controller);
+}
+
 TEST_F(PianoRollWindow, AReadOnlyRollTakesNoFocusAndNoKeys) {
     open(false);
     click(at(0.5, 60));
