@@ -14,10 +14,14 @@
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
 #include "app/roll/tests/ListHost.h"
+#include "app/roll/views/RollBody.h"
+#include "app/roll/views/RollEditor.h"
+#include "app/roll/views/RollGrid.h"
 #include "app/roll/views/RollHeader.h"
 #include "app/roll/views/RollLane.h"
 #include "app/roll/views/RollMenuItems.h"
 #include "app/roll/views/RollRepeatSheet.h"
+#include "app/roll/views/RollToolMenu.h"
 #include "app/shell/Stepper.h"
 #include "core/testing/MemoryDefaults.h"
 
@@ -270,6 +274,74 @@ TEST_F(RollPanels, RepeatPlacesCopiesOnTheGridAfterTheSelection) {
     EXPECT_EQ(bounds.copies(), 64);
     bounds.cancelButton()->click();
     EXPECT_EQ(host.commits.size(), 1u);
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+using testsupport::ListHost;
+using testsupport::MemoryDefaults;
+
+// A roll editor over a list host, on its own, at a width.
+class RollLayout : public ::testing::Test {
+  protected:
+    RollEditor& show(int width) {
+        editor.resize(width, 500);
+        editor.show();
+        QApplication::processEvents();
+        return editor;
+    }
+    RollController& roll() { return *editor.roll(); }
+    RollGrid& grid() { return *editor.body()->grid(); }
+
+    MemoryDefaults defaults;
+    ManualClock clock;
+    std::shared_ptr<ListHost> host = std::make_shared<ListHost>(
+        std::vector{PartNote(40, 8, 1, 100), PartNote(44, 9, 1, 100)}, 64);
+    RollEditor editor{host, true, defaults, clock};
+};
+
+TEST_F(RollLayout, TheFirstScrollToTheNotesWaitsForARealWidth) {
+    // The grid alone: the editor's header would keep the roll wider than this.
+    RollController own(*host, defaults, clock, false);
+    RollGrid alone(own, {});
+    alone.resize(80, 400);
+    alone.show();
+    QApplication::processEvents();
+    ASSERT_LT(own.viewport().width, 100);
+    EXPECT_FALSE(alone.scrolledToStart());
+    EXPECT_EQ(own.viewport().y, 0) << "not scrolled to the notes yet";
+
+    alone.resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(alone.scrolledToStart());
+    EXPECT_GT(own.viewport().y, 0) << "scrolled down to the low notes";
+    EXPECT_EQ(own.scrollRequest(), std::nullopt);
+
+    // A request is carried out and consumed, so the same point can be asked for again.
+    for (int round = 0; round < 2; ++round) {
+        own.setScrollRequest(RollPoint{120, 40});
+        EXPECT_EQ(own.scrollRequest(), std::nullopt);
+        EXPECT_EQ(own.viewport().x, 120);
+        EXPECT_EQ(own.viewport().y, 40);
+        own.setScrollRequest(RollPoint{0, 0});
+    }
+}
+
+TEST_F(RollLayout, TheHelpTagAndToolMenuSitWhereTheControllerSays) {
+    show(900);
+    roll().setScrollRequest(RollPoint{0, 0});
+    roll().setHelpTag(RollController::HelpTag{"Pencil", {100, 200}});
+    EXPECT_EQ(grid().helpTag()->pos(), QPoint(114, 170));
+    EXPECT_FALSE(grid().helpTag()->isHidden());
+    const RollRect v = roll().viewport();
+    roll().setToolMenuAt(RollPoint{v.right() - 50, 10});
+    ASSERT_TRUE(grid().toolMenu());
+    EXPECT_EQ(grid().toolMenu()->x(), int(v.right() - 200));
+    EXPECT_TRUE(grid().emptyHint()->isHidden()) << "the part has notes";
 }
 
 }  // namespace
