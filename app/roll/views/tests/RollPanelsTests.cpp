@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "app/roll/RollController.h"
 #include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollBody.h"
+#include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/roll/views/RollHeader.h"
@@ -342,6 +344,92 @@ TEST_F(RollLayout, TheHelpTagAndToolMenuSitWhereTheControllerSays) {
     ASSERT_TRUE(grid().toolMenu());
     EXPECT_EQ(grid().toolMenu()->x(), int(v.right() - 200));
     EXPECT_TRUE(grid().emptyHint()->isHidden()) << "the part has notes";
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+using testsupport::ListHost;
+using testsupport::MemoryDefaults;
+
+// The ruler and overview on their own, over a 16-quarter part at 40 points a quarter.
+class RollEdgesInput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        roll.setQuarterWidth(40);
+        roll.setViewport(RollRect{0, 0, 320, 300});
+        ruler.resize(640, RollRuler::rulerHeight);
+        overview.resize(160, RollOverview::stripHeight);
+    }
+    void clickRuler(double quarter, double y = 20) {
+        QTest::mouseClick(&ruler, Qt::LeftButton, {}, QPointF(quarter * 40, y).toPoint());
+    }
+
+    MemoryDefaults defaults;
+    ManualClock clock;
+    ListHost host{{PartNote(60, 0, 1, 100)}, 16};
+    RollController roll{host, defaults, clock, false};
+    RollRuler ruler{roll};
+    RollOverview overview{roll};
+};
+
+TEST_F(RollEdgesInput, TheRulerSetsTheCursorAndTheCycle) {
+    clickRuler(2.3);
+    EXPECT_DOUBLE_EQ(host.cursor(), 2.25) << "snapped to the sixteenth";
+    roll.setSnapOn(false);
+    clickRuler(2.3);
+    EXPECT_NEAR(host.cursor(), 2.3, 0.03) << "with snap off, where it was clicked";
+
+    QTest::mousePress(&ruler, Qt::LeftButton, {}, QPoint(44, 20));
+    QTest::mouseMove(&ruler, QPoint(100, 20));
+    QTest::mouseMove(&ruler, QPoint(130, 20));
+    QTest::mouseRelease(&ruler, Qt::LeftButton, {}, QPoint(130, 20));
+    ASSERT_TRUE(roll.cycle());
+    EXPECT_EQ(*roll.cycle(), (RollController::CycleRange{1, 4}));
+
+    clickRuler(2.5, 20);
+    EXPECT_TRUE(roll.cycle()) << "a click below the cycle bar keeps it";
+    clickRuler(2.5, 5);
+    EXPECT_FALSE(roll.cycle()) << "a click on the cycle bar removes it";
+}
+
+TEST_F(RollEdgesInput, TheOverviewBoxScrollsWithinTheContent) {
+    // 640 points of content in a strip of 160: the box is 80 wide at 0.
+    QTest::mousePress(&overview, Qt::LeftButton, {}, QPoint(40, 9));
+    QTest::mouseMove(&overview, QPoint(400, 9));
+    QTest::mouseRelease(&overview, Qt::LeftButton, {}, QPoint(400, 9));
+    ASSERT_TRUE(roll.scrollRequest());
+    EXPECT_EQ(roll.scrollRequest()->x, 320) << "the last left edge there is";
+
+    roll.setScrollRequest(std::nullopt);
+    QTest::mouseClick(&overview, Qt::LeftButton, {}, QPoint(100, 9));
+    ASSERT_TRUE(roll.scrollRequest());
+    EXPECT_EQ(roll.scrollRequest()->x, 240) << "a click beside the box centres it there";
+}
+
+TEST_F(RollEdgesInput, AHeldKeyActsOnce) {
+    auto shared = std::make_shared<ListHost>(std::vector{PartNote(60, 0, 1, 100)});
+    RollEditor editor(shared, true, defaults, clock);
+    editor.show();
+    QApplication::processEvents();
+    RollBody& body = *editor.body();
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    QApplication::sendEvent(&body, &repeat);
+    EXPECT_FALSE(editor.roll()->showLane());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&body, &press);
+    EXPECT_TRUE(editor.roll()->showLane());
+    EXPECT_TRUE(press.isAccepted());
+
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&body, &up);
+    EXPECT_FALSE(up.isAccepted()) << "plain Up goes on";
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(&body, &override);
+    EXPECT_TRUE(override.isAccepted()) << "the roll keeps Backspace from the menus";
 }
 
 }  // namespace
