@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 #include "app/roll/RollController.h"
 #include "app/shell/BundledFonts.h"
@@ -20,8 +21,8 @@ namespace cadrillo {
 
 namespace {
 
-QString ticksText(double value) {
-    return QStringLiteral("%1 ticks").arg(static_cast<long long>(value));
+QString ticksText(std::int64_t value) {
+    return QStringLiteral("%1 ticks").arg(value);
 }
 
 QString percentText(std::int64_t value) {
@@ -57,6 +58,21 @@ QButtonGroup* segments(QWidget* parent, QHBoxLayout* row, const QStringList& tit
         row->addWidget(button);
     }
     return group;
+}
+
+// A stepper from -bound to bound labelled with the title and the value's text; each step
+// is sent at once.
+Stepper* stepperRow(QVBoxLayout* rows, const QString& title, double bound, double step,
+                    QString (*text)(std::int64_t), const QString& help,
+                    std::function<void(std::int64_t)> send) {
+    auto* stepper = new Stepper(0, -bound, bound, step, [title, text](double v) {
+        return title + QStringLiteral("  ") + text(static_cast<std::int64_t>(v));
+    });
+    stepper->setToolTip(help);
+    QObject::connect(stepper, &Stepper::valueChanged, stepper,
+                     [send = std::move(send)](double v) { send(static_cast<std::int64_t>(v)); });
+    rows->addWidget(stepper);
+    return stepper;
 }
 
 QFrame* divider(QWidget* parent) {
@@ -131,28 +147,20 @@ PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
         sendQuantize();
     };
     rows->addWidget(swing_);
-    range_ = new Stepper(
-        0, -960, 960, 5, [](double v) { return QStringLiteral("Range  ") + ticksText(v); },
-        quantizeSection_);
-    range_->setToolTip(
-        QStringLiteral("Positive: notes already this close to the grid are left "
-                       "alone. Negative: only notes this close move."));
-    connect(range_, &Stepper::valueChanged, this, [this](double value) {
-        draft_.range = static_cast<std::int64_t>(value);
-        sendQuantize();
-    });
-    rows->addWidget(range_);
-    flam_ = new Stepper(
-        0, -480, 480, 5, [](double v) { return QStringLiteral("Flam  ") + ticksText(v); },
-        quantizeSection_);
-    flam_->setToolTip(
-        QStringLiteral("Spreads notes that land together: positive from the lowest "
-                       "note up, negative from the highest down"));
-    connect(flam_, &Stepper::valueChanged, this, [this](double value) {
-        draft_.flam = static_cast<std::int64_t>(value);
-        sendQuantize();
-    });
-    rows->addWidget(flam_);
+    range_ = stepperRow(rows, QStringLiteral("Range"), 960, 5, ticksText,
+                        QStringLiteral("Positive: notes already this close to the grid are left "
+                                       "alone. Negative: only notes this close move."),
+                        [this](std::int64_t value) {
+                            draft_.range = value;
+                            sendQuantize();
+                        });
+    flam_ = stepperRow(rows, QStringLiteral("Flam"), 480, 5, ticksText,
+                       QStringLiteral("Spreads notes that land together: positive from the "
+                                      "lowest note up, negative from the highest down"),
+                       [this](std::int64_t value) {
+                           draft_.flam = value;
+                           sendQuantize();
+                       });
     column->addWidget(quantizeSection_);
     column->addWidget(divider(this));
 
@@ -180,18 +188,12 @@ PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
     column->addWidget(divider(this));
 
     expressionSection_ = section(this, rows);
-    velocity_ = new Stepper(
-        0, -99, 99, 1,
-        [](double v) {
-            return QStringLiteral("Velocity  ") + signedText(static_cast<std::int64_t>(v));
-        },
-        expressionSection_);
-    velocity_->setToolTip(QStringLiteral("Adds to (or takes from) every note's velocity"));
-    connect(velocity_, &Stepper::valueChanged, this, [this](double value) {
-        expression_.velocityOffset = static_cast<std::int64_t>(value);
-        sendExpression();
-    });
-    rows->addWidget(velocity_);
+    velocity_ = stepperRow(rows, QStringLiteral("Velocity"), 99, 1, signedText,
+                           QStringLiteral("Adds to (or takes from) every note's velocity"),
+                           [this](std::int64_t value) {
+                               expression_.velocityOffset = value;
+                               sendExpression();
+                           });
     dynamics_ = new QComboBox(expressionSection_);
     for (const auto& choice : PartExpression::Dynamics::choices())
         dynamics_->addItem(QString::fromStdString(choice.label()));
@@ -203,18 +205,12 @@ PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
         expression_.dynamics = PartExpression::Dynamics::choices()[static_cast<std::size_t>(index)];
         sendExpression();
     });
-    transpose_ = new Stepper(
-        0, -48, 48, 1,
-        [](double v) {
-            return QStringLiteral("Transpose  ") + signedText(static_cast<std::int64_t>(v));
-        },
-        expressionSection_);
-    transpose_->setToolTip(QStringLiteral("Moves every note by semitones"));
-    connect(transpose_, &Stepper::valueChanged, this, [this](double value) {
-        expression_.transpose = static_cast<std::int64_t>(value);
-        sendExpression();
-    });
-    rows->addWidget(transpose_);
+    transpose_ =
+        stepperRow(rows, QStringLiteral("Transpose"), 48, 1, signedText,
+                   QStringLiteral("Moves every note by semitones"), [this](std::int64_t value) {
+                       expression_.transpose = value;
+                       sendExpression();
+                   });
     column->addWidget(expressionSection_);
 
     auto* footnote = new QLabel(QStringLiteral("Changes apply to every note from where it was "
