@@ -54,6 +54,11 @@ QButtonGroup* segments(QWidget* parent, QHBoxLayout* row, const QStringList& tit
     for (const QString& title : titles) {
         auto* button = new QPushButton(title, parent);
         button->setCheckable(true);
+        // The chosen segment stands out from the others, as a segmented control shows it.
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { padding: 3px 8px; color: rgb(236,236,236); background: rgb(38,40,38);"
+            " border: 1px solid rgb(60,62,60); }"
+            " QPushButton:checked { background: rgb(84,92,84); font-weight: bold; }"));
         group->addButton(button, id++);
         row->addWidget(button);
     }
