@@ -11,6 +11,7 @@
 #include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollCanvas.h"
 #include "app/roll/views/RollDrawing.h"
+#include "app/roll/views/RollPlayhead.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {
@@ -185,6 +186,56 @@ TEST_F(RollCanvasPixels, ProbesOfRowsNotesSelectionAndTheVeil) {
     const int edge = int(m.noteRect(host.notes()[0]).y - view.y);
     EXPECT_GT(qRed(selected.pixel(inNote, edge)), 200) << "the selected note's white outline";
     EXPECT_LT(qRed(plain.pixel(inNote, edge)), 100);
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+using testsupport::ListHost;
+using testsupport::MemoryDefaults;
+
+// A list host that plays while the test says so.
+class PlayingHost : public ListHost {
+  public:
+    using ListHost::ListHost;
+    bool isPlaying() const override { return on; }
+    void setPlaying(bool value) {
+        on = value;
+        emit playingChanged();
+    }
+    bool on = false;
+};
+
+TEST(RollPlayheadLayer, RunsOnlyWhilePlayingAndFollowsBySixteenths) {
+    MemoryDefaults defaults;
+    ManualClock clock;
+    PlayingHost host{{PartNote(60, 0, 1, 100)}, 64};
+    RollController roll(host, defaults, clock, false);
+    roll.setViewport(RollRect{0, 0, 600, 300});
+    roll.setFollow(true);
+    RollPlayhead playhead(roll);
+    EXPECT_FALSE(playhead.running());
+    EXPECT_TRUE(playhead.isHidden());
+
+    host.playing = 1;
+    host.setPlaying(true);
+    EXPECT_TRUE(playhead.running());
+    EXPECT_FALSE(playhead.isHidden());
+    host.playing = 16.5;  // 594 points: past 8 points before the right edge
+    playhead.frame();
+    ASSERT_TRUE(roll.scrollRequest());
+    EXPECT_EQ(roll.scrollRequest()->x, 16.5 * 36 - 16);
+
+    roll.setScrollRequest(std::nullopt);
+    playhead.frame();
+    EXPECT_FALSE(roll.scrollRequest()) << "the same sixteenth asks nothing again";
+
+    host.setPlaying(false);
+    EXPECT_FALSE(playhead.running());
+    EXPECT_TRUE(playhead.isHidden()) << "the play line goes at once";
 }
 
 }  // namespace
