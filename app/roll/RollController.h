@@ -37,6 +37,7 @@
 namespace cadrillo {
 
 class UserDefaults;
+struct RollKeyPress;
 
 // The Mac's modifier keys under Qt's names: Command is Ctrl, Option is Alt, Control is Meta.
 namespace RollKeys {
@@ -282,6 +283,8 @@ class RollController : public QObject {
     // A command of the case with the word as its whole-number payload, or without payload;
     // nothing for a case whose payload a word cannot give.
     void runMenuCommand(std::int64_t word, RollCommand::Case kind);
+    // The command the key stands for, or none; Escape closes an open tool menu, and none.
+    std::optional<RollCommand> handleKey(const RollKeyPress& press);
 
   signals:
     void editableChanged();

@@ -1,0 +1,73 @@
+// The piano roll in the application main() builds: a song's part opened in the main window
+// edits the part's file through the application's parts model, the Edit menu's Undo takes
+// the step back, and the roll is the focused editor the Notes menu acts on.
+
+#include <QAction>
+#include <QTest>
+
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/parts/PartsModel.h"
+#include "app/roll/RollController.h"
+#include "app/roll/views/PianoRollView.h"
+#include "app/roll/views/RollBody.h"
+#include "app/roll/views/RollEditor.h"
+#include "app/roll/views/RollGrid.h"
+#include "app/shell/FocusedEditor.h"
+#include "app/shell/MainWindow.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/SongParts.h"
+
+using namespace cadrillo;
+
+namespace {
+
+using PianoRollApp = testsupport::LibraryWindowAppTest;
+
+TEST_F(PianoRollApp, ARollOverAPartEditsItsFileAndUndoesFromTheEditMenu) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    SongParts songParts(library);
+    const InstrumentPart keys = songParts.createPart("Keys", InstrumentPreset::grandPiano, folder);
+    songParts.savePartNotes({PartNote(60, 0, 1, 90)}, std::nullopt, keys, folder);
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    CadrillworkApp& app = *made;
+    AppDelegate& delegate = app.delegate();
+    LibraryModels& models = delegate.models();
+    await(models.opening.open(dir / "Lib", false));
+    const UUID songID = library.readSongMeta(folder).meta.id;
+    const auto song = [&] { return *models.model.snapshot().song(songID); };
+
+    // The test machine has no sound output; a sounding note would only bring an alert.
+    defaults->setData(RollController::midiOutKey, "false");
+    MainWindow& window = app.mainWindow();
+    auto* view = new PianoRollView(delegate.parts(), keys, song(), true);
+    window.setCentralWidget(view);
+    window.resize(1100, 700);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    pump();
+
+    RollBody& body = *view->editor()->body();
+    RollController& roll = *view->editor()->roll();
+    roll.setTool(RollTool::pencil);
+    const RollMetrics m = roll.metrics();
+    QTest::mouseClick(body.grid()->content(), Qt::LeftButton, {},
+                      QPointF(m.x(2), m.y(67) + m.rowHeight / 2).toPoint());
+    pump();
+    PartsModel& parts = delegate.parts();
+    EXPECT_EQ(parts.notes(keys, song()),
+              (std::vector{PartNote(60, 0, 1, 90), PartNote(67, 2, 0.25, 80)}));
+    EXPECT_EQ(FocusedEditor::focused(FocusedEditor::Kind::pianoRoll), &body);
+    EXPECT_EQ(body.rollController(), &roll);
+    EXPECT_EQ(body.undoName(), roll.host().undoName());
+
+    window.item(MainWindow::Item::undo)->trigger();
+    pump();
+    EXPECT_EQ(parts.notes(keys, song()), std::vector{PartNote(60, 0, 1, 90)});
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+#include "app/roll/views/RollHeader.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "app/roll/RollController.h"
+#include "app/roll/views/PartTimingInspector.h"
+#include "app/roll/views/RollHeaderMenus.h"
+#include "app/roll/views/RollPopover.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/SymbolIcons.h"
+#include "core/editing/NoteSummary.h"
+#include "core/editing/NoteVelocity.h"
+#include "core/model/UserDefaults.h"
+
+namespace cadrillo {
+
+namespace {
+
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QColor dimmed() {
+    QColor muted = Color::mutedInk();
+    muted.setAlphaF(0.5f);
+    return muted;
+}
+
+}  // namespace
+
+QString RollHeader::snapText(const RollController& roll) {
+    if (!roll.snapOn()) return QStringLiteral("Off");
+    if (roll.snapMode() == RollSnapMode::division) {
+        const auto* entry = RollSnapItems::division(roll.step());
+        return QString::fromLatin1(entry ? entry->title : "1/16");
+    }
+    return text(title(roll.snapMode()));
+}
+
+QString RollHeader::quantizeText(const RollController& roll) {
+    const auto settings = roll.host().quantizeSettings();
+    if (!settings || !settings->grid) return QStringLiteral("Q Off");
+    return QString::fromStdString(settings->grid->label());
+}
+
+QString RollHeader::toolItemText(RollTool tool) {
+    const auto facts = RollTools::facts(tool);
+    const QString key = facts.key ? QString(QChar(*facts.key)).toUpper() : QStringLiteral("T T");
+    return text(facts.title) + QStringLiteral("  (") + key + ')';
+}
+
+RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent), roll_(roll) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+
+    toolButton_ = new QToolButton(this);
+    toolButton_->setMenu(toolMenu(false));
+    toolButton_->setToolTip(QStringLiteral("Click tool (T opens the Tool menu)"));
+    commandToolButton_ = new QToolButton(this);
+    commandToolButton_->setMenu(toolMenu(true));
+    commandToolButton_->setToolTip(QStringLiteral("Ctrl-click tool"));
+    for (QToolButton* button : {toolButton_, commandToolButton_}) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { background: rgba(255,255,255,18); border-radius: 6px;"
+                           " padding: 4px 7px; } QToolButton::menu-indicator { image: none; }"));
+        row->addWidget(button);
+    }
+
+    readout_ = new QLabel(this);
+    readout_->setFont(bundledFont("CourierPrime-Regular", 11));
+    readout_->setFixedWidth(112);
+    readout_->setToolTip(
+        QStringLiteral("The note and position under the pointer (bar beat division tick)"));
+    row->addWidget(readout_);
+
+    summary_ = new QLabel(this);
+    summary_->setFont(bundledFont("CourierPrime-Bold", 12));
+    row->addWidget(summary_);
+    row->addStretch(1);
+
+    toast_ = new QLabel(this);
+    toast_->setFont(bundledFont("CourierPrime-Regular", 11));
+    toast_->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(255,255,255,26); border-radius: 9px; padding: 3px 8px; }"));
+    row->addWidget(toast_);
+
+    velocityField_ = new QWidget(this);
+    velocityField_->setToolTip(
+        QStringLiteral("Velocity of the selected notes (they keep their differences)"));
+    auto* field = new QHBoxLayout(velocityField_);
+    field->setContentsMargins(0, 0, 0, 0);
+    field->setSpacing(4);
+    auto* meter = new QLabel(velocityField_);
+    meter->setPixmap(
+        SymbolIcons::symbol("speedometer", 10, Color::mutedInk(), devicePixelRatioF()));
+    field->addWidget(meter);
+    velocitySlider_ = new QSlider(Qt::Horizontal, velocityField_);
+    velocitySlider_->setRange(1, 127);
+    velocitySlider_->setFixedWidth(80);
+    field->addWidget(velocitySlider_);
+    velocityNumber_ = new QLabel(velocityField_);
+    velocityNumber_->setFont(bundledFont("CourierPrime-Regular", 11));
+    velocityNumber_->setFixedWidth(24);
+    velocityNumber_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field->addWidget(velocityNumber_);
+    connect(velocitySlider_, &QSlider::sliderPressed, this, &RollHeader::velocityDragBegan);
+    connect(velocitySlider_, &QSlider::valueChanged, this, [this](int value) {
+        if (!settingSlider_) velocityMoved(value);
+    });
+    connect(velocitySlider_, &QSlider::sliderReleased, this, &RollHeader::velocityDragEnded);
+    row->addWidget(velocityField_);
+
+    RollHost& host = roll_.host();
+    if (host.isSongPart()) {
+        timingButton_ = new QToolButton(this);
+        timingButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        timingButton_->setAutoRaise(true);
+        timingButton_->setFont(bundledFont("CourierPrime-Regular", 12));
+        timingButton_->setToolTip(QStringLiteral(
+            "Part timing: Quantize (with Strength, Swing, Range, Flam) and Gate Time"));
+        connect(timingButton_, &QToolButton::clicked, this,
+                [this] { roll_.setShowingInspector(true); });
+        row->addWidget(timingButton_);
+    }
+
+    snapButton_ = new QToolButton(this);
+    snapButton_->setPopupMode(QToolButton::InstantPopup);
+    snapButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    snapButton_->setAutoRaise(true);
+    snapButton_->setFont(bundledFont("CourierPrime-Regular", 12));
+    snapButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    snapButton_->setToolTip(QStringLiteral("Snap grid · Ctrl+G turns snapping on and off"));
+    auto* snapMenu = new QMenu(snapButton_);
+    connect(snapMenu, &QMenu::aboutToShow, this, [this, snapMenu] {
+        snapMenu->clear();
+        RollSnapItems::fill(*snapMenu, roll_, true);
+    });
+    snapButton_->setMenu(snapMenu);
+    row->addWidget(snapButton_);
+
+    auto* zoom = new QHBoxLayout;
+    zoom->setSpacing(2);
+    zoomOut_ =
+        iconButton("minus.magnifyingglass", QStringLiteral("Zoom out (Ctrl+Left, or Ctrl-scroll)"));
+    connect(zoomOut_, &QToolButton::clicked, this,
+            [this] { roll_.perform(RollCommand::zoomHorizontally(1 / 1.4)); });
+    zoomIn_ =
+        iconButton("plus.magnifyingglass", QStringLiteral("Zoom in (Ctrl+Right, or Ctrl-scroll)"));
+    connect(zoomIn_, &QToolButton::clicked, this,
+            [this] { roll_.perform(RollCommand::zoomHorizontally(1.4)); });
+    fit_ = new QToolButton(this);
+    fit_->setText(QStringLiteral("Fit"));
+    fit_->setFont(bundledFont("CourierPrime-Bold", 11));
+    fit_->setToolTip(
+        QStringLiteral("Zoom to fit the selection, or every note (Z); again to go back"));
+    fit_->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid rgba(142,142,147,153); border-radius: 4px;"
+                       " padding: 2px 6px; background: transparent; }"));
+    connect(fit_, &QToolButton::clicked, this,
+            [this] { roll_.perform(RollCommand::of(RollCommand::Case::zoomToFit)); });
+    collapse_ = iconButton("rectangle.compress.vertical", {});
+    connect(collapse_, &QToolButton::clicked, this,
+            [this] { roll_.perform(RollCommand::of(RollCommand::Case::toggleCollapse)); });
+    for (QToolButton* button : {zoomOut_, zoomIn_, fit_, collapse_})
+        zoom->addWidget(button);
+    row->addLayout(zoom);
+
+    followButton_ = iconButton("scope", QStringLiteral("Follow the playhead (Meta+`)"));
+    connect(followButton_, &QToolButton::clicked, this,
+            [this] { roll_.perform(RollCommand::of(RollCommand::Case::toggleFollow)); });
+    row->addWidget(followButton_);
+    midiOutButton_ = iconButton(
+        "speaker.wave.2", QStringLiteral("MIDI Out: hear notes as you add, select and move them"));
+    connect(midiOutButton_, &QToolButton::clicked, this,
+            [this] { roll_.setMidiOut(!roll_.midiOut()); });
+    row->addWidget(midiOutButton_);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(16);
+    row->addWidget(divider);
+
+    undoButton_ = iconButton("arrow.uturn.backward", {});
+    connect(undoButton_, &QToolButton::clicked, this,
+            [this] { roll_.perform(RollCommand::of(RollCommand::Case::undo)); });
+    row->addWidget(undoButton_);
+    redoButton_ = iconButton("arrow.uturn.forward", {});
+    connect(redoButton_, &QToolButton::clicked, this,
+            [this] { roll_.perform(RollCommand::of(RollCommand::Case::redo)); });
+    row->addWidget(redoButton_);
+    if (host.historyNames()) {
+        historyButton_ =
+            iconButton("clock.arrow.circlepath", QStringLiteral("Undo History (Ctrl+Alt+Z)"));
+        connect(historyButton_, &QToolButton::clicked, this,
+                [this] { roll_.setShowingHistory(true); });
+        row->addWidget(historyButton_);
+    }
+
+    for (auto signal : {&RollController::toolsChanged, &RollController::gridChanged,
+                        &RollController::zoomChanged, &RollController::scrollChanged,
+                        &RollController::toastChanged, &RollController::gestureChanged,
+                        &RollController::editableChanged, &RollController::pointerChanged})
+        connect(&roll_, signal, this, &RollHeader::refresh);
+    for (auto signal : {&RollHost::notesChanged, &RollHost::selectionChanged,
+                        &RollHost::historyChanged, &RollHost::settingsChanged})
+        connect(&host, signal, this, &RollHeader::refresh);
+    connect(&roll_, &RollController::menusChanged, this, &RollHeader::updatePopovers);
+    Color::followTone(this, [this] { refresh(); });
+    refresh();
+}
+
+RollHeader::~RollHeader() {
+    // An open popover closes as it goes and turns its flag off; the header hears no more.
+    disconnect(&roll_, nullptr, this, nullptr);
+    delete inspector_;
+    delete history_;
+}
+
+QToolButton* RollHeader::iconButton(const char* symbol, const QString& help) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromLatin1(symbol));
+    button->setAutoRaise(true);
+    button->setFixedSize(22, 22);
+    button->setIconSize(QSize(13, 13));
+    button->setIcon(SymbolIcons::icon(symbol, 13, Color::ink()));
+    button->setToolTip(help);
+    return button;
+}
+
+QMenu* RollHeader::toolMenu(bool command) {
+    auto* menu = new QMenu(this);
+    for (const auto& [tool, name] : EnumNames<RollTool>::cases) {
+        QAction* item =
+            menu->addAction(SymbolIcons::icon(RollTools::facts(tool).symbolName, 13, Color::ink()),
+                            toolItemText(tool));
+        const RollTool chosen = tool;
+        connect(item, &QAction::triggered, this, [this, command, chosen] {
+            if (command)
+                roll_.setCommandTool(chosen);
+            else
+                roll_.setTool(chosen);
+        });
+    }
+    return menu;
+}
+
+std::optional<std::size_t> RollHeader::velocityIndex() const {
+    const auto& preview = roll_.preview();
+    const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
+    const auto& notes = preview ? preview->notes : roll_.host().notes();
+    if (selection.empty() || *selection.begin() < 0) return std::nullopt;
+    const auto index = static_cast<std::size_t>(*selection.begin());
+    if (index >= notes.size()) return std::nullopt;
+    return index;
+}
+
+void RollHeader::refresh() {
+    const QColor accent = PageAccent::of(this);
+    const QColor ink = Color::ink();
+    const QColor muted = Color::mutedInk();
+    for (auto [button, tool] : {std::pair{toolButton_, roll_.tool()},
+                                std::pair{commandToolButton_, roll_.commandTool()}}) {
+        button->setIcon(SymbolIcons::icon(RollTools::facts(tool).symbolName, 13, accent));
+        button->setText(button == commandToolButton_ ? QStringLiteral("Ctrl ▾")
+                                                     : QStringLiteral("▾"));
+        Color::setTextColor(button, muted);
+    }
+    const std::string readout = roll_.hoverReadout();
+    readout_->setText(readout.empty() ? QStringLiteral(" ") : QString::fromStdString(readout));
+    Color::setTextColor(readout_, muted);
+
+    const auto& preview = roll_.preview();
+    const auto& notes = preview ? preview->notes : roll_.host().notes();
+    const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
+    summary_->setText(QString::fromStdString(NoteSummary::text(notes, selection)));
+    Color::setTextColor(summary_, selection.empty() ? muted : accent);
+
+    const auto& toast = roll_.toast();
+    toast_->setVisible(toast.has_value());
+    if (toast) toast_->setText(QString::fromStdString(*toast));
+    Color::setTextColor(toast_, ink);
+
+    velocityField_->setVisible(!selection.empty());
+    refreshVelocity();
+
+    RollHost& host = roll_.host();
+    if (timingButton_) {
+        timingButton_->setText(quantizeText(roll_));
+        const bool set = host.quantizeSettings() || host.gateTime();
+        timingButton_->setIcon(
+            SymbolIcons::icon("align.horizontal.left", 11, set ? accent : muted));
+        Color::setTextColor(timingButton_, set ? accent : muted);
+    }
+    snapButton_->setText(snapText(roll_));
+    const QColor snapInk = roll_.snapOn() ? ink : muted;
+    snapButton_->setIcon(SymbolIcons::icon(
+        roll_.snapOn() ? "square.grid.3x3.topleft.filled" : "square.grid.3x3", 11, snapInk));
+    Color::setTextColor(snapButton_, snapInk);
+
+    collapse_->setIcon(
+        SymbolIcons::icon("rectangle.compress.vertical", 13, roll_.collapse() ? accent : ink));
+    const QString collapseHelp =
+        roll_.collapse() ? QStringLiteral("Show every row")
+                         : QStringLiteral("Collapse: show only the rows that have notes");
+    collapse_->setToolTip(collapseHelp);
+    collapse_->setAccessibleName(roll_.collapse() ? QStringLiteral("Show every row")
+                                                  : QStringLiteral("Collapse"));
+    followButton_->setIcon(SymbolIcons::icon("scope", 13, roll_.follow() ? accent : muted));
+    midiOutButton_->setIcon(SymbolIcons::icon(roll_.midiOut() ? "speaker.wave.2" : "speaker.slash",
+                                              13, roll_.midiOut() ? accent : muted));
+
+    undoButton_->setEnabled(host.canUndo());
+    undoButton_->setIcon(
+        SymbolIcons::icon("arrow.uturn.backward", 13, host.canUndo() ? ink : dimmed()));
+    const auto undoName = host.undoName();
+    undoButton_->setToolTip(
+        undoName ? QStringLiteral("Undo %1 (Ctrl+Z)").arg(QString::fromStdString(*undoName))
+                 : QStringLiteral("Undo (Ctrl+Z)"));
+    redoButton_->setEnabled(host.canRedo());
+    redoButton_->setIcon(
+        SymbolIcons::icon("arrow.uturn.forward", 13, host.canRedo() ? ink : dimmed()));
+    const auto redoName = host.redoName();
+    redoButton_->setToolTip(
+        redoName ? QStringLiteral("Redo %1 (Ctrl+Shift+Z)").arg(QString::fromStdString(*redoName))
+                 : QStringLiteral("Redo (Ctrl+Shift+Z)"));
+    if (historyButton_) {
+        const auto& names = host.historyNames();
+        const bool any = names && !names->empty();
+        historyButton_->setEnabled(any);
+        historyButton_->setIcon(
+            SymbolIcons::icon("clock.arrow.circlepath", 13, any ? ink : dimmed()));
+    }
+}
+
+void RollHeader::refreshVelocity() {
+    const auto index = velocityIndex();
+    const auto& notes = roll_.preview() ? roll_.preview()->notes : roll_.host().notes();
+    const int velocity = index ? notes[*index].velocity : 64;
+    settingSlider_ = true;
+    if (!velocitySlider_->isSliderDown()) velocitySlider_->setValue(velocity);
+    settingSlider_ = false;
+    velocityNumber_->setText(index ? QString::number(velocity) : QStringLiteral("0"));
+    Color::setTextColor(velocityNumber_, Color::ink());
+}
+
+void RollHeader::velocityDragBegan() {
+    velocityBase_ = roll_.host().notes();
+}
+
+namespace {
+
+// The velocity edit of a slider value: every selected note moves by the dragged one's
+// change, each clamped by itself.
+std::optional<NoteEdit> velocityEdit(const std::vector<PartNote>& base, const NoteSelection& held,
+                                     std::size_t index, int value) {
+    if (index >= base.size()) return std::nullopt;
+    const auto at = static_cast<std::int64_t>(index);
+    const NoteSelection selection = held.contains(at) ? held : NoteSelection{at};
+    return NoteVelocity::drag(base, selection, value - base[index].velocity,
+                              NoteVelocity::DragMode::pastLimits());
+}
+
+}  // namespace
+
+void RollHeader::velocityMoved(int value) {
+    const auto index = velocityIndex();
+    if (!index) return;
+    const std::vector<PartNote>& base = velocityBase_ ? *velocityBase_ : roll_.host().notes();
+    if (auto edit = velocityEdit(base, roll_.host().selection(), *index, value))
+        roll_.setPreview(std::move(*edit));
+    velocityNumber_->setText(QString::number(value));
+}
+
+void RollHeader::velocityDragEnded() {
+    const auto index = velocityIndex();
+    if (index && velocityBase_) {
+        const int value = roll_.preview() ? roll_.preview()->notes[*index].velocity
+                                          : roll_.host().notes()[*index].velocity;
+        const auto edit = velocityEdit(*velocityBase_, roll_.host().selection(), *index, value);
+        roll_.setPreview(std::nullopt);
+        if (edit && roll_.editable()) roll_.host().commitEdit(*edit, "Velocity");
+    }
+    velocityBase_.reset();
+    refresh();
+}
+
+QWidget* RollHeader::inspectorPopover() const {
+    return inspector_;
+}
+
+QWidget* RollHeader::historyPopover() const {
+    return history_;
+}
+
+void RollHeader::updatePopovers() {
+    if (roll_.showingInspector() && !inspector_ && timingButton_ && isVisible()) {
+        auto* inspector = new PartTimingInspector(roll_);
+        inspector->setFixedWidth(340 - 36);
+        inspector_ = new RollPopover(
+            inspector, 18, [this] { roll_.setShowingInspector(false); }, this);
+        inspector_->popUp(timingButton_);
+    } else if (!roll_.showingInspector() && inspector_) {
+        inspector_->close();
+    }
+    if (roll_.showingHistory() && !history_ && historyButton_ && isVisible()) {
+        history_ = new RollPopover(
+            new RollHistoryList(roll_), 12, [this] { roll_.setShowingHistory(false); }, this);
+        history_->popUp(historyButton_);
+    } else if (!roll_.showingHistory() && history_) {
+        history_->close();
+    }
+}
+
+}  // namespace cadrillo

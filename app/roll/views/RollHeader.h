@@ -1,0 +1,101 @@
+#pragma once
+
+// The one-row bar over a piano roll: the click and Ctrl-click tool menus, the pointer
+// read-out, the notes summary, the toast, the velocity of the selected notes, the part
+// timing button, the snap menu, zoom, follow, MIDI Out, undo, redo and the history. It
+// shows one controller and its host and acts only through them.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "core/model/PartNote.h"
+
+class QLabel;
+class QMenu;
+class QSlider;
+class QToolButton;
+
+namespace cadrillo {
+
+class RollController;
+class RollPopover;
+enum class RollTool;
+
+class RollHeader : public QWidget {
+    Q_OBJECT
+
+  public:
+    RollHeader(RollController& roll, QWidget* parent = nullptr);
+    ~RollHeader() override;
+
+    // The snap menu's label: "Off", the division's title, or the mode's.
+    static QString snapText(const RollController& roll);
+    // "Q Off", or the label of the part's quantize grid.
+    static QString quantizeText(const RollController& roll);
+    // The text of a tool's item in the tool menus: "Pencil  (P)", "Pointer  (T T)".
+    static QString toolItemText(RollTool tool);
+
+    QToolButton* toolButton() const { return toolButton_; }
+    QToolButton* commandToolButton() const { return commandToolButton_; }
+    QLabel* readout() const { return readout_; }
+    QLabel* summary() const { return summary_; }
+    QLabel* toast() const { return toast_; }
+    QWidget* velocityField() const { return velocityField_; }
+    QSlider* velocitySlider() const { return velocitySlider_; }
+    QLabel* velocityNumber() const { return velocityNumber_; }
+    // None for material that is not a song's part.
+    QToolButton* timingButton() const { return timingButton_; }
+    QToolButton* snapButton() const { return snapButton_; }
+    QToolButton* undoButton() const { return undoButton_; }
+    QToolButton* redoButton() const { return redoButton_; }
+    // None for a host without a history list.
+    QToolButton* historyButton() const { return historyButton_; }
+    QToolButton* followButton() const { return followButton_; }
+    QToolButton* midiOutButton() const { return midiOutButton_; }
+    QWidget* inspectorPopover() const;
+    QWidget* historyPopover() const;
+
+    // The velocity slider's drag: its start, each new value and its end.
+    void velocityDragBegan();
+    void velocityMoved(int value);
+    void velocityDragEnded();
+
+  private:
+    QToolButton* iconButton(const char* symbol, const QString& help);
+    QMenu* toolMenu(bool command);
+    void refresh();
+    void refreshVelocity();
+    void updatePopovers();
+    // The lowest selected index, when it names a shown note.
+    std::optional<std::size_t> velocityIndex() const;
+
+    RollController& roll_;
+    std::optional<std::vector<PartNote>> velocityBase_;
+    QToolButton* toolButton_;
+    QToolButton* commandToolButton_;
+    QLabel* readout_;
+    QLabel* summary_;
+    QLabel* toast_;
+    QWidget* velocityField_;
+    QSlider* velocitySlider_;
+    QLabel* velocityNumber_;
+    QToolButton* timingButton_ = nullptr;
+    QToolButton* snapButton_;
+    QToolButton* zoomOut_;
+    QToolButton* zoomIn_;
+    QToolButton* fit_;
+    QToolButton* collapse_;
+    QToolButton* followButton_;
+    QToolButton* midiOutButton_;
+    QToolButton* undoButton_;
+    QToolButton* redoButton_;
+    QToolButton* historyButton_ = nullptr;
+    QPointer<RollPopover> inspector_;
+    QPointer<RollPopover> history_;
+    bool settingSlider_ = false;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,60 @@
+#include "app/roll/views/RollRepeatSheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/roll/RollController.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/Stepper.h"
+
+namespace cadrillo {
+
+QString RollRepeatSheet::copiesText(int copies) {
+    return copies == 1 ? QStringLiteral("1 copy") : QStringLiteral("%1 copies").arg(copies);
+}
+
+RollRepeatSheet::RollRepeatSheet(RollController& roll, QWidget* parent)
+    : QDialog(parent), roll_(roll) {
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Repeat Notes"));
+    setFixedWidth(320);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    auto* title = new QLabel(QStringLiteral("Repeat Notes"), this);
+    title->setFont(bundledFont("CourierPrime-Bold", 15));
+    column->addWidget(title);
+    stepper_ = new Stepper(
+        1, 1, 64, 1, [](double v) { return copiesText(int(v)); }, this);
+    stepper_->setFont(bundledFont("CourierPrime-Regular", 13));
+    column->addWidget(stepper_);
+    auto* explanation = new QLabel(QStringLiteral("Copies go one after another, starting where "
+                                                  "the selection ends (rounded up to the grid)."),
+                                   this);
+    explanation->setWordWrap(true);
+    explanation->setFont(bundledFont("CourierPrime-Regular", 11));
+    Color::setTextColor(explanation, Color::mutedInk());
+    column->addWidget(explanation);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    repeat_ = new QPushButton(QStringLiteral("Repeat"), this);
+    repeat_->setDefault(true);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(repeat_);
+    column->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(repeat_, &QPushButton::clicked, this, [this] {
+        roll_.perform(RollCommand::repeatNotes(copies()));
+        accept();
+    });
+}
+
+int RollRepeatSheet::copies() const {
+    return static_cast<int>(stepper_->value());
+}
+
+}  // namespace cadrillo

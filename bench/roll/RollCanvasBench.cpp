@@ -1,0 +1,130 @@
+// The roll's note grid painted into an image of a 1600 × 900 viewport: full repaints per
+// second, scroll steps (40 points, then a repaint) per second, and a flat fill of the same
+// note rectangles beside them, for a 10,000-note, 200-bar part and a 1,000-note, 20-bar part
+// of the same density. Drawing should follow the window, not the part's length.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <random>
+
+#include "app/base/ManualClock.h"
+#include "app/roll/RollController.h"
+#include "app/roll/tests/ListHost.h"
+#include "app/roll/views/RollCanvas.h"
+#include "core/testing/MemoryDefaults.h"
+
+using namespace cadrillo;
+
+namespace {
+
+constexpr double viewWidth = 1600;
+constexpr double viewHeight = 900;
+
+std::vector<PartNote> part(int bars, int count) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pitch(36, 96), velocity(40, 120);
+    std::uniform_real_distribution<double> at(0, bars * 4.0), length(0.125, 2);
+    std::vector<PartNote> notes;
+    for (int i = 0; i < count; ++i)
+        notes.emplace_back(static_cast<std::uint8_t>(pitch(random)), at(random), length(random),
+                           static_cast<std::uint8_t>(velocity(random)));
+    std::sort(notes.begin(), notes.end(),
+              [](const PartNote& a, const PartNote& b) { return a.start < b.start; });
+    return notes;
+}
+
+// A roll over the part, a few selected, scrolled into the middle of the part.
+struct Scene {
+    Scene(int bars, int count)
+        : host(part(bars, count), bars * 4.0), roll(host, defaults, clock, false) {
+        host.setSelection({0, 5, 10});
+        roll.setQuarterWidth(36);
+        roll.setRowHeight(13);
+        start = std::max(0.0, bars * 4.0 * 36 / 2 - viewWidth);
+        roll.setViewport(RollRect{start, 36 * 13, viewWidth, viewHeight});
+    }
+    testsupport::MemoryDefaults defaults;
+    ManualClock clock;
+    testsupport::ListHost host;
+    RollController roll;
+    double start = 0;
+};
+
+Scene& scene(std::int64_t which) {
+    static Scene large(200, 10000);
+    static Scene small(20, 1000);
+    return which == 0 ? large : small;
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+    Scene& s = scene(state.range(0));
+    RollCanvas canvas(s.roll);
+    QImage image(int(viewWidth), int(viewHeight), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        canvas.paint(painter, s.roll.viewport(), QColor(40, 200, 120));
+    }
+    state.counters["repaints/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ScrollStep(benchmark::State& state) {
+    Scene& s = scene(state.range(0));
+    RollCanvas canvas(s.roll);
+    QImage image(int(viewWidth), int(viewHeight), QImage::Format_ARGB32_Premultiplied);
+    const double room = std::max(40.0, s.roll.metrics().contentSize().width - viewWidth);
+    double x = 0;
+    for (auto _ : state) {
+        x = x + 40 > room ? 0 : x + 40;
+        s.roll.setViewport(RollRect{x, 36 * 13, viewWidth, viewHeight});
+        QPainter painter(&image);
+        canvas.paint(painter, s.roll.viewport(), QColor(40, 200, 120));
+    }
+    s.roll.setViewport(RollRect{s.start, 36 * 13, viewWidth, viewHeight});
+    state.counters["steps/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The floor: the same visible note rectangles filled flat, with no rows, grid or shapes.
+void BM_FlatFill(benchmark::State& state) {
+    Scene& s = scene(state.range(0));
+    const RollRect v = s.roll.viewport();
+    const RollMetrics m = s.roll.metrics();
+    std::vector<QRectF> rects;
+    for (const PartNote& note : s.host.notes()) {
+        const RollRect r = m.noteRect(note);
+        if (r.x < v.right() && v.x < r.right() && r.y < v.bottom() && v.y < r.bottom())
+            rects.emplace_back(r.x - v.x, r.y - v.y, r.width, r.height);
+    }
+    QImage image(int(viewWidth), int(viewHeight), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::black);
+        for (const QRectF& r : rects)
+            painter.fillRect(r, QColor(40, 200, 120));
+    }
+    state.counters["fills/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["notes"] = double(rects.size());
+}
+
+// 0: 10,000 notes over 200 bars; 1: 1,000 notes over 20 bars.
+BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
