@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -220,6 +221,16 @@ class PartsModel : public QObject {
                     const SongNode& song);
     // Writes a whole state; false when it was not written.
     bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
+    // A change kept in the part's score settings, recorded for undo: `states` gives the
+    // state before and after from the notes and events as they are, `store` writes it.
+    // Nothing for a part that cannot be read, no change, or a failed write.
+    using ScoreSettingsStates = std::function<std::pair<PartState, PartState>(
+        const InstrumentPart&, const SongNode&, const std::vector<PartNote>&,
+        const std::vector<ControllerEvent>&)>;
+    using ScoreSettingsStore = std::function<bool(const InstrumentPart&, const SongNode&)>;
+    void commitScoreSettingsEdit(const std::string& name, const InstrumentPart& part,
+                                 const SongNode& song, const ScoreSettingsStates& states,
+                                 const ScoreSettingsStore& store);
 
     // The cache's entry, else what `read` gives through the library (nothing without one
     // or when it throws), kept.
