@@ -12,6 +12,7 @@
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
 #include "app/parts/PartBounce.h"
+#include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScoreEditing.h"
@@ -84,10 +85,12 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     scoreEditing_ = std::make_unique<PartScoreEditing>(*this);
     scoreTexts_ = std::make_unique<PartScoreTexts>(*this);
     steps_ = std::make_unique<PartStepInput>(*this);
+    noteJobs_ = std::make_unique<PartNoteJobs>(*this);
 }
 
 PartsModel::~PartsModel() {
     // The timed and pooled work of the companions holds this model; it ends first.
+    noteJobs_.reset();
     bounce_.reset();
     withTake_.reset();
     recording_.reset();

@@ -50,6 +50,7 @@ class PartScores;
 class PartScoreEditing;
 class PartScoreTexts;
 class PartStepInput;
+class PartNoteJobs;
 class PartsWithTake;
 class PartBounce;
 struct SongMeta;
@@ -62,8 +63,9 @@ struct Take;
 // texts is written, taken into the caches, made audible and recorded for undo. Made on
 // first use and kept for the life of the process; main thread only.
 //
-// Its settings, playback, recording, record changes, score settings, playing with a take
-// and bouncing are companions made with it (settings(), player(), ...), sharing its state.
+// Its settings, playback, recording, record changes, score settings, playing with a take,
+// bouncing and note finding are companions made with it (settings(), player(), ...),
+// sharing its state.
 class PartsModel : public QObject {
     Q_OBJECT
 
@@ -103,6 +105,9 @@ class PartsModel : public QObject {
     PartScoreEditing& scoreEditing() const { return *scoreEditing_; }
     PartScoreTexts& scoreTextEditing() const { return *scoreTexts_; }
     PartStepInput& steps() const { return *steps_; }
+
+    // Note finding: the running job and the making of parts from takes.
+    PartNoteJobs& noteJobs() const { return *noteJobs_; }
 
     // Set by the application once the takes model and the song player exist; never
     // keep them alive.
@@ -205,6 +210,7 @@ class PartsModel : public QObject {
     friend class PartScoreEditing;
     friend class PartScoreTexts;
     friend class PartStepInput;
+    friend class PartNoteJobs;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -306,6 +312,7 @@ class PartsModel : public QObject {
     std::unique_ptr<PartScoreEditing> scoreEditing_;
     std::unique_ptr<PartScoreTexts> scoreTexts_;
     std::unique_ptr<PartStepInput> steps_;
+    std::unique_ptr<PartNoteJobs> noteJobs_;
 };
 
 }  // namespace cadrillo
