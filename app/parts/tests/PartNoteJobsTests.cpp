@@ -200,6 +200,32 @@ TEST_F(NoteJobs, ASecondJobOrTheDrumsStemDoesNothing) {
     EXPECT_EQ(titles(), (std::vector<std::string>{"Keys", "Notes from Morning Take"}));
 }
 
+TEST_F(NoteJobs, AProgressValueAfterItsJobEndedChangesNothing) {
+    // The first job's progress reporter, kept past its end.
+    std::function<void(double)> late;
+    const auto finder = parts->noteJobs().transcribe;
+    parts->noteJobs().transcribe = [&](const fs::path& file, NoteSource source,
+                                       std::stop_token stop,
+                                       const std::function<void(double)>& progress) {
+        if (!late) late = progress;
+        return finder(file, source, std::move(stop), progress);
+    };
+    findNotes(bass, NoteSource::ofStem(StemPart::bass));
+    ASSERT_TRUE(late);
+    constexpr double stray = 0.123456;
+    late(stray);
+    settle();
+    EXPECT_FALSE(parts->noteJobs().hasNoteJob());
+
+    seen.clear();
+    parts->noteJobs().findNotes(vocals, NoteSource::ofStem(StemPart::vocals), song(), std::nullopt);
+    late(stray);
+    finish();
+    ASSERT_FALSE(seen.empty());
+    for (const NoteJob& job : seen)
+        EXPECT_NE(job.progress, stray) << "the first job's value reached the second";
+}
+
 TEST_F(NoteJobs, ACancelledJobEndsSilentlyAndLeavesNothing) {
     for (const char* stage : {"Finding the beat", "Finding notes"}) {
         SCOPED_TRACE(stage);
