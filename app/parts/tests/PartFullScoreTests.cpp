@@ -71,6 +71,13 @@ TEST_F(FullScores, EveryPartWithAFileStandsInOrderPaddedToTheLongest) {
     for (const ScoreMeasureFrame& frame : shown.measures)
         measures.insert(frame.index);
     EXPECT_EQ(measures, (std::set<std::int64_t>{0, 1, 2, 3}));
+    const auto bassHead = std::ranges::find(shown.heads, 40, &ScoreHead::pitch);
+    ASSERT_NE(bassHead, shown.heads.end());
+    std::set<std::int64_t> bassRestBars;
+    for (const ScoreRestHit& rest : shown.rests)
+        if (rest.staff == bassHead->staff)
+            bassRestBars.insert(rest.tick.value() / (4 * scoreTicksPerQuarter));
+    EXPECT_TRUE(bassRestBars.contains(2) && bassRestBars.contains(3)) << "padded with rests";
 
     EXPECT_EQ(partNames(musicXML()), (std::vector<std::string>{"Keys", "Bass", "Eighteen character",
                                                                "Nineteen characte\u2026"}));
