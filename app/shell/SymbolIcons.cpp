@@ -332,8 +332,7 @@ void listNumber(QPainter& p, double s, const QColor&) {
     }
 }
 
-void speaker(QPainter& p, double s, const QColor&) {
-    fill(p);
+QPainterPath speakerCone(double s) {
     QPainterPath body;
     body.moveTo(s * 0.08, s * 0.36);
     body.lineTo(s * 0.26, s * 0.36);
@@ -342,16 +341,25 @@ void speaker(QPainter& p, double s, const QColor&) {
     body.lineTo(s * 0.26, s * 0.64);
     body.lineTo(s * 0.08, s * 0.64);
     body.closeSubpath();
-    p.drawPath(body);
+    return body;
+}
+
+void speaker(QPainter& p, double s, const QColor&) {
+    fill(p);
+    p.drawPath(speakerCone(s));
+}
+
+void twoWaves(QPainter& p, double s) {
+    line(p, s);
+    p.drawArc(QRectF(s * 0.36, s * 0.3, s * 0.36, s * 0.4), -50 * 16, 100 * 16);
+    p.drawArc(QRectF(s * 0.3, s * 0.14, s * 0.62, s * 0.72), -50 * 16, 100 * 16);
 }
 
 void speakerWaves(QPainter& p, double s, const QColor&) {
     const QColor color = p.brush().color();
     speaker(p, s, color);
     p.setBrush(color);
-    line(p, s);
-    p.drawArc(QRectF(s * 0.36, s * 0.3, s * 0.36, s * 0.4), -50 * 16, 100 * 16);
-    p.drawArc(QRectF(s * 0.3, s * 0.14, s * 0.62, s * 0.72), -50 * 16, 100 * 16);
+    twoWaves(p, s);
 }
 
 void speakerWaves3(QPainter& p, double s, const QColor& color) {
@@ -402,13 +410,22 @@ void stopFill(QPainter& p, double s, const QColor&) {
     p.drawRoundedRect(QRectF(s * 0.18, s * 0.18, s * 0.64, s * 0.64), s * 0.08, s * 0.08);
 }
 
-void chevronDown(QPainter& p, double s, const QColor&) {
+// A chevron whose arms start at height `arms` and meet at height `point`.
+void chevron(QPainter& p, double s, double arms, double point) {
     line(p, s, 0.16);
     QPainterPath path;
-    path.moveTo(s * 0.15, s * 0.35);
-    path.lineTo(s * 0.5, s * 0.7);
-    path.lineTo(s * 0.85, s * 0.35);
+    path.moveTo(s * 0.15, s * arms);
+    path.lineTo(s * 0.5, s * point);
+    path.lineTo(s * 0.85, s * arms);
     p.drawPath(path);
+}
+
+void chevronDown(QPainter& p, double s, const QColor&) {
+    chevron(p, s, 0.35, 0.7);
+}
+
+void chevronUp(QPainter& p, double s, const QColor&) {
+    chevron(p, s, 0.65, 0.3);
 }
 
 // Two arrows chasing each other round a circle.
@@ -769,6 +786,99 @@ void sliders(QPainter& p, double s, const QColor& color) {
     }
 }
 
+// A ring with four ticks crossing it and a dot at its centre.
+void scope(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    p.drawEllipse(QRectF(s * 0.16, s * 0.16, s * 0.68, s * 0.68));
+    p.drawLine(QPointF(s * 0.5, s * 0.04), QPointF(s * 0.5, s * 0.3));
+    p.drawLine(QPointF(s * 0.5, s * 0.7), QPointF(s * 0.5, s * 0.96));
+    p.drawLine(QPointF(s * 0.04, s * 0.5), QPointF(s * 0.3, s * 0.5));
+    p.drawLine(QPointF(s * 0.7, s * 0.5), QPointF(s * 0.96, s * 0.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.07, s * 0.07);
+}
+
+// The speaker drawn as an outline, with two waves.
+void speakerWavesOutline(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    p.drawPath(speakerCone(s));
+    p.setBrush(color);
+    twoWaves(p, s);
+}
+
+// An arrow that leaves to the right, turns down and comes back pointing left; the forward
+// one is its mirror image.
+void uturn(QPainter& p, double s, bool forward) {
+    line(p, s, 0.1);
+    p.save();
+    if (forward) {
+        p.translate(s, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath path;
+    path.moveTo(s * 0.14, s * 0.34);
+    path.lineTo(s * 0.6, s * 0.34);
+    path.cubicTo(s * 0.92, s * 0.34, s * 0.92, s * 0.84, s * 0.6, s * 0.84);
+    path.lineTo(s * 0.36, s * 0.84);
+    p.drawPath(path);
+    arrowHead(p, QPointF(s * 0.12, s * 0.34), s * 0.18, -1);
+    p.restore();
+}
+
+void arrowUturnBackward(QPainter& p, double s, const QColor&) {
+    uturn(p, s, false);
+}
+
+void arrowUturnForward(QPainter& p, double s, const QColor&) {
+    uturn(p, s, true);
+}
+
+// A flat box with arrows pressing on it from above and below.
+void rectangleCompressVertical(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    p.drawRoundedRect(QRectF(s * 0.08, s * 0.36, s * 0.84, s * 0.28), s * 0.06, s * 0.06);
+    for (const auto& [from, to] : {std::pair{0.04, 0.26}, {0.96, 0.74}}) {
+        const double head = to > from ? -0.1 : 0.1;
+        p.drawLine(QPointF(s * 0.5, s * from), QPointF(s * 0.5, s * to));
+        QPainterPath arrow;
+        arrow.moveTo(s * 0.38, s * (to + head));
+        arrow.lineTo(s * 0.5, s * to);
+        arrow.lineTo(s * 0.62, s * (to + head));
+        p.drawPath(arrow);
+    }
+}
+
+// Nine cells in three rows, the first one filled when asked.
+void squareGrid(QPainter& p, double s, bool firstFilled) {
+    const QColor color = p.brush().color();
+    const double cell = 0.24;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QRectF box(s * (0.08 + column * 0.31), s * (0.08 + row * 0.31), s * cell,
+                             s * cell);
+            if (firstFilled && row == 0 && column == 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                p.drawRoundedRect(box.adjusted(-s * 0.03, -s * 0.03, s * 0.03, s * 0.03), s * 0.05,
+                                  s * 0.05);
+                continue;
+            }
+            p.setBrush(color);
+            line(p, s, 0.07);
+            p.drawRoundedRect(box, s * 0.04, s * 0.04);
+            p.setBrush(color);
+        }
+}
+
+void squareGrid3x3(QPainter& p, double s, const QColor&) {
+    squareGrid(p, s, false);
+}
+
+void squareGrid3x3TopLeftFilled(QPainter& p, double s, const QColor&) {
+    squareGrid(p, s, true);
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -840,6 +950,14 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"align.horizontal.left", alignLeft},
         {"paintbrush.pointed", paintbrush},
         {"speedometer", speedometer},
+        {"chevron.up", chevronUp},
+        {"scope", scope},
+        {"speaker.wave.2", speakerWavesOutline},
+        {"arrow.uturn.backward", arrowUturnBackward},
+        {"arrow.uturn.forward", arrowUturnForward},
+        {"rectangle.compress.vertical", rectangleCompressVertical},
+        {"square.grid.3x3", squareGrid3x3},
+        {"square.grid.3x3.topleft.filled", squareGrid3x3TopLeftFilled},
     };
     return all;
 }

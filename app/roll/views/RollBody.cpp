@@ -1,10 +1,14 @@
 #include "app/roll/views/RollBody.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
 
 #include "app/roll/RollController.h"
 #include "app/roll/RollKeyPress.h"
@@ -14,6 +18,7 @@
 #include "app/roll/views/RollHeader.h"
 #include "app/roll/views/RollLane.h"
 #include "app/roll/views/RollMenuItems.h"
+#include "app/roll/views/RollMotion.h"
 #include "app/roll/views/RollMouseMonitor.h"
 #include "app/roll/views/RollRepeatSheet.h"
 
@@ -82,6 +87,7 @@ RollBody::RollBody(RollController& roll, UserDefaults& defaults, QWidget* parent
     row->addWidget(grid_, 1);
     frame->addLayout(row, 1);
     outer->addWidget(frame_, 1);
+    frame_->installEventFilter(this);
 
     connect(grid_, &RollGrid::frameChanged, this, &RollBody::updateFrames);
     connect(&roll_, &RollController::editableChanged, this, &RollBody::editableChanged);
@@ -157,16 +163,55 @@ void RollBody::paintEvent(QPaintEvent*) {
     painter.strokePath(outline, QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1));
 }
 
+bool RollBody::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == frame_) {
+            // Everything in the frame is cut to its rounded corners.
+            QPainterPath corners;
+            corners.addRoundedRect(QRectF(frame_->rect()), 8, 8);
+            frame_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+        } else if (auto* slot = qobject_cast<QWidget*>(watched)) {
+            if (auto* lane = slot->findChild<RollLane*>())
+                lane->resize(slot->width(), lane->height());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void RollBody::updateLane() {
     if (roll_.showLane() == (lane_ != nullptr)) return;
     if (!roll_.showLane()) {
-        delete lane_;
         lane_ = nullptr;
+        slideLane(*std::exchange(laneSlot_, nullptr), false);
         return;
     }
-    lane_ = new RollLane(roll_, frame_);
-    frame_->layout()->addWidget(lane_);
-    lane_->show();
+    laneSlot_ = new QWidget(frame_);
+    laneSlot_->setObjectName(QStringLiteral("laneSlot"));
+    lane_ = new RollLane(roll_, laneSlot_);
+    lane_->setGraphicsEffect(new QGraphicsOpacityEffect(lane_));
+    laneSlot_->setFixedHeight(lane_->height());
+    laneSlot_->installEventFilter(this);
+    frame_->layout()->addWidget(laneSlot_);
+    laneSlot_->show();
+    slideLane(*laneSlot_, true);
+}
+
+// The lane moves in from the frame's bottom edge as it fades in, and leaves the same way;
+// a lane that has left takes its slot with it.
+void RollBody::slideLane(QWidget& slot, bool in) {
+    auto* lane = slot.findChild<RollLane*>();
+    const auto place = [&slot, lane](double shown) {
+        lane->move(0, static_cast<int>(std::lround((1 - shown) * lane->height())));
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(lane->graphicsEffect()))
+            fade->setOpacity(shown);
+        lane->resize(slot.width(), lane->height());
+    };
+    const double from = RollMotion::progress(slot, "slide", in ? 0 : 1);
+    RollMotion::run(slot, "slide", from, in ? 1 : 0, RollMotion::lane, RollMotion::laneSpring(),
+                    place, [&slot, in] {
+                        if (!in) slot.deleteLater();
+                    });
+    if (!in) lane->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void RollBody::updateRepeatSheet() {

@@ -67,6 +67,7 @@ class RollBody : public QWidget, public FocusedEditor {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -76,6 +77,7 @@ class RollBody : public QWidget, public FocusedEditor {
     void editableChanged();
     void updateFrames();
     void updateLane();
+    void slideLane(QWidget& slot, bool in);
     void updateRepeatSheet();
 
     RollController& roll_;
@@ -86,6 +88,8 @@ class RollBody : public QWidget, public FocusedEditor {
     RollKeyboard* keyboard_;
     RollGrid* grid_;
     QWidget* lane_ = nullptr;
+    // The lane slides within its slot, which holds the lane's place in the frame.
+    QWidget* laneSlot_ = nullptr;
     QPointer<QWidget> repeatSheet_;
     RollMouseMonitor* mouse_;
 };

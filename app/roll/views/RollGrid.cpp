@@ -195,14 +195,14 @@ void RollGrid::updateHint() {
 void RollGrid::updateToolMenu() {
     const auto& at = roll_.toolMenuAt();
     if (!at) {
-        if (toolMenu_) toolMenu_->deleteLater();
-        if (toolMenu_) toolMenu_->hide();
+        if (toolMenu_) toolMenu_->disappear();
         toolMenu_ = nullptr;
         return;
     }
     if (!toolMenu_) {
         toolMenu_ = new RollToolMenu(roll_, content_);
         toolMenu_->show();
+        toolMenu_->appear();
     }
     toolMenu_->move(RollDrawing::toolMenuOrigin(*at, roll_.viewport()).toPoint());
     toolMenu_->raise();

@@ -1,6 +1,7 @@
 #include "app/roll/views/RollHeader.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -12,7 +13,9 @@
 #include "app/roll/RollController.h"
 #include "app/roll/views/PartTimingInspector.h"
 #include "app/roll/views/RollHeaderMenus.h"
+#include "app/roll/views/RollMotion.h"
 #include "app/roll/views/RollPopover.h"
+#include "app/roll/views/RollSummaryLabel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -86,16 +89,19 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
         QStringLiteral("The note and position under the pointer (bar beat division tick)"));
     row->addWidget(readout_);
 
-    summary_ = new QLabel(this);
+    summary_ = new RollSummaryLabel(this);
     summary_->setFont(bundledFont("CourierPrime-Bold", 12));
     row->addWidget(summary_);
     row->addStretch(1);
 
-    toast_ = new QLabel(this);
+    toastBox_ = new QWidget(this);
+    toastBox_->hide();
+    toast_ = new QLabel(toastBox_);
     toast_->setFont(bundledFont("CourierPrime-Regular", 11));
     toast_->setStyleSheet(QStringLiteral(
         "QLabel { background: rgba(255,255,255,26); border-radius: 9px; padding: 3px 8px; }"));
-    row->addWidget(toast_);
+    toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
+    row->addWidget(toastBox_);
 
     velocityField_ = new QWidget(this);
     velocityField_->setToolTip(
@@ -267,6 +273,29 @@ std::optional<std::size_t> RollHeader::velocityIndex() const {
     return index;
 }
 
+// The toast fades in as it moves in from the trailing edge, and back out the same way.
+void RollHeader::refreshToast() {
+    const auto& toast = roll_.toast();
+    Color::setTextColor(toast_, Color::ink());
+    if (toast) {
+        toast_->setText(QString::fromStdString(*toast));
+        toast_->adjustSize();
+        toastBox_->setFixedSize(toast_->size());
+    }
+    if (toast.has_value() == toastShown_) return;
+    toastShown_ = toast.has_value();
+    toastBox_->show();
+    const auto place = [this](double appearance) {
+        toast_->move(static_cast<int>(std::lround((1 - appearance) * toast_->width())), 0);
+        static_cast<QGraphicsOpacityEffect*>(toast_->graphicsEffect())->setOpacity(appearance);
+    };
+    const double from = RollMotion::progress(*toastBox_, "appearance", toast ? 0 : 1);
+    RollMotion::run(*toastBox_, "appearance", from, toast ? 1 : 0, RollMotion::toast,
+                    RollMotion::easeOut(), place, [this] {
+                        if (!roll_.toast()) toastBox_->hide();
+                    });
+}
+
 void RollHeader::refresh() {
     const QColor accent = PageAccent::of(this);
     const QColor ink = Color::ink();
@@ -285,13 +314,10 @@ void RollHeader::refresh() {
     const auto& preview = roll_.preview();
     const auto& notes = preview ? preview->notes : roll_.host().notes();
     const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
-    summary_->setText(QString::fromStdString(NoteSummary::text(notes, selection)));
+    summary_->setSummary(QString::fromStdString(NoteSummary::text(notes, selection)));
     Color::setTextColor(summary_, selection.empty() ? muted : accent);
 
-    const auto& toast = roll_.toast();
-    toast_->setVisible(toast.has_value());
-    if (toast) toast_->setText(QString::fromStdString(*toast));
-    Color::setTextColor(toast_, ink);
+    refreshToast();
 
     velocityField_->setVisible(!selection.empty());
     refreshVelocity();

@@ -22,6 +22,7 @@ namespace cadrillo {
 
 class RollController;
 class RollPopover;
+class RollSummaryLabel;
 enum class RollTool;
 
 class RollHeader : public QWidget {
@@ -41,7 +42,7 @@ class RollHeader : public QWidget {
     QToolButton* toolButton() const { return toolButton_; }
     QToolButton* commandToolButton() const { return commandToolButton_; }
     QLabel* readout() const { return readout_; }
-    QLabel* summary() const { return summary_; }
+    RollSummaryLabel* summary() const { return summary_; }
     QLabel* toast() const { return toast_; }
     QWidget* velocityField() const { return velocityField_; }
     QSlider* velocitySlider() const { return velocitySlider_; }
@@ -68,6 +69,7 @@ class RollHeader : public QWidget {
     QMenu* toolMenu(bool command);
     void refresh();
     void refreshVelocity();
+    void refreshToast();
     void updatePopovers();
     // The lowest selected index, when it names a shown note.
     std::optional<std::size_t> velocityIndex() const;
@@ -77,7 +79,9 @@ class RollHeader : public QWidget {
     QToolButton* toolButton_;
     QToolButton* commandToolButton_;
     QLabel* readout_;
-    QLabel* summary_;
+    RollSummaryLabel* summary_;
+    // The toast slides within its box, which keeps the toast's size in the row.
+    QWidget* toastBox_;
     QLabel* toast_;
     QWidget* velocityField_;
     QSlider* velocitySlider_;
@@ -96,6 +100,7 @@ class RollHeader : public QWidget {
     QPointer<RollPopover> inspector_;
     QPointer<RollPopover> history_;
     bool settingSlider_ = false;
+    bool toastShown_ = false;
 };
 
 }  // namespace cadrillo

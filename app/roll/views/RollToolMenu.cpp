@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "app/roll/RollController.h"
+#include "app/roll/views/RollMotion.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -24,9 +25,30 @@ QRect RollToolMenu::rowRect(RollTool tool) {
     return {padding, padding + index * (rowHeight + 1), menuWidth - 2 * padding, rowHeight};
 }
 
+void RollToolMenu::setAppearance(double appearance) {
+    appearance_ = appearance;
+    update();
+}
+
+void RollToolMenu::appear() {
+    RollMotion::run(*this, "appearance", RollMotion::progress(*this, "appearance", 0), 1,
+                    RollMotion::quick, RollMotion::easeOut(),
+                    [this](double value) { setAppearance(value); });
+}
+
+void RollToolMenu::disappear() {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    RollMotion::run(
+        *this, "appearance", appearance_, 0, RollMotion::quick, RollMotion::easeOut(),
+        [this](double value) { setAppearance(value); }, [this] { deleteLater(); });
+}
+
 void RollToolMenu::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(appearance_);
+    const double scale = 0.92 + 0.08 * appearance_;
+    painter.scale(scale, scale);
     QPainterPath panel;
     panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     painter.fillPath(panel, QColor::fromRgbF(0.11f, 0.11f, 0.12f, 0.96f));

@@ -24,6 +24,15 @@ class RollToolMenu : public QWidget {
     // The row's rectangle, in the menu.
     static QRect rowRect(RollTool tool);
 
+    // 0 hidden … 1 fully shown: the menu fades in as it grows from 0.92 of its size, anchored
+    // at its top-left corner.
+    double appearance() const { return appearance_; }
+    void setAppearance(double appearance);
+    // Eases in; the menu takes the pointer at once.
+    void appear();
+    // Eases out, then the menu deletes itself; it no longer takes the pointer.
+    void disappear();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -31,6 +40,7 @@ class RollToolMenu : public QWidget {
 
   private:
     RollController& roll_;
+    double appearance_ = 1;
 };
 
 }  // namespace cadrillo

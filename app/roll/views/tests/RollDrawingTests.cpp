@@ -12,6 +12,7 @@
 #include "app/roll/views/RollCanvas.h"
 #include "app/roll/views/RollDrawing.h"
 #include "app/roll/views/RollPlayhead.h"
+#include "app/shell/SymbolIcons.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {
@@ -236,6 +237,37 @@ TEST(RollPlayheadLayer, RunsOnlyWhilePlayingAndFollowsBySixteenths) {
     host.setPlaying(false);
     EXPECT_FALSE(playhead.running());
     EXPECT_TRUE(playhead.isHidden()) << "the play line goes at once";
+}
+
+// Every symbol the roll's header, lane, tool menus and pointer shapes ask for is drawn.
+TEST(RollSymbols, EverySymbolTheRollNamesIsDrawn) {
+    std::vector<std::string_view> names{"scope",
+                                        "speaker.wave.2",
+                                        "speaker.slash",
+                                        "chevron.up",
+                                        "chevron.down",
+                                        "arrow.uturn.backward",
+                                        "arrow.uturn.forward",
+                                        "clock.arrow.circlepath",
+                                        "rectangle.compress.vertical",
+                                        "square.grid.3x3",
+                                        "square.grid.3x3.topleft.filled",
+                                        "minus.magnifyingglass",
+                                        "plus.magnifyingglass",
+                                        "align.horizontal.left",
+                                        "checkmark",
+                                        "speedometer"};
+    for (const auto& [tool, name] : EnumNames<RollTool>::cases)
+        names.push_back(RollTools::facts(tool).symbolName);
+    for (std::string_view name : names) {
+        const QImage image = SymbolIcons::symbol(name, 13, Qt::white, 2).toImage();
+        ASSERT_FALSE(image.isNull()) << name;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += image.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(inked, 10) << name;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <filesystem>
 #include <string>
@@ -88,6 +89,10 @@ class RollWindowTest : public PartsTest {
         const std::filesystem::path folder =
             std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
         std::filesystem::create_directories(folder);
+        // The picture shows where every running animation ends.
+        for (auto* animation : widget->window()->findChildren<QVariantAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running)
+                animation->setCurrentTime(animation->duration());
         QImage image = widget->grab().toImage();
         image.save(QString::fromStdString((folder / (name + ".png")).string()));
         return image;

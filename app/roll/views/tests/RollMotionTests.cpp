@@ -1,0 +1,186 @@
+// The roll's animations, driven by hand: each starts with its length and curve, and its
+// views end where the still roll has them. The frame's rounded corners, probed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include "app/base/ManualClock.h"
+#include "app/roll/RollController.h"
+#include "app/roll/tests/ListHost.h"
+#include "app/roll/views/RollBody.h"
+#include "app/roll/views/RollEdges.h"
+#include "app/roll/views/RollEditor.h"
+#include "app/roll/views/RollGrid.h"
+#include "app/roll/views/RollHeader.h"
+#include "app/roll/views/RollMotion.h"
+#include "app/roll/views/RollSummaryLabel.h"
+#include "app/roll/views/RollToolMenu.h"
+#include "core/testing/MemoryDefaults.h"
+
+namespace cadrillo {
+namespace {
+
+using testsupport::ListHost;
+using testsupport::MemoryDefaults;
+
+class RollMotionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        editor.resize(900, 500);
+        editor.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    RollController& roll() { return *editor.roll(); }
+    RollBody& body() { return *editor.body(); }
+    static QVariantAnimation* animation(const QObject* owner, const char* name) {
+        return owner ? owner->findChild<QVariantAnimation*>(QString::fromLatin1(name),
+                                                            Qt::FindDirectChildrenOnly)
+                     : nullptr;
+    }
+    // The animation started, with that length and curve.
+    static void expectStarted(const QVariantAnimation* running, int duration,
+                              const QEasingCurve& curve) {
+        ASSERT_TRUE(running);
+        EXPECT_EQ(running->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(running->duration(), duration);
+        EXPECT_EQ(running->easingCurve(), curve);
+    }
+    static void deleteLeftovers() {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    MemoryDefaults defaults;
+    ManualClock clock;
+    std::shared_ptr<ListHost> host = std::make_shared<ListHost>(
+        std::vector{PartNote(60, 0, 1, 100), PartNote(64, 1, 1, 100), PartNote(67, 2, 1, 100)}, 16);
+    RollEditor editor{host, true, defaults, clock};
+};
+
+TEST_F(RollMotionTest, TheToolMenuEasesInGrowingAndOutBeforeItGoes) {
+    roll().setToolMenuAt(RollPoint{40, 40});
+    QPointer<RollToolMenu> menu = body().grid()->toolMenu();
+    ASSERT_TRUE(menu);
+    QVariantAnimation* in = animation(menu, "appearance");
+    expectStarted(in, RollMotion::quick, RollMotion::easeOut());
+    EXPECT_EQ(menu->appearance(), 0);
+    in->setCurrentTime(RollMotion::quick / 2);
+    EXPECT_GT(menu->appearance(), 0.5) << "an ease-out is past halfway at half time";
+    EXPECT_LT(menu->appearance(), 1);
+    in->setCurrentTime(RollMotion::quick);
+    EXPECT_EQ(menu->appearance(), 1);
+
+    roll().setToolMenuAt(std::nullopt);
+    EXPECT_FALSE(body().grid()->toolMenu()) << "closed at once for the roll";
+    ASSERT_TRUE(menu) << "still fading";
+    EXPECT_TRUE(menu->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVariantAnimation* out = animation(menu, "appearance");
+    expectStarted(out, RollMotion::quick, RollMotion::easeOut());
+    out->setCurrentTime(RollMotion::quick);
+    EXPECT_EQ(menu->appearance(), 0);
+    deleteLeftovers();
+    EXPECT_FALSE(menu) << "gone once faded";
+}
+
+TEST_F(RollMotionTest, TheToastMovesInFromTheTrailingEdgeAndBackOut) {
+    QLabel* toast = body().header()->toast();
+    QWidget* box = toast->parentWidget();
+    EXPECT_TRUE(box->isHidden());
+    roll().setToast("Copied 3 notes");
+    EXPECT_EQ(toast->text(), QStringLiteral("Copied 3 notes"));
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(box->size(), toast->size());
+    QVariantAnimation* in = animation(box, "appearance");
+    expectStarted(in, RollMotion::toast, RollMotion::easeOut());
+    const auto opacity = [toast] {
+        return static_cast<QGraphicsOpacityEffect*>(toast->graphicsEffect())->opacity();
+    };
+    EXPECT_EQ(toast->x(), toast->width());
+    EXPECT_EQ(opacity(), 0);
+    in->setCurrentTime(RollMotion::toast);
+    EXPECT_EQ(toast->x(), 0);
+    EXPECT_EQ(opacity(), 1);
+
+    // Another message while one shows only changes the text.
+    roll().setToast("Copied note");
+    EXPECT_EQ(animation(box, "appearance"), in);
+    EXPECT_EQ(box->size(), toast->size());
+
+    roll().setToast(std::nullopt);
+    QVariantAnimation* out = animation(box, "appearance");
+    expectStarted(out, RollMotion::toast, RollMotion::easeOut());
+    EXPECT_FALSE(box->isHidden()) << "it leaves before it hides";
+    out->setCurrentTime(RollMotion::toast);
+    EXPECT_EQ(toast->x(), toast->width());
+    EXPECT_TRUE(box->isHidden());
+}
+
+TEST_F(RollMotionTest, TheSummaryCountsToTheNewNumber) {
+    RollSummaryLabel* summary = body().header()->summary();
+    ASSERT_EQ(summary->text(), QStringLiteral("3 notes"));
+    host->setNotes({PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 100), PartNote(64, 2, 1, 100),
+                    PartNote(65, 3, 1, 100), PartNote(67, 4, 1, 100), PartNote(69, 5, 1, 100),
+                    PartNote(71, 6, 1, 100)});
+    EXPECT_EQ(summary->text(), QStringLiteral("7 notes")) << "the text is the new one at once";
+    QVariantAnimation* count = animation(summary, "count");
+    expectStarted(count, RollMotion::quick, RollMotion::easeOut());
+    EXPECT_EQ(summary->shownText(), QStringLiteral("3 notes"));
+    count->setCurrentTime(RollMotion::quick / 2);
+    const int halfway = summary->shownText().section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_GT(halfway, 3);
+    EXPECT_LT(halfway, 7);
+    count->setCurrentTime(RollMotion::quick);
+    EXPECT_EQ(summary->shownText(), QStringLiteral("7 notes"));
+}
+
+TEST_F(RollMotionTest, TheLaneSlidesUpFromTheBottomOnASpring) {
+    roll().setShowLane(true);
+    QPointer<QWidget> lane = body().lane();
+    ASSERT_TRUE(lane);
+    QPointer<QWidget> slot = lane->parentWidget();
+    QVariantAnimation* in = animation(slot, "slide");
+    expectStarted(in, RollMotion::lane, RollMotion::laneSpring());
+    EXPECT_EQ(lane->y(), lane->height()) << "starts below the frame's bottom edge";
+    EXPECT_EQ(slot->height(), lane->height()) << "the grid makes room at once";
+    in->setCurrentTime(RollMotion::lane / 2);
+    EXPECT_GT(lane->y(), 0);
+    EXPECT_LT(lane->y(), lane->height() / 3) << "a spring this stiff is most of the way there";
+    in->setCurrentTime(RollMotion::lane);
+    EXPECT_EQ(lane->y(), 0);
+    EXPECT_EQ(lane->width(), slot->width());
+
+    roll().setShowLane(false);
+    EXPECT_FALSE(body().lane());
+    ASSERT_TRUE(slot) << "still sliding out";
+    QVariantAnimation* out = animation(slot, "slide");
+    expectStarted(out, RollMotion::lane, RollMotion::laneSpring());
+    out->setCurrentTime(RollMotion::lane);
+    EXPECT_EQ(lane->y(), lane->height());
+    deleteLeftovers();
+    EXPECT_FALSE(slot);
+    EXPECT_FALSE(lane);
+}
+
+TEST_F(RollMotionTest, TheFrameIsCutToItsRoundedCorners) {
+    QWidget* frame = body().keyboard()->parentWidget();
+    const QImage image = body().grab().toImage();
+    const QPoint corner = frame->geometry().topLeft();
+    const QColor cornerGrey = QColor::fromRgbF(0.12f, 0.12f, 0.12f);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    EXPECT_FALSE(near(image.pixelColor(corner + QPoint(1, 1)), cornerGrey))
+        << "the corner block is cut away at the very corner";
+    EXPECT_TRUE(near(image.pixelColor(corner + QPoint(12, 12)), cornerGrey))
+        << "and drawn inside the curve";
+}
+
+}  // namespace
+}  // namespace cadrillo
