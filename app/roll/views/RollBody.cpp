@@ -189,27 +189,28 @@ void RollBody::updateLane() {
     laneSlot_->setObjectName(QStringLiteral("laneSlot"));
     lane_ = new RollLane(roll_, laneSlot_);
     lane_->setGraphicsEffect(new QGraphicsOpacityEffect(lane_));
-    laneSlot_->setFixedHeight(lane_->height());
     laneSlot_->installEventFilter(this);
     frame_->layout()->addWidget(laneSlot_);
     laneSlot_->show();
     slideLane(*laneSlot_, true);
 }
 
-// The lane moves in from the frame's bottom edge as it fades in, and leaves the same way;
-// a lane that has left takes its slot with it.
+// The lane moves in from the frame's bottom edge as it fades in, the grid above making room
+// as it rises, and leaves the same way; a lane that has left takes its slot with it.
 void RollBody::slideLane(QWidget& slot, bool in) {
     auto* lane = slot.findChild<RollLane*>();
     const auto place = [&slot, lane](double shown) {
-        lane->move(0, static_cast<int>(std::lround((1 - shown) * lane->height())));
+        slot.setFixedHeight(static_cast<int>(std::lround(shown * lane->height())));
         if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(lane->graphicsEffect()))
             fade->setOpacity(shown);
-        lane->resize(slot.width(), lane->height());
+        lane->setGeometry(0, 0, slot.width(), lane->height());
     };
     const double from = RollMotion::progress(slot, "slide", in ? 0 : 1);
     RollMotion::run(slot, "slide", from, in ? 1 : 0, RollMotion::lane, RollMotion::laneSpring(),
                     place, [&slot, in] {
-                        if (!in) slot.deleteLater();
+                        if (in) return;
+                        slot.hide();
+                        slot.deleteLater();
                     });
     if (!in) lane->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <filesystem>
+
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
 #include "app/roll/tests/ListHost.h"
@@ -259,7 +261,12 @@ TEST(RollSymbols, EverySymbolTheRollNamesIsDrawn) {
                                         "speedometer"};
     for (const auto& [tool, name] : EnumNames<RollTool>::cases)
         names.push_back(RollTools::facts(tool).symbolName);
-    for (std::string_view name : names) {
+    // A strip of them at a size people can judge, in the build folder.
+    QImage strip(int(names.size()) * 40, 40, QImage::Format_ARGB32);
+    strip.fill(QColor(30, 30, 30));
+    QPainter painter(&strip);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const std::string_view name = names[index];
         const QImage image = SymbolIcons::symbol(name, 13, Qt::white, 2).toImage();
         ASSERT_FALSE(image.isNull()) << name;
         int inked = 0;
@@ -267,7 +274,12 @@ TEST(RollSymbols, EverySymbolTheRollNamesIsDrawn) {
             for (int x = 0; x < image.width(); ++x)
                 inked += image.pixelColor(x, y).alpha() > 128;
         EXPECT_GT(inked, 10) << name;
+        painter.drawPixmap(int(index) * 40 + 4, 4, SymbolIcons::symbol(name, 32, Qt::white));
     }
+    painter.end();
+    const std::filesystem::path folder = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
+    std::filesystem::create_directories(folder);
+    strip.save(QString::fromStdString((folder / "roll-symbols.png").string()));
 }
 
 }  // namespace

@@ -139,21 +139,29 @@ TEST_F(RollMotionTest, TheSummaryCountsToTheNewNumber) {
     EXPECT_EQ(summary->shownText(), QStringLiteral("7 notes"));
 }
 
-TEST_F(RollMotionTest, TheLaneSlidesUpFromTheBottomOnASpring) {
+TEST_F(RollMotionTest, TheLaneRisesFromTheBottomOnASpring) {
+    const int gridHeight = body().grid()->height();
     roll().setShowLane(true);
     QPointer<QWidget> lane = body().lane();
     ASSERT_TRUE(lane);
     QPointer<QWidget> slot = lane->parentWidget();
+    const auto opacity = [&lane] {
+        return static_cast<QGraphicsOpacityEffect*>(lane->graphicsEffect())->opacity();
+    };
     QVariantAnimation* in = animation(slot, "slide");
     expectStarted(in, RollMotion::lane, RollMotion::laneSpring());
-    EXPECT_EQ(lane->y(), lane->height()) << "starts below the frame's bottom edge";
-    EXPECT_EQ(slot->height(), lane->height()) << "the grid makes room at once";
+    EXPECT_EQ(slot->height(), 0) << "starts at the frame's bottom edge";
+    EXPECT_EQ(opacity(), 0);
     in->setCurrentTime(RollMotion::lane / 2);
-    EXPECT_GT(lane->y(), 0);
-    EXPECT_LT(lane->y(), lane->height() / 3) << "a spring this stiff is most of the way there";
+    EXPECT_GT(slot->height(), lane->height() * 2 / 3) << "a spring this stiff is most of the way";
+    EXPECT_LT(slot->height(), lane->height());
     in->setCurrentTime(RollMotion::lane);
-    EXPECT_EQ(lane->y(), 0);
+    EXPECT_EQ(slot->height(), lane->height());
+    EXPECT_EQ(opacity(), 1);
+    EXPECT_EQ(lane->pos(), QPoint(0, 0));
     EXPECT_EQ(lane->width(), slot->width());
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(body().grid()->height(), gridHeight - lane->height()) << "the grid made room";
 
     roll().setShowLane(false);
     EXPECT_FALSE(body().lane());
@@ -161,7 +169,10 @@ TEST_F(RollMotionTest, TheLaneSlidesUpFromTheBottomOnASpring) {
     QVariantAnimation* out = animation(slot, "slide");
     expectStarted(out, RollMotion::lane, RollMotion::laneSpring());
     out->setCurrentTime(RollMotion::lane);
-    EXPECT_EQ(lane->y(), lane->height());
+    EXPECT_EQ(slot->height(), 0);
+    EXPECT_TRUE(slot->isHidden());
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(body().grid()->height(), gridHeight) << "the grid has its room back";
     deleteLeftovers();
     EXPECT_FALSE(slot);
     EXPECT_FALSE(lane);

@@ -93,6 +93,7 @@ class RollWindowTest : public PartsTest {
         for (auto* animation : widget->window()->findChildren<QVariantAnimation*>())
             if (animation->state() == QAbstractAnimation::Running)
                 animation->setCurrentTime(animation->duration());
+        QApplication::sendPostedEvents();
         QImage image = widget->grab().toImage();
         image.save(QString::fromStdString((folder / (name + ".png")).string()));
         return image;
