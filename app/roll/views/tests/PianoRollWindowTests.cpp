@@ -257,6 +257,9 @@ TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
     click(at(1.5, 64));
     click(at(2.5, 67), Qt::ShiftModifier);
     picture(window.get(), "roll-selection");
+    roll().showToast("Copied 2 notes");
+    picture(body().header(), "roll-header-toast");
+    roll().setToast(std::nullopt);
 
     QTest::mousePress(content(), Qt::LeftButton, {}, at(1.5, 64));
     QTest::mouseMove(content(), at(2, 66));
