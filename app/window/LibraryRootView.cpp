@@ -21,6 +21,7 @@
 #include "app/audio/views/TunerViewSlots.h"
 #include "app/base/ThemeTone.h"
 #include "app/drums/DrumsModel.h"
+#include "app/tabs/TabsModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
@@ -105,6 +106,10 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     if (environment_.drums)
         connect(&models.texts, &LibraryTexts::refreshTokenChanged, environment_.drums,
                 &DrumsModel::clearGrids);
+    // Tabs are read again after a refresh, keeping their cursors and unchanged histories.
+    if (environment_.tabs)
+        connect(&models.texts, &LibraryTexts::refreshTokenChanged, environment_.tabs,
+                &TabsModel::forgetStates);
 
     for (const auto signal :
          {&LibraryOpening::isStartingChanged, &LibraryOpening::launchHoldChanged,
