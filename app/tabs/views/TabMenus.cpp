@@ -145,8 +145,16 @@ std::optional<std::string> musicXML(TabsModel& tabs, const SongNode& song, const
     if (song.meta.key)
         if (const auto parsed = MusicalKey::parse(*song.meta.key)) key = KeySignature(*parsed);
     const TimeSignature meter = song.meta.timeSignature;
-    return TabMusicXML::document(state->part, song.meta.title, meter.beats, meter.unit, key.fifths,
-                                 key.minor);
+    std::string document = TabMusicXML::document(state->part, song.meta.title, meter.beats,
+                                                 meter.unit, key.fifths, key.minor);
+    // The writer gives the key by its fifths alone; a reader tells E minor from G major
+    // only by the mode.
+    const std::string fifths = "</fifths></key>";
+    if (const auto at = document.find(fifths); at != std::string::npos)
+        document.replace(
+            at, fifths.size(),
+            std::string("</fifths><mode>") + (key.minor ? "minor" : "major") + "</mode></key>");
+    return document;
 }
 
 }  // namespace cadrillo::TabMenus

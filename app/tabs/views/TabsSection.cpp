@@ -201,6 +201,7 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
         layout->addWidget(header);
     }
     layout->addWidget(frame_.body ? frame_.body(content) : content);
+    layout->addStretch(1);
 
     speed_ = tabs_.speed();
     loop_ = tabs_.practiceLoop();
