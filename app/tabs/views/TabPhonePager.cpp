@@ -205,12 +205,8 @@ void TabPhonePager::modelChanged() {
         const int measure = state->cursor.measure;
         if (cursorMeasure_ && *cursorMeasure_ != measure && editing_)
             if (const auto staff = renderer())
-                for (std::size_t i = 0; i < staff->rows().size(); ++i)
-                    if (static_cast<std::size_t>(measure) >= staff->rows()[i].first &&
-                        static_cast<std::size_t>(measure) < staff->rows()[i].end) {
-                        if (page_ != static_cast<int>(i)) setPage(static_cast<int>(i));
-                        break;
-                    }
+                if (const auto row = staff->rowOf(measure); row && page_ != static_cast<int>(*row))
+                    setPage(static_cast<int>(*row));
         cursorMeasure_ = measure;
     }
     const bool playing = tabs_.playback().isPlaying(ref_.id);
@@ -229,12 +225,8 @@ void TabPhonePager::follow() {
     if (!playing_) return;
     if (const auto beat = tabs_.playback().playingBeat(ref_))
         if (const auto staff = renderer())
-            for (std::size_t i = 0; i < staff->rows().size(); ++i)
-                if (static_cast<std::size_t>(beat->first) >= staff->rows()[i].first &&
-                    static_cast<std::size_t>(beat->first) < staff->rows()[i].end) {
-                    if (page_ != static_cast<int>(i)) setPage(static_cast<int>(i));
-                    break;
-                }
+            if (const auto row = staff->rowOf(beat->first); row && page_ != static_cast<int>(*row))
+                setPage(static_cast<int>(*row));
     for (Page* page : pages_)
         page->update();
     followTimer_ = tabs_.model().clock()->singleShot(std::chrono::milliseconds(100), this,

@@ -155,6 +155,14 @@ std::vector<TabStaffRenderer::PlacedBeat> TabStaffRenderer::beats(std::size_t ro
     return placed;
 }
 
+std::optional<std::size_t> TabStaffRenderer::rowOf(std::int64_t measure) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (measure >= 0 && static_cast<std::size_t>(measure) >= rows_[i].first &&
+            static_cast<std::size_t>(measure) < rows_[i].end)
+            return i;
+    return std::nullopt;
+}
+
 std::optional<TabCursor> TabStaffRenderer::cursor(QPointF point) const {
     if (rows_.empty()) return std::nullopt;
     const double height = rowHeight();

@@ -95,6 +95,8 @@ class TabStaffRenderer {
     std::vector<double> measureLefts(std::size_t row) const;
     double rowEnd(std::size_t row) const;
     std::vector<PlacedBeat> beats(std::size_t row) const;
+    // The first row that holds the measure.
+    std::optional<std::size_t> rowOf(std::int64_t measure) const;
     // The cursor a click at the point puts down; none without rows or beats.
     std::optional<TabCursor> cursor(QPointF point) const;
 

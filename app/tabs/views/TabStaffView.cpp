@@ -110,27 +110,20 @@ void TabStaffView::frame() {
 void TabStaffView::follow() {
     if (!playing_) return;
     if (const auto beat = tabs_.playback().playingBeat(ref_))
-        if (const auto staff = renderer()) {
-            const auto& rows = staff->rows();
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                if (static_cast<std::size_t>(beat->first) < rows[i].first ||
-                    static_cast<std::size_t>(beat->first) >= rows[i].end)
-                    continue;
-                if (followedRow_ != i) {
-                    followedRow_ = i;
-                    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
-                        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-                            const double height = staff->rowHeight();
-                            const QPoint top = mapTo(
-                                scroll->widget(), QPoint(0, ring + static_cast<int>(height * i)));
-                            scroll->ensureVisible(top.x(), top.y() + static_cast<int>(height / 2),
-                                                  0, static_cast<int>(height / 2));
-                            break;
-                        }
-                }
-                break;
+        if (const auto staff = renderer())
+            if (const auto row = staff->rowOf(beat->first); row && followedRow_ != *row) {
+                followedRow_ = *row;
+                for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+                    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                        const double height = staff->rowHeight();
+                        const QPoint top = mapTo(
+                            scroll->widget(),
+                            QPoint(0, ring + static_cast<int>(height * static_cast<double>(*row))));
+                        scroll->ensureVisible(top.x(), top.y() + static_cast<int>(height / 2), 0,
+                                              static_cast<int>(height / 2));
+                        break;
+                    }
             }
-        }
     followTimer_ = tabs_.model().clock()->singleShot(followInterval, this, [this] { follow(); });
 }
 
