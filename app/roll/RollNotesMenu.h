@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/roll/EditAction.h"
 #include "app/roll/RollCommand.h"
 
 namespace cadrillo {
@@ -18,8 +19,7 @@ class RollController;
 
 namespace RollNotesMenu {
 
-// The Edit menu's actions that every note editor may take.
-enum class Action { undo, redo, cut, copy, paste, erase, selectAll };
+using Action = EditAction;
 
 // The first focused editor that takes an action, in this order; the focused widget (a
 // text field keeps its own undo and pasteboard) when none does.

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QMenu>
 
-#include <algorithm>
-
 #include "app/shell/MainWindow.h"
 
 namespace cadrillo {
@@ -21,10 +19,9 @@ EditorMenu::EditorMenu(MainWindow& window, const QString& title,
 }
 
 FocusedEditor* EditorMenu::editor() const {
-    FocusedEditor* focused = FocusedEditor::focused();
-    if (!focused) return nullptr;
-    return std::find(kinds_.begin(), kinds_.end(), focused->editorKind()) != kinds_.end() ? focused
-                                                                                          : nullptr;
+    for (FocusedEditor::Kind kind : kinds_)
+        if (FocusedEditor* focused = FocusedEditor::focused(kind)) return focused;
+    return nullptr;
 }
 
 void EditorMenu::follow() {

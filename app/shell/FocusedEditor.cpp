@@ -6,8 +6,11 @@
 namespace cadrillo {
 
 FocusedEditor* FocusedEditor::focused(Kind kind) {
-    FocusedEditor* editor = focused();
-    return editor && editor->editorKind() == kind ? editor : nullptr;
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        if (auto* editor = dynamic_cast<FocusedEditor*>(widget);
+            editor && editor->editorKind() == kind)
+            return editor;
+    return nullptr;
 }
 
 FocusedEditor* FocusedEditor::focused() {

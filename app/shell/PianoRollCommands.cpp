@@ -4,7 +4,7 @@ namespace cadrillo {
 
 PianoRollCommands::PianoRollCommands(MainWindow& window)
     : EditorMenu(window, QStringLiteral("Notes"),
-                 {FocusedEditor::Kind::roll, FocusedEditor::Kind::tab, FocusedEditor::Kind::score,
-                  FocusedEditor::Kind::daw}) {}
+                 {FocusedEditor::Kind::pianoRoll, FocusedEditor::Kind::tabEditor,
+                  FocusedEditor::Kind::scoreEditor, FocusedEditor::Kind::dawEditor}) {}
 
 }  // namespace cadrillo

@@ -14,10 +14,12 @@ class PianoRollCommands : public EditorMenu {
   public:
     explicit PianoRollCommands(MainWindow& window);
 
-    FocusedEditor* roll() const { return FocusedEditor::focused(FocusedEditor::Kind::roll); }
-    FocusedEditor* tab() const { return FocusedEditor::focused(FocusedEditor::Kind::tab); }
-    FocusedEditor* score() const { return FocusedEditor::focused(FocusedEditor::Kind::score); }
-    FocusedEditor* daw() const { return FocusedEditor::focused(FocusedEditor::Kind::daw); }
+    FocusedEditor* roll() const { return FocusedEditor::focused(FocusedEditor::Kind::pianoRoll); }
+    FocusedEditor* tab() const { return FocusedEditor::focused(FocusedEditor::Kind::tabEditor); }
+    FocusedEditor* score() const {
+        return FocusedEditor::focused(FocusedEditor::Kind::scoreEditor);
+    }
+    FocusedEditor* daw() const { return FocusedEditor::focused(FocusedEditor::Kind::dawEditor); }
 };
 
 }  // namespace cadrillo

@@ -3,6 +3,6 @@
 namespace cadrillo {
 
 ScoreMarkingCommands::ScoreMarkingCommands(MainWindow& window)
-    : EditorMenu(window, QStringLiteral("Markings"), {FocusedEditor::Kind::score}) {}
+    : EditorMenu(window, QStringLiteral("Markings"), {FocusedEditor::Kind::scoreEditor}) {}
 
 }  // namespace cadrillo

@@ -75,6 +75,7 @@ class ProbeEditor : public QPlainTextEdit, public FocusedEditor {
   public:
     ProbeEditor(Kind kind, QWidget* parent) : QPlainTextEdit(parent), kind_(kind) {}
     Kind editorKind() const override { return kind_; }
+    bool perform(Action) override { return false; }
     void fillMenu(const QString& title, QMenu& menu) override {
         menu.addAction(title + QStringLiteral(" of the editor"));
     }
@@ -88,8 +89,8 @@ TEST_F(Commands, TheEditorsMenusFollowTheFocusedEditor) {
     QWidget editors;
     auto* layout = new QVBoxLayout(&editors);
     auto* plain = new QPlainTextEdit(&editors);
-    auto* roll = new ProbeEditor(FocusedEditor::Kind::roll, &editors);
-    auto* score = new ProbeEditor(FocusedEditor::Kind::score, &editors);
+    auto* roll = new ProbeEditor(FocusedEditor::Kind::pianoRoll, &editors);
+    auto* score = new ProbeEditor(FocusedEditor::Kind::scoreEditor, &editors);
     // A field inside an editor counts as the editor.
     auto* inside = new QPlainTextEdit(score);
     for (QWidget* widget :
