@@ -21,6 +21,7 @@ class ScoreMusicFont {
     explicit ScoreMusicFont(double pixelSize);
 
     bool isValid() const { return font_.isValid(); }
+    const QRawFont& rawFont() const { return font_; }
     // The glyph id of a code point; 0 when the font has none.
     quint32 glyph(std::uint32_t codePoint);
     // Draws the code point's glyph with its baseline origin at the point; nothing when
