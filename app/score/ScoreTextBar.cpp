@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/base/ThemeTone.h"
 #include "app/parts/PartScoreTexts.h"
@@ -50,10 +51,12 @@ QString ScoreTextBar::position(const ScoreTextEntry& entry, const TimeSignature&
     const QString bar = QStringLiteral("Bar ") + QString::number(tick / perBar + 1);
     if (entry.kind == ScoreTextKind::rehearsal) return bar;
     const double beat = static_cast<double>(tick % perBar) / static_cast<double>(perBeat) + 1;
-    const QString beatText = beat == std::floor(beat)
-                                 ? QString::number(static_cast<long long>(beat))
-                                 : QString::asprintf("%.2g", beat);
-    return bar + QStringLiteral(", beat ") + beatText;
+    if (beat == std::floor(beat))
+        return bar + QStringLiteral(", beat ") + QString::number(static_cast<long long>(beat));
+    // C's formatting: two significant digits, a half to even (10.5 reads 10).
+    char beatText[32];
+    std::snprintf(beatText, sizeof beatText, "%.2g", beat);
+    return bar + QStringLiteral(", beat ") + QString::fromLatin1(beatText);
 }
 
 QString ScoreTextBar::identity(const ScoreTextEntry& entry) {
