@@ -56,6 +56,7 @@ void ScoreFollower::look() {
     scroll_->setEasingCurve(QEasingCurve::InOutQuad);
     scroll_->setEndValue(*top);
     scroll_->start(QAbstractAnimation::DeleteWhenStopped);
+    ++scrolls_;
 }
 
 }  // namespace cadrillo

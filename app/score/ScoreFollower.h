@@ -34,8 +34,9 @@ class ScoreFollower : public QObject {
     void look();
 
     QTimer* timer() const { return timer_; }
-    // The scroll under way, if any.
+    // The last scroll made, while it runs, and how many were made.
     QPropertyAnimation* scroll() const { return scroll_; }
+    int scrolls() const { return scrolls_; }
 
   private:
     std::optional<std::int64_t> playingSystem() const;
@@ -44,6 +45,7 @@ class ScoreFollower : public QObject {
     QTimer* timer_;
     QPointer<QPropertyAnimation> scroll_;
     std::optional<std::int64_t> last_;
+    int scrolls_ = 0;
 };
 
 }  // namespace cadrillo
