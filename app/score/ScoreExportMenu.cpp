@@ -120,18 +120,21 @@ std::optional<QByteArray> ScoreExportMenu::partsPDF(const std::vector<Instrument
 std::optional<QByteArray> ScoreExportMenu::fullScorePDF(const SongNode& song,
                                                         PartsModel& partsModel,
                                                         const std::optional<std::string>& region) {
-    const std::vector<InstrumentPart> parts = song.parts();
-    if (parts.empty()) return std::nullopt;
-    std::int64_t staves = 0;
-    PartScores& scores = partsModel.scores();
-    for (const InstrumentPart& part : parts)
-        staves += static_cast<std::int64_t>(
-            staffClefs(scores.scoreClef(scores.scoreSettings(part, song), part, song)).size());
+    if (song.parts().empty()) return std::nullopt;
     const ScorePrint::Paper paper = paperOf(region);
-    const double sp = ScorePrint::staffSpaceFor(staves);
+    const double sp = fullScoreSpace(song, partsModel);
     return ScorePrintout::pdf({{ScoreRows(fullScore(song, partsModel, paper.contentWidth(sp))), sp,
                                 qText(song.meta.title) + QStringLiteral(" \u2014 Full Score")}},
                               paper);
+}
+
+double ScoreExportMenu::fullScoreSpace(const SongNode& song, PartsModel& partsModel) {
+    std::int64_t staves = 0;
+    PartScores& scores = partsModel.scores();
+    for (const InstrumentPart& part : song.parts())
+        staves += static_cast<std::int64_t>(
+            staffClefs(scores.scoreClef(scores.scoreSettings(part, song), part, song)).size());
+    return ScorePrint::staffSpaceFor(staves);
 }
 
 ScoreExportDocument ScoreExportMenu::musicXML(const InstrumentPart& part, const SongNode& song,

@@ -36,6 +36,9 @@ class ScoreExportMenu : public QToolButton {
     // The song's full score; none for a song without parts.
     static std::optional<QByteArray> fullScorePDF(const SongNode& song, PartsModel& partsModel,
                                                   const std::optional<std::string>& region);
+    // Points per staff space of the song's full score: 1.75 mm below 4 staves in all,
+    // 1.5 mm below 7, else 1.25 mm.
+    static double fullScoreSpace(const SongNode& song, PartsModel& partsModel);
     // The part's MusicXML document.
     static ScoreExportDocument musicXML(const InstrumentPart& part, const SongNode& song,
                                         PartsModel& partsModel);
