@@ -1,6 +1,7 @@
 #include "app/entry/AppCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -8,6 +9,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PianoRollCommands.h"
 #include "app/song/views/CorkboardView.h"
 #include "core/cloud/CloudAPI.h"
 
@@ -104,10 +106,15 @@ AppCommands::AppCommands(LibraryModels& models, MetronomeModel& metronome, Takes
                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T)),
             &QAction::triggered, this, [this] { metronome_.tap(); });
     separator(metronome_menu_, nullptr);
-    record_ = add(metronome_menu_, nullptr, QStringLiteral("Record / Stop Recording"),
-                  QKeySequence(Qt::CTRL | Qt::Key_R));
+    const QKeySequence recordKeys(Qt::CTRL | Qt::Key_R);
+    record_ = add(metronome_menu_, nullptr, QStringLiteral("Record / Stop Recording"), recordKeys);
     connect(record_, &QAction::triggered, this,
             [this] { takes_.toggleRecording(selectedSongID(models_), {}); });
+    // Ctrl+R is the Notes menu's "Repeat…" while a piano roll has the focus; two live
+    // items on one key would run neither.
+    connect(qApp, &QApplication::focusChanged, record_, [this, recordKeys] {
+        record_->setShortcut(PianoRollCommands::roll() ? QKeySequence() : recordKeys);
+    });
 
     connect(&models_.selection, &LibrarySelection::selectionChanged, this,
             &AppCommands::updateItems);

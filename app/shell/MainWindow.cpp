@@ -1,9 +1,9 @@
 #include "app/shell/MainWindow.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenuBar>
 
+#include "app/shell/PianoRollCommands.h"
 #include "app/shell/ShellRootView.h"
 
 namespace cadrillo {
@@ -13,12 +13,6 @@ namespace {
 MainWindow::RootContentFactory& rootContentFactory() {
     static MainWindow::RootContentFactory factory;
     return factory;
-}
-
-// The text editing items act on the focused field, as the desktop's own do.
-void sendToFocus(const char* slot) {
-    if (QWidget* focused = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focused, slot, Qt::DirectConnection);
 }
 
 }  // namespace
@@ -85,41 +79,37 @@ void MainWindow::buildStandardMenus() {
     connect(close, &QAction::triggered, this, &QWidget::close);
     keep(Item::closeWindow, close);
 
+    // The text editing items go to the focused note editor that takes them, else act on
+    // the focused field as the desktop's own do.
+    using Action = FocusedEditor::Action;
     struct TextItem {
         const char* title;
         QKeySequence::StandardKey keys;
-        const char* slot;
+        std::optional<Action> action;
     };
     const TextItem textItems[] = {
-        {"Undo", QKeySequence::Undo, "undo"},
-        {"Redo", QKeySequence::Redo, "redo"},
-        {nullptr, QKeySequence::UnknownKey, nullptr},
-        {"Cut", QKeySequence::Cut, "cut"},
-        {"Copy", QKeySequence::Copy, "copy"},
-        {"Paste", QKeySequence::Paste, "paste"},
-        {"Delete", QKeySequence::UnknownKey, "delete"},
-        {"Select All", QKeySequence::SelectAll, "selectAll"},
+        {"Undo", QKeySequence::Undo, Action::undo},
+        {"Redo", QKeySequence::Redo, Action::redo},
+        {nullptr, QKeySequence::UnknownKey, std::nullopt},
+        {"Cut", QKeySequence::Cut, Action::cut},
+        {"Copy", QKeySequence::Copy, Action::copy},
+        {"Paste", QKeySequence::Paste, Action::paste},
+        {"Delete", QKeySequence::UnknownKey, Action::erase},
+        {"Select All", QKeySequence::SelectAll, Action::selectAll},
     };
     for (const TextItem& text : textItems) {
-        if (!text.title) {
+        if (!text.action) {
             edit->addSeparator();
             continue;
         }
         QAction* action = edit->addAction(QString::fromLatin1(text.title));
         if (text.keys != QKeySequence::UnknownKey) action->setShortcut(text.keys);
-        if (QByteArray(text.slot) == "delete") {
-            connect(action, &QAction::triggered, this, [] {
-                if (QWidget* focused = QApplication::focusWidget()) {
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-                    QApplication::sendEvent(focused, &press);
-                }
-            });
-        } else {
-            const char* slot = text.slot;
-            connect(action, &QAction::triggered, this, [slot] { sendToFocus(slot); });
-        }
-        if (QByteArray(text.slot) == "undo") keep(Item::undo, action);
-        if (QByteArray(text.slot) == "selectAll") keep(Item::selectAll, action);
+        const Action sent = *text.action;
+        connect(action, &QAction::triggered, this, [sent] { PianoRollCommands::send(sent); });
+        if (sent == Action::undo) keep(Item::undo, action);
+        if (sent == Action::redo) keep(Item::redo, action);
+        if (sent == Action::paste) keep(Item::paste, action);
+        if (sent == Action::selectAll) keep(Item::selectAll, action);
     }
     keep(Item::viewEnd, view->addSeparator());
 }

@@ -34,7 +34,9 @@ class MainWindow : public QMainWindow {
         closeWindow,  // the file menu's last item; new items go before it
         undo,         // the first of the edit menu's text editing items
         selectAll,    // the last of them; search follows it
-        viewEnd       // the end of the view menu
+        viewEnd,      // the end of the view menu
+        redo,         // the edit menu's Redo, retitled with the step it would do again
+        paste         // the edit menu's Paste; "Paste Replace" follows it
     };
 
     using RootContentFactory =
@@ -60,7 +62,7 @@ class MainWindow : public QMainWindow {
 
     ViewEnvironment environment_;
     QMenu* menus_[4] = {};
-    QAction* items_[7] = {};
+    QAction* items_[9] = {};
 };
 
 }  // namespace cadrillo

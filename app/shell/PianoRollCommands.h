@@ -1,25 +1,66 @@
 #pragma once
 
-// The "Notes" menu of the note editors (piano roll, tab, score and multitrack session):
-// the focused one fills it. The Edit menu's Undo, Redo, Cut, Copy, Paste, Delete and
-// Select All reach that editor as the focused widget.
+// The menu bar's way to the note editors. Undo, Redo and the pasteboard items of the Edit
+// menu go to the first focused editor that takes them (piano roll, tab, score, multitrack
+// editor), else to the focused widget, so text fields keep their own; Undo and Redo name
+// the step when the Edit menu opens. "Paste Replace" and the "Notes" menu belong to the
+// focused piano roll alone. Their actions are made once from the roll's tables, so their
+// shortcuts work before the menu was ever opened, and each reads the focused roll again
+// when it is chosen.
 
-#include "app/shell/EditorMenu.h"
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/FocusedEditor.h"
+
+class QAction;
+class QMenu;
 
 namespace cadrillo {
 
-class PianoRollCommands : public EditorMenu {
+class MainWindow;
+
+class PianoRollCommands : public QObject {
     Q_OBJECT
 
   public:
     explicit PianoRollCommands(MainWindow& window);
 
-    FocusedEditor* roll() const { return FocusedEditor::focused(FocusedEditor::Kind::pianoRoll); }
-    FocusedEditor* tab() const { return FocusedEditor::focused(FocusedEditor::Kind::tabEditor); }
-    FocusedEditor* score() const {
+    // The focused editor of each kind, if any.
+    static FocusedEditor* roll() { return FocusedEditor::focused(FocusedEditor::Kind::pianoRoll); }
+    static FocusedEditor* tab() { return FocusedEditor::focused(FocusedEditor::Kind::tabEditor); }
+    static FocusedEditor* score() {
         return FocusedEditor::focused(FocusedEditor::Kind::scoreEditor);
     }
-    FocusedEditor* daw() const { return FocusedEditor::focused(FocusedEditor::Kind::dawEditor); }
+    static FocusedEditor* daw() { return FocusedEditor::focused(FocusedEditor::Kind::dawEditor); }
+
+    // Carries an Edit menu action to the first focused editor that takes it, else to the
+    // focused widget.
+    static void send(FocusedEditor::Action action);
+    // The names of the steps Undo and Redo would take, from the first focused editor
+    // that has one.
+    static std::optional<std::string> undoName();
+    static std::optional<std::string> redoName();
+
+    QMenu* menu() const { return menu_; }
+    QAction* pasteReplaceItem() const { return pasteReplace_; }
+
+  private:
+    void buildNotesMenu();
+    void follow();
+
+    MainWindow& window_;
+    // The menu bar's menus go before the window's other children: focus moving while
+    // the window's pages close must find the menu gone, not freed.
+    QPointer<QMenu> menu_;
+    QPointer<QAction> pasteReplace_;
+    // The submenus the focused roll's views fill, and the roll that was focused last.
+    std::vector<QPointer<QMenu>> filled_;
+    FocusedEditor* lastRoll_ = nullptr;
 };
 
 }  // namespace cadrillo

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/audio/MetronomeModel.h"
@@ -16,6 +17,7 @@
 #include "app/shell/PianoRollCommands.h"
 #include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/UpdateCommands.h"
+#include "app/shell/tests/NoteEditors.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/CorkboardView.h"
 #include "core/cloud/CloudAPI.h"
@@ -69,38 +71,31 @@ class Commands : public testsupport::ShellTest {
     std::unique_ptr<CadrillworkApp> app_;
 };
 
-// An editor as the note editors are to the menus: a text field of a kind that fills the
-// window's menus it is asked for.
-class ProbeEditor : public QPlainTextEdit, public FocusedEditor {
-  public:
-    ProbeEditor(Kind kind, QWidget* parent) : QPlainTextEdit(parent), kind_(kind) {}
-    Kind editorKind() const override { return kind_; }
-    bool perform(Action) override { return false; }
-    void fillMenu(const QString& title, QMenu& menu) override {
-        menu.addAction(title + QStringLiteral(" of the editor"));
-    }
-
-  private:
-    Kind kind_;
-};
-
-TEST_F(Commands, TheEditorsMenusFollowTheFocusedEditor) {
+TEST_F(Commands, NotesFollowTheFocusedRollMarkingsTheScoreAndCtrlRRepeatsInARoll) {
     MainWindow& window = app().mainWindow();
-    QWidget editors;
-    auto* layout = new QVBoxLayout(&editors);
-    auto* plain = new QPlainTextEdit(&editors);
-    auto* roll = new ProbeEditor(FocusedEditor::Kind::pianoRoll, &editors);
-    auto* score = new ProbeEditor(FocusedEditor::Kind::scoreEditor, &editors);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    auto* editors = new QWidget(window.centralWidget());
+    auto* layout = new QVBoxLayout(editors);
+    std::vector<std::string> log;
+    auto* plain = new QPlainTextEdit(editors);
+    auto* roll = new testsupport::TestRoll(log, {PartNote(60, 0, 1, 100)}, editors);
+    auto* score =
+        new testsupport::TestEditor(FocusedEditor::Kind::scoreEditor, "score", log, editors);
     // A field inside an editor counts as the editor.
     auto* inside = new QPlainTextEdit(score);
     for (QWidget* widget :
          {static_cast<QWidget*>(plain), static_cast<QWidget*>(roll), static_cast<QWidget*>(score)})
         layout->addWidget(widget);
-    editors.show();
-    editors.activateWindow();
-    QApplication::setActiveWindow(&editors);
+    editors->show();
     QMenu* notes = app().pianoRollCommands()->menu();
     QMenu* markings = app().scoreMarkingCommands()->menu();
+    const auto focus = [](QWidget* widget) {
+        widget->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+    };
 
     struct Case {
         const char* name;
@@ -110,26 +105,33 @@ TEST_F(Commands, TheEditorsMenusFollowTheFocusedEditor) {
     };
     const Case cases[] = {{"a plain field", plain, false, false},
                           {"the piano roll", roll, true, false},
-                          {"the score", score, true, true},
-                          {"a field inside the score", inside, true, true}};
+                          {"the score", score, false, true},
+                          {"a field inside the score", inside, false, true}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        test.focus->setFocus();
-        QApplication::processEvents();
+        focus(test.focus);
         EXPECT_EQ(notes->isEnabled(), test.notes);
         EXPECT_EQ(markings->isEnabled(), test.markings);
     }
+    emit markings->aboutToShow();
+    EXPECT_EQ(titles(markings), QStringList{"Markings of score"});
 
-    roll->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(app().pianoRollCommands()->roll(), roll);
-    EXPECT_EQ(app().pianoRollCommands()->score(), nullptr);
-    emit notes->aboutToShow();
-    EXPECT_EQ(titles(notes), QStringList{"Notes of the editor"});
-    // The Edit menu's text items reach the focused editor.
-    roll->insertPlainText(QStringLiteral("C4"));
-    window.item(MainWindow::Item::undo)->trigger();
-    EXPECT_EQ(roll->toPlainText(), QString());
+    // Ctrl+R records while no roll has the focus, and is the roll's "Repeat…" while one has.
+    QAction* record = item(QStringLiteral("Record / Stop Recording"));
+    record->setEnabled(true);
+    TakesModel& takes = app().delegate().takes();
+    focus(plain);
+    QTest::keyClick(plain, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(takes.errorMessage(), QString::fromUtf8(TakesModel::noSongMessage.data(),
+                                                      TakesModel::noSongMessage.size()));
+    EXPECT_FALSE(roll->controller.askingRepeat());
+    takes.setErrorMessage(std::nullopt);
+    focus(roll);
+    QTest::keyClick(roll, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(roll->controller.askingRepeat());
+    EXPECT_FALSE(takes.errorMessage());
+    focus(plain);
+    EXPECT_EQ(record->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 TEST_F(Commands, MenusHoldTheItemsWithTheirKeys) {
@@ -149,8 +151,9 @@ TEST_F(Commands, MenusHoldTheItemsWithTheirKeys) {
                            "Close Window"}));
     EXPECT_EQ(titles(window.menu(MainWindow::Menu::view)),
               (QStringList{"Refresh", "-", "Zoom In", "Zoom Out", "Actual Size", "-", "-"}));
-    EXPECT_EQ(titles(window.menu(MainWindow::Menu::edit)).mid(8),
-              (QStringList{"-", "Search Everything"}));
+    EXPECT_EQ(titles(window.menu(MainWindow::Menu::edit)),
+              (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Paste Replace", "Delete",
+                           "Select All", "-", "Search Everything"}));
     EXPECT_EQ(titles(commands().metronomeMenu()),
               (QStringList{"Start / Stop Click", "Tap Tempo", "-", "Record / Stop Recording"}));
 
