@@ -121,6 +121,36 @@ TEST(DAWModel, OtherRefusalsShowTheirOwnTextAndKeepTheStacks) {
     EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Volume"});
 }
 
+TEST(DAWModel, AUsersListWritesNoFileItselfAndUndoRestoresTheClipsFile) {
+    ModelRig rig;
+    const std::vector<PartNote> stored{PartNote(60, QuarterNotes{0}, QuarterNotes{1}, 100)};
+    const UUID clipID = UUID::random();
+    rig.addOutside(
+        {twoLanes().front(), DAWEdit::fileWrite("keys.mid", midiWithNotes(stored)),
+         DAWEdit::addClip(DAWClip(clipID, uuidFrom(keysID), QuarterNotes{0}, QuarterNotes{4},
+                                  QuarterNotes{0}, 1, 0, "keys.mid", std::nullopt))});
+    rig.open();
+    const auto fileNotes = [&] { return rig.files.files->clipNotes(rig.files.session().clips[0]); };
+    const std::vector<PartNote> edited{PartNote(67, QuarterNotes{1}, QuarterNotes{2}, 90)};
+
+    rig.run(rig.model->enqueue(
+        [&] { return rig.model->apply({DAWEdit::setNotes(clipID, edited)}, "Add Note"); }));
+    ASSERT_EQ(fileNotes(), edited);
+    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    EXPECT_EQ(rig.model->notice(), std::nullopt);
+    EXPECT_EQ(fileNotes(), stored);
+    EXPECT_EQ(stepNames(rig.model->redoStack()), std::vector<std::string>{"Add Note"});
+    rig.run(rig.model->enqueue([&] { return rig.model->redo(); }));
+    EXPECT_EQ(fileNotes(), edited);
+
+    rig.run(rig.model->enqueue([&] {
+        return rig.model->apply({DAWEdit::fileWrite("keys.mid", std::nullopt)}, "Remove File");
+    }));
+    EXPECT_EQ(rig.model->notice(), "That change can't be made from here.");
+    EXPECT_EQ(fileNotes(), edited);
+    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Add Note"});
+}
+
 TEST(DAWModel, MixOnlyLaneChangesReloadNothingAndASoundChangeReloads) {
     ModelRig rig;
     rig.addOutside(twoLanes());

@@ -1,0 +1,139 @@
+#pragma once
+
+// The roll's host for one instrument clip of the open multitrack session. It keeps a copy
+// of the clip's notes read from its notes file through the model; every committed edit is
+// one "set notes" edit of the session under the roll's undo name, so it joins the
+// session's history, is written to the clip's file and rebuilds playback. Undo and Redo
+// are the whole session's. Playing, the play position and auditions come from the
+// session's transport. The region editor loads the host at once and again whenever the
+// open session changes. Main thread only.
+
+#include <QFuture>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/roll/RollHost.h"
+#include "core/model/UUID.h"
+#include "core/multitrack/DAWClip.h"
+
+namespace cadrillo {
+
+class DAWModel;
+
+class DAWRollHost : public RollHost {
+    Q_OBJECT
+
+  public:
+    // Reads nothing yet.
+    DAWRollHost(DAWModel& daw, UUID clipID, std::optional<std::string> key,
+                QObject* parent = nullptr);
+
+    DAWModel& daw() const { return daw_; }
+    const UUID& clipID() const { return clipID_; }
+    // The last read of the clip's notes file succeeded; edits are taken only then.
+    bool loaded() const { return loaded_; }
+    // The last read failed; the roll keeps the notes it had.
+    bool unreadable() const { return unreadable_; }
+    // Reads the clip's notes again; a read that a write started meanwhile overtakes is
+    // dropped. The future ends when the read is over (or was not needed).
+    QFuture<void> load();
+
+    const std::vector<PartNote>& notes() const override { return notes_; }
+    double partLength() const override;
+    TimeSignature timeSignature() const override;
+    std::optional<std::string> songKey() const override { return key_; }
+    NoteSelection selection() const override { return selection_; }
+    void setSelection(const NoteSelection& selection) override;
+    double cursor() const override { return cursor_; }
+    void setCursor(double position) override;
+    double position() const override;
+    PartNote defaultNote() const override { return defaultNote_; }
+    void setDefaultNote(const PartNote& note) override;
+    // Shared by the clips of every session, apart from the song parts' clipboard.
+    std::optional<NoteClip> clipboard() const override;
+    void setClipboard(const std::optional<NoteClip>& clip) override;
+    void commitEdit(const NoteEdit& edit, const std::string& name) override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    std::optional<std::string> undoName() const override;
+    std::optional<std::string> redoName() const override;
+    void undo() override;
+    void redo() override;
+    const std::optional<std::vector<HistoryName>>& historyNames() const override {
+        return noHistory_;
+    }
+    void goToHistoryEntry(std::int64_t) override {}
+    // Where the session's playhead is in the clip's material: each loop runs through it
+    // again; none outside the clip or while stopped.
+    std::optional<double> playPosition() const override;
+    bool isPlaying() const override;
+    // Plays the session from the cursor, held inside the clip's first pass.
+    void togglePlay() override;
+    void returnToStart() override;
+    void previewNote(std::uint8_t pitch) override;
+    void keyDown(std::uint8_t pitch, std::uint8_t velocity) override;
+    // An audition ends by itself.
+    void keyUp(std::uint8_t) override {}
+    bool isSongPart() const override { return false; }
+    std::optional<QuantizeSettings> quantizeSettings() const override { return std::nullopt; }
+    std::optional<GateTime> gateTime() const override { return std::nullopt; }
+    std::optional<PartExpression> expression() const override { return std::nullopt; }
+    const std::vector<ControllerEvent>& controllers() const override { return noControllers_; }
+    void quantize(const std::optional<QuantizeSettings>&) override {}
+    void applyGateTime(const std::optional<GateTime>&) override {}
+    void applyExpression(const std::optional<PartExpression>&) override {}
+    void commitControllers(const std::vector<ControllerEvent>&,
+                           const std::optional<std::vector<PartNote>>&,
+                           const std::string&) override {}
+
+    // The selected notes of `before` that are still in `after`, each at the first equal
+    // note of `after` not matched yet.
+    static NoteSelection carrySelection(const NoteSelection& selection,
+                                        const std::vector<PartNote>& before,
+                                        const std::vector<PartNote>& after);
+
+  signals:
+    // loaded, unreadable
+    void readingChanged();
+
+  private:
+    // What the model answered when it last changed, to announce only what differs.
+    struct Seen {
+        double length = 0;
+        TimeSignature meter;
+        bool canUndo = false;
+        bool canRedo = false;
+        std::optional<std::string> undoName;
+        std::optional<std::string> redoName;
+        bool playing = false;
+        friend bool operator==(const Seen&, const Seen&) = default;
+    };
+
+    // The hosted clip, looked up afresh: none while no session is open or it lacks the clip.
+    std::optional<DAWClip> clip() const;
+    Seen look() const;
+    void follow();
+    // Runs the job after this host's earlier writes; reads wait until the last is over.
+    void write(std::function<QFuture<void>()> job);
+
+    DAWModel& daw_;
+    const UUID clipID_;
+    const std::optional<std::string> key_;
+    std::vector<PartNote> notes_;
+    bool loaded_ = false;
+    bool unreadable_ = false;
+    NoteSelection selection_;
+    double cursor_ = 0;
+    PartNote defaultNote_{60, QuarterNotes{0}, QuarterNotes{0.25}, 80};
+    int saving_ = 0;
+    QFuture<void> last_;
+    std::int64_t generation_ = 0;
+    Seen seen_;
+    const std::optional<std::vector<HistoryName>> noHistory_;
+    const std::vector<ControllerEvent> noControllers_;
+};
+
+}  // namespace cadrillo
