@@ -161,11 +161,13 @@ TEST_F(TabsTest, ARefreshKeepsTheHistoryOfAnUnchangedFileAndAlwaysTheCursor) {
     EXPECT_EQ(storedFret(0, 0, 1), std::nullopt);
     run(Kind::redo);
 
+    run(Kind::down);
+    run(Kind::down);
     TabPart outside = stored();
     outside.measures[0].beats[2].setNote(TabNote(6, 9), 6);
     writeOutside(outside);
     refresh();
-    EXPECT_EQ(state().cursor.string, 1) << "the undo step brought back string 1";
+    EXPECT_EQ(state().cursor.string, 3) << "the cursor of the forgotten state";
     EXPECT_EQ(state().part, outside);
     EXPECT_EQ(tabs->undoName(tabID), std::nullopt);
     EXPECT_EQ(tabs->redoName(tabID), std::nullopt);
@@ -299,6 +301,19 @@ TEST_F(TabsTest, TuningCapoAndSoundAreStepsOfTheirGivenNames) {
     EXPECT_EQ(tabs->undoName(tabID), "Change Sound");
     run(Kind::undo);
     EXPECT_EQ(stored().sound(), InstrumentPreset::cleanGuitar);
+}
+
+TEST_F(TabsTest, NotesOnStringsATuningNoLongerHasStayInTheFile) {
+    for (int i = 0; i < 5; ++i)
+        run(Kind::down);
+    run(TabCommand::digit(3));  // string 6
+    tabs->setTuning("Change Tuning", ref(), song(), Tuning{{28, 33, 38, 43}});
+    settle();
+    EXPECT_EQ(stored().stringCount(), 4);
+    EXPECT_EQ(storedFret(0, 0, 6), 3);
+    EXPECT_LE(state().cursor.string, 4);
+    tabs->playback().play(ref(), song());  // the note is left out of what sounds
+    EXPECT_TRUE(tabs->playback().isPlaying(tabID));
 }
 
 TEST(TabsSettings, SpeedAndCountInComeFromTheDefaults) {

@@ -10,13 +10,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/base/ThemeTone.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
+#include "app/score/ScoreExporter.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -421,22 +421,11 @@ void TabsSection::startExport() {
     const SongNode current = song();
     const auto document = TabMenus::musicXML(tabs_, current, *shown_);
     if (!document) return;
-    auto* dialog = new QFileDialog(this, QStringLiteral("Export MusicXML"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(QStringLiteral("MusicXML (*.musicxml)"));
-    dialog->setDefaultSuffix(QStringLiteral("musicxml"));
-    dialog->selectFile(QString::fromStdString(current.meta.title + " - " + shown_->title) +
-                       QStringLiteral(".musicxml"));
-    const QByteArray bytes = QByteArray::fromStdString(*document);
-    // What the save comes to is not shown.
-    connect(dialog, &QFileDialog::fileSelected, this, [bytes](const QString& file) {
-        QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) out.commit();
-    });
+    // What the save comes to is not shown: the exporter's failure goes unheard.
+    auto* dialog = new ScoreExporter(
+        ScoreExportDocument{QByteArray::fromStdString(*document), ScoreExportDocument::musicXML()},
+        QString::fromStdString(current.meta.title + " - " + shown_->title), this);
     exporter_ = dialog;
-    dialog->open();
 }
 
 }  // namespace cadrillo
