@@ -1,6 +1,6 @@
 // The tab editor in the application main() builds: the song page's tabs card over the
 // application's tabs model, typed into by keyboard, and a Refresh of the library that
-// forgets the loaded tabs but keeps the history of an unchanged file.
+// reads the tabs again, so a file another program changed loses its history.
 
 #include <QScrollArea>
 #include <QTest>
@@ -24,7 +24,7 @@ namespace {
 
 using TabsApp = testsupport::LibraryWindowAppTest;
 
-TEST_F(TabsApp, TheSongPageCardWritesTheTabAndARefreshKeepsItsUndo) {
+TEST_F(TabsApp, TheSongPageCardWritesTheTabAndARefreshReadsItAgain) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders folders(library);
     const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
@@ -57,10 +57,16 @@ TEST_F(TabsApp, TheSongPageCardWritesTheTabAndARefreshKeepsItsUndo) {
     EXPECT_EQ(written.measures[0].beats[0].note(1)->fret, 5);
 
     TabsModel& tabs = delegate.tabs();
+    ASSERT_EQ(tabs.undoName(tab.id), "Type Fret");
+    // Another program changes the file; the Refresh reads it again and its history goes.
+    TabPart outside = written;
+    outside.measures[0].beats[1].setNote(TabNote(2, 9), 2);
+    testsupport::writeFile(file, TabFile::write(outside));
     models.texts.bumpRefreshToken();
     pump();
-    EXPECT_TRUE(tabs.states().empty() || tabs.states().contains(tab.id));
-    EXPECT_EQ(tabs.undoName(tab.id), "Type Fret");
+    ASSERT_TRUE(tabs.states().contains(tab.id)) << "the card reads it again";
+    EXPECT_EQ(tabs.states().at(tab.id).part, outside);
+    EXPECT_EQ(tabs.undoName(tab.id), std::nullopt);
     for (QWidget* up = card->parentWidget(); up; up = up->parentWidget())
         if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(card);
     pump();
