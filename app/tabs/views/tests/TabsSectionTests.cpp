@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <array>
@@ -329,6 +331,50 @@ TEST_F(TabsCardWithSound, FourQuartersAtHalfSpeedSoundASecondApart) {
     // The first sound may come before the sink is heard; the next four are whole quarters.
     for (std::size_t i = 2; i < 5; ++i)
         EXPECT_NEAR(heard[i] - heard[i - 1], 1.0, 0.005) << i;
+}
+
+TEST_F(TabsCardWithSound, SpacePlaysFromTheCursorAndTheStaffFollowsThePlayingRow) {
+    std::string measures;
+    for (int m = 1; m <= 6; ++m)
+        measures += "| " + std::to_string(m) + "\n4 1:" + std::to_string(m) + "\n4\n4\n4\n";
+    writeTab(measures);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* inArea = new TabsSection(tabs(), songID, nullptr);
+    area.setWidget(inArea);
+    area.resize(330, 300);
+    area.show();
+    pump();
+    TabStaffView* view = inArea->staff();
+    ASSERT_NE(view, nullptr);
+    const auto staff = view->renderer();
+    ASSERT_GE(staff->rows().size(), 3u);
+    const int row = static_cast<int>(*staff->rowOf(2));
+    ASSERT_GT(row, 0);
+    const auto beat = staff->beats(static_cast<std::size_t>(row)).front();
+    QTest::mouseClick(view, Qt::LeftButton, {},
+                      QPointF(beat.x + TabStaffView::ring,
+                              TabStaffView::ring + staff->rowHeight() * row + staff->above())
+                          .toPoint());
+    pump();
+    EXPECT_EQ(view->followedRow(), std::nullopt) << "nothing follows the cursor";
+    area.verticalScrollBar()->setValue(0);  // the focus brought the staff into view
+    QTest::keyClick(view, Qt::Key_Space);
+    pump();
+    ASSERT_TRUE(tabs().playback().isPlaying(tabID));
+    // The follow poll runs on the app clock; the sound runs in real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (view->followedRow() != static_cast<std::size_t>(row) &&
+           std::chrono::steady_clock::now() < deadline) {
+        clock->advance(TabStaffView::followInterval);
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(view->followedRow(), static_cast<std::size_t>(row));
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+    QTest::keyClick(view, Qt::Key_Space);
+    pump();
+    EXPECT_FALSE(tabs().playback().isPlaying(tabID));
+    EXPECT_EQ(tabs().states().at(tabID).cursor.measure, 2) << "playing moves no cursor";
 }
 
 }  // namespace
