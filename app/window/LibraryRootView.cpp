@@ -34,6 +34,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/StillLoadingLabel.h"
+#include "app/tabs/TabsModel.h"
 #include "app/window/ImportDropZone.h"
 #include "app/window/LegalDocumentView.h"
 #include "app/window/LoadingCymbal.h"
@@ -105,6 +106,10 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     if (environment_.drums)
         connect(&models.texts, &LibraryTexts::refreshTokenChanged, environment_.drums,
                 &DrumsModel::clearGrids);
+    // Tabs are read again after a refresh, keeping their cursors and unchanged histories.
+    if (environment_.tabs)
+        connect(&models.texts, &LibraryTexts::refreshTokenChanged, environment_.tabs,
+                &TabsModel::forgetStates);
 
     for (const auto signal :
          {&LibraryOpening::isStartingChanged, &LibraryOpening::launchHoldChanged,

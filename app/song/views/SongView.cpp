@@ -31,6 +31,7 @@
 #include "app/song/views/FlowRow.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/TextSectionView.h"
+#include "app/tabs/views/TabsSection.h"
 #include "app/window/PageColumns.h"
 #include "app/window/SectionCollapse.h"
 #include "app/window/SectionHeader.h"
@@ -304,9 +305,21 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = new ChecklistView(models_, owner, made.file, made.title,
                                      makeSectionMenu(sectionID));
             break;
+        case SongPageModel::CardKind::tabs:
+            if (environment_.tabs) {
+                TabsSection::Frame frame;
+                frame.header = [](const QString& title, QWidget* trailing) {
+                    return new SectionHeader(title, trailing);
+                };
+                frame.body = [](QWidget* content) { return new SectionBody(content); };
+                frame.flow = [] { return new FlowRow(8); };
+                card = new TabsSection(*environment_.tabs, song().meta.id,
+                                       makeSectionMenu(sectionID), std::move(frame));
+                break;
+            }
+            [[fallthrough]];
         case SongPageModel::CardKind::takes:
         case SongPageModel::CardKind::parts:
-        case SongPageModel::CardKind::tabs:
         case SongPageModel::CardKind::chordShapes: {
             // These cards come with their own areas; until then their header and menu show.
             auto* holder = new QWidget;
