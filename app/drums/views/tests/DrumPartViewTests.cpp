@@ -266,19 +266,19 @@ TEST_F(DrumPage, RegionsAndDrummerPatternsShowTheDrummerInPlaceOfTheGrid) {
     page->resize(900, 760);
     page->show();
     pump();
-    EXPECT_TRUE(page->regionLaneSlot()->isVisible());
-    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_TRUE(page->regionLane()->isVisible());
+    EXPECT_TRUE(page->drummerView()->isVisible());
     EXPECT_FALSE(page->gridArea()->isVisible());
 
     open();
-    EXPECT_FALSE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->drummerView()->isVisible());
     // A Drummer pattern beside a chain of step patterns, selected.
     drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) { m.addPattern(1); });
     drums().useDrummer(beat(), song(), "Drummer", "B");
     drums().selectPattern(beatID, "B");
     pump();
-    EXPECT_FALSE(page->regionLaneSlot()->isVisible());
-    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->regionLane()->isVisible());
+    EXPECT_TRUE(page->drummerView()->isVisible());
     EXPECT_FALSE(page->gridArea()->isVisible());
 }
 
@@ -482,7 +482,7 @@ TEST_F(DrumPage, TheModePickerTurnsAPatternOverToTheDrummerAndBack) {
     pump();
     EXPECT_TRUE(stored().pattern("A")->drummer.has_value());
     EXPECT_EQ(drums().undoName(beatID), "Drummer");
-    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_TRUE(page->drummerView()->isVisible());
     EXPECT_FALSE(page->swingGroup()->isVisibleTo(page.get()));
     page->modeButton(false)->click();
     pump();
