@@ -120,8 +120,7 @@ DrummerDetailsTab::DrummerDetailsTab(std::shared_ptr<DrummerHost> host,
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     for (const DrummerTime time : allCases<DrummerTime>()) {
-        auto* segment = DrummerWidgets::plainButton(text(displayName(time)));
-        segment->setCheckable(true);
+        auto* segment = DrummerWidgets::segment(text(displayName(time)));
         segment->setChecked(time == settings_.time);
         connect(segment, &QPushButton::clicked, this, [this, time] {
             host_->edit("Tempo", [time](DrummerSettings& s) { s.time = time; });

@@ -134,9 +134,6 @@ void DrummerFollowRow::openBarsSheet() {
     sheet_ = new QDialog(this);
     sheet_->setWindowModality(Qt::WindowModal);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet_, &QObject::destroyed, this, [this, sheet = sheet_] {
-        if (sheet_ == sheet) sheet_ = nullptr;
-    });
     sheet_->setMinimumWidth(320);
     sheet_->setAutoFillBackground(true);
     QPalette ground = sheet_->palette();

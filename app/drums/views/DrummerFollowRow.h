@@ -5,6 +5,7 @@
 // follow's refusal. The drum parts model does the work; the row starts it and shows it.
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -63,7 +64,7 @@ class DrummerFollowRow : public QWidget {
     QPushButton* again_ = nullptr;
     QWidget* listening_ = nullptr;
     QLabel* message_ = nullptr;
-    QDialog* sheet_ = nullptr;
+    QPointer<QDialog> sheet_;
     Stepper* from_ = nullptr;
     Stepper* to_ = nullptr;
 };

@@ -118,9 +118,9 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
     for (const DrummerStyle style : DrummerStyles::all) {
         if (group(style) != section) {
             section = group(style);
-            styles->addSection(text(section));
+            styles->addSection(DrummerWidgets::shownAsIs(text(section)));
         }
-        QAction* item = styles->addAction(text(displayName(style)));
+        QAction* item = styles->addAction(DrummerWidgets::shownAsIs(text(displayName(style))));
         item->setCheckable(true);
         item->setChecked(style == settings_.style);
         connect(item, &QAction::triggered, this,
@@ -365,8 +365,7 @@ QWidget* DrummerMainTab::fillsRow() {
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     const auto segment = [&](const QString& title, bool sixteenths) {
-        auto* button = DrummerWidgets::plainButton(title, 12);
-        button->setCheckable(true);
+        auto* button = DrummerWidgets::segment(title, 12);
         button->setChecked(settings_.swingSixteenths == sixteenths);
         connect(button, &QPushButton::clicked, this, [this, sixteenths] {
             edit("Swing", [sixteenths](DrummerSettings& s) { s.swingSixteenths = sixteenths; });

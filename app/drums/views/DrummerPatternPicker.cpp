@@ -133,12 +133,6 @@ void DrummerPatternPicker::openList() {
     rows_.clear();
     list_ = new QFrame(this, Qt::Popup);
     list_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(list_, &QObject::destroyed, this, [this, list = list_] {
-        if (list_ == list) {
-            list_ = nullptr;
-            rows_.clear();
-        }
-    });
     list_->setAutoFillBackground(true);
     QPalette ground = list_->palette();
     ground.setColor(QPalette::Window, Color::ground());

@@ -5,6 +5,7 @@
 // builds the picker again; the picker itself never switches a piece off.
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -70,7 +71,7 @@ class DrummerPatternPicker : public QWidget {
     // The popup list while it is open; none otherwise.
     QFrame* list() const { return list_; }
     // The list's rows, "Auto" first.
-    const std::vector<QPushButton*>& rows() const { return rows_; }
+    std::vector<QPushButton*> rows() const { return list_ ? rows_ : std::vector<QPushButton*>{}; }
     void openList();
 
   private:
@@ -81,7 +82,7 @@ class DrummerPatternPicker : public QWidget {
     std::optional<std::int64_t> resolved_;
     QPushButton* button_ = nullptr;
     QLabel* label_ = nullptr;
-    QFrame* list_ = nullptr;
+    QPointer<QFrame> list_;
     std::vector<QPushButton*> rows_;
 };
 

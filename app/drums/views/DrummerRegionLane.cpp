@@ -145,6 +145,12 @@ DrummerRegionLane::Tick DrummerRegionLane::tick(const DrummerHit& hit, QSizeF ar
             hit.velocity * 0.65 / 127 + 0.35};
 }
 
+std::optional<std::int64_t> DrummerRegionLane::playheadSplit(
+    std::int64_t start, std::int64_t bars, std::optional<std::int64_t> playheadBar) {
+    if (playheadBar && start < *playheadBar && *playheadBar < start + bars) return playheadBar;
+    return std::nullopt;
+}
+
 void DrummerRegionLane::show(const SongNode& song, const InstrumentPart& part,
                              const DrumMachine& machine) {
     song_ = song;
@@ -229,7 +235,7 @@ QMenu* DrummerRegionLane::regionMenu(std::int64_t i) {
     half->setEnabled(length >= 2);
     connect(half, &QAction::triggered, this,
             [=] { drums->splitRegion(part, song, i, start + length / 2); });
-    if (const auto p = playheadBar(); p && start < *p && *p < start + length)
+    if (const auto p = playheadSplit(start, length, playheadBar()))
         connect(menu->addAction(QStringLiteral("Split at Playhead (Bar %1)").arg(*p + 1)),
                 &QAction::triggered, this,
                 [=, bar = *p] { drums->splitRegion(part, song, i, bar); });

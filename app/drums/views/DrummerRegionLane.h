@@ -74,6 +74,10 @@ class DrummerRegionLane : public QScrollArea {
     static std::int64_t barsMoved(double dx);
     // The tick of a hit in a hits area of the size, over a region of `quarters`.
     static Tick tick(const DrummerHit& hit, QSizeF area, double quarters);
+    // The bar to split at for "Split at Playhead": the playhead's bar when it lies inside
+    // the region past its first bar.
+    static std::optional<std::int64_t> playheadSplit(std::int64_t start, std::int64_t bars,
+                                                     std::optional<std::int64_t> playheadBar);
 
     const std::optional<Drag>& drag() const { return drag_; }
     // The playhead's bar while the part plays.

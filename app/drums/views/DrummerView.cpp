@@ -58,6 +58,7 @@ void DrummerTabs::setTab(Tab tab) {
     tab_ = tab;
     if (tab == Tab::manual) manual_ = {};
     rebuild();
+    emit tabChanged(tab);
 }
 
 DrummerMainTab* DrummerTabs::mainTab() const {
@@ -81,7 +82,7 @@ void DrummerTabs::rebuild() {
     switch (tab_) {
         case Tab::main:
             body_ = new DrummerMainTab(host_, *settings_, regionCount_,
-                                       [this] { emit tabRequested(Tab::manual); });
+                                       [this] { setTab(Tab::manual); });
             break;
         case Tab::details:
             body_ = new DrummerDetailsTab(host_, *settings_);
@@ -103,19 +104,20 @@ DrummerTabPicker::DrummerTabPicker(DrummerTabs* tabs, QWidget* parent)
     line->setSpacing(0);
     for (const auto tab :
          {DrummerTabs::Tab::main, DrummerTabs::Tab::details, DrummerTabs::Tab::manual}) {
-        auto* segment = DrummerWidgets::plainButton(DrummerTabs::title(tab));
-        segment->setCheckable(true);
+        auto* segment = DrummerWidgets::segment(DrummerTabs::title(tab));
         segment->setChecked(tab == tabs_->tab());
-        connect(segment, &QPushButton::clicked, this, [this, tab] { showTab(tab); });
+        connect(segment, &QPushButton::clicked, this, [this, tab] {
+            tabs_->setTab(tab);
+            showChecked(tab);
+        });
         line->addWidget(segment);
         segments_.push_back(segment);
     }
     line->addStretch(1);
-    connect(tabs_, &DrummerTabs::tabRequested, this, &DrummerTabPicker::showTab);
+    connect(tabs_, &DrummerTabs::tabChanged, this, &DrummerTabPicker::showChecked);
 }
 
-void DrummerTabPicker::showTab(DrummerTabs::Tab tab) {
-    tabs_->setTab(tab);
+void DrummerTabPicker::showChecked(DrummerTabs::Tab tab) {
     for (std::size_t i = 0; i < segments_.size(); ++i)
         segments_[i]->setChecked(static_cast<int>(i) == static_cast<int>(tab));
 }
@@ -193,7 +195,10 @@ void DrummerView::show(const SongNode& song, const InstrumentPart& part, const D
         beatHits_ =
             Drummer::hits(inputs.settings, inputs.bars, meter.beats, meter.unit, inputs.context);
         ++hitsBuilt_;
-        if (hits_) hits_->deleteLater();
+        if (hits_) {
+            hits_->hide();
+            hits_->deleteLater();
+        }
         hits_ = new DrummerHitsView(beatHits_, inputs.bars, meter, std::nullopt);
         beatSlot_->layout()->addWidget(hits_);
     }

@@ -54,8 +54,8 @@ class DrummerTabs : public QWidget {
     const DrummerManualTab::ViewState& manualState() const { return manual_; }
 
   signals:
-    // The main tab's Manual button asks for the manual tab.
-    void tabRequested(Tab tab);
+    // Another tab is shown (also when the main tab's Manual button asks for it).
+    void tabChanged(Tab tab);
 
   private:
     void rebuild();
@@ -77,7 +77,7 @@ class DrummerTabPicker : public QWidget {
     const std::vector<QPushButton*>& segments() const { return segments_; }
 
   private:
-    void showTab(DrummerTabs::Tab tab);
+    void showChecked(DrummerTabs::Tab tab);
 
     DrummerTabs* tabs_;
     std::vector<QPushButton*> segments_;

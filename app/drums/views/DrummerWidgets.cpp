@@ -16,6 +16,10 @@ QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+QString shownAsIs(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QLabel* caption(const QString& text, double size, bool muted, bool bold) {
     auto* label = new QLabel(text);
     label->setFont(bundledFont(bold ? "CourierPrime-Bold" : "CourierPrime-Regular", size));
@@ -26,7 +30,7 @@ QLabel* caption(const QString& text, double size, bool muted, bool bold) {
 }
 
 QPushButton* chip(const QString& title, bool selected) {
-    auto* button = new QPushButton(title);
+    auto* button = new QPushButton(shownAsIs(title));
     button->setFont(bundledFont("CourierPrime-Bold", 13));
     button->setCheckable(true);
     button->setChecked(selected);
@@ -58,6 +62,16 @@ QToolButton* menuButton(const QString& title, double size, bool bold) {
 QPushButton* plainButton(const QString& title, double size) {
     auto* button = new QPushButton(title);
     button->setFont(bundledFont("CourierPrime-Regular", size));
+    return button;
+}
+
+QPushButton* segment(const QString& title, double size) {
+    auto* button = plainButton(title, size);
+    button->setCheckable(true);
+    Color::followTone(button, [button] {
+        button->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; }")
+                                  .arg(PageAccent::of(button).name(), Color::ground().name()));
+    });
     return button;
 }
 

@@ -17,6 +17,8 @@ class QWidget;
 namespace cadrillo::DrummerWidgets {
 
 QString text(std::string_view s);
+// A text for a button or menu item, its ampersands shown as they stand.
+QString shownAsIs(QString text);
 // A label in Courier Prime at the size, in muted ink (following the tone) or in ink.
 QLabel* caption(const QString& text, double size, bool muted = true, bool bold = false);
 // A capsule that shows whether it is selected in the page accent.
@@ -25,6 +27,8 @@ QPushButton* chip(const QString& title, bool selected);
 QToolButton* menuButton(const QString& title, double size = 13, bool bold = false);
 // A plain text button.
 QPushButton* plainButton(const QString& title, double size = 13);
+// One segment of a segmented picker: checkable, the chosen one in the page accent.
+QPushButton* segment(const QString& title, double size = 13);
 // A padlock, shut or open.
 QIcon lockIcon(bool shut, const QColor& colour);
 
