@@ -1,7 +1,12 @@
 // The drum part page by mouse, over the application's own models and a real library: the
 // drum file read back after each step, the pieces measured, and pictures to look at.
 
+#include "app/drums/views/DrummerWidgets.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
+#include "app/library/tests/AppModelFixture.h"
+#include "app/shell/Color.h"
+#include "app/shell/DetailView.h"
+#include "app/shell/PageAccent.h"
 
 namespace cadrillo {
 using testsupport::DrumPage;
@@ -491,6 +496,86 @@ TEST_F(DrumPageWithSound, SwungHatsSoundTwoThirdsAndOneThirdOfABeatApart) {
     }
     page->playButton()->click();
     EXPECT_TRUE(until([&] { return recording.silent(); }));
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST_F(DrumPageWithSound, AClickedKickSoundsOnceAndTurningItOffIsSilent) {
+    testsupport::Parecord recording(
+        std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
+    ASSERT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+    open();
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // Half a second of recording after each click, and the onsets heard by then.
+    const auto clickAndListen = [&](std::int64_t step) {
+        const std::size_t from = recording.samples().size();
+        click(0, step);
+        until([&] { return recording.samples().size() >= from + 24000; });
+        const auto all = recording.samples();
+        return onsets(
+                   std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()),
+                   48000)
+            .size();
+    };
+    EXPECT_EQ(clickAndListen(2), 1u) << "off to on sounds the kick";
+    EXPECT_EQ(clickAndListen(2), 1u) << "on to accent sounds it again";
+    EXPECT_EQ(clickAndListen(2), 0u) << "accent to off is silent";
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
+}
+
+TEST_F(DrumPage, TheGridTakesThePagesAccentFromTheSongsCover) {
+    testsupport::writePPM(songFolder / "art.ppm", 30, 10, {0.1, 0.2, 0.9});
+    Library(*models().model.library()).updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
+        meta.artFile = "art.ppm";
+    });
+    models().model.reloadNow();
+    LibraryRootView window(app->delegate().environment());
+    models().selection.setSelection(SidebarItem::part(songID, beatID));
+    pump();
+    const QColor accent = PageAccent::of(window.detail());
+    ASSERT_NE(accent, Color::defaultAccent());
+    page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), beat(),
+                                          window.detail());
+    page->resize(900, 760);
+    page->show();
+    pump();
+    EXPECT_EQ(page->grid()->contents().accent, accent);
+    EXPECT_GT(accent.blue(), accent.red());
+    page.reset();
+}
+
+TEST_F(DrumPage, TheKitMenuListsTheKitsAndSetsThePartsSound) {
+    open();
+    QAction* kit = menuItem("Kit");
+    ASSERT_TRUE(kit && kit->menu());
+    QStringList kits;
+    QString checked;
+    for (QAction* item : kit->menu()->actions()) {
+        kits << item->text();
+        if (item->isChecked()) checked = item->text();
+    }
+    EXPECT_EQ(kits.size(), 8);
+    EXPECT_EQ(checked, DrummerWidgets::text(displayName(beat().preset())));
+    for (QAction* item : kit->menu()->actions())
+        if (item->text() == "Brushes") item->trigger();
+    pump();
+    const auto stored = Library(*models().model.library()).readSongMeta(songFolder).meta;
+    for (const InstrumentPart& p : stored.parts)
+        if (p.id == beatID) {
+            EXPECT_EQ(p.preset(), InstrumentPreset::brushKit);
+        }
+    menuItem("Kit");
+    for (QAction* item : kit->menu()->actions())
+        EXPECT_EQ(item->isChecked(), item->text() == "Brushes") << item->text().toStdString();
 }
 
 }  // namespace
