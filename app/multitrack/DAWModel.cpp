@@ -310,7 +310,8 @@ QFuture<void> DAWModel::enqueue(Job job) {
 
 QFuture<void> DAWModel::apply(std::vector<DAWEdit> edits, std::string name) {
     auto promise = startedPromise<void>();
-    whenFinished(commit(std::move(edits), true), this,
+    // A user's list writes no raw files; the undo steps that put clip files back do.
+    whenFinished(commit(std::move(edits), false), this,
                  [this, promise, name = std::move(name)](const Inverse& inverse) {
                      if (inverse) {
                          undoStack_.push_back({name, *inverse});
@@ -337,7 +338,7 @@ QFuture<void> DAWModel::reverse(std::vector<Step>& from, std::vector<Step>& to) 
     emit changed();
     auto promise = startedPromise<void>();
     // A step whose edits the store refuses is lost from both stacks.
-    whenFinished(commit(std::move(step.edits), false), this,
+    whenFinished(commit(std::move(step.edits), true), this,
                  [this, promise, &to, name = std::move(step.name)](const Inverse& inverse) {
                      if (inverse) {
                          to.push_back({name, *inverse});
