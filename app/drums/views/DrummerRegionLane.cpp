@@ -1,9 +1,12 @@
 #include "app/drums/views/DrummerRegionLane.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -35,6 +38,80 @@ const DrummerSettings* settingsOf(const DrumMachine& machine, std::size_t index)
 
 }  // namespace
 
+namespace {
+
+// One region's block to assistive tools: a button, selected when the region is.
+class BlockAccessible : public QAccessibleInterface {
+  public:
+    BlockAccessible(DrummerRegionLane* lane, int index) : lane_(lane), index_(index) {}
+
+    bool isValid() const override {
+        return lane_ && index_ < static_cast<int>(lane_->regionCount());
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return lane_ ? QAccessible::queryAccessibleInterface(lane_->canvas()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = isValid() && lane_->regionSelected(index_);
+        return state;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QString text(QAccessible::Text which) const override {
+        return which == QAccessible::Name && isValid() ? lane_->regionLabel(index_) : QString();
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect box = lane_->regionRect(index_).toAlignedRect();
+        return {lane_->canvas()->mapToGlobal(box.topLeft()), box.size()};
+    }
+
+  private:
+    QPointer<DrummerRegionLane> lane_;
+    int index_;
+};
+
+// The lane's blocks as children of its canvas.
+class CanvasAccessible : public QAccessibleWidget {
+  public:
+    CanvasAccessible(QWidget* canvas, DrummerRegionLane* lane)
+        : QAccessibleWidget(canvas, QAccessible::Grouping), lane_(lane) {}
+    ~CanvasAccessible() override {
+        for (const auto& [index, id] : blocks_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return lane_ ? static_cast<int>(lane_->regionCount()) : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        auto found = blocks_.find(index);
+        if (found == blocks_.end())
+            found = blocks_
+                        .emplace(index, QAccessible::registerAccessibleInterface(
+                                            new BlockAccessible(lane_, index)))
+                        .first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (const auto& [index, id] : blocks_)
+            if (QAccessible::accessibleInterface(id) == child) return index;
+        return -1;
+    }
+
+  private:
+    QPointer<DrummerRegionLane> lane_;
+    mutable std::map<int, QAccessible::Id> blocks_;
+};
+
+}  // namespace
+
 // The lane's one painted widget; it hands its pointer events to the lane.
 class RegionCanvas : public QWidget {
   public:
@@ -42,6 +119,7 @@ class RegionCanvas : public QWidget {
         setMouseTracking(true);
         setAccessibleName(QStringLiteral("Drummer regions"));
     }
+    DrummerRegionLane* lane() const { return lane_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -73,8 +151,24 @@ class RegionCanvas : public QWidget {
     DrummerRegionLane* lane_;
 };
 
+namespace {
+
+QAccessibleInterface* canvasFactory(const QString& name, QObject* object) {
+    // The canvas has no meta-object of its own: it is asked for as a plain widget.
+    if (name != QLatin1String("QWidget")) return nullptr;
+    if (auto* canvas = dynamic_cast<RegionCanvas*>(object))
+        return new CanvasAccessible(canvas, canvas->lane());
+    return nullptr;
+}
+
+}  // namespace
+
 DrummerRegionLane::DrummerRegionLane(const ViewEnvironment& environment, QWidget* parent)
     : QScrollArea(parent), environment_(environment) {
+    [[maybe_unused]] static const bool accessible = [] {
+        QAccessible::installFactory(canvasFactory);
+        return true;
+    }();
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -206,6 +300,27 @@ std::optional<std::int64_t> DrummerRegionLane::regionAt(QPointF point) const {
         if (blockRect(start, bars).contains(point)) return static_cast<std::int64_t>(i);
     }
     return std::nullopt;
+}
+
+QRectF DrummerRegionLane::regionRect(std::int64_t index) const {
+    const auto i = static_cast<std::size_t>(index);
+    if (drag_ && drag_->index == index) return blockRect(drag_->start, drag_->bars);
+    return blockRect(machine_.regions[i].start, regionLength(machine_, i));
+}
+
+QString DrummerRegionLane::regionLabel(std::int64_t index) const {
+    const auto i = static_cast<std::size_t>(index);
+    const DrummerSettings* settings = settingsOf(machine_, i);
+    const std::int64_t bars =
+        drag_ && drag_->index == index ? drag_->bars : regionLength(machine_, i);
+    return QStringLiteral("Region at bar %1, %2 bars, %3")
+        .arg(machine_.regions[i].start + 1)
+        .arg(bars)
+        .arg(settings ? DrummerWidgets::text(displayName(settings->style)) : QString());
+}
+
+bool DrummerRegionLane::regionSelected(std::int64_t index) const {
+    return environment_.drums->selectedRegionIndices(part_, song_).contains(index);
 }
 
 void DrummerRegionLane::ensureSelected(std::int64_t index) {

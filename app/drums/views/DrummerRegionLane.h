@@ -90,6 +90,11 @@ class DrummerRegionLane : public QScrollArea {
     // The region's menu, built from its stored values; the caller owns it.
     QMenu* regionMenu(std::int64_t index);
     std::optional<std::int64_t> regionAt(QPointF point) const;
+    // What assistive tools read for a region's block: "Region at bar 3, 4 bars, Rock".
+    QString regionLabel(std::int64_t index) const;
+    bool regionSelected(std::int64_t index) const;
+    std::size_t regionCount() const { return machine_.regions.size(); }
+    QRectF regionRect(std::int64_t index) const;
 
   private:
     friend class RegionCanvas;

@@ -3,6 +3,7 @@
 // each step, the frame and its beat, the regions lane and the bass follow row.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QMenu>
 
@@ -209,6 +210,12 @@ TEST_F(DrummerEditor, ClicksSelectRegionsAndTheEditorCountsThem) {
     ASSERT_TRUE(tabs()->mainTab()->regionText());
     EXPECT_EQ(tabs()->mainTab()->regionText()->text(), "Editing 2 regions");
     testsupport::savePicture(lane(), "regions-lane.png");
+    QAccessibleInterface* blocks = QAccessible::queryAccessibleInterface(lane()->canvas());
+    ASSERT_TRUE(blocks);
+    ASSERT_EQ(blocks->childCount(), 3);
+    EXPECT_EQ(blocks->child(1)->text(QAccessible::Name), "Region at bar 9, 4 bars, Rock");
+    EXPECT_TRUE(blocks->child(1)->state().selected);
+    EXPECT_FALSE(blocks->child(0)->state().selected);
     QTest::mouseClick(lane()->canvas(), Qt::LeftButton, {}, regionMiddle(0));
     pump();
     EXPECT_EQ(drums().selectedRegionIndices(beat(), song()), (std::set<std::int64_t>{0}));
@@ -260,14 +267,14 @@ TEST_F(DrummerEditor, TheRegionMenuActsOnItsRegionOrTheSelection) {
         return nullptr;
     };
     // Length 32 with four bars of room before the next region gives four.
-    drums().change(beat(), song(), "Setup", [](DrumMachine& m) { m.setRegion(0, 0, 2); });
+    drums().change(beat(), song(), "Setup", [](DrumMachine& m) { m.setRegion(0, 4, 2); });
     pump();
     std::unique_ptr<QMenu> menu(lane()->regionMenu(0));
     QMenu* lengths = item(menu.get(), "Length")->menu();
     EXPECT_TRUE(item(lengths, "2 bars")->isChecked());
     item(lengths, "32 bars")->trigger();
     pump();
-    EXPECT_EQ(DrummerRegionLane::regionLength(stored(), 0), 8);
+    EXPECT_EQ(DrummerRegionLane::regionLength(stored(), 0), 4);
     EXPECT_EQ(item(menu.get(), "Split at Playhead (Bar 1)"), nullptr);
     EXPECT_EQ(DrummerRegionLane::playheadSplit(0, 8, 0), std::nullopt) << "the first bar";
     EXPECT_EQ(DrummerRegionLane::playheadSplit(0, 8, 3), 3);
@@ -281,7 +288,7 @@ TEST_F(DrummerEditor, TheRegionMenuActsOnItsRegionOrTheSelection) {
     pump();
     EXPECT_EQ(starts(), (std::vector<std::int64_t>{8, 16}));
     menu.reset(lane()->regionMenu(0));
-    EXPECT_FALSE(item(menu.get(), "Split in Half")->isEnabled() == false);
+    EXPECT_TRUE(item(menu.get(), "Split in Half")->isEnabled());
     item(menu.get(), "Split in Half")->trigger();
     pump();
     EXPECT_EQ(starts(), (std::vector<std::int64_t>{8, 10, 16}));
