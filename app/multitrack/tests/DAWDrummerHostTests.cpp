@@ -114,6 +114,17 @@ TEST(DAWDrummerHost, AnUnchangedResultStartsNoWriteAndRemovingTheManualPatternSt
     EXPECT_EQ(rig.model->undoStack().back().name, "Regenerate");
 }
 
+TEST(DAWDrummerHost, AReadOvertakenByAChangeIsDropped) {
+    HostRig rig;
+    const QFuture<void> read = rig.host->load();
+    rig.host->edit("Swing", [](DrummerSettings& s) { s.swing = 20; });
+    rig.run(read);
+    EXPECT_EQ(rig.host->settings()->swing, 20) << "the older read does not bring back 0";
+    rig.settle();
+    EXPECT_EQ(rig.host->settings()->swing, 20);
+    EXPECT_EQ(rig.stored().swing, 20);
+}
+
 TEST(DAWDrummerHost, AClipCountsWholeBarsOfTheSessionsMeter) {
     struct Case {
         double quarters;
