@@ -532,6 +532,50 @@ TEST_F(DrumPageWithSound, AClickedKickSoundsOnceAndTurningItOffIsSilent) {
     EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
 }
 
+TEST_F(DrumPageWithSound, ADragSoundsOnlyTheCellsItChanges) {
+    drums().change(beat(), song(), "Steps", [&](DrumMachine& m) {
+        m.setStep("A", DrumVoice::kick, 0, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 1, DrumStep::off, {4, 4});
+        m.setStep("A", DrumVoice::kick, 2, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, {4, 4});
+    });
+    testsupport::Parecord recording(
+        std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
+    ASSERT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+    open();
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // The stroke goes one cell further each time half a second more has been recorded,
+    // so that every sound stands apart.
+    const std::size_t from = recording.samples().size();
+    const auto heardFor = [&](std::size_t seconds) {
+        return until([&] { return recording.samples().size() >= from + seconds * 24000; });
+    };
+    QWidget* grid = page->grid();
+    QTest::mousePress(grid, Qt::LeftButton, {}, cell(0, 0));
+    ASSERT_TRUE(heardFor(1));
+    for (std::int64_t step = 1; step <= 3; ++step) {
+        QMouseEvent move(QEvent::MouseMove, cell(0, step), grid->mapToGlobal(cell(0, step)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        ASSERT_TRUE(heardFor(static_cast<std::size_t>(step) + 1));
+    }
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, cell(0, 3));
+    pump();
+    for (std::int64_t i = 0; i < 4; ++i)
+        EXPECT_EQ(stored().step("A", DrumVoice::kick, i), DrumStep::accent) << i;
+    const auto all = recording.samples();
+    const auto heard = onsets(
+        std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()), 48000);
+    // On, off and on became accents and sound; the accent was left as it was.
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_LT(heard.back(), 3.0) << "nothing after the stroke reached the accent";
+}
+
 TEST_F(DrumPage, TheGridTakesThePagesAccentFromTheSongsCover) {
     testsupport::writePPM(songFolder / "art.ppm", 30, 10, {0.1, 0.2, 0.9});
     Library(*models().model.library()).updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
