@@ -413,6 +413,21 @@ namespace {
 // The page with the parts' sound going to a private sound server's null sink.
 class DrumPageWithSound : public DrumPage {
   protected:
+    // What the sink plays from now on, recorded from its monitor.
+    std::unique_ptr<testsupport::Parecord> listen() {
+        auto recording = std::make_unique<testsupport::Parecord>(
+            std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
+        EXPECT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+        return recording;
+    }
+    // Runs the event loop until `done`, for six seconds at most.
+    static bool until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
     testsupport::PrivatePulseAudio server;
 };
 
@@ -505,16 +520,9 @@ namespace cadrillo {
 namespace {
 
 TEST_F(DrumPageWithSound, AClickedKickSoundsOnceAndTurningItOffIsSilent) {
-    testsupport::Parecord recording(
-        std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
-    ASSERT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+    const auto heardFile = listen();
+    const testsupport::Parecord& recording = *heardFile;
     open();
-    const auto until = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    };
     // Half a second of recording after each click, and the onsets heard by then.
     const auto clickAndListen = [&](std::int64_t step) {
         const std::size_t from = recording.samples().size();
@@ -539,16 +547,9 @@ TEST_F(DrumPageWithSound, ADragSoundsOnlyTheCellsItChanges) {
         m.setStep("A", DrumVoice::kick, 2, DrumStep::on, {4, 4});
         m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, {4, 4});
     });
-    testsupport::Parecord recording(
-        std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
-    ASSERT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+    const auto heardFile = listen();
+    const testsupport::Parecord& recording = *heardFile;
     open();
-    const auto until = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    };
     // The stroke goes one cell further each time half a second more has been recorded,
     // so that every sound stands apart.
     const std::size_t from = recording.samples().size();
