@@ -15,6 +15,7 @@
 #include "app/drums/views/DrumPartView.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
 
 namespace cadrillo {
 
@@ -150,7 +151,7 @@ std::vector<QToolButton*> DrumPartView::chainChips() const {
 
 void DrumPartView::updateRows(const DrumMachine& machine) {
     const std::string shown = shownPattern();
-    const QColor accent = Color::defaultAccent();
+    const QColor accent = PageAccent::of(this);
 
     clearChips(patternChips_);
     for (const DrumPattern& pattern : machine.patterns) {

@@ -18,6 +18,8 @@
 
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrumStepGrid.h"
+#include "app/drums/views/DrummerRegionLane.h"
+#include "app/drums/views/DrummerView.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/library/LibrarySelection.h"
@@ -27,6 +29,7 @@
 #include "app/parts/PartsPlayer.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/InstrumentPreset.h"
 
@@ -88,7 +91,6 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     clickLabel_->setFont(bundledFont("CourierPrime-Bold", 12));
     clickLabel_->setToolTip(
         QStringLiteral("Plays in place of the click while you record (the count-in still clicks)"));
-    Color::setTextColor(clickLabel_, Color::defaultAccent());
     header->addWidget(clickLabel_);
     header->addStretch(1);
     play_ = new QPushButton;
@@ -132,15 +134,9 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     pageMenu_->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &DrumPartView::updateMenu);
 
-    regionLane_ = new QFrame;
-    regionLane_->setObjectName(QStringLiteral("DrummerRegionLane"));
-    regionLane_->setFrameShape(QFrame::StyledPanel);
-    regionLane_->setMinimumHeight(60);
+    regionLane_ = new DrummerRegionLane(environment_);
     column->addWidget(regionLane_);
-    drummer_ = new QFrame;
-    drummer_->setObjectName(QStringLiteral("DrummerView"));
-    drummer_->setFrameShape(QFrame::StyledPanel);
-    drummer_->setMinimumHeight(200);
+    drummer_ = new DrummerView(environment_);
     column->addWidget(drummer_);
 
     buildRows(column);
@@ -216,6 +212,7 @@ void DrumPartView::refresh() {
     title_->setText(QString::fromStdString(part_.title));
     const auto click = song_.meta.clickPart();
     clickLabel_->setVisible(click && click->id == part_.id);
+    Color::setTextColor(clickLabel_, PageAccent::of(this));
     const bool playingThis = environment_.parts->playing() == PartsModel::Playing::part(part_.id);
     play_->setText(playingThis ? QStringLiteral("■ Stop") : QStringLiteral("▶ Play"));
     if (environment_.parts->playing())
@@ -233,7 +230,9 @@ void DrumPartView::refresh() {
         updateSettings(*machine);
     }
     regionLane_->setVisible(regions);
+    if (regions) regionLane_->show(song_, part_, *machine);
     drummer_->setVisible(regions || drummer);
+    if (regions || drummer) drummer_->show(song_, part_, *machine, shownPattern());
     gridArea_->setVisible(!regions && !drummer);
     addRow_->setVisible(!regions && !drummer);
     updateGrid();
@@ -285,7 +284,7 @@ void DrumPartView::updateGrid() {
             pattern ? pattern->row(voice, contents.totalSteps)
                     : std::vector<DrumStep>(static_cast<std::size_t>(contents.totalSteps)));
     contents.playingStep = playingStep();
-    contents.accent = Color::defaultAccent();
+    contents.accent = PageAccent::of(this);
     const int rows = static_cast<int>(contents.voices.size());
     gridArea_->setFixedHeight(rows * DrumStepGrid::rowHeight);
     const double width = DrumStepGrid::cellWidth(gridArea_->viewport()->width(),

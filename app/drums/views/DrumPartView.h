@@ -36,6 +36,8 @@ class QToolButton;
 namespace cadrillo {
 
 class DrumStepGrid;
+class DrummerRegionLane;
+class DrummerView;
 
 class DrumPartView : public QWidget {
     Q_OBJECT
@@ -71,8 +73,8 @@ class DrumPartView : public QWidget {
     QPushButton* backButton() const { return back_; }
     QLabel* notice() const { return notice_; }
     QLabel* clickLabel() const { return clickLabel_; }
-    QFrame* regionLaneSlot() const { return regionLane_; }
-    QFrame* drummerSlot() const { return drummer_; }
+    DrummerRegionLane* regionLane() const { return regionLane_; }
+    DrummerView* drummerView() const { return drummer_; }
     QMessageBox* deleteConfirmation() const { return deleteBox_; }
     QDialog* renameDialog() const { return renameDialog_; }
     // The pattern chips and chain chips as they stand, in their order.
@@ -129,8 +131,8 @@ class DrumPartView : public QWidget {
     QAction* redo_ = nullptr;
     QAction* asClick_ = nullptr;
     std::vector<QAction*> kits_;
-    QFrame* regionLane_ = nullptr;
-    QFrame* drummer_ = nullptr;
+    DrummerRegionLane* regionLane_ = nullptr;
+    DrummerView* drummer_ = nullptr;
     QScrollArea* gridArea_ = nullptr;
     DrumStepGrid* grid_ = nullptr;
     QToolButton* addRow_ = nullptr;

@@ -1,122 +1,17 @@
 // The drum part page by mouse, over the application's own models and a real library: the
 // drum file read back after each step, the pieces measured, and pictures to look at.
 
-#include <gtest/gtest.h>
-
-#include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QSlider>
-#include <QStackedWidget>
-#include <QStyle>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-
-#include "app/audio/views/tests/Pictures.h"
-#include "app/drums/DrumsModel.h"
-#include "app/drums/views/DrumPartView.h"
-#include "app/drums/views/DrumStepGrid.h"
-#include "app/entry/AppDelegate.h"
-#include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
-#include "app/library/LibrarySelection.h"
-#include "app/parts/PartsModel.h"
-#include "app/player/tests/Parecord.h"
-#include "app/window/LibraryRootView.h"
-#include "core/drums/DrumFile.h"
-#include "core/drums/DrumParts.h"
-#include "core/library/PackageFolders.h"
-#include "core/model/LibraryLayout.h"
-#include "core/testing/PrivatePulseAudio.h"
+#include "app/drums/views/DrummerWidgets.h"
+#include "app/drums/views/tests/DrumPageFixture.h"
+#include "app/library/tests/AppModelFixture.h"
+#include "app/shell/Color.h"
+#include "app/shell/DetailView.h"
+#include "app/shell/PageAccent.h"
 
 namespace cadrillo {
-namespace {
-
+using testsupport::DrumPage;
 namespace fs = std::filesystem;
-
-// A song of 120 beats a minute in 4/4 with the starter drum part "Beat 1", in the
-// application as main() builds it.
-class DrumPage : public testsupport::LibraryWindowAppTest {
-  protected:
-    void SetUp() override {
-        Library library = makeLibrary(dir / "Lib");
-        PackageFolders folders(library);
-        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
-        beatID = DrumParts(library).createDrumPart(songFolder, false, 7).id;
-        app = std::make_unique<CadrillworkApp>(*defaults, services());
-        await(models().opening.open(dir / "Lib", false));
-        songID = models().model.snapshot().projects.front().unsorted.front().id();
-    }
-    void TearDown() override {
-        page.reset();
-        pump();
-        app.reset();
-    }
-
-    LibraryModels& models() { return app->delegate().models(); }
-    DrumsModel& drums() { return app->delegate().drums(); }
-    SongNode song() { return *models().model.snapshot().song(songID); }
-    InstrumentPart beat() {
-        for (const InstrumentPart& p : song().parts())
-            if (p.id == beatID) return p;
-        throw std::runtime_error("no beat");
-    }
-    fs::path drumFile() {
-        return songFolder / "parts" / (fs::path(beat().file).stem().string() + ".drums");
-    }
-    DrumMachine stored() { return DrumFile::parse(testsupport::readFile(drumFile())).machine; }
-    DrumPartView& open(int width = 900) {
-        page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), beat());
-        page->resize(width, 760);
-        page->show();
-        pump();
-        return *page;
-    }
-    QPoint cell(std::size_t row, std::int64_t step) {
-        return page->grid()->cellRect(row, step).center().toPoint();
-    }
-    void click(std::size_t row, std::int64_t step) {
-        QTest::mouseClick(page->grid(), Qt::LeftButton, {}, cell(row, step));
-        pump();
-    }
-    // A drag through the points, pressed at the first and released at the last.
-    void drag(const std::vector<QPoint>& points) {
-        QWidget* grid = page->grid();
-        QTest::mousePress(grid, Qt::LeftButton, {}, points.front());
-        for (const QPoint& p : points) {
-            QMouseEvent move(QEvent::MouseMove, p, grid->mapToGlobal(p), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(grid, &move);
-        }
-        QTest::mouseRelease(grid, Qt::LeftButton, {}, points.back());
-        pump();
-    }
-    QAction* menuItem(const QString& prefix) {
-        page->pageMenuButton()->menu()->aboutToShow();
-        for (QAction* action : page->pageMenuButton()->menu()->actions())
-            if (action->text().startsWith(prefix)) return action;
-        return nullptr;
-    }
-    std::size_t steps() {
-        const auto* history = drums().history(beatID);
-        return history ? history->entries().size() : 0;
-    }
-
-    std::unique_ptr<CadrillworkApp> app;
-    std::unique_ptr<DrumPartView> page;
-    fs::path songFolder;
-    UUID songID;
-    UUID beatID;
-};
+namespace {
 
 TEST_F(DrumPage, ACellClickedCyclesOffOnAccentOffOneStepEach) {
     open();
@@ -266,19 +161,19 @@ TEST_F(DrumPage, RegionsAndDrummerPatternsShowTheDrummerInPlaceOfTheGrid) {
     page->resize(900, 760);
     page->show();
     pump();
-    EXPECT_TRUE(page->regionLaneSlot()->isVisible());
-    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_TRUE(page->regionLane()->isVisible());
+    EXPECT_TRUE(page->drummerView()->isVisible());
     EXPECT_FALSE(page->gridArea()->isVisible());
 
     open();
-    EXPECT_FALSE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->drummerView()->isVisible());
     // A Drummer pattern beside a chain of step patterns, selected.
     drums().change(beat(), song(), "New Pattern", [](DrumMachine& m) { m.addPattern(1); });
     drums().useDrummer(beat(), song(), "Drummer", "B");
     drums().selectPattern(beatID, "B");
     pump();
-    EXPECT_FALSE(page->regionLaneSlot()->isVisible());
-    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_FALSE(page->regionLane()->isVisible());
+    EXPECT_TRUE(page->drummerView()->isVisible());
     EXPECT_FALSE(page->gridArea()->isVisible());
 }
 
@@ -482,7 +377,7 @@ TEST_F(DrumPage, TheModePickerTurnsAPatternOverToTheDrummerAndBack) {
     pump();
     EXPECT_TRUE(stored().pattern("A")->drummer.has_value());
     EXPECT_EQ(drums().undoName(beatID), "Drummer");
-    EXPECT_TRUE(page->drummerSlot()->isVisible());
+    EXPECT_TRUE(page->drummerView()->isVisible());
     EXPECT_FALSE(page->swingGroup()->isVisibleTo(page.get()));
     page->modeButton(false)->click();
     pump();
@@ -518,6 +413,21 @@ namespace {
 // The page with the parts' sound going to a private sound server's null sink.
 class DrumPageWithSound : public DrumPage {
   protected:
+    // What the sink plays from now on, recorded from its monitor.
+    std::unique_ptr<testsupport::Parecord> listen() {
+        auto recording = std::make_unique<testsupport::Parecord>(
+            std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
+        EXPECT_TRUE(server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink));
+        return recording;
+    }
+    // Runs the event loop until `done`, for six seconds at most.
+    static bool until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
     testsupport::PrivatePulseAudio server;
 };
 
@@ -601,6 +511,116 @@ TEST_F(DrumPageWithSound, SwungHatsSoundTwoThirdsAndOneThirdOfABeatApart) {
     }
     page->playButton()->click();
     EXPECT_TRUE(until([&] { return recording.silent(); }));
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST_F(DrumPageWithSound, AClickedKickSoundsOnceAndTurningItOffIsSilent) {
+    const auto heardFile = listen();
+    const testsupport::Parecord& recording = *heardFile;
+    open();
+    // Half a second of recording after each click, and the onsets heard by then.
+    const auto clickAndListen = [&](std::int64_t step) {
+        const std::size_t from = recording.samples().size();
+        click(0, step);
+        until([&] { return recording.samples().size() >= from + 24000; });
+        const auto all = recording.samples();
+        return onsets(
+                   std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()),
+                   48000)
+            .size();
+    };
+    EXPECT_EQ(clickAndListen(2), 1u) << "off to on sounds the kick";
+    EXPECT_EQ(clickAndListen(2), 1u) << "on to accent sounds it again";
+    EXPECT_EQ(clickAndListen(2), 0u) << "accent to off is silent";
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
+}
+
+TEST_F(DrumPageWithSound, ADragSoundsOnlyTheCellsItChanges) {
+    drums().change(beat(), song(), "Steps", [&](DrumMachine& m) {
+        m.setStep("A", DrumVoice::kick, 0, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 1, DrumStep::off, {4, 4});
+        m.setStep("A", DrumVoice::kick, 2, DrumStep::on, {4, 4});
+        m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, {4, 4});
+    });
+    const auto heardFile = listen();
+    const testsupport::Parecord& recording = *heardFile;
+    open();
+    // The stroke goes one cell further each time half a second more has been recorded,
+    // so that every sound stands apart.
+    const std::size_t from = recording.samples().size();
+    const auto heardFor = [&](std::size_t seconds) {
+        return until([&] { return recording.samples().size() >= from + seconds * 24000; });
+    };
+    QWidget* grid = page->grid();
+    QTest::mousePress(grid, Qt::LeftButton, {}, cell(0, 0));
+    ASSERT_TRUE(heardFor(1));
+    for (std::int64_t step = 1; step <= 3; ++step) {
+        QMouseEvent move(QEvent::MouseMove, cell(0, step), grid->mapToGlobal(cell(0, step)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        ASSERT_TRUE(heardFor(static_cast<std::size_t>(step) + 1));
+    }
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, cell(0, 3));
+    pump();
+    for (std::int64_t i = 0; i < 4; ++i)
+        EXPECT_EQ(stored().step("A", DrumVoice::kick, i), DrumStep::accent) << i;
+    const auto all = recording.samples();
+    const auto heard = onsets(
+        std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()), 48000);
+    // On, off and on became accents and sound; the accent was left as it was.
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_LT(heard.back(), 3.0) << "nothing after the stroke reached the accent";
+}
+
+TEST_F(DrumPage, TheGridTakesThePagesAccentFromTheSongsCover) {
+    testsupport::writePPM(songFolder / "art.ppm", 30, 10, {0.1, 0.2, 0.9});
+    Library(*models().model.library()).updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
+        meta.artFile = "art.ppm";
+    });
+    models().model.reloadNow();
+    LibraryRootView window(app->delegate().environment());
+    models().selection.setSelection(SidebarItem::part(songID, beatID));
+    pump();
+    const QColor accent = PageAccent::of(window.detail());
+    ASSERT_NE(accent, Color::defaultAccent());
+    page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), beat(),
+                                          window.detail());
+    page->resize(900, 760);
+    page->show();
+    pump();
+    EXPECT_EQ(page->grid()->contents().accent, accent);
+    EXPECT_GT(accent.blue(), accent.red());
+    page.reset();
+}
+
+TEST_F(DrumPage, TheKitMenuListsTheKitsAndSetsThePartsSound) {
+    open();
+    QAction* kit = menuItem("Kit");
+    ASSERT_TRUE(kit && kit->menu());
+    QStringList kits;
+    QString checked;
+    for (QAction* item : kit->menu()->actions()) {
+        kits << item->text();
+        if (item->isChecked()) checked = item->text();
+    }
+    EXPECT_EQ(kits.size(), 8);
+    EXPECT_EQ(checked, DrummerWidgets::text(displayName(beat().preset())));
+    for (QAction* item : kit->menu()->actions())
+        if (item->text() == "Brushes") item->trigger();
+    pump();
+    const auto stored = Library(*models().model.library()).readSongMeta(songFolder).meta;
+    for (const InstrumentPart& p : stored.parts)
+        if (p.id == beatID) {
+            EXPECT_EQ(p.preset(), InstrumentPreset::brushKit);
+        }
+    menuItem("Kit");
+    for (QAction* item : kit->menu()->actions())
+        EXPECT_EQ(item->isChecked(), item->text() == "Brushes") << item->text().toStdString();
 }
 
 }  // namespace

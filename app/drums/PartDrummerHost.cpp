@@ -1,0 +1,48 @@
+#include "app/drums/PartDrummerHost.h"
+
+#include "app/drums/DrumsModel.h"
+#include "app/library/AppModel.h"
+#include "app/parts/PartRecords.h"
+#include "app/parts/PartsModel.h"
+#include "core/library/LibrarySnapshot.h"
+
+namespace cadrillo {
+
+TimeSignature PartDrummerHost::timeSignature() const {
+    return song.meta.timeSignature;
+}
+
+void PartDrummerHost::edit(const std::string& name, const Change& change) {
+    const std::set<std::int64_t> regions = drums->selectedRegionIndices(part, song);
+    drums->change(part, song, name, [&](DrumMachine& machine) {
+        if (machine.hasRegions())
+            machine.editRegions(regions, change);
+        else
+            DrumsModel::editDrummer(machine.patterns, pattern, change);
+    });
+}
+
+void PartDrummerHost::setStyle(DrummerStyle style, DrummerStyle previous) {
+    edit(styleStepName, [&](DrummerSettings& settings) { settings.setStyle(style); });
+    const auto kit = suggestedKit(previous, style, part.preset());
+    if (!kit) return;
+    // The style's save refreshed the song: switch the kit on the record as it now stands.
+    const SongNode* fresh = drums->model().snapshot().song(song.id());
+    const SongNode current = fresh ? *fresh : song;
+    InstrumentPart record = part;
+    for (const InstrumentPart& stored : current.meta.parts)
+        if (stored.id == part.id) record = stored;
+    parts->records().updatePart(record, current,
+                                [&](InstrumentPart& stored) { stored.setPreset(*kit); });
+}
+
+void PartDrummerHost::regenerate() {
+    drums->regenerate(part, song, pattern);
+}
+
+void PartDrummerHost::applyPreset(const DrummerPreset& preset) {
+    edit(presetStepName(preset),
+         [&](DrummerSettings& settings) { settings = preset.apply(settings); });
+}
+
+}  // namespace cadrillo
