@@ -207,7 +207,14 @@ void ScoreView::endPinch() {
     pinchFrom_.reset();
 }
 
+bool ScoreView::holdsFocus() const {
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != this && !isAncestorOf(focused))) return false;
+    return !textBar_->isAncestorOf(focused);
+}
+
 std::optional<std::string> ScoreView::undoName() const {
+    if (!holdsFocus()) return std::nullopt;
     PartsModel& parts = *environment_.parts;
     if (!parts.canUndo(part_, song_)) return std::nullopt;
     const auto* history = parts.history(part_.id);
@@ -215,21 +222,15 @@ std::optional<std::string> ScoreView::undoName() const {
 }
 
 std::optional<std::string> ScoreView::redoName() const {
+    if (!holdsFocus()) return std::nullopt;
     PartsModel& parts = *environment_.parts;
     if (!parts.canRedo(part_, song_)) return std::nullopt;
     const auto* history = parts.history(part_.id);
     return history ? history->redoName() : std::nullopt;
 }
 
-void ScoreView::undo() {
-    environment_.parts->undo(part_, song_);
-}
-
-void ScoreView::redo() {
-    environment_.parts->redo(part_, song_);
-}
-
 bool ScoreView::perform(Action action) {
+    if (!holdsFocus()) return false;
     const ScoreEditorFocus actions = focus();
     switch (action) {
         case Action::undo:
@@ -273,7 +274,7 @@ ScoreEditorFocus ScoreView::focus() {
 
 std::optional<ScoreEditorFocus> ScoreEditorFocus::focused() {
     auto* view = dynamic_cast<ScoreView*>(FocusedEditor::focused(FocusedEditor::Kind::scoreEditor));
-    if (!view) return std::nullopt;
+    if (!view || !view->holdsFocus()) return std::nullopt;
     return view->focus();
 }
 
