@@ -27,6 +27,7 @@
 #include "app/score/ScoreTextBar.h"
 #include "app/score/ScoreToolbar.h"
 #include "app/score/ScoreZoom.h"
+#include "core/model/FileNaming.h"
 
 namespace cadrillo {
 
@@ -87,6 +88,8 @@ ScoreView::ScoreView(const ViewEnvironment& environment, SongNode song, Instrume
 
 ScoreView::~ScoreView() {
     viewsOnScreen().erase(this);
+    // The sheet goes with the view; it closes nothing of a view being destroyed.
+    if (fullScore_) disconnect(fullScore_, nullptr, this, nullptr);
 }
 
 void ScoreView::refreshAll() {
@@ -352,7 +355,9 @@ void ScoreView::showExports() {
     if (!isVisible()) return;
     if (exports_.document && !exporter_) {
         auto* exporter = new ScoreExporter(
-            *exports_.document, qText(song_.meta.title) + QStringLiteral(" - ") + exports_.fileName,
+            *exports_.document,
+            qText(FileNaming::safeName(song_.meta.title)) + QStringLiteral(" - ") +
+                qText(FileNaming::safeName(exports_.fileName.toStdString())),
             this);
         connect(exporter, &ScoreExporter::failed, this,
                 [this](const QString& message) { environment_.model->setErrorMessage(message); });
