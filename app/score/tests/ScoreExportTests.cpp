@@ -97,6 +97,10 @@ TEST_F(Exporting, LaterPagesAreHeadedAndEveryPartStartsAfresh) {
     EXPECT_EQ(text(pdf, 2).find("\u00B7 page"), std::string::npos) << "the part's first page";
     EXPECT_NE(text(pdf, 3).find("Song \u2014 Lead \u00B7 page 2"), std::string::npos)
         << text(pdf, 3);
+    const auto pictures = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
+    std::filesystem::create_directories(pictures);
+    runTool({"pdftoppm", "-png", "-r", "60", "-f", "3", "-l", "3", "-singlefile", pdf.string(),
+             (pictures / "score-printed-page").string()});
 }
 
 TEST_F(Exporting, TheFullScoresStaffSpaceFollowsItsStaves) {
