@@ -12,6 +12,7 @@
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
 #include "app/parts/PartBounce.h"
+#include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScoreEditing.h"
@@ -84,10 +85,12 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     scoreEditing_ = std::make_unique<PartScoreEditing>(*this);
     scoreTexts_ = std::make_unique<PartScoreTexts>(*this);
     steps_ = std::make_unique<PartStepInput>(*this);
+    noteJobs_ = std::make_unique<PartNoteJobs>(*this);
 }
 
 PartsModel::~PartsModel() {
     // The timed and pooled work of the companions holds this model; it ends first.
+    noteJobs_.reset();
     bounce_.reset();
     withTake_.reset();
     recording_.reset();
@@ -319,38 +322,52 @@ bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
 }
 
 void PartsModel::applyScoreEdit(const ScoreMarks& marks, const std::string& name,
-                                const InstrumentPart& givenPart, const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
-    const auto current = notes(part, song);
-    if (!current) return;
-    forgetHistoryIfChanged(part, song, *current);
-    const std::vector<ControllerEvent> events = controllers(part, song);
-    PartState before{*current, events, scores_->scoreSettings(part, song).marks, std::nullopt};
-    PartState after{*current, events, marks, std::nullopt};
-    if (before == after) return;
-    if (!scores_->storeScoreMarks(marks, part, song)) return;
-    lastSaved_[part.id] = currentState(part, song, *current);
-    player_->refreshPlayback(part, song);
-    record(part.id, name, std::move(before), std::move(after));
+                                const InstrumentPart& part, const SongNode& song) {
+    commitScoreSettingsEdit(
+        name, part, song,
+        [&](const InstrumentPart& p, const SongNode& s, const std::vector<PartNote>& current,
+            const std::vector<ControllerEvent>& events) {
+            return std::pair(
+                PartState{current, events, scores_->scoreSettings(p, s).marks, std::nullopt},
+                PartState{current, events, marks, std::nullopt});
+        },
+        [&](const InstrumentPart& p, const SongNode& s) {
+            if (!scores_->storeScoreMarks(marks, p, s)) return false;
+            player_->refreshPlayback(p, s);
+            return true;
+        });
 }
 
 void PartsModel::applyScoreTextEdit(const ScoreTexts& texts, const std::string& name,
-                                    const InstrumentPart& givenPart, const SongNode& givenSong) {
+                                    const InstrumentPart& part, const SongNode& song) {
+    commitScoreSettingsEdit(
+        name, part, song,
+        [&](const InstrumentPart& p, const SongNode& s, const std::vector<PartNote>& current,
+            const std::vector<ControllerEvent>& events) {
+            ScoreTexts old = scores_->scoreSettings(p, s).texts;
+            old.sort();
+            ScoreTexts given = texts;
+            given.sort();
+            return std::pair(PartState{current, events, std::nullopt, std::move(old)},
+                             PartState{current, events, std::nullopt, std::move(given)});
+        },
+        [&](const InstrumentPart& p, const SongNode& s) {
+            return scores_->storeScoreTexts(texts, p, s);
+        });
+}
+
+void PartsModel::commitScoreSettingsEdit(const std::string& name, const InstrumentPart& givenPart,
+                                         const SongNode& givenSong,
+                                         const ScoreSettingsStates& states,
+                                         const ScoreSettingsStore& store) {
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     const auto current = notes(part, song);
     if (!current) return;
     forgetHistoryIfChanged(part, song, *current);
-    const std::vector<ControllerEvent> events = controllers(part, song);
-    ScoreTexts old = scores_->scoreSettings(part, song).texts;
-    old.sort();
-    ScoreTexts given = texts;
-    given.sort();
-    PartState before{*current, events, std::nullopt, old};
-    PartState after{*current, events, std::nullopt, given};
+    auto [before, after] = states(part, song, *current, controllers(part, song));
     if (before == after) return;
-    if (!scores_->storeScoreTexts(texts, part, song)) return;
+    if (!store(part, song)) return;
     lastSaved_[part.id] = currentState(part, song, *current);
     record(part.id, name, std::move(before), std::move(after));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +50,7 @@ class PartScores;
 class PartScoreEditing;
 class PartScoreTexts;
 class PartStepInput;
+class PartNoteJobs;
 class PartsWithTake;
 class PartBounce;
 struct SongMeta;
@@ -61,8 +63,9 @@ struct Take;
 // texts is written, taken into the caches, made audible and recorded for undo. Made on
 // first use and kept for the life of the process; main thread only.
 //
-// Its settings, playback, recording, record changes, score settings, playing with a take
-// and bouncing are companions made with it (settings(), player(), ...), sharing its state.
+// Its settings, playback, recording, record changes, score settings, playing with a take,
+// bouncing and note finding are companions made with it (settings(), player(), ...),
+// sharing its state.
 class PartsModel : public QObject {
     Q_OBJECT
 
@@ -102,6 +105,9 @@ class PartsModel : public QObject {
     PartScoreEditing& scoreEditing() const { return *scoreEditing_; }
     PartScoreTexts& scoreTextEditing() const { return *scoreTexts_; }
     PartStepInput& steps() const { return *steps_; }
+
+    // Note finding: the running job and the making of parts from takes.
+    PartNoteJobs& noteJobs() const { return *noteJobs_; }
 
     // Set by the application once the takes model and the song player exist; never
     // keep them alive.
@@ -204,6 +210,7 @@ class PartsModel : public QObject {
     friend class PartScoreEditing;
     friend class PartScoreTexts;
     friend class PartStepInput;
+    friend class PartNoteJobs;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -220,6 +227,16 @@ class PartsModel : public QObject {
                     const SongNode& song);
     // Writes a whole state; false when it was not written.
     bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
+    // A change kept in the part's score settings, recorded for undo: `states` gives the
+    // state before and after from the notes and events as they are, `store` writes it.
+    // Nothing for a part that cannot be read, no change, or a failed write.
+    using ScoreSettingsStates = std::function<std::pair<PartState, PartState>(
+        const InstrumentPart&, const SongNode&, const std::vector<PartNote>&,
+        const std::vector<ControllerEvent>&)>;
+    using ScoreSettingsStore = std::function<bool(const InstrumentPart&, const SongNode&)>;
+    void commitScoreSettingsEdit(const std::string& name, const InstrumentPart& part,
+                                 const SongNode& song, const ScoreSettingsStates& states,
+                                 const ScoreSettingsStore& store);
 
     // The cache's entry, else what `read` gives through the library (nothing without one
     // or when it throws), kept.
@@ -295,6 +312,7 @@ class PartsModel : public QObject {
     std::unique_ptr<PartScoreEditing> scoreEditing_;
     std::unique_ptr<PartScoreTexts> scoreTexts_;
     std::unique_ptr<PartStepInput> steps_;
+    std::unique_ptr<PartNoteJobs> noteJobs_;
 };
 
 }  // namespace cadrillo

@@ -1,14 +1,10 @@
 // Bouncing a part to a take and playing a part over the take it was made from, through the
 // real offline renderer on the pool; the files checked with ffprobe.
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include "app/audio/TakesModel.h"
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartsWithTake.h"
-#include "app/parts/tests/PartsFixture.h"
-#include "app/player/MusicEngine.h"
+#include "app/parts/tests/PartsTakesFixture.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/library/SongTakes.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -30,31 +26,8 @@ double durationOf(const std::string& probed) {
     return at == std::string::npos ? -1 : std::stod(probed.substr(at + 9));
 }
 
-class TakeParts : public PartsTest {
+class TakeParts : public PartsTakesTest {
   protected:
-    void SetUp() override {
-        qputenv("XDG_CACHE_HOME", QByteArray((dir / "cache").c_str()));
-        PartsTest::SetUp();
-        player = std::make_unique<NowPlayingModel>(
-            *models, MusicEngine::offline([] { return HostTime(1); }), false);
-        takes = std::make_unique<TakesModel>(*models, *metronome, *player);
-        parts->takes = takes.get();
-        parts->nowPlaying = player.get();
-    }
-    void TearDown() override {
-        settle();
-        parts.reset();
-        takes.reset();
-        player.reset();
-        PartsTest::TearDown();
-        qunsetenv("XDG_CACHE_HOME");
-    }
-
-    void changeSong(const std::function<void(SongMeta&)>& change) {
-        Library library = *model->library();
-        library.updateMeta<SongMeta>(songFolder, change);
-        reloadFromOutside();
-    }
     std::vector<std::string> bounceFiles() const {
         std::vector<std::string> names;
         if (!fs::exists(dir / "tmp")) return names;
@@ -83,9 +56,6 @@ class TakeParts : public PartsTest {
         });
         return part();
     }
-
-    std::unique_ptr<NowPlayingModel> player;
-    std::unique_ptr<TakesModel> takes;
 };
 
 TEST_F(TakeParts, ABounceOfFourBarsAtTheDefaultTempoIsANineSecondImportedTake) {
