@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/library/AppModel.h"
+#include "app/parts/PartFullScore.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartsModel.h"
 #include "app/score/ScorePartLayout.h"
@@ -11,9 +12,7 @@
 #include "app/score/ScoreView.h"
 #include "app/shell/SymbolIcons.h"
 #include "core/library/SongNode.h"
-#include "core/score/FullScore.h"
 #include "core/score/MusicXMLExport.h"
-#include "core/score/ScoreLayout.h"
 
 namespace cadrillo {
 
@@ -30,41 +29,6 @@ QString qText(const std::string& text) {
 
 ScorePrint::Paper paperOf(const std::optional<std::string>& region) {
     return ScorePrint::Paper(region ? std::optional<std::string_view>(*region) : std::nullopt);
-}
-
-// The song's parts stacked into one score, laid out at the width without multi-measure
-// rests and without any part's selection.
-ScorePage fullScore(const SongNode& song, PartsModel& parts, double width) {
-    PartScores& scores = parts.scores();
-    const TimeSignature& meter = song.meta.timeSignature;
-    std::vector<FullScore::Part> read;
-    for (const InstrumentPart& part : song.parts()) {
-        const ScoreSettings settings = scores.scoreSettings(part, song);
-        FullScore::Part one;
-        one.name = part.title;
-        one.staves = scores.scoreReading(part, song);
-        one.clef = scores.scoreClef(settings, part, song);
-        one.key = scores.scoreKey(part, song);
-        one.transposition = scores.scoreTransposition(part, song);
-        one.spellings =
-            scores.isConcertPitchShown(part, song) ? settings.concertSpellings : settings.spellings;
-        one.marks = settings.marks;
-        one.texts = settings.texts;
-        one.range = InstrumentRange::forPreset(part.preset());
-        read.push_back(std::move(one));
-    }
-    const FullScore::Combined combined = FullScore::combine(read, meter.beats, meter.unit);
-    ScoreLayout::Input input;
-    input.beats = meter.beats;
-    input.unit = meter.unit;
-    input.title = song.meta.title;
-    input.width = width;
-    input.marks = combined.marks;
-    input.texts = combined.texts;
-    if (song.meta.bpm) input.tempo = rounded(inQuarterNotes(*song.meta.bpm, meter));
-    input.setups = combined.setups;
-    input.hideEmptyStaves = true;
-    return ScoreLayout::layOut(ScoreReading{combined.staves, {}}, input);
 }
 
 }  // namespace
@@ -123,9 +87,10 @@ std::optional<QByteArray> ScoreExportMenu::fullScorePDF(const SongNode& song,
     if (song.parts().empty()) return std::nullopt;
     const ScorePrint::Paper paper = paperOf(region);
     const double sp = fullScoreSpace(song, partsModel);
-    return ScorePrintout::pdf({{ScoreRows(fullScore(song, partsModel, paper.contentWidth(sp))), sp,
-                                qText(song.meta.title) + QStringLiteral(" \u2014 Full Score")}},
-                              paper);
+    return ScorePrintout::pdf(
+        {{ScoreRows(PartFullScore(partsModel).fullScore(song, false, paper.contentWidth(sp))), sp,
+          qText(song.meta.title) + QStringLiteral(" \u2014 Full Score")}},
+        paper);
 }
 
 double ScoreExportMenu::fullScoreSpace(const SongNode& song, PartsModel& partsModel) {

@@ -1,5 +1,6 @@
 #include "app/score/ScorePageArea.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include "app/score/ScoreRowCanvas.h"
 #include "app/score/ScoreView.h"
 #include "app/shell/BundledFonts.h"
+#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 
@@ -62,7 +64,7 @@ void ScoreRowEntry::resizeEvent(QResizeEvent*) {
 }
 
 ScorePageArea::ScorePageArea(ScoreView& view, QWidget* parent)
-    : QScrollArea(parent), view_(view), stack_(new RowStack), warning_(new QLabel(this)) {
+    : QScrollArea(parent), view_(view), stack_(new RowStack), warning_(new QFrame(this)) {
     setWidget(stack_);
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
@@ -72,7 +74,17 @@ ScorePageArea::ScorePageArea(ScoreView& view, QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ScorePageArea::fill);
 
     warning_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    warning_->setFont(systemFont(12));
+    warning_->setObjectName(QStringLiteral("rangeWarning"));
+    auto* line = new QHBoxLayout(warning_);
+    line->setContentsMargins(10, 6, 10, 6);
+    line->setSpacing(6);
+    auto* icon = new QLabel(warning_);
+    icon->setPixmap(SymbolIcons::symbol("exclamationmark.triangle", 12, QColor(0, 0, 0, 191),
+                                        devicePixelRatioF()));
+    warningText_ = new QLabel(warning_);
+    warningText_->setFont(systemFont(12));
+    line->addWidget(icon);
+    line->addWidget(warningText_);
     warning_->hide();
 }
 
@@ -128,7 +140,7 @@ void ScorePageArea::updateMarks() {
 }
 
 QString ScorePageArea::rangeWarning() const {
-    return warning_->isVisibleTo(this) ? warning_->text() : QString();
+    return warning_->isVisibleTo(this) ? warningText_->text() : QString();
 }
 
 QWidget* ScorePageArea::rangeWarningLabel() const {
@@ -151,10 +163,11 @@ void ScorePageArea::setRangeWarning(const RangeCount& count, const QString& inst
         phrases << notes(count.stretch) + QStringLiteral(" high or low for most players");
     const QString fill = count.beyond >= 1 ? QStringLiteral("rgb(255, 204, 191)")
                                            : QStringLiteral("rgb(255, 235, 178)");
-    warning_->setText(phrases.join(QStringLiteral(" \u00B7 ")));
-    warning_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: rgba(0, 0, 0, 191); "
-                                           "border-radius: 13px; padding: 6px 10px; }")
-                                .arg(fill));
+    warningText_->setText(phrases.join(QStringLiteral(" \u00B7 ")));
+    warning_->setStyleSheet(
+        QStringLiteral("QFrame#rangeWarning { background: %1; border-radius: 13px; } "
+                       "QLabel { color: rgba(0, 0, 0, 191); background: transparent; }")
+            .arg(fill));
     warning_->adjustSize();
     warning_->show();
     warning_->raise();

@@ -12,6 +12,7 @@
 
 #include "app/score/ScoreRows.h"
 
+class QFrame;
 class QLabel;
 
 namespace cadrillo {
@@ -84,7 +85,8 @@ class ScorePageArea : public QScrollArea {
     double sp_ = 8;
     std::vector<double> tops_;  // points, per row
     std::map<std::int64_t, ScoreRowEntry*> entries_;
-    QLabel* warning_;
+    QFrame* warning_;
+    QLabel* warningText_;
 };
 
 }  // namespace cadrillo

@@ -104,11 +104,24 @@ void ScoreSettingsBar::refresh() {
     PartScores& scores = view_.parts().scores();
     const ScoreSettings settings = scores.scoreSettings(view_.part(), view_.song());
     detail_->setText(qText(label(settings.detail)));
-    clef_->setText(settings.clef ? qText(label(*settings.clef)) : QStringLiteral("Clef"));
+    clef_->setText(settings.clef ? qText(label(*settings.clef)) : automaticClef(settings));
     std::optional<ScoreInstrument> chosen;
     if (settings.instrument) chosen = ScoreInstrument::withID(*settings.instrument);
-    instrument_->setText(chosen ? qText(chosen->name) : QStringLiteral("Instrument"));
+    instrument_->setText(chosen ? qText(chosen->name) : fromTheSound());
     concertPitch_->setChecked(view_.concertPitch());
+}
+
+QString ScoreSettingsBar::automaticClef(const ScoreSettings& settings) const {
+    ScoreSettings automatic = settings;
+    automatic.clef.reset();
+    const ScoreClef found = view_.parts().scores().scoreClef(automatic, view_.part(), view_.song());
+    return QStringLiteral("Automatic (") + qText(label(found)) + QLatin1Char(')');
+}
+
+QString ScoreSettingsBar::fromTheSound() const {
+    const auto own = ScoreInstrument::forPreset(view_.part().preset());
+    return QStringLiteral("From the sound (") +
+           (own ? qText(own->name) : QStringLiteral("concert pitch")) + QLatin1Char(')');
 }
 
 void ScoreSettingsBar::fillDetail(QMenu& menu) {
@@ -131,18 +144,14 @@ void ScoreSettingsBar::fillClef(QMenu& menu) {
     menu.clear();
     PartScores& scores = view_.parts().scores();
     const ScoreSettings settings = scores.scoreSettings(view_.part(), view_.song());
-    ScoreSettings automatic = settings;
-    automatic.clef.reset();
-    const ScoreClef found = scores.scoreClef(automatic, view_.part(), view_.song());
     const auto store = [this](std::optional<ScoreClef> clef) {
         PartScores& scoresNow = view_.parts().scores();
         ScoreSettings changed = scoresNow.scoreSettings(view_.part(), view_.song());
         changed.clef = clef;
         scoresNow.updateScoreSettings(changed, view_.part(), view_.song());
     };
-    connect(choice(menu, QStringLiteral("Automatic (") + qText(label(found)) + QLatin1Char(')'),
-                   !settings.clef),
-            &QAction::triggered, this, [store] { store(std::nullopt); });
+    connect(choice(menu, automaticClef(settings), !settings.clef), &QAction::triggered, this,
+            [store] { store(std::nullopt); });
     menu.addSeparator();
     for (const ScoreClef clef : ScoreClefs::pitchedCases())
         connect(choice(menu, qText(label(clef)), settings.clef == clef), &QAction::triggered, this,
@@ -159,13 +168,8 @@ void ScoreSettingsBar::fillInstrument(QMenu& menu) {
         changed.instrument = std::move(id);
         scoresNow.updateScoreSettings(changed, view_.part(), view_.song());
     };
-    const auto own = ScoreInstrument::forPreset(view_.part().preset());
-    connect(
-        choice(menu,
-               QStringLiteral("From the sound (") +
-                   (own ? qText(own->name) : QStringLiteral("concert pitch")) + QLatin1Char(')'),
-               !settings.instrument),
-        &QAction::triggered, this, [store] { store(std::nullopt); });
+    connect(choice(menu, fromTheSound(), !settings.instrument), &QAction::triggered, this,
+            [store] { store(std::nullopt); });
     const std::pair<InstrumentFamily, const char*> sections[] = {
         {InstrumentFamily::brass, "Brass"},
         {InstrumentFamily::woodwinds, "Woodwinds"},

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include "core/score/ScoreSettings.h"
+
 class QMenu;
 class QToolButton;
 
@@ -31,6 +33,11 @@ class ScoreSettingsBar : public QWidget {
     QToolButton* concertPitch() const { return concertPitch_; }
     QToolButton* smaller() const { return smaller_; }
     QToolButton* bigger() const { return bigger_; }
+
+    // The first items of the Clef and Instrument menus: "Automatic (Treble)",
+    // "From the sound (Flute)".
+    QString automaticClef(const ScoreSettings& settings) const;
+    QString fromTheSound() const;
 
   private:
     void fillDetail(QMenu& menu);

@@ -27,6 +27,7 @@
 #include "app/score/ScoreTextBar.h"
 #include "app/score/ScoreToolbar.h"
 #include "app/score/ScoreZoom.h"
+#include "core/model/FileNaming.h"
 
 namespace cadrillo {
 
@@ -87,6 +88,8 @@ ScoreView::ScoreView(const ViewEnvironment& environment, SongNode song, Instrume
 
 ScoreView::~ScoreView() {
     viewsOnScreen().erase(this);
+    // The sheet goes with the view; it closes nothing of a view being destroyed.
+    if (fullScore_) disconnect(fullScore_, nullptr, this, nullptr);
 }
 
 void ScoreView::refreshAll() {
@@ -207,7 +210,14 @@ void ScoreView::endPinch() {
     pinchFrom_.reset();
 }
 
+bool ScoreView::holdsFocus() const {
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != this && !isAncestorOf(focused))) return false;
+    return !textBar_->isAncestorOf(focused);
+}
+
 std::optional<std::string> ScoreView::undoName() const {
+    if (!holdsFocus()) return std::nullopt;
     PartsModel& parts = *environment_.parts;
     if (!parts.canUndo(part_, song_)) return std::nullopt;
     const auto* history = parts.history(part_.id);
@@ -215,21 +225,15 @@ std::optional<std::string> ScoreView::undoName() const {
 }
 
 std::optional<std::string> ScoreView::redoName() const {
+    if (!holdsFocus()) return std::nullopt;
     PartsModel& parts = *environment_.parts;
     if (!parts.canRedo(part_, song_)) return std::nullopt;
     const auto* history = parts.history(part_.id);
     return history ? history->redoName() : std::nullopt;
 }
 
-void ScoreView::undo() {
-    environment_.parts->undo(part_, song_);
-}
-
-void ScoreView::redo() {
-    environment_.parts->redo(part_, song_);
-}
-
 bool ScoreView::perform(Action action) {
+    if (!holdsFocus()) return false;
     const ScoreEditorFocus actions = focus();
     switch (action) {
         case Action::undo:
@@ -273,7 +277,7 @@ ScoreEditorFocus ScoreView::focus() {
 
 std::optional<ScoreEditorFocus> ScoreEditorFocus::focused() {
     auto* view = dynamic_cast<ScoreView*>(FocusedEditor::focused(FocusedEditor::Kind::scoreEditor));
-    if (!view) return std::nullopt;
+    if (!view || !view->holdsFocus()) return std::nullopt;
     return view->focus();
 }
 
@@ -351,7 +355,9 @@ void ScoreView::showExports() {
     if (!isVisible()) return;
     if (exports_.document && !exporter_) {
         auto* exporter = new ScoreExporter(
-            *exports_.document, qText(song_.meta.title) + QStringLiteral(" - ") + exports_.fileName,
+            *exports_.document,
+            qText(FileNaming::safeName(song_.meta.title)) + QStringLiteral(" - ") +
+                qText(FileNaming::safeName(exports_.fileName.toStdString())),
             this);
         connect(exporter, &ScoreExporter::failed, this,
                 [this](const QString& message) { environment_.model->setErrorMessage(message); });

@@ -76,6 +76,9 @@ class ScoreView : public QWidget, public FocusedEditor {
     std::optional<std::string> redoName() const override;
     bool perform(Action action) override;
     ScoreEditorFocus focus();
+    // The view, or a control of it other than the text bar's, has the keyboard focus:
+    // while the text bar's field has it, the window's menus find no score editor here.
+    bool holdsFocus() const;
 
     ScorePageArea* pageArea() const { return pageArea_; }
     ScoreToolbar* toolbar() const { return toolbar_; }
@@ -87,11 +90,6 @@ class ScoreView : public QWidget, public FocusedEditor {
 
     // Every score view on screen follows a change of the shared zoom or concert pitch.
     static void refreshAll();
-
-  public slots:
-    // The window's Undo and Redo, which reach the focused widget.
-    void undo();
-    void redo();
 
   signals:
     void exportsChanged();

@@ -122,6 +122,8 @@ TEST_F(TextBar, AChordSymbolCommitsOnABlankAndMovesToTheNextBeat) {
     begin(ScoreTextKind::chord);
     ASSERT_TRUE(bar().isVisible());
     ASSERT_TRUE(bar().field()->hasFocus());
+    EXPECT_FALSE(ScoreEditorFocus::focused()) << "the field's, not the score's";
+    EXPECT_FALSE(view->perform(FocusedEditor::Action::undo));
     EXPECT_EQ(bar().title()->text(), QStringLiteral("Chord Symbol"));
     EXPECT_EQ(bar().place()->text(), QStringLiteral("Bar 1, beat 1"));
     EXPECT_EQ(bar().hints()->text(), QStringLiteral("Space: next beat \u00B7 Return: done"));

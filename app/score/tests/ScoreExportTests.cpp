@@ -97,6 +97,10 @@ TEST_F(Exporting, LaterPagesAreHeadedAndEveryPartStartsAfresh) {
     EXPECT_EQ(text(pdf, 2).find("\u00B7 page"), std::string::npos) << "the part's first page";
     EXPECT_NE(text(pdf, 3).find("Song \u2014 Lead \u00B7 page 2"), std::string::npos)
         << text(pdf, 3);
+    const auto pictures = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
+    std::filesystem::create_directories(pictures);
+    runTool({"pdftoppm", "-png", "-r", "60", "-f", "3", "-l", "3", "-singlefile", pdf.string(),
+             (pictures / "score-printed-page").string()});
 }
 
 TEST_F(Exporting, TheFullScoresStaffSpaceFollowsItsStaves) {
@@ -203,6 +207,17 @@ TEST_F(Exporting, ThePDFItemOpensTheExporterAgainAfterACancel) {
     EXPECT_EQ(exporter()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
               QStringLiteral("Song - Parts.pdf"));
     exporter()->reject();
+
+    // Titles are made safe as a file name.
+    ASSERT_TRUE(models->records.changeSong(songID, [](SongMeta& meta) { meta.title = "A/B: C"; }));
+    model->reloadNow();
+    settleView();
+    ASSERT_TRUE(testsupport::chooseFromMenu(view->exportMenu(), QStringLiteral("PDF\u2026")));
+    settleView();
+    ASSERT_NE(exporter(), nullptr);
+    EXPECT_EQ(exporter()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+              QStringLiteral("A-B- C - Lead.pdf"));
+    exporter()->reject();
 }
 
 TEST_F(Exporting, TheFullScoreOpensThroughTheRegisteredSheet) {
@@ -231,6 +246,12 @@ TEST_F(Exporting, TheFullScoreOpensThroughTheRegisteredSheet) {
         if (sheet->windowType() == Qt::Dialog && !qobject_cast<QMenu*>(sheet)) sheet->close();
     settleView();
     EXPECT_FALSE(view->exports().showingFullScore);
+
+    // With "debugFullScore" on, the sheet is open as soon as a view shows.
+    defaults->setData(ScoreZoom::fullScoreKey, "true");
+    open();
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(view->exports().showingFullScore);
     ScoreExportMenu::setFullScoreFactory({});
 }
 

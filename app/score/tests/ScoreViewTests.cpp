@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QToolButton>
@@ -7,10 +8,12 @@
 
 #include "app/parts/PartScoreEditing.h"
 #include "app/parts/PartScoreTexts.h"
+#include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
 #include "app/score/ScoreRowCanvas.h"
 #include "app/score/ScoreSettingsBar.h"
 #include "app/score/tests/ScoreViewFixture.h"
+#include "core/score/ScoreInstrument.h"
 
 namespace cadrillo {
 namespace {
@@ -258,6 +261,62 @@ TEST_F(ScoreViewing, GoingAwayEndsTheTextTypedOnItsPart) {
     shown.hide();
     EXPECT_FALSE(parts->scoreTextEditing().scoreTextEntry());
     EXPECT_EQ(undoName(), "Staff Text");
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+using ScoreSettingsPickers = testsupport::ScoreViewTest;
+
+QStringList itemsOf(QToolButton& picker) {
+    emit picker.menu()->aboutToShow();
+    QStringList titles;
+    for (QAction* action : picker.menu()->actions())
+        if (!action->isSeparator()) titles << action->text();
+    return titles;
+}
+
+void choose(QToolButton& picker, const QString& title) {
+    emit picker.menu()->aboutToShow();
+    for (QAction* action : picker.menu()->actions())
+        if (action->text() == title) return action->trigger();
+    ADD_FAILURE() << "no item " << title.toStdString();
+}
+
+TEST_F(ScoreSettingsPickers, ChooseHowThePartIsWritten) {
+    ScoreView& shown = open("Keys");
+    ScoreSettingsBar& bar = *shown.settingsBar();
+    const auto stored = [&] { return parts->scores().scoreSettings(part("Keys"), song()); };
+    EXPECT_EQ(itemsOf(*bar.detail()), (QStringList{"Easy", "8ths", "16ths", "16ths & Triplets"}));
+    choose(*bar.detail(), QStringLiteral("16ths"));
+    EXPECT_EQ(stored().detail, ScoreDetail::sixteenths);
+
+    const QStringList clefs = itemsOf(*bar.clef());
+    ASSERT_EQ(clefs.size(), 7);
+    EXPECT_TRUE(clefs.front().startsWith(QStringLiteral("Automatic (")));
+    EXPECT_FALSE(clefs.contains(QStringLiteral("Percussion")));
+    choose(*bar.clef(), QStringLiteral("Bass"));
+    EXPECT_EQ(stored().clef, ScoreClef::bass);
+    settleView();
+    EXPECT_EQ(bar.clef()->text(), QStringLiteral("Bass"));
+    choose(*bar.clef(), clefs.front());
+    EXPECT_EQ(stored().clef, std::nullopt);
+
+    const QStringList instruments = itemsOf(*bar.instrument());
+    EXPECT_EQ(instruments.front(), QStringLiteral("From the sound (concert pitch)"));
+    const auto trumpet = ScoreInstrument::withID("trumpetBb");
+    ASSERT_TRUE(trumpet);
+    choose(*bar.instrument(), QString::fromStdString(trumpet->name));
+    EXPECT_EQ(stored().instrument, "trumpetBb");
+    choose(*bar.instrument(), instruments.front());
+    EXPECT_EQ(stored().instrument, std::nullopt);
+
+    QTest::mouseClick(bar.concertPitch(), Qt::LeftButton);
+    EXPECT_EQ(defaults->data(ScoreZoom::concertPitchKey), "true");
+    EXPECT_TRUE(bar.concertPitch()->isChecked());
 }
 
 }  // namespace
