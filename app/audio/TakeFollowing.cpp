@@ -72,15 +72,11 @@ std::vector<ChordCandidate> candidatesFor(const ChordShapesDocument& shapes) {
     return candidates.empty() ? ChordCandidate::standard() : candidates;
 }
 
-NoteFrames transcribed(const fs::path& file, NoteFinder::Channels channels, NoteModelRunner& model,
-                       const AudioFileOpener& opener, std::stop_token stop, bool required,
-                       bool& present) {
-    auto samples = NoteFinder::readSamples(file, channels, opener);
-    present = samples.has_value();
-    if (!samples) {
-        if (required) throw NoteFinder::Unreadable(file.filename().string());
-        return {};
-    }
+// The model's frames of the file's channel mix; unreadable when it gives no samples.
+NoteFrames transcribedMix(const fs::path& file, NoteModelRunner& model,
+                          const AudioFileOpener& opener, std::stop_token stop) {
+    const auto samples = NoteFinder::readSamples(file, NoteFinder::Channels::mix, opener);
+    if (!samples) throw NoteFinder::Unreadable(file.filename().string());
     return NoteModelFrames::transcribe(*samples, model, std::move(stop)).frames;
 }
 
@@ -351,7 +347,8 @@ void TakeFollowing::noteSpeechModelDownload() {
 
 void TakeFollowing::setFollow(bool on, const SongNode& song) {
     const UUID songID = song.meta.id;
-    if (records_.changeSong(songID, [on](SongMeta& meta) { meta.follow = on; })) model_.reloadNow();
+    records_.changeSong(songID, [on](SongMeta& meta) { meta.follow = on; });
+    model_.reloadNow();
     if (!on) {
         if (followJob_ && followJob_->songID == songID) cancelFollow();
         return;
@@ -371,10 +368,10 @@ void TakeFollowing::setFollow(bool on, const SongNode& song) {
 
 void TakeFollowing::startFollow(const std::optional<Take>& chordsTake, const SongNode& song) {
     const UUID songID = song.meta.id;
-    if (records_.changeSong(songID, [&](SongMeta& meta) {
-            meta.chordsTakeID = chordsTake ? std::optional<UUID>(chordsTake->id) : std::nullopt;
-        }))
-        model_.reloadNow();
+    records_.changeSong(songID, [&](SongMeta& meta) {
+        meta.chordsTakeID = chordsTake ? std::optional<UUID>(chordsTake->id) : std::nullopt;
+    });
+    model_.reloadNow();
     if (!song.meta.followIsOn() || !song.currentTake()) return;
     if (followJob_ && followJob_->songID == songID) cancelFollow();
     waitThenFollow(songID, std::nullopt);
@@ -478,8 +475,8 @@ void TakeFollowing::saveFollowedChords(const Take& take, const SongNode& song) {
     const auto& order = song.meta.sectionOrder;
     const auto chords = std::string(sectionID(BuiltInSection::chords));
     if (std::find(order.begin(), order.end(), chords) == order.end()) {
-        if (records_.changeSong(song.meta.id, [&](SongMeta& meta) { meta.addSection(chords); }))
-            model_.reloadNow();
+        records_.changeSong(song.meta.id, [&](SongMeta& meta) { meta.addSection(chords); });
+        model_.reloadNow();
     }
 }
 
@@ -596,13 +593,9 @@ std::pair<NoteFrames, std::optional<NoteFrames>> TakeFollowing::chordFrames(
                                       : fs::path(NoteTranscriptionModel::resourceFolder);
     NoteTranscriptionModel model(folder);
     const SystemAudioFileOpener opener;
-    bool present = false;
     std::optional<NoteFrames> bassFrames;
-    if (bass)
-        bassFrames =
-            transcribed(*bass, NoteFinder::Channels::mix, model, opener, stop, true, present);
-    NoteFrames whole =
-        transcribed(chords, NoteFinder::Channels::mix, model, opener, stop, true, present);
+    if (bass) bassFrames = transcribedMix(*bass, model, opener, stop);
+    NoteFrames whole = transcribedMix(chords, model, opener, stop);
     auto sideSamples = NoteFinder::readSamples(chords, NoteFinder::Channels::sides, opener);
     if (!sideSamples) return {std::move(whole), std::move(bassFrames)};
     if (stop.stop_requested()) throw Cancelled();

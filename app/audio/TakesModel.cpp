@@ -90,7 +90,8 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
 }
 
 TakesModel::~TakesModel() {
-    // Work on the pool calls back into this model when it ends.
+    // Work on the pool calls back into this model when it ends; a follow stops first.
+    following().cancelFollow();
     model_.pool().waitForDone();
 }
 
@@ -108,11 +109,11 @@ void TakesModel::setErrorMessage(std::optional<QString> message) {
 
 void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& song) {
     const bool followed = song.meta.followIsOn();
-    if (records_.changeSong(song.meta.id, [&](SongMeta& meta) {
-            if (!meta.follow && followed) meta.follow = true;
-            meta.currentTakeID = take ? std::optional<UUID>(take->id) : std::nullopt;
-        }))
-        model_.reloadNow();
+    records_.changeSong(song.meta.id, [&](SongMeta& meta) {
+        if (!meta.follow && followed) meta.follow = true;
+        meta.currentTakeID = take ? std::optional<UUID>(take->id) : std::nullopt;
+    });
+    model_.reloadNow();
     if (take) following().followNewCurrent(*take, song.meta.id, followed);
 }
 
