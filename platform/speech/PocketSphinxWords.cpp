@@ -70,30 +70,16 @@ PocketSphinxWords::~PocketSphinxWords() {
 }
 
 std::vector<HeardWord> PocketSphinxWords::words(std::span<const float> samples) {
-    begin();
-    feed(samples);
-    return end();
-}
-
-void PocketSphinxWords::begin() {
-    if (ps_start_utt(decoder_->decoder) < 0)
-        throw std::runtime_error("The speech recogniser did not start.");
-}
-
-void PocketSphinxWords::feed(std::span<const float> samples) {
     std::vector<std::int16_t> pcm(samples.size());
     std::transform(samples.begin(), samples.end(), pcm.begin(), [](float x) {
         return static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
     });
     ps_decoder_t* ps = decoder_->decoder;
-    if (ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, FALSE) < 0) {
+    if (ps_start_utt(ps) < 0) throw std::runtime_error("The speech recogniser did not start.");
+    if (ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, TRUE) < 0) {
         ps_end_utt(ps);
         throw std::runtime_error("The speech recogniser failed on the audio.");
     }
-}
-
-std::vector<HeardWord> PocketSphinxWords::end() {
-    ps_decoder_t* ps = decoder_->decoder;
     ps_end_utt(ps);
     std::vector<HeardWord> heard;
     for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {

@@ -30,11 +30,6 @@ class PocketSphinxWords {
     // silences and noises left out.
     std::vector<HeardWord> words(std::span<const float> samples);
 
-    // The same in steps, for audio that arrives in blocks: begin, feed every block, end.
-    void begin();
-    void feed(std::span<const float> samples);
-    std::vector<HeardWord> end();
-
   private:
     struct Decoder;
     Decoder* decoder_;

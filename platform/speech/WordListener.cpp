@@ -8,6 +8,7 @@ extern "C" {
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -203,30 +204,26 @@ std::vector<HeardWord> listen(const fs::path& file, const std::vector<std::strin
     } catch (const std::exception&) {
         throw Failure();
     }
-    if (stop.stop_requested()) throw Cancelled();
+    // The take at the recogniser's rate, block by block.
     Resampler resampler(reading.sampleRate());
-    std::vector<float> pending;
-    const auto feedBlocks = [&](bool all) {
-        std::size_t used = 0;
-        while (pending.size() - used >= blockFrames || (all && used < pending.size())) {
-            if (stop.stop_requested()) throw Cancelled();
-            const std::size_t n = std::min(blockFrames, pending.size() - used);
-            recogniser->feed(std::span<const float>(pending).subspan(used, n));
-            used += n;
-        }
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
-    };
-    recogniser->begin();
+    std::vector<float> audio;
     reading.read([&](std::span<const float> block) {
+        if (stop.stop_requested()) throw Cancelled();
         const auto converted = resampler.convert(block);
-        pending.insert(pending.end(), converted.begin(), converted.end());
-        feedBlocks(false);
+        audio.insert(audio.end(), converted.begin(), converted.end());
     });
     const auto rest = resampler.convert({});
-    pending.insert(pending.end(), rest.begin(), rest.end());
-    feedBlocks(true);
+    audio.insert(audio.end(), rest.begin(), rest.end());
+    // Nothing sounds at 16 bits: the recogniser, normalising by the take's level, would
+    // make words of pure silence.
+    const bool silent = std::all_of(audio.begin(), audio.end(),
+                                    [](float x) { return std::abs(x) < 0.5f / 32767.0f; });
+    if (silent) return {};
+    // One utterance: the recogniser normalises the take's level over all of it, which
+    // hears sung lines far better than adapting block by block.
+    auto heard = recogniser->words(audio);
     if (stop.stop_requested()) throw Cancelled();
-    return recogniser->end();
+    return heard;
 }
 
 }  // namespace cadrillo::WordListener

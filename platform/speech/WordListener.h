@@ -1,8 +1,9 @@
 #pragma once
 
-// The words sung or spoken in a take, each with the time it was heard: the take read as
-// one 16 kHz channel, block by block, into the recogniser, which searches a language
-// model made from the song's own lyric lines.
+// The words sung or spoken in a take, each with the time it was heard: the take read block
+// by block into one 16 kHz channel (the stop token looked at between blocks), then heard
+// as one utterance by the recogniser, which searches a language model made from the
+// song's own lyric lines.
 
 #include <filesystem>
 #include <functional>
@@ -29,14 +30,12 @@ class Failure : public UserError {
     Case case_;
 };
 
-// Samples fed to the recogniser between two looks at the stop token: a quarter second.
-inline constexpr std::size_t blockFrames = 4000;
-
-// The heard words in time order; empty when nothing was recognised. `downloadNotice`
-// would announce a download of the speech model; the model ships with the system, so it
-// is never called. Throws what opening the file throws, Failure when the speech model is
-// missing or does not load, AudioFileError when a read fails, and Cancelled once the
-// stop token is set. Without a lyric word the recogniser's general model is searched.
+// The heard words in time order; empty when nothing was recognised or nothing sounds.
+// `downloadNotice` would announce a download of the speech model; the model ships with
+// the system, so it is never called. Throws what opening the file throws, Failure when
+// the speech model is missing or does not load, AudioFileError when a read fails, and
+// Cancelled once the stop token is set. Without a lyric word the recogniser's general
+// model is searched.
 std::vector<HeardWord> listen(
     const std::filesystem::path& file, const std::vector<std::string>& lyricLines,
     const std::function<void()>& downloadNotice, std::stop_token stop,
