@@ -372,5 +372,34 @@ TEST_F(Following, TheSwitchAndTheChordsTakeFollowTheCurrentTake) {
     EXPECT_EQ(following->followMessage(), std::nullopt);
 }
 
+TEST_F(Following, TheChordSheetHoldsTheSongsChordsAndBringsItsSection) {
+    struct Case {
+        const char* shapes;
+        bool sheet;  // written
+    };
+    for (const Case c : {Case{"", true}, Case{"- C\n- Dm\n", true}, Case{"- Em\n- Dm\n", false}}) {
+        SCOPED_TRACE(c.shapes);
+        changeSong([](SongMeta& meta) { meta.sectionOrder = {"lyrics"}; });
+        fs::remove(songFolder / LibraryLayout::chordsFileName);
+        writeSongText(LibraryLayout::chordShapesFileName, c.shapes);
+        const Take take = add("take" + std::to_string(std::string(c.shapes).size()) + ".wav",
+                              [&](Take& t) { t.chordTimeline = spans; });
+        clock->advance(2s);  // past the inputs kept from the last case
+        following->saveFollowedChords(take, song());
+        const auto sheet = songText(LibraryLayout::chordsFileName);
+        EXPECT_EQ(sheet.has_value(), c.sheet);
+        if (sheet) {
+            // Only the song's own chords are written.
+            EXPECT_NE(sheet->find('C'), std::string::npos) << *sheet;
+            EXPECT_EQ(sheet->find('G') == std::string::npos, std::string(c.shapes) != "") << *sheet;
+        }
+        const auto& order = song().meta.sectionOrder;
+        EXPECT_EQ(std::count(order.begin(), order.end(), "chords"), c.sheet ? 1 : 0);
+        // A second save leaves the section order as it is.
+        following->saveFollowedChords(take, song());
+        EXPECT_EQ(song().meta.sectionOrder, order);
+    }
+}
+
 }  // namespace
 }  // namespace cadrillo
