@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -35,9 +34,12 @@ bool separable(StemPart part) {
 
 // Made for this split alone: readable by its owner only, and never one that was there.
 void makePrivateFolder(const fs::path& folder) {
+    fs::create_directories(folder.parent_path());
     if (::mkdir(folder.c_str(), 0700) != 0)
-        throw fs::filesystem_error("The parts' folder couldn't be made", folder,
+        throw fs::filesystem_error("Couldn't make the parts' folder", folder,
                                    std::error_code(errno, std::generic_category()));
+    // The umask may have taken more away; the owner needs all three.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ void StemSplitModel::start(const Take& take, const SongNode& song,
     if (job_ || groups.empty() || take.stemOf) return;
     const auto source = FileNaming::joinStoredName(song.takesFolder(), take.file);
     const fs::path folder =
-        fs::path(QDir::tempPath().toStdString()) / ("CadrilloParts-" + UUID::random().text());
+        model_.services().temporaryFolder / ("CadrilloParts-" + UUID::random().text());
     folder_ = folder;
     setJob(Job{song.meta.id, take.id, take.title, 0});
     task_.emplace();
