@@ -55,6 +55,8 @@ DAWLanes::DAWLanes(DAWModel& model, DAWClipOperations& operations, QWidget* pare
     scroller_->viewport()->setAutoFillBackground(false);
     timeline_ = new DAWTimeline(model, operations);
     scroller_->setWidget(timeline_);
+    // The scroller fills what it holds; the panel shows through the timeline instead.
+    timeline_->setAutoFillBackground(false);
     timeline_->setScroller(scroller_->horizontalScrollBar());
     row->addWidget(scroller_, 1, Qt::AlignTop);
     sync();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -170,8 +171,12 @@ const DAWClip* DAWTimeline::clipAt(QPointF point) const {
     return nullptr;
 }
 
-void DAWTimeline::paintEvent(QPaintEvent*) {
-    ++paints_;
+void DAWTimeline::paintEvent(QPaintEvent* event) {
+    for (const QRect& part : event->region())
+        if (part.width() > 4) {
+            ++fullPaints_;
+            break;
+        }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!model_.session()) return;

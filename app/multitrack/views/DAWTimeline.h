@@ -53,8 +53,8 @@ class DAWTimeline : public QWidget, public DAWEditorFocus {
     QPropertyAnimation* followAnimation() const { return follow_; }
     // The frame the region is drawn in, the drag preview included.
     std::optional<QRectF> regionFrame(const UUID& clip) const;
-    // Rows and regions painted since the view was made; the playhead moves without them.
-    std::int64_t paints() const { return paints_; }
+    // Paints of more than the strip a moving playhead uncovers, since the view was made.
+    std::int64_t fullPaints() const { return fullPaints_; }
     // One display frame of the playing session: the playhead and follow.
     void frame();
 
@@ -94,7 +94,7 @@ class DAWTimeline : public QWidget, public DAWEditorFocus {
     std::optional<Press> press_;
     std::optional<DAWRegionDrag> drag_;
     std::int64_t followKey_ = -1;
-    std::int64_t paints_ = 0;
+    std::int64_t fullPaints_ = 0;
 };
 
 }  // namespace cadrillo

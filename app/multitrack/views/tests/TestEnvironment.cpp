@@ -7,7 +7,9 @@ namespace {
 
 }  // namespace
 
-// Fontconfig keeps a parse buffer of its configuration for the life of the process.
+// Fontconfig keeps a parse buffer of its configuration, and RtAudio's PulseAudio backend
+// and libpulse the allocations of a stream, for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:RtApiPulse::probeDeviceOpen\nleak:libpulse.so\n"
+           "leak:libpulse-simple.so\n";
 }
