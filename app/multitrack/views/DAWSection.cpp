@@ -1,5 +1,6 @@
 #include "app/multitrack/views/DAWSection.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,6 +31,19 @@ QLabel* mutedLabel(double size) {
     label->setWordWrap(true);
     Color::setTextColor(label, Color::mutedInk());
     return label;
+}
+
+// A row of a symbol and a muted text.
+QWidget* symbolRow(std::string_view symbol, QLabel* text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel;
+    icon->setPixmap(SymbolIcons::symbol(symbol, 13, Color::mutedInk()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return row;
 }
 
 }  // namespace
@@ -101,12 +115,17 @@ void DAWSection::makeModel() {
     layout->addWidget(picker_);
     warning_ = mutedLabel(12);
     warning_->setObjectName("dawWarning");
-    warning_->setContentsMargins(12, 12, 12, 12);
-    warning_->setAutoFillBackground(true);
-    QPalette ground = warning_->palette();
+    warningBox_ = symbolRow("exclamationmark.triangle", warning_);
+    warningBox_->layout()->setContentsMargins(12, 12, 12, 12);
+    warningBox_->setAutoFillBackground(true);
+    QPalette ground = warningBox_->palette();
     ground.setColor(QPalette::Window, Color::cardFill());
-    warning_->setPalette(ground);
-    layout->addWidget(warning_);
+    warningBox_->setPalette(ground);
+    layout->addWidget(warningBox_);
+    soundWarning_ = mutedLabel(12);
+    soundWarning_->setObjectName("dawSoundWarning");
+    soundBox_ = symbolRow("speaker.slash", soundWarning_);
+    layout->addWidget(soundBox_);
     lanes_ = new DAWLanes(*model_, *operations_);
     layout->addWidget(lanes_);
 
@@ -146,21 +165,16 @@ void DAWSection::sync() {
     if (!model_) return;
     picker_->sync();
     const DAWModel& model = *model_;
-    if (model.loadError()) {
-        warning_->setText(QString::fromStdString(*model.loadError()));
-        warning_->show();
-        lanes_->hide();
-        empty_->hide();
-    } else if (model.session()) {
-        warning_->hide();
-        lanes_->sync();
-        lanes_->show();
-        empty_->hide();
-    } else {
-        warning_->hide();
-        lanes_->hide();
-        empty_->setVisible(model.sessions().empty());
-    }
+    const bool open = !model.loadError() && model.session();
+    warningBox_->setVisible(model.loadError().has_value());
+    if (model.loadError()) warning_->setText(QString::fromStdString(*model.loadError()));
+    soundBox_->setVisible(open && model.soundError());
+    if (open && model.soundError())
+        soundWarning_->setText(QString::fromStdString(
+            "Some sounds didn't load, so their lanes are quiet: " + *model.soundError()));
+    if (open) lanes_->sync();
+    lanes_->setVisible(open);
+    empty_->setVisible(!model.loadError() && !model.session() && model.sessions().empty());
     showNotice();
 }
 

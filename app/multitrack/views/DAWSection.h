@@ -44,6 +44,7 @@ class DAWSection : public QWidget {
     DAWSessionPicker* picker() const { return picker_; }
     DAWLanes* lanes() const { return lanes_; }
     QLabel* warning() const { return warning_; }
+    QLabel* soundWarning() const { return soundWarning_; }
     QWidget* emptyState() const { return empty_; }
     QLabel* noticeLine() const { return notice_; }
 
@@ -62,7 +63,10 @@ class DAWSection : public QWidget {
     QWidget* body_ = nullptr;
     QLabel* loading_ = nullptr;
     DAWSessionPicker* picker_ = nullptr;
+    QWidget* warningBox_ = nullptr;
     QLabel* warning_ = nullptr;
+    QWidget* soundBox_ = nullptr;
+    QLabel* soundWarning_ = nullptr;
     QWidget* empty_ = nullptr;
     DAWLanes* lanes_ = nullptr;
     QLabel* notice_ = nullptr;

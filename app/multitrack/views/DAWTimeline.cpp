@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -445,6 +447,16 @@ bool DAWTimeline::handlesKey(const QKeyEvent& key) const {
 }
 
 bool DAWTimeline::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const DAWClip* clip = clipAt(help->pos());
+        const DAWLane* lane = clip ? laneOf(*clip) : nullptr;
+        if (lane)
+            QToolTip::showText(help->globalPos(), regionLabel(*lane, false), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     // The window's shortcuts would take these keys before the timeline sees them.
     if (event->type() == QEvent::ShortcutOverride && handlesKey(*static_cast<QKeyEvent*>(event))) {
         event->accept();

@@ -136,29 +136,36 @@ TEST_F(RegionsTest, KeysSplitDuplicateAndDeleteAsOneStepEach) {
 TEST_F(RegionsTest, CutThenPasteBringsTheRegionsBackWithTheirContent) {
     const UUID drums = clipsOn(stored(), lane(0).id)[0].id;
     const UUID keys = clipsOn(stored(), lane(1).id)[0].id;
-    const auto filesBefore = stored().clips.size();
+    const std::vector<PartNote> notes{PartNote(60, 0, 1, 90), PartNote(64, 2, 0.5, 70)};
+    daw().enqueue([&] { return daw().apply({DAWEdit::setNotes(keys, notes)}, "Notes"); });
+    idle();
+    const auto clipsBefore = stored().clips.size();
     click(centre(drums));
     click(centre(keys), Qt::ShiftModifier);
     ASSERT_EQ(daw().selected().size(), 2u);
     ASSERT_TRUE(editor());
     editor()->perform(EditAction::cut);
     idle();
-    EXPECT_EQ(stored().clips.size(), filesBefore - 2);
+    EXPECT_EQ(stored().clips.size(), clipsBefore - 2);
     EXPECT_EQ(steps().back(), "Delete Region");
     EXPECT_TRUE(ops().canPaste());
     daw().setStartAt(QuarterNotes(16));
     editor()->perform(EditAction::paste);
     idle();
     const DAWSession after = stored();
-    ASSERT_EQ(after.clips.size(), filesBefore);
+    ASSERT_EQ(after.clips.size(), clipsBefore);
     EXPECT_EQ(steps().back(), "Paste");
     ASSERT_EQ(clipsOn(after, lane(0).id).size(), 1u);
     ASSERT_EQ(clipsOn(after, lane(1).id).size(), 1u);
-    EXPECT_EQ(clipsOn(after, lane(0).id)[0].start, QuarterNotes(16));
-    // Each restored region has a file of its own in the session folder.
-    for (const auto& clip : {clipsOn(after, lane(0).id)[0], clipsOn(after, lane(1).id)[0]})
-        EXPECT_TRUE(fs::exists(dawFolder() / *daw().folder() / clip.file)) << clip.file;
-    EXPECT_EQ(daw().selected().size(), 2u);
+    const DAWClip drummer = clipsOn(after, lane(0).id)[0], keyboard = clipsOn(after, lane(1).id)[0];
+    EXPECT_EQ(drummer.start, QuarterNotes(16));
+    EXPECT_EQ(keyboard.start, QuarterNotes(16));
+    EXPECT_NE(keyboard.id, keys);
+    EXPECT_EQ(daw().selected(), (std::set<UUID>{drummer.id, keyboard.id}));
+    // The notes came back in a file of the new region's own.
+    Library lib = library();
+    EXPECT_EQ(DAWLibraryFiles(lib, *daw().folder(), song).clipNotes(keyboard), notes);
+    EXPECT_TRUE(fs::exists(dawFolder() / *daw().folder() / drummer.file));
 }
 
 TEST_F(RegionsTest, TheRegionMenuActsOnTheSelectionOrOnlyOnItsRegion) {
