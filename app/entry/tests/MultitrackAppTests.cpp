@@ -27,6 +27,7 @@ TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders folders(library);
     const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    library.updateMeta<SongMeta>(folder, [](SongMeta& meta) { meta.addSection("parts"); });
     const std::string session = DAWLibraryFiles::createSession(library, "Mix", folder).folder;
     DAWLibraryFiles files(library, session, folder);
     files.applyEdits(
