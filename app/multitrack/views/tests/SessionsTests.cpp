@@ -162,6 +162,15 @@ TEST_F(SessionsTest, HidingStopsTheModelAndShowingMakesANewOne) {
     EXPECT_NE(area.model(), first);
     ASSERT_TRUE(waitFor([&] { return daw().session().has_value(); }));
     EXPECT_TRUE(daw().undoStack().empty());
+
+    // The song's folder moves: a new model lists the sessions at the new place.
+    const DAWModel* second = area.model();
+    const fs::path moved = song.parent_path() / "Moved.cwso";
+    fs::rename(song, moved);
+    area.setSong(moved, std::nullopt);
+    EXPECT_NE(area.model(), second);
+    ASSERT_TRUE(waitFor([&] { return daw().folder() == "Mix"; }));
+    EXPECT_EQ(daw().song(), moved);
 }
 
 }  // namespace
