@@ -144,6 +144,8 @@ void DAWSection::makeModel() {
     create->setDefault(true);
     QPalette tint = create->palette();
     tint.setColor(QPalette::Button, PageAccent::of(this));
+    // The dark ink reads on an accent fill.
+    tint.setColor(QPalette::ButtonText, Color::ground());
     create->setPalette(tint);
     DAWModel* daw = model_.get();
     connect(create, &QPushButton::clicked, this, [daw] { daw->createSession(); });
