@@ -16,6 +16,7 @@
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 #include "core/multitrack/DAWBounce.h"
+#include "core/multitrack/DAWDrummerJSON.h"
 #include "core/multitrack/DAWNewLane.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/location/LibraryLocation.h"
@@ -112,15 +113,109 @@ QFuture<void> DAWClipOperations::deleteSelected() {
     return edits.empty() ? readyFuture() : enqueueEdits(std::move(edits), "Delete Region");
 }
 
+std::vector<DAWClipOperations::CutClip>& DAWClipOperations::cutClips() {
+    static std::vector<CutClip> clips;
+    return clips;
+}
+
+void DAWClipOperations::copySelected() {
+    auto copied = DAWClipActions::copy(selectedClips());
+    if (copied.empty()) return;
+    DAWModel::clipboard() = std::move(copied);
+    cutClips().clear();
+}
+
+QFuture<void> DAWClipOperations::cutSelected() {
+    auto clips = selectedClips();
+    if (clips.empty()) return readyFuture();
+    copySelected();
+    model_.setSelected({});
+    return model_.enqueue([this, clips = std::move(clips)] {
+        auto done = startedPromise<void>();
+        cutFrom(clips, 0, done);
+        return done->future();
+    });
+}
+
+void DAWClipOperations::cutFrom(std::vector<DAWClip> clips, std::size_t index,
+                                const std::shared_ptr<QPromise<void>>& done) {
+    if (index == clips.size()) {
+        std::vector<DAWEdit> edits;
+        for (const auto& clip : clips)
+            edits.push_back(DAWEdit::removeClip(clip.id));
+        whenFinished(model_.apply(std::move(edits), "Delete Region"), this,
+                     [done] { done->finish(); });
+        return;
+    }
+    const DAWClip clip = clips[index];
+    const auto next = [this, clips, index, done] { cutFrom(clips, index + 1, done); };
+    const DAWLane* lane = nullptr;
+    if (model_.session())
+        for (const auto& candidate : model_.session()->lanes)
+            if (candidate.id == clip.lane) lane = &candidate;
+    if (lane && lane->kind == DAWLaneKind::instrument) {
+        whenFinished(model_.clipNotes(clip), this,
+                     [clip, next](std::optional<std::vector<PartNote>> notes) {
+                         cutClips().push_back({clip, std::move(notes), std::nullopt});
+                         next();
+                     });
+    } else if (lane && lane->kind == DAWLaneKind::drummer) {
+        whenFinished(model_.drummerSettings(clip), this,
+                     [clip, next](std::optional<DrummerSettings> settings) {
+                         cutClips().push_back({clip, std::nullopt, std::move(settings)});
+                         next();
+                     });
+    } else {
+        cutClips().push_back({clip, std::nullopt, std::nullopt});
+        next();
+    }
+}
+
+std::vector<DAWEdit> DAWClipOperations::restoreEdits(QuarterNotes at,
+                                                     std::vector<UUID>& ids) const {
+    std::vector<DAWEdit> edits;
+    const DAWSession& session = *model_.session();
+    std::int64_t top = topAbove(session);
+    for (const auto& record : DAWModel::clipboard()) {
+        const auto cut = std::find_if(cutClips().begin(), cutClips().end(),
+                                      [&](const CutClip& c) { return c.clip.id == record.id; });
+        const auto lane = std::find_if(session.lanes.begin(), session.lanes.end(),
+                                       [&](const DAWLane& l) { return l.id == record.lane; });
+        const bool inSession = std::any_of(session.clips.begin(), session.clips.end(),
+                                           [&](const DAWClip& c) { return c.id == record.id; });
+        if (cut == cutClips().end() || lane == session.lanes.end() || inSession) continue;
+        DAWClip clip = cut->clip;
+        clip.id = newID();
+        clip.lane = record.lane;
+        clip.start = at + record.at;
+        clip.top = top++;
+        if (lane->kind != DAWLaneKind::audio)
+            clip.file =
+                LibraryLayout::clipFileName(clip.id.text(), lane->kind == DAWLaneKind::drummer);
+        edits.push_back(DAWEdit::addClip(clip));
+        if (cut->notes && lane->kind == DAWLaneKind::instrument)
+            edits.push_back(DAWEdit::setNotes(clip.id, *cut->notes));
+        if (cut->drummer && lane->kind == DAWLaneKind::drummer)
+            edits.push_back(DAWEdit::setDrummer(clip.id, DAWDrummerJSON(*cut->drummer)));
+        ids.push_back(clip.id);
+    }
+    return edits;
+}
+
 bool DAWClipOperations::canPaste() const {
+    std::vector<UUID> ids;
     return model_.session() &&
-           !DAWClipActions::pasteable(DAWModel::clipboard(), *model_.session()).empty();
+           (!DAWClipActions::pasteable(DAWModel::clipboard(), *model_.session()).empty() ||
+            !restoreEdits(QuarterNotes{0}, ids).empty());
 }
 
 QFuture<void> DAWClipOperations::paste() {
     if (!model_.session()) return readyFuture();
+    const QuarterNotes at = playhead();
     const auto copied = DAWClipActions::pasteable(DAWModel::clipboard(), *model_.session());
-    auto [edits, ids] = DAWClipActions::paste(copied, newID, playhead());
+    auto [edits, ids] = DAWClipActions::paste(copied, newID, at);
+    auto restored = restoreEdits(at, ids);
+    edits.insert(edits.end(), restored.begin(), restored.end());
     if (edits.empty()) return readyFuture();
     model_.setSelected({ids.begin(), ids.end()});
     return enqueueEdits(std::move(edits), "Paste");

@@ -36,6 +36,19 @@ class DAWClipOperations : public QObject {
     QFuture<void> splitSelected();
     QFuture<void> duplicateSelected();
     QFuture<void> deleteSelected();
+    // The selected clips become the clipboard; without a selection it keeps what it held.
+    void copySelected();
+    // Copies and deletes the selected clips as one "Delete Region" step. The clipboard keeps
+    // what the cut removed, so a paste brings the clips back while their lanes exist.
+    QFuture<void> cutSelected();
+    // A clip a cut removed, with its notes or Drummer settings as read before it went.
+    struct CutClip {
+        DAWClip clip;
+        std::optional<std::vector<PartNote>> notes;
+        std::optional<DrummerSettings> drummer;
+    };
+    // What the last cut removed; emptied by every copy that replaces the clipboard.
+    static std::vector<CutClip>& cutClips();
     bool canPaste() const;
     QFuture<void> paste();
     QFuture<void> addRegion(const DAWLane& lane, QuarterNotes at);
@@ -58,6 +71,11 @@ class DAWClipOperations : public QObject {
     void cancelBounce();
 
   private:
+    // Reads the contents of clips[index...] into the cut store, then deletes all of them.
+    void cutFrom(std::vector<DAWClip> clips, std::size_t index,
+                 const std::shared_ptr<QPromise<void>>& done);
+    // The edits that add the cut clips of the clipboard back at `at`, with their new ids.
+    std::vector<DAWEdit> restoreEdits(QuarterNotes at, std::vector<UUID>& ids) const;
     QFuture<void> enqueueEdits(std::vector<DAWEdit> edits, std::string name);
 
     DAWModel& model_;

@@ -903,6 +903,7 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"trash", trash},
         {"folder", folder},
         {"square.stack", squareStack},
+        {"square.stack.3d.up", squareStack},
         {"icloud.slash", icloudSlash},
         {"magnifyingglass", magnifyingglass},
         {"minus.magnifyingglass", minusMagnifyingglass},

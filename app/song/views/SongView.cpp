@@ -21,6 +21,7 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
+#include "app/multitrack/views/DAWSection.h"
 #include "app/shell/BlankClick.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -141,6 +142,8 @@ void SongView::followSong() {
         return;
     }
     if (header_) header_->setSong(song(), page_->artURL());
+    for (auto* daw : findChildren<DAWSection*>())
+        daw->setSong(song().url, song().meta.id);
     if (corkboard_) corkboard_->setSong(song());
     if (column_) layoutColumn();
     rebuildToolbar();
@@ -305,6 +308,10 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = new ChecklistView(models_, owner, made.file, made.title,
                                      makeSectionMenu(sectionID));
             break;
+        case SongPageModel::CardKind::parts:
+            card = new DAWSection(models_, song().url, song().meta.id,
+                                  new SectionHeader("DAW", makeSectionMenu(sectionID)));
+            break;
         case SongPageModel::CardKind::tabs:
             if (environment_.tabs) {
                 TabsSection::Frame frame;
@@ -319,7 +326,6 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             }
             [[fallthrough]];
         case SongPageModel::CardKind::takes:
-        case SongPageModel::CardKind::parts:
         case SongPageModel::CardKind::chordShapes: {
             // These cards come with their own areas; until then their header and menu show.
             auto* holder = new QWidget;

@@ -1,0 +1,50 @@
+#include "app/multitrack/views/DAWEditorFocus.h"
+
+#include "app/multitrack/DAWClipOperations.h"
+#include "app/multitrack/DAWModel.h"
+
+namespace cadrillo {
+
+std::optional<std::string> DAWEditorFocus::undoName() const {
+    if (!operations_.hasSession() || model_.undoStack().empty()) return std::nullopt;
+    return model_.undoStack().back().name;
+}
+
+std::optional<std::string> DAWEditorFocus::redoName() const {
+    if (!operations_.hasSession() || model_.redoStack().empty()) return std::nullopt;
+    return model_.redoStack().back().name;
+}
+
+bool DAWEditorFocus::perform(Action action) {
+    if (!operations_.hasSession()) return false;
+    return perform(action, model_, operations_);
+}
+
+bool DAWEditorFocus::perform(Action action, DAWModel& model, DAWClipOperations& operations) {
+    switch (action) {
+        case Action::undo:
+            // Behind every edit already queued, so it takes back the newest one.
+            model.enqueue([&model] { return model.undo(); });
+            return true;
+        case Action::redo:
+            model.enqueue([&model] { return model.redo(); });
+            return true;
+        case Action::cut:
+            operations.cutSelected();
+            return true;
+        case Action::copy:
+            operations.copySelected();
+            return true;
+        case Action::paste:
+            operations.paste();
+            return true;
+        case Action::erase:
+            operations.deleteSelected();
+            return true;
+        case Action::selectAll:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,199 @@
+#include "app/multitrack/views/DAWSection.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+#include "app/base/AppClock.h"
+#include "app/library/LibraryModels.h"
+#include "app/multitrack/DAWClipOperations.h"
+#include "app/multitrack/DAWModel.h"
+#include "app/multitrack/views/DAWLanes.h"
+#include "app/multitrack/views/DAWSessionPicker.h"
+#include "app/shell/Color.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/SymbolIcons.h"
+
+namespace cadrillo {
+
+namespace {
+
+constexpr std::chrono::seconds noticeTime{4};
+
+QLabel* mutedLabel(double size) {
+    auto* label = new QLabel;
+    QFont font = label->font();
+    font.setPointSizeF(size);
+    label->setFont(font);
+    label->setWordWrap(true);
+    Color::setTextColor(label, Color::mutedInk());
+    return label;
+}
+
+// A row of a symbol and a muted text.
+QWidget* symbolRow(std::string_view symbol, QLabel* text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel;
+    icon->setPixmap(SymbolIcons::symbol(symbol, 13, Color::mutedInk()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+}  // namespace
+
+DAWSection::DAWSection(LibraryModels& models, std::filesystem::path song,
+                       std::optional<UUID> songID, QWidget* header, QWidget* parent)
+    : QWidget(parent), models_(models), song_(std::move(song)), songID_(songID) {
+    setObjectName("dawSection");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (header) column->addWidget(header);
+    loading_ = new QLabel("Loading…");
+    loading_->setObjectName("dawLoading");
+    Color::setTextColor(loading_, Color::mutedInk());
+    column->addWidget(loading_);
+    body_ = new QWidget;
+    body_->setObjectName("dawBody");
+    new QVBoxLayout(body_);
+    body_->layout()->setContentsMargins(0, 0, 0, 0);
+    body_->layout()->setSpacing(10);
+    body_->hide();
+    column->addWidget(body_);
+    connect(&models_.texts, &LibraryTexts::refreshTokenChanged, this, [this] {
+        if (model_) model_->loadSessions();
+    });
+}
+
+DAWSection::~DAWSection() {
+    if (noticeWait_) noticeWait_->cancel();
+    if (model_) model_->stop();
+}
+
+void DAWSection::setSong(std::filesystem::path song, std::optional<UUID> songID) {
+    if (song == song_) return;
+    song_ = std::move(song);
+    songID_ = songID;
+    if (isVisible()) makeModel();
+}
+
+void DAWSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    makeModel();
+}
+
+void DAWSection::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (model_) model_->stop();
+}
+
+void DAWSection::makeModel() {
+    if (!models_.model.library()) return;
+    if (model_) model_->stop();
+    auto model = DAWModel::make(models_.model, song_, songID_);
+    if (!model) return;
+    // The views of the old model go first: they hold references to it.
+    QLayout* layout = body_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (noticeWait_) noticeWait_->cancel();
+    shownNotice_.reset();
+    operations_.reset();
+    model_ = std::move(model);
+    operations_ = std::make_unique<DAWClipOperations>(*model_);
+
+    picker_ = new DAWSessionPicker(*model_);
+    layout->addWidget(picker_);
+    warning_ = mutedLabel(12);
+    warning_->setObjectName("dawWarning");
+    warningBox_ = symbolRow("exclamationmark.triangle", warning_);
+    warningBox_->layout()->setContentsMargins(12, 12, 12, 12);
+    warningBox_->setAutoFillBackground(true);
+    QPalette ground = warningBox_->palette();
+    ground.setColor(QPalette::Window, Color::cardFill());
+    warningBox_->setPalette(ground);
+    layout->addWidget(warningBox_);
+    soundWarning_ = mutedLabel(12);
+    soundWarning_->setObjectName("dawSoundWarning");
+    soundBox_ = symbolRow("speaker.slash", soundWarning_);
+    layout->addWidget(soundBox_);
+    lanes_ = new DAWLanes(*model_, *operations_);
+    layout->addWidget(lanes_);
+
+    empty_ = new QWidget;
+    empty_->setObjectName("dawEmpty");
+    auto* emptyColumn = new QVBoxLayout(empty_);
+    emptyColumn->setContentsMargins(0, 8, 0, 8);
+    emptyColumn->setSpacing(8);
+    QLabel* message = mutedLabel(14);
+    message->setText(
+        "No sessions yet. Make one here or on cadrillo.app, and it shows up on "
+        "every device.");
+    emptyColumn->addWidget(message);
+    auto* create = new QPushButton("New Session");
+    create->setObjectName("newSession");
+    create->setDefault(true);
+    QPalette tint = create->palette();
+    tint.setColor(QPalette::Button, PageAccent::of(this));
+    // The dark ink reads on an accent fill.
+    tint.setColor(QPalette::ButtonText, Color::ground());
+    create->setPalette(tint);
+    DAWModel* daw = model_.get();
+    connect(create, &QPushButton::clicked, this, [daw] { daw->createSession(); });
+    emptyColumn->addWidget(create, 0, Qt::AlignLeft);
+    layout->addWidget(empty_);
+
+    notice_ = mutedLabel(12);
+    notice_->setObjectName("dawNotice");
+    layout->addWidget(notice_);
+
+    connect(model_.get(), &DAWModel::changed, this, &DAWSection::sync);
+    loading_->hide();
+    body_->show();
+    sync();
+    model_->loadSessions();
+}
+
+void DAWSection::sync() {
+    if (!model_) return;
+    picker_->sync();
+    const DAWModel& model = *model_;
+    const bool open = !model.loadError() && model.session();
+    warningBox_->setVisible(model.loadError().has_value());
+    if (model.loadError()) warning_->setText(QString::fromStdString(*model.loadError()));
+    soundBox_->setVisible(open && model.soundError());
+    if (open && model.soundError())
+        soundWarning_->setText(QString::fromStdString(
+            "Some sounds didn't load, so their lanes are quiet: " + *model.soundError()));
+    if (open) lanes_->sync();
+    lanes_->setVisible(open);
+    empty_->setVisible(!model.loadError() && !model.session() && model.sessions().empty());
+    showNotice();
+}
+
+void DAWSection::showNotice() {
+    const auto& notice = model_->notice();
+    notice_->setVisible(notice.has_value());
+    if (notice == shownNotice_) return;
+    shownNotice_ = notice;
+    if (noticeWait_) noticeWait_->cancel();
+    if (!notice) return;
+    notice_->setText(QString::fromStdString(*notice));
+    DAWModel* model = model_.get();
+    noticeWait_ = model_->clock()->singleShot(noticeTime, this, [this, model] {
+        if (model_.get() != model) return;
+        shownNotice_.reset();
+        model->setNotice(std::nullopt);
+    });
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,79 @@
+#pragma once
+
+// The song page's multitrack card: under the header the song page hands in, the session
+// picker and, for the model's state, the unreadable-session warning, the open session's
+// lanes or the empty state; the model's notice closes the column for 4 seconds. Each time
+// the card comes on screen, and whenever the song folder changes while it shows, it makes
+// a new model with a live engine; the one before is stopped and dropped. Hidden, it stops
+// its model. After each refresh of the library it lists the sessions again.
+
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/base/AppClock.h"
+#include "core/model/UUID.h"
+
+class QLabel;
+class QPushButton;
+
+namespace cadrillo {
+
+struct LibraryModels;
+class DAWModel;
+class DAWClipOperations;
+class DAWSessionPicker;
+class DAWLanes;
+
+class DAWSection : public QWidget {
+    Q_OBJECT
+
+  public:
+    DAWSection(LibraryModels& models, std::filesystem::path song, std::optional<UUID> songID,
+               QWidget* header, QWidget* parent = nullptr);
+    ~DAWSection() override;
+
+    // Another folder for the song (it was moved): a new model there while shown.
+    void setSong(std::filesystem::path song, std::optional<UUID> songID);
+
+    DAWModel* model() const { return model_.get(); }
+    DAWClipOperations* operations() const { return operations_.get(); }
+    DAWSessionPicker* picker() const { return picker_; }
+    DAWLanes* lanes() const { return lanes_; }
+    QLabel* warning() const { return warning_; }
+    QLabel* soundWarning() const { return soundWarning_; }
+    QWidget* emptyState() const { return empty_; }
+    QLabel* noticeLine() const { return notice_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void makeModel();
+    void sync();
+    void showNotice();
+
+    LibraryModels& models_;
+    std::filesystem::path song_;
+    std::optional<UUID> songID_;
+    QWidget* body_ = nullptr;
+    QLabel* loading_ = nullptr;
+    DAWSessionPicker* picker_ = nullptr;
+    QWidget* warningBox_ = nullptr;
+    QLabel* warning_ = nullptr;
+    QWidget* soundBox_ = nullptr;
+    QLabel* soundWarning_ = nullptr;
+    QWidget* empty_ = nullptr;
+    DAWLanes* lanes_ = nullptr;
+    QLabel* notice_ = nullptr;
+    std::unique_ptr<DAWModel> model_;
+    std::unique_ptr<DAWClipOperations> operations_;
+    std::optional<std::string> shownNotice_;
+    std::shared_ptr<AppClock::Timer> noticeWait_;
+};
+
+}  // namespace cadrillo
