@@ -15,6 +15,7 @@
 #include "app/pages/LibraryPages.h"
 #include "app/parts/views/PartPage.h"
 #include "app/player/views/PlayAllButtons.h"
+#include "app/score/ScoreMarkings.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/DarkScheme.h"
 #include "app/shell/DirectUpdater.h"
@@ -103,6 +104,8 @@ MainWindow& CadrillworkApp::mainWindow() {
                                 defaults_, *window_);
     pianoRollCommands_ = new PianoRollCommands(*window_);
     scoreMarkingCommands_ = new ScoreMarkingCommands(*window_);
+    // Its items are made once, so their shortcuts work before the menu is opened.
+    new ScoreMarkings(*scoreMarkingCommands_->menu());
     updateCommands_ = new UpdateCommands(*window_, updater_);
     connect(window_.get(), &MainWindow::settingsRequested, this, &CadrillworkApp::showSettings);
     connect(window_.get(), &MainWindow::aboutRequested, this, [this] {

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -10,6 +9,7 @@
 #include <cmath>
 #include <variant>
 
+#include "app/export/PdfMediaBox.h"
 #include "app/library/LibrarySetLists.h"
 #include "app/shell/BundledFonts.h"
 #include "core/score/ScorePrint.h"
@@ -46,20 +46,6 @@ void drawText(QPainter& painter, const QFont& font, double x, double baseline, d
     painter.drawText(QPointF(left, baseline), shown);
 }
 
-// Qt writes the media box in whole points; A4 is not whole. The box's numbers are
-// written in a fixed width, so the exact size fits in their place and every offset of
-// the file stays right.
-QByteArray exactMediaBox(QByteArray pdf, const ScorePrint::Paper& paper) {
-    const auto box = [](double width, double height) {
-        return "/MediaBox [0 0 " + QByteArray::number(width, 'f', 6) + " " +
-               QByteArray::number(height, 'f', 6) + "]";
-    };
-    const QByteArray written = box(std::round(paper.width), std::round(paper.height));
-    const QByteArray exact = box(paper.width, paper.height);
-    if (written != exact && written.size() == exact.size()) pdf.replace(written, exact);
-    return pdf;
-}
-
 }  // namespace
 
 double SetListPrint::typeSize(std::size_t rows) {
@@ -92,10 +78,7 @@ std::optional<QByteArray> setListPDF(const SetList& list, const LibrarySetLists&
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Cadrillo"));
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QSizeF(paper.width, paper.height), QPageSize::Point, QString(),
-                                     QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        setPointPages(writer, paper.width, paper.height);
         QPainter painter;
         if (!painter.begin(&writer)) return std::nullopt;
         painter.setRenderHint(QPainter::Antialiasing);
@@ -169,7 +152,7 @@ std::optional<QByteArray> setListPDF(const SetList& list, const LibrarySetLists&
         }
         if (!painter.end()) return std::nullopt;
     }
-    return exactMediaBox(std::move(bytes), paper);
+    return exactMediaBox(std::move(bytes), paper.width, paper.height);
 }
 
 }  // namespace cadrillo

@@ -81,7 +81,7 @@ std::optional<ScoreTarget> ScorePage::hitTest(double x, double y) const {
     return ScoreTarget{ScoreTarget::Staff{staffIndex, tick, position}};
 }
 
-std::optional<ScoreCursor> ScorePage::position(QuarterNotes quarter) const {
+std::optional<ScorePlace> ScorePage::position(QuarterNotes quarter) const {
     const double q = quarter.value();
     std::size_t found = anchors.size();
     for (std::size_t i = anchors.size(); i-- > 0;) {
@@ -104,21 +104,21 @@ std::optional<ScoreCursor> ScorePage::position(QuarterNotes quarter) const {
     }
     if (a.system < 0 || a.system >= static_cast<std::int64_t>(systems.size())) return std::nullopt;
     const ScoreSystemFrame& system = systems[static_cast<std::size_t>(a.system)];
-    return ScoreCursor{a.system, x, system.top, system.bottom};
+    return ScorePlace{a.system, x, system.top, system.bottom};
 }
 
-std::optional<ScoreCursor> ScorePage::caret(std::int64_t staff, ScoreTicks tick) const {
-    std::optional<ScoreCursor> at = position(toQuarterNotes(tick));
+std::optional<ScorePlace> ScorePage::caret(std::int64_t staff, ScoreTicks tick) const {
+    std::optional<ScorePlace> at = position(toQuarterNotes(tick));
     if (!at) {
         if (anchors.empty()) return std::nullopt;
-        at = ScoreCursor{anchors.back().system, anchors.back().x, 0, 0};
+        at = ScorePlace{anchors.back().system, anchors.back().x, 0, 0};
     }
     if (at->system < 0 || at->system >= static_cast<std::int64_t>(systems.size()))
         return std::nullopt;
     const auto& middles = systems[static_cast<std::size_t>(at->system)].staffMiddles;
     if (staff < 0 || staff >= static_cast<std::int64_t>(middles.size())) return std::nullopt;
     const double m = middles[static_cast<std::size_t>(staff)];
-    return ScoreCursor{at->system, at->x - 2.2, m - 3, m + 3};
+    return ScorePlace{at->system, at->x - 2.2, m - 3, m + 3};
 }
 
 std::optional<QuarterNotes> ScorePage::measureQuarter(double x, double y) const {

@@ -155,12 +155,12 @@ struct ScoreAnchor {
 };
 
 // A cursor or caret: an x on a system, from its top to its bottom.
-struct ScoreCursor {
+struct ScorePlace {
     std::int64_t system = 0;
     double x = 0;
     double top = 0, bottom = 0;
 
-    friend bool operator==(const ScoreCursor&, const ScoreCursor&) = default;
+    friend bool operator==(const ScorePlace&, const ScorePlace&) = default;
 };
 
 struct ScorePage {
@@ -185,9 +185,9 @@ struct ScorePage {
     // The notehead under a point, else the staff place clicked on a system.
     std::optional<ScoreTarget> hitTest(double x, double y) const;
     // Where the playback cursor stands at a quarter; none beyond the score's end.
-    std::optional<ScoreCursor> position(QuarterNotes quarter) const;
+    std::optional<ScorePlace> position(QuarterNotes quarter) const;
     // The writing caret of a staff at a tick.
-    std::optional<ScoreCursor> caret(std::int64_t staff, ScoreTicks tick) const;
+    std::optional<ScorePlace> caret(std::int64_t staff, ScoreTicks tick) const;
     // The start of the first measure frame holding the point.
     std::optional<QuarterNotes> measureQuarter(double x, double y) const;
 

@@ -52,19 +52,19 @@ TEST(ScorePage, HitTest) {
 
 TEST(ScorePage, CursorPositions) {
     const ScorePage page = samplePage();
-    EXPECT_EQ(page.position(QuarterNotes(0.5)), (ScoreCursor{0, 15.59, 2, 22}));
+    EXPECT_EQ(page.position(QuarterNotes(0.5)), (ScorePlace{0, 15.59, 2, 22}));
     const auto late = page.position(QuarterNotes(3.9));
     ASSERT_TRUE(late);
     EXPECT_NEAR(late->x, 20.59 + 2.9 / 3 * (40 - 20.59), 1e-9);
-    EXPECT_EQ(page.position(QuarterNotes(4)), (ScoreCursor{1, 10, 23.5, 43.5}));
-    EXPECT_EQ(page.position(QuarterNotes(8)), (ScoreCursor{1, 40, 23.5, 43.5}));
+    EXPECT_EQ(page.position(QuarterNotes(4)), (ScorePlace{1, 10, 23.5, 43.5}));
+    EXPECT_EQ(page.position(QuarterNotes(8)), (ScorePlace{1, 40, 23.5, 43.5}));
     EXPECT_EQ(page.position(QuarterNotes(8.01)), std::nullopt);
     EXPECT_EQ(page.position(QuarterNotes(-1)), std::nullopt);
 
     // At a system break the cursor stays on the earlier system's last anchor.
     ScorePage broken = page;
     broken.anchors = {{0, 0, 10}, {2, 0, 30}, {3, 1, 5}, {4, 1, 25}};
-    EXPECT_EQ(broken.position(QuarterNotes(2.5)), (ScoreCursor{0, 30, 2, 22}));
+    EXPECT_EQ(broken.position(QuarterNotes(2.5)), (ScorePlace{0, 30, 2, 22}));
 
     EXPECT_EQ(page.measureQuarter(20, 10), QuarterNotes(0));
     EXPECT_EQ(page.measureQuarter(40, 30), QuarterNotes(4));
@@ -73,10 +73,10 @@ TEST(ScorePage, CursorPositions) {
 
 TEST(ScorePage, Caret) {
     const ScorePage page = samplePage();
-    EXPECT_EQ(page.caret(1, ScoreTicks(48)), (ScoreCursor{0, 20.59 - 2.2, 14, 20}));
+    EXPECT_EQ(page.caret(1, ScoreTicks(48)), (ScorePlace{0, 20.59 - 2.2, 14, 20}));
     EXPECT_EQ(page.caret(2, ScoreTicks(48)), std::nullopt);
     // Beyond the end: the last anchor.
-    EXPECT_EQ(page.caret(0, ScoreTicks(1000)), (ScoreCursor{1, 37.8, 25.5, 31.5}));
+    EXPECT_EQ(page.caret(0, ScoreTicks(1000)), (ScorePlace{1, 37.8, 25.5, 31.5}));
     EXPECT_EQ(ScorePage{}.caret(0, ScoreTicks(0)), std::nullopt);
     EXPECT_EQ(ScorePage{}.position(QuarterNotes(0)), std::nullopt);
 }
