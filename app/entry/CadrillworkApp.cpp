@@ -13,6 +13,7 @@
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
 #include "app/pages/LibraryPages.h"
+#include "app/parts/views/FullScoreView.h"
 #include "app/parts/views/PartPage.h"
 #include "app/player/views/PlayAllButtons.h"
 #include "app/score/ScoreMarkings.h"

@@ -25,6 +25,7 @@
 #include "app/parts/views/StepInputPanel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/roll/views/PianoRollView.h"
+#include "app/score/ScoreView.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/EditableTitle.h"
@@ -38,11 +39,6 @@ namespace cadrillo {
 
 namespace {
 
-PartView::ScoreFactory& scoreFactory() {
-    static PartView::ScoreFactory factory;
-    return factory;
-}
-
 std::optional<bool> storedFlag(const UserDefaults& defaults, const char* key) {
     const auto data = defaults.data(key);
     if (!data) return std::nullopt;
@@ -50,10 +46,6 @@ std::optional<bool> storedFlag(const UserDefaults& defaults, const char* key) {
 }
 
 }  // namespace
-
-void PartView::setScoreFactory(ScoreFactory factory) {
-    scoreFactory() = std::move(factory);
-}
 
 PartView::PartView(const ViewEnvironment& environment, SongNode song, InstrumentPart part,
                    QWidget* parent)
@@ -176,7 +168,7 @@ bool PartView::isEditable() {
 }
 
 bool PartView::showsScore() const {
-    if (isDrumKit(part_.preset()) || !scoreFactory()) return false;
+    if (isDrumKit(part_.preset())) return false;
     if (editor() == QStringLiteral("score")) return true;
     return storedFlag(environment_.model->defaults(), debugScoreKey).value_or(false);
 }
@@ -215,7 +207,7 @@ void PartView::refresh() {
     back_->setText(QString::fromStdString(song_.title()));
     songTitle_->setText(QString::fromStdString(song_.title()));
     title_->setTitle(QString::fromStdString(part_.title));
-    picker_->setVisible(!isDrumKit(part_.preset()) && scoreFactory());
+    picker_->setVisible(!isDrumKit(part_.preset()));
     (editor() == QStringLiteral("score") ? scoreChoice_ : rollChoice_)->setChecked(true);
     keyboard_->setPart(part_);
     stepPanel_->setPart(part_);
@@ -232,7 +224,7 @@ void PartView::refreshEditor() {
         editorArea_->setCurrentWidget(unreadable_);
     } else if (score) {
         if (!score_) {
-            score_ = scoreFactory()(environment_, song_, part_, editorArea_);
+            score_ = new ScoreView(environment_, song_, part_);
             editorArea_->addWidget(score_);
         }
         editorArea_->setCurrentWidget(score_);

@@ -30,6 +30,7 @@ namespace cadrillo {
 class EditableTitle;
 class PartKeyboard;
 class PianoRollView;
+class ScoreView;
 class Stepper;
 class StepInputPanel;
 
@@ -42,12 +43,6 @@ class PartView : public QWidget {
     static constexpr const char* unreadableText =
         "This part's MIDI file couldn't be read, so it can't be changed here. It's kept as it "
         "is.";
-
-    // The score of a part, from the score views; without one the page shows the roll.
-    using ScoreFactory =
-        std::function<QWidget*(const ViewEnvironment& environment, const SongNode& song,
-                               const InstrumentPart& part, QWidget* parent)>;
-    static void setScoreFactory(ScoreFactory factory);
 
     PartView(const ViewEnvironment& environment, SongNode song, InstrumentPart part,
              QWidget* parent = nullptr);
@@ -85,7 +80,7 @@ class PartView : public QWidget {
     QToolButton* moreButton() const { return more_; }
     QLabel* unreadableNotice() const { return unreadable_; }
     PianoRollView* roll() const { return roll_; }
-    QWidget* score() const { return score_; }
+    ScoreView* score() const { return score_; }
     StepInputPanel* stepPanel() const { return stepPanel_; }
     PartKeyboard* keyboard() const { return keyboard_; }
     QMessageBox* confirmation() const { return confirmation_; }
@@ -129,7 +124,7 @@ class PartView : public QWidget {
     QStackedWidget* editorArea_ = nullptr;
     QLabel* unreadable_ = nullptr;
     PianoRollView* roll_ = nullptr;
-    QWidget* score_ = nullptr;
+    ScoreView* score_ = nullptr;
     StepInputPanel* stepPanel_ = nullptr;
     PartKeyboard* keyboard_ = nullptr;
     QMessageBox* confirmation_ = nullptr;

@@ -18,6 +18,7 @@
 #include "app/parts/views/PartView.h"
 #include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
+#include "app/score/ScoreView.h"
 #include "app/shell/LoadFailedNotice.h"
 #include "app/shell/Stepper.h"
 #include "app/shell/SymbolLabel.h"
@@ -89,9 +90,6 @@ TEST_F(PartPages, ADamagedDrumFileShowsItsNameAndTryAgainReadsItAgain) {
 }
 
 TEST_F(PartPages, ADrumKitPartWithoutDrumFileIsEditedAsNotesWithoutScoreAndOffersOnlyKits) {
-    // A score view stands in so that its absence is the page's own choice.
-    PartView::setScoreFactory([](const ViewEnvironment&, const SongNode&, const InstrumentPart&,
-                                 QWidget* parent) { return new QLabel("score", parent); });
     defaults->setData(PartView::debugScoreKey, "true");
     defaults->setData(PartView::editorKey, "score");
     const InstrumentPart kit =
@@ -119,7 +117,6 @@ TEST_F(PartPages, ADrumKitPartWithoutDrumFileIsEditedAsNotesWithoutScoreAndOffer
     pump();
     EXPECT_EQ(defaults->data(PartView::editorKey), "roll");
     EXPECT_TRUE(keysView.roll()->isVisible());
-    PartView::setScoreFactory({});
 }
 
 TEST_F(PartPages, AnUnreadableMIDIFileShowsTheRedTextAndDisablesWhatNeedsItsNotes) {
