@@ -132,6 +132,7 @@ void PartView::buildHeader() {
         choice->setIcon(SymbolIcons::icon(symbol, 13, Color::ink()));
         choice->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         choice->setCheckable(true);
+        choice->setAutoRaise(true);
         group->addButton(choice);
         segments->addWidget(choice);
         connect(choice, &QToolButton::clicked, this,
@@ -209,6 +210,11 @@ void PartView::refresh() {
     title_->setTitle(QString::fromStdString(part_.title));
     picker_->setVisible(!isDrumKit(part_.preset()));
     (editor() == QStringLiteral("score") ? scoreChoice_ : rollChoice_)->setChecked(true);
+    const QString segments = QStringLiteral(
+                                 "QToolButton { padding: 3px 8px; border: 1px solid %1; }"
+                                 " QToolButton:checked { background: %1; color: black; }")
+                                 .arg(PageAccent::of(this).name());
+    if (picker_->styleSheet() != segments) picker_->setStyleSheet(segments);
     keyboard_->setPart(part_);
     stepPanel_->setPart(part_);
     refreshControls();
