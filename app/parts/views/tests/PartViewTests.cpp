@@ -88,6 +88,14 @@ TEST_F(PartEditor, RecordShowsTheCountInThenStopAndLocksTheRestOfTheRow) {
     pump();
     EXPECT_EQ(view.recordButton()->text(), "Record");
     EXPECT_TRUE(view.playButton()->isEnabled());
+
+    // Pressed during the count-in, it ends the attempt.
+    countIn([&] { view.recordButton()->click(); });
+    ASSERT_EQ(view.recordButton()->text(), "Count-in…");
+    view.recordButton()->click();
+    pump();
+    EXPECT_EQ(parts->recording().recordingPartID(), std::nullopt);
+    EXPECT_EQ(view.recordButton()->text(), "Record");
 }
 
 TEST_F(PartEditor, WithTakeFollowsWhereThePartCameFrom) {
