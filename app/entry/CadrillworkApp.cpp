@@ -7,11 +7,14 @@
 #include "app/audio/views/TunerPanelLayer.h"
 #include "app/base/AppBundle.h"
 #include "app/base/SettingsDefaults.h"
+#include "app/drums/views/DrumPartView.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
 #include "app/pages/LibraryPages.h"
+#include "app/parts/views/FullScoreView.h"
+#include "app/parts/views/PartPage.h"
 #include "app/player/views/PlayAllButtons.h"
 #include "app/score/ScoreMarkings.h"
 #include "app/shell/BundledFonts.h"
@@ -92,6 +95,9 @@ MainWindow& CadrillworkApp::mainWindow() {
     };
     LibraryPages::registerPages();
     SongView::registerPage();
+    PartPage::registerPage(
+        [](const ViewEnvironment& environment, const SongNode& song, const InstrumentPart& part,
+           QWidget* parent) { return new DrumPartView(environment, song, part, parent); });
     TunerPanelLayer::fillLibraryWindowSlots();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
     // The command groups in the window's order; the focused editor fills its own menus.

@@ -1,0 +1,78 @@
+#pragma once
+
+// The part editor's playing keyboard: octave buttons with the range they show, a line of
+// help, and a two-octave keyboard that also plays from the computer's letter keys once it
+// has the focus (Tab holds the pedal). Every key goes to the parts model for the part.
+// Leaving the page lets go of the held keys and the pedal and ends a recording into the
+// part.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+
+#include "core/model/InstrumentPart.h"
+
+class QLabel;
+class QToolButton;
+
+namespace cadrillo {
+
+class KeyboardView;
+class PartsModel;
+
+class PartKeyboard : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int lowestBottom = 12;
+    static constexpr int lowestTop = 96;
+    static constexpr const char* focusedHint =
+        "Typing plays notes: A S D F… white keys, W E T… black keys, Z/X octave, C/V velocity ";
+    static constexpr const char* unfocusedHint =
+        "Click the keyboard to play with your computer keys too";
+
+    PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* parent = nullptr);
+
+    void setPart(const InstrumentPart& part) { part_ = part; }
+
+    int lowest() const { return lowest_; }
+    // Lets go of the held keys first.
+    void setLowest(int lowest);
+    const std::set<std::uint8_t>& held() const { return held_; }
+    int typingVelocity() const { return typingVelocity_; }
+    bool pedalDown() const { return pedalDown_; }
+
+    // One key of the computer keyboard, pressed or released: whether it was taken.
+    bool handleTypingKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool down);
+    // Every held key and the pedal released, a recording into the part finished.
+    void releaseKeyboard();
+
+    KeyboardView* keyboard() const { return keyboard_; }
+    QToolButton* octaveDown() const { return down_; }
+    QToolButton* octaveUp() const { return up_; }
+    QLabel* range() const { return range_; }
+    QLabel* hint() const { return hint_; }
+
+  private:
+    void press(std::uint8_t pitch, std::uint8_t velocity);
+    void release(std::uint8_t pitch);
+    void setPedal(bool down);
+    void refresh();
+
+    PartsModel& parts_;
+    InstrumentPart part_;
+    int lowest_ = 48;
+    std::set<std::uint8_t> held_;
+    int typingVelocity_ = 100;
+    bool pedalDown_ = false;
+
+    QToolButton* down_;
+    QLabel* range_;
+    QToolButton* up_;
+    QLabel* hint_;
+    KeyboardView* keyboard_;
+};
+
+}  // namespace cadrillo

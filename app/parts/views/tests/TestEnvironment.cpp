@@ -1,0 +1,8 @@
+#include "app/shell/tests/WidgetsEnvironment.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const widgets = ::testing::AddGlobalTestEnvironment(
+    new cadrillo::testsupport::WidgetsEnvironment("cadrillo_app_parts_views_tests"));
+
+}  // namespace
