@@ -11,6 +11,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
+#include "app/export/views/ExportSheet.h"
 #include "app/pages/LibraryPages.h"
 #include "app/player/views/PlayAllButtons.h"
 #include "app/shell/BundledFonts.h"
@@ -89,6 +90,7 @@ MainWindow& CadrillworkApp::mainWindow() {
                                               const QString& title) -> QWidget* {
         return new PlayAllButtons(std::move(items), title, *player, models);
     };
+    PlayAllButtons::setExportSheetFactory(&ExportSheet::make);
     LibraryPages::registerPages();
     SongView::registerPage();
     TunerPanelLayer::fillLibraryWindowSlots();
