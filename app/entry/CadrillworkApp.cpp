@@ -12,6 +12,7 @@
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
 #include "app/export/views/ExportSheet.h"
+#include "app/export/views/LyricSheetButton.h"
 #include "app/pages/LibraryPages.h"
 #include "app/player/views/PlayAllButtons.h"
 #include "app/shell/BundledFonts.h"
@@ -90,6 +91,7 @@ MainWindow& CadrillworkApp::mainWindow() {
                                               const QString& title) -> QWidget* {
         return new PlayAllButtons(std::move(items), title, *player, models);
     };
+    LibraryPages::filledSlots().lyricSheet = &LyricSheetButton::make;
     PlayAllButtons::setExportSheetFactory(&ExportSheet::make);
     LibraryPages::registerPages();
     SongView::registerPage();

@@ -3,8 +3,8 @@
 // playing through a private sound server.
 
 #include <QMenu>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/entry/AppDelegate.h"

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -13,6 +14,8 @@
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/export/views/LyricSheetButton.h"
+#include "app/export/views/ReadySheet.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/ProjectView.h"
 #include "app/pages/SetListPage.h"
@@ -146,6 +149,17 @@ TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSl
     models.selection.setSelection(SidebarItem::album(project.albums.front().id()));
     ASSERT_TRUE(eventually([&] { return window.findChild<AlbumView*>() != nullptr; }));
     EXPECT_NE(window.findChild<AlbumView*>()->findChild<ChecklistView*>(), nullptr);
+
+    // The album's Lyric Sheet button makes its PDF with the same renderer.
+    auto* albumSheet = window.findChild<AlbumView*>()->findChild<LyricSheetButton*>();
+    ASSERT_NE(albumSheet, nullptr);
+    albumSheet->sheetMenu()->actions().front()->trigger();
+    EXPECT_TRUE(eventually([&] { return albumSheet->readySheet() || model.errorMessage(); }));
+    EXPECT_FALSE(model.errorMessage()) << model.errorMessage().value_or(QString()).toStdString();
+    ASSERT_NE(albumSheet->readySheet(), nullptr);
+    EXPECT_TRUE(
+        albumSheet->readySheet()->file().filename().string().ends_with(" \u2014 Lyrics.pdf"));
+    albumSheet->readySheet()->reject();
 }
 
 TEST_F(RealApplication, EditsPendingWhenThePageChangesAreKeptAndReachNoClosedPage) {
