@@ -143,6 +143,10 @@ QWidget* ExportSheet::make(const ExportRequest& request, LibraryModels& models, 
     return new ExportSheet(request, models.model, parent);
 }
 
+ExportRequest ExportSheet::takeRequest(const SongNode& song, const Take& take) {
+    return ExportRequest{UUID::random(), take.title, {{song, take}}, false};
+}
+
 QRadioButton* ExportSheet::formatChoice(AudioExporter::Format format) const {
     return format == AudioExporter::Format::m4a ? m4a_ : wav_;
 }

@@ -34,6 +34,8 @@ class ExportSheet : public QDialog {
     ExportSheet(const ExportRequest& request, AppModel& model, QWidget* parent = nullptr);
     // The sheet for a request, as the play-all buttons and a take row open it.
     static QWidget* make(const ExportRequest& request, LibraryModels& models, QWidget* parent);
+    // The request of a take row's "Export…": that one take, named after it, unnumbered.
+    static ExportRequest takeRequest(const SongNode& song, const Take& take);
 
     TakeExport& exportModel() const { return *export_; }
     void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }

@@ -184,6 +184,16 @@ TEST_F(ExportSheetTest, UnnumberedWAVsAreNamedSafelyAndCarryNoTags) {
     const fs::path again = addSong("Rain");
     const fs::path odd = addSong("AC/DC: Live.");
     open();
+    // A take row's request for a take that is not current names the take.
+    const ExportRequest single = ExportSheet::takeRequest(node(rain), first);
+    EXPECT_EQ(single.title, "Take 1");
+    EXPECT_FALSE(single.numbered);
+    ExportSheet one(single, *model);
+    one.show();
+    choose(one.formatChoice(AudioExporter::Format::wav));
+    exportAll(one);
+    EXPECT_EQ(names(one.exportModel().files()), (std::vector<std::string>{"Rain (Take 1).wav"}));
+
     ExportRequest asked{UUID::random(), "Rain", {}, false};
     asked.songs.emplace_back(node(rain), *node(rain).currentTake());
     asked.songs.emplace_back(node(again), *node(again).currentTake());
