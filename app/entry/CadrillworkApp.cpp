@@ -12,7 +12,11 @@
 #include "app/entry/AppDelegate.h"
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtArtImages.h"
+#include "app/export/views/ExportSheet.h"
+#include "app/export/views/GigModeView.h"
+#include "app/export/views/LyricSheetButton.h"
 #include "app/pages/LibraryPages.h"
+#include "app/pages/SetListPage.h"
 #include "app/parts/views/FullScoreView.h"
 #include "app/parts/views/PartPage.h"
 #include "app/player/views/PlayAllButtons.h"
@@ -93,6 +97,18 @@ MainWindow& CadrillworkApp::mainWindow() {
                                               const QString& title) -> QWidget* {
         return new PlayAllButtons(std::move(items), title, *player, models);
     };
+    LibraryPages::filledSlots().lyricSheet = &LyricSheetButton::make;
+    LibraryPages::filledSlots().gigMode = [models = &delegate_->models(),
+                                           metronome = &delegate_->metronome()](
+                                              SetListPage& page, const SetList& list, int start) {
+        auto* gig = new GigModeView(list, start, *models, *metronome, &page);
+        gig->setAttribute(Qt::WA_DeleteOnClose);
+        // The page's gig mode ends with the sheet.
+        QObject::connect(gig, &QDialog::finished, &page,
+                         [&page] { page.setGigFrom(std::nullopt); });
+        gig->open();
+    };
+    PlayAllButtons::setExportSheetFactory(&ExportSheet::make);
     LibraryPages::registerPages();
     SongView::registerPage();
     PartPage::registerPage(

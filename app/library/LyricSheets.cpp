@@ -181,7 +181,16 @@ void LyricSheets::finishLyricSheet(std::vector<UUID> songIDs, std::string title,
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
         [renderer = model_.services().lyricSheets, entries = std::move(entries), file] {
-            CoordinatedFile::write(renderer->render(entries), file);
+            const std::string document = renderer->render(entries);
+            // A renderer that drew nothing has failed: no empty PDF is offered, and its
+            // folder goes with it.
+            if (document.empty()) {
+                std::error_code ignored;
+                fs::remove_all(file.parent_path(), ignored);
+                throw std::system_error(std::make_error_code(std::errc::io_error),
+                                        "The lyric sheet couldn't be drawn");
+            }
+            CoordinatedFile::write(document, file);
             return file;
         },
         [promise, stillArriving, fail](Outcome<fs::path> written) {

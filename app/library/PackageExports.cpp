@@ -26,13 +26,20 @@ void PackageExports::exportPackage(PackageRef ref) {
     const auto folder = model_.url(ref);
     if (!folder) return;
     QTimer::singleShot(0, this, [this, folder = *folder] {
-        setExporting(PackageExportRequest{UUID::random(), folder, folder.filename().string()});
+        // The name offered leaves the extension to the dialog.
+        setExporting(PackageExportRequest{UUID::random(), folder, folder.stem().string()});
     });
 }
 
 fs::path PackageExports::writePackageExport(const PackageExportRequest& request,
                                             const fs::path& destinationFolder) {
     const fs::path destination = destinationFolder / request.url.filename();
+    writePackageExportAs(request, destination);
+    return destination;
+}
+
+void PackageExports::writePackageExportAs(const PackageExportRequest& request,
+                                          const fs::path& destination) {
     std::error_code status;
     if (fs::symlink_status(destination, status).type() != fs::file_type::not_found)
         throw fs::filesystem_error("The export's place is taken", destination,
@@ -45,7 +52,6 @@ fs::path PackageExports::writePackageExport(const PackageExportRequest& request,
         fs::remove_all(destination, status);
         throw;
     }
-    return destination;
 }
 
 }  // namespace cadrillo

@@ -31,6 +31,9 @@ class PackageExports : public QObject {
     // as links; an entry of that name already there is an error and stays untouched.
     static std::filesystem::path writePackageExport(const PackageExportRequest& request,
                                                     const std::filesystem::path& destinationFolder);
+    // The same copy under the name the user chose.
+    static void writePackageExportAs(const PackageExportRequest& request,
+                                     const std::filesystem::path& destination);
 
   signals:
     void exportingChanged();

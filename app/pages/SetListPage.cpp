@@ -30,6 +30,7 @@
 #include "app/shell/PageButton.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/window/WindowColors.h"
+#include "core/model/SetListDetail.h"
 #include "core/model/UserDefaults.h"
 
 namespace cadrillo {
@@ -348,10 +349,7 @@ void SetListPage::changeDraft(SetList list) {
 }
 
 QString SetListPage::songDetail(const SongMeta& meta) {
-    QStringList parts;
-    if (meta.key) parts << qText(*meta.key);
-    if (meta.bpm) parts << QString::number(meta.bpm->value()) + QStringLiteral(" BPM");
-    return parts.join(QStringLiteral(" \u00B7 "));
+    return QString::fromStdString(setListDetail(meta));
 }
 
 QString SetListPage::countLine() const {

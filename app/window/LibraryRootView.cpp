@@ -1,6 +1,5 @@
 #include "app/window/LibraryRootView.h"
 
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "app/audio/views/TunerViewSlots.h"
 #include "app/base/ThemeTone.h"
 #include "app/drums/DrumsModel.h"
+#include "app/export/views/PackageExporter.h"
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
@@ -126,8 +126,6 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     connect(&models.selection, &LibrarySelection::selectionChanged, this,
             &LibraryRootView::adoptSelectedSong);
     connect(&models.model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
-    connect(&models.exports, &PackageExports::exportingChanged, this,
-            &LibraryRootView::presentExport);
     if (environment_.nowPlaying)
         connect(environment_.nowPlaying, &NowPlayingModel::showingFullPlayerChanged, this,
                 &LibraryRootView::followFullPlayer);
@@ -226,6 +224,7 @@ void LibraryRootView::showContent(Content content) {
             }
             stack->addLayout(bar);
             detail_ = new DetailView(environment_, column);
+            packageExporter_ = new PackageExporter(models.exports, models.model, detail_);
             stack->addWidget(detail_, 1);
             if (environment_.nowPlaying) {
                 miniPlayer_ =
@@ -340,33 +339,6 @@ void LibraryRootView::presentAlert() {
         box->open();
         return;
     }
-}
-
-void LibraryRootView::presentExport() {
-    LibraryModels& models = *environment_.models;
-    const auto request = models.exports.exporting();
-    if (!request || exportPicker_) return;
-    auto* picker =
-        new QFileDialog(window(), QStringLiteral("Export “") +
-                                      QString::fromStdString(request->name) + QStringLiteral("”"));
-    picker->setOption(QFileDialog::DontUseNativeDialog);
-    picker->setFileMode(QFileDialog::Directory);
-    picker->setOption(QFileDialog::ShowDirsOnly);
-    picker->setAcceptMode(QFileDialog::AcceptSave);
-    picker->setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    exportPicker_ = picker;
-    connect(picker, &QFileDialog::fileSelected, this,
-            [this, request = *request](const QString& folder) {
-                try {
-                    PackageExports::writePackageExport(request, folder.toStdString());
-                } catch (const std::exception& error) {
-                    environment_.model->reportError(error);
-                }
-            });
-    connect(picker, &QDialog::finished, this,
-            [this] { environment_.models->exports.setExporting(std::nullopt); });
-    picker->open();
 }
 
 void LibraryRootView::followFullPlayer() {

@@ -27,6 +27,7 @@ class QSplitter;
 namespace cadrillo {
 
 class DetailView;
+class PackageExporter;
 class MiniPlayer;
 class MetronomeCircle;
 class OnboardingView;
@@ -65,7 +66,7 @@ class LibraryRootView : public QStackedWidget {
     MetronomePanelLayer* metronomeLayer() const { return metronomeLayer_; }
     // The alert shown now; none while no model has an error text.
     QMessageBox* alert() const { return alert_; }
-    QFileDialog* exportPicker() const { return exportPicker_; }
+    PackageExporter* packageExporter() const { return packageExporter_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,7 +92,6 @@ class LibraryRootView : public QStackedWidget {
     // A model's error text as an alert; a model the window was not given has none.
     template <typename Model>
     void addAlert(const QString& title, Model* model);
-    void presentExport();
     // Shows or hides the full player as the song player asks, moving it in from the
     // bottom edge with a fade.
     void followFullPlayer();
@@ -113,7 +113,7 @@ class LibraryRootView : public QStackedWidget {
     std::vector<ErrorSource> errors_;
     QPointer<QMessageBox> alert_;
     std::optional<std::size_t> alertSource_;
-    QPointer<QFileDialog> exportPicker_;
+    PackageExporter* packageExporter_ = nullptr;
     std::optional<std::filesystem::path> watchedRoot_;
     std::stop_source watch_;
 };

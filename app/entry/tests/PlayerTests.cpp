@@ -4,10 +4,12 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/export/views/ExportSheet.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/AirPlayButton.h"
@@ -155,6 +157,24 @@ TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
     EXPECT_EQ(player.engine().engine().currentOutputDevice(), "second");
     EXPECT_TRUE(player.isPlaying());
     player.pause();
+}
+
+TEST_F(Player, TheAlbumsExportButtonOpensTheExportSheetThatWritesTheTakes) {
+    openLibrary();
+    showAlbum("Loud");
+    ASSERT_NE(buttons(), nullptr);
+    QTest::mouseClick(buttons()->exportButton(), Qt::LeftButton);
+    auto* sheet = qobject_cast<ExportSheet*>(buttons()->exportSheet());
+    ASSERT_NE(sheet, nullptr) << "the application registers the export sheet";
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
+    settle();
+    QApplication::processEvents();
+    ASSERT_EQ(sheet->exportModel().files().size(), 1u);
+    EXPECT_EQ(sheet->exportModel().files()[0].filename(), "01 Recorded.m4a");
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(buttons()->exportSheet(), nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -13,6 +16,9 @@
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/export/views/GigModeView.h"
+#include "app/export/views/LyricSheetButton.h"
+#include "app/export/views/ReadySheet.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/ProjectView.h"
 #include "app/pages/SetListPage.h"
@@ -146,6 +152,42 @@ TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSl
     models.selection.setSelection(SidebarItem::album(project.albums.front().id()));
     ASSERT_TRUE(eventually([&] { return window.findChild<AlbumView*>() != nullptr; }));
     EXPECT_NE(window.findChild<AlbumView*>()->findChild<ChecklistView*>(), nullptr);
+
+    // The album's Lyric Sheet button makes its PDF with the same renderer.
+    auto* albumSheet = window.findChild<AlbumView*>()->findChild<LyricSheetButton*>();
+    ASSERT_NE(albumSheet, nullptr);
+    albumSheet->sheetMenu()->actions().front()->trigger();
+    EXPECT_TRUE(eventually([&] { return albumSheet->readySheet() || model.errorMessage(); }));
+    EXPECT_FALSE(model.errorMessage()) << model.errorMessage().value_or(QString()).toStdString();
+    ASSERT_NE(albumSheet->readySheet(), nullptr);
+    EXPECT_TRUE(
+        albumSheet->readySheet()->file().filename().string().ends_with(" \u2014 Lyrics.pdf"));
+    albumSheet->readySheet()->reject();
+}
+
+TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {
+    SetList list = SetLists::readSetList(*library, setList);
+    list.entries = {SetListSong{std::nullopt, "harbor", ""}};
+    SetLists(*library).saveSetList(list, setList);
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    AppModel& model = app_->delegate().model();
+    app_->delegate().models().selection.setSelection(
+        SidebarItem::setList(model.snapshot().setLists.front().name));
+    SetListPage* page = nullptr;
+    ASSERT_TRUE(eventually([&] { return (page = window.findChild<SetListPage*>()) != nullptr; }));
+    PageButton* gig = nullptr;
+    for (PageButton* button : page->findChildren<PageButton*>())
+        if (button->text() == QStringLiteral("Gig Mode") && button->isVisible()) gig = button;
+    ASSERT_NE(gig, nullptr) << "the gig mode button shows once gig mode exists";
+    QTest::mouseClick(gig, Qt::LeftButton);
+    auto* view = page->findChild<GigModeView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GE(view->minimumWidth(), 900);
+    EXPECT_EQ(view->titleLabel()->text(), "Harbor");
+    EXPECT_TRUE(eventually([&] { return view->lyricsLabel()->text() == "Lights\n"; }));
+    QTest::mouseClick(view->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->gigFrom());
 }
 
 TEST_F(RealApplication, EditsPendingWhenThePageChangesAreKeptAndReachNoClosedPage) {

@@ -29,8 +29,10 @@ class RecordingSheets : public LyricSheetRendering {
     std::string render(const std::vector<Entry>& entries) const override {
         std::lock_guard lock(mutex_);
         rendered.push_back(entries);
-        return "%PDF-1.4 token";
+        return drawsNothing ? std::string() : std::string("%PDF-1.4 token");
     }
+
+    bool drawsNothing = false;
 
     mutable std::map<fs::path, int> artLoads;
     mutable std::vector<std::vector<Entry>> rendered;
@@ -191,6 +193,20 @@ TEST_F(LyricSheets, AnUnreadableTextEndsTheExportBeforeAnyFolderIsMade) {
     }
     EXPECT_TRUE(sheetFolders().empty());
     EXPECT_TRUE(sheets->rendered.empty());
+}
+
+TEST_F(LyricSheets, ARendererThatDrawsNothingFailsTheExportAndLeavesNoFolder) {
+    sheets->drawsNothing = true;
+    const auto future = models->lyricSheets.makeLyricSheet({id(one)}, "Empty", false);
+    awaitWithTime(future);
+    try {
+        future.result();
+        FAIL() << "an empty document was offered";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::io_error);
+    }
+    EXPECT_EQ(sheets->rendered.size(), 1u);
+    EXPECT_TRUE(sheetFolders().empty());
 }
 
 }  // namespace

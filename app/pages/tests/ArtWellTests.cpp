@@ -34,7 +34,13 @@ class Art : public PagesTest {
         openLibrary(dir / "Lib");
         projectID = model->snapshot().projects.front().id();
     }
-    void TearDown() override { qputenv("TMPDIR", previousTemporary); }
+    // An empty TMPDIR is no folder at all: what was unset is unset again.
+    void TearDown() override {
+        if (previousTemporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemporary);
+    }
 
     // A picture of three upright bands, red, green and blue, saved in the format of the
     // file's extension.

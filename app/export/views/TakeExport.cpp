@@ -1,0 +1,196 @@
+#include "app/export/views/TakeExport.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <exception>
+
+#include "app/library/AppModel.h"
+#include "core/library/CoordinatedFile.h"
+#include "core/model/FileNaming.h"
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+struct TakeExport::Run {
+    ExportRequest request;
+    fs::path folder;
+    std::size_t index = 0;
+    std::vector<fs::path> written;
+    // What the next song is written with; kept for a run whose export is gone.
+    AudioExporter::Format format{};
+    bool withLayers = true;
+    AppModel* model = nullptr;
+    QPointer<TakeExport> owner;
+};
+
+TakeExport::TakeExport(ExportRequest request, AppModel& model, QObject* parent)
+    : QObject(parent), request_(std::move(request)), model_(model) {}
+
+TakeExport::~TakeExport() = default;
+
+void TakeExport::setFormat(AudioExporter::Format format) {
+    if (format_ == format) return;
+    format_ = format;
+    emit changed();
+}
+
+void TakeExport::setWithLayers(bool on) {
+    if (withLayers_ == on) return;
+    withLayers_ = on;
+    emit changed();
+}
+
+bool TakeExport::hasLayers() const {
+    for (const auto& [song, take] : request_.songs)
+        if (!take.layers.empty()) return true;
+    return false;
+}
+
+AudioExporter::Tags TakeExport::tags(const SongNode& song, const Take& take,
+                                     std::size_t index) const {
+    AudioExporter::Tags tags;
+    tags.title = song.title();
+    const auto current = song.currentTake();
+    if ((!current || current->id != take.id) && !request_.numbered)
+        tags.title += " (" + take.title + ")";
+    const LibrarySnapshot& snapshot = model_.snapshot();
+    if (const auto location = snapshot.location(song.id())) {
+        if (location->project) tags.artist = location->project->title();
+        tags.album = location->album     ? location->album->title()
+                     : location->project ? location->project->title()
+                                         : std::string();
+    }
+    if (request_.numbered)
+        tags.track =
+            std::pair{static_cast<int>(index) + 1, static_cast<int>(request_.songs.size())};
+    tags.artURL = snapshot.artURLForSong(song.id());
+    return tags;
+}
+
+std::string TakeExport::progressText() const {
+    if (!progress_) return {};
+    if (request_.songs.size() < 2) return "Exporting…";
+    return "Exporting " + std::to_string(progress_->done + 1) + " of " +
+           std::to_string(progress_->total) + "…";
+}
+
+void TakeExport::export_() {
+    if (progress_) return;
+    errorText_.reset();
+    auto run = std::make_shared<Run>();
+    try {
+        run->folder = AudioExporter::temporaryFolder();
+    } catch (const std::exception& error) {
+        errorText_ = std::string("Export didn't work: ") + error.what();
+        progress_.reset();
+        emit changed();
+        return;
+    }
+    run->request = request_;
+    run->model = &model_;
+    run->owner = this;
+    current_ = run;
+    writeSong(run);
+}
+
+void TakeExport::writeSong(std::shared_ptr<Run> run) {
+    const auto& [song, take] = run->request.songs[run->index];
+    if (TakeExport* owner = run->owner) {
+        run->format = owner->format_;
+        run->withLayers = owner->withLayers_;
+        if (owner->current_ == run) {
+            owner->progress_ =
+                Progress{static_cast<int>(run->index), static_cast<int>(run->request.songs.size())};
+            emit owner->changed();
+        }
+    }
+    TakeMix mix{TakeMix::sourcesFor(take, song, run->withLayers)};
+    // Tags come from the snapshot of the moment; a run whose export is gone has no reader
+    // for them, but still names its files.
+    AudioExporter::Tags tags;
+    if (TakeExport* owner = run->owner)
+        tags = owner->tags(song, take, run->index);
+    else {
+        tags.title = song.title();
+        if (run->request.numbered)
+            tags.track = std::pair{static_cast<int>(run->index) + 1,
+                                   static_cast<int>(run->request.songs.size())};
+    }
+    run->model->pool().start([run, mix = std::move(mix), tags = std::move(tags)] {
+        std::optional<std::string> error;
+        try {
+            std::string base;
+            if (tags.track) {
+                char prefix[16];
+                std::snprintf(prefix, sizeof prefix, "%02d ", tags.track->first);
+                base = prefix;
+            }
+            base += FileNaming::safeName(tags.title);
+            const auto url =
+                FileNaming::uniqueFileURL(run->folder, base, AudioExporter::text(run->format));
+            AudioExporter::export_(mix, run->format, tags, url);
+            run->written.push_back(url);
+        } catch (const std::exception& failure) {
+            error = std::string("Export didn't work: ") + failure.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [run, error] {
+                if (TakeExport* owner = run->owner)
+                    owner->finishSong(run, error);
+                else if (!error && ++run->index < run->request.songs.size())
+                    // The sheet closed while it ran: the export goes on to its end unseen.
+                    writeSong(run);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TakeExport::finishSong(const std::shared_ptr<Run>& run, std::optional<std::string> error) {
+    const bool shown = current_ == run;
+    if (error) {
+        if (shown) {
+            errorText_ = std::move(error);
+            progress_.reset();
+            current_.reset();
+            emit changed();
+        }
+        return;
+    }
+    if (++run->index < run->request.songs.size()) {
+        writeSong(run);
+        return;
+    }
+    if (shown) {
+        files_ = run->written;
+        progress_.reset();
+        current_.reset();
+        emit changed();
+    }
+}
+
+bool TakeExport::moveFiles(const fs::path& folder) {
+    try {
+        for (const auto& file : files_)
+            if (fs::exists(fs::symlink_status(folder / file.filename())))
+                // The mover's own refusal, before anything has moved.
+                throw fs::filesystem_error("destination already exists", file,
+                                           folder / file.filename(),
+                                           std::make_error_code(std::errc::file_exists));
+        for (const auto& file : files_)
+            CoordinatedFile::move(file, folder / file.filename());
+    } catch (const std::exception& error) {
+        errorText_ = error.what();
+        emit changed();
+        return false;
+    }
+    errorText_.reset();
+    emit changed();
+    return true;
+}
+
+}  // namespace cadrillo
