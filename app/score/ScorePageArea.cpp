@@ -79,7 +79,7 @@ ScorePageArea::ScorePageArea(ScoreView& view, QWidget* parent)
     line->setContentsMargins(10, 6, 10, 6);
     line->setSpacing(6);
     auto* icon = new QLabel(warning_);
-    icon->setPixmap(SymbolIcons::symbol("exclamationmark.triangle", 12, QColor(0, 0, 0, 191),
+    icon->setPixmap(SymbolIcons::symbol("exclamationmark.triangle.fill", 12, QColor(0, 0, 0, 191),
                                         devicePixelRatioF()));
     warningText_ = new QLabel(warning_);
     warningText_->setFont(systemFont(12));

@@ -5,11 +5,14 @@
 #include "app/parts/PartScoreTexts.h"
 #include "app/parts/PartsModel.h"
 #include "app/score/ScoreView.h"
+#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 
 ScoreTextMenu::ScoreTextMenu(ScoreView& view, QWidget* parent) : QToolButton(parent) {
     setText(QStringLiteral("Text"));
+    setIcon(SymbolIcons::icon("textformat", 14, palette().color(QPalette::ButtonText)));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setToolTip(QStringLiteral("Chord symbols, lyrics, rehearsal and tempo marks, staff text"));
     setPopupMode(QToolButton::InstantPopup);
     setFocusPolicy(Qt::NoFocus);

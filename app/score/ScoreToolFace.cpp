@@ -60,15 +60,10 @@ void ScoreToolFace::paintEvent(QPaintEvent*) {
         case Content::Kind::symbol: {
             const QPixmap picture =
                 SymbolIcons::symbol(content_.symbol, 14, ink, devicePixelRatioF());
-            if (!picture.isNull()) {
-                const QSizeF size = picture.deviceIndependentSize();
-                painter.drawPixmap(QPointF(box.center().x() - size.width() / 2,
-                                           box.center().y() - size.height() / 2),
-                                   picture);
-                break;
-            }
-            painter.setFont(systemFont(14, QFont::DemiBold));
-            painter.drawText(box, Qt::AlignCenter, content_.letter);
+            const QSizeF size = picture.deviceIndependentSize();
+            painter.drawPixmap(
+                QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
+                picture);
             break;
         }
         case Content::Kind::glyph:

@@ -20,7 +20,7 @@ class ScoreToolFace : public QAbstractButton {
         Kind kind = Kind::symbol;
         std::string symbol;           // the symbol's name
         std::uint32_t codePoint = 0;  // a glyph's
-        QString letter;               // a letter's, or a symbol's stand-in where none is drawn
+        QString letter;               // a letter's
         double down = 0;              // points a glyph is moved down
     };
 

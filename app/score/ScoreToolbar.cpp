@@ -24,8 +24,8 @@ namespace {
 using Content = ScoreToolFace::Content;
 using Kind = Content::Kind;
 
-Content symbol(std::string name, QString standIn) {
-    return {Kind::symbol, std::move(name), 0, std::move(standIn), 0};
+Content symbol(std::string name) {
+    return {Kind::symbol, std::move(name), 0, {}, 0};
 }
 Content glyph(std::uint32_t codePoint, double down) {
     return {Kind::glyph, {}, codePoint, {}, down};
@@ -78,7 +78,7 @@ ScoreToolbar::ScoreToolbar(ScoreView& view) : QWidget(&view), view_(view) {
     };
 
     std::vector<QWidget*> entry;
-    write_ = face(symbol("pencil", QStringLiteral("\u270E")),
+    write_ = face(symbol("pencil"),
                   QStringLiteral("Write mode (N): type A\u2013G, click the staff or play the "
                                  "keyboard to add notes"),
                   QStringLiteral("Write"), run(ScoreCommand::toggleWriting()));
@@ -107,7 +107,7 @@ ScoreToolbar::ScoreToolbar(ScoreView& view) : QWidget(&view), view_(view) {
     triplet_ =
         face(letter(QStringLiteral("3")), tripletHelp, tripletHelp, run(ScoreCommand::triplet()));
     entry.insert(entry.end(), {dot_, triplet_, divider()});
-    entry.push_back(face(symbol("link", QStringLiteral("\u2040")),
+    entry.push_back(face(symbol("link"),
                          QStringLiteral("Tie to the next note of the same pitch (,)"),
                          QStringLiteral("Tie"), run(ScoreCommand::tie())));
     entry.push_back(face(glyph(ScoreSymbol::restQuarter, 7), QStringLiteral("Rest (R)"),
@@ -116,22 +116,19 @@ ScoreToolbar::ScoreToolbar(ScoreView& view) : QWidget(&view), view_(view) {
                          QStringLiteral("Sharpen (+)"), run(ScoreCommand::spell(true))));
     entry.push_back(face(glyph(ScoreSymbol::flat, 7), QStringLiteral("Flatten (\u2212)"),
                          QStringLiteral("Flatten (\u2212)"), run(ScoreCommand::spell(false))));
-    entry.push_back(face(symbol("arrow.up", QStringLiteral("\u2191")),
+    entry.push_back(face(symbol("arrow.up"),
                          QStringLiteral("Up a semitone (\u2191; Ctrl+\u2191 an octave)"),
                          QStringLiteral("Up"), run(ScoreCommand::transpose(1))));
-    entry.push_back(face(symbol("arrow.down", QStringLiteral("\u2193")),
+    entry.push_back(face(symbol("arrow.down"),
                          QStringLiteral("Down a semitone (\u2193; Ctrl+\u2193 an octave)"),
                          QStringLiteral("Down"), run(ScoreCommand::transpose(-1))));
-    entry.push_back(face(symbol("delete.left", QStringLiteral("\u232B")),
-                         QStringLiteral("Delete (\u232B)"), QStringLiteral("Delete"),
-                         run(ScoreCommand::deleteSelection())));
+    entry.push_back(face(symbol("delete.left"), QStringLiteral("Delete (\u232B)"),
+                         QStringLiteral("Delete"), run(ScoreCommand::deleteSelection())));
     entry.push_back(divider());
-    undo_ =
-        face(symbol("arrow.uturn.backward", QStringLiteral("\u21B6")), QStringLiteral("Undo"),
-             QStringLiteral("Undo"), [this] { view_.parts().undo(view_.part(), view_.song()); });
-    redo_ =
-        face(symbol("arrow.uturn.forward", QStringLiteral("\u21B7")), QStringLiteral("Redo"),
-             QStringLiteral("Redo"), [this] { view_.parts().redo(view_.part(), view_.song()); });
+    undo_ = face(symbol("arrow.uturn.backward"), QStringLiteral("Undo"), QStringLiteral("Undo"),
+                 [this] { view_.parts().undo(view_.part(), view_.song()); });
+    redo_ = face(symbol("arrow.uturn.forward"), QStringLiteral("Redo"), QStringLiteral("Redo"),
+                 [this] { view_.parts().redo(view_.part(), view_.song()); });
     textMenu_ = new ScoreTextMenu(view_, this);
     entry.insert(entry.end(), {undo_, redo_, divider(), textMenu_});
 
@@ -171,12 +168,10 @@ ScoreToolbar::ScoreToolbar(ScoreView& view) : QWidget(&view), view_(view) {
                              articulationHelp(articulation), articulationHelp(articulation),
                              run(ScoreCommand::articulation(articulation))));
     }
-    marks.push_back(
-        face(symbol("point.topleft.down.to.point.bottomright.curvepath", QStringLiteral("\u2322")),
-             QStringLiteral("Slur (S): the selected notes"), QStringLiteral("Slur"),
-             run(ScoreCommand::slur())));
-    marks.push_back(face(symbol("eraser", QString()),
-                         QStringLiteral("Clear the selected notes' markings"),
+    marks.push_back(face(symbol("point.topleft.down.to.point.bottomright.curvepath"),
+                         QStringLiteral("Slur (S): the selected notes"), QStringLiteral("Slur"),
+                         run(ScoreCommand::slur())));
+    marks.push_back(face(symbol("eraser"), QStringLiteral("Clear the selected notes' markings"),
                          QStringLiteral("Clear Markings"), run(ScoreCommand::clearMarkings())));
 
     auto* rows = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -13,12 +14,17 @@ namespace cadrillo::SymbolIcons {
 
 namespace {
 
-void warningTriangle(QPainter& p, double s, const QColor& color) {
+QPainterPath warningTrianglePath(double s) {
     QPainterPath triangle;
     triangle.moveTo(s * 0.5, s * 0.08);
     triangle.lineTo(s * 0.95, s * 0.9);
     triangle.lineTo(s * 0.05, s * 0.9);
     triangle.closeSubpath();
+    return triangle;
+}
+
+void warningTriangle(QPainter& p, double s, const QColor& color) {
+    const QPainterPath triangle = warningTrianglePath(s);
     QPen pen(color, std::max(1.0, s * 0.09));
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -879,6 +885,159 @@ void squareGrid3x3TopLeftFilled(QPainter& p, double s, const QColor&) {
     squareGrid(p, s, true);
 }
 
+// Two links of a chain, crossing each other on a slant.
+void link(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.1);
+    p.save();
+    p.translate(s * 0.5, s * 0.5);
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-s * 0.46, -s * 0.15, s * 0.5, s * 0.3), s * 0.15, s * 0.15);
+    p.drawRoundedRect(QRectF(-s * 0.04, -s * 0.15, s * 0.5, s * 0.3), s * 0.15, s * 0.15);
+    p.restore();
+}
+
+void arrowUp(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.1);
+    arrow(p, s, false, 0.1, 0.9);
+}
+
+void arrowDown(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.1);
+    arrow(p, s, true, 0.1, 0.9);
+}
+
+// The backspace key: a tag pointing left with a cross in it.
+void deleteLeft(QPainter& p, double s, const QColor&) {
+    line(p, s);
+    QPainterPath tag;
+    tag.moveTo(s * 0.04, s * 0.5);
+    tag.lineTo(s * 0.3, s * 0.2);
+    tag.lineTo(s * 0.94, s * 0.2);
+    tag.lineTo(s * 0.94, s * 0.8);
+    tag.lineTo(s * 0.3, s * 0.8);
+    tag.closeSubpath();
+    p.drawPath(tag);
+    p.drawLine(QPointF(s * 0.48, s * 0.38), QPointF(s * 0.72, s * 0.62));
+    p.drawLine(QPointF(s * 0.72, s * 0.38), QPointF(s * 0.48, s * 0.62));
+}
+
+// A curve swinging from a point at the top left down to one at the bottom right.
+void pointsCurvepath(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    QPainterPath curve;
+    curve.moveTo(s * 0.16, s * 0.2);
+    curve.cubicTo(s * 0.9, s * 0.1, s * 0.1, s * 0.9, s * 0.84, s * 0.8);
+    p.drawPath(curve);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(s * 0.13, s * 0.2), s * 0.1, s * 0.1);
+    p.drawEllipse(QPointF(s * 0.87, s * 0.8), s * 0.1, s * 0.1);
+}
+
+// A capital A and a small a.
+void textformat(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.09);
+    QPainterPath capital;
+    capital.moveTo(s * 0.04, s * 0.84);
+    capital.lineTo(s * 0.3, s * 0.16);
+    capital.lineTo(s * 0.56, s * 0.84);
+    capital.moveTo(s * 0.14, s * 0.6);
+    capital.lineTo(s * 0.46, s * 0.6);
+    p.drawPath(capital);
+    p.drawEllipse(QRectF(s * 0.62, s * 0.5, s * 0.26, s * 0.32));
+    p.drawLine(QPointF(s * 0.9, s * 0.48), QPointF(s * 0.9, s * 0.86));
+}
+
+// The warning triangle filled, its exclamation mark cut out of it.
+void warningTriangleFill(QPainter& p, double s, const QColor& color) {
+    const QPainterPath triangle = warningTrianglePath(s);
+    QPen pen(color, std::max(1.0, s * 0.09));
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.drawPath(triangle);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(color, std::max(1.0, s * 0.09), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.38), QPointF(s * 0.5, s * 0.6));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.75), s * 0.055, s * 0.055);
+}
+
+// A dial with dots along its scale and the needle a third of the way round.
+void gaugeNeedle(QPainter& p, double s, const QColor& color) {
+    line(p, s);
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    const QPointF centre(s * 0.5, s * 0.56);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (const double degrees : {210.0, 165.0, 120.0, 90.0, 60.0, 15.0, -30.0}) {
+        const double radians = degrees * std::numbers::pi / 180;
+        p.drawEllipse(centre + QPointF(std::cos(radians), -std::sin(radians)) * s * 0.3, s * 0.045,
+                      s * 0.045);
+    }
+    p.drawEllipse(centre, s * 0.08, s * 0.08);
+    line(p, s);
+    const double needle = 150 * std::numbers::pi / 180;
+    p.drawLine(centre, centre + QPointF(std::cos(needle), -std::sin(needle)) * s * 0.26);
+}
+
+void circleFill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+}
+
+void playpauseFill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    playerTriangle(p, s * 0.04, s * 0.24, s * 0.44, s * 0.52);
+    p.drawRoundedRect(QRectF(s * 0.58, s * 0.24, s * 0.12, s * 0.52), s * 0.03, s * 0.03);
+    p.drawRoundedRect(QRectF(s * 0.8, s * 0.24, s * 0.12, s * 0.52), s * 0.03, s * 0.03);
+}
+
+// A padlock: the body filled, its shackle an arch, lifted to the right when open.
+void padlock(QPainter& p, double s, bool shut) {
+    const QColor color = p.brush().color();
+    line(p, s, 0.1);
+    const QRectF arch = shut ? QRectF(s * 0.28, s * 0.08, s * 0.44, s * 0.5)
+                             : QRectF(s * 0.5, s * 0.02, s * 0.4, s * 0.46);
+    QPainterPath shackle;
+    shackle.moveTo(arch.left(), s * 0.48);
+    shackle.lineTo(arch.left(), arch.center().y());
+    shackle.arcTo(arch, 180, -180);
+    if (shut) shackle.lineTo(arch.right(), s * 0.48);
+    p.drawPath(shackle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const double left = shut ? 0.16 : 0.06;
+    p.drawRoundedRect(QRectF(s * left, s * 0.46, s * 0.68, s * 0.48), s * 0.08, s * 0.08);
+}
+
+void lockFill(QPainter& p, double s, const QColor&) {
+    padlock(p, s, true);
+}
+
+void lockOpen(QPainter& p, double s, const QColor&) {
+    padlock(p, s, false);
+}
+
+// A square cut into three rows of three.
+void squareGrid3x3Square(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.08);
+    p.drawRoundedRect(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84), s * 0.1, s * 0.1);
+    for (const double at : {0.36, 0.64}) {
+        p.drawLine(QPointF(s * at, s * 0.08), QPointF(s * at, s * 0.92));
+        p.drawLine(QPointF(s * 0.08, s * at), QPointF(s * 0.92, s * at));
+    }
+}
+
+// Four columns of three filled cells.
+void squareGrid4x3Fill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            p.drawRoundedRect(
+                QRectF(s * (0.04 + column * 0.24), s * (0.16 + row * 0.24), s * 0.2, s * 0.2),
+                s * 0.04, s * 0.04);
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -959,6 +1118,20 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"rectangle.compress.vertical", rectangleCompressVertical},
         {"square.grid.3x3", squareGrid3x3},
         {"square.grid.3x3.topleft.filled", squareGrid3x3TopLeftFilled},
+        {"link", link},
+        {"arrow.up", arrowUp},
+        {"arrow.down", arrowDown},
+        {"delete.left", deleteLeft},
+        {"point.topleft.down.to.point.bottomright.curvepath", pointsCurvepath},
+        {"textformat", textformat},
+        {"exclamationmark.triangle.fill", warningTriangleFill},
+        {"gauge.with.dots.needle.33percent", gaugeNeedle},
+        {"circle.fill", circleFill},
+        {"playpause.fill", playpauseFill},
+        {"lock.fill", lockFill},
+        {"lock.open", lockOpen},
+        {"square.grid.3x3.square", squareGrid3x3Square},
+        {"square.grid.4x3.fill", squareGrid4x3Fill},
     };
     return all;
 }

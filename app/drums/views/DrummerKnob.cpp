@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/drums/views/DrummerWidgets.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
+#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 
@@ -91,8 +91,8 @@ DrummerKnob::DrummerKnob(const QString& title, std::int64_t value, std::int64_t 
     if (locked_) {
         lock_ = new QToolButton;
         lock_->setAutoRaise(true);
-        lock_->setIcon(DrummerWidgets::lockIcon(
-            *locked_, *locked_ ? PageAccent::of(this) : Color::mutedInk()));
+        lock_->setIcon(SymbolIcons::icon(*locked_ ? "lock.fill" : "lock.open", 12,
+                                         *locked_ ? PageAccent::of(this) : Color::mutedInk()));
         lock_->setToolTip(*locked_ ? QStringLiteral("Locked: presets leave it as it is")
                                    : QStringLiteral("Lock it so presets leave it as it is"));
         lock_->setAccessibleName((*locked_ ? QStringLiteral("Unlock ") : QStringLiteral("Lock ")) +

@@ -107,6 +107,7 @@ void DrummerManualTab::buildIntro() {
     intro->setWordWrap(true);
     column->addWidget(intro);
     place_ = DrummerWidgets::plainButton(QStringLiteral("Place Hits by Hand"));
+    place_->setIcon(SymbolIcons::icon("square.grid.3x3.square", 13, Color::ground()));
     place_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
                        "padding: 5px 14px; }")

@@ -16,6 +16,7 @@
 #include "app/parts/PartsPlayer.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/SymbolIcons.h"
 #include "core/drums/DrummerPlan.h"
 
 namespace cadrillo {
@@ -138,6 +139,7 @@ DrummerView::DrummerView(const ViewEnvironment& environment, QWidget* parent)
     column->addWidget(picker_, 0, Qt::AlignLeft);
     column->addWidget(tabs_);
     editAsSteps_ = DrummerWidgets::plainButton(QStringLiteral("Edit as Steps"));
+    editAsSteps_->setIcon(SymbolIcons::icon("square.grid.4x3.fill", 13, Color::ink()));
     editAsSteps_->setToolTip(
         QStringLiteral("Turn this beat into steps you can change one by one "
                        "(ghost notes and feel are left out)"));

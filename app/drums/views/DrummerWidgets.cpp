@@ -1,8 +1,6 @@
 #include "app/drums/views/DrummerWidgets.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -73,24 +71,6 @@ QPushButton* segment(const QString& title, double size) {
                                   .arg(PageAccent::of(button).name(), Color::ground().name()));
     });
     return button;
-}
-
-QIcon lockIcon(bool shut, const QColor& colour) {
-    QPixmap picture(24, 24);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 2.4));
-    painter.setBrush(Qt::NoBrush);
-    // The shackle: an arch, lifted to one side when open.
-    const QRectF arch = shut ? QRectF(7, 3, 10, 12) : QRectF(11, 1, 10, 12);
-    painter.drawArc(arch, 0, 180 * 16);
-    painter.drawLine(QPointF(arch.left(), arch.center().y()), QPointF(arch.left(), 11));
-    if (shut) painter.drawLine(QPointF(arch.right(), arch.center().y()), QPointF(arch.right(), 11));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(4, 11, 16, 11), 2, 2);
-    return QIcon(picture);
 }
 
 }  // namespace cadrillo::DrummerWidgets

@@ -1,14 +1,12 @@
 #pragma once
 
 // Small pieces the Drummer editor's views share: texts in the editor's fonts and tones,
-// the chips of the main tab, menu buttons and the lock symbol.
+// the chips of the main tab and menu buttons.
 
-#include <QIcon>
 #include <QString>
 
 #include <string_view>
 
-class QColor;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -29,7 +27,5 @@ QToolButton* menuButton(const QString& title, double size = 13, bool bold = fals
 QPushButton* plainButton(const QString& title, double size = 13);
 // One segment of a segmented picker: checkable, the chosen one in the page accent.
 QPushButton* segment(const QString& title, double size = 13);
-// A padlock, shut or open.
-QIcon lockIcon(bool shut, const QColor& colour);
 
 }  // namespace cadrillo::DrummerWidgets

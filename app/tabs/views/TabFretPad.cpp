@@ -8,6 +8,7 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
+#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 
@@ -35,13 +36,9 @@ void TabFretPad::Key::paintEvent(QPaintEvent*) {
     painter.fillPath(frame, fill);
     const QColor ink = Color::inkTone(strong_ ? 1.0 : 0.85);
     if (symbol_) {
-        // Glyphs stand for the named symbols this platform lacks.
-        QFont font = painter.font();
-        font.setPointSizeF(size_);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.setPen(ink);
-        painter.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(symbol_));
+        const QPixmap picture = SymbolIcons::symbol(symbol_, size_, ink, devicePixelRatioF());
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF(width() - size.width(), height() - size.height()) / 2, picture);
         return;
     }
     painter.setFont(bundledFont("CourierPrime-Bold", size_));
@@ -64,28 +61,33 @@ TabFretPad::TabFretPad(std::function<void(const TabCommand&)> run, QWidget* pare
         rows[digit >= 1 && digit <= 5 ? 0 : 1].push_back({QString::number(digit), nullptr, 22,
                                                           QStringLiteral("Fret %1").arg(digit),
                                                           TabCommand::digit(digit)});
-    rows.push_back({{{}, "←", 18, QStringLiteral("Previous beat"), TabCommand::of(Kind::left)},
-                    {{}, "↑", 18, QStringLiteral("String above"), TabCommand::of(Kind::up)},
-                    {{}, "↓", 18, QStringLiteral("String below"), TabCommand::of(Kind::down)},
-                    {{},
-                     "→",
-                     18,
-                     QStringLiteral("Next beat (adds one at the end)"),
-                     TabCommand::of(Kind::right)},
-                    {{}, "⌫", 18, QStringLiteral("Delete"), TabCommand::of(Kind::remove)}});
     rows.push_back(
-        {{{}, "−", 18, QStringLiteral("Shorter"), TabCommand::of(Kind::shorter)},
-         {{}, "+", 18, QStringLiteral("Longer"), TabCommand::of(Kind::longer)},
-         {{}, "●", 9, QStringLiteral("Dotted"), TabCommand::of(Kind::dot)},
+        {{{}, "chevron.left", 16, QStringLiteral("Previous beat"), TabCommand::of(Kind::left)},
+         {{}, "chevron.up", 16, QStringLiteral("String above"), TabCommand::of(Kind::up)},
+         {{}, "chevron.down", 16, QStringLiteral("String below"), TabCommand::of(Kind::down)},
+         {{},
+          "chevron.right",
+          16,
+          QStringLiteral("Next beat (adds one at the end)"),
+          TabCommand::of(Kind::right)},
+         {{}, "delete.left", 18, QStringLiteral("Delete"), TabCommand::of(Kind::remove)}});
+    rows.push_back(
+        {{{}, "minus", 14, QStringLiteral("Shorter"), TabCommand::of(Kind::shorter)},
+         {{}, "plus", 14, QStringLiteral("Longer"), TabCommand::of(Kind::longer)},
+         {{}, "circle.fill", 8, QStringLiteral("Dotted"), TabCommand::of(Kind::dot)},
          {QStringLiteral("3"), nullptr, 17, QStringLiteral("Triplet"),
           TabCommand::of(Kind::triplet)},
          {QStringLiteral("R"), nullptr, 17, QStringLiteral("Rest"), TabCommand::of(Kind::rest)}});
     rows.push_back(
         {{QStringLiteral("Tie"), nullptr, 17, QStringLiteral("Tie to the note before"),
           TabCommand::of(Kind::tie)},
-         {{}, "↶", 18, QStringLiteral("Undo"), TabCommand::of(Kind::undo)},
-         {{}, "↷", 18, QStringLiteral("Redo"), TabCommand::of(Kind::redo)},
-         {{}, "▶❙❙", 18, QStringLiteral("Play or stop"), TabCommand::of(Kind::playStop)}});
+         {{}, "arrow.uturn.backward", 18, QStringLiteral("Undo"), TabCommand::of(Kind::undo)},
+         {{}, "arrow.uturn.forward", 18, QStringLiteral("Redo"), TabCommand::of(Kind::redo)},
+         {{},
+          "playpause.fill",
+          20,
+          QStringLiteral("Play or stop"),
+          TabCommand::of(Kind::playStop)}});
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);

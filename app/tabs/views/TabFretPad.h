@@ -22,6 +22,7 @@ class TabFretPad : public QWidget {
 
     class Key : public QAbstractButton {
       public:
+        // A key shows the named symbol at the size in points, or else its label.
         Key(const QString& label, const char* symbol, double size, bool strong, QWidget* parent);
         bool strong() const { return strong_; }
         // Of the whole key: 1 enabled, 0.35 disabled.

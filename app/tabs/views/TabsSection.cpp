@@ -92,7 +92,7 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
     });
     practiceMenu_ = new QMenu(this);
     practice_ =
-        menuButton(QStringLiteral("Practice"), "speedometer",
+        menuButton(QStringLiteral("Practice"), "gauge.with.dots.needle.33percent",
                    QStringLiteral("Practice: slow it down, loop a section or a bar, count in"),
                    practiceMenu_, trailing);
     practice_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -465,6 +465,14 @@ TEST(DrummerManualTab, CellsShowTheirStateAndDimmedRowsAreTheDrummers) {
     testsupport::savePicture(&tabs.tabs, "manual-tab.png");
 }
 
+TEST(DrummerManualTab, WithoutAManualPatternItOffersPlacingHitsByHand) {
+    Tabs tabs(fresh(), T::manual);
+    ASSERT_NE(tabs.manual()->placeButton(), nullptr);
+    EXPECT_FALSE(tabs.manual()->placeButton()->icon().isNull());
+    EXPECT_TRUE(tabs.manual()->rows().empty());
+    testsupport::savePicture(&tabs.tabs, "manual-intro.png");
+}
+
 TEST(DrummerManualTab, PasteWaitsForCopyAndThePagerKeepsToTheBars) {
     DrummerSettings settings = fresh();
     settings.manual = ManualPattern::fromDrummer(settings, 4, 4).resized(4, 16);
