@@ -27,6 +27,7 @@
 #include "app/shell/DamagedBanner.h"
 #include "app/shell/PageAccent.h"
 #include "app/song/views/ChecklistView.h"
+#include "app/song/views/ChordShapesView.h"
 #include "app/song/views/CorkboardView.h"
 #include "app/song/views/FlowRow.h"
 #include "app/song/views/SongHeader.h"
@@ -318,9 +319,11 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
                 break;
             }
             [[fallthrough]];
+        case SongPageModel::CardKind::chordShapes:
+            card = new ChordShapesView(models_, owner, made.file, makeSectionMenu(sectionID));
+            break;
         case SongPageModel::CardKind::takes:
-        case SongPageModel::CardKind::parts:
-        case SongPageModel::CardKind::chordShapes: {
+        case SongPageModel::CardKind::parts: {
             // These cards come with their own areas; until then their header and menu show.
             auto* holder = new QWidget;
             auto* layout = new QVBoxLayout(holder);
