@@ -175,6 +175,11 @@ void ChordShapesCard::deleteChord(const UUID& id) {
     save();
 }
 
+void ChordShapesCard::commit(ChordShapesDocument changed) {
+    store(std::move(changed));
+    save();
+}
+
 void ChordShapesCard::setShowingTuning(bool showing) {
     if (showing == showingTuning_) return;
     showingTuning_ = showing;

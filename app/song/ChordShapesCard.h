@@ -61,6 +61,8 @@ class ChordShapesCard : public QObject {
     void moveRight(const UUID& id);
     void deleteChord(const UUID& id);
     void setShowingTuning(bool showing);
+    // Another part of the card's work changed the document: it is shown and written.
+    void commit(ChordShapesDocument changed);
 
     static std::string trimmedName(const std::string& typed);
 

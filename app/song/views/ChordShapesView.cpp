@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -152,11 +153,12 @@ void ChordShapeCell::dropEvent(QDropEvent* event) {
 
 // ---- ChordShapesView ----
 
-ChordShapesView::ChordShapesView(LibraryModels& models, PackageRef owner, std::string file,
-                                 QWidget* accessory, QWidget* parent)
+ChordShapesView::ChordShapesView(LibraryModels& models, TakesModel* takes, PackageRef owner,
+                                 std::string file, QWidget* accessory, QWidget* parent)
     : QWidget(parent),
       models_(models),
       card_(models, owner, std::move(file)),
+      guessing_(card_, models, takes),
       body_(nullptr),
       history_(nullptr),
       guessButton_(new QToolButton),
@@ -223,6 +225,10 @@ ChordShapesView::ChordShapesView(LibraryModels& models, PackageRef owner, std::s
     connect(builderButton_, &QPushButton::clicked, this,
             [this] { card_.openBuilderForTypedName(nameField_->text().toStdString()); });
     connect(tuningButton_, &QToolButton::clicked, this, [this] { card_.setShowingTuning(true); });
+    connect(guessButton_, &QToolButton::clicked, this, [this] { guessing_.guessShapes(); });
+    connect(&guessing_, &ChordShapeGuessing::guessingChanged, this, &ChordShapesView::showGuessing);
+    connect(&guessing_, &ChordShapeGuessing::openStringsChanged, this,
+            &ChordShapesView::showOpenStrings);
     connect(&card_, &ChordShapesCard::documentChanged, this, &ChordShapesView::showDocument);
     connect(&card_, &ChordShapesCard::loadStateChanged, this, &ChordShapesView::showLoadState);
     connect(&card_, &ChordShapesCard::builderRequestChanged, this, &ChordShapesView::showBuilder);
@@ -247,7 +253,39 @@ void ChordShapesView::showLoadState() {
     grid_->setEnabled(loaded);
     entryRow_->setEnabled(loaded);
     tuningButton_->setEnabled(loaded);
-    guessButton_->setEnabled(loaded);
+    guessButton_->setEnabled(loaded && !guessing_.guessing());
+}
+
+void ChordShapesView::showGuessing() {
+    guessButton_->setText(guessing_.guessing() ? QStringLiteral("…") : QStringLiteral("✨"));
+    guessButton_->setEnabled(card_.isLoaded() && !guessing_.guessing());
+}
+
+void ChordShapesView::showOpenStrings() {
+    if (guessing_.openStrings().empty()) {
+        if (alert_) {
+            alert_->disconnect(this);
+            alert_->deleteLater();
+            alert_ = nullptr;
+        }
+        return;
+    }
+    if (!alert_) {
+        alert_ = new QMessageBox(this);
+        alert_->setWindowTitle(QStringLiteral("Add open strings?"));
+        alert_->setText(QStringLiteral("Add open strings?"));
+        QPushButton* add =
+            alert_->addButton(QStringLiteral("Add Open Strings"), QMessageBox::AcceptRole);
+        alert_->addButton(QStringLiteral("Leave Them"), QMessageBox::RejectRole);
+        connect(alert_, &QMessageBox::finished, this, [this, add] {
+            if (alert_ && alert_->clickedButton() == add)
+                guessing_.addOpenStrings();
+            else
+                guessing_.leaveOpenStrings();
+        });
+    }
+    alert_->setInformativeText(ChordShapeGuessing::openStringsMessage(guessing_.openStrings()));
+    alert_->open();
 }
 
 void ChordShapesView::showDocument() {

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/library/PackageRef.h"
+#include "app/song/ChordShapeGuessing.h"
 #include "app/song/ChordShapesCard.h"
 
 class QLineEdit;
+class QMessageBox;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -77,11 +79,15 @@ class ChordShapesView : public QWidget {
         "Chords). Shapes you set are only changed if you say yes to adding open strings the take "
         "rings.";
 
-    ChordShapesView(LibraryModels& models, PackageRef owner, std::string file, QWidget* accessory,
-                    QWidget* parent = nullptr);
+    // Without a takes model the guess job hears nothing.
+    ChordShapesView(LibraryModels& models, TakesModel* takes, PackageRef owner, std::string file,
+                    QWidget* accessory, QWidget* parent = nullptr);
     ~ChordShapesView() override;
 
     ChordShapesCard& card() { return card_; }
+    ChordShapeGuessing& guessing() { return guessing_; }
+    // The "Add open strings?" question while it is asked, else null.
+    QMessageBox* openStringsAlert() const { return alert_; }
     const std::vector<ChordShapeCell*>& cells() const { return cells_; }
     QLineEdit* nameField() const { return nameField_; }
     QPushButton* builderButton() const { return builderButton_; }
@@ -106,9 +112,12 @@ class ChordShapesView : public QWidget {
     void showLoadState();
     void showBuilder();
     void showTuning();
+    void showGuessing();
+    void showOpenStrings();
 
     LibraryModels& models_;
     ChordShapesCard card_;
+    ChordShapeGuessing guessing_;
     QVBoxLayout* body_;
     HistoryButton* history_;
     QToolButton* guessButton_;
@@ -122,6 +131,7 @@ class ChordShapesView : public QWidget {
     QPushButton* builderButton_;
     ChordBuilderSheet* sheet_ = nullptr;
     TuningPopover* popover_ = nullptr;
+    QMessageBox* alert_ = nullptr;
 };
 
 }  // namespace cadrillo

@@ -320,7 +320,8 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             }
             [[fallthrough]];
         case SongPageModel::CardKind::chordShapes:
-            card = new ChordShapesView(models_, owner, made.file, makeSectionMenu(sectionID));
+            card = new ChordShapesView(models_, environment_.takes, owner, made.file,
+                                       makeSectionMenu(sectionID));
             break;
         case SongPageModel::CardKind::takes:
         case SongPageModel::CardKind::parts: {
