@@ -1,12 +1,12 @@
 #include "app/songtools/views/FollowSwitch.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "app/audio/TakeFollowing.h"
 #include "app/audio/TakesModel.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
+#include "app/shell/TickedBox.h"
 
 namespace cadrillo {
 
@@ -55,16 +55,7 @@ void FollowSwitch::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0.5, (height() - boxSize) / 2, boxSize, boxSize);
     if (isOn()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PageAccent::of(this));
-        painter.drawRoundedRect(box, 3, 3);
-        QPainterPath tick;
-        tick.moveTo(box.left() + 3, box.center().y());
-        tick.lineTo(box.left() + 5.6, box.bottom() - 3.2);
-        tick.lineTo(box.right() - 2.8, box.top() + 3.2);
-        painter.setPen(QPen(Color::ground(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tick);
+        paintTickedBox(painter, box, PageAccent::of(this));
     } else {
         painter.setPen(QPen(Color::mutedInk(), 1.4));
         painter.setBrush(Qt::NoBrush);
