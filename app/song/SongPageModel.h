@@ -77,6 +77,8 @@ class SongPageModel : public QObject {
 
     AppModel& appModel() const { return model_; }
     LibraryModels& models() const { return models_; }
+    // None where the page was made without one.
+    TakesModel* takes() const { return takes_; }
     const SongNode& song() const { return song_; }
     // The song as the library loaded it last.
     void setSong(const SongNode& song);

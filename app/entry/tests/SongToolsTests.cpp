@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/library/SidebarItem.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/tests/ShellFixture.h"
+#include "app/song/views/ChordShapesView.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
@@ -23,8 +25,10 @@
 #include "app/songtools/views/HistoryButton.h"
 #include "app/songtools/views/KeyStrip.h"
 #include "core/library/PackageFolders.h"
+#include "core/library/SongTakes.h"
 #include "core/library/TextHistory.h"
 #include "core/testing/PrivatePulseAudio.h"
+#include "platform/log/SystemLog.h"
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
@@ -41,13 +45,15 @@ class SongTools : public testsupport::ShellTest {
     }
     LibraryModels& appModels() { return app().delegate().models(); }
 
-    SongView& openSong() {
+    // `prepare` changes the song's folder before the library opens.
+    SongView& openSong(const std::function<void(Library&)>& prepare = {}) {
         Library library = makeLibrary(dir / "Lib");
         PackageFolders folders(library);
         songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
         library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
             meta.sectionOrder = {"lyrics", "chords"};
         });
+        if (prepare) prepare(library);
         writeFile(songFolder / "chords.md", "Em  Am  B7  Em\n");
         writeFile(songFolder / "lyrics.md", "Words\n");
         TextHistory(library).saveVersion("Other words\n", "lyrics.md", songFolder, "Phone", true,
@@ -91,6 +97,40 @@ TEST_F(SongTools, TheSongPageCarriesTheKeyStripHistoryAndFindKey) {
                   .readMeta<SongMeta>(songFolder)
                   .meta.key,
               "E minor");
+}
+
+TEST_F(SongTools, TheChordShapesCardAddsChordsAndListensToTheCurrentTake) {
+    SongView& page = openSong([this](Library& library) {
+        Take take(UUID::random(), "take.wav", "Band take", Date());
+        take.chordTimeline =
+            std::vector<ChordSpan>{{0, 2, "Em", {}, false}, {2, 4, "C", {}, false}};
+        writeFile(SongTakes(library).makeTakesFolder(songFolder) / "take.wav", "not audio");
+        take = SongTakes(library).recordTake(take, songFolder);
+        library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
+            meta.sectionOrder = {"chordShapes"};
+            meta.currentTakeID = take.id;
+        });
+    });
+    auto* card = qobject_cast<ChordShapesView*>(page.card("chordShapes"));
+    ASSERT_NE(card, nullptr);
+    card->nameField()->setFocus();
+    QTest::keyClicks(card->nameField(), QStringLiteral("Em"));
+    QTest::keyClick(card->nameField(), Qt::Key_Return);
+    std::vector<std::string> logged;
+    SystemLog::setSink([&logged](SystemLog::Level, std::string_view line) {
+        if (line.starts_with("Guess shapes")) logged.emplace_back(line);
+    });
+    QTest::mouseClick(card->guessButton(), Qt::LeftButton);
+    const bool done = QTest::qWaitFor([card] { return !card->guessing().guessing(); }, 60'000);
+    SystemLog::setSink({});
+    ASSERT_TRUE(done);
+    // The take could not be heard, through the application's takes model.
+    EXPECT_EQ(logged.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry :
+         ChordShapesDocument::parse(readFile(songFolder / "chord-shapes.md")).entries())
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Em", "C"}));
 }
 
 TEST_F(SongTools, TheInputPickerSavesWhereTheRecorderReads) {

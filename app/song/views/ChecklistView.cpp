@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SectionLoadNotice.h"
+#include "app/shell/TickedBox.h"
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
 #include "app/songtools/views/HistoryButton.h"
@@ -46,17 +46,7 @@ class CheckMark : public QAbstractButton {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(2.5, 3.5, 13, 13);
         if (done_) {
-            const QColor accent = PageAccent::of(this);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(accent);
-            painter.drawRoundedRect(box, 3, 3);
-            QPainterPath tick;
-            tick.moveTo(box.left() + 3, box.center().y());
-            tick.lineTo(box.left() + 5.6, box.bottom() - 3.2);
-            tick.lineTo(box.right() - 2.8, box.top() + 3.2);
-            painter.setPen(QPen(Color::ground(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(tick);
+            paintTickedBox(painter, box, PageAccent::of(this));
         } else {
             const QColor grey =
                 ThemeTone::shared().neutral() ? QColor(99, 99, 102) : QColor(92, 113, 91);

@@ -21,6 +21,7 @@
 #include "app/song/views/CurrentTakePicker.h"
 #include "app/song/views/FlowRow.h"
 #include "app/songtools/views/FindKeyButton.h"
+#include "app/songtools/views/FollowSwitch.h"
 #include "app/window/OfflineBadge.h"
 #include "app/window/PageMenu.h"
 #include "core/model/BuiltInSection.h"
@@ -158,7 +159,11 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     pageMenu_ = new PageMenu(models_, PackageRef::song(song_.meta.id),
                              QString::fromStdString(song_.meta.title), this);
     pageMenu_->setFont(rowFont());
-    // The follow switch and the lyric sheet button join the page menu with their areas.
+    if (page.takes()) {
+        followSwitch_ = new FollowSwitch(*page.takes(), song_, this);
+        followSwitch_->setFont(rowFont());
+    }
+    // The lyric sheet button joins the page menu with its area.
 
     for (QLineEdit* field : {bpm_, key_})
         Color::followTone(field, [field] { Color::setTextColor(field, Color::ink()); });
@@ -204,6 +209,7 @@ void SongHeader::setSong(const SongNode& song, std::optional<std::filesystem::pa
     picker_->setSong(song_);
     findKey_->setSong(song_);
     chip_->setSong(song_);
+    if (followSwitch_) followSwitch_->setSong(song_);
     showArt();
     if (recordChanged) syncFields();
 }
@@ -304,6 +310,10 @@ void SongHeader::placeButtons() {
     if (!pageMenu_) return;
     row_->removeWidget(pageMenu_);
     column_->removeWidget(pageMenu_);
+    if (followSwitch_) {
+        row_->removeWidget(followSwitch_);
+        column_->removeWidget(followSwitch_);
+    }
     if (spacer_) {
         row_->removeItem(spacer_);
         delete spacer_;
@@ -311,12 +321,15 @@ void SongHeader::placeButtons() {
     }
     if (compact_) {
         // Under the take picker.
+        if (followSwitch_) column_->addWidget(followSwitch_, 0, Qt::AlignLeft);
         column_->addWidget(pageMenu_, 0, Qt::AlignLeft);
     } else {
         spacer_ = new QSpacerItem(16, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
         row_->addItem(spacer_);
+        if (followSwitch_) row_->addWidget(followSwitch_, 0, Qt::AlignBottom);
         row_->addWidget(pageMenu_, 0, Qt::AlignBottom);
     }
+    if (followSwitch_) followSwitch_->show();
     pageMenu_->show();
 }
 

@@ -29,6 +29,7 @@ namespace cadrillo {
 class AppModel;
 struct LibraryModels;
 class ArtWell;
+class FollowSwitch;
 class PageMenu;
 class CurrentTakePicker;
 class EditableTitle;
@@ -66,6 +67,8 @@ class SongHeader : public QWidget {
     EditableTitle* title() const { return title_; }
     ArtWell* artWell() const { return art_; }
     PageMenu* pageMenu() const { return pageMenu_; }
+    // None without a takes model.
+    FollowSwitch* followSwitch() const { return followSwitch_; }
     CurrentTakePicker* takePicker() const { return picker_; }
     FindKeyButton* findKeyButton() const { return findKey_; }
     TuningChip* tuningChip() const { return chip_; }
@@ -101,6 +104,7 @@ class SongHeader : public QWidget {
     QHBoxLayout* row_ = nullptr;
     ArtWell* art_ = nullptr;
     PageMenu* pageMenu_ = nullptr;
+    FollowSwitch* followSwitch_ = nullptr;
     QSpacerItem* spacer_ = nullptr;
     EditableTitle* title_ = nullptr;
     StatusDot* dot_;

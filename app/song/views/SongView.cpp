@@ -28,6 +28,7 @@
 #include "app/shell/DamagedBanner.h"
 #include "app/shell/PageAccent.h"
 #include "app/song/views/ChecklistView.h"
+#include "app/song/views/ChordShapesView.h"
 #include "app/song/views/CorkboardView.h"
 #include "app/song/views/FlowRow.h"
 #include "app/song/views/SongHeader.h"
@@ -312,6 +313,10 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = new DAWSection(models_, song().url, song().meta.id,
                                   new SectionHeader("DAW", makeSectionMenu(sectionID)));
             break;
+        case SongPageModel::CardKind::chordShapes:
+            card = new ChordShapesView(models_, environment_.takes, owner, made.file,
+                                       makeSectionMenu(sectionID));
+            break;
         case SongPageModel::CardKind::tabs:
             if (environment_.tabs) {
                 TabsSection::Frame frame;
@@ -325,8 +330,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
                 break;
             }
             [[fallthrough]];
-        case SongPageModel::CardKind::takes:
-        case SongPageModel::CardKind::chordShapes: {
+        case SongPageModel::CardKind::takes: {
             // These cards come with their own areas; until then their header and menu show.
             auto* holder = new QWidget;
             auto* layout = new QVBoxLayout(holder);

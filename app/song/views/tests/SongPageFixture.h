@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,6 +98,37 @@ class SongPageTest : public SongTest {
     DetailView* detail = nullptr;
     // Last, so the page goes before the models.
     std::unique_ptr<QWidget> window;
+};
+
+// Root writes into read-only folders: there the folder's file is made unwritable by
+// putting a folder in its place, which every write refuses too.
+class WriteBlocker {
+  public:
+    WriteBlocker(fs::path songFolder, fs::path file)
+        : folder_(std::move(songFolder)), file_(std::move(file)) {
+        if (::geteuid() == 0) {
+            kept_ = readFile(file_);
+            fs::remove(file_);
+            fs::create_directory(file_);
+        } else {
+            fs::permissions(
+                folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+        }
+    }
+    void mend() {
+        if (::geteuid() == 0) {
+            fs::remove(file_);
+            writeFile(file_, kept_);
+        } else {
+            fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+
+  private:
+    fs::path folder_;
+    fs::path file_;
+    std::string kept_;
 };
 
 }  // namespace cadrillo::testsupport

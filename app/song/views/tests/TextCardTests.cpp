@@ -15,6 +15,7 @@ using namespace cadrillo;
 using namespace std::chrono_literals;
 using testsupport::SongPageTest;
 using testsupport::stampOf;
+using testsupport::WriteBlocker;
 
 namespace {
 
@@ -94,37 +95,6 @@ TEST_F(TextCard, AFileChangedElsewhereMeanwhileIsKeptInTheHistory) {
             kept = true;
     EXPECT_TRUE(kept);
 }
-
-// Root writes into read-only folders: there the folder's file is made unwritable by
-// putting a folder in its place, which every write refuses too.
-class WriteBlocker {
-  public:
-    WriteBlocker(fs::path songFolder, fs::path file)
-        : folder_(std::move(songFolder)), file_(std::move(file)) {
-        if (::geteuid() == 0) {
-            kept_ = readFile(file_);
-            fs::remove(file_);
-            fs::create_directory(file_);
-        } else {
-            fs::permissions(
-                folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                fs::perm_options::remove);
-        }
-    }
-    void mend() {
-        if (::geteuid() == 0) {
-            fs::remove(file_);
-            writeFile(file_, kept_);
-        } else {
-            fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
-        }
-    }
-
-  private:
-    fs::path folder_;
-    fs::path file_;
-    std::string kept_;
-};
 
 TEST_F(TextCard, AFailedWriteIsShownAndTheEditLandsOnceTheFolderIsMended) {
     WriteBlocker blocker(songFolder, lyrics());
