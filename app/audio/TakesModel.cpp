@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/audio/MetronomeModel.h"
+#include "app/audio/TakeFollowing.h"
 #include "app/audio/TunerFeed.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
@@ -84,10 +85,13 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
                 [](std::span<const float* const> channels, SampleFrames frames, double sampleRate,
                    const std::optional<std::vector<std::int64_t>>& channelMap) {
                     TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
-                }) {}
+                }) {
+    new TakeFollowing(models, *this);
+}
 
 TakesModel::~TakesModel() {
-    // Work on the pool calls back into this model when it ends.
+    // Work on the pool calls back into this model when it ends; a follow stops first.
+    following().cancelFollow();
     model_.pool().waitForDone();
 }
 
@@ -104,12 +108,13 @@ void TakesModel::setErrorMessage(std::optional<QString> message) {
 }
 
 void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& song) {
-    const bool following = song.meta.followIsOn();
+    const bool followed = song.meta.followIsOn();
     records_.changeSong(song.meta.id, [&](SongMeta& meta) {
-        if (!meta.follow && following) meta.follow = true;
+        if (!meta.follow && followed) meta.follow = true;
         meta.currentTakeID = take ? std::optional<UUID>(take->id) : std::nullopt;
     });
-    // Following the new current take comes with take following.
+    model_.reloadNow();
+    if (take) following().followNewCurrent(*take, song.meta.id, followed);
 }
 
 void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {

@@ -40,6 +40,7 @@ class PartsModel;
 class StemSplitModel;
 struct SongNode;
 class TakeAnalysisCache;
+class TakeFollowing;
 
 // The takes of the songs while the application runs: recording with count-in and click,
 // playing earlier takes, and their analyses. Made on first use and kept for the life of
@@ -188,6 +189,9 @@ class TakesModel : public QObject {
     const TakeAnalysisCache& cache() const { return *cache_; }
     Q_SIGNAL void analysesChanged();
     Q_SIGNAL void analyzingChanged();
+
+    // ---- Following takes: the follow job, its inputs, steps and results ----
+    TakeFollowing& following();
 
   signals:
     void phaseChanged();

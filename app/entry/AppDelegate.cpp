@@ -4,8 +4,13 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <string>
+#include <vector>
+
+#include "app/analysis/FollowSplitting.h"
 #include "app/analysis/StemSplitModel.h"
 #include "app/audio/MetronomeModel.h"
+#include "app/audio/TakeFollowing.h"
 #include "app/audio/TakesModel.h"
 #include "app/audio/TunerModel.h"
 #include "app/drums/DrumsModel.h"
@@ -48,6 +53,10 @@ TakesModel& AppDelegate::takes() {
         NowPlayingModel& player = nowPlaying();
         takes_ = new TakesModel(*models_, *metronome_, player, this);
         linkStems(*takes_, stems());
+        std::vector<std::string> arguments;
+        for (const QString& argument : QCoreApplication::arguments())
+            arguments.push_back(argument.toStdString());
+        takes_->following().autoFollow(arguments);
     }
     return *takes_;
 }
@@ -109,6 +118,8 @@ ViewEnvironment AppDelegate::environment() {
 void AppDelegate::linkStems(TakesModel& takes, StemSplitModel& stems) {
     takes.stems = &stems;
     stems.takes = &takes;
+    // Following splits a whole take first through the split model, while it exists.
+    takes.following().splitter = FollowSplitting::through(stems);
 }
 
 void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {

@@ -62,19 +62,22 @@ std::vector<Take> LibraryTakes::importTakes(const std::vector<fs::path>& files, 
 }
 
 std::vector<Take> LibraryTakes::saveStems(Take source, UUID songID,
-                                          const std::vector<SongStems::StemFile>& stems) {
+                                          const std::vector<SongStems::StemFile>& stems,
+                                          std::function<void()> done) {
     const auto folder = model_.url(PackageRef::song(songID));
     const auto& library = model_.library();
-    if (!folder || !library) return {};
+    if (!folder || !library) {
+        if (done) done();
+        return {};
+    }
     std::vector<Take> takes;
     try {
         Library handle = *library;
         takes = SongStems(handle).saveStems(source, *folder, stems, now());
     } catch (const std::exception& error) {
-        model_.reportAndReload(error);
-        return {};
+        model_.reportError(error);
     }
-    model_.reloadThen({});
+    model_.reloadThen(std::move(done));
     return takes;
 }
 

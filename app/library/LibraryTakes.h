@@ -25,8 +25,11 @@ class LibraryTakes {
     void updateTake(UUID takeID, UUID songID, const std::function<void(Take&)>& change,
                     std::function<void()> done = {});
     std::vector<Take> importTakes(const std::vector<std::filesystem::path>& files, UUID songID);
+    // `done` runs once the library has been read again after the save (also after a
+    // reported failure), at once without the song.
     std::vector<Take> saveStems(Take source, UUID songID,
-                                const std::vector<SongStems::StemFile>& stems);
+                                const std::vector<SongStems::StemFile>& stems,
+                                std::function<void()> done = {});
     void deleteTake(Take take, UUID songID);
     void fileInboxItem(InboxItem item, UUID songID);
     void deleteInboxItem(InboxItem item);

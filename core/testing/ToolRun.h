@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +53,22 @@ inline ToolOutput runTool(const std::vector<std::string>& arguments) {
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;
+}
+
+// What ffprobe says of a file, as "key=value" lines read into a map; `entries` is its
+// -show_entries argument. Empty when ffprobe fails.
+inline std::map<std::string, std::string> ffprobeFacts(const std::string& file,
+                                                       const std::string& entries) {
+    const auto output =
+        runTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", entries,
+                 "-of", "default=noprint_wrappers=1", file});
+    std::map<std::string, std::string> facts;
+    if (output.status != 0) return facts;
+    std::istringstream lines(output.out);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find('='); at != std::string::npos)
+            facts[line.substr(0, at)] = line.substr(at + 1);
+    return facts;
 }
 
 }  // namespace cadrillo::testsupport

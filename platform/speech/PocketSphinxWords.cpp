@@ -42,10 +42,11 @@ const std::filesystem::path& PocketSphinxWords::defaultModelFolder() {
     return folder;
 }
 
-PocketSphinxWords::PocketSphinxWords(const std::filesystem::path& modelFolder)
+PocketSphinxWords::PocketSphinxWords(const std::filesystem::path& modelFolder,
+                                     const std::optional<std::filesystem::path>& languageModel)
     : decoder_(new Decoder) {
     const std::string hmm = (modelFolder / "en-us").string();
-    const std::string lm = (modelFolder / "en-us.lm.bin").string();
+    const std::string lm = languageModel.value_or(modelFolder / "en-us.lm.bin").string();
     const std::string dict = (modelFolder / "cmudict-en-us.dict").string();
     for (const auto& part : {hmm, lm, dict})
         if (!std::filesystem::exists(part)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,8 +17,11 @@ class PocketSphinxWords {
     static const std::filesystem::path& defaultModelFolder();
 
     // The folder holds the acoustic model "en-us", "en-us.lm.bin" and
-    // "cmudict-en-us.dict". Throws std::runtime_error when the model does not load.
-    explicit PocketSphinxWords(const std::filesystem::path& modelFolder = defaultModelFolder());
+    // "cmudict-en-us.dict"; a language model file given here (ARPA text or binary) is
+    // searched instead of "en-us.lm.bin". Throws std::runtime_error when the model does
+    // not load.
+    explicit PocketSphinxWords(const std::filesystem::path& modelFolder = defaultModelFolder(),
+                               const std::optional<std::filesystem::path>& languageModel = {});
     ~PocketSphinxWords();
     PocketSphinxWords(const PocketSphinxWords&) = delete;
     PocketSphinxWords& operator=(const PocketSphinxWords&) = delete;

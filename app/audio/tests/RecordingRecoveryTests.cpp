@@ -11,6 +11,7 @@
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
+#include "app/audio/tests/SongTakesFixture.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/library/Inbox.h"
@@ -57,25 +58,14 @@ RecordingInput monitorInput() {
         ::pause();
 }();
 
-// The song "Song" in the project "Band", opened in the library window's model, and the
-// takes model beside it.
-class Recovery : public testsupport::AppModelTest {
+// The song with the takes model, and the takes model's recording folder.
+class Recovery : public testsupport::SongTakesTest {
   protected:
     void SetUp() override {
-        Library library = makeLibrary(dir / "Lib");
-        PackageFolders folders(library);
-        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-        AppModel& m = makeModel();
-        await(models->opening.open(dir / "Lib", false));
-        songID = m.snapshot().projects.front().unsorted.front().id();
-        metronome = std::make_unique<MetronomeModel>(*defaults);
-        nowPlaying = std::make_unique<NowPlayingModel>(*models);
-        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        SongTakesTest::SetUp();
         folder = takes->recorder().folder();
         fs::create_directories(folder);
     }
-    void TearDown() override { settle(); }
-
     Library library() const { return *model->library(); }
     std::vector<Take> songTakes() const {
         Library handle = library();
@@ -108,12 +98,7 @@ class Recovery : public testsupport::AppModelTest {
         return notes;
     }
 
-    fs::path songFolder;
-    UUID songID;
     fs::path folder;
-    std::unique_ptr<MetronomeModel> metronome;
-    std::unique_ptr<NowPlayingModel> nowPlaying;
-    std::unique_ptr<TakesModel> takes;
 };
 
 TEST_F(Recovery, FilesTheM4ABesideANoteIntoItsSongAndLeavesTheCAF) {

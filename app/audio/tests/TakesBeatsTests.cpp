@@ -5,6 +5,7 @@
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
+#include "app/audio/tests/SongTakesFixture.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/analysis/WAVFile.h"
@@ -29,18 +30,10 @@ struct Moved {
 
 // The song "Song" opened in the library window's model, the takes model beside it with a
 // beat finder the test answers for, counting its searches.
-class TakeBeats : public testsupport::AppModelTest {
+class TakeBeats : public testsupport::SongTakesTest {
   protected:
     void SetUp() override {
-        Library library = makeLibrary(dir / "Lib");
-        PackageFolders folders(library);
-        songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-        AppModel& m = makeModel();
-        await(models->opening.open(dir / "Lib", false));
-        songID = m.snapshot().projects.front().unsorted.front().id();
-        metronome = std::make_unique<MetronomeModel>(*defaults);
-        nowPlaying = std::make_unique<NowPlayingModel>(*models);
-        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        SongTakesTest::SetUp();
         takes->searchBeats = [this](const TakesModel::BeatSearch& search) {
             std::lock_guard lock(mutex);
             searches.push_back(search);
@@ -51,25 +44,6 @@ class TakeBeats : public testsupport::AppModelTest {
             moved.push_back({take.id, shift});
         };
     }
-    void TearDown() override { settle(); }
-
-    // A take whose file holds the bytes, recorded in "song.json".
-    Take add(const std::string& file, const std::function<void(Take&)>& change = {},
-             const std::string& bytes = "audio") {
-        Library library = *model->library();
-        Take take(UUID::random(), file, file, Date());
-        if (change) change(take);
-        testsupport::writeFile(SongTakes(library).makeTakesFolder(songFolder) / file, bytes);
-        take = SongTakes(library).recordTake(take, songFolder);
-        model->reloadNow();
-        return take;
-    }
-    SongNode song() const { return *model->snapshot().song(songID); }
-    Take stored(const UUID& id) const {
-        for (auto& take : song().takes())
-            if (take.id == id) return take;
-        throw std::runtime_error("no such take");
-    }
     std::string songJSON() const {
         return testsupport::readFile(songFolder / LibraryLayout::songFileName);
     }
@@ -79,11 +53,6 @@ class TakeBeats : public testsupport::AppModelTest {
         return future.result();
     }
 
-    fs::path songFolder;
-    UUID songID;
-    std::unique_ptr<MetronomeModel> metronome;
-    std::unique_ptr<NowPlayingModel> nowPlaying;
-    std::unique_ptr<TakesModel> takes;
     std::mutex mutex;
     std::optional<std::optional<BeatMap>> answer =
         std::optional<BeatMap>(beatMap(everyBeat(0, .5, 8), 1));

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/model/UserError.h"
+
+namespace cadrillo {
+
+// What the stem model answers for one segment, flattened: "spec_out" [6, 4, 2048, frames]
+// (per source the planes left real, left imaginary, right real, right imaginary) and
+// "wave_out" [6, 2, 343,980], the sources in StemPart's declaration order. The separator
+// checks the sizes; a runner may answer with any.
+struct StemModelOutput {
+    std::vector<float> spec;
+    std::vector<float> wave;
+};
+
+// Runs the stem-separation model; platform/ml provides the one the application uses.
+// One owner, one thread at a time.
+class StemModelRunner {
+  public:
+    static constexpr std::int64_t sources = 6;
+    static constexpr std::int64_t planes = 4;
+    static constexpr std::int64_t bins = 2048;
+    static constexpr std::int64_t frames = 336;
+    static constexpr std::int64_t segment = 343980;
+
+    virtual ~StemModelRunner() = default;
+    // The outputs for one segment: "spec" [1, 4, 2048, 336] and "wave" [1, 2, 343,980],
+    // both normalised to zero mean and unit deviation. Throws when the model cannot run.
+    virtual StemModelOutput run(std::span<const float> spec, std::span<const float> wave) = 0;
+};
+
+// The files the stem model needs are not where this copy of the application keeps them.
+class StemModelMissing : public UserError {
+  public:
+    StemModelMissing()
+        : UserError("The part splitter is missing from this copy of Cadrillo. Rebuild the app.") {}
+};
+
+}  // namespace cadrillo

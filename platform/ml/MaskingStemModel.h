@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "core/analysis/NoteModelRunner.h"
+#include "core/analysis/StemModelRunner.h"
+
+namespace cadrillo {
+
+// Our own stem separator behind the stem model's interface; it needs no trained separation
+// weights. Drums: the percussive part of a harmonic/percussive split (median filters
+// across 17 frames and 17 bins, soft masks). Bass: of the harmonic part, what lies below
+// the lowest note the note-transcription model hears above the bass note, plus that bass
+// note's first six partials. Other: the rest, so the three add up to the input. It masks
+// the input spectrogram into "spec_out" and leaves "wave_out" at zero; vocals, guitar and
+// piano stay empty.
+class MaskingStemModel : public StemModelRunner {
+  public:
+    // Sizes of the harmonic/percussive median filters.
+    static constexpr std::int64_t medianFrames = 17;
+    static constexpr std::int64_t medianBins = 17;
+    // A note is heard in a frame when the note model's activation reaches this.
+    static constexpr float heardActivation = 0.3f;
+    // The lowest heard note is the bass note only up to this MIDI note (G3).
+    static constexpr std::int64_t highestBassNote = 55;
+    static constexpr int bassPartials = 6;
+
+    explicit MaskingStemModel(std::unique_ptr<NoteModelRunner> notes);
+
+    StemModelOutput run(std::span<const float> spec, std::span<const float> wave) override;
+
+  private:
+    std::unique_ptr<NoteModelRunner> notes_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,217 @@
+#include "platform/ml/StemSeparator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/analysis/AudioFileOpening.h"
+#include "core/analysis/StemChunker.h"
+#include "core/model/EnumCoding.h"
+#include "platform/audio/AACFileWriter.h"
+#include "platform/ml/Resampling.h"
+
+namespace cadrillo::StemSeparator {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t segment = StemModelRunner::segment;
+
+// Two channels of samples read as a 44.1 kHz file, for the AAC writer.
+class StereoReader : public AudioFileReader {
+  public:
+    StereoReader(std::span<const float> left, std::span<const float> right)
+        : channels_{left, right} {}
+    double sampleRate() const override { return StemSeparator::sampleRate; }
+    std::size_t channelCount() const override { return 2; }
+    SampleFrames length() const override {
+        return SampleFrames(static_cast<std::int64_t>(channels_[0].size()));
+    }
+    SampleFrames position() const override { return SampleFrames(static_cast<std::int64_t>(at_)); }
+    void seek(SampleFrames frame) override {
+        at_ = std::min(channels_[0].size(),
+                       static_cast<std::size_t>(std::max<std::int64_t>(0, frame.value())));
+    }
+    std::size_t read(AudioBlock& block) override {
+        const std::size_t n = std::min(block.capacity(), channels_[0].size() - at_);
+        for (std::size_t c = 0; c < 2; ++c)
+            std::copy_n(channels_[c].begin() + static_cast<std::ptrdiff_t>(at_), n,
+                        block.channel(c).begin());
+        at_ += n;
+        block.setFrameLength(n);
+        return n;
+    }
+
+  private:
+    std::array<std::span<const float>, 2> channels_;
+    std::size_t at_ = 0;
+};
+
+void normalise(std::span<const float> in, Statistics s, std::span<float> out) {
+    const float scale = 1.0f / (s.deviation + deviationGuard);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = (in[i] - s.mean) * scale;
+}
+
+}  // namespace
+
+Stereo readAudio(const fs::path& file, const AudioFileOpener& opener) {
+    const std::string name = file.filename().string();
+    try {
+        auto reader = AudioFileOpening::open(file, opener);
+        const std::int64_t frames = reader->length().value();
+        const std::size_t count = reader->channelCount();
+        if (frames < 1 || count == 0) throw Unreadable(name);
+        std::vector<std::vector<float>> data(count);
+        for (auto& c : data)
+            c.reserve(static_cast<std::size_t>(frames));
+        AudioBlock block(count);
+        while (const std::size_t n = reader->read(block))
+            for (std::size_t c = 0; c < count; ++c)
+                data[c].insert(data[c].end(), block.channel(c).begin(),
+                               block.channel(c).begin() + static_cast<std::ptrdiff_t>(n));
+        if (data[0].empty()) throw Unreadable(name);
+        auto converted = Resampling::convert(data, reader->sampleRate(), sampleRate,
+                                             static_cast<int>(std::min<std::size_t>(count, 2)));
+        if (converted.empty() || converted[0].empty()) throw Unreadable(name);
+        Stereo out;
+        out.left = std::move(converted[0]);
+        out.right = converted.size() > 1 ? std::move(converted[1]) : out.left;
+        return out;
+    } catch (const Unreadable&) {
+        throw;
+    } catch (const std::exception&) {
+        throw Unreadable(name);
+    }
+}
+
+Statistics meanAndDeviation(std::span<const float> values) {
+    Statistics out;
+    if (values.empty()) return out;
+    double sum = 0;
+    for (const float v : values)
+        sum += v;
+    out.mean = static_cast<float>(sum / static_cast<double>(values.size()));
+    double squares = 0;
+    for (const float v : values) {
+        const double d = v - out.mean;
+        squares += d * d;
+    }
+    const double divisor = std::max<double>(1, static_cast<double>(values.size()) - 1);
+    out.deviation = static_cast<float>(std::sqrt(squares / divisor));
+    return out;
+}
+
+SegmentResult runChunk(std::span<const float> left, std::span<const float> right,
+                       StemModelRunner& model, const StemSpectrogram& spectrogram,
+                       const std::array<bool, StemModelRunner::sources>& wanted) {
+    const auto l = spectrogram.forward(left);
+    const auto r = spectrogram.forward(right);
+    const std::int64_t frames = l.frames;
+    const auto plane = static_cast<std::size_t>(StemSpectrogram::bins * frames);
+
+    std::vector<float> spec;
+    spec.reserve(4 * plane);
+    for (const auto* p : {&l.real, &l.imag, &r.real, &r.imag})
+        spec.insert(spec.end(), p->begin(), p->end());
+    const auto specStats = meanAndDeviation(spec);
+    normalise(spec, specStats, spec);
+
+    std::vector<float> wave(left.begin(), left.end());
+    wave.insert(wave.end(), right.begin(), right.end());
+    const auto waveStats = meanAndDeviation(wave);
+    normalise(wave, waveStats, wave);
+
+    const auto output = model.run(spec, wave);
+    if (static_cast<std::int64_t>(output.spec.size()) !=
+            StemModelRunner::sources * 4 * StemSpectrogram::bins * frames ||
+        static_cast<std::int64_t>(output.wave.size()) != StemModelRunner::sources * 2 * segment)
+        throw BadOutput();
+
+    SegmentResult result;
+    std::vector<float> real(plane), imag(plane);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (!wanted[i]) continue;
+        Stereo channels;
+        for (std::size_t c = 0; c < 2; ++c) {
+            const auto* realValues = output.spec.data() + (4 * i + 2 * c) * plane;
+            const auto* imagValues = realValues + plane;
+            for (std::size_t j = 0; j < plane; ++j) {
+                real[j] = realValues[j] * specStats.deviation + specStats.mean;
+                imag[j] = imagValues[j] * specStats.deviation + specStats.mean;
+            }
+            auto samples = spectrogram.inverse(real, imag, frames, segment);
+            const auto* waveValues = output.wave.data() + (2 * i + c) * segment;
+            for (std::size_t j = 0; j < samples.size(); ++j)
+                samples[j] = waveStats.mean + (samples[j] + waveStats.deviation * waveValues[j]);
+            (c == 0 ? channels.left : channels.right) = std::move(samples);
+        }
+        result[i] = std::move(channels);
+    }
+    return result;
+}
+
+void writeStem(std::span<const float> left, std::span<const float> right, const fs::path& file) {
+    if (left.size() != right.size() || left.empty()) throw BadOutput();
+    StereoReader reader(left, right);
+    AACFileWriter::write(reader, file, bitRate);
+}
+
+std::vector<std::pair<StemPart, fs::path>> separate(
+    const fs::path& file, const std::vector<StemGroup>& groups, const fs::path& folder,
+    const std::function<void(double)>& progress, const ModelLoader& load,
+    const AudioFileOpener& opener, std::stop_token stop) {
+    const auto report = [&](double value) {
+        if (progress) progress(value);
+    };
+    const auto model = load();
+    const auto audio = readAudio(file, opener);
+    const auto n = static_cast<std::int64_t>(audio.left.size());
+    const StemChunker chunker(n);
+    const StemSpectrogram spectrogram;
+
+    // Each source goes to the first group that lists it; the others are never computed.
+    std::array<std::optional<std::size_t>, StemModelRunner::sources> route;
+    std::array<bool, StemModelRunner::sources> wanted{};
+    for (std::size_t i = 0; i < route.size(); ++i) {
+        const auto part = static_cast<StemPart>(i);
+        for (std::size_t g = 0; g < groups.size() && !route[i]; ++g)
+            if (std::ranges::find(groups[g].sources, part) != groups[g].sources.end()) route[i] = g;
+        wanted[i] = route[i].has_value();
+    }
+    std::vector<Stereo> sums(groups.size());
+    for (auto& s : sums) {
+        s.left.assign(static_cast<std::size_t>(n), 0.0f);
+        s.right.assign(static_cast<std::size_t>(n), 0.0f);
+    }
+
+    const auto starts = chunker.starts();
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        if (stop.stop_requested()) throw Cancelled();
+        const auto left = chunker.chunk(audio.left, starts[k]);
+        const auto right = chunker.chunk(audio.right, starts[k]);
+        const auto result = runChunk(left, right, *model, spectrogram, wanted);
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            if (!route[i] || !result[i]) continue;
+            auto& sum = sums[*route[i]];
+            chunker.add(result[i]->left, starts[k], sum.left);
+            chunker.add(result[i]->right, starts[k], sum.right);
+        }
+        report(segmentsShare * static_cast<double>(k + 1) / static_cast<double>(starts.size()));
+    }
+
+    fs::create_directories(folder);
+    std::vector<std::pair<StemPart, fs::path>> written;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (stop.stop_requested()) throw Cancelled();
+        chunker.finish(sums[g].left);
+        chunker.finish(sums[g].right);
+        const auto stemFile = folder / (std::string(enumName(groups[g].part)) + ".m4a");
+        writeStem(sums[g].left, sums[g].right, stemFile);
+        written.emplace_back(groups[g].part, stemFile);
+    }
+    report(1.0);
+    return written;
+}
+
+}  // namespace cadrillo::StemSeparator
