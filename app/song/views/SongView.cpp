@@ -19,6 +19,11 @@
 
 #include <algorithm>
 
+#include "app/analysis/views/BeatsSheet.h"
+#include "app/analysis/views/SplitSheet.h"
+#include "app/audio/views/RecordingControls.h"
+#include "app/audio/views/TakeRow.h"
+#include "app/audio/views/TakesSection.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/shell/BlankClick.h"
@@ -85,6 +90,14 @@ class SongView::DropHint : public QWidget {
 };
 
 void SongView::registerPage() {
+    // The take rows' sheets live above the takes card's area.
+    TakeRow::setSheets({
+        .beats = [](const ViewEnvironment& environment, const Take& take, const SongNode& song,
+                    QWidget* parent) { BeatsSheet::present(environment, take, song, parent); },
+        .split = [](const ViewEnvironment& environment, const Take& take, const SongNode& song,
+                    QWidget* parent) { SplitSheet::present(environment, take, song, parent); },
+        .exportTake = {},
+    });
     DetailView::registerPage(
         DetailView::PageKind::song,
         [](const ViewEnvironment& environment, const DetailView::Item& item, QWidget* parent) {
@@ -304,7 +317,17 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = new ChecklistView(models_, owner, made.file, made.title,
                                      makeSectionMenu(sectionID));
             break;
-        case SongPageModel::CardKind::takes:
+        case SongPageModel::CardKind::takes: {
+            auto* holder = new QWidget;
+            auto* layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(10);
+            auto* takes = new TakesSection(environment_, song(), makeSectionMenu(sectionID));
+            layout->addWidget(new SectionHeader(made.title, takes->controls(), holder));
+            layout->addWidget(new SectionBody(takes, holder));
+            card = holder;
+            break;
+        }
         case SongPageModel::CardKind::parts:
         case SongPageModel::CardKind::tabs:
         case SongPageModel::CardKind::chordShapes: {
