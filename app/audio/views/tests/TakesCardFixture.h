@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/audio/TakesModel.h"
+#include "app/audio/views/RecordingControls.h"
 #include "app/audio/views/TakeRow.h"
 #include "app/audio/views/TakesSection.h"
 #include "app/entry/AppDelegate.h"
@@ -68,6 +69,7 @@ class TakesCardTest : public LibraryWindowAppTest {
         card = std::make_unique<TakesSection>(app->delegate().environment(), song(), nullptr);
         card->resize(1100, 600);
         card->show();
+        card->controls()->show();
         pump();
         return *card;
     }
