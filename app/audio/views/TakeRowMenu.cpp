@@ -154,7 +154,7 @@ void fill(QMenu& menu, TakeRow& row) {
     menu.addAction("Detect Tempo", &row,
                    [&row] { row.environment().takes->startAnalysis(row.take(), row.song(), true); })
         ->setEnabled(!(analysis && analysis->tempo));
-    menu.addAction("Bars & Beats…", &row, [&row] {
+    menu.addAction("Bars && Beats…", &row, [&row] {
         if (const auto& open = TakeRow::sheets().beats)
             open(row.environment(), row.take(), row.song(), row.window());
     });
@@ -172,7 +172,7 @@ void fill(QMenu& menu, TakeRow& row) {
     addNotesItem(menu, row);
     if (song.meta.followIsOn()) {
         const bool followed = take.chordTimeline || take.lyricTimeline;
-        menu.addAction(followed ? "Follow Again" : "Follow Lyrics & Chords", &row,
+        menu.addAction(followed ? "Follow Again" : "Follow Lyrics && Chords", &row,
                        [&row] {
                            row.environment().takes->following().follow(row.take(), row.song(),
                                                                        true);
@@ -180,7 +180,7 @@ void fill(QMenu& menu, TakeRow& row) {
             ->setEnabled(!takes.following().isFollowBusy());
         if (take.chordTimeline && !take.chordTimeline->empty())
             menu.addAction("Write Chord Sheet", &row, [&row] { row.writeChordSheet(); });
-        if (followed) menu.addAction("Clear Lyrics & Chords", &row, [&row] { row.clearFollow(); });
+        if (followed) menu.addAction("Clear Lyrics && Chords", &row, [&row] { row.clearFollow(); });
     }
     if (const auto tempo = tempoToOffer(take, song.meta, analysis))
         menu.addAction(QString("Use %1 BPM as the Song's Tempo").arg(*tempo), &row,

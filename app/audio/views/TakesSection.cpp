@@ -160,7 +160,11 @@ QWidget* TakesSection::jobRow(QWidget* progress, const QString& text, std::funct
 void TakesSection::rebuild() {
     controls_->setSong(song_);
     while (QLayoutItem* item = body_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        // The click that asked for the rebuild may come from a widget of an old row.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     rows_.clear();
@@ -232,6 +236,7 @@ void TakesSection::rebuild() {
             mutedText("No takes yet. Press Record (Ctrl+R) or drop audio files on this page.", 13);
         body_->addWidget(empty_);
     }
+    body_->addStretch(1);
 }
 
 }  // namespace cadrillo

@@ -84,15 +84,17 @@ class TakesCardTest : public LibraryWindowAppTest {
         emit menu->aboutToShow();
         return menu;
     }
+    // The label as the menu shows it: "&&" is a plain "&".
+    static QString shown(const QAction* action) { return action->text().replace("&&", "&"); }
     static QStringList labels(const QMenu* menu) {
         QStringList out;
         for (const QAction* action : menu->actions())
-            out << (action->isSeparator() ? QString("—") : action->text());
+            out << (action->isSeparator() ? QString("—") : shown(action));
         return out;
     }
     static QAction* item(const QMenu* menu, const QString& text) {
         for (QAction* action : menu->actions())
-            if (action->text() == text) return action;
+            if (shown(action) == text) return action;
         return nullptr;
     }
 

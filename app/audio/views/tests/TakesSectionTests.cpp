@@ -20,8 +20,10 @@
 #include "app/audio/views/OutputPicker.h"
 #include "app/audio/views/RecordingControls.h"
 #include "app/audio/views/RecordingRow.h"
+#include "app/audio/views/WaveformView.h"
 #include "app/audio/views/tests/Pictures.h"
 #include "app/audio/views/tests/TakesCardFixture.h"
+#include "app/player/NowPlayingModel.h"
 #include "app/shell/EditableTitle.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/ToolRun.h"
@@ -244,6 +246,45 @@ TEST_F(RecordingOnTheCard, TwoTickedTakesRecordAsLayersAndTheOutputIsChosen) {
         if (action->text() == QString::fromStdString(name)) {
             EXPECT_FALSE(action->icon().isNull());
         }
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST_F(RecordingOnTheCard, TheCardShowsItsBadgesAPlayingRowAndTheMenu) {
+    const Take first = addTake("Take 1");
+    const Take second = addTake("Take 2", [&](Take& t) { t.layers = {TakeLayer{first.id, 1}}; });
+    changeSong([&](SongMeta& meta) {
+        meta.currentTakeID = second.id;
+        meta.chordsTakeID = second.id;
+    });
+    TakesSection& card = open();
+    ASSERT_TRUE(row("Take 2")->currentBadge() && row("Take 2")->chordsBadge());
+    takes().playTake(first, song(), false);
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
+    pump();
+    EXPECT_EQ(row("Take 1")->playButton()->toolTip(), "Stop");
+    EXPECT_FALSE(row("Take 2")->isPlaying());
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->waveform()->playheadX().value_or(0) > 0; }));
+    testsupport::savePicture(&card, "takes-card-playing.png");
+
+    QMenu* menu = row("Take 2")->menu();
+    menu->popup(row("Take 2")->mapToGlobal(QPoint(0, 0)));
+    pump();
+    EXPECT_EQ(menu->actions().front()->text(), "Play With Layers");
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_TRUE(item(menu, "Unmark as Current Take"));
+    EXPECT_TRUE(item(menu, "Use Split Part for Chords"));
+    testsupport::savePicture(menu, "takes-row-menu.png");
+    menu->hide();
+
+    // Deleting the playing take pauses the player first.
+    item(openMenu(row("Take 1")), "Delete Take")->trigger();
+    pump();
+    EXPECT_FALSE(app->delegate().nowPlaying().isPlaying());
 }
 
 }  // namespace
