@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "app/song/SongPageModel.h"
@@ -44,8 +45,13 @@ bool SongDrops::handleDrop(const QList<QUrl>& urls) {
     if (audio.empty()) return !midi.empty();
     const std::vector<std::string>& order = page_.song().meta.sectionOrder;
     if (std::ranges::find(order, "takes") == order.end()) page_.addSection("takes");
-    // Analysing the new takes comes with the takes card.
-    page_.models().takes.importTakes(audio, page_.song().meta.id);
+    const std::vector<Take> imported =
+        page_.models().takes.importTakes(audio, page_.song().meta.id);
+    if (page_.takes_) {
+        const SongNode song = page_.song();
+        for (const Take& take : imported)
+            page_.takes_->startAnalysis(take, song, true);
+    }
     return true;
 }
 

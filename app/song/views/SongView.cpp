@@ -19,6 +19,11 @@
 
 #include <algorithm>
 
+#include "app/analysis/views/BeatsSheet.h"
+#include "app/analysis/views/SplitSheet.h"
+#include "app/audio/views/RecordingControls.h"
+#include "app/audio/views/TakeRow.h"
+#include "app/audio/views/TakesSection.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/multitrack/views/DAWSection.h"
@@ -88,6 +93,14 @@ class SongView::DropHint : public QWidget {
 };
 
 void SongView::registerPage() {
+    // The take rows' sheets live above the takes card's area.
+    TakeRow::setSheets({
+        .beats = [](const ViewEnvironment& environment, const Take& take, const SongNode& song,
+                    QWidget* parent) { BeatsSheet::present(environment, take, song, parent); },
+        .split = [](const ViewEnvironment& environment, const Take& take, const SongNode& song,
+                    QWidget* parent) { SplitSheet::present(environment, take, song, parent); },
+        .exportTake = {},
+    });
     DetailView::registerPage(
         DetailView::PageKind::song,
         [](const ViewEnvironment& environment, const DetailView::Item& item, QWidget* parent) {
@@ -309,6 +322,17 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = new ChecklistView(models_, owner, made.file, made.title,
                                      makeSectionMenu(sectionID));
             break;
+        case SongPageModel::CardKind::takes: {
+            auto* holder = new QWidget;
+            auto* layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(10);
+            auto* takes = new TakesSection(environment_, song(), makeSectionMenu(sectionID));
+            layout->addWidget(new SectionHeader(made.title, takes->controls(), holder));
+            layout->addWidget(new SectionBody(takes, holder));
+            card = holder;
+            break;
+        }
         case SongPageModel::CardKind::parts:
             card = new DAWSection(models_, song().url, song().meta.id,
                                   new SectionHeader("DAW", makeSectionMenu(sectionID)));
@@ -317,7 +341,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = new ChordShapesView(models_, environment_.takes, owner, made.file,
                                        makeSectionMenu(sectionID));
             break;
-        case SongPageModel::CardKind::tabs:
+        case SongPageModel::CardKind::tabs: {
             if (environment_.tabs) {
                 TabsSection::Frame frame;
                 frame.header = [](const QString& title, QWidget* trailing) {
@@ -329,9 +353,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
                                        makeSectionMenu(sectionID), std::move(frame));
                 break;
             }
-            [[fallthrough]];
-        case SongPageModel::CardKind::takes: {
-            // These cards come with their own areas; until then their header and menu show.
+            // Without a tabs model the card shows its header and menu.
             auto* holder = new QWidget;
             auto* layout = new QVBoxLayout(holder);
             layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,73 @@
+#include "app/audio/views/OutputPicker.h"
+
+#include <QMenu>
+
+#include "app/audio/AudioNotices.h"
+#include "app/shell/Color.h"
+#include "app/shell/SymbolIcons.h"
+#include "core/model/UserDefaults.h"
+
+namespace cadrillo {
+
+OutputPicker::OutputPicker(UserDefaults& defaults, QWidget* parent)
+    : QToolButton(parent), defaults_(defaults), menu_(new QMenu(this)) {
+    setObjectName("outputPicker");
+    setAutoRaise(true);
+    setText("Output");
+    setIcon(SymbolIcons::icon("speaker.wave.2.fill", 14, Color::mutedInk()));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setPopupMode(QToolButton::InstantPopup);
+    setStyleSheet("QToolButton::menu-indicator { image: none; }");
+    choice_ = defaults_.data(AudioOutputDevice::choiceKey);
+    setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &OutputPicker::fillMenu);
+    refreshHelp();
+}
+
+QString OutputPicker::description(const std::optional<std::string>& choice,
+                                  const std::vector<AudioOutputDevice>& devices) {
+    if (!choice) return defaultDescription;
+    for (const AudioOutputDevice& device : devices)
+        if (device.uid == *choice) return QString::fromStdString(device.name);
+    return missingDescription;
+}
+
+void OutputPicker::showEvent(QShowEvent* event) {
+    devices_ = AudioOutputDevice::all();
+    refreshHelp();
+    QToolButton::showEvent(event);
+}
+
+void OutputPicker::refreshHelp() {
+    setToolTip("Play through: " + description(choice_, devices_));
+}
+
+void OutputPicker::fillMenu() {
+    menu_->clear();
+    const QIcon tick = SymbolIcons::icon("checkmark", 12, Color::ink());
+    QString systemTitle = "System Default";
+    if (const auto device = AudioOutputDevice::defaultDevice())
+        systemTitle += " (" + QString::fromStdString(device->name) + ")";
+    QAction* system = menu_->addAction(systemTitle, this, [this] { choose(std::nullopt); });
+    if (!choice_) system->setIcon(tick);
+    menu_->addSeparator();
+    for (const AudioOutputDevice& device : devices_) {
+        QAction* item = menu_->addAction(QString::fromStdString(device.name), this,
+                                         [this, device] { choose(device); });
+        if (choice_ == device.uid) item->setIcon(tick);
+    }
+}
+
+void OutputPicker::choose(std::optional<AudioOutputDevice> device) {
+    if (device) {
+        choice_ = device->uid;
+        defaults_.setData(AudioOutputDevice::choiceKey, device->uid);
+    } else {
+        choice_.reset();
+        defaults_.remove(AudioOutputDevice::choiceKey);
+    }
+    refreshHelp();
+    AudioNotices::postPlaybackOutputChanged();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,371 @@
+#include "app/audio/views/TakeRow.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/audio/TakeFollowing.h"
+#include "app/audio/TakesModel.h"
+#include "app/audio/views/TakeRowMenu.h"
+#include "app/audio/views/TakeTime.h"
+#include "app/audio/views/WaveformView.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
+#include "app/parts/PartNoteJobs.h"
+#include "app/parts/PartsModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/shell/BundledFonts.h"
+#include "app/shell/Color.h"
+#include "app/shell/EditableTitle.h"
+#include "app/shell/PageAccent.h"
+#include "app/shell/SymbolIcons.h"
+#include "core/model/FileNaming.h"
+#include "core/model/Tempo.h"
+
+namespace cadrillo {
+
+namespace {
+
+TakeRow::Sheets& installedSheets() {
+    static TakeRow::Sheets sheets;
+    return sheets;
+}
+
+QLabel* badge(const QString& text, const QColor& accent, bool filled) {
+    auto* label = new QLabel(text);
+    label->setFont(systemFont(11, QFont::DemiBold));
+    const QString ink = filled ? Color::ground().name() : accent.name();
+    label->setStyleSheet(QString("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                                 " border-radius: 8px; padding: 1px 5px; }")
+                             .arg(ink, filled ? accent.name() : "transparent", accent.name()));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
+QLabel* fact(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setFont(bundledFont("CourierPrime-Regular", 12));
+    Color::setTextColor(label, Color::mutedInk());
+    return label;
+}
+
+}  // namespace
+
+void TakeRow::setSheets(Sheets sheets) {
+    installedSheets() = std::move(sheets);
+}
+const TakeRow::Sheets& TakeRow::sheets() {
+    return installedSheets();
+}
+
+TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, int partCount,
+                 bool partsOpen, std::function<void()> onToggleParts, QWidget* parent)
+    : QFrame(parent),
+      environment_(environment),
+      take_(std::move(take)),
+      song_(std::move(song)),
+      partCount_(partCount),
+      partsOpen_(partsOpen),
+      onToggleParts_(std::move(onToggleParts)) {
+    setObjectName("takeRow");
+    const QColor accent = PageAccent::of(this);
+    const QColor muted = Color::mutedInk();
+    const std::vector<Take> takes = songTakes();
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(isNestedPart(take_, takes) ? nestedIndent : 0, 0, 0, 0);
+    auto* card = new QFrame;
+    card->setObjectName("takeRowCard");
+    outer->addWidget(card);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(12);
+
+    auto* star = new QToolButton;
+    star->setAutoRaise(true);
+    star->setText(take_.starred ? QString::fromUtf8("★") : QString::fromUtf8("☆"));
+    Color::setTextColor(star, take_.starred ? accent : muted);
+    star->setToolTip(take_.starred ? "Unstar" : "Star your favorite takes");
+    connect(star, &QToolButton::clicked, this, [this] { toggleStar(); });
+    star_ = star;
+    row->addWidget(star);
+
+    auto* playButton = new QToolButton;
+    playButton->setAutoRaise(true);
+    playButton->setFixedWidth(16 + 8);
+    play_ = playButton;
+    connect(playButton, &QToolButton::clicked, this, [this] { play(false); });
+    row->addWidget(playButton);
+
+    auto* titleGroup = new QWidget;
+    titleGroup->setFixedWidth(titleWidth);
+    auto* titleRow = new QHBoxLayout(titleGroup);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(6);
+    title_ =
+        new EditableTitle(QString::fromStdString(take_.title), 44, systemFont(14, QFont::Medium));
+    title_->onCommit = [this](const QString& text) { rename(text); };
+    if (environment_.models) title_->followFlushRequests(environment_.models->texts);
+    titleRow->addWidget(title_);
+    if (isCurrent()) titleRow->addWidget(currentBadge_ = badge("Current", accent, true));
+    if (isChordsTake()) {
+        chordsBadge_ = badge("Chords", accent, false);
+        chordsBadge_->setToolTip("Follow hears the song's chords in this take");
+        titleRow->addWidget(chordsBadge_);
+    }
+    titleRow->addStretch(1);
+    row->addWidget(titleGroup);
+
+    auto* waveColumn = new QWidget;
+    auto* waves = new QVBoxLayout(waveColumn);
+    waves->setContentsMargins(0, 0, 0, 0);
+    waves->setSpacing(3);
+    waveform_ = new WaveformView(*environment_.nowPlaying, take_.id);
+    const TimeSignature meter = take_.timeSignature.value_or(song_.meta.timeSignature);
+    waveform_->setBeats(BeatMap::forTake(take_, takes), meter.beats);
+    waveform_->onSeek = [this](double fraction) { seek(fraction); };
+    waves->addWidget(waveform_);
+    lanesSlot_ = new QWidget;
+    lanesSlot_->setObjectName("followLanesSlot");
+    lanesSlot_->hide();
+    waves->addWidget(lanesSlot_);
+    row->addWidget(waveColumn, 1);
+
+    auto* facts = new QWidget;
+    facts->setFixedWidth(factsWidth);
+    auto* factRow = new QHBoxLayout(facts);
+    factRow->setContentsMargins(0, 0, 0, 0);
+    factRow->setSpacing(10);
+    factRow->addStretch(1);
+    if (partCount_ > 0 && onToggleParts_) {
+        auto* partsButton = new QToolButton;
+        partsButton->setAutoRaise(true);
+        partsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        partsButton->setIcon(
+            SymbolIcons::icon(partsOpen_ ? "chevron.down" : "chevron.right", 9, muted));
+        partsButton->setText(QString("%1 parts").arg(partCount_));
+        partsButton->setFont(systemFont(12));
+        Color::setTextColor(partsButton, muted);
+        partsButton->setToolTip(partsOpen_ ? "Hide the split parts"
+                                           : "Show the parts this take was split into");
+        partsButton->setAccessibleName(
+            QString(partsOpen_ ? "Hide %1 parts" : "Show %1 parts").arg(partCount_));
+        connect(partsButton, &QToolButton::clicked, this, [this] { onToggleParts_(); });
+        parts_ = partsButton;
+        factRow->addWidget(partsButton);
+    }
+    tempo_ = fact({});
+    tempo_->setToolTip(tempoHelp);
+    factRow->addWidget(tempo_);
+    analyzing_ = new QProgressBar;
+    analyzing_->setRange(0, 0);
+    analyzing_->setFixedSize(16, 6);
+    analyzing_->setTextVisible(false);
+    factRow->addWidget(analyzing_);
+    if (!take_.layers.empty()) {
+        layers_ = new QLabel;
+        layers_->setPixmap(SymbolIcons::symbol("square.stack", 12, muted, devicePixelRatioF()));
+        layers_->setToolTip("Recorded over " + layersText(take_, takes));
+        factRow->addWidget(layers_);
+    }
+    length_ = fact({});
+    factRow->addWidget(length_);
+    row->addWidget(facts);
+
+    menuButton_ = new QToolButton;
+    menuButton_->setObjectName("takeMenu");
+    menuButton_->setAutoRaise(true);
+    menuButton_->setIcon(SymbolIcons::icon("ellipsis", 14, muted));
+    menuButton_->setFixedSize(20 + 8, 16 + 8);
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+    menu_ = new QMenu(menuButton_);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { TakeRowMenu::fill(*menu_, *this); });
+    menuButton_->setMenu(menu_);
+    row->addWidget(menuButton_);
+
+    TakesModel& takesModel = *environment_.takes;
+    connect(&takesModel, &TakesModel::analysesChanged, this, &TakeRow::refresh);
+    connect(&takesModel, &TakesModel::analyzingChanged, this, &TakeRow::refresh);
+    connect(&takesModel, &TakesModel::phaseChanged, this, &TakeRow::refresh);
+    connect(environment_.nowPlaying, &NowPlayingModel::queueChanged, this, &TakeRow::refresh);
+    connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this, &TakeRow::refresh);
+    refresh();
+}
+
+std::optional<QString> TakeRow::tempoText(const Take& take, const SongMeta& song,
+                                          const std::optional<TakeAnalysis>& analysis) {
+    if (take.bpm) return QString("%1 BPM").arg(take.bpm->value());
+    if (analysis && analysis->tempo)
+        return QString::fromStdString(analysis->tempo->alignedToHint(song.bpm).summary());
+    return std::nullopt;
+}
+
+QString TakeRow::layersText(const Take& take, const std::vector<Take>& songTakes) {
+    QStringList titles;
+    for (const TakeLayer& layer : take.layers) {
+        const auto found = std::find_if(songTakes.begin(), songTakes.end(),
+                                        [&](const Take& t) { return t.id == layer.takeId; });
+        if (found != songTakes.end()) titles << QString::fromStdString(found->title);
+    }
+    return titles.isEmpty() ? QString("other takes") : titles.join(", ");
+}
+
+bool TakeRow::isNestedPart(const Take& take, const std::vector<Take>& songTakes) {
+    return take.stemOf && std::any_of(songTakes.begin(), songTakes.end(),
+                                      [&](const Take& t) { return t.id == *take.stemOf; });
+}
+
+std::optional<TakeAnalysis> TakeRow::analysis() const {
+    return environment_.takes->ensureAnalysis(take_, song_);
+}
+
+bool TakeRow::isCurrent() const {
+    return song_.meta.currentTakeID == take_.id;
+}
+bool TakeRow::isChordsTake() const {
+    return song_.meta.chordsTakeID == take_.id;
+}
+
+bool TakeRow::isPlaying() const {
+    return environment_.nowPlaying->isPlaying() && environment_.takes->nowPlayingItem() == take_.id;
+}
+
+void TakeRow::refresh() {
+    const QColor accent = PageAccent::of(this);
+    const auto analysed = analysis();
+    const bool playing = isPlaying();
+    findChild<QFrame*>("takeRowCard")
+        ->setStyleSheet(QString("QFrame#takeRowCard { background: %1; border-radius: 10px; }")
+                            .arg(QColor(playing ? QColor::fromRgbF(accent.redF(), accent.greenF(),
+                                                                   accent.blueF(), 0.1f)
+                                                : Color::faintFill())
+                                     .name(QColor::HexArgb)));
+    play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 12, accent));
+    play_->setToolTip(playing ? "Stop" : "Play");
+    play_->setEnabled(environment_.takes->phase() == TakesModel::Phase::idle);
+    waveform_->setWaveform(analysed ? std::optional(analysed->waveform) : std::nullopt);
+    const std::optional<QString> tempo =
+        isNestedPart(take_, songTakes()) ? std::nullopt : tempoText(take_, song_.meta, analysed);
+    tempo_->setText(tempo.value_or(QString()));
+    tempo_->setVisible(tempo.has_value());
+    analyzing_->setVisible(!tempo && !isNestedPart(take_, songTakes()) &&
+                           environment_.takes->analyzing().contains(take_.id));
+    length_->setText(analysed ? formatTime(analysed->waveform.duration.value()) : QString());
+}
+
+void TakeRow::play(bool withLayers) {
+    environment_.takes->playTake(take_, song_, withLayers);
+}
+
+void TakeRow::toggleStar() {
+    environment_.models->takes.updateTake(take_.id, song_.meta.id,
+                                          [](Take& t) { t.starred = !t.starred; });
+}
+
+void TakeRow::rename(const QString& title) {
+    const std::string text = title.toStdString();
+    environment_.models->takes.updateTake(take_.id, song_.meta.id,
+                                          [text](Take& t) { t.title = text; });
+}
+
+void TakeRow::seek(double fraction) {
+    const auto analysed = analysis();
+    if (!analysed) return;
+    environment_.takes->playTake(take_, song_, environment_.nowPlaying->withLayers(),
+                                 Seconds{fraction * analysed->waveform.duration.value()});
+}
+
+void TakeRow::useTempo(std::int64_t bpm) {
+    if (!song_.meta.bpm) {
+        setSongTempo(bpm);
+        return;
+    }
+    askToReplaceTempo(bpm);
+}
+
+void TakeRow::askToReplaceTempo(std::int64_t bpm) {
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle("Replace the song's tempo?");
+    box->setText("Replace the song's tempo?");
+    box->setInformativeText(
+        QString("The song is set to %1 BPM.").arg(song_.meta.bpm ? song_.meta.bpm->value() : 0));
+    QPushButton* use = box->addButton(QString("Use %1 BPM").arg(bpm), QMessageBox::AcceptRole);
+    box->addButton("Cancel", QMessageBox::RejectRole);
+    connect(use, &QPushButton::clicked, this, [this, bpm] { setSongTempo(bpm); });
+    tempoQuestion_ = box;
+    box->open();
+}
+
+void TakeRow::setSongTempo(std::int64_t bpm) {
+    const std::int64_t clamped = std::clamp<std::int64_t>(bpm, 20, 400);
+    environment_.models->records.changeSong(
+        song_.meta.id, [clamped](SongMeta& meta) { meta.bpm = MeterBPM(clamped); });
+}
+
+void TakeRow::writeChordSheet() {
+    const auto text =
+        environment_.models->texts.readText("chords.md", PackageRef::song(song_.meta.id));
+    if (!text) return;
+    if (!QString::fromStdString(*text).trimmed().isEmpty()) {
+        auto* box = new QMessageBox(this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle("Replace the Chords section?");
+        box->setText("Replace the Chords section?");
+        box->setInformativeText(QString::fromUtf8("It will be written from “") +
+                                QString::fromStdString(take_.title) +
+                                QString::fromUtf8("”: your lyrics with the chords above them. "
+                                                  "What's there now stays in the section's "
+                                                  "History."));
+        QPushButton* replace = box->addButton("Replace", QMessageBox::AcceptRole);
+        box->addButton("Cancel", QMessageBox::RejectRole);
+        connect(replace, &QPushButton::clicked, this,
+                [this] { environment_.takes->following().saveFollowedChords(take_, song_); });
+        chordsQuestion_ = box;
+        box->open();
+        return;
+    }
+    environment_.takes->following().saveFollowedChords(take_, song_);
+}
+
+void TakeRow::clearFollow() {
+    environment_.takes->following().clearFollowed(take_, song_);
+}
+
+void TakeRow::deleteTake() {
+    if (environment_.takes->nowPlayingItem() == take_.id) environment_.takes->pausePlayback();
+    environment_.models->takes.deleteTake(take_, song_.meta.id);
+}
+
+void TakeRow::showInFileManager() {
+    // The stored name comes from the record: only a plain name inside the takes folder.
+    if (!FileNaming::isPlainComponent(take_.file)) return;
+    const QString file = QString::fromStdString((song_.takesFolder() / take_.file).string());
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+
+void TakeRow::findNotes(const Take& source, std::optional<StemPart> part) {
+    std::optional<MeterTempo> hint;
+    if (const auto analysed = analysis(); analysed && analysed->tempo)
+        hint = analysed->tempo->alignedToHint(song_.meta.bpm).bpm;
+    environment_.parts->noteJobs().findNotes(
+        source, part ? NoteSource::ofStem(*part) : NoteSource::whole(), song_, hint);
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,291 @@
+// The Takes card over the application's models: its rows' order and folded parts, its
+// importer, a recording made by clicking on the test's own PulseAudio, and its pickers.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <set>
+
+#include "app/audio/AudioNotices.h"
+#include "app/audio/MetronomeModel.h"
+#include "app/audio/views/LayerPicker.h"
+#include "app/audio/views/LevelMeter.h"
+#include "app/audio/views/OutputPicker.h"
+#include "app/audio/views/RecordingControls.h"
+#include "app/audio/views/RecordingRow.h"
+#include "app/audio/views/WaveformView.h"
+#include "app/audio/views/tests/Pictures.h"
+#include "app/audio/views/tests/TakesCardFixture.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/shell/EditableTitle.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/ToolRun.h"
+#include "platform/audio/AudioDevices.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PrivatePulseAudio;
+using testsupport::TakesCardTest;
+
+std::vector<std::string> titles(const TakesSection& card) {
+    std::vector<std::string> out;
+    for (const TakeRow* row : card.rows())
+        out.push_back(row->take().title);
+    return out;
+}
+
+TEST_F(TakesCardTest, RowsAreNewestFirstWithPartsFoldedUnderTheirTake) {
+    // Two files without records share the distant past: the later file comes first.
+    for (const char* name : {"a.wav", "b.wav"})
+        testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / name,
+                                   {std::vector<float>(800)}, 8000);
+    const Take old = addTake("Take 1");
+    addTake("Take 1 bass", [&](Take& t) {
+        t.stemOf = old.id;
+        t.stemPart = StemPart::bass;
+    });
+    addTake("Take 2");
+    addTake("Self", [](Take& t) { t.stemOf = t.id; });
+    defaults->setData(TakesSection::openSplitsKey, ",,,");
+    TakesSection& card = open();
+    EXPECT_EQ(titles(card), (std::vector<std::string>{"Self", "Take 2", "Take 1", "b", "a"}));
+    EXPECT_FALSE(card.emptyText());
+    TakeRow* source = row("Take 1");
+    ASSERT_TRUE(source->partsButton());
+    EXPECT_EQ(source->partsButton()->text(), "1 parts");
+    EXPECT_EQ(source->partsButton()->toolTip(), "Show the parts this take was split into");
+    EXPECT_FALSE(row("Self")->partsButton());
+
+    QTest::mouseClick(source->partsButton(), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), old.id.text());
+    EXPECT_EQ(titles(card),
+              (std::vector<std::string>{"Self", "Take 2", "Take 1", "Take 1 bass", "b", "a"}));
+    EXPECT_EQ(row("Take 1 bass")->layout()->contentsMargins().left(), TakeRow::nestedIndent);
+    testsupport::savePicture(&card, "takes-card-open-parts.png");
+    QTest::mouseClick(row("Take 1")->partsButton(), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), "");
+    EXPECT_FALSE(row("Take 1 bass"));
+}
+
+TEST_F(TakesCardTest, ImportingThreeFilesOfWhichOneFailsAnalysesTheTwoTakes) {
+    TakesSection& card = open();
+    ASSERT_TRUE(card.emptyText());
+    EXPECT_EQ(card.emptyText()->text(),
+              "No takes yet. Press Record (Ctrl+R) or drop audio files on this page.");
+    fs::create_directories(dir / "drop");
+    for (const char* name : {"One.wav", "Two.wav"})
+        testsupport::writeFloatWAV(dir / "drop" / name, {std::vector<float>(8000, 0.1f)}, 8000);
+    card.importFiles(
+        {dir / "drop" / "One.wav", dir / "drop" / "Gone.wav", dir / "drop" / "Two.wav"});
+    clock->advance(std::chrono::seconds(1));
+    pump();
+    ASSERT_EQ(song().takes().size(), 2u);
+    std::set<UUID> analysed;
+    for (const Take& take : song().takes()) {
+        EXPECT_TRUE(takes().analyzing().contains(take.id) || takes().analyses().contains(take.id))
+            << take.title;
+        analysed.insert(take.id);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takes().analyzing().empty(); }, 20000));
+    pump();
+    for (const UUID& id : analysed)
+        EXPECT_TRUE(takes().analyses().contains(id));
+    ASSERT_TRUE(models().model.errorMessage());
+    EXPECT_TRUE(models().model.errorMessage()->contains("Gone.wav"));
+    EXPECT_EQ(card.rows().size(), 2u);
+    EXPECT_FALSE(card.emptyText());
+    EXPECT_EQ(card.rows().front()->lengthLabel()->text(), "0:01");
+}
+
+// Recording on a private PulseAudio server with null sinks: the input is the first sink's
+// monitor.
+class RecordingOnTheCard : public TakesCardTest {
+  protected:
+    void SetUp() override {
+        RecordingInputChoice::save(
+            *defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+        TakesCardTest::SetUp();
+        MetronomeModel& metronome = app->delegate().metronome();
+        MetronomeSettings settings = metronome.settings();
+        settings.countInBars = 1;
+        settings.bpm = MeterBPM(240);
+        metronome.setSettings(settings);
+    }
+    // Waits, letting the card's frames run and the app's clock follow, until `done`, noting
+    // every status shown.
+    bool runUntil(const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                clock->advance(std::chrono::milliseconds(10));
+                if (card && card->recordingRow())
+                    statuses.insert(card->recordingRow()->statusLabel()->text());
+                return done();
+            },
+            30000);
+    }
+    std::string probe(const fs::path& file) {
+        return testsupport::runTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name",
+                                     "-of", "default=noprint_wrappers=1", file.string()})
+            .out;
+    }
+
+    PrivatePulseAudio server;
+    std::set<QString> statuses;
+};
+
+TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    TakesSection& card = open();
+    ASSERT_TRUE(card.emptyText());
+    QToolButton* record = card.controls()->recordButton();
+    EXPECT_EQ(record->text(), "Record");
+    EXPECT_EQ(record->toolTip(), "Record a new take (Ctrl+R)");
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::recording; }));
+    ASSERT_TRUE(card.recordingRow());
+    EXPECT_FALSE(card.emptyText());
+    EXPECT_EQ(record->text(), "Stop");
+    EXPECT_TRUE(statuses.contains(QString::fromUtf8("Starts on beat 1…")) ||
+                statuses.contains(QString::fromUtf8("Counting in…")));
+    ASSERT_TRUE(runUntil([&] {
+        return card.recordingRow()->statusLabel()->text() == "0:01" &&
+               card.recordingRow()->meter()->level() > 0;
+    }));
+    EXPECT_EQ(card.recordingRow()->titleLabel()->text(), "Take 1");
+    testsupport::savePicture(card.recordingRow(), "takes-recording-strip.png");
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
+    pump();
+    EXPECT_TRUE(statuses.contains(QString::fromUtf8("Saving…")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.rows().empty(); }, 10000));
+    EXPECT_FALSE(card.recordingRow());
+    const Take made = card.rows().front()->take();
+    EXPECT_EQ(made.title, "Take 1");
+    EXPECT_NE(probe(song().takesFolder() / made.file).find("codec_name=aac"), std::string::npos);
+
+    // Retitled with Return, starred and made current: each lands in "song.json".
+    EditableTitle* title = card.rows().front()->titleView();
+    QTest::mouseClick(title->button(), Qt::LeftButton);
+    title->field()->selectAll();
+    QTest::keyClicks(title->field(), "Verse idea");
+    QTest::keyClick(title->field(), Qt::Key_Return);
+    pump();
+    ASSERT_EQ(stored().takes.size(), 1u);
+    EXPECT_EQ(stored().takes.front().title, "Verse idea");
+    QTest::mouseClick(card.rows().front()->starButton(), Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(stored().takes.front().starred);
+}
+
+TEST_F(RecordingOnTheCard, TwoTickedTakesRecordAsLayersAndTheOutputIsChosen) {
+    const Take one = addTake("Take 1");
+    const Take two = addTake("Take 2");
+    addTake("Take 3");
+    TakesSection& card = open();
+    card.controls()->openLayerPicker();
+    LayerPicker* picker = card.controls()->layerPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->boxes().size(), 3u);
+    EXPECT_FALSE(picker->recordButton()->isEnabled());
+    picker->boxes()[0]->setChecked(true);
+    picker->boxes()[2]->setChecked(true);
+    picker->boxes()[2]->setChecked(false);
+    picker->boxes()[1]->setChecked(true);
+    EXPECT_TRUE(picker->recordButton()->isEnabled());
+    testsupport::savePicture(picker, "takes-layer-picker.png");
+    QTest::keyClick(picker, Qt::Key_Return);
+    pump();
+    EXPECT_FALSE(card.controls()->layerPicker());
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::recording; }));
+    ASSERT_TRUE(runUntil([&] { return card.recordingRow()->statusLabel()->text() == "0:01"; }));
+    QTest::mouseClick(card.controls()->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
+    pump();
+    const SongMeta meta = stored();
+    const auto recorded = std::find_if(meta.takes.begin(), meta.takes.end(),
+                                       [](const Take& t) { return t.title == "Take 4"; });
+    ASSERT_NE(recorded, meta.takes.end());
+    std::set<UUID> layers;
+    for (const TakeLayer& layer : recorded->layers)
+        layers.insert(layer.takeId);
+    EXPECT_EQ(layers, (std::set<UUID>{one.id, two.id}));
+
+    // The output picker: choosing the null sink stores it, ticks it and notifies once.
+    OutputPicker* output = card.controls()->outputPicker();
+    EXPECT_EQ(output->toolTip(), QString("Play through: ") + OutputPicker::defaultDescription);
+    int notices = 0;
+    QObject::connect(&AudioNotices::shared(), &AudioNotices::playbackOutputChanged, output,
+                     [&] { ++notices; });
+    const auto sink = std::find_if(
+        output->devices().begin(), output->devices().end(),
+        [](const AudioOutputDevice& d) { return d.uid == PrivatePulseAudio::firstSink; });
+    ASSERT_NE(sink, output->devices().end());
+    emit output->pickerMenu()->aboutToShow();
+    QAction* choice = nullptr;
+    for (QAction* action : output->pickerMenu()->actions())
+        if (action->text() == QString::fromStdString(sink->name)) choice = action;
+    ASSERT_TRUE(choice);
+    const std::string name = sink->name;
+    choice->trigger();
+    EXPECT_EQ(defaults->data(AudioOutputDevice::choiceKey), PrivatePulseAudio::firstSink);
+    EXPECT_EQ(output->toolTip(), "Play through: " + QString::fromStdString(name));
+    EXPECT_EQ(notices, 1);
+    emit output->pickerMenu()->aboutToShow();
+    for (QAction* action : output->pickerMenu()->actions())
+        if (action->text() == QString::fromStdString(name)) {
+            EXPECT_FALSE(action->icon().isNull());
+        }
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST_F(RecordingOnTheCard, TheCardShowsItsBadgesAPlayingRowAndTheMenu) {
+    const Take first = addTake("Take 1");
+    const Take second = addTake("Take 2", [&](Take& t) { t.layers = {TakeLayer{first.id, 1}}; });
+    changeSong([&](SongMeta& meta) {
+        meta.currentTakeID = second.id;
+        meta.chordsTakeID = second.id;
+    });
+    TakesSection& card = open();
+    ASSERT_TRUE(row("Take 2")->currentBadge() && row("Take 2")->chordsBadge());
+    takes().playTake(first, song(), false);
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
+    pump();
+    EXPECT_EQ(row("Take 1")->playButton()->toolTip(), "Stop");
+    EXPECT_FALSE(row("Take 2")->isPlaying());
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->waveform()->playheadX().value_or(0) > 0; }));
+    testsupport::savePicture(&card, "takes-card-playing.png");
+
+    QMenu* menu = row("Take 2")->menu();
+    menu->popup(row("Take 2")->mapToGlobal(QPoint(0, 0)));
+    pump();
+    EXPECT_EQ(menu->actions().front()->text(), "Play With Layers");
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_TRUE(item(menu, "Unmark as Current Take"));
+    EXPECT_TRUE(item(menu, "Use Split Part for Chords"));
+    testsupport::savePicture(menu, "takes-row-menu.png");
+    menu->hide();
+
+    // Deleting the playing take pauses the player first.
+    item(openMenu(row("Take 1")), "Delete Take")->trigger();
+    pump();
+    EXPECT_FALSE(app->delegate().nowPlaying().isPlaying());
+}
+
+}  // namespace
+}  // namespace cadrillo
