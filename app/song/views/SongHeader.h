@@ -66,6 +66,8 @@ class SongHeader : public QWidget {
     EditableTitle* title() const { return title_; }
     ArtWell* artWell() const { return art_; }
     PageMenu* pageMenu() const { return pageMenu_; }
+    // The lyric sheet button before the page menu, when the application provides one.
+    QWidget* lyricSheetButton() const { return lyricSheet_; }
     CurrentTakePicker* takePicker() const { return picker_; }
     FindKeyButton* findKeyButton() const { return findKey_; }
     TuningChip* tuningChip() const { return chip_; }
@@ -101,6 +103,8 @@ class SongHeader : public QWidget {
     QHBoxLayout* row_ = nullptr;
     ArtWell* art_ = nullptr;
     PageMenu* pageMenu_ = nullptr;
+    QWidget* buttons_ = nullptr;
+    QWidget* lyricSheet_ = nullptr;
     QSpacerItem* spacer_ = nullptr;
     EditableTitle* title_ = nullptr;
     StatusDot* dot_;
