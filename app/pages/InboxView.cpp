@@ -21,7 +21,8 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/SymbolIcons.h"
-#include "core/library/Inbox.h"
+#include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 #include "core/text/RelativeDate.h"
 
 namespace cadrillo {
@@ -133,7 +134,9 @@ void InboxView::hideEvent(QHideEvent* event) {
 
 std::optional<std::filesystem::path> InboxView::urlOf(const InboxItem& item) const {
     if (!model_.library()) return std::nullopt;
-    return Inbox::inboxURL(*model_.library(), item);
+    // A name that is no plain name points at nothing to play, file or delete.
+    return FileNaming::joinStoredName(LibraryLayout::inboxFolder(model_.library()->root()),
+                                      item.file);
 }
 
 void InboxView::snapshotChanged() {
