@@ -5,6 +5,7 @@
 
 #include "app/library/LibraryModels.h"
 #include "app/pages/AlbumView.h"
+#include "app/pages/InboxView.h"
 #include "app/pages/PageText.h"
 #include "app/pages/ProjectView.h"
 #include "app/pages/RecentlyDeletedView.h"
@@ -48,6 +49,12 @@ void registerPages() {
                                 QWidget* parent) -> QWidget* {
                                  return new RecentlyDeletedView(environment.models->model,
                                                                 environment.models->items, parent);
+                             });
+    DetailView::registerPage(Kind::inbox,
+                             [](const ViewEnvironment& environment, const DetailView::Item&,
+                                QWidget* parent) -> QWidget* {
+                                 return new InboxView(*environment.models, *environment.takes,
+                                                      *environment.nowPlaying, parent);
                              });
 }
 

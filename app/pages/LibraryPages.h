@@ -24,7 +24,7 @@ class UserDefaults;
 
 namespace LibraryPages {
 
-// Registers the project, album, unsorted songs, set list and Recently Deleted pages
+// Registers the project, album, unsorted songs, set list, Recently Deleted and Inbox pages
 // with the detail pane.
 void registerPages();
 

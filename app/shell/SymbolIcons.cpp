@@ -416,6 +416,39 @@ void stopFill(QPainter& p, double s, const QColor&) {
     p.drawRoundedRect(QRectF(s * 0.18, s * 0.18, s * 0.64, s * 0.64), s * 0.08, s * 0.08);
 }
 
+// A ring around a filled dot.
+void recordCircle(QPainter& p, double s, const QColor& color) {
+    p.setPen(strokePen(s, color, 0.08));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    fill(p);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.24, s * 0.24);
+}
+
+// A filled disc with a shape cut out of it.
+void cutOutOfDisc(QPainter& p, double s, const QPainterPath& shape) {
+    fill(p);
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.drawPath(shape);
+}
+
+void playCircleFill(QPainter& p, double s, const QColor&) {
+    QPainterPath triangle;
+    triangle.moveTo(s * 0.4, s * 0.3);
+    triangle.lineTo(s * 0.72, s * 0.5);
+    triangle.lineTo(s * 0.4, s * 0.7);
+    triangle.closeSubpath();
+    cutOutOfDisc(p, s, triangle);
+}
+
+void stopCircleFill(QPainter& p, double s, const QColor&) {
+    QPainterPath square;
+    square.addRoundedRect(QRectF(s * 0.34, s * 0.34, s * 0.32, s * 0.32), s * 0.04, s * 0.04);
+    cutOutOfDisc(p, s, square);
+}
+
 // A chevron whose arms start at height `arms` and meet at height `point`.
 void chevron(QPainter& p, double s, double arms, double point) {
     line(p, s, 0.16);
@@ -1078,6 +1111,10 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"metronome.fill", metronomeFill},
         {"play.fill", playFill},
         {"stop.fill", stopFill},
+        {"record.circle", recordCircle},
+        {"play.circle.fill", playCircleFill},
+        {"stop.circle.fill", stopCircleFill},
+        {"mic.fill", microphone},
         {"chevron.down", chevronDown},
         {"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
         {"music.note", musicNote},

@@ -14,6 +14,7 @@
 #include "app/audio/views/TuningChip.h"
 #include "app/library/LibraryModels.h"
 #include "app/pages/ArtWell.h"
+#include "app/pages/LibraryPages.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/EditableTitle.h"
@@ -156,14 +157,23 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     picker_->setFont(rowFont());
     column_->addWidget(picker_);
     layout->addLayout(column_, 1);
-    pageMenu_ = new PageMenu(models_, PackageRef::song(song_.meta.id),
-                             QString::fromStdString(song_.meta.title), this);
-    pageMenu_->setFont(rowFont());
+    // The page's buttons stay together, the page menu last, wherever the header puts them.
+    buttons_ = new QWidget(this);
+    auto* group = new QHBoxLayout(buttons_);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(8);
     if (page.takes()) {
-        followSwitch_ = new FollowSwitch(*page.takes(), song_, this);
+        followSwitch_ = new FollowSwitch(*page.takes(), song_, buttons_);
         followSwitch_->setFont(rowFont());
+        group->addWidget(followSwitch_, 0, Qt::AlignBottom);
     }
-    // The lyric sheet button joins the page menu with its area.
+    lyricSheet_ = LibraryPages::lyricSheet(models_, {song_.meta.id},
+                                           QString::fromStdString(song_.meta.title));
+    if (lyricSheet_) group->addWidget(lyricSheet_, 0, Qt::AlignBottom);
+    pageMenu_ = new PageMenu(models_, PackageRef::song(song_.meta.id),
+                             QString::fromStdString(song_.meta.title), buttons_);
+    pageMenu_->setFont(rowFont());
+    group->addWidget(pageMenu_, 0, Qt::AlignBottom);
 
     for (QLineEdit* field : {bpm_, key_})
         Color::followTone(field, [field] { Color::setTextColor(field, Color::ink()); });
@@ -307,13 +317,9 @@ void SongHeader::showArt() {
 }
 
 void SongHeader::placeButtons() {
-    if (!pageMenu_) return;
-    row_->removeWidget(pageMenu_);
-    column_->removeWidget(pageMenu_);
-    if (followSwitch_) {
-        row_->removeWidget(followSwitch_);
-        column_->removeWidget(followSwitch_);
-    }
+    if (!buttons_) return;
+    row_->removeWidget(buttons_);
+    column_->removeWidget(buttons_);
     if (spacer_) {
         row_->removeItem(spacer_);
         delete spacer_;
@@ -321,16 +327,13 @@ void SongHeader::placeButtons() {
     }
     if (compact_) {
         // Under the take picker.
-        if (followSwitch_) column_->addWidget(followSwitch_, 0, Qt::AlignLeft);
-        column_->addWidget(pageMenu_, 0, Qt::AlignLeft);
+        column_->addWidget(buttons_, 0, Qt::AlignLeft);
     } else {
         spacer_ = new QSpacerItem(16, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
         row_->addItem(spacer_);
-        if (followSwitch_) row_->addWidget(followSwitch_, 0, Qt::AlignBottom);
-        row_->addWidget(pageMenu_, 0, Qt::AlignBottom);
+        row_->addWidget(buttons_, 0, Qt::AlignBottom);
     }
-    if (followSwitch_) followSwitch_->show();
-    pageMenu_->show();
+    buttons_->show();
 }
 
 void SongHeader::makeArtWell() {

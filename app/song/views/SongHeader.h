@@ -69,6 +69,8 @@ class SongHeader : public QWidget {
     PageMenu* pageMenu() const { return pageMenu_; }
     // None without a takes model.
     FollowSwitch* followSwitch() const { return followSwitch_; }
+    // The lyric sheet button before the page menu, when the application provides one.
+    QWidget* lyricSheetButton() const { return lyricSheet_; }
     CurrentTakePicker* takePicker() const { return picker_; }
     FindKeyButton* findKeyButton() const { return findKey_; }
     TuningChip* tuningChip() const { return chip_; }
@@ -105,6 +107,8 @@ class SongHeader : public QWidget {
     ArtWell* art_ = nullptr;
     PageMenu* pageMenu_ = nullptr;
     FollowSwitch* followSwitch_ = nullptr;
+    QWidget* buttons_ = nullptr;
+    QWidget* lyricSheet_ = nullptr;
     QSpacerItem* spacer_ = nullptr;
     EditableTitle* title_ = nullptr;
     StatusDot* dot_;

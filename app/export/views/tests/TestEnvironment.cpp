@@ -4,7 +4,7 @@
     new cadrillo::testsupport::WidgetsEnvironment("cadrillo_app_export_views_tests"));
 
 // Fontconfig keeps a parse buffer of its configuration for the life of the process;
-// libpulse some bytes of its own.
+// libpulse some bytes of its own; RtAudio a buffer of every PulseAudio stream it opened.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpulse.so\n";
+    return "leak:libfontconfig.so\nleak:libpulse.so\nleak:RtApiPulse::probeDeviceOpen\n";
 }

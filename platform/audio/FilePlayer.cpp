@@ -1,0 +1,59 @@
+#include "platform/audio/FilePlayer.h"
+
+#include "core/analysis/AudioFileOpening.h"
+#include "core/render/HostClock.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioPlayerNode.h"
+#include "platform/audio/SystemAudioFileOpener.h"
+
+namespace cadrillo {
+
+namespace {
+
+// Room for the first cycle to be rendered, so the file's first frame is heard.
+constexpr std::uint64_t startDelayNanoseconds = 50'000'000;
+
+}  // namespace
+
+FilePlayer::FilePlayer(std::shared_ptr<AudioEngine> engine) : engine_(std::move(engine)) {}
+
+FilePlayer::~FilePlayer() {
+    stop();
+}
+
+void FilePlayer::play(const std::filesystem::path& file) {
+    stop();
+    SystemAudioFileOpener opener;
+    auto reader = AudioFileOpening::open(file, opener);
+    const SampleFrames length = reader->length();
+    auto node = std::make_shared<AudioPlayerNode>(engine_->sampleRate());
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    node->scheduleSegment(std::move(reader), SampleFrames(0), length,
+                          [ended] { ended->store(true); });
+    engine_->connect(node);
+    try {
+        if (!engine_->isRunning()) engine_->start();
+    } catch (...) {
+        engine_->disconnect(*node);
+        throw;
+    }
+    node->play(HostTime(HostClock::now().value() + startDelayNanoseconds));
+    node_ = std::move(node);
+    ended_ = std::move(ended);
+}
+
+void FilePlayer::stop() {
+    if (!node_) return;
+    node_->stop();
+    engine_->disconnect(*node_);
+    node_.reset();
+    ended_.reset();
+    engine_->pause();
+    engine_->releaseHandedBack();
+}
+
+bool FilePlayer::isPlaying() const {
+    return node_ && !ended_->load();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+namespace cadrillo {
+
+class AudioEngine;
+class AudioPlayerNode;
+
+// Plays one audio file from its start on an engine's output, for a quick listen outside
+// the song player. Control side only; the engine is paused when the file stops so the
+// device is let go.
+class FilePlayer {
+  public:
+    explicit FilePlayer(std::shared_ptr<AudioEngine> engine);
+    ~FilePlayer();
+    FilePlayer(const FilePlayer&) = delete;
+    FilePlayer& operator=(const FilePlayer&) = delete;
+
+    // Replaces what plays. Throws the opener's error for a file that isn't audio, and the
+    // engine's StartFailure when the output can't start; nothing plays then.
+    void play(const std::filesystem::path& file);
+    void stop();
+    // False once the file's last frame has been rendered, or after stop.
+    bool isPlaying() const;
+
+  private:
+    std::shared_ptr<AudioEngine> engine_;
+    std::shared_ptr<AudioPlayerNode> node_;
+    std::shared_ptr<std::atomic<bool>> ended_;
+};
+
+}  // namespace cadrillo
