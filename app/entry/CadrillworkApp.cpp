@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/account/views/RootView.h"
+#include "app/audio/views/RecordingRow.h"
 #include "app/audio/views/TunerPanelLayer.h"
 #include "app/base/AppBundle.h"
 #include "app/base/SettingsDefaults.h"
@@ -15,6 +16,7 @@
 #include "app/export/views/ExportSheet.h"
 #include "app/export/views/GigModeView.h"
 #include "app/export/views/LyricSheetButton.h"
+#include "app/pages/InboxView.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/SetListPage.h"
 #include "app/parts/views/FullScoreView.h"
@@ -109,6 +111,7 @@ MainWindow& CadrillworkApp::mainWindow() {
         gig->open();
     };
     PlayAllButtons::setExportSheetFactory(&ExportSheet::make);
+    InboxView::recordingRow() = [](TakesModel& takes) { return new RecordingRow(takes); };
     LibraryPages::registerPages();
     SongView::registerPage();
     PartPage::registerPage(

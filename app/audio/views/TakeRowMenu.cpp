@@ -24,21 +24,8 @@ std::optional<TempoEstimate> folded(const SongMeta& song,
 }
 
 QString partLabel(StemPart part) {
-    switch (part) {
-        case StemPart::drums:
-            return "Drums";
-        case StemPart::bass:
-            return "Bass";
-        case StemPart::other:
-            return "Other";
-        case StemPart::vocals:
-            return "Vocals";
-        case StemPart::guitar:
-            return "Guitar";
-        case StemPart::piano:
-            return "Piano";
-    }
-    return {};
+    const std::string_view name = displayName(part);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 void addNotesItem(QMenu& menu, TakeRow& row) {

@@ -92,8 +92,9 @@ TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QW
     connect(&takes, &TakesModel::recordingSongIDChanged, this, later);
     connect(&takes.following(), &TakeFollowing::followJobChanged, this, later);
     connect(&takes.following(), &TakeFollowing::followMessageChanged, this, later);
-    connect(environment_.stems, &StemSplitModel::jobChanged, this, later);
-    connect(environment_.parts, &PartsModel::changed, this, later);
+    // An application without a splitter or parts model shows no job rows of theirs.
+    if (environment_.stems) connect(environment_.stems, &StemSplitModel::jobChanged, this, later);
+    if (environment_.parts) connect(environment_.parts, &PartsModel::changed, this, later);
     rebuild();
 }
 
@@ -200,13 +201,15 @@ void TakesSection::rebuild() {
         connect(followNotice_->findChild<QPushButton*>(), &QPushButton::clicked, this,
                 [this] { environment_.takes->following().setFollowMessage(std::nullopt); });
     }
-    if (const auto& job = environment_.stems->job(); job && job->songID == songID)
-        splitRow_ =
-            jobRow(bar(job->progress),
-                   splitText(QString::fromStdString(job->takeTitle), job->progress), [this] {
-                       if (const auto& task = environment_.stems->task())
-                           std::stop_source(*task).request_stop();
-                   });
+    if (environment_.stems) {
+        if (const auto& job = environment_.stems->job(); job && job->songID == songID)
+            splitRow_ =
+                jobRow(bar(job->progress),
+                       splitText(QString::fromStdString(job->takeTitle), job->progress), [this] {
+                           if (const auto& task = environment_.stems->task())
+                               std::stop_source(*task).request_stop();
+                       });
+    }
 
     const std::vector<Take> listed = song_.takes();
     const std::set<QString> open = openSplits(storedOpenSplits());

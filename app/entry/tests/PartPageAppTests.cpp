@@ -28,12 +28,10 @@ namespace {
 using PartPageApp = testsupport::LibraryWindowAppTest;
 
 TEST_F(PartPageApp, APartOpenedFromItsSongShowsItsEditorAndCtrlBracketGoesBack) {
-    Library library = makeLibrary(dir / "Lib");
-    PackageFolders folders(library);
-    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-    SongParts songParts(library);
-    const InstrumentPart keys = songParts.createPart("Keys", InstrumentPreset::grandPiano, folder);
-    songParts.savePartNotes({PartNote(60, 0, 1, 90)}, std::nullopt, keys, folder);
+    SongWithKeys start = makeSongWithKeys();
+    Library& library = start.library;
+    const fs::path& folder = start.folder;
+    const InstrumentPart& keys = start.keys;
     const InstrumentPart beat = DrumParts(library).createDrumPart(folder, false, 7);
     auto app = std::make_unique<CadrillworkApp>(*defaults, services());
     LibraryModels& models = app->delegate().models();

@@ -21,12 +21,10 @@ namespace {
 using PartsApp = testsupport::LibraryWindowAppTest;
 
 TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
-    Library library = makeLibrary(dir / "Lib");
-    PackageFolders folders(library);
-    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-    SongParts songParts(library);
-    const InstrumentPart keys = songParts.createPart("Keys", InstrumentPreset::grandPiano, folder);
-    songParts.savePartNotes({PartNote(60, 0, 1, 90)}, std::nullopt, keys, folder);
+    SongWithKeys start = makeSongWithKeys();
+    Library& library = start.library;
+    const fs::path& folder = start.folder;
+    const InstrumentPart& keys = start.keys;
     auto made = std::make_unique<CadrillworkApp>(*defaults, services());
     CadrillworkApp& app = *made;
     AppDelegate& delegate = app.delegate();
@@ -47,7 +45,7 @@ TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
     pump();
     EXPECT_TRUE(parts.canUndo(keys, song())) << "its own write is no outside change";
 
-    songParts.savePartNotes({PartNote(64, 0, 1, 90)}, std::nullopt, keys, folder);
+    SongParts(library).savePartNotes({PartNote(64, 0, 1, 90)}, std::nullopt, keys, folder);
     models.model.reloadNow();
     pump();
     EXPECT_EQ(parts.notes(keys, song()), std::vector{PartNote(64, 0, 1, 90)});

@@ -26,12 +26,10 @@ namespace {
 using PianoRollApp = testsupport::LibraryWindowAppTest;
 
 TEST_F(PianoRollApp, ARollOverAPartEditsItsFileAndUndoesFromTheEditMenu) {
-    Library library = makeLibrary(dir / "Lib");
-    PackageFolders folders(library);
-    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-    SongParts songParts(library);
-    const InstrumentPart keys = songParts.createPart("Keys", InstrumentPreset::grandPiano, folder);
-    songParts.savePartNotes({PartNote(60, 0, 1, 90)}, std::nullopt, keys, folder);
+    SongWithKeys start = makeSongWithKeys();
+    Library& library = start.library;
+    const fs::path& folder = start.folder;
+    const InstrumentPart& keys = start.keys;
     auto made = std::make_unique<CadrillworkApp>(*defaults, services());
     CadrillworkApp& app = *made;
     AppDelegate& delegate = app.delegate();

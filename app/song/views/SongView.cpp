@@ -24,6 +24,7 @@
 #include "app/audio/views/RecordingControls.h"
 #include "app/audio/views/TakeRow.h"
 #include "app/audio/views/TakesSection.h"
+#include "app/export/views/ExportSheet.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/multitrack/views/DAWSection.h"
@@ -99,7 +100,18 @@ void SongView::registerPage() {
                     QWidget* parent) { BeatsSheet::present(environment, take, song, parent); },
         .split = [](const ViewEnvironment& environment, const Take& take, const SongNode& song,
                     QWidget* parent) { SplitSheet::present(environment, take, song, parent); },
-        .exportTake = {},
+        .exportTake =
+            [](const ViewEnvironment& environment, const Take& take, const SongNode& song,
+               QWidget* parent) {
+                QWidget* sheet = ExportSheet::make(ExportSheet::takeRequest(song, take),
+                                                   *environment.models, parent);
+                if (!sheet) return;
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                if (auto* dialog = qobject_cast<QDialog*>(sheet))
+                    dialog->open();
+                else
+                    sheet->show();
+            },
     });
     DetailView::registerPage(
         DetailView::PageKind::song,

@@ -4,6 +4,7 @@
 #include "app/drums/views/DrummerWidgets.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/player/tests/Onsets.h"
 #include "app/shell/Color.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/PageAccent.h"
@@ -456,24 +457,7 @@ TEST_F(DrumPageWithSound, PlayRedrawsTheGridWhilePlayingAndStopEndsIt) {
 namespace cadrillo {
 namespace {
 
-// Where the sound rises above a fifth of its loudest after 20 ms below it.
-std::vector<double> onsets(const std::vector<float>& samples, double rate) {
-    float loudest = 0;
-    for (const float s : samples)
-        loudest = std::max(loudest, std::fabs(s));
-    std::vector<double> out;
-    const auto quiet = static_cast<std::size_t>(rate / 50);
-    std::size_t below = quiet;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::fabs(samples[i]) <= loudest / 5) {
-            ++below;
-            continue;
-        }
-        if (below >= quiet) out.push_back(static_cast<double>(i) / rate);
-        below = 0;
-    }
-    return out;
-}
+using testsupport::onsets;
 
 TEST_F(DrumPageWithSound, SwungHatsSoundTwoThirdsAndOneThirdOfABeatApart) {
     drums().change(beat(), song(), "Steps", [](DrumMachine& m) {
