@@ -1038,12 +1038,17 @@ void squareGrid4x3Fill(QPainter& p, double s, const QColor&) {
                 s * 0.04, s * 0.04);
 }
 
-void recordCircle(QPainter& p, double s, const QColor& color) {
+// A ring round the symbol, leaving the colour as the brush for what goes inside.
+void ringThenFill(QPainter& p, double s, const QColor& color) {
     p.setPen(strokePen(s, color, 0.08));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
     p.setPen(Qt::NoPen);
     p.setBrush(color);
+}
+
+void recordCircle(QPainter& p, double s, const QColor& color) {
+    ringThenFill(p, s, color);
     p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.22, s * 0.22);
 }
 
@@ -1100,11 +1105,7 @@ void musicNoteList(QPainter& p, double s, const QColor& color) {
 }
 
 void ellipsisCircle(QPainter& p, double s, const QColor& color) {
-    p.setPen(strokePen(s, color, 0.08));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
+    ringThenFill(p, s, color);
     for (double x : {0.3, 0.5, 0.7})
         p.drawEllipse(QPointF(s * x, s * 0.5), s * 0.06, s * 0.06);
 }
