@@ -89,12 +89,15 @@ void InstrumentEngine::allNotesOff() {
         part.sampler->sendNow(allNotesOffMessage, 3);
 }
 
+void InstrumentEngine::loadKeyboard(InstrumentPreset preset) {
+    if (keyboardPreset_ == preset) return;
+    loadCounted(preset, *keyboard_);
+    keyboardPreset_ = preset;
+}
+
 void InstrumentEngine::keyboardNoteOn(std::uint8_t pitch, std::uint8_t velocity,
                                       InstrumentPreset preset) {
-    if (keyboardPreset_ != preset) {
-        loadCounted(preset, *keyboard_);
-        keyboardPreset_ = preset;
-    }
+    loadKeyboard(preset);
     clock_.startEngine();
     const std::uint8_t message[] = {0x90, static_cast<std::uint8_t>(pitch & 0x7F),
                                     static_cast<std::uint8_t>(velocity & 0x7F)};

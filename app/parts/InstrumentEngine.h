@@ -62,6 +62,9 @@ class InstrumentEngine {
     // load; a sampler made for it is then taken out again.
     std::shared_ptr<MIDISamplerNode> sampler(const UUID& id, InstrumentPreset preset);
     void allNotesOff();
+    // Loads the keyboard's sound when the preset changed; throws as `load`, leaving
+    // keyboardPreset as it was.
+    void loadKeyboard(InstrumentPreset preset);
     // Loads the keyboard's sound when the preset changed, starts the engine and sounds the
     // key; the caller stops it on keyboard().
     void keyboardNoteOn(std::uint8_t pitch, std::uint8_t velocity, InstrumentPreset preset);

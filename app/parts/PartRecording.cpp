@@ -253,7 +253,20 @@ void PartRecording::keyUp(std::uint8_t pitch) {
 }
 
 void PartRecording::sustainPedal(bool down) {
+    keyboardMessage(0xB0, 64, down ? 127 : 0);
     if (parts_.capture_) parts_.capture_->sustainPedal(down, now());
+}
+
+std::optional<InstrumentPreset> PartRecording::keyboardPreset() const {
+    return parts_.instruments().keyboardPreset();
+}
+
+void PartRecording::loadKeyboardSound(const InstrumentPart& part) {
+    try {
+        parts_.instruments().loadKeyboard(part.preset());
+    } catch (const std::exception& error) {
+        parts_.setErrorMessage(QString::fromStdString(error.what()));
+    }
 }
 
 void PartRecording::finishRecording() {

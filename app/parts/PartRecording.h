@@ -43,7 +43,12 @@ class PartRecording {
     // `input`: from the part editor's own keyboards rather than a preview.
     void keyDown(std::uint8_t pitch, std::uint8_t velocity, const InstrumentPart& part, bool input);
     void keyUp(std::uint8_t pitch);
+    // Held on the keyboard's sampler as well as in a running capture.
     void sustainPedal(bool down);
+    // The keyboard's sampler given the part's sound ahead of the first key; a failure
+    // becomes the model's error message.
+    void loadKeyboardSound(const InstrumentPart& part);
+    std::optional<InstrumentPreset> keyboardPreset() const;
 
   private:
     // A chain of waits on the clock, cancelled as a whole.

@@ -1071,6 +1071,78 @@ void squareGrid4x3Fill(QPainter& p, double s, const QColor&) {
                 s * 0.04, s * 0.04);
 }
 
+// A ring round the symbol, leaving the colour as the brush for what goes inside.
+void ringThenFill(QPainter& p, double s, const QColor& color) {
+    p.setPen(strokePen(s, color, 0.08));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+}
+
+void recordCircle(QPainter& p, double s, const QColor& color) {
+    ringThenFill(p, s, color);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.22, s * 0.22);
+}
+
+void stopCircleFill(QPainter& p, double s, const QColor& color) {
+    fill(p);
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.34, s * 0.34, s * 0.32, s * 0.32), s * 0.04, s * 0.04);
+}
+
+// Back to the start: a bar with a triangle pointing at it.
+void backwardEndFill(QPainter& p, double s, const QColor&) {
+    fill(p);
+    p.drawRoundedRect(QRectF(s * 0.16, s * 0.2, s * 0.12, s * 0.6), s * 0.03, s * 0.03);
+    p.save();
+    p.translate(s, 0);
+    p.scale(-1, 1);
+    playerTriangle(p, s * 0.16, s * 0.2, s * 0.54, s * 0.6);
+    p.restore();
+}
+
+void waveform(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.08);
+    const double heights[] = {0.16, 0.4, 0.7, 0.3, 0.56, 0.22};
+    for (std::size_t i = 0; i < std::size(heights); ++i) {
+        const double x = 0.12 + 0.152 * static_cast<double>(i);
+        p.drawLine(QPointF(s * x, s * (0.5 - heights[i] / 2)),
+                   QPointF(s * x, s * (0.5 + heights[i] / 2)));
+    }
+}
+
+void pianokeys(QPainter& p, double s, const QColor& color) {
+    line(p, s, 0.07);
+    const QRectF body(s * 0.1, s * 0.14, s * 0.8, s * 0.72);
+    p.drawRoundedRect(body, s * 0.06, s * 0.06);
+    for (const double x : {0.3, 0.5, 0.7})
+        p.drawLine(QPointF(s * x, s * 0.5), QPointF(s * x, s * 0.86));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (const double x : {0.3, 0.5, 0.7})
+        p.drawRect(QRectF(s * (x - 0.055), s * 0.14, s * 0.11, s * 0.38));
+}
+
+void musicNoteList(QPainter& p, double s, const QColor& color) {
+    line(p, s, 0.07);
+    for (const double y : {0.22, 0.42, 0.62})
+        p.drawLine(QPointF(s * 0.08, s * y), QPointF(s * 0.5, s * y));
+    p.drawLine(QPointF(s * 0.82, s * 0.7), QPointF(s * 0.82, s * 0.16));
+    p.drawLine(QPointF(s * 0.82, s * 0.16), QPointF(s * 0.96, s * 0.24));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(s * 0.58, s * 0.62, s * 0.26, s * 0.2));
+}
+
+void ellipsisCircle(QPainter& p, double s, const QColor& color) {
+    ringThenFill(p, s, color);
+    for (double x : {0.3, 0.5, 0.7})
+        p.drawEllipse(QPointF(s * x, s * 0.5), s * 0.06, s * 0.06);
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -1169,6 +1241,13 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"lock.open", lockOpen},
         {"square.grid.3x3.square", squareGrid3x3Square},
         {"square.grid.4x3.fill", squareGrid4x3Fill},
+        {"record.circle", recordCircle},
+        {"stop.circle.fill", stopCircleFill},
+        {"backward.end.fill", backwardEndFill},
+        {"waveform", waveform},
+        {"pianokeys", pianokeys},
+        {"music.note.list", musicNoteList},
+        {"ellipsis.circle", ellipsisCircle},
     };
     return all;
 }

@@ -159,5 +159,43 @@ TEST_F(Recording, AFinishBeforeTheDownbeatWritesNothing) {
     EXPECT_EQ(clock->pendingCount(), 0u) << "the wait ended";
 }
 
+float loudest(const Rendered& out) {
+    float most = 0;
+    for (const float sample : out.left)
+        most = std::max(most, std::abs(sample));
+    return most;
+}
+
+TEST_F(PartsTest, ThePedalOnTheKeyboardSamplerHoldsAReleasedKeyUntilItIsLetGo) {
+    const InstrumentPart organ = addPart("Organ", InstrumentPreset::organ, {});
+    for (const bool pedal : {false, true}) {
+        SCOPED_TRACE(pedal);
+        parts->recording().sustainPedal(pedal);
+        parts->recording().keyDown(60, 100, organ, false);
+        play(0.2);
+        parts->recording().keyUp(60);
+        play(1.5);
+        EXPECT_EQ(loudest(play(0.2)) > 0.01f, pedal);
+        parts->recording().sustainPedal(false);
+        play(1.5);
+        EXPECT_LT(loudest(play(0.2)), 0.001f) << "the pedal let go";
+    }
+}
+
+TEST_F(PartsTest, TheKeyboardSoundIsLoadedAheadOfTheFirstKey) {
+    EXPECT_FALSE(parts->recording().keyboardPreset());
+    parts->recording().loadKeyboardSound(keys);
+    EXPECT_EQ(parts->recording().keyboardPreset(), keys.preset());
+    EXPECT_FALSE(parts->errorMessage());
+}
+
+TEST_F(PartsTest, AKeyboardSoundThatFailsToLoadBecomesTheError) {
+    makeParts(dir / "no sounds");
+    parts->recording().loadKeyboardSound(keys);
+    EXPECT_EQ(parts->errorMessage(),
+              "The instrument sounds are missing from this copy of Cadrillo. Rebuild the app.");
+    EXPECT_FALSE(parts->recording().keyboardPreset());
+}
+
 }  // namespace
 }  // namespace cadrillo

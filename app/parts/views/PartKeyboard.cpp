@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,6 +88,16 @@ PartKeyboard::PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* pare
     };
     keyboard_->installEventFilter(new FocusWatch(this, [this] { refresh(); }));
     refresh();
+}
+
+void PartKeyboard::setPart(const InstrumentPart& part) {
+    part_ = part;
+    if (isVisible()) parts_.recording().loadKeyboardSound(part_);
+}
+
+void PartKeyboard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) parts_.recording().loadKeyboardSound(part_);
 }
 
 void PartKeyboard::setLowest(int lowest) {

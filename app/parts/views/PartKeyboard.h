@@ -35,7 +35,8 @@ class PartKeyboard : public QWidget {
 
     PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* parent = nullptr);
 
-    void setPart(const InstrumentPart& part) { part_ = part; }
+    // The keyboard's sound follows the part's instrument while the page shows.
+    void setPart(const InstrumentPart& part);
 
     int lowest() const { return lowest_; }
     // Lets go of the held keys first.
@@ -54,6 +55,9 @@ class PartKeyboard : public QWidget {
     QToolButton* octaveUp() const { return up_; }
     QLabel* range() const { return range_; }
     QLabel* hint() const { return hint_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     void press(std::uint8_t pitch, std::uint8_t velocity);

@@ -124,7 +124,7 @@ void PartView::buildControls() {
     });
     controls->addStretch(1);
     more_ = menuButton({});
-    more_->setIcon(SymbolIcons::icon("ellipsis", 15, Color::ink()));
+    more_->setIcon(SymbolIcons::icon("ellipsis.circle", 15, Color::ink()));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     connect(more_->menu(), &QMenu::aboutToShow, this, &PartView::updateMoreMenu);

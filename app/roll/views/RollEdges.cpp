@@ -9,6 +9,7 @@
 
 #include "app/roll/RollController.h"
 #include "app/roll/views/RollDrawing.h"
+#include "app/roll/views/RollMotion.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/PageAccent.h"
 #include "core/editing/NoteSummary.h"
@@ -172,11 +173,12 @@ void RollRuler::paintEvent(QPaintEvent*) {
         }
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const auto& cycle = roll_.cycle()) {
+    const auto& cycle = roll_.cycle();
+    if (const auto& shown = cycle ? cycle : cleared_) {
         QPainterPath bar;
-        bar.addRoundedRect(QRectF(cycle->lower * qw, 1, (cycle->upper - cycle->lower) * qw, 8), 3,
+        bar.addRoundedRect(QRectF(shown->lower * qw, 1, (shown->upper - shown->lower) * qw, 8), 3,
                            3);
-        painter.fillPath(bar, at(PageAccent::of(this), 0.75));
+        painter.fillPath(bar, at(PageAccent::of(this), 0.75 * (cycle ? 1 : clearing())));
     }
     const double c = roll_.host().cursor() * qw;
     QPainterPath mark;
@@ -185,6 +187,10 @@ void RollRuler::paintEvent(QPaintEvent*) {
     mark.lineTo(c, h);
     mark.closeSubpath();
     painter.fillPath(mark, QColor::fromRgbF(1, 1, 1, 0.85f));
+}
+
+double RollRuler::clearing() const {
+    return cleared_ ? RollMotion::progress(*this, "clearing", 0) : 0;
 }
 
 double RollRuler::quarterAt(double x) const {
@@ -226,7 +232,12 @@ void RollRuler::mouseReleaseEvent(QMouseEvent* event) {
     }
     const auto& cycle = roll_.cycle();
     if (cycle && event->position().y() < 10 && cycle->lower <= q && q < cycle->upper) {
+        // The bar fades out where it was.
+        cleared_ = cycle;
         roll_.setCycle(std::nullopt);
+        RollMotion::run(
+            *this, "clearing", 1, 0, RollMotion::quick, RollMotion::easeOut(),
+            [this](double) { update(); }, [this] { cleared_.reset(); });
         return;
     }
     const double s = roll_.snapStep();

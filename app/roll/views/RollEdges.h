@@ -10,9 +10,9 @@
 
 #include <optional>
 
-namespace cadrillo {
+#include "app/roll/RollController.h"
 
-class RollController;
+namespace cadrillo {
 
 class RollKeyboard : public QWidget {
     Q_OBJECT
@@ -45,6 +45,9 @@ class RollRuler : public QWidget {
     static constexpr int rulerHeight = 24;
     RollRuler(RollController& roll, QWidget* parent = nullptr);
 
+    // How much of a cycle bar just cleared still shows, 1 down to 0.
+    double clearing() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -60,6 +63,7 @@ class RollRuler : public QWidget {
     QPointF start_;
     bool down_ = false;
     bool doubleClick_ = false;
+    std::optional<RollController::CycleRange> cleared_;
 };
 
 class RollOverview : public QWidget {

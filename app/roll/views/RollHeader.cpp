@@ -1,10 +1,13 @@
 #include "app/roll/views/RollHeader.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QSlider>
 #include <QToolButton>
 
@@ -55,6 +58,42 @@ QString RollHeader::quantizeText(const RollController& roll) {
     return QString::fromStdString(settings->grid->label());
 }
 
+namespace {
+
+// The tool button's face: the tool's symbol (crossing over from the last one while `swap`
+// runs to 1), "Ctrl" for the Ctrl-click tool, and the menu's chevron.
+QPixmap toolLabel(std::string_view from, std::string_view to, double swap, bool command,
+                  const QColor& accent, const QColor& muted) {
+    constexpr double ratio = 2;
+    QFont font = QApplication::font();
+    font.setPointSizeF(10);
+    font.setWeight(QFont::DemiBold);
+    const QString ctrl = QStringLiteral("Ctrl");
+    const double text = command ? std::ceil(QFontMetricsF(font).horizontalAdvance(ctrl)) + 4 : 0;
+    const double width = 18 + 4 + text + 8;
+    QPixmap pixmap(static_cast<int>(width * ratio), static_cast<int>(16 * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (swap < 1) {
+        painter.setOpacity(1 - swap);
+        painter.drawPixmap(QPointF(2.5, 1.5), SymbolIcons::symbol(from, 13, accent, ratio));
+    }
+    painter.setOpacity(swap);
+    painter.drawPixmap(QPointF(2.5, 1.5), SymbolIcons::symbol(to, 13, accent, ratio));
+    painter.setOpacity(1);
+    if (command) {
+        painter.setFont(font);
+        painter.setPen(muted);
+        painter.drawText(QRectF(22, 0, text, 16), Qt::AlignLeft | Qt::AlignVCenter, ctrl);
+    }
+    painter.drawPixmap(QPointF(22 + text, 4), SymbolIcons::symbol("chevron.down", 8, muted, ratio));
+    return pixmap;
+}
+
+}  // namespace
+
 QString RollHeader::toolItemText(RollTool tool) {
     const auto facts = RollTools::facts(tool);
     const QString key = facts.key ? QString(QChar(*facts.key)).toUpper() : QStringLiteral("T T");
@@ -74,7 +113,7 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     commandToolButton_->setToolTip(QStringLiteral("Ctrl-click tool"));
     for (QToolButton* button : {toolButton_, commandToolButton_}) {
         button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
         button->setStyleSheet(
             QStringLiteral("QToolButton { background: rgba(255,255,255,18); border-radius: 6px;"
@@ -300,12 +339,26 @@ void RollHeader::refresh() {
     const QColor accent = PageAccent::of(this);
     const QColor ink = Color::ink();
     const QColor muted = Color::mutedInk();
-    for (auto [button, tool] : {std::pair{toolButton_, roll_.tool()},
-                                std::pair{commandToolButton_, roll_.commandTool()}}) {
-        button->setIcon(SymbolIcons::icon(RollTools::facts(tool).symbolName, 13, accent));
-        button->setText(button == commandToolButton_ ? QStringLiteral("Ctrl ▾")
-                                                     : QStringLiteral("▾"));
-        Color::setTextColor(button, muted);
+    for (auto [button, tool, shown] :
+         {std::tuple{toolButton_, roll_.tool(), &toolShown_},
+          std::tuple{commandToolButton_, roll_.commandTool(), &commandToolShown_}}) {
+        const bool command = button == commandToolButton_;
+        const std::string_view to = RollTools::facts(tool).symbolName;
+        const auto label = [button, command, accent, muted](std::string_view from,
+                                                            std::string_view to, double swap) {
+            const QPixmap pixmap = toolLabel(from, to, swap, command, accent, muted);
+            button->setIconSize(pixmap.deviceIndependentSize().toSize());
+            button->setIcon(QIcon(pixmap));
+        };
+        // A new tool's symbol takes the old one's place as it fades in.
+        if (*shown && **shown != tool) {
+            const std::string_view from = RollTools::facts(**shown).symbolName;
+            RollMotion::run(*button, "swap", 0, 1, RollMotion::quick, RollMotion::easeOut(),
+                            [label, from, to](double swap) { label(from, to, swap); });
+        } else if (RollMotion::progress(*button, "swap", 1) >= 1) {
+            label(to, to, 1);
+        }
+        *shown = tool;
     }
     const std::string readout = roll_.hoverReadout();
     readout_->setText(readout.empty() ? QStringLiteral(" ") : QString::fromStdString(readout));

@@ -101,6 +101,8 @@ class RollHeader : public QWidget {
     QPointer<RollPopover> history_;
     bool settingSlider_ = false;
     bool toastShown_ = false;
+    std::optional<RollTool> toolShown_;
+    std::optional<RollTool> commandToolShown_;
 };
 
 }  // namespace cadrillo

@@ -23,6 +23,8 @@ namespace cadrillo {
 
 namespace {
 
+constexpr double knobRadius = 3.5;
+
 double maxOf(const std::optional<ControllerKind>& kind) {
     return kind ? double(kind->valueRange().highest) : 127.0;
 }
@@ -80,7 +82,8 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
         for (std::size_t i = 0; i < notes.size(); ++i) {
             const PartNote& note = notes[i];
             if (note.muted) continue;
-            const double nx = x(note.start.value());
+            // A note on the part's first instant would have half its bar cut off at the edge.
+            const double nx = std::max(x(note.start.value()), x(0) + knobRadius);
             if (!(-6 < nx && nx < w + 6)) continue;
             QColor c = roll_.colorByVelocity() ? Color::fromRGB(NoteVelocity::color(note.velocity))
                                                : accent;
@@ -91,7 +94,8 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
             painter.fillRect(QRectF(nx - 1, ny, 2, (h - 4) - ny), bar);
             painter.setPen(Qt::NoPen);
             painter.setBrush(selected ? QColor(Qt::white) : c);
-            painter.drawEllipse(QRectF(nx - 3.5, ny - 3.5, 7, 7));
+            painter.drawEllipse(
+                QRectF(nx - knobRadius, ny - knobRadius, 2 * knobRadius, 2 * knobRadius));
         }
         return;
     }

@@ -1,4 +1,4 @@
-// The symbol table: every symbol the score, tab and Drummer editors name is drawn (a
+// The symbol table: every symbol the score, tab, Drummer and part editors name is drawn (a
 // missing one would leave a blank button), drawn into strips in the build folder for
 // people to look at, and a mark cut out of a filled symbol really is see-through.
 
@@ -49,6 +49,10 @@ TEST_F(SymbolTable, EverySymbolTheEditorsNameIsDrawn) {
           "slider.horizontal.3", "arrow.triangle.2.circlepath", "arrow.clockwise",
           "chevron.up.chevron.down", "checkmark", "chevron.left", "chevron.right",
           "speaker.slash.fill", "speaker.wave.2.fill", "plus", "hand.point.up.left"}},
+        {"part-editor-symbols.png",
+         {"chevron.left", "pianokeys", "music.note.list", "record.circle", "stop.circle.fill",
+          "backward.end.fill", "play.fill", "stop.fill", "repeat", "ellipsis.circle",
+          "clock.arrow.circlepath", "waveform", "minus", "plus"}},
     };
     const std::filesystem::path folder = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
     std::filesystem::create_directories(folder);

@@ -12,6 +12,8 @@
 
 #include "app/audio/views/tests/Pictures.h"
 #include "app/parts/PartBounce.h"
+#include "app/parts/PartRecording.h"
+#include "app/parts/PartRecords.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartStepInput.h"
 #include "app/parts/PartsWithTake.h"
@@ -263,6 +265,15 @@ TEST_F(PartEditor, AKeyHeldAcrossAnOctaveChangeIsReleasedAtTheChange) {
     EXPECT_EQ(view.keyboard()->lowest(), 60);
     sendKey(keyboard, QEvent::KeyRelease, Qt::Key_A, "a");
     EXPECT_TRUE(view.keyboard()->held().empty());
+}
+
+TEST_F(PartEditor, TheKeyboardTakesThePartsSoundWhenThePageOpensAndWhenItChanges) {
+    EXPECT_FALSE(parts->recording().keyboardPreset());
+    open(keys);
+    EXPECT_EQ(parts->recording().keyboardPreset(), keys.preset());
+    parts->records().setPreset(keys, song(), InstrumentPreset::organ);
+    pump();
+    EXPECT_EQ(parts->recording().keyboardPreset(), InstrumentPreset::organ);
 }
 
 TEST_F(PartEditor, TabHoldsThePedalAndLeavingThePageMidRecordingLetsGoAndFinishes) {

@@ -1,5 +1,6 @@
 // The roll's animations, driven by hand: each starts with its length and curve, and its
-// views end where the still roll has them. The frame's rounded corners, probed.
+// views end where the still roll has them. The frame's rounded corners and the lane's first
+// bar, probed.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 #include "app/base/ManualClock.h"
@@ -17,6 +20,7 @@
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/roll/views/RollHeader.h"
+#include "app/roll/views/RollLane.h"
 #include "app/roll/views/RollMotion.h"
 #include "app/roll/views/RollSummaryLabel.h"
 #include "app/roll/views/RollToolMenu.h"
@@ -191,6 +195,78 @@ TEST_F(RollMotionTest, TheFrameIsCutToItsRoundedCorners) {
         << "the corner block is cut away at the very corner";
     EXPECT_TRUE(near(image.pixelColor(corner + QPoint(12, 12)), cornerGrey))
         << "and drawn inside the curve";
+}
+
+TEST_F(RollMotionTest, AChosenToolsSymbolTakesTheOldOnesPlaceWithAChevronBesideIt) {
+    QToolButton* button = body().header()->toolButton();
+    QToolButton* command = body().header()->commandToolButton();
+    for (QToolButton* each : {button, command}) {
+        EXPECT_TRUE(each->text().isEmpty()) << "the chevron is a symbol, not text";
+        EXPECT_FALSE(each->icon().isNull());
+        EXPECT_FALSE(animation(each, "swap")) << "nothing to swap at first";
+    }
+    EXPECT_GT(command->iconSize().width(), button->iconSize().width()) << "it says Ctrl";
+    const QImage before = button->icon().pixmap(button->iconSize(), 2).toImage();
+
+    roll().setTool(roll().tool() == RollTool::pencil ? RollTool::eraser : RollTool::pencil);
+    QVariantAnimation* swap = animation(button, "swap");
+    expectStarted(swap, RollMotion::quick, RollMotion::easeOut());
+    EXPECT_FALSE(animation(command, "swap")) << "its tool stayed";
+    EXPECT_EQ(button->icon().pixmap(button->iconSize(), 2).toImage(), before)
+        << "the old symbol still shows at the start";
+    swap->setCurrentTime(RollMotion::quick / 2);
+    EXPECT_GT(swap->currentValue().toDouble(), 0.5) << "an ease-out is past halfway";
+    const QImage halfway = button->icon().pixmap(button->iconSize(), 2).toImage();
+    swap->setCurrentTime(RollMotion::quick);
+    const QImage after = button->icon().pixmap(button->iconSize(), 2).toImage();
+    EXPECT_NE(halfway, before);
+    EXPECT_NE(halfway, after);
+    EXPECT_NE(after, before);
+    body().header()->update();
+    QApplication::processEvents();
+    EXPECT_EQ(button->icon().pixmap(button->iconSize(), 2).toImage(), after);
+}
+
+TEST_F(RollMotionTest, AClickOnTheCycleBarClearsItAtOnceAndTheBarFadesOut) {
+    roll().setCycle(RollController::CycleRange{1, 3});
+    RollRuler* ruler = body().ruler();
+    const auto onRuler = [this](double quarter) {
+        return QPoint(static_cast<int>(quarter * roll().quarterWidth() - roll().viewport().x), 5);
+    };
+    const auto barShade = [ruler, &onRuler] {
+        return ruler->grab().toImage().pixelColor(onRuler(2) + QPoint(0, -1)).lightness();
+    };
+    const int shown = barShade();
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, onRuler(2));
+    EXPECT_FALSE(roll().cycle());
+    QVariantAnimation* fade = animation(ruler, "clearing");
+    expectStarted(fade, RollMotion::quick, RollMotion::easeOut());
+    EXPECT_EQ(ruler->clearing(), 1);
+    EXPECT_EQ(barShade(), shown);
+    fade->setCurrentTime(RollMotion::quick / 2);
+    EXPECT_GT(ruler->clearing(), 0);
+    EXPECT_LT(ruler->clearing(), 0.5) << "an ease-out is past halfway";
+    const int fading = barShade();
+    fade->setCurrentTime(RollMotion::quick);
+    EXPECT_EQ(ruler->clearing(), 0);
+    const int gone = barShade();
+    EXPECT_LT(fading, shown);
+    EXPECT_LT(gone, fading);
+}
+
+// A bar whose knob is 7 wide: at the part's very start it is drawn whole inside the lane.
+TEST_F(RollMotionTest, TheFirstNotesVelocityBarShowsWholeAtTheLanesLeftEdge) {
+    roll().setShowLane(true);
+    animation(body().lane()->parentWidget(), "slide")->setCurrentTime(RollMotion::lane);
+    QWidget* area = static_cast<RollLane*>(body().lane())->area();
+    const QImage image = area->grab().toImage();
+    const QColor ground = image.pixelColor(image.width() - 1, 1);
+    const double h = area->height();
+    const int knobRow = static_cast<int>(std::lround((h - 4) - (h - 8) * 100 / 127.0));
+    int inked = 0;
+    for (int x = 0; x < 12; ++x)
+        inked += image.pixelColor(x, knobRow) != ground;
+    EXPECT_GE(inked, 6) << "the knob is not cut in half";
 }
 
 }  // namespace
