@@ -416,16 +416,6 @@ void stopFill(QPainter& p, double s, const QColor&) {
     p.drawRoundedRect(QRectF(s * 0.18, s * 0.18, s * 0.64, s * 0.64), s * 0.08, s * 0.08);
 }
 
-// A ring around a filled dot.
-void recordCircle(QPainter& p, double s, const QColor& color) {
-    p.setPen(strokePen(s, color, 0.08));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
-    fill(p);
-    p.setBrush(color);
-    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.24, s * 0.24);
-}
-
 // A filled disc with a shape cut out of it.
 void cutOutOfDisc(QPainter& p, double s, const QPainterPath& shape) {
     fill(p);
@@ -1085,14 +1075,6 @@ void recordCircle(QPainter& p, double s, const QColor& color) {
     p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.22, s * 0.22);
 }
 
-void stopCircleFill(QPainter& p, double s, const QColor& color) {
-    fill(p);
-    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(s * 0.34, s * 0.34, s * 0.32, s * 0.32), s * 0.04, s * 0.04);
-}
-
 // Back to the start: a bar with a triangle pointing at it.
 void backwardEndFill(QPainter& p, double s, const QColor&) {
     fill(p);
@@ -1241,8 +1223,6 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"lock.open", lockOpen},
         {"square.grid.3x3.square", squareGrid3x3Square},
         {"square.grid.4x3.fill", squareGrid4x3Fill},
-        {"record.circle", recordCircle},
-        {"stop.circle.fill", stopCircleFill},
         {"backward.end.fill", backwardEndFill},
         {"waveform", waveform},
         {"pianokeys", pianokeys},
