@@ -13,7 +13,7 @@ namespace cadrillo {
 // "wave_out" [6, 2, 343,980], the sources in StemPart's declaration order. The separator
 // checks the sizes; a runner may answer with any.
 struct StemModelOutput {
-    std::vector<float> spec;
+    std::vector<float> spectrogram;
     std::vector<float> wave;
 };
 
@@ -30,7 +30,8 @@ class StemModelRunner {
     virtual ~StemModelRunner() = default;
     // The outputs for one segment: "spec" [1, 4, 2048, 336] and "wave" [1, 2, 343,980],
     // both normalised to zero mean and unit deviation. Throws when the model cannot run.
-    virtual StemModelOutput run(std::span<const float> spec, std::span<const float> wave) = 0;
+    virtual StemModelOutput run(std::span<const float> spectrogram,
+                                std::span<const float> wave) = 0;
 };
 
 // The files the stem model needs are not where this copy of the application keeps them.

@@ -109,8 +109,9 @@ std::vector<std::vector<bool>> bassBins(const NoteFrames& notes) {
 MaskingStemModel::MaskingStemModel(std::unique_ptr<NoteModelRunner> notes)
     : notes_(std::move(notes)) {}
 
-StemModelOutput MaskingStemModel::run(std::span<const float> spec, std::span<const float> wave) {
-    if (static_cast<std::int64_t>(spec.size()) != planes * plane ||
+StemModelOutput MaskingStemModel::run(std::span<const float> spectrogram,
+                                      std::span<const float> wave) {
+    if (static_cast<std::int64_t>(spectrogram.size()) != planes * plane ||
         static_cast<std::int64_t>(wave.size()) != 2 * segment)
         throw std::invalid_argument("the stem model takes one segment of two channels");
 
@@ -132,14 +133,14 @@ StemModelOutput MaskingStemModel::run(std::span<const float> spec, std::span<con
         heard.frames.count > 0 ? bassBins(heard.frames) : std::vector<std::vector<bool>>(frames);
 
     StemModelOutput out;
-    out.spec.assign(static_cast<std::size_t>(sources * planes * plane), 0.0f);
+    out.spectrogram.assign(static_cast<std::size_t>(sources * planes * plane), 0.0f);
     out.wave.assign(static_cast<std::size_t>(sources * 2 * segment), 0.0f);
     constexpr std::int64_t drums = 0, bassSource = 1, other = 2;
     for (std::int64_t c = 0; c < 2; ++c) {
-        const auto real =
-            spec.subspan(static_cast<std::size_t>(2 * c * plane), static_cast<std::size_t>(plane));
-        const auto imag = spec.subspan(static_cast<std::size_t>((2 * c + 1) * plane),
-                                       static_cast<std::size_t>(plane));
+        const auto real = spectrogram.subspan(static_cast<std::size_t>(2 * c * plane),
+                                              static_cast<std::size_t>(plane));
+        const auto imag = spectrogram.subspan(static_cast<std::size_t>((2 * c + 1) * plane),
+                                              static_cast<std::size_t>(plane));
         const auto percussive = percussiveShare(real, imag);
         for (std::int64_t b = 0; b < bins; ++b) {
             for (std::int64_t t = 0; t < frames; ++t) {
@@ -153,9 +154,9 @@ StemModelOutput MaskingStemModel::run(std::span<const float> spec, std::span<con
                 const std::int64_t targets[3] = {drums, bassSource, other};
                 for (int s = 0; s < 3; ++s) {
                     const auto base = targets[s] * planes * plane;
-                    out.spec[static_cast<std::size_t>(base + 2 * c * plane) + i] =
+                    out.spectrogram[static_cast<std::size_t>(base + 2 * c * plane) + i] =
                         shares[s] * real[i];
-                    out.spec[static_cast<std::size_t>(base + (2 * c + 1) * plane) + i] =
+                    out.spectrogram[static_cast<std::size_t>(base + (2 * c + 1) * plane) + i] =
                         shares[s] * imag[i];
                 }
             }

@@ -29,7 +29,7 @@ class MaskingStemModel : public StemModelRunner {
 
     explicit MaskingStemModel(std::unique_ptr<NoteModelRunner> notes);
 
-    StemModelOutput run(std::span<const float> spec, std::span<const float> wave) override;
+    StemModelOutput run(std::span<const float> spectrogram, std::span<const float> wave) override;
 
   private:
     std::unique_ptr<NoteModelRunner> notes_;

@@ -110,20 +110,20 @@ SegmentResult runChunk(std::span<const float> left, std::span<const float> right
     const std::int64_t frames = l.frames;
     const auto plane = static_cast<std::size_t>(StemSpectrogram::bins * frames);
 
-    std::vector<float> spec;
-    spec.reserve(4 * plane);
+    std::vector<float> planes;
+    planes.reserve(4 * plane);
     for (const auto* p : {&l.real, &l.imag, &r.real, &r.imag})
-        spec.insert(spec.end(), p->begin(), p->end());
-    const auto specStats = meanAndDeviation(spec);
-    normalise(spec, specStats, spec);
+        planes.insert(planes.end(), p->begin(), p->end());
+    const auto planesStats = meanAndDeviation(planes);
+    normalise(planes, planesStats, planes);
 
     std::vector<float> wave(left.begin(), left.end());
     wave.insert(wave.end(), right.begin(), right.end());
     const auto waveStats = meanAndDeviation(wave);
     normalise(wave, waveStats, wave);
 
-    const auto output = model.run(spec, wave);
-    if (static_cast<std::int64_t>(output.spec.size()) !=
+    const auto output = model.run(planes, wave);
+    if (static_cast<std::int64_t>(output.spectrogram.size()) !=
             StemModelRunner::sources * 4 * StemSpectrogram::bins * frames ||
         static_cast<std::int64_t>(output.wave.size()) != StemModelRunner::sources * 2 * segment)
         throw BadOutput();
@@ -134,11 +134,11 @@ SegmentResult runChunk(std::span<const float> left, std::span<const float> right
         if (!wanted[i]) continue;
         Stereo channels;
         for (std::size_t c = 0; c < 2; ++c) {
-            const auto* realValues = output.spec.data() + (4 * i + 2 * c) * plane;
+            const auto* realValues = output.spectrogram.data() + (4 * i + 2 * c) * plane;
             const auto* imagValues = realValues + plane;
             for (std::size_t j = 0; j < plane; ++j) {
-                real[j] = realValues[j] * specStats.deviation + specStats.mean;
-                imag[j] = imagValues[j] * specStats.deviation + specStats.mean;
+                real[j] = realValues[j] * planesStats.deviation + planesStats.mean;
+                imag[j] = imagValues[j] * planesStats.deviation + planesStats.mean;
             }
             auto samples = spectrogram.inverse(real, imag, frames, segment);
             const auto* waveValues = output.wave.data() + (2 * i + c) * segment;

@@ -209,7 +209,6 @@ TEST_F(StemSplits, FailuresBecomeTheMessageOfTheSplit) {
         settle();
         ASSERT_TRUE(stems->errorMessage());
         EXPECT_EQ(stems->errorMessage()->toStdString(), c.message);
-        EXPECT_FALSE(stems->errorMessage()->contains(QStringLiteral("iCloud")));
         EXPECT_TRUE(stemsOf(take).empty());
         EXPECT_FALSE(fs::exists(folder));
     }

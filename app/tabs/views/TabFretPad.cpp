@@ -49,14 +49,14 @@ void TabFretPad::Key::paintEvent(QPaintEvent*) {
 TabFretPad::TabFretPad(std::function<void(const TabCommand&)> run, QWidget* parent)
     : QWidget(parent), run_(std::move(run)) {
     using Kind = TabCommand::Kind;
-    struct Spec {
+    struct PadKey {
         QString label;
         const char* symbol;
         double size;
         QString spoken;
         TabCommand command;
     };
-    std::vector<std::vector<Spec>> rows(2);
+    std::vector<std::vector<PadKey>> rows(2);
     for (int digit : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
         rows[digit >= 1 && digit <= 5 ? 0 : 1].push_back({QString::number(digit), nullptr, 22,
                                                           QStringLiteral("Fret %1").arg(digit),
@@ -95,11 +95,11 @@ TabFretPad::TabFretPad(std::function<void(const TabCommand&)> run, QWidget* pare
         auto* line = new QHBoxLayout;
         line->setSpacing(spacing);
         keys_.emplace_back();
-        for (const Spec& spec : rows[r]) {
-            auto* key = new Key(spec.label, spec.symbol, spec.size, r < 2, this);
-            key->setAccessibleName(spec.spoken);
+        for (const PadKey& pad : rows[r]) {
+            auto* key = new Key(pad.label, pad.symbol, pad.size, r < 2, this);
+            key->setAccessibleName(pad.spoken);
             connect(key, &QAbstractButton::clicked, this,
-                    [this, command = spec.command] { run_(command); });
+                    [this, command = pad.command] { run_(command); });
             line->addWidget(key);
             keys_.back().push_back(key);
         }

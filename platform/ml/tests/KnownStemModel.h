@@ -19,21 +19,22 @@ namespace cadrillo::testsupport {
 struct KnownStemModel {
     std::array<float, 6> shares{0.05f, 0.1f, 0.15f, 0.2f, 0.22f, 0.28f};
     std::size_t waveValues = 6 * 2 * 343980;
-    std::size_t specFactor = 6;
+    std::size_t spectrogramFactor = 6;
     std::atomic<int> runs = 0;
     // Called on the separating thread before each segment's answer, with its number.
     std::function<void(int)> onRun;
 
-    StemModelOutput run(std::span<const float> spec, std::span<const float> wave) {
-        EXPECT_EQ(spec.size(), 4u * 2048 * 336);
+    StemModelOutput run(std::span<const float> spectrogram, std::span<const float> wave) {
+        EXPECT_EQ(spectrogram.size(), 4u * 2048 * 336);
         EXPECT_EQ(wave.size(), 2u * 343980);
         const int run = ++runs;
         if (onRun) onRun(run);
         StemModelOutput out;
-        out.spec.resize(specFactor * spec.size());
-        for (std::size_t i = 0; i < 6 && (i + 1) * spec.size() <= out.spec.size(); ++i)
-            for (std::size_t j = 0; j < spec.size(); ++j)
-                out.spec[i * spec.size() + j] = shares[i] * spec[j];
+        out.spectrogram.resize(spectrogramFactor * spectrogram.size());
+        for (std::size_t i = 0; i < 6 && (i + 1) * spectrogram.size() <= out.spectrogram.size();
+             ++i)
+            for (std::size_t j = 0; j < spectrogram.size(); ++j)
+                out.spectrogram[i * spectrogram.size() + j] = shares[i] * spectrogram[j];
         out.wave.assign(waveValues, 0.0f);
         return out;
     }
@@ -43,8 +44,9 @@ struct KnownStemModel {
         class Forwarding : public StemModelRunner {
           public:
             explicit Forwarding(KnownStemModel& model) : model_(model) {}
-            StemModelOutput run(std::span<const float> spec, std::span<const float> wave) override {
-                return model_.run(spec, wave);
+            StemModelOutput run(std::span<const float> spectrogram,
+                                std::span<const float> wave) override {
+                return model_.run(spectrogram, wave);
             }
 
           private:

@@ -197,7 +197,7 @@ TEST_F(StemSeparation, AnswersAndTakesThatDoNotFitFailWithTheirTexts) {
     for (const auto& c : std::vector<Case>{
              {"one wave value short", [](KnownStemModel& m) { m.waveValues = 4127759; }},
              {"one wave value over", [](KnownStemModel& m) { m.waveValues = 4127761; }},
-             {"five sources of spectrum", [](KnownStemModel& m) { m.specFactor = 5; }}}) {
+             {"five sources of spectrum", [](KnownStemModel& m) { m.spectrogramFactor = 5; }}}) {
         SCOPED_TRACE(c.name);
         KnownStemModel wrong;
         c.set(wrong);

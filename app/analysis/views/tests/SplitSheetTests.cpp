@@ -244,7 +244,6 @@ TEST_F(SplitSheetByMouse, AnEmptyTakeEndsTheSplitWithTheReadingFailure) {
     EXPECT_EQ(*stems().errorMessage(),
               QString::fromUtf8("“one.wav” couldn't be read. If it's still downloading, wait for "
                                 "it and try again."));
-    EXPECT_FALSE(stems().errorMessage()->contains("iCloud"));
 }
 
 TEST_F(SplitSheetByMouse, TheNoteCountsThePartsASplitReplaces) {

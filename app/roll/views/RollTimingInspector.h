@@ -22,13 +22,13 @@ class CommitSlider;
 class RollController;
 class Stepper;
 
-class PartTimingInspector : public QWidget {
+class RollTimingInspector : public QWidget {
     Q_OBJECT
 
   public:
     enum class GateKind { off, fix, percent, legato };
 
-    explicit PartTimingInspector(RollController& roll, QWidget* parent = nullptr);
+    explicit RollTimingInspector(RollController& roll, QWidget* parent = nullptr);
 
     const QuantizeSettings& draft() const { return draft_; }
     GateKind gateKind() const { return gateKind_; }

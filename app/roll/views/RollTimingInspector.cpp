@@ -1,4 +1,4 @@
-#include "app/roll/views/PartTimingInspector.h"
+#include "app/roll/views/RollTimingInspector.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -88,12 +88,12 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-QString PartTimingInspector::signedText(std::int64_t value) {
+QString RollTimingInspector::signedText(std::int64_t value) {
     if (value == 0) return QStringLiteral("±0");
     return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
 }
 
-std::vector<QuantizeGrid> PartTimingInspector::menuGrids() {
+std::vector<QuantizeGrid> RollTimingInspector::menuGrids() {
     using Kind = QuantizeGrid::Kind;
     std::vector<QuantizeGrid> grids;
     for (const QuantizeGrid& grid : QuantizeGrid::allCases())
@@ -101,7 +101,7 @@ std::vector<QuantizeGrid> PartTimingInspector::menuGrids() {
     return grids;
 }
 
-PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
+RollTimingInspector::RollTimingInspector(RollController& roll, QWidget* parent)
     : QWidget(parent), roll_(roll) {
     setFont(bundledFont("CourierPrime-Regular", 12));
     auto* column = new QVBoxLayout(this);
@@ -239,11 +239,11 @@ PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
                 seenExpression = expression;
                 load();
             });
-    connect(&roll_, &RollController::editableChanged, this, &PartTimingInspector::refreshControls);
+    connect(&roll_, &RollController::editableChanged, this, &RollTimingInspector::refreshControls);
     load();
 }
 
-void PartTimingInspector::load() {
+void RollTimingInspector::load() {
     RollHost& host = roll_.host();
     draft_ = host.quantizeSettings().value_or(QuantizeSettings{});
     expression_ = host.expression().value_or(PartExpression::neutral());
@@ -261,7 +261,7 @@ void PartTimingInspector::load() {
     refreshControls();
 }
 
-void PartTimingInspector::refreshControls() {
+void RollTimingInspector::refreshControls() {
     int gridIndex = 0;
     const auto grids = menuGrids();
     for (std::size_t i = 0; i < grids.size(); ++i)
@@ -288,14 +288,14 @@ void PartTimingInspector::refreshControls() {
         part->setEnabled(editable);
 }
 
-void PartTimingInspector::sendQuantize() {
+void RollTimingInspector::sendQuantize() {
     std::optional<QuantizeSettings> settings;
     if (draft_.grid) settings = draft_;
     refreshControls();
     roll_.perform(RollCommand::setQuantize(settings));
 }
 
-void PartTimingInspector::sendGate() {
+void RollTimingInspector::sendGate() {
     std::optional<GateTime> gate;
     switch (gateKind_) {
         case GateKind::off:
@@ -313,7 +313,7 @@ void PartTimingInspector::sendGate() {
     roll_.perform(RollCommand::setGateTime(gate));
 }
 
-void PartTimingInspector::sendExpression() {
+void RollTimingInspector::sendExpression() {
     refreshControls();
     roll_.perform(RollCommand::setExpression(expression_));
 }
