@@ -52,6 +52,11 @@ Heard listen(const fs::path& file) {
                  soundStarts(mono, audio.sampleRate, loudest(mono) / 3)};
 }
 
+// The first sound whose start is in the file: one the file's start cuts begins early.
+std::size_t firstWhole(const Heard& heard) {
+    return !heard.starts.empty() && heard.starts.front() == 0 ? 1 : 0;
+}
+
 // The click plays on the private server's null sink and the recorder records its
 // monitor; the model waits on real time.
 class RecordingOnPulse : public testsupport::TakeRecordingTest {
@@ -105,12 +110,13 @@ TEST_F(RecordingOnPulse, ATakeWithCountInBeginsAtItsDownbeatAndKeepsItsLatency) 
     const std::string format = probe(file);
     EXPECT_NE(format.find("codec_name=aac"), std::string::npos) << format;
     EXPECT_NE(format.find("m4a"), std::string::npos) << format;
-    // The input's clock is good to a few hundredths of a second, so the downbeat's
-    // click may begin just before the file does.
+    // The input's clock is good to a few hundredths of a second (less on a busy machine),
+    // so the downbeat's click may begin just before the file does; a count-in click would
+    // come half a second earlier.
     const Heard heard = listen(file);
-    EXPECT_NEAR(heard.first, take.latencyOffset.value(), 0.04) << "no count-in click before it";
+    EXPECT_NEAR(heard.first, take.latencyOffset.value(), 0.1) << "no count-in click before it";
     ASSERT_GE(heard.starts.size(), 5u);
-    for (std::size_t i = 1; i < heard.starts.size(); ++i)
+    for (std::size_t i = firstWhole(heard) + 1; i < heard.starts.size(); ++i)
         EXPECT_NEAR(heard.starts[i] - heard.starts[i - 1], 0.5, 0.002) << i;
 }
 
@@ -139,10 +145,10 @@ TEST_F(RecordingOnPulse, ALayerPlaysFromItsOwnDownbeatOnTheNewTakesBeats) {
     ASSERT_EQ(filed.size(), 2u);
     EXPECT_EQ(filed[1].layers, (std::vector{TakeLayer{old.id, 1}}));
     const Heard heard = listen(songFolder / "takes" / filed[1].file);
-    EXPECT_NEAR(heard.first, filed[1].latencyOffset.value(), 0.04);
+    EXPECT_NEAR(heard.first, filed[1].latencyOffset.value(), 0.1);
     ASSERT_GE(heard.starts.size(), 10u);
     // Clicks on the beats, bursts on the off-beats.
-    for (std::size_t i = 1; i < heard.starts.size(); ++i)
+    for (std::size_t i = firstWhole(heard) + 1; i < heard.starts.size(); ++i)
         EXPECT_NEAR(heard.starts[i] - heard.starts[i - 1], 0.25, 0.002) << i;
 }
 

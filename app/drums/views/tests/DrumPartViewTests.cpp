@@ -507,20 +507,27 @@ TEST_F(DrumPageWithSound, AClickedKickSoundsOnceAndTurningItOffIsSilent) {
     const auto heardFile = listen();
     const testsupport::Parecord& recording = *heardFile;
     open();
-    // Half a second of recording after each click, and the onsets heard by then.
-    const auto clickAndListen = [&](std::int64_t step) {
+    // The onsets heard from a click on. A busy machine can play a sound late, so a click
+    // that should sound is listened to until it does and half a second beyond, and one that
+    // should be silent for a whole second.
+    const auto clickAndListen = [&](std::int64_t step, bool sounds) {
         const std::size_t from = recording.samples().size();
+        const auto heardSince = [&] {
+            const auto all = recording.samples();
+            return onsets(
+                std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()),
+                48000);
+        };
         click(0, step);
-        until([&] { return recording.samples().size() >= from + 24000; });
-        const auto all = recording.samples();
-        return onsets(
-                   std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()),
-                   48000)
-            .size();
+        std::size_t listenTo = from + 48000;
+        if (sounds && until([&] { return !heardSince().empty(); }))
+            listenTo = from + static_cast<std::size_t>((heardSince().front() + 0.5) * 48000);
+        until([&] { return recording.samples().size() >= listenTo; });
+        return heardSince().size();
     };
-    EXPECT_EQ(clickAndListen(2), 1u) << "off to on sounds the kick";
-    EXPECT_EQ(clickAndListen(2), 1u) << "on to accent sounds it again";
-    EXPECT_EQ(clickAndListen(2), 0u) << "accent to off is silent";
+    EXPECT_EQ(clickAndListen(2, true), 1u) << "off to on sounds the kick";
+    EXPECT_EQ(clickAndListen(2, true), 1u) << "on to accent sounds it again";
+    EXPECT_EQ(clickAndListen(2, false), 0u) << "accent to off is silent";
     EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
 }
 
@@ -534,31 +541,37 @@ TEST_F(DrumPageWithSound, ADragSoundsOnlyTheCellsItChanges) {
     const auto heardFile = listen();
     const testsupport::Parecord& recording = *heardFile;
     open();
-    // The stroke goes one cell further each time half a second more has been recorded,
-    // so that every sound stands apart.
+    // The stroke goes one cell further only once the last cell's sound has been heard and
+    // half a second beyond, so that every sound stands apart however late it comes.
     const std::size_t from = recording.samples().size();
-    const auto heardFor = [&](std::size_t seconds) {
-        return until([&] { return recording.samples().size() >= from + seconds * 24000; });
+    const auto heardSince = [&] {
+        const auto all = recording.samples();
+        return onsets(
+            std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()), 48000);
+    };
+    // Waits for the stroke's `sounds`th sound, or a second when the cell should be silent.
+    const auto settle = [&](std::size_t sounds, bool sounded) {
+        std::size_t listenTo = recording.samples().size() + 48000;
+        if (sounded && until([&] { return heardSince().size() >= sounds; }))
+            listenTo = from + static_cast<std::size_t>((heardSince().back() + 0.5) * 48000);
+        until([&] { return recording.samples().size() >= listenTo; });
+        return heardSince().size();
     };
     QWidget* grid = page->grid();
     QTest::mousePress(grid, Qt::LeftButton, {}, cell(0, 0));
-    ASSERT_TRUE(heardFor(1));
+    EXPECT_EQ(settle(1, true), 1u);
+    // On, off and on become accents and sound; the accent is left as it is.
+    const std::size_t expected[] = {2, 3, 3};
     for (std::int64_t step = 1; step <= 3; ++step) {
         QMouseEvent move(QEvent::MouseMove, cell(0, step), grid->mapToGlobal(cell(0, step)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(grid, &move);
-        ASSERT_TRUE(heardFor(static_cast<std::size_t>(step) + 1));
+        EXPECT_EQ(settle(expected[step - 1], step < 3), expected[step - 1]) << step;
     }
     QTest::mouseRelease(grid, Qt::LeftButton, {}, cell(0, 3));
     pump();
     for (std::int64_t i = 0; i < 4; ++i)
         EXPECT_EQ(stored().step("A", DrumVoice::kick, i), DrumStep::accent) << i;
-    const auto all = recording.samples();
-    const auto heard = onsets(
-        std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()), 48000);
-    // On, off and on became accents and sound; the accent was left as it was.
-    ASSERT_EQ(heard.size(), 3u);
-    EXPECT_LT(heard.back(), 3.0) << "nothing after the stroke reached the accent";
 }
 
 TEST_F(DrumPage, TheGridTakesThePagesAccentFromTheSongsCover) {
