@@ -28,9 +28,8 @@ std::string_view text(Format format) {
     return format == Format::m4a ? "m4a" : "wav";
 }
 
-std::filesystem::path temporaryFolder() {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("Export-" + UUID::random().text());
+std::filesystem::path temporaryFolder(const std::filesystem::path& temporary) {
+    const auto folder = temporary / ("Export-" + UUID::random().text());
     std::filesystem::create_directories(folder);
     if (::chmod(folder.c_str(), 0700) != 0)
         throw std::system_error(errno, std::generic_category(), folder.string());

@@ -25,8 +25,9 @@ struct Tags {
     std::optional<std::filesystem::path> artURL;
 };
 
-// A new folder "Export-" + a new UUID in the temporary folder, readable by its owner only.
-std::filesystem::path temporaryFolder();
+// A new folder "Export-" + a new UUID in `temporary` (the app's temporary folder),
+// readable by its owner only.
+std::filesystem::path temporaryFolder(const std::filesystem::path& temporary);
 // Throws what building the mix or writing throws.
 void export_(const TakeMix& mix, Format format, const Tags& tags,
              const std::filesystem::path& destination);

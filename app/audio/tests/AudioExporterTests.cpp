@@ -139,15 +139,14 @@ TEST_F(ExportTest, AnM4AWithoutArtHasNoPictureAndANegativeTrackIsZero) {
 }
 
 TEST(ExportFolders, EachRunGetsItsOwnPrivateFolder) {
-    const auto first = AudioExporter::temporaryFolder();
-    const auto second = AudioExporter::temporaryFolder();
+    const testsupport::TempDir temporary;
+    const auto first = AudioExporter::temporaryFolder(temporary.path());
+    const auto second = AudioExporter::temporaryFolder(temporary.path());
     EXPECT_NE(first, second);
     EXPECT_EQ(first.filename().string().rfind("Export-", 0), 0u);
     struct stat info {};
     ASSERT_EQ(::stat(first.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    std::filesystem::remove_all(first);
-    std::filesystem::remove_all(second);
 }
 
 }  // namespace
