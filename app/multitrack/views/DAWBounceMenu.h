@@ -6,6 +6,7 @@
 // the library when a take was added. While a bounce runs a spinning bar stands in for
 // its label and the menu is off.
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 #include <string>
 
 class QAction;
-class QFileDialog;
 class QMenu;
 class QProgressBar;
 class QToolButton;

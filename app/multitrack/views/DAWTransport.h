@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QShortcut>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,7 +23,6 @@ class QComboBox;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
-class QShortcut;
 class QTimer;
 class QToolButton;
 

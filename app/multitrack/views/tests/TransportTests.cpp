@@ -302,13 +302,20 @@ TEST_F(TransportTest, BounceToTakeFilesAnAACTakeAndExportWritesTheWAVTheUserPlac
     EXPECT_FALSE(menu.button()->isVisible());
     EXPECT_FALSE(menu.isEnabled());
     savePicture(&transport(), "transport-bouncing.png");
-    ASSERT_TRUE(waitFor([&] { return !daw().bouncing() && storedTakes().size() > takesBefore; }));
+    ASSERT_TRUE(waitFor([&] { return !daw().bouncing() && daw().notice() != "Bouncing…"; }));
+    ASSERT_EQ(storedTakes().size(), takesBefore + 1) << daw().notice().value_or("");
     const Take take = storedTakes().back();
     EXPECT_EQ(take.title, "Session 1 Bounce");
     EXPECT_EQ(codec(song / "takes" / take.file), "aac\n");
     EXPECT_EQ(daw().notice(), "Bounced to “Session 1 Bounce” in Takes.");
     EXPECT_TRUE(menu.button()->isVisible());
     ASSERT_TRUE(waitFor([&] { return model->reloadsRunning() == 0; }));
+    const auto listed = [&] {
+        for (const SongNode* node : model->snapshot().allSongs())
+            if (node->url == song) return node->meta.takes.size();
+        return std::size_t(0);
+    };
+    EXPECT_EQ(listed(), takesBefore + 1) << "the library was read again";
 
     ASSERT_TRUE(chooseBounceItem("Export WAV…"));
     QFileDialog* dialog = menu.saveDialog();
@@ -358,7 +365,7 @@ TEST_F(TransportTest, ASessionOverTwentyMinutesBouncesNowhere) {
     ASSERT_TRUE(chooseBounceItem("Export WAV…"));
     QFileDialog* dialog = transport().bounceMenu()->saveDialog();
     ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(QString::fromStdString(dir.string()));
+    dialog->setDirectory(QString::fromStdString(dir.path().string()));
     static_cast<QDialog*>(dialog)->accept();
     idle();
     EXPECT_EQ(daw().notice(), tooLong);
