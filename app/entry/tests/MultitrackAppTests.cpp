@@ -2,6 +2,7 @@
 // parts card, a drag on a region moves it in "session.json", and the Edit menu names and
 // takes back the step while the timeline holds the focus.
 
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -25,7 +26,28 @@ using namespace cadrillo;
 
 namespace {
 
-using MultitrackApp = testsupport::LibraryWindowAppTest;
+class MultitrackApp : public testsupport::LibraryWindowAppTest {
+  protected:
+    // The application with the song's page on screen, once its area has a session open.
+    std::unique_ptr<CadrillworkApp> showSongPage(const Library& library, const fs::path& folder) {
+        auto app = std::make_unique<CadrillworkApp>(*defaults, services());
+        LibraryModels& models = app->delegate().models();
+        await(models.opening.open(dir / "Lib", false));
+        MainWindow& window = app->mainWindow();
+        window.resize(1500, 900);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        models.selection.setSelection(SidebarItem::song(library.readSongMeta(folder).meta.id));
+        pump();
+        for (int round = 0; round < 50; ++round) {
+            auto* area = window.findChild<DAWSection*>();
+            if (area && area->model() && area->model()->session()) break;
+            pump();
+        }
+        return app;
+    }
+};
 
 TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     Library library = makeLibrary(dir / "Lib");
@@ -37,22 +59,10 @@ TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     files.applyEdits(
         {DAWNewLane::edits(DAWLaneKind::instrument, files.readSession(), UUID::random())},
         files.readSession().revision, false);
-    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
-    CadrillworkApp& app = *made;
-    LibraryModels& models = app.delegate().models();
-    await(models.opening.open(dir / "Lib", false));
-    MainWindow& window = app.mainWindow();
-    window.resize(1500, 900);
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    models.selection.setSelection(SidebarItem::song(library.readSongMeta(folder).meta.id));
-    pump();
-
+    auto made = showSongPage(library, folder);
+    MainWindow& window = made->mainWindow();
     auto* area = window.findChild<DAWSection*>();
     ASSERT_TRUE(area) << "the song page shows the multitrack area";
-    for (int round = 0; round < 50 && !(area->model() && area->model()->session()); ++round)
-        pump();
     ASSERT_TRUE(area->model() && area->model()->session());
     auto* timeline = window.findChild<DAWTimeline*>();
     ASSERT_TRUE(timeline && timeline->isVisible());
@@ -86,21 +96,11 @@ TEST_F(MultitrackApp, TheTransportCountsInByTheMetronomeAndSpacePlaysTheSession)
     const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
     library.updateMeta<SongMeta>(folder, [](SongMeta& meta) { meta.addSection("parts"); });
     DAWLibraryFiles::createSession(library, "Mix", folder);
-    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    auto made = showSongPage(library, folder);
     CadrillworkApp& app = *made;
-    LibraryModels& models = app.delegate().models();
-    await(models.opening.open(dir / "Lib", false));
     MainWindow& window = app.mainWindow();
-    window.resize(1500, 900);
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    models.selection.setSelection(SidebarItem::song(library.readSongMeta(folder).meta.id));
-    pump();
     auto* area = window.findChild<DAWSection*>();
-    ASSERT_TRUE(area);
-    for (int round = 0; round < 50 && !(area->model() && area->model()->session()); ++round)
-        pump();
+    ASSERT_TRUE(area && area->model() && area->model()->session());
     auto* transport = window.findChild<DAWTransport*>();
     ASSERT_TRUE(transport && transport->isVisible());
     EXPECT_EQ(transport->songTitle(), "Song");
