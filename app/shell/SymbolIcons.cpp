@@ -1125,6 +1125,18 @@ void ellipsisCircle(QPainter& p, double s, const QColor& color) {
         p.drawEllipse(QPointF(s * x, s * 0.5), s * 0.06, s * 0.06);
 }
 
+// An arrow running right into an upright bar: keep up with the playhead.
+void arrowRightToLine(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.09);
+    p.drawLine(QPointF(s * 0.1, s * 0.5), QPointF(s * 0.68, s * 0.5));
+    QPainterPath head;
+    head.moveTo(s * 0.5, s * 0.32);
+    head.lineTo(s * 0.68, s * 0.5);
+    head.lineTo(s * 0.5, s * 0.68);
+    p.drawPath(head);
+    p.drawLine(QPointF(s * 0.86, s * 0.16), QPointF(s * 0.86, s * 0.84));
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -1228,6 +1240,7 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"pianokeys", pianokeys},
         {"music.note.list", musicNoteList},
         {"ellipsis.circle", ellipsisCircle},
+        {"arrow.right.to.line", arrowRightToLine},
     };
     return all;
 }

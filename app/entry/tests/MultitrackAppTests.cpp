@@ -2,9 +2,11 @@
 // parts card, a drag on a region moves it in "session.json", and the Edit menu names and
 // takes back the step while the timeline holds the focus.
 
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
+#include "app/audio/MetronomeModel.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
@@ -12,16 +14,40 @@
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWSection.h"
 #include "app/multitrack/views/DAWTimeline.h"
+#include "app/multitrack/views/DAWTransport.h"
 #include "app/shell/MainWindow.h"
 #include "core/library/PackageFolders.h"
 #include "core/multitrack/DAWLibraryFiles.h"
 #include "core/multitrack/DAWNewLane.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "platform/audio/AudioDevices.h"
 
 using namespace cadrillo;
 
 namespace {
 
-using MultitrackApp = testsupport::LibraryWindowAppTest;
+class MultitrackApp : public testsupport::LibraryWindowAppTest {
+  protected:
+    // The application with the song's page on screen, once its area has a session open.
+    std::unique_ptr<CadrillworkApp> showSongPage(const Library& library, const fs::path& folder) {
+        auto app = std::make_unique<CadrillworkApp>(*defaults, services());
+        LibraryModels& models = app->delegate().models();
+        await(models.opening.open(dir / "Lib", false));
+        MainWindow& window = app->mainWindow();
+        window.resize(1500, 900);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        models.selection.setSelection(SidebarItem::song(library.readSongMeta(folder).meta.id));
+        pump();
+        for (int round = 0; round < 50; ++round) {
+            auto* area = window.findChild<DAWSection*>();
+            if (area && area->model() && area->model()->session()) break;
+            pump();
+        }
+        return app;
+    }
+};
 
 TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     Library library = makeLibrary(dir / "Lib");
@@ -33,22 +59,10 @@ TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     files.applyEdits(
         {DAWNewLane::edits(DAWLaneKind::instrument, files.readSession(), UUID::random())},
         files.readSession().revision, false);
-    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
-    CadrillworkApp& app = *made;
-    LibraryModels& models = app.delegate().models();
-    await(models.opening.open(dir / "Lib", false));
-    MainWindow& window = app.mainWindow();
-    window.resize(1500, 900);
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    models.selection.setSelection(SidebarItem::song(library.readSongMeta(folder).meta.id));
-    pump();
-
+    auto made = showSongPage(library, folder);
+    MainWindow& window = made->mainWindow();
     auto* area = window.findChild<DAWSection*>();
     ASSERT_TRUE(area) << "the song page shows the multitrack area";
-    for (int round = 0; round < 50 && !(area->model() && area->model()->session()); ++round)
-        pump();
     ASSERT_TRUE(area->model() && area->model()->session());
     auto* timeline = window.findChild<DAWTimeline*>();
     ASSERT_TRUE(timeline && timeline->isVisible());
@@ -70,6 +84,47 @@ TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     EXPECT_EQ(files.readSession().clips.at(0).start, QuarterNotes(0));
     emit edit->aboutToShow();
     EXPECT_EQ(window.item(MainWindow::Item::redo)->text(), "Redo Move Region");
+}
+
+// The transport of the song page's area counts in as the application's metronome says,
+// and Space on the page plays and stops the session on the sound server.
+TEST_F(MultitrackApp, TheTransportCountsInByTheMetronomeAndSpacePlaysTheSession) {
+    testsupport::PrivatePulseAudio server;
+    defaults->setData(AudioOutputDevice::choiceKey, testsupport::PrivatePulseAudio::firstSink);
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    library.updateMeta<SongMeta>(folder, [](SongMeta& meta) { meta.addSection("parts"); });
+    DAWLibraryFiles::createSession(library, "Mix", folder);
+    auto made = showSongPage(library, folder);
+    CadrillworkApp& app = *made;
+    MainWindow& window = app.mainWindow();
+    auto* area = window.findChild<DAWSection*>();
+    ASSERT_TRUE(area && area->model() && area->model()->session());
+    auto* transport = window.findChild<DAWTransport*>();
+    ASSERT_TRUE(transport && transport->isVisible());
+    EXPECT_EQ(transport->songTitle(), "Song");
+
+    MetronomeModel& metronome = app.delegate().metronome();
+    for (const auto& [metronomeBars, countIn] :
+         {std::pair<std::int64_t, std::int64_t>{0, 1}, {1, 1}, {2, 2}}) {
+        MetronomeSettings settings = metronome.settings();
+        settings.countInBars = metronomeBars;
+        metronome.setSettings(settings);
+        EXPECT_EQ(transport->countInBars(), countIn) << metronomeBars;
+    }
+
+    auto* timeline = window.findChild<DAWTimeline*>();
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(8 * 26 + 3, 10));
+    QTest::keyClick(timeline, Qt::Key_Space);
+    pump();
+    ASSERT_TRUE(area->model()->isPlaying()) << area->model()->notice().value_or("");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return transport->positionLabel()->text() == "3.2"; }, 10000));
+    QTest::keyClick(timeline, Qt::Key_Space);
+    pump();
+    EXPECT_FALSE(area->model()->isPlaying());
+    EXPECT_EQ(transport->positionLabel()->text(), "3.1");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWLanes.h"
 #include "app/multitrack/views/DAWSessionPicker.h"
+#include "app/multitrack/views/DAWTransport.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SymbolIcons.h"
@@ -113,6 +114,7 @@ void DAWSection::makeModel() {
 
     picker_ = new DAWSessionPicker(*model_);
     layout->addWidget(picker_);
+    layout->addWidget(new DAWTransport(*model_, *operations_, models_, metronome_, this));
     warning_ = mutedLabel(12);
     warning_->setObjectName("dawWarning");
     warningBox_ = symbolRow("exclamationmark.triangle", warning_);

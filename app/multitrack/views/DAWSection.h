@@ -27,6 +27,7 @@ class DAWModel;
 class DAWClipOperations;
 class DAWSessionPicker;
 class DAWLanes;
+class MetronomeModel;
 
 class DAWSection : public QWidget {
     Q_OBJECT
@@ -47,6 +48,8 @@ class DAWSection : public QWidget {
     QLabel* soundWarning() const { return soundWarning_; }
     QWidget* emptyState() const { return empty_; }
     QLabel* noticeLine() const { return notice_; }
+    // The metronome whose count-in the transport uses; set before the area shows.
+    void setMetronome(const MetronomeModel* metronome) { metronome_ = metronome; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +73,7 @@ class DAWSection : public QWidget {
     QWidget* empty_ = nullptr;
     DAWLanes* lanes_ = nullptr;
     QLabel* notice_ = nullptr;
+    const MetronomeModel* metronome_ = nullptr;
     std::unique_ptr<DAWModel> model_;
     std::unique_ptr<DAWClipOperations> operations_;
     std::optional<std::string> shownNotice_;

@@ -53,6 +53,9 @@ TEST_F(SymbolTable, EverySymbolTheEditorsNameIsDrawn) {
          {"chevron.left", "pianokeys", "music.note.list", "record.circle", "stop.circle.fill",
           "backward.end.fill", "play.fill", "stop.fill", "repeat", "ellipsis.circle",
           "clock.arrow.circlepath", "waveform", "minus", "plus"}},
+        {"transport-symbols.png",
+         {"play.fill", "stop.fill", "record.circle", "stop.circle.fill", "metronome",
+          "backward.end.fill", "square.and.arrow.down", "arrow.right.to.line"}},
     };
     const std::filesystem::path folder = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
     std::filesystem::create_directories(folder);

@@ -345,10 +345,13 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = holder;
             break;
         }
-        case SongPageModel::CardKind::parts:
-            card = new DAWSection(models_, song().url, song().meta.id,
-                                  new SectionHeader("DAW", makeSectionMenu(sectionID)));
+        case SongPageModel::CardKind::parts: {
+            auto* daw = new DAWSection(models_, song().url, song().meta.id,
+                                       new SectionHeader("DAW", makeSectionMenu(sectionID)));
+            daw->setMetronome(environment_.metronome);
+            card = daw;
             break;
+        }
         case SongPageModel::CardKind::chordShapes:
             card = new ChordShapesView(models_, environment_.takes, owner, made.file,
                                        makeSectionMenu(sectionID));
