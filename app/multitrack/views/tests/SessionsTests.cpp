@@ -96,7 +96,7 @@ TEST_F(SessionsTest, RenamingToATakenNameAddsANumberAndDeletingOpensTheFirstRead
     bool binned = false;
     for (const auto& entry : fs::recursive_directory_iterator(dir / "Lib"))
         if (entry.path().filename() == "Verse 2" &&
-            entry.path().string().find("daw") == std::string::npos)
+            fs::relative(entry.path(), dir / "Lib").string().find("daw") == std::string::npos)
             binned = true;
     EXPECT_TRUE(binned) << "the deleted session is in Recently Deleted";
 }
