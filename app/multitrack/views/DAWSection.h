@@ -27,6 +27,7 @@ class DAWModel;
 class DAWClipOperations;
 class DAWSessionPicker;
 class DAWLanes;
+class DAWRegionEditor;
 
 class DAWSection : public QWidget {
     Q_OBJECT
@@ -38,6 +39,8 @@ class DAWSection : public QWidget {
 
     // Another folder for the song (it was moved): a new model there while shown.
     void setSong(std::filesystem::path song, std::optional<UUID> songID);
+    // The song's key, for the piano roll of a region opened from now on.
+    void setSongKey(std::optional<std::string> key) { key_ = std::move(key); }
 
     DAWModel* model() const { return model_.get(); }
     DAWClipOperations* operations() const { return operations_.get(); }
@@ -47,6 +50,8 @@ class DAWSection : public QWidget {
     QLabel* soundWarning() const { return soundWarning_; }
     QWidget* emptyState() const { return empty_; }
     QLabel* noticeLine() const { return notice_; }
+    // While a region of the open session is being edited.
+    DAWRegionEditor* regionEditor() const { return regionEditor_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +61,7 @@ class DAWSection : public QWidget {
     void makeModel();
     void sync();
     void showNotice();
+    void showRegionEditor(bool open);
 
     LibraryModels& models_;
     std::filesystem::path song_;
@@ -74,6 +80,8 @@ class DAWSection : public QWidget {
     std::unique_ptr<DAWClipOperations> operations_;
     std::optional<std::string> shownNotice_;
     std::shared_ptr<AppClock::Timer> noticeWait_;
+    std::optional<std::string> key_;
+    DAWRegionEditor* regionEditor_ = nullptr;
 };
 
 }  // namespace cadrillo

@@ -168,8 +168,10 @@ void SongView::followSong() {
         return;
     }
     if (header_) header_->setSong(song(), page_->artURL());
-    for (auto* daw : findChildren<DAWSection*>())
+    for (auto* daw : findChildren<DAWSection*>()) {
         daw->setSong(song().url, song().meta.id);
+        daw->setSongKey(song().meta.key);
+    }
     if (corkboard_) corkboard_->setSong(song());
     if (column_) layoutColumn();
     rebuildToolbar();
@@ -345,10 +347,13 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = holder;
             break;
         }
-        case SongPageModel::CardKind::parts:
-            card = new DAWSection(models_, song().url, song().meta.id,
-                                  new SectionHeader("DAW", makeSectionMenu(sectionID)));
+        case SongPageModel::CardKind::parts: {
+            auto* daw = new DAWSection(models_, song().url, song().meta.id,
+                                       new SectionHeader("DAW", makeSectionMenu(sectionID)));
+            daw->setSongKey(song().meta.key);
+            card = daw;
             break;
+        }
         case SongPageModel::CardKind::chordShapes:
             card = new ChordShapesView(models_, environment_.takes, owner, made.file,
                                        makeSectionMenu(sectionID));
