@@ -91,8 +91,11 @@ class RegionEditorTest : public DAWViewTest {
         QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier,
                           QPointF(m.x(quarter) + 2, m.y(pitch) + m.rowHeight / 2).toPoint());
     }
+    // The panel goes at once, before any queued save has run, as the event loop would
+    // delete it.
     void closePanel() {
         QTest::mouseClick(panel()->closeButton(), Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         idle();
     }
     // The Edit menu's commands as the multitrack editor takes them once a click in the
@@ -141,19 +144,22 @@ TEST_F(RegionEditorTest, ANoteDrawnInTheRollIsInTheClipFileAndUndoInTheTimelineT
     EXPECT_TRUE(notes()->host()->notes().empty()) << "the roll follows the undo";
     EXPECT_EQ(lanes->redoName(), step);
 
-    // Closing right after a note is drawn still stores it, and it can be undone.
+    // Closing right after two notes are drawn still stores both, one step each.
     pencil(2, 67);
+    pencil(3, 69);
     closePanel();
     EXPECT_FALSE(panel());
     EXPECT_EQ(daw().editing(), std::nullopt);
     EXPECT_EQ(daw().selected(), std::set<UUID>{clip}) << "closing keeps the selection";
     EXPECT_EQ(midoNotes(clip).second,
-              (std::vector<MidoNote>{{67, 2 * ticks, 2 * ticks + ticks / 4, 80}}));
+              (std::vector<MidoNote>{{67, 2 * ticks, 2 * ticks + ticks / 4, 80},
+                                     {69, 3 * ticks, 3 * ticks + ticks / 4, 80}}));
     lanes = timelineEditor(centre(clip));
     EXPECT_EQ(lanes->undoName(), step);
     lanes->perform(EditAction::undo);
     idle();
-    EXPECT_TRUE(midoNotes(clip).second.empty());
+    EXPECT_EQ(midoNotes(clip).second,
+              (std::vector<MidoNote>{{67, 2 * ticks, 2 * ticks + ticks / 4, 80}}));
 }
 
 TEST_F(RegionEditorTest, ADrummerRegionOpensOnMainAndItsChangesAreSessionSteps) {
