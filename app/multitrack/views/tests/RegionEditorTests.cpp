@@ -187,18 +187,28 @@ TEST_F(RegionEditorTest, ADrummerRegionOpensOnMainAndItsChangesAreSessionSteps) 
     EXPECT_EQ(files.drummerSettings(storedClip(clip)).seed, 4242u);
     EXPECT_EQ(stepNames(daw().undoStack()).back(), "Regenerate");
 
-    // Another tab, then closing and opening again from the region menu: Main again.
+    // Two quick changes, then another tab and closing at once: both are stored.
+    std::uint32_t seed = 5000;
+    drummer()->host()->seeds = [&seed] { return ++seed; };
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(drummer()->tabs()->mainTab()->regenerateButton(), Qt::LeftButton);
     QTest::mouseClick(drummer()->picker()->segments()[1], Qt::LeftButton);
-    idle();
     EXPECT_EQ(drummer()->tabs()->tab(), DrummerTabs::Tab::details);
     closePanel();
     EXPECT_FALSE(panel());
     EXPECT_EQ(daw().editing(), std::nullopt);
+    EXPECT_EQ(files.drummerSettings(storedClip(clip)).seed, 5002u);
+    const auto names = stepNames(daw().undoStack());
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              std::vector<std::string>(3, "Regenerate"));
+
+    // Opened again from the region menu: the Main tab.
     ASSERT_TRUE(chooseRegionItem(centre(clip), "Open in Drummer"));
     ASSERT_TRUE(drummer());
     ASSERT_TRUE(waitFor([&] { return drummer()->content()->isVisible(); }));
     EXPECT_EQ(drummer()->tabs()->tab(), DrummerTabs::Tab::main);
-    EXPECT_EQ(drummer()->host()->settings()->seed, 4242u);
+    EXPECT_EQ(drummer()->host()->settings()->seed, 5002u);
 
     // Opening the instrument region replaces the Drummer editor with a roll.
     doubleClick(centre(clipOn(1)));
