@@ -65,11 +65,7 @@ void DAWDrummerEditor::showEvent(QShowEvent* event) {
 
 void DAWDrummerEditor::sync() {
     render();
-    if (!host_) return;
-    const std::optional<std::int64_t> now = DAWRegionEditor::revision(daw_);
-    if (now == revision_) return;
-    revision_ = now;
-    host_->load();
+    if (host_ && DAWRegionEditor::newRevision(daw_, revision_)) host_->load();
 }
 
 void DAWDrummerEditor::render() {

@@ -43,11 +43,7 @@ void DAWNotesEditor::showEvent(QShowEvent* event) {
 
 void DAWNotesEditor::sync() {
     if (roll_) roll_->setEditable(DAWRegionEditor::hasSession(daw_));
-    if (!host_) return;
-    const std::optional<std::int64_t> now = DAWRegionEditor::revision(daw_);
-    if (now == revision_) return;
-    revision_ = now;
-    host_->load();
+    if (host_ && DAWRegionEditor::newRevision(daw_, revision_)) host_->load();
 }
 
 void DAWNotesEditor::render() {

@@ -122,6 +122,13 @@ std::optional<std::int64_t> DAWRegionEditor::revision(const DAWModel& daw) {
     return daw.session()->revision;
 }
 
+bool DAWRegionEditor::newRevision(const DAWModel& daw, std::optional<std::int64_t>& seen) {
+    const std::optional<std::int64_t> now = revision(daw);
+    if (now == seen) return false;
+    seen = now;
+    return true;
+}
+
 QWidget* DAWRegionEditor::spinner() {
     auto* frame = new QWidget;
     frame->setObjectName("dawRegionSpinner");

@@ -46,6 +46,8 @@ class DAWRegionEditor : public QWidget {
     // What the two editors share.
     static bool hasSession(const DAWModel& daw);
     static std::optional<std::int64_t> revision(const DAWModel& daw);
+    // Whether the open session's revision differs from `seen`, which then takes it.
+    static bool newRevision(const DAWModel& daw, std::optional<std::int64_t>& seen);
     static QWidget* spinner();
     static QLabel* notice(const char* text);
 

@@ -5,7 +5,8 @@
 // lanes or the empty state; the model's notice closes the column for 4 seconds. Each time
 // the card comes on screen, and whenever the song folder changes while it shows, it makes
 // a new model with a live engine; the one before is stopped and dropped. Hidden, it stops
-// its model. After each refresh of the library it lists the sessions again.
+// its model. After each refresh of the library it lists the sessions again. While a region
+// of the open session is being edited, the region editor shows under the lanes.
 
 #include <QWidget>
 
