@@ -113,8 +113,11 @@ class RegionEditorTest : public DAWViewTest {
 
 TEST_F(RegionEditorTest, ANoteDrawnInTheRollIsInTheClipFileAndUndoInTheTimelineTakesItBack) {
     const UUID clip = clipOn(1);
-    doubleClick(centre(clip));
+    QTest::mouseDClick(&timeline(), Qt::LeftButton, {}, centre(clip).toPoint());
     ASSERT_TRUE(notes()) << "a double click on an instrument region opens the roll";
+    EXPECT_FALSE(notes()->spinner()->isHidden()) << "a spinner until the notes are read";
+    EXPECT_FALSE(notes()->roll());
+    idle();
     EXPECT_EQ(daw().editing(), clip);
     EXPECT_EQ(daw().selected(), std::set<UUID>{clip});
     ASSERT_TRUE(rollShown());
@@ -164,9 +167,13 @@ TEST_F(RegionEditorTest, ANoteDrawnInTheRollIsInTheClipFileAndUndoInTheTimelineT
 
 TEST_F(RegionEditorTest, ADrummerRegionOpensOnMainAndItsChangesAreSessionSteps) {
     const UUID clip = clipOn(0);
-    doubleClick(centre(clip));
+    QTest::mouseDClick(&timeline(), Qt::LeftButton, {}, centre(clip).toPoint());
     ASSERT_TRUE(drummer());
     EXPECT_FALSE(notes());
+    EXPECT_FALSE(drummer()->spinner()->isHidden()) << "a spinner until the settings are read";
+    EXPECT_TRUE(drummer()->content()->isHidden());
+    EXPECT_EQ(drummer()->spinner()->minimumHeight(), DAWDrummerEditor::minimumStateHeight);
+    idle();
     ASSERT_TRUE(waitFor([&] { return drummer()->content()->isVisible(); }));
     EXPECT_EQ(panel()->closeButton()->toolTip(), "Close the Drummer");
     EXPECT_FALSE(panel()->icon()->pixmap().isNull());
