@@ -1137,6 +1137,24 @@ void arrowRightToLine(QPainter& p, double s, const QColor&) {
     p.drawLine(QPointF(s * 0.86, s * 0.16), QPointF(s * 0.86, s * 0.84));
 }
 
+// Three notes under one beam: a Drummer's beat.
+void musicQuarternote3(QPainter& p, double s, const QColor& color) {
+    for (const double x : {0.1, 0.4, 0.7})
+        p.drawEllipse(QRectF(s * x, s * 0.68, s * 0.22, s * 0.17));
+    line(p, s, 0.07);
+    for (const double x : {0.31, 0.61, 0.91})
+        p.drawLine(QPointF(s * x, s * 0.76), QPointF(s * x, s * 0.2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRect(QRectF(s * 0.275, s * 0.14, s * 0.67, s * 0.1));
+}
+
+void xmark(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.1);
+    p.drawLine(QPointF(s * 0.24, s * 0.24), QPointF(s * 0.76, s * 0.76));
+    p.drawLine(QPointF(s * 0.76, s * 0.24), QPointF(s * 0.24, s * 0.76));
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -1241,6 +1259,8 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"music.note.list", musicNoteList},
         {"ellipsis.circle", ellipsisCircle},
         {"arrow.right.to.line", arrowRightToLine},
+        {"music.quarternote.3", musicQuarternote3},
+        {"xmark", xmark},
     };
     return all;
 }

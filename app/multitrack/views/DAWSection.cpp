@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/base/AppClock.h"
@@ -12,6 +13,7 @@
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWLanes.h"
+#include "app/multitrack/views/DAWRegionEditor.h"
 #include "app/multitrack/views/DAWSessionPicker.h"
 #include "app/multitrack/views/DAWTransport.h"
 #include "app/shell/Color.h"
@@ -76,6 +78,8 @@ DAWSection::DAWSection(LibraryModels& models, std::filesystem::path song,
 DAWSection::~DAWSection() {
     if (noticeWait_) noticeWait_->cancel();
     if (model_) model_->stop();
+    // The views go before the model they hold.
+    delete body_;
 }
 
 void DAWSection::setSong(std::filesystem::path song, std::optional<UUID> songID) {
@@ -106,6 +110,7 @@ void DAWSection::makeModel() {
         delete item->widget();
         delete item;
     }
+    regionEditor_ = nullptr;
     if (noticeWait_) noticeWait_->cancel();
     shownNotice_.reset();
     operations_.reset();
@@ -179,7 +184,30 @@ void DAWSection::sync() {
     if (open) lanes_->sync();
     lanes_->setVisible(open);
     empty_->setVisible(!model.loadError() && !model.session() && model.sessions().empty());
+    showRegionEditor(open);
     showNotice();
+}
+
+// One panel per opened region: another region, or the same one back after it was gone,
+// starts afresh.
+void DAWSection::showRegionEditor(bool open) {
+    const std::optional<UUID>& clip = model_->editing();
+    const bool shown = open && clip &&
+                       std::ranges::any_of(model_->session()->clips,
+                                           [&](const DAWClip& c) { return c.id == *clip; });
+    if (regionEditor_ && (!shown || regionEditor_->clip() != *clip)) {
+        // Its close button may be what brought us here.
+        regionEditor_->hide();
+        regionEditor_->deleteLater();
+        regionEditor_ = nullptr;
+    }
+    if (!shown) return;
+    if (!regionEditor_) {
+        regionEditor_ = new DAWRegionEditor(*model_, *clip, key_);
+        auto* column = static_cast<QVBoxLayout*>(body_->layout());
+        column->insertWidget(column->indexOf(lanes_) + 1, regionEditor_);
+    }
+    regionEditor_->sync();
 }
 
 void DAWSection::showNotice() {

@@ -5,7 +5,8 @@
 // lanes or the empty state; the model's notice closes the column for 4 seconds. Each time
 // the card comes on screen, and whenever the song folder changes while it shows, it makes
 // a new model with a live engine; the one before is stopped and dropped. Hidden, it stops
-// its model. After each refresh of the library it lists the sessions again.
+// its model. After each refresh of the library it lists the sessions again. While a region
+// of the open session is being edited, the region editor shows under the lanes.
 
 #include <QWidget>
 
@@ -28,6 +29,7 @@ class DAWClipOperations;
 class DAWSessionPicker;
 class DAWLanes;
 class MetronomeModel;
+class DAWRegionEditor;
 
 class DAWSection : public QWidget {
     Q_OBJECT
@@ -39,6 +41,8 @@ class DAWSection : public QWidget {
 
     // Another folder for the song (it was moved): a new model there while shown.
     void setSong(std::filesystem::path song, std::optional<UUID> songID);
+    // The song's key, for the piano roll of a region opened from now on.
+    void setSongKey(std::optional<std::string> key) { key_ = std::move(key); }
 
     DAWModel* model() const { return model_.get(); }
     DAWClipOperations* operations() const { return operations_.get(); }
@@ -50,6 +54,8 @@ class DAWSection : public QWidget {
     QLabel* noticeLine() const { return notice_; }
     // The metronome whose count-in the transport uses; set before the area shows.
     void setMetronome(const MetronomeModel* metronome) { metronome_ = metronome; }
+    // While a region of the open session is being edited.
+    DAWRegionEditor* regionEditor() const { return regionEditor_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +65,7 @@ class DAWSection : public QWidget {
     void makeModel();
     void sync();
     void showNotice();
+    void showRegionEditor(bool open);
 
     LibraryModels& models_;
     std::filesystem::path song_;
@@ -78,6 +85,8 @@ class DAWSection : public QWidget {
     std::unique_ptr<DAWClipOperations> operations_;
     std::optional<std::string> shownNotice_;
     std::shared_ptr<AppClock::Timer> noticeWait_;
+    std::optional<std::string> key_;
+    DAWRegionEditor* regionEditor_ = nullptr;
 };
 
 }  // namespace cadrillo

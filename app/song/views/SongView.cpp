@@ -168,8 +168,10 @@ void SongView::followSong() {
         return;
     }
     if (header_) header_->setSong(song(), page_->artURL());
-    for (auto* daw : findChildren<DAWSection*>())
+    for (auto* daw : findChildren<DAWSection*>()) {
         daw->setSong(song().url, song().meta.id);
+        daw->setSongKey(song().meta.key);
+    }
     if (corkboard_) corkboard_->setSong(song());
     if (column_) layoutColumn();
     rebuildToolbar();
@@ -349,6 +351,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             auto* daw = new DAWSection(models_, song().url, song().meta.id,
                                        new SectionHeader("DAW", makeSectionMenu(sectionID)));
             daw->setMetronome(environment_.metronome);
+            daw->setSongKey(song().meta.key);
             card = daw;
             break;
         }
