@@ -82,8 +82,9 @@ TEST_F(SymbolTable, TheFilledStarCoversTheEmptyOneAndItsMiddle) {
     EXPECT_EQ(filled.pixelColor(filled.width() / 2, filled.height() / 2).alpha(), 255);
     for (int y = 0; y < empty.height(); ++y)
         for (int x = 0; x < empty.width(); ++x)
-            if (empty.pixelColor(x, y).alpha() > 200)
+            if (empty.pixelColor(x, y).alpha() > 200) {
                 ASSERT_GT(filled.pixelColor(x, y).alpha(), 128) << x << "," << y;
+            }
 }
 
 TEST_F(SymbolTable, AnUnknownNameDrawsNothing) {
