@@ -5,6 +5,7 @@
 
 #include "app/account/views/RootView.h"
 #include "app/audio/views/RecordingRow.h"
+#include "app/audio/views/SyncedLyricsView.h"
 #include "app/audio/views/TunerPanelLayer.h"
 #include "app/base/AppBundle.h"
 #include "app/base/SettingsDefaults.h"
@@ -21,6 +22,7 @@
 #include "app/pages/SetListPage.h"
 #include "app/parts/views/FullScoreView.h"
 #include "app/parts/views/PartPage.h"
+#include "app/player/views/LyricsPanel.h"
 #include "app/player/views/PlayAllButtons.h"
 #include "app/score/ScoreMarkings.h"
 #include "app/shell/BundledFonts.h"
@@ -111,6 +113,7 @@ MainWindow& CadrillworkApp::mainWindow() {
         gig->open();
     };
     PlayAllButtons::setExportSheetFactory(&ExportSheet::make);
+    LyricsPanel::setSyncedLyricsFactory(&SyncedLyricsView::make);
     InboxView::recordingRow() = [](TakesModel& takes) { return new RecordingRow(takes); };
     LibraryPages::registerPages();
     SongView::registerPage();

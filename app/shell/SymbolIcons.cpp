@@ -1157,6 +1157,37 @@ void xmark(QPainter& p, double s, const QColor&) {
 
 using Draw = void (*)(QPainter&, double, const QColor&);
 
+// A five-pointed star, point up, its outer points on a circle about the middle.
+QPainterPath starPath(double s) {
+    QPainterPath path;
+    const double outer = s * 0.46;
+    const double inner = outer * 0.42;
+    for (int k = 0; k < 10; ++k) {
+        const double r = k % 2 == 0 ? outer : inner;
+        const double angle = -std::numbers::pi / 2 + k * std::numbers::pi / 5;
+        const QPointF point(s * 0.5 + r * std::cos(angle), s * 0.53 + r * std::sin(angle));
+        if (k == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void star(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.07);
+    p.drawPath(starPath(s));
+}
+
+void starFill(QPainter& p, double s, const QColor& color) {
+    // The outline too, so the filled star is as large as the empty one.
+    QPen pen = line(p, s, 0.07);
+    p.setBrush(color);
+    p.setPen(pen);
+    p.drawPath(starPath(s));
+}
+
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
 const std::map<std::string, Draw, std::less<>>& drawings() {
     static const std::map<std::string, Draw, std::less<>> all{
@@ -1261,6 +1292,8 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"arrow.right.to.line", arrowRightToLine},
         {"music.quarternote.3", musicQuarternote3},
         {"xmark", xmark},
+        {"star", star},
+        {"star.fill", starFill},
     };
     return all;
 }

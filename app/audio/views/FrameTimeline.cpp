@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 
 namespace cadrillo {
@@ -18,7 +19,8 @@ AppClock::Duration FrameTimeline::interval() const {
     const QScreen* screen = widget_->screen();
     double rate = screen ? screen->refreshRate() : 0;
     if (!(rate >= 1)) rate = 60;
-    return std::chrono::duration_cast<AppClock::Duration>(std::chrono::duration<double>(1 / rate));
+    return std::max(minimum_, std::chrono::duration_cast<AppClock::Duration>(
+                                  std::chrono::duration<double>(1 / rate)));
 }
 
 void FrameTimeline::setRunning(bool running) {

@@ -26,7 +26,9 @@ class FrameTimeline : public QObject {
     bool isRunning() const { return timer_ != nullptr; }
     // Starting runs the first frame one refresh later; pausing cancels the next.
     void setRunning(bool running);
+    // The refresh interval, or the minimum interval when that is longer.
     AppClock::Duration interval() const;
+    void setMinimumInterval(AppClock::Duration minimum) { minimum_ = minimum; }
 
   private:
     void schedule();
@@ -35,6 +37,7 @@ class FrameTimeline : public QObject {
     QWidget* widget_;
     Frame frame_;
     std::shared_ptr<AppClock::Timer> timer_;
+    AppClock::Duration minimum_{0};
 };
 
 }  // namespace cadrillo

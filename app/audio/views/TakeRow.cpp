@@ -17,6 +17,7 @@
 
 #include "app/audio/TakeFollowing.h"
 #include "app/audio/TakesModel.h"
+#include "app/audio/views/TakeBadge.h"
 #include "app/audio/views/TakeRowMenu.h"
 #include "app/audio/views/TakeTime.h"
 #include "app/audio/views/WaveformView.h"
@@ -40,17 +41,6 @@ namespace {
 TakeRow::Sheets& installedSheets() {
     static TakeRow::Sheets sheets;
     return sheets;
-}
-
-QLabel* badge(const QString& text, const QColor& accent, bool filled) {
-    auto* label = new QLabel(text);
-    label->setFont(systemFont(11, QFont::DemiBold));
-    const QString ink = filled ? Color::ground().name() : accent.name();
-    label->setStyleSheet(QString("QLabel { color: %1; background: %2; border: 1px solid %3;"
-                                 " border-radius: 8px; padding: 1px 5px; }")
-                             .arg(ink, filled ? accent.name() : "transparent", accent.name()));
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return label;
 }
 
 QLabel* fact(const QString& text) {
@@ -94,8 +84,9 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
 
     auto* star = new QToolButton;
     star->setAutoRaise(true);
-    star->setText(take_.starred ? QString::fromUtf8("★") : QString::fromUtf8("☆"));
-    Color::setTextColor(star, take_.starred ? accent : muted);
+    star->setIcon(SymbolIcons::icon(take_.starred ? "star.fill" : "star", 14,
+                                    take_.starred ? accent : muted));
+    star->setIconSize(QSize(14, 14));
     star->setToolTip(take_.starred ? "Unstar" : "Star your favorite takes");
     connect(star, &QToolButton::clicked, this, [this] { toggleStar(); });
     star_ = star;
@@ -118,9 +109,11 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     title_->onCommit = [this](const QString& text) { rename(text); };
     if (environment_.models) title_->followFlushRequests(environment_.models->texts);
     titleRow->addWidget(title_);
-    if (isCurrent()) titleRow->addWidget(currentBadge_ = badge("Current", accent, true));
+    if (isCurrent())
+        titleRow->addWidget(currentBadge_ =
+                                new TakeBadge("Current", TakeBadge::Style::filled, accent));
     if (isChordsTake()) {
-        chordsBadge_ = badge("Chords", accent, false);
+        chordsBadge_ = new TakeBadge("Chords", TakeBadge::Style::outlined, accent);
         chordsBadge_->setToolTip("Follow hears the song's chords in this take");
         titleRow->addWidget(chordsBadge_);
     }

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/audio/views/SyncedLyricsView.h"
+#include "app/audio/views/SyncedSheet.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/export/views/ExportSheet.h"
@@ -14,9 +16,11 @@
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/AirPlayButton.h"
 #include "app/player/views/FullPlayer.h"
+#include "app/player/views/LyricsPanel.h"
 #include "app/player/views/MiniPlayer.h"
 #include "app/player/views/OneLineLabel.h"
 #include "app/player/views/PlayAllButtons.h"
+#include "app/player/views/SymbolButton.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PageButton.h"
 #include "app/shell/tests/ShellFixture.h"
@@ -54,8 +58,9 @@ class Player : public testsupport::ShellTest {
         app_.reset();
     }
 
-    // Album "Quiet" with a song without takes, album "Loud" with a song with one.
-    void openLibrary() {
+    // Album "Quiet" with a song without takes, album "Loud" with a song with one; `shape`
+    // changes that song before the library opens.
+    void openLibrary(const std::function<void(SongMeta&, const fs::path&)>& shape = {}) {
         Library library = makeLibrary(dir / "Lib");
         PackageFolders folders(library);
         const fs::path band = folders.createProject("Band");
@@ -70,6 +75,7 @@ class Player : public testsupport::ShellTest {
         Take take(UUID::random(), "take.wav", "Take 1", Date{});
         meta.takes.push_back(take);
         meta.currentTakeID = take.id;
+        if (shape) shape(meta, song);
         testsupport::writeRecord(song, meta);
         // As main() builds it.
         LibraryRootView::install();
@@ -157,6 +163,46 @@ TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
     EXPECT_EQ(player.engine().engine().currentOutputDevice(), "second");
     EXPECT_TRUE(player.isPlaying());
     player.pause();
+}
+
+TEST_F(Player, TheFullPlayersLyricsFollowAFollowedTakeWithItsChordStrip) {
+    openLibrary([](SongMeta& meta, const fs::path& song) {
+        testsupport::writeFile(song / "lyrics.md", "Down by the river\nwe sang");
+        meta.follow = true;
+        meta.takes[0].lyricTimeline =
+            std::vector<LyricLineTiming>{{"Down by the river",
+                                          Seconds(1),
+                                          Seconds(2.5),
+                                          {Seconds(1), Seconds(1.5), Seconds(2), Seconds(2.2)},
+                                          {true, true, true, true},
+                                          false}};
+        meta.takes[0].chordTimeline =
+            std::vector<ChordSpan>{{Seconds(0), Seconds(2), "C", std::nullopt, false},
+                                   {Seconds(2), Seconds(4), "G", std::nullopt, false}};
+    });
+    showAlbum("Loud");
+    QTest::mouseClick(buttons()->playButton(), Qt::LeftButton);
+    settle();
+    QApplication::processEvents();
+    NowPlayingModel& player = app_->delegate().nowPlaying();
+    player.pause();
+    QTest::mouseClick(root().miniPlayer()->bar(), Qt::LeftButton, {}, QPoint(60, 20));
+    QApplication::processEvents();
+    FullPlayer& full = *root().fullPlayer();
+    QTest::mouseClick(full.lyricsButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* lyrics = qobject_cast<LyricsPanel*>(full.panelView());
+    ASSERT_NE(lyrics, nullptr);
+    auto* synced = qobject_cast<SyncedLyricsView*>(lyrics->syncedView());
+    ASSERT_NE(synced, nullptr) << "the application registers the synced lyrics";
+    ASSERT_NE(synced->chords(), nullptr);
+    // The stored line, and the next line of the lyrics with a timing made up for it.
+    ASSERT_EQ(synced->sheet()->rows().size(), 2u);
+    QWidget* row = synced->sheet()->rows()[0];
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_NEAR(player.currentTime(player.currentTake()->id)->value(), 1, 1e-6);
+    synced->follow();
+    EXPECT_EQ(synced->sheet()->current(), 0u);
 }
 
 TEST_F(Player, TheAlbumsExportButtonOpensTheExportSheetThatWritesTheTakes) {

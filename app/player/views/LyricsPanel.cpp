@@ -1,6 +1,5 @@
 #include "app/player/views/LyricsPanel.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -98,17 +97,7 @@ void LyricsPanel::rebuild() {
         return;
     }
     auto* scroll = panelScrollArea(this);
-    // The text fades to clear at both ends: clear at 0, whole from 6 % to 90 %, clear at 1.
-    QLinearGradient fade(0, 0, 0, 1);
-    fade.setCoordinateMode(QGradient::ObjectBoundingMode);
-    fade.setColorAt(0, Qt::transparent);
-    fade.setColorAt(0.06, Qt::black);
-    fade.setColorAt(0.9, Qt::black);
-    fade.setColorAt(1, Qt::transparent);
-    auto* mask = new QGraphicsOpacityEffect(scroll);
-    mask->setOpacity(1);
-    mask->setOpacityMask(fade);
-    scroll->setGraphicsEffect(mask);
+    fadeAtEnds(scroll);
     text_ = new QLabel(scroll);
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

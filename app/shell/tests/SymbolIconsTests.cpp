@@ -56,6 +56,9 @@ TEST_F(SymbolTable, EverySymbolTheEditorsNameIsDrawn) {
         {"transport-symbols.png",
          {"play.fill", "stop.fill", "record.circle", "stop.circle.fill", "metronome",
           "backward.end.fill", "square.and.arrow.down", "arrow.right.to.line"}},
+        {"take-row-symbols.png",
+         {"star", "star.fill", "play.fill", "stop.fill", "chevron.right", "chevron.down",
+          "square.stack", "ellipsis"}},
     };
     const std::filesystem::path folder = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
     std::filesystem::create_directories(folder);
@@ -73,6 +76,18 @@ TEST_F(SymbolTable, EverySymbolTheEditorsNameIsDrawn) {
         painter.end();
         strip.save(QString::fromStdString((folder / area.picture).string()));
     }
+}
+
+TEST_F(SymbolTable, TheFilledStarCoversTheEmptyOneAndItsMiddle) {
+    const QImage empty = SymbolIcons::symbol("star", 13, Qt::white, 2).toImage();
+    const QImage filled = SymbolIcons::symbol("star.fill", 13, Qt::white, 2).toImage();
+    EXPECT_EQ(empty.pixelColor(empty.width() / 2, empty.height() / 2).alpha(), 0);
+    EXPECT_EQ(filled.pixelColor(filled.width() / 2, filled.height() / 2).alpha(), 255);
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            if (empty.pixelColor(x, y).alpha() > 200) {
+                ASSERT_GT(filled.pixelColor(x, y).alpha(), 128) << x << "," << y;
+            }
 }
 
 TEST_F(SymbolTable, AnUnknownNameDrawsNothing) {

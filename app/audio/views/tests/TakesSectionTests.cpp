@@ -20,10 +20,12 @@
 #include "app/audio/views/OutputPicker.h"
 #include "app/audio/views/RecordingControls.h"
 #include "app/audio/views/RecordingRow.h"
+#include "app/audio/views/TakeBadge.h"
 #include "app/audio/views/WaveformView.h"
 #include "app/audio/views/tests/Pictures.h"
 #include "app/audio/views/tests/TakesCardFixture.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/shell/Color.h"
 #include "app/shell/EditableTitle.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/ToolRun.h"
@@ -285,6 +287,58 @@ TEST_F(RecordingOnTheCard, TheCardShowsItsBadgesAPlayingRowAndTheMenu) {
     item(openMenu(row("Take 1")), "Delete Take")->trigger();
     pump();
     EXPECT_FALSE(app->delegate().nowPlaying().isPlaying());
+}
+
+TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
+    const Take first = addTake("Take 1", [](Take& t) { t.starred = true; });
+    const Take second = addTake("Take 2");
+    addTake("Take 2 bass", [&](Take& t) {
+        t.stemOf = second.id;
+        t.stemPart = StemPart::bass;
+    });
+    changeSong([&](SongMeta& meta) {
+        meta.currentTakeID = second.id;
+        meta.chordsTakeID = second.id;
+    });
+    defaults->setData(TakesSection::openSplitsKey, second.id.text());
+    TakesSection& card = open();
+    ASSERT_TRUE(row("Take 2 bass"));
+    // The star is the symbol: filled in the accent, or an outline in the muted ink.
+    for (const char* title : {"Take 1", "Take 2"}) {
+        const QAbstractButton* star = row(title)->starButton();
+        EXPECT_TRUE(star->text().isEmpty()) << title;
+        EXPECT_FALSE(star->icon().isNull()) << title;
+    }
+    auto* current = qobject_cast<TakeBadge*>(row("Take 2")->currentBadge());
+    auto* chords = qobject_cast<TakeBadge*>(row("Take 2")->chordsBadge());
+    ASSERT_TRUE(current && chords);
+    // The middle of the star: the accent when starred, clear inside the outline when not.
+    const auto middle = [](const QAbstractButton* star) {
+        const QImage image = star->icon().pixmap(QSize(14, 14), 2).toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    EXPECT_EQ(middle(row("Take 1")->starButton()).rgb(), current->accent().rgb());
+    EXPECT_EQ(middle(row("Take 2")->starButton()).alpha(), 0);
+    EXPECT_EQ(current->style(), TakeBadge::Style::filled);
+    EXPECT_EQ(current->ink(), Color::ground());
+    EXPECT_EQ(chords->style(), TakeBadge::Style::outlined);
+    EXPECT_EQ(chords->ink(), chords->accent());
+    // Letters padded 6 points at the sides and 2 above and below, never squeezed.
+    const QFontMetricsF metrics(current->font());
+    EXPECT_EQ(current->width(), std::ceil(metrics.horizontalAdvance("Current")) + 12);
+    EXPECT_EQ(current->height(), std::ceil(metrics.height()) + 4);
+    // The filled capsule is the accent before its letters; the outlined one is not.
+    const QImage filled = current->grab().toImage();
+    const QImage outlined = chords->grab().toImage();
+    EXPECT_EQ(filled.pixelColor(3, filled.height() / 2).rgb(), current->accent().rgb());
+    EXPECT_EQ(outlined.pixelColor(outlined.width() / 2, 0).rgb(), chords->accent().rgb());
+    EXPECT_NE(outlined.pixelColor(3, outlined.height() / 2).rgb(), chords->accent().rgb());
+
+    takes().playTake(first, song(), false);
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->waveform()->playheadX().value_or(0) > 0; }));
+    testsupport::savePicture(&card, "takes-card-badges-open-parts-playing.png");
+    app->delegate().nowPlaying().pause();
 }
 
 }  // namespace
