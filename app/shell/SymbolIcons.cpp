@@ -1125,6 +1125,18 @@ void ellipsisCircle(QPainter& p, double s, const QColor& color) {
         p.drawEllipse(QPointF(s * x, s * 0.5), s * 0.06, s * 0.06);
 }
 
+// Three beamed quarter notes: the drummer's lane.
+void musicQuarternote3(QPainter& p, double s, const QColor& color) {
+    line(p, s, 0.07);
+    for (const double x : {0.3, 0.58, 0.86})
+        p.drawLine(QPointF(s * x, s * 0.74), QPointF(s * x, s * 0.16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRect(QRectF(s * 0.3, s * 0.12, s * 0.56, s * 0.12));
+    for (const double x : {0.3, 0.58, 0.86})
+        p.drawEllipse(QRectF(s * (x - 0.2), s * 0.66, s * 0.22, s * 0.17));
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -1228,6 +1240,7 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"pianokeys", pianokeys},
         {"music.note.list", musicNoteList},
         {"ellipsis.circle", ellipsisCircle},
+        {"music.quarternote.3", musicQuarternote3},
     };
     return all;
 }
