@@ -28,7 +28,7 @@ QWidgetAction* twoLineItem(QMenu* menu, const QString& title, const QString& det
     auto* item = new QWidget;
     item->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* column = new QVBoxLayout(item);
-    column->setContentsMargins(12, 4, 12, 4);
+    column->setContentsMargins(28, 4, 12, 4);
     column->setSpacing(1);
     auto* first = new QLabel(title);
     Color::setTextColor(first, Color::ink());
@@ -82,6 +82,8 @@ DAWAddLaneMenu::DAWAddLaneMenu(DAWModel& model, DAWClipOperations& operations, b
     menu_->addAction("Audio from Your Computer…", this, &DAWAddLaneMenu::chooseFiles);
     connect(menu_, &QMenu::aboutToShow, this, &DAWAddLaneMenu::fillTakes);
     setMenu(menu_);
+    // It follows the model itself, also while the lanes are hidden.
+    connect(&model_, &DAWModel::changed, this, &DAWAddLaneMenu::sync);
     sync();
 }
 
@@ -111,6 +113,9 @@ void DAWAddLaneMenu::sync() {
 
 void DAWAddLaneMenu::fillTakes() {
     const auto& takes = model_.songTakes();
+    // Refilled only when the list changed, never under an item being chosen.
+    if (takes == shownTakes_) return;
+    shownTakes_ = takes;
     takes_->clear();
     takes_->setEnabled(!takes.empty());
     takes_->menuAction()->setEnabled(!takes.empty());

@@ -11,6 +11,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "core/model/Take.h"
 
 class QFileDialog;
 class QMenu;
@@ -55,6 +58,7 @@ class DAWAddLaneMenu : public QToolButton {
     QMenu* takes_;
     QFileDialog* dialog_ = nullptr;
     std::optional<std::string> key_;
+    std::optional<std::vector<Take>> shownTakes_;
 };
 
 }  // namespace cadrillo

@@ -19,6 +19,8 @@ namespace cadrillo {
 
 namespace G = DAWTimelineGeometry;
 
+constexpr int bigMenuMargin = 16;
+
 namespace {
 
 QWidget* divider(Qt::Orientation orientation) {
@@ -119,8 +121,9 @@ void DAWLanes::sync() {
 
     timeline_->sync();
     int height = timeline_->height() + scroller_->horizontalScrollBar()->sizeHint().height();
+    // Room under the ruler for the large menu.
     if (lanes.empty())
-        height = std::max(height, bigAddLane_->sizeHint().height() + 24);
+        height += bigAddLane_->sizeHint().height() + 2 * bigMenuMargin;
     else
         height = std::max(
             height, static_cast<int>(G::timelineHeight(static_cast<std::int64_t>(lanes.size()))) +
@@ -138,8 +141,9 @@ void DAWLanes::resizeEvent(QResizeEvent* event) {
 
 void DAWLanes::placeBigMenu() {
     const QSize size = bigAddLane_->sizeHint();
-    bigAddLane_->setGeometry(
-        QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    const int top = scroller_->geometry().bottom() + 1;
+    bigAddLane_->setGeometry(QRect(
+        QPoint((width() - size.width()) / 2, top + (height() - top - size.height()) / 2), size));
     bigAddLane_->raise();
 }
 

@@ -38,10 +38,15 @@ class AddLaneTest : public DAWViewTest {
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
-            QTest::mouseClick(menu, Qt::LeftButton, {},
-                              menu->actionGeometry(takes->menuAction()).center());
+            // Onto "A Take", then the arrow key opens it.
+            QTest::mouseMove(menu, menu->actionGeometry(takes->menuAction()).center());
+            QTest::keyClick(menu, Qt::Key_Right);
             for (int round = 0; round < 100 && QApplication::activePopupWidget() != takes; ++round)
                 QApplication::processEvents();
+            if (QApplication::activePopupWidget() != takes) {
+                menu->close();
+                return;
+            }
             for (QAction* action : takes->actions()) {
                 if (listed) listed->append(action->text());
                 if (action->text() == title && !chosen) {
@@ -50,7 +55,9 @@ class AddLaneTest : public DAWViewTest {
                     chosen = true;
                 }
             }
-            if (!chosen) menu->close();
+            // Whatever happened, the menus do not stay open.
+            if (takes->isVisible()) takes->close();
+            if (menu->isVisible()) menu->close();
         });
         QTest::mouseClick(shownMenu(), Qt::LeftButton);
         idle();
@@ -76,6 +83,14 @@ TEST_F(AddLaneTest, DrummerAndInstrumentLanesComeWithTheirFirstRegionAndFile) {
     EXPECT_EQ(big()->text(), "Add a lane");
     EXPECT_EQ(big()->toolTip(), "Add a lane");
     savePicture(section->lanes(), "add-lane-empty-session.png");
+    QTimer::singleShot(0, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            savePicture(menu, "add-lane-menu.png");
+            menu->close();
+        }
+    });
+    QTest::mouseClick(big(), Qt::LeftButton);
+    idle();
 
     ASSERT_TRUE(chooseItem("Drummer"));
     ASSERT_TRUE(waitFor([&] { return stored().lanes.size() == 1; }));
@@ -107,27 +122,28 @@ TEST_F(AddLaneTest, ATakeListsTheSongsTakesLastFirstAndSaysWhenOneCannotBeRead) 
     importTake("First.wav");
     importTake("Second.wav");
     const Take gone = importTake("Gone.wav");
-    fs::remove(LibraryLayout::takesFolder(song) / gone.file);
     // A library refresh reads the take list again.
     models->texts.bumpRefreshToken();
-    ASSERT_TRUE(waitFor([&] { return daw().songTakes().size() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return daw().songTakes().size() == 3; }));
     idle();
 
+    // The file goes after the list was read, as when another device removes it.
+    fs::remove(LibraryLayout::takesFolder(song) / gone.file);
     QStringList listed;
-    ASSERT_TRUE(chooseTake("First", &listed));
-    const QStringList lastFirst{"Gone", "Second", "First"};
-    EXPECT_EQ(listed.mid(listed.size() - 3), lastFirst);
+    ASSERT_TRUE(chooseTake("Gone", &listed));
+    EXPECT_EQ(listed, (QStringList{"Gone", "Second", "First"}));
+    ASSERT_TRUE(waitFor([&] { return daw().notice().has_value(); }));
+    EXPECT_EQ(*daw().notice(), "Couldn't add: Gone: its audio couldn't be read");
+    EXPECT_TRUE(stored().lanes.empty());
+    EXPECT_TRUE(daw().undoStack().empty());
+
+    ASSERT_TRUE(chooseTake("First"));
     ASSERT_TRUE(waitFor([&] { return stored().lanes.size() == 1; }));
     EXPECT_EQ(stored().lanes[0].name, "First");
     EXPECT_EQ(stored().lanes[0].kind, DAWLaneKind::audio);
     EXPECT_EQ(steps().back(), "Bring in take");
-
-    const auto stepCount = daw().undoStack().size();
-    ASSERT_TRUE(chooseTake("Gone"));
-    ASSERT_TRUE(waitFor([&] { return daw().notice().has_value(); }));
-    EXPECT_EQ(*daw().notice(), "Couldn't add: Gone: its audio couldn't be read");
-    EXPECT_EQ(stored().lanes.size(), 1u);
-    EXPECT_EQ(daw().undoStack().size(), stepCount);
+    // The applied step reads the list again: the take without a file is gone from it.
+    ASSERT_TRUE(waitFor([&] { return daw().songTakes().size() == 2; }));
 }
 
 TEST_F(AddLaneTest, FilesFromTheComputerBecomeTakesAndLanesAndFailuresShareOneNotice) {
@@ -143,7 +159,6 @@ TEST_F(AddLaneTest, FilesFromTheComputerBecomeTakesAndLanesAndFailuresShareOneNo
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-    savePicture(section->lanes(), "add-lane-menu.png");
     dialog->setDirectory(QString::fromStdString((dir / "picked").string()));
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_TRUE(name);

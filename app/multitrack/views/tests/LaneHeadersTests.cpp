@@ -102,13 +102,8 @@ TEST_F(LaneHeadersTest, EachKindShowsItsSymbolAndOnlyAudioLanesCanBeArmed) {
 }
 
 TEST_F(LaneHeadersTest, ArmingPicksOneAudioLaneAndWritesNothing) {
-    Library lib = library();
-    const Take second =
-        SongTakes(lib).importAudio(dir / "sine.wav", song, std::chrono::system_clock::now());
-    bool brought = false;
-    whenFinished(ops().bringIn(second), window.get(),
-                 [&](std::optional<std::string>) { brought = true; });
-    ASSERT_TRUE(waitFor([&] { return brought && section->lanes()->headers().size() == 4; }));
+    bringInTake(dir / "sine.wav");
+    ASSERT_TRUE(waitFor([&] { return section->lanes()->headers().size() == 4; }));
     const std::string before = sessionFile();
     const auto stepsBefore = steps();
 
