@@ -224,6 +224,13 @@ TEST_F(LaneHeadersTest, ThePanKnobDragsDoubleClicksToCentreAndTakesOnlyItsCircle
     QTest::mouseRelease(knob, Qt::LeftButton, {}, centre + QPoint(30, 20));
     idle();
     EXPECT_EQ(storedLane(1).pan, 0.1);
+
+    // The arrow keys stand for the adjust actions: a nudge of 0.05, stored at once.
+    knob->setFocus();
+    QTest::keyClick(knob, Qt::Key_Right);
+    idle();
+    EXPECT_EQ(storedLane(1).pan, 0.15);
+    EXPECT_EQ(steps().back(), "Change Pan");
 }
 
 TEST(DAWPanKnobValues, DragsRoundToHundredthsAwayFromZeroAndLabelsNameTheSide) {
