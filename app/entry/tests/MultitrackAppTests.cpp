@@ -8,17 +8,9 @@
 
 #include "app/audio/MetronomeModel.h"
 #include "app/entry/AppDelegate.h"
-#include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
-#include "app/library/SidebarItem.h"
-#include "app/multitrack/DAWModel.h"
-#include "app/multitrack/views/DAWSection.h"
+#include "app/entry/tests/MultitrackAppFixture.h"
 #include "app/multitrack/views/DAWTimeline.h"
 #include "app/multitrack/views/DAWTransport.h"
-#include "app/shell/MainWindow.h"
-#include "core/library/PackageFolders.h"
-#include "core/multitrack/DAWLibraryFiles.h"
-#include "core/multitrack/DAWNewLane.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
 
@@ -26,54 +18,21 @@ using namespace cadrillo;
 
 namespace {
 
-class MultitrackApp : public testsupport::LibraryWindowAppTest {
-  protected:
-    // The application with the song's page on screen, once its area has a session open.
-    std::unique_ptr<CadrillworkApp> showSongPage(const Library& library, const fs::path& folder) {
-        auto app = std::make_unique<CadrillworkApp>(*defaults, services());
-        LibraryModels& models = app->delegate().models();
-        await(models.opening.open(dir / "Lib", false));
-        MainWindow& window = app->mainWindow();
-        window.resize(1500, 900);
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        models.selection.setSelection(SidebarItem::song(library.readSongMeta(folder).meta.id));
-        pump();
-        for (int round = 0; round < 50; ++round) {
-            auto* area = window.findChild<DAWSection*>();
-            if (area && area->model() && area->model()->session()) break;
-            pump();
-        }
-        return app;
-    }
-};
+using MultitrackApp = testsupport::MultitrackAppTest;
 
 TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
-    Library library = makeLibrary(dir / "Lib");
-    PackageFolders folders(library);
-    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-    library.updateMeta<SongMeta>(folder, [](SongMeta& meta) { meta.addSection("parts"); });
-    const std::string session = DAWLibraryFiles::createSession(library, "Mix", folder).folder;
-    DAWLibraryFiles files(library, session, folder);
-    files.applyEdits(
-        {DAWNewLane::edits(DAWLaneKind::instrument, files.readSession(), UUID::random())},
-        files.readSession().revision, false);
-    auto made = showSongPage(library, folder);
-    MainWindow& window = made->mainWindow();
-    auto* area = window.findChild<DAWSection*>();
-    ASSERT_TRUE(area) << "the song page shows the multitrack area";
-    ASSERT_TRUE(area->model() && area->model()->session());
+    showSongWithSession();
+    MainWindow& window = app->mainWindow();
     auto* timeline = window.findChild<DAWTimeline*>();
     ASSERT_TRUE(timeline && timeline->isVisible());
-    const UUID clip = files.readSession().clips.at(0).id;
+    const UUID clip = files().readSession().clips.at(0).id;
     const QPoint from = timeline->regionFrame(clip)->center().toPoint();
     QTest::mousePress(timeline, Qt::LeftButton, {}, from);
     QTest::mouseMove(timeline, from + QPoint(4, 0));
     QTest::mouseMove(timeline, from + QPoint(4 * 26, 0));
     QTest::mouseRelease(timeline, Qt::LeftButton, {}, from + QPoint(4 * 26, 0));
     pump();
-    EXPECT_EQ(files.readSession().clips.at(0).start, QuarterNotes(4));
+    EXPECT_EQ(files().readSession().clips.at(0).start, QuarterNotes(4));
 
     QMenu* edit = window.menu(MainWindow::Menu::edit);
     emit edit->aboutToShow();
@@ -81,7 +40,7 @@ TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     EXPECT_EQ(undo->text(), "Undo Move Region");
     undo->trigger();
     pump();
-    EXPECT_EQ(files.readSession().clips.at(0).start, QuarterNotes(0));
+    EXPECT_EQ(files().readSession().clips.at(0).start, QuarterNotes(0));
     emit edit->aboutToShow();
     EXPECT_EQ(window.item(MainWindow::Item::redo)->text(), "Redo Move Region");
 }
@@ -91,21 +50,13 @@ TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
 TEST_F(MultitrackApp, TheTransportCountsInByTheMetronomeAndSpacePlaysTheSession) {
     testsupport::PrivatePulseAudio server;
     defaults->setData(AudioOutputDevice::choiceKey, testsupport::PrivatePulseAudio::firstSink);
-    Library library = makeLibrary(dir / "Lib");
-    PackageFolders folders(library);
-    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-    library.updateMeta<SongMeta>(folder, [](SongMeta& meta) { meta.addSection("parts"); });
-    DAWLibraryFiles::createSession(library, "Mix", folder);
-    auto made = showSongPage(library, folder);
-    CadrillworkApp& app = *made;
-    MainWindow& window = app.mainWindow();
-    auto* area = window.findChild<DAWSection*>();
-    ASSERT_TRUE(area && area->model() && area->model()->session());
+    showSongWithSession();
+    MainWindow& window = app->mainWindow();
     auto* transport = window.findChild<DAWTransport*>();
     ASSERT_TRUE(transport && transport->isVisible());
     EXPECT_EQ(transport->songTitle(), "Song");
 
-    MetronomeModel& metronome = app.delegate().metronome();
+    MetronomeModel& metronome = app->delegate().metronome();
     for (const auto& [metronomeBars, countIn] :
          {std::pair<std::int64_t, std::int64_t>{0, 1}, {1, 1}, {2, 2}}) {
         MetronomeSettings settings = metronome.settings();

@@ -134,6 +134,7 @@ void DAWSection::makeModel() {
     soundBox_ = symbolRow("speaker.slash", soundWarning_);
     layout->addWidget(soundBox_);
     lanes_ = new DAWLanes(*model_, *operations_);
+    lanes_->setLibrary(models_);
     layout->addWidget(lanes_);
 
     empty_ = new QWidget;

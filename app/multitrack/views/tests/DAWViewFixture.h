@@ -176,15 +176,19 @@ class DAWViewTest : public AppModelTest {
         for (std::size_t i = 0; i < sine.size(); ++i)
             sine[i] = static_cast<float>(0.6 * std::sin(i * 0.05) * (1 - i / 48000.0));
         writeFloatWAV(dir / "sine.wav", {sine}, 48000);
+        bringInTake(dir / "sine.wav");
+        ASSERT_TRUE(waitFor([&] { return !daw().waves().empty(); }));
+        idle();
+    }
+    // Imports the file as a take of the song and adds its audio lane after the others.
+    void bringInTake(const fs::path& file) {
         Library lib = library();
-        const Take take =
-            SongTakes(lib).importAudio(dir / "sine.wav", song, std::chrono::system_clock::now());
+        const Take take = SongTakes(lib).importAudio(file, song, std::chrono::system_clock::now());
+        const auto lanes = daw().session()->lanes.size();
         bool brought = false;
         whenFinished(ops().bringIn(take), window.get(),
                      [&](std::optional<std::string>) { brought = true; });
-        ASSERT_TRUE(waitFor([&] { return brought && daw().session()->lanes.size() == 3; }));
-        ASSERT_TRUE(waitFor([&] { return !daw().waves().empty(); }));
-        idle();
+        ASSERT_TRUE(waitFor([&] { return brought && daw().session()->lanes.size() == lanes + 1; }));
     }
     const DAWLane& lane(std::size_t index) const { return daw().session()->lanes.at(index); }
     std::vector<DAWClip> clipsOn(const DAWSession& session, const UUID& lane) const {
