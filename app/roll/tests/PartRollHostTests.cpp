@@ -178,14 +178,15 @@ TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
     host->update(part(), song());
     RollController roll(*host, *defaults, *clock, false);
     // A drag of the Keys part's first note, under way.
-    roll.setInteraction(RollInteraction::Move{0, {}, false, host->notes(), {0}});
-    roll.setPreview(NoteEdit{{PartNote(72, 0, 1, 100), startNotes()[1], startNotes()[2]}, {0}, 0});
+    roll.gesture().setInteraction(RollInteraction::Move{0, {}, false, host->notes(), {0}});
+    roll.gesture().setPreview(
+        NoteEdit{{PartNote(72, 0, 1, 100), startNotes()[1], startNotes()[2]}, {0}, 0});
 
     QSignalSpy replaced(host.get(), &RollHost::materialReplaced);
     host->update(bass, song());
     EXPECT_EQ(replaced.count(), 1);
-    EXPECT_EQ(roll.interaction(), std::nullopt);
-    EXPECT_EQ(roll.preview(), std::nullopt);
+    EXPECT_EQ(roll.gesture().interaction(), std::nullopt);
+    EXPECT_EQ(roll.gesture().preview(), std::nullopt);
     EXPECT_EQ(host->notes(), (std::vector<PartNote>{PartNote(40, 0, 1, 90)}));
     EXPECT_FALSE(host->canUndo());
     EXPECT_EQ(midoNotes(midiFile("Bass")), (std::vector<std::string>{"960", "40 0 960 90"}));
@@ -195,7 +196,7 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
     RollController roll(*host, *defaults, *clock, false);
     roll.perform(RollCommand::of(RollCommand::Case::selectAll));
     roll.perform(RollCommand::of(RollCommand::Case::copy));
-    EXPECT_EQ(roll.toast(), "Copied 3 notes");
+    EXPECT_EQ(roll.menus().toast(), "Copied 3 notes");
     host->setCursor(8);
     roll.perform(RollCommand::of(RollCommand::Case::paste));
     EXPECT_EQ(midoNotes(midiFile()),
@@ -209,10 +210,10 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
 
     roll.perform(RollCommand::of(RollCommand::Case::undo));
     roll.perform(RollCommand::of(RollCommand::Case::undo));
-    EXPECT_EQ(roll.toast(), "Undo Paste");
+    EXPECT_EQ(roll.menus().toast(), "Undo Paste");
     EXPECT_EQ(midoNotes(midiFile()).size(), 4u);
     roll.perform(RollCommand::of(RollCommand::Case::redo));
-    EXPECT_EQ(roll.toast(), "Redo Paste");
+    EXPECT_EQ(roll.menus().toast(), "Redo Paste");
     EXPECT_EQ(midoNotes(midiFile()).size(), 7u);
 }
 
@@ -232,7 +233,7 @@ TEST_F(PartHost, LaneCommandsCommitTheControllerEvents) {
         midoNotes(midiFile()),
         (std::vector<std::string>{"960", "60 0 3360 100", "64 960 2400 90", "67 1920 1920 80"}));
 
-    roll.setLaneKind(ControllerKind::pitchBend());
+    roll.display().setLaneKind(ControllerKind::pitchBend());
     roll.perform(RollCommand::of(RollCommand::Case::clearLane));
     EXPECT_EQ(host->undoName(), "Clear Pitch Bend");
     EXPECT_TRUE(host->controllers().empty());

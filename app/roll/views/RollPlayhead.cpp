@@ -37,7 +37,7 @@ void RollPlayhead::frame() {
         position ? std::optional(static_cast<long long>(*position * 4)) : std::nullopt;
     if (sixteenth != sixteenth_) {
         sixteenth_ = sixteenth;
-        roll_.followPlayhead();
+        roll_.audition().followPlayhead();
     }
     update();
 }
@@ -45,7 +45,7 @@ void RollPlayhead::frame() {
 void RollPlayhead::paintEvent(QPaintEvent*) {
     const auto position = roll_.host().playPosition();
     if (!position || !roll_.host().isPlaying()) return;
-    const double x = roll_.quarterWidth() * *position - roll_.viewport().x;
+    const double x = roll_.zoom().quarterWidth() * *position - roll_.zoom().viewport().x;
     if (x < 0 || x > width()) return;
     QPainter painter(this);
     painter.fillRect(QRectF(x - 0.75, 0, 1.5, height()), QColor::fromRgbF(1, 1, 1, 0.92f));
