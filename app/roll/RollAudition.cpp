@@ -31,13 +31,13 @@ void RollAudition::auditionSelection() {
     for (const std::int64_t i : host_.selection()) {
         if (taken++ == most) break;
         if (i >= 0 && i < static_cast<std::int64_t>(notes.size()))
-            host_.previewNote(notes[static_cast<std::size_t>(i)].pitch);
+            host_.transport().previewNote(notes[static_cast<std::size_t>(i)].pitch);
     }
 }
 
 void RollAudition::followPlayhead() {
     if (!follow_) return;
-    const auto position = host_.playPosition();
+    const auto position = host_.transport().playPosition();
     if (!position) return;
     static constexpr double rightMargin = 8;
     static constexpr double leftMargin = 16;
@@ -53,7 +53,7 @@ void RollAudition::followPlayhead() {
 
 void RollAudition::sound(int pitch) {
     if (midiOut_)
-        host_.previewNote(static_cast<std::uint8_t>(std::clamp(pitch, 0, 255)));
+        host_.transport().previewNote(static_cast<std::uint8_t>(std::clamp(pitch, 0, 255)));
 }
 
 }  // namespace cadrillo

@@ -247,7 +247,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::quantize:
         case C::dequantize: {
             QuantizeSettings settings;
-            if (const auto stored = host_.quantizeSettings())
+            if (const auto stored = host_.partSettings().quantizeSettings())
                 settings = *stored;
             else
                 settings.grid = snap().stepGrid();
@@ -299,51 +299,53 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
                 menus().showToast("The velocity lane can't be cleared");
                 return true;
             }
-            const auto events = RollEngine::removeKind(host_.controllers(), *display().laneKind());
+            const auto events =
+                RollEngine::removeKind(host_.partSettings().controllers(), *display().laneKind());
             if (editable_)
-                host_.commitControllers(events, std::nullopt,
-                                        "Clear " + display().laneKind()->label());
+                host_.partSettings().commitControllers(events, std::nullopt,
+                                                       "Clear " + display().laneKind()->label());
             return true;
         }
         case C::sustainToLength: {
-            const std::vector<ControllerEvent>& events = host_.controllers();
+            const std::vector<ControllerEvent>& events = host_.partSettings().controllers();
             const auto sustained = ControllerEditing::sustainToLength(N, events);
             if (sustained.events == events) {
                 menus().showToast("No sustain pedal in this part");
                 return true;
             }
             if (editable_)
-                host_.commitControllers(sustained.events, sustained.notes,
-                                        "Convert Sustain to Note Length");
+                host_.partSettings().commitControllers(sustained.events, sustained.notes,
+                                                       "Convert Sustain to Note Length");
             return true;
         }
         // ---- Forwarded to the host ----
         case C::setQuantize:
-            host_.quantize(command.get<std::optional<QuantizeSettings>>());
+            host_.partSettings().quantize(command.get<std::optional<QuantizeSettings>>());
             return true;
         case C::setGateTime:
-            host_.applyGateTime(command.get<std::optional<GateTime>>());
+            host_.partSettings().applyGateTime(command.get<std::optional<GateTime>>());
             return true;
         case C::setExpression:
-            host_.applyExpression(command.get<std::optional<PartExpression>>());
+            host_.partSettings().applyExpression(command.get<std::optional<PartExpression>>());
             return true;
         case C::undo:
         case C::redo: {
             const bool back = kind == C::undo;
-            if (!(back ? host_.canUndo() : host_.canRedo())) return true;
-            const std::optional<std::string> name = back ? host_.undoName() : host_.redoName();
+            if (!(back ? host_.history().canUndo() : host_.history().canRedo())) return true;
+            const std::optional<std::string> name =
+                back ? host_.history().undoName() : host_.history().redoName();
             if (back)
-                host_.undo();
+                host_.history().undo();
             else
-                host_.redo();
+                host_.history().redo();
             if (name) menus().showToast((back ? "Undo " : "Redo ") + *name);
             return true;
         }
         case C::togglePlay:
-            host_.togglePlay();
+            host_.transport().togglePlay();
             return true;
         case C::returnToStart:
-            host_.returnToStart();
+            host_.transport().returnToStart();
             zoom().setScrollRequest(RollPoint{0, zoom().viewport().y});
             return true;
         default:
@@ -456,7 +458,7 @@ bool RollController::performView(const RollCommand& command, const Inputs& in) {
             return true;
         case C::cycleLane: {
             std::vector<std::optional<ControllerKind>> lanes{std::nullopt};
-            if (host_.isSongPart())
+            if (host_.partSettings().isSongPart())
                 for (const ControllerKind& kind : ControllerKind::common())
                     lanes.emplace_back(kind);
             const auto n = static_cast<std::int64_t>(lanes.size());
@@ -516,7 +518,7 @@ bool RollController::performSettings(const RollCommand& command, const Inputs& i
             for (const std::size_t i : NoteEditing::selectedIndices(in.selection, in.notes))
                 chosen.push_back(in.notes[i]);
             double grid = snap().stepGrid().step().value();
-            if (const auto settings = host_.quantizeSettings())
+            if (const auto settings = host_.partSettings().quantizeSettings())
                 grid = settings->grid ? settings->grid->step().value() : snap().step();
             snap().setBrushPattern(RollEngine::makeBrushPattern(chosen, grid));
             menus().showToast("Brush pattern: " + lowered(noteCountText(static_cast<std::int64_t>(

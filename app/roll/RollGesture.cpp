@@ -410,7 +410,7 @@ int RollGesture::rowPitch(double y) const {
 }
 
 std::optional<QuantizeSettings> RollGesture::sweepSettings() const {
-    if (auto settings = host_.quantizeSettings()) return settings;
+    if (auto settings = host_.partSettings().quantizeSettings()) return settings;
     QuantizeSettings settings;
     settings.grid = controller_.snap().stepGrid();
     return settings;
@@ -673,15 +673,15 @@ void RollGesture::updateSolo(RollPoint point) {
         if (!note.muted && note.start.value() <= t && t < (note.start + note.length).value())
             sounding.insert(note.pitch);
     for (const std::uint8_t pitch : soloing_)
-        if (!sounding.contains(pitch)) host_.keyUp(pitch);
+        if (!sounding.contains(pitch)) host_.transport().keyUp(pitch);
     for (const std::uint8_t pitch : sounding)
-        if (!soloing_.contains(pitch)) host_.keyDown(pitch, 100);
+        if (!soloing_.contains(pitch)) host_.transport().keyDown(pitch, 100);
     setSoloing(std::move(sounding));
 }
 
 void RollGesture::stopSoloing() {
     for (const std::uint8_t pitch : soloing_)
-        host_.keyUp(pitch);
+        host_.transport().keyUp(pitch);
     setSoloing({});
 }
 

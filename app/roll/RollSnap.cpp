@@ -100,7 +100,7 @@ QuantizeGrid RollSnap::stepGrid() const {
 BrushPattern RollSnap::effectiveBrushPattern() const {
     if (brushPattern_) return *brushPattern_;
     double length = stepGrid().step().value();
-    if (const auto settings = host_.quantizeSettings())
+    if (const auto settings = host_.partSettings().quantizeSettings())
         length = settings->grid ? settings->grid->step().value() : 0.25;
     return BrushPattern::single(length, host_.defaultNote().velocity);
 }

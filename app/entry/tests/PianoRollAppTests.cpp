@@ -61,7 +61,7 @@ TEST_F(PianoRollApp, ARollOverAPartEditsItsFileAndUndoesFromTheEditMenu) {
               (std::vector{PartNote(60, 0, 1, 90), PartNote(67, 2, 0.25, 80)}));
     EXPECT_EQ(FocusedEditor::focused(FocusedEditor::Kind::pianoRoll), &body);
     EXPECT_EQ(body.rollController(), &roll);
-    EXPECT_EQ(body.undoName(), roll.host().undoName());
+    EXPECT_EQ(body.undoName(), roll.host().history().undoName());
 
     window.item(MainWindow::Item::undo)->trigger();
     pump();

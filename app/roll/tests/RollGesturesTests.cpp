@@ -43,7 +43,7 @@ class RollGestures : public PartsTest {
     std::vector<std::string> history() const {
         std::vector<std::string> names;
         for (const auto& entry :
-             host->historyNames().value_or(std::vector<RollHost::HistoryName>{}))
+             host->history().historyNames().value_or(std::vector<RollHistory::HistoryName>{}))
             names.push_back(entry.name);
         return names;
     }
@@ -73,7 +73,7 @@ TEST_F(RollGestures, GesturesThatChangeNothingWriteNothing) {
         roll->gesture().pointerDragged(held, at(1.5, 64));
         roll->gesture().pointerUp(at(1.5, 64));
     }
-    EXPECT_FALSE(host->canUndo());
+    EXPECT_FALSE(host->history().canUndo());
     EXPECT_EQ(midoNotes(midiFile()), original);
 }
 

@@ -229,11 +229,11 @@ void RollBody::updateRepeatSheet() {
 }
 
 std::optional<std::string> RollBody::undoName() const {
-    return roll_.host().undoName();
+    return roll_.host().history().undoName();
 }
 
 std::optional<std::string> RollBody::redoName() const {
-    return roll_.host().redoName();
+    return roll_.host().history().redoName();
 }
 
 bool RollBody::perform(Action action) {

@@ -124,7 +124,8 @@ void RollKeyboard::dragTo(QPointF location, Qt::KeyboardModifiers modifiers) {
     RollHost& host = roll_.host();
     if (!dragStart_) {
         dragStart_ = start;
-        if (roll_.audition().midiOut()) host.previewNote(static_cast<std::uint8_t>(start));
+        if (roll_.audition().midiOut())
+            host.transport().previewNote(static_cast<std::uint8_t>(start));
     }
     std::set<int> pitches;
     for (int p = std::min(start, current); p <= std::max(start, current); ++p)

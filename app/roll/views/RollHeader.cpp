@@ -53,7 +53,7 @@ QString RollHeader::snapText(const RollController& roll) {
 }
 
 QString RollHeader::quantizeText(const RollController& roll) {
-    const auto settings = roll.host().quantizeSettings();
+    const auto settings = roll.host().partSettings().quantizeSettings();
     if (!settings || !settings->grid) return QStringLiteral("Q Off");
     return QString::fromStdString(settings->grid->label());
 }
@@ -169,7 +169,7 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     row->addWidget(velocityField_);
 
     RollHost& host = roll_.host();
-    if (host.isSongPart()) {
+    if (host.partSettings().isSongPart()) {
         timingButton_ = new QToolButton(this);
         timingButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         timingButton_->setAutoRaise(true);
@@ -246,7 +246,7 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     connect(redoButton_, &QToolButton::clicked, this,
             [this] { roll_.perform(RollCommand::of(RollCommand::Case::redo)); });
     row->addWidget(redoButton_);
-    if (host.historyNames()) {
+    if (host.history().historyNames()) {
         historyButton_ =
             iconButton("clock.arrow.circlepath", QStringLiteral("Undo History (Ctrl+Alt+Z)"));
         connect(historyButton_, &QToolButton::clicked, this,
@@ -378,7 +378,7 @@ void RollHeader::refresh() {
     RollHost& host = roll_.host();
     if (timingButton_) {
         timingButton_->setText(quantizeText(roll_));
-        const bool set = host.quantizeSettings() || host.gateTime();
+        const bool set = host.partSettings().quantizeSettings() || host.partSettings().gateTime();
         timingButton_->setIcon(
             SymbolIcons::icon("align.horizontal.left", 11, set ? accent : muted));
         Color::setTextColor(timingButton_, set ? accent : muted);
@@ -403,22 +403,22 @@ void RollHeader::refresh() {
         SymbolIcons::icon(roll_.audition().midiOut() ? "speaker.wave.2" : "speaker.slash", 13,
                           roll_.audition().midiOut() ? accent : muted));
 
-    undoButton_->setEnabled(host.canUndo());
+    undoButton_->setEnabled(host.history().canUndo());
     undoButton_->setIcon(
-        SymbolIcons::icon("arrow.uturn.backward", 13, host.canUndo() ? ink : dimmed()));
-    const auto undoName = host.undoName();
+        SymbolIcons::icon("arrow.uturn.backward", 13, host.history().canUndo() ? ink : dimmed()));
+    const auto undoName = host.history().undoName();
     undoButton_->setToolTip(
         undoName ? QStringLiteral("Undo %1 (Ctrl+Z)").arg(QString::fromStdString(*undoName))
                  : QStringLiteral("Undo (Ctrl+Z)"));
-    redoButton_->setEnabled(host.canRedo());
+    redoButton_->setEnabled(host.history().canRedo());
     redoButton_->setIcon(
-        SymbolIcons::icon("arrow.uturn.forward", 13, host.canRedo() ? ink : dimmed()));
-    const auto redoName = host.redoName();
+        SymbolIcons::icon("arrow.uturn.forward", 13, host.history().canRedo() ? ink : dimmed()));
+    const auto redoName = host.history().redoName();
     redoButton_->setToolTip(
         redoName ? QStringLiteral("Redo %1 (Ctrl+Shift+Z)").arg(QString::fromStdString(*redoName))
                  : QStringLiteral("Redo (Ctrl+Shift+Z)"));
     if (historyButton_) {
-        const auto& names = host.historyNames();
+        const auto& names = host.history().historyNames();
         const bool any = names && !names->empty();
         historyButton_->setEnabled(any);
         historyButton_->setIcon(

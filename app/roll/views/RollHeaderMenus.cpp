@@ -105,9 +105,9 @@ RollHistoryList::RollHistoryList(RollController& roll, QWidget* parent)
 }
 
 std::vector<RollHistoryList::Row> RollHistoryList::rows() const {
-    const auto& names = roll_.host().historyNames();
-    std::vector<RollHost::HistoryName> entries =
-        names.value_or(std::vector<RollHost::HistoryName>{});
+    const auto& names = roll_.host().history().historyNames();
+    std::vector<RollHistory::HistoryName> entries =
+        names.value_or(std::vector<RollHistory::HistoryName>{});
     std::size_t applied = 0;
     for (const auto& entry : entries)
         if (!entry.undone) ++applied;
@@ -156,7 +156,7 @@ void RollHistoryList::rebuild() {
                                                             : QStringLiteral("transparent")));
         const auto position = static_cast<std::int64_t>(i);
         connect(button, &QToolButton::clicked, this,
-                [this, position] { roll_.host().goToHistoryEntry(position); });
+                [this, position] { roll_.host().history().goToHistoryEntry(position); });
         layout->addWidget(button);
         buttons_.push_back(button);
     }

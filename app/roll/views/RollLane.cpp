@@ -108,7 +108,7 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
     std::vector<ControllerEvent> events;
     for (const ControllerEvent& event : roll_.gesture().lanePreview()
                                             ? *roll_.gesture().lanePreview()
-                                            : roll_.host().controllers())
+                                            : roll_.host().partSettings().controllers())
         if (event.kind == *kind) events.push_back(event);
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
         return a.position.value() < b.position.value();
@@ -211,7 +211,7 @@ RollLane::RollLane(RollController& roll, QWidget* parent) : QWidget(parent), rol
         QAction* velocity = menu->addAction(QStringLiteral("Velocity"));
         connect(velocity, &QAction::triggered, this,
                 [this] { roll_.display().setLaneKind(std::nullopt); });
-        if (roll_.host().isSongPart())
+        if (roll_.host().partSettings().isSongPart())
             for (const ControllerKind& kind : ControllerKind::common()) {
                 QAction* item = menu->addAction(QString::fromStdString(kind.label()));
                 connect(item, &QAction::triggered, this,
@@ -355,15 +355,15 @@ void RollLane::controllerDrag(const ControllerKind& kind, QPointF start, QPointF
         std::swap(fromValue, toValue);
     }
     auto events =
-        ControllerEditing::drawRamp(roll_.host().controllers(), kind, fromValue, toValue,
-                                    QuarterNotes(from), QuarterNotes(to), QuarterNotes(s));
+        ControllerEditing::drawRamp(roll_.host().partSettings().controllers(), kind, fromValue,
+                                    toValue, QuarterNotes(from), QuarterNotes(to), QuarterNotes(s));
     if (!ended) {
         roll_.gesture().setLanePreview(std::move(events));
         return;
     }
     roll_.gesture().setLanePreview(std::nullopt);
     if (roll_.editable())
-        roll_.host().commitControllers(events, std::nullopt, "Draw " + kind.label());
+        roll_.host().partSettings().commitControllers(events, std::nullopt, "Draw " + kind.label());
 }
 
 }  // namespace cadrillo

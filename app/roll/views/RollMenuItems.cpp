@@ -63,7 +63,7 @@ constexpr std::array<std::uint8_t, 8> fixedVelocities{127, 112, 96, 80, 64, 48, 
 }  // namespace
 
 QString quantizeTitle(const RollController& roll) {
-    const auto settings = roll.host().quantizeSettings();
+    const auto settings = roll.host().partSettings().quantizeSettings();
     QString label;
     if (!settings)
         label = QString::fromStdString(roll.snap().stepGrid().label());
@@ -126,7 +126,7 @@ void fillView(QMenu& menu, RollController& roll) {
     QMenu* lanes = menu.addMenu(QStringLiteral("Lane Shows"));
     auto* group = new QActionGroup(lanes);
     std::vector<std::optional<ControllerKind>> kinds{std::nullopt};
-    if (roll.host().isSongPart())
+    if (roll.host().partSettings().isSongPart())
         for (const ControllerKind& kind : ControllerKind::common())
             kinds.emplace_back(kind);
     for (const auto& kind : kinds) {

@@ -99,9 +99,12 @@ TEST_F(NoteMenus, NotesShortcutsActOnTheFocusedRollBeforeTheMenuWasEverOpened) {
          [&] { return roll->controller.menus().showingHistory(); }},
         {"Repeat", Qt::CTRL | Qt::Key_R, [&] { return roll->controller.menus().askingRepeat(); }},
         {"Join Notes", Qt::CTRL | Qt::Key_J,
-         [&] { return roll->host.undoName() == "Join Notes" && roll->host.notes().size() == 1; }},
+         [&] {
+             return roll->host.history().undoName() == "Join Notes" &&
+                    roll->host.notes().size() == 1;
+         }},
         {"Split at Playhead", Qt::CTRL | Qt::Key_T,
-         [&] { return roll->host.undoName() == "Split Notes"; }},
+         [&] { return roll->host.history().undoName() == "Split Notes"; }},
         {"Invert Selection", Qt::CTRL | Qt::SHIFT | Qt::Key_I,
          [&] { return roll->host.selection().empty(); }},
         {"Snap to Grid", Qt::CTRL | Qt::Key_G, [&] { return !roll->controller.snap().snapOn(); }},
@@ -198,7 +201,7 @@ TEST_F(NoteMenus, NotesMenuAndPasteReplaceBelongToTheRollAlone) {
     EXPECT_EQ(log, (std::vector<std::string>{"roll copy"}));
     focus(roll);
     QTest::keyClick(roll, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(roll->host.undoName(), "Paste Replace");
+    EXPECT_EQ(roll->host.history().undoName(), "Paste Replace");
     EXPECT_EQ(log, (std::vector<std::string>{"roll copy"}));
     EXPECT_TRUE(inner->host.commits.empty());
 }

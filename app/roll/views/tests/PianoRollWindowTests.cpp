@@ -181,8 +181,8 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
 
     emit inspector->gridMenu()->activated(5);  // 1/16
     pump();
-    ASSERT_TRUE(roll().host().quantizeSettings());
-    EXPECT_EQ(roll().host().quantizeSettings()->grid->label(), "1/16");
+    ASSERT_TRUE(roll().host().partSettings().quantizeSettings());
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->grid->label(), "1/16");
     ASSERT_TRUE(inspector->strength()->isEnabled());
     picture(body().header()->inspectorPopover(), "roll-inspector");
 
@@ -191,16 +191,17 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
     strength->setSliderDown(true);
     for (const int value : {90, 75, 60})
         strength->setSliderPosition(value);
-    EXPECT_EQ(roll().host().quantizeSettings()->strength, 100) << "nothing sent mid-drag";
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->strength, 100)
+        << "nothing sent mid-drag";
     EXPECT_EQ(sent.count(), 0);
     strength->setSliderDown(false);
     pump();
-    EXPECT_EQ(roll().host().quantizeSettings()->strength, 60);
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->strength, 60);
     EXPECT_EQ(sent.count(), 1) << "sent once, when the drag ended";
 
     inspector->range()->plus()->click();
     pump();
-    EXPECT_EQ(roll().host().quantizeSettings()->range, 5);
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->range, 5);
     inspector->range()->setValue(955);
     inspector->range()->plus()->click();
     inspector->range()->plus()->click();
@@ -213,7 +214,7 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
 
     inspector->gate()->button(1)->click();  // Fix
     pump();
-    EXPECT_EQ(roll().host().gateTime(), GateTime::fixed(30));
+    EXPECT_EQ(roll().host().partSettings().gateTime(), GateTime::fixed(30));
     const auto lines = file();
     ASSERT_EQ(lines.size(), 4u);
     for (std::size_t i = 1; i < lines.size(); ++i) {
