@@ -22,7 +22,12 @@ std::optional<NoteClip>& sessionClipboard() {
 
 DAWRollHost::DAWRollHost(DAWModel& daw, UUID clipID, std::optional<std::string> key,
                          QObject* parent)
-    : RollHost(parent), daw_(daw), clipID_(clipID), key_(std::move(key)) {
+    : RollHost(parent),
+      daw_(daw),
+      clipID_(clipID),
+      key_(std::move(key)),
+      history_(std::make_unique<DAWRollHistory>(*this)),
+      transport_(std::make_unique<DAWRollTransport>(*this)) {
     seen_ = look();
     connect(&daw_, &DAWModel::changed, this, &DAWRollHost::follow);
 }
@@ -35,8 +40,8 @@ std::optional<DAWClip> DAWRollHost::clip() const {
 }
 
 DAWRollHost::Seen DAWRollHost::look() const {
-    return {partLength(), timeSignature(), canUndo(),  canRedo(),
-            undoName(),   redoName(),      isPlaying()};
+    return {partLength(),         timeSignature(),      history_->canUndo(),    history_->canRedo(),
+            history_->undoName(), history_->redoName(), transport_->isPlaying()};
 }
 
 void DAWRollHost::follow() {
@@ -120,7 +125,7 @@ void DAWRollHost::setCursor(double position) {
 }
 
 double DAWRollHost::position() const {
-    return playPosition().value_or(cursor_);
+    return transport_->playPosition().value_or(cursor_);
 }
 
 void DAWRollHost::setDefaultNote(const PartNote& note) {
@@ -138,7 +143,7 @@ void DAWRollHost::setClipboard(const std::optional<NoteClip>& clip) {
     emit clipboardChanged();
 }
 
-// ---- Edits and history ----
+// ---- Edits ----
 
 void DAWRollHost::commitEdit(const NoteEdit& edit, const std::string& name) {
     if (!loaded_) return;
@@ -169,74 +174,6 @@ void DAWRollHost::write(std::function<QFuture<void>()> job) {
         whenFinished(previous, this, std::move(run));
     else
         QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
-}
-
-bool DAWRollHost::canUndo() const {
-    return !daw_.undoStack().empty() && saving_ == 0;
-}
-
-bool DAWRollHost::canRedo() const {
-    return !daw_.redoStack().empty() && saving_ == 0;
-}
-
-std::optional<std::string> DAWRollHost::undoName() const {
-    if (daw_.undoStack().empty()) return std::nullopt;
-    return daw_.undoStack().back().name;
-}
-
-std::optional<std::string> DAWRollHost::redoName() const {
-    if (daw_.redoStack().empty()) return std::nullopt;
-    return daw_.redoStack().back().name;
-}
-
-void DAWRollHost::undo() {
-    write([this] { return daw_.enqueue([this] { return daw_.undo(); }); });
-}
-
-void DAWRollHost::redo() {
-    write([this] { return daw_.enqueue([this] { return daw_.redo(); }); });
-}
-
-// ---- Playing and keys ----
-
-std::optional<double> DAWRollHost::playPosition() const {
-    if (!daw_.isPlaying()) return std::nullopt;
-    const std::optional<DAWClip> hosted = clip();
-    if (!hosted || hosted->length.value() <= 0) return std::nullopt;
-    const double d = daw_.playback().state().position().value() - hosted->start.value();
-    const double length = hosted->length.value();
-    if (d < 0 || d >= length * static_cast<double>(hosted->loops)) return std::nullopt;
-    return std::fmod(d, length) + hosted->offset.value();
-}
-
-bool DAWRollHost::isPlaying() const {
-    return daw_.isPlaying();
-}
-
-void DAWRollHost::togglePlay() {
-    const std::optional<DAWClip> hosted = clip();
-    if (!hosted) return;
-    if (daw_.isPlaying()) {
-        daw_.stop();
-        return;
-    }
-    const double into =
-        std::min(hosted->length.value(), std::max(0.0, cursor_ - hosted->offset.value()));
-    daw_.play(std::nullopt, hosted->start + QuarterNotes{into});
-}
-
-void DAWRollHost::returnToStart() {
-    const std::optional<DAWClip> hosted = clip();
-    setCursor(hosted ? hosted->offset.value() : 0);
-}
-
-void DAWRollHost::previewNote(std::uint8_t pitch) {
-    keyDown(pitch, defaultNote_.velocity);
-}
-
-void DAWRollHost::keyDown(std::uint8_t pitch, std::uint8_t velocity) {
-    if (const std::optional<DAWClip> hosted = clip())
-        daw_.playback().audition(hosted->lane, pitch, velocity);
 }
 
 }  // namespace cadrillo

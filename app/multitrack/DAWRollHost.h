@@ -3,18 +3,21 @@
 // The roll's host for one instrument clip of the open multitrack session. It keeps a copy
 // of the clip's notes read from its notes file through the model; every committed edit is
 // one "set notes" edit of the session under the roll's undo name, so it joins the
-// session's history, is written to the clip's file and rebuilds playback. Undo and Redo
-// are the whole session's. Playing, the play position and auditions come from the
-// session's transport. The region editor loads the host at once and again whenever the
-// open session changes. Main thread only.
+// session's history, is written to the clip's file and rebuilds playback. Its companions
+// answer for the history (the whole session's Undo and Redo) and the playing (the
+// session's transport); a clip has no part settings. The region editor loads the host at once and
+// again whenever the open session changes. Main thread only.
 
 #include <QFuture>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/multitrack/DAWRollHistory.h"
+#include "app/multitrack/DAWRollTransport.h"
 #include "app/roll/RollHost.h"
 #include "core/model/UUID.h"
 #include "core/multitrack/DAWClip.h"
@@ -56,38 +59,9 @@ class DAWRollHost : public RollHost {
     std::optional<NoteClip> clipboard() const override;
     void setClipboard(const std::optional<NoteClip>& clip) override;
     void commitEdit(const NoteEdit& edit, const std::string& name) override;
-    bool canUndo() const override;
-    bool canRedo() const override;
-    std::optional<std::string> undoName() const override;
-    std::optional<std::string> redoName() const override;
-    void undo() override;
-    void redo() override;
-    const std::optional<std::vector<HistoryName>>& historyNames() const override {
-        return noHistory_;
-    }
-    void goToHistoryEntry(std::int64_t) override {}
-    // Where the session's playhead is in the clip's material: each loop runs through it
-    // again; none outside the clip or while stopped.
-    std::optional<double> playPosition() const override;
-    bool isPlaying() const override;
-    // Plays the session from the cursor, held inside the clip's first pass.
-    void togglePlay() override;
-    void returnToStart() override;
-    void previewNote(std::uint8_t pitch) override;
-    void keyDown(std::uint8_t pitch, std::uint8_t velocity) override;
-    // An audition ends by itself.
-    void keyUp(std::uint8_t) override {}
-    bool isSongPart() const override { return false; }
-    std::optional<QuantizeSettings> quantizeSettings() const override { return std::nullopt; }
-    std::optional<GateTime> gateTime() const override { return std::nullopt; }
-    std::optional<PartExpression> expression() const override { return std::nullopt; }
-    const std::vector<ControllerEvent>& controllers() const override { return noControllers_; }
-    void quantize(const std::optional<QuantizeSettings>&) override {}
-    void applyGateTime(const std::optional<GateTime>&) override {}
-    void applyExpression(const std::optional<PartExpression>&) override {}
-    void commitControllers(const std::vector<ControllerEvent>&,
-                           const std::optional<std::vector<PartNote>>&,
-                           const std::string&) override {}
+    RollHistory& history() const override { return *history_; }
+    RollTransport& transport() const override { return *transport_; }
+    RollPartSettings& partSettings() const override { return RollPartSettings::none(); }
 
     // The selected notes of `before` that are still in `after`, each at the first equal
     // note of `after` not matched yet.
@@ -100,6 +74,10 @@ class DAWRollHost : public RollHost {
     void readingChanged();
 
   private:
+    // The companions reach the clip, the writes and the session through the host.
+    friend class DAWRollHistory;
+    friend class DAWRollTransport;
+
     // What the model answered when it last changed, to announce only what differs.
     struct Seen {
         double length = 0;
@@ -132,8 +110,8 @@ class DAWRollHost : public RollHost {
     QFuture<void> last_;
     std::int64_t generation_ = 0;
     Seen seen_;
-    const std::optional<std::vector<HistoryName>> noHistory_;
-    const std::vector<ControllerEvent> noControllers_;
+    const std::unique_ptr<DAWRollHistory> history_;
+    const std::unique_ptr<DAWRollTransport> transport_;
 };
 
 }  // namespace cadrillo

@@ -2,13 +2,16 @@
 
 #include <utility>
 
-#include "app/parts/PartRecording.h"
-#include "app/parts/PartsPlayer.h"
-
 namespace cadrillo {
 
 PartRollHost::PartRollHost(PartsModel& parts, InstrumentPart part, SongNode song, QObject* parent)
-    : RollHost(parent), parts_(parts), part_(std::move(part)), song_(std::move(song)) {
+    : RollHost(parent),
+      parts_(parts),
+      part_(std::move(part)),
+      song_(std::move(song)),
+      history_(std::make_unique<PartRollHistory>(*this)),
+      transport_(std::make_unique<PartRollTransport>(*this)),
+      settings_(std::make_unique<PartRollSettings>(*this)) {
     seen_ = look();
     connect(&parts_, &PartsModel::changed, this, &PartRollHost::refresh);
 }
@@ -38,14 +41,14 @@ PartRollHost::Seen PartRollHost::look() const {
     seen.cursor = parts_.settings().cursor(part_);
     seen.defaultNote = parts_.settings().defaultNote(part_, song_);
     seen.clipboard = parts_.settings().clipboard();
-    std::vector<HistoryName> names;
+    std::vector<RollHistory::HistoryName> names;
     if (const PartsModel::History* history = parts_.history(part_.id))
         for (const auto& item : history->items())
-            names.push_back(HistoryName{item.name, item.undone});
+            names.push_back(RollHistory::HistoryName{item.name, item.undone});
     seen.history = std::move(names);
     seen.canUndo = parts_.canUndo(part_, song_);
     seen.canRedo = parts_.canRedo(part_, song_);
-    seen.playing = isPlaying();
+    seen.playing = transport_->isPlaying();
     seen.timing = parts_.settings().timing(part_, song_);
     seen.expression = parts_.settings().expression(part_, song_);
     return seen;
@@ -113,103 +116,6 @@ void PartRollHost::setClipboard(const std::optional<NoteClip>& clip) {
 
 void PartRollHost::commitEdit(const NoteEdit& edit, const std::string& name) {
     parts_.applyEdit(edit.notes, edit.selection, name, part_, song_);
-}
-
-bool PartRollHost::canUndo() const {
-    return parts_.canUndo(part_, song_);
-}
-
-bool PartRollHost::canRedo() const {
-    return parts_.canRedo(part_, song_);
-}
-
-std::optional<std::string> PartRollHost::undoName() const {
-    if (!canUndo()) return std::nullopt;
-    const PartsModel::History* history = parts_.history(part_.id);
-    return history->entries()[history->applied() - 1].name;
-}
-
-std::optional<std::string> PartRollHost::redoName() const {
-    if (!canRedo()) return std::nullopt;
-    const PartsModel::History* history = parts_.history(part_.id);
-    return history->entries()[history->applied()].name;
-}
-
-void PartRollHost::undo() {
-    parts_.undo(part_, song_);
-}
-
-void PartRollHost::redo() {
-    parts_.redo(part_, song_);
-}
-
-void PartRollHost::goToHistoryEntry(std::int64_t position) {
-    parts_.goToHistoryEntry(part_, song_, position);
-}
-
-std::optional<double> PartRollHost::playPosition() const {
-    return parts_.player().playPosition(part_, song_);
-}
-
-bool PartRollHost::isPlaying() const {
-    const auto& playing = parts_.playing();
-    if (!playing) return false;
-    if (*playing == PartsModel::Playing::part(part_.id)) return true;
-    return *playing == PartsModel::Playing::song(song_.meta.id) && !part_.muted;
-}
-
-void PartRollHost::togglePlay() {
-    if (parts_.playing() == PartsModel::Playing::part(part_.id)) {
-        parts_.player().stop();
-        return;
-    }
-    parts_.player().playPart(song_, part_.id);
-}
-
-void PartRollHost::returnToStart() {
-    parts_.player().returnToStart(part_.id, song_);
-}
-
-void PartRollHost::previewNote(std::uint8_t pitch) {
-    parts_.player().preview(pitch, part_);
-}
-
-void PartRollHost::keyDown(std::uint8_t pitch, std::uint8_t velocity) {
-    parts_.recording().keyDown(pitch, velocity, part_, false);
-}
-
-void PartRollHost::keyUp(std::uint8_t pitch) {
-    parts_.recording().keyUp(pitch);
-}
-
-std::optional<QuantizeSettings> PartRollHost::quantizeSettings() const {
-    return parts_.settings().timing(part_, song_).quantize;
-}
-
-std::optional<GateTime> PartRollHost::gateTime() const {
-    return parts_.settings().timing(part_, song_).gate;
-}
-
-std::optional<PartExpression> PartRollHost::expression() const {
-    return parts_.settings().expression(part_, song_);
-}
-
-void PartRollHost::quantize(const std::optional<QuantizeSettings>& settings) {
-    parts_.settings().quantize(settings, part_, song_);
-}
-
-void PartRollHost::applyGateTime(const std::optional<GateTime>& gate) {
-    parts_.settings().applyGateTime(gate, part_, song_);
-}
-
-void PartRollHost::applyExpression(const std::optional<PartExpression>& expression) {
-    parts_.settings().applyExpression(expression, part_, song_);
-}
-
-void PartRollHost::commitControllers(const std::vector<ControllerEvent>& events,
-                                     const std::optional<std::vector<PartNote>>& notes,
-                                     const std::string& name) {
-    parts_.applyControllerEdit(events, notes, name, part_, song_);
 }
 
 }  // namespace cadrillo

@@ -2,17 +2,22 @@
 
 // The roll's host for an instrument part of a song: every answer and change goes to the
 // parts model, keyed by the part and its song, so every roll, score and step-input view of
-// the part shares its notes, selection, cursor and history. The host keeps copies of the
+// the part shares its notes, selection, cursor and history. Its companions answer for the
+// history, the playing and the part settings. The host keeps copies of the
 // lists it hands out by reference, taken again whenever the parts model changes, and
 // announces only the changes of its own part. Main thread only.
 
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
+#include "app/roll/PartRollHistory.h"
+#include "app/roll/PartRollSettings.h"
+#include "app/roll/PartRollTransport.h"
 #include "app/roll/RollHost.h"
 #include "core/library/SongNode.h"
 #include "core/model/InstrumentPart.h"
@@ -46,37 +51,15 @@ class PartRollHost : public RollHost {
     std::optional<NoteClip> clipboard() const override;
     void setClipboard(const std::optional<NoteClip>& clip) override;
     void commitEdit(const NoteEdit& edit, const std::string& name) override;
-    bool canUndo() const override;
-    bool canRedo() const override;
-    std::optional<std::string> undoName() const override;
-    std::optional<std::string> redoName() const override;
-    void undo() override;
-    void redo() override;
-    const std::optional<std::vector<HistoryName>>& historyNames() const override {
-        return seen_.history;
-    }
-    void goToHistoryEntry(std::int64_t position) override;
-    std::optional<double> playPosition() const override;
-    bool isPlaying() const override;
-    void togglePlay() override;
-    void returnToStart() override;
-    // At velocity 100, let go a quarter second later on the app clock.
-    void previewNote(std::uint8_t pitch) override;
-    void keyDown(std::uint8_t pitch, std::uint8_t velocity) override;
-    void keyUp(std::uint8_t pitch) override;
-    bool isSongPart() const override { return true; }
-    std::optional<QuantizeSettings> quantizeSettings() const override;
-    std::optional<GateTime> gateTime() const override;
-    std::optional<PartExpression> expression() const override;
-    const std::vector<ControllerEvent>& controllers() const override { return seen_.controllers; }
-    void quantize(const std::optional<QuantizeSettings>& settings) override;
-    void applyGateTime(const std::optional<GateTime>& gate) override;
-    void applyExpression(const std::optional<PartExpression>& expression) override;
-    void commitControllers(const std::vector<ControllerEvent>& events,
-                           const std::optional<std::vector<PartNote>>& notes,
-                           const std::string& name) override;
+    RollHistory& history() const override { return *history_; }
+    RollTransport& transport() const override { return *transport_; }
+    RollPartSettings& partSettings() const override { return *settings_; }
 
   private:
+    // The companions read the lists this host keeps.
+    friend class PartRollHistory;
+    friend class PartRollSettings;
+
     // What the parts model answered for this part when it last changed.
     struct Seen {
         std::vector<PartNote> notes;
@@ -85,7 +68,7 @@ class PartRollHost : public RollHost {
         double cursor = 0;
         PartNote defaultNote;
         std::optional<NoteClip> clipboard;
-        std::optional<std::vector<HistoryName>> history;
+        std::optional<std::vector<RollHistory::HistoryName>> history;
         bool canUndo = false;
         bool canRedo = false;
         bool playing = false;
@@ -102,6 +85,9 @@ class PartRollHost : public RollHost {
     SongNode song_;
     Seen seen_;
     bool refreshing_ = false;
+    const std::unique_ptr<PartRollHistory> history_;
+    const std::unique_ptr<PartRollTransport> transport_;
+    const std::unique_ptr<PartRollSettings> settings_;
 };
 
 }  // namespace cadrillo

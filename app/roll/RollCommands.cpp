@@ -47,8 +47,8 @@ void RollController::commit(const NoteEdit& edit, const std::string& name) {
 
 void RollController::reportDropped(const NoteEdit& edit) {
     if (edit.dropped < 1) return;
-    showToast(std::to_string(edit.dropped) + " note" + (edit.dropped == 1 ? "" : "s") +
-              " didn't fit before the loop's end");
+    menus().showToast(std::to_string(edit.dropped) + " note" + (edit.dropped == 1 ? "" : "s") +
+                      " didn't fit before the loop's end");
 }
 
 void RollController::runMenuCommand(std::int64_t word, RollCommand::Case kind) {
@@ -84,7 +84,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             if (!clip) return true;
             host_.setClipboard(clip);
             if (kind == C::copy) {
-                showToast("Copied " + lowered(in.count()));
+                menus().showToast("Copied " + lowered(in.count()));
                 return true;
             }
             commit(NoteEdit::deleteSelected(N, S), "Cut " + in.count());
@@ -94,7 +94,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::pasteReplace: {
             const std::optional<NoteClip> clip = host_.clipboard();
             if (!clip) {
-                showToast("Nothing copied yet");
+                menus().showToast("Nothing copied yet");
                 return true;
             }
             const bool replace = kind == C::pasteReplace;
@@ -107,7 +107,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::duplicate:
         case C::repeatNotes: {
             if (S.empty()) return true;
-            const double grid = snapStep() > 0 ? snapStep() : 0.25;
+            const double grid = snap().snapStep() > 0 ? snap().snapStep() : 0.25;
             const QuarterNotes span = NoteEditing::repeatStep(N, S, grid);
             const bool once = kind == C::duplicate;
             const std::int64_t copies = once ? 1 : command.get<std::int64_t>();
@@ -135,15 +135,15 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             return true;
         case C::deleteInsideCycle:
         case C::deleteOutsideCycle: {
-            if (!cycle_) {
-                showToast(std::string(noCycleText));
+            if (!snap().cycle()) {
+                menus().showToast(std::string(noCycleText));
                 return true;
             }
             if (kind == C::deleteInsideCycle)
-                commit(NoteEditing::deleteInside(N, cycle_->lower, cycle_->upper),
+                commit(NoteEditing::deleteInside(N, snap().cycle()->lower, snap().cycle()->upper),
                        "Delete Inside Cycle");
             else
-                commit(NoteEditing::deleteOutside(N, cycle_->lower, cycle_->upper),
+                commit(NoteEditing::deleteOutside(N, snap().cycle()->lower, snap().cycle()->upper),
                        "Delete Outside Cycle");
             return true;
         }
@@ -158,16 +158,17 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             if (S.empty()) return true;
             commit(NoteEditing::transpose(N, S, static_cast<int>(command.get<std::int64_t>())),
                    "Transpose " + in.count());
-            auditionSelection();
+            audition().auditionSelection();
             return true;
         case C::nudge:
             if (S.empty()) return true;
-            commit(NoteEditing::nudge(N, S, nudgeAmount() * command.get<std::int64_t>(), L),
+            commit(NoteEditing::nudge(N, S, snap().nudgeAmount() * command.get<std::int64_t>(), L),
                    "Nudge " + in.count());
             return true;
         case C::nudgeLength:
             if (S.empty()) return true;
-            commit(NoteEditing::nudgeLength(N, S, nudgeAmount() * command.get<std::int64_t>(), L),
+            commit(NoteEditing::nudgeLength(N, S,
+                                            snap().nudgeAmount() * command.get<std::int64_t>(), L),
                    "Nudge Length");
             return true;
         case C::moveToPlayhead:
@@ -197,12 +198,14 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             commit(NoteEditing::split(N, in.selectionOrAll(), host_.position()), "Split Notes");
             return true;
         case C::splitAtCycle: {
-            if (!cycle_) {
-                showToast(std::string(noCycleText));
+            if (!snap().cycle()) {
+                menus().showToast(std::string(noCycleText));
                 return true;
             }
-            const NoteEdit lower = NoteEditing::split(N, in.selectionOrAll(), cycle_->lower);
-            commit(NoteEditing::split(lower.notes, lower.selection, cycle_->upper), "Split Notes");
+            const NoteEdit lower =
+                NoteEditing::split(N, in.selectionOrAll(), snap().cycle()->lower);
+            commit(NoteEditing::split(lower.notes, lower.selection, snap().cycle()->upper),
+                   "Split Notes");
             return true;
         }
         case C::join:
@@ -244,10 +247,10 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::quantize:
         case C::dequantize: {
             QuantizeSettings settings;
-            if (const auto stored = host_.quantizeSettings())
+            if (const auto stored = host_.partSettings().quantizeSettings())
                 settings = *stored;
             else
-                settings.grid = stepGrid();
+                settings.grid = snap().stepGrid();
             if (kind == C::dequantize) {
                 commit(RollEngine::dequantize(settings, N, in.selectionOrAll(), L), "Dequantize");
                 return true;
@@ -261,7 +264,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::timing:
         case C::velocity: {
             if (S.empty()) {
-                showToast(std::string(selectFirstText));
+                menus().showToast(std::string(selectFirstText));
                 return true;
             }
             if (kind == C::legato) {
@@ -280,9 +283,10 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             return true;
         }
         case C::scaleQuantize: {
-            const std::optional<Scale> scale = chosenScale_ ? chosenScale_ : songKey();
+            const std::optional<Scale> scale =
+                snap().chosenScale() ? snap().chosenScale() : snap().songKey();
             if (!scale) {
-                showToast(std::string(noScaleText));
+                menus().showToast(std::string(noScaleText));
                 return true;
             }
             commit(ScaleQuantize::apply(N, in.selectionOrAll(), *scale),
@@ -291,55 +295,58 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         }
         // ---- Lane ----
         case C::clearLane: {
-            if (!laneKind_) {
-                showToast("The velocity lane can't be cleared");
+            if (!display().laneKind()) {
+                menus().showToast("The velocity lane can't be cleared");
                 return true;
             }
-            const auto events = RollEngine::removeKind(host_.controllers(), *laneKind_);
+            const auto events =
+                RollEngine::removeKind(host_.partSettings().controllers(), *display().laneKind());
             if (editable_)
-                host_.commitControllers(events, std::nullopt, "Clear " + laneKind_->label());
+                host_.partSettings().commitControllers(events, std::nullopt,
+                                                       "Clear " + display().laneKind()->label());
             return true;
         }
         case C::sustainToLength: {
-            const std::vector<ControllerEvent>& events = host_.controllers();
+            const std::vector<ControllerEvent>& events = host_.partSettings().controllers();
             const auto sustained = ControllerEditing::sustainToLength(N, events);
             if (sustained.events == events) {
-                showToast("No sustain pedal in this part");
+                menus().showToast("No sustain pedal in this part");
                 return true;
             }
             if (editable_)
-                host_.commitControllers(sustained.events, sustained.notes,
-                                        "Convert Sustain to Note Length");
+                host_.partSettings().commitControllers(sustained.events, sustained.notes,
+                                                       "Convert Sustain to Note Length");
             return true;
         }
         // ---- Forwarded to the host ----
         case C::setQuantize:
-            host_.quantize(command.get<std::optional<QuantizeSettings>>());
+            host_.partSettings().quantize(command.get<std::optional<QuantizeSettings>>());
             return true;
         case C::setGateTime:
-            host_.applyGateTime(command.get<std::optional<GateTime>>());
+            host_.partSettings().applyGateTime(command.get<std::optional<GateTime>>());
             return true;
         case C::setExpression:
-            host_.applyExpression(command.get<std::optional<PartExpression>>());
+            host_.partSettings().applyExpression(command.get<std::optional<PartExpression>>());
             return true;
         case C::undo:
         case C::redo: {
             const bool back = kind == C::undo;
-            if (!(back ? host_.canUndo() : host_.canRedo())) return true;
-            const std::optional<std::string> name = back ? host_.undoName() : host_.redoName();
+            if (!(back ? host_.history().canUndo() : host_.history().canRedo())) return true;
+            const std::optional<std::string> name =
+                back ? host_.history().undoName() : host_.history().redoName();
             if (back)
-                host_.undo();
+                host_.history().undo();
             else
-                host_.redo();
-            if (name) showToast((back ? "Undo " : "Redo ") + *name);
+                host_.history().redo();
+            if (name) menus().showToast((back ? "Undo " : "Redo ") + *name);
             return true;
         }
         case C::togglePlay:
-            host_.togglePlay();
+            host_.transport().togglePlay();
             return true;
         case C::returnToStart:
-            host_.returnToStart();
-            setScrollRequest(RollPoint{0, viewport_.y});
+            host_.transport().returnToStart();
+            zoom().setScrollRequest(RollPoint{0, zoom().viewport().y});
             return true;
         default:
             return false;
@@ -365,7 +372,7 @@ bool RollController::performSelection(const RollCommand& command, const Inputs& 
         case C::selectPrevious:
             host_.setSelection(command.kind == C::selectNext ? NoteSelection::next(S, count)
                                                              : NoteSelection::previous(S, count));
-            auditionSelection();
+            audition().auditionSelection();
             return true;
         case C::extendSelectionNext:
             next = NoteSelection::extendNext(S, count);
@@ -386,11 +393,11 @@ bool RollController::performSelection(const RollCommand& command, const Inputs& 
             next = NoteSelection::followingSamePitch(N, S);
             break;
         case C::selectInsideCycle:
-            if (!cycle_) {
-                showToast(std::string(noCycleText));
+            if (!snap().cycle()) {
+                menus().showToast(std::string(noCycleText));
                 return true;
             }
-            next = RollEngine::startingIn(N, cycle_->lower, cycle_->upper);
+            next = RollEngine::startingIn(N, snap().cycle()->lower, snap().cycle()->upper);
             break;
         case C::selectOverlapped:
             next = RollEngine::overlapped(N, S);
@@ -426,54 +433,55 @@ bool RollController::performView(const RollCommand& command, const Inputs& in) {
     using C = RollCommand::Case;
     switch (command.kind) {
         case C::zoomHorizontally:
-            zoomHorizontally(command.get<double>(), viewportCenter().x);
+            zoom().zoomHorizontally(command.get<double>(), zoom().viewportCenter().x);
             return true;
         case C::zoomVertically:
-            zoomVertically(command.get<double>(), viewportCenter().y);
+            zoom().zoomVertically(command.get<double>(), zoom().viewportCenter().y);
             return true;
         case C::zoomToFit:
-            zoomToFit(!in.selection.empty());
+            zoom().zoomToFit(!in.selection.empty());
             return true;
         case C::scrollToNotes:
-            reveal(frameOfNotes(in.selectionOrAll()));
+            zoom().reveal(zoom().frameOfNotes(in.selectionOrAll()));
             return true;
         case C::toggleFollow:
-            setFollow(!follow_);
+            audition().setFollow(!audition().follow());
             return true;
         case C::toggleToolMenu:
-            if (toolMenuAt_) {
+            if (menus().toolMenuAt()) {
                 setTool(RollTool::pointer);
-                setToolMenuAt(std::nullopt);
+                menus().setToolMenuAt(std::nullopt);
             } else {
-                setToolMenuAt(hover_ ? *hover_ : viewportCenter());
+                menus().setToolMenuAt(gesture().hover() ? *gesture().hover()
+                                                        : zoom().viewportCenter());
             }
             return true;
         case C::cycleLane: {
             std::vector<std::optional<ControllerKind>> lanes{std::nullopt};
-            if (host_.isSongPart())
+            if (host_.partSettings().isSongPart())
                 for (const ControllerKind& kind : ControllerKind::common())
                     lanes.emplace_back(kind);
             const auto n = static_cast<std::int64_t>(lanes.size());
-            const auto found = std::find(lanes.begin(), lanes.end(), laneKind_);
+            const auto found = std::find(lanes.begin(), lanes.end(), display().laneKind());
             const std::int64_t i = found == lanes.end() ? 0 : found - lanes.begin();
             const std::int64_t at = (((i + command.get<std::int64_t>()) % n) + n) % n;
-            setLaneKind(lanes[static_cast<std::size_t>(at)]);
-            if (!showLane_) setShowLane(true);
+            display().setLaneKind(lanes[static_cast<std::size_t>(at)]);
+            if (!display().showLane()) display().setShowLane(true);
             return true;
         }
         case C::toggleLane:
-            toggleLane();
+            display().toggleLane();
             return true;
         case C::toggleCollapse: {
-            setCollapse(!collapse_);
-            const double y = collapse_ ? 0.0 : std::max(0.0, notesScrollPoint().y);
-            setScrollRequest(RollPoint{viewport_.x, y});
-            if (!collapse_)
-                showToast("Every row");
+            zoom().setCollapse(!zoom().collapse());
+            const double y = zoom().collapse() ? 0.0 : std::max(0.0, zoom().notesScrollPoint().y);
+            zoom().setScrollRequest(RollPoint{zoom().viewport().x, y});
+            if (!zoom().collapse())
+                menus().showToast("Every row");
             else if (in.notes.empty())
-                showToast("Collapse: no notes yet, every row shown");
+                menus().showToast("Collapse: no notes yet, every row shown");
             else
-                showToast("Collapse: only rows with notes");
+                menus().showToast("Collapse: only rows with notes");
             return true;
         }
         default:
@@ -486,66 +494,70 @@ bool RollController::performSettings(const RollCommand& command, const Inputs& i
     switch (command.kind) {
         case C::chooseTool:
             setTool(command.get<RollTool>());
-            setToolMenuAt(std::nullopt);
+            menus().setToolMenuAt(std::nullopt);
             return true;
         case C::setNudgeValue:
-            setNudgeValue(command.get<RollNudgeValue>());
+            snap().setNudgeValue(command.get<RollNudgeValue>());
             return true;
         case C::toggleSnap:
-            setSnapOn(!snapOn_);
-            showToast(snapOn_ ? "Snap on" : "Snap off");
+            snap().setSnapOn(!snap().snapOn());
+            menus().showToast(snap().snapOn() ? "Snap on" : "Snap off");
             return true;
         case C::toggleTimeHandles:
-            setTimeHandles(!timeHandles_);
-            showToast(timeHandles_ ? "Time handles: drag either end of the selection to stretch it"
-                                   : "Time handles off");
+            snap().setTimeHandles(!snap().timeHandles());
+            menus().showToast(snap().timeHandles()
+                                  ? "Time handles: drag either end of the selection to stretch it"
+                                  : "Time handles off");
             return true;
         case C::defineBrushPattern: {
             if (in.selection.empty()) {
-                showToast("Select notes to make a brush pattern");
+                menus().showToast("Select notes to make a brush pattern");
                 return true;
             }
             std::vector<PartNote> chosen;
             for (const std::size_t i : NoteEditing::selectedIndices(in.selection, in.notes))
                 chosen.push_back(in.notes[i]);
-            double grid = stepGrid().step().value();
-            if (const auto settings = host_.quantizeSettings())
-                grid = settings->grid ? settings->grid->step().value() : step_;
-            setBrushPattern(RollEngine::makeBrushPattern(chosen, grid));
-            showToast("Brush pattern: " +
-                      lowered(noteCountText(static_cast<std::int64_t>(in.selection.size()))));
+            double grid = snap().stepGrid().step().value();
+            if (const auto settings = host_.partSettings().quantizeSettings())
+                grid = settings->grid ? settings->grid->step().value() : snap().step();
+            snap().setBrushPattern(RollEngine::makeBrushPattern(chosen, grid));
+            menus().showToast("Brush pattern: " + lowered(noteCountText(static_cast<std::int64_t>(
+                                                      in.selection.size()))));
             return true;
         }
         case C::resetBrushPattern:
-            setBrushPattern(std::nullopt);
-            showToast("Brush pattern reset");
+            snap().setBrushPattern(std::nullopt);
+            menus().showToast("Brush pattern reset");
             return true;
         case C::toggleRelativeSnap:
-            setRelativeSnap(!relativeSnap_);
-            showToast(relativeSnap_ ? "Snap to relative value" : "Snap to the grid");
+            snap().setRelativeSnap(!snap().relativeSnap());
+            menus().showToast(snap().relativeSnap() ? "Snap to relative value"
+                                                    : "Snap to the grid");
             return true;
         case C::fineNextDrag:
-            setFineNextDrag(true);
-            showToast("Next drag ignores the grid");
+            snap().setFineNextDrag(true);
+            menus().showToast("Next drag ignores the grid");
             return true;
         case C::toggleSnapToScale: {
-            const std::optional<Scale> scale = chosenScale_ ? chosenScale_ : songKey();
-            if (!scale && !snapToScale_) {
-                showToast(std::string(noScaleText));
+            const std::optional<Scale> scale =
+                snap().chosenScale() ? snap().chosenScale() : snap().songKey();
+            if (!scale && !snap().snapToScale()) {
+                menus().showToast(std::string(noScaleText));
                 return true;
             }
-            setSnapToScale(!snapToScale_);
-            showToast(snapToScale_ ? "New notes snap to " + scale->name() : "Snap to Scale off");
+            snap().setSnapToScale(!snap().snapToScale());
+            menus().showToast(snap().snapToScale() ? "New notes snap to " + scale->name()
+                                                   : "Snap to Scale off");
             return true;
         }
         case C::toggleColorByVelocity:
-            setColorByVelocity(!colorByVelocity_);
+            display().setColorByVelocity(!display().colorByVelocity());
             return true;
         case C::toggleNoteLabels:
-            setNoteLabels(!noteLabels_);
+            display().setNoteLabels(!display().noteLabels());
             return true;
         case C::toggleKeyRows:
-            setShowKeyRows(!showKeyRows_);
+            display().setShowKeyRows(!display().showKeyRows());
             return true;
         default:
             return false;

@@ -205,9 +205,9 @@ QString RollKeyPress::character() const {
 std::optional<RollCommand> RollController::handleKey(const RollKeyPress& press) {
     const QString c = press.character();
     if (RollKeys::command(press.modifiers)) return withCommand(press, c);
-    if (toolMenuAt_) {
+    if (menus().toolMenuAt()) {
         if (press.key == Key::escape) {
-            setToolMenuAt(std::nullopt);
+            menus().setToolMenuAt(std::nullopt);
             return std::nullopt;
         }
         if (c == u"t") return RollCommand::chooseTool(RollTool::pointer);

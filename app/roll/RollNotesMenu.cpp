@@ -124,10 +124,10 @@ void run(const Item& item, RollController& roll) {
             roll.perform(RollCommand::of(item.command));
             return;
         case K::showHistory:
-            roll.setShowingHistory(true);
+            roll.menus().setShowingHistory(true);
             return;
         case K::askRepeat:
-            roll.setAskingRepeat(true);
+            roll.menus().setAskingRepeat(true);
             return;
         case K::divider:
         case K::submenu:

@@ -124,11 +124,11 @@ TEST_F(Commands, NotesFollowTheFocusedRollMarkingsTheScoreAndCtrlRRepeatsInARoll
     QTest::keyClick(plain, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(takes.errorMessage(), QString::fromUtf8(TakesModel::noSongMessage.data(),
                                                       TakesModel::noSongMessage.size()));
-    EXPECT_FALSE(roll->controller.askingRepeat());
+    EXPECT_FALSE(roll->controller.menus().askingRepeat());
     takes.setErrorMessage(std::nullopt);
     focus(roll);
     QTest::keyClick(roll, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_TRUE(roll->controller.askingRepeat());
+    EXPECT_TRUE(roll->controller.menus().askingRepeat());
     EXPECT_FALSE(takes.errorMessage());
     focus(plain);
     EXPECT_EQ(record->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));

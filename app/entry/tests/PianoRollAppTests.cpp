@@ -39,7 +39,7 @@ TEST_F(PianoRollApp, ARollOverAPartEditsItsFileAndUndoesFromTheEditMenu) {
     const auto song = [&] { return *models.model.snapshot().song(songID); };
 
     // The test machine has no sound output; a sounding note would only bring an alert.
-    defaults->setData(RollController::midiOutKey, "false");
+    defaults->setData(RollAudition::midiOutKey, "false");
     MainWindow& window = app.mainWindow();
     auto* view = new PianoRollView(delegate.parts(), keys, song(), true);
     window.setCentralWidget(view);
@@ -52,7 +52,7 @@ TEST_F(PianoRollApp, ARollOverAPartEditsItsFileAndUndoesFromTheEditMenu) {
     RollBody& body = *view->editor()->body();
     RollController& roll = *view->editor()->roll();
     roll.setTool(RollTool::pencil);
-    const RollMetrics m = roll.metrics();
+    const RollMetrics m = roll.zoom().metrics();
     QTest::mouseClick(body.grid()->content(), Qt::LeftButton, {},
                       QPointF(m.x(2), m.y(67) + m.rowHeight / 2).toPoint());
     pump();
@@ -61,7 +61,7 @@ TEST_F(PianoRollApp, ARollOverAPartEditsItsFileAndUndoesFromTheEditMenu) {
               (std::vector{PartNote(60, 0, 1, 90), PartNote(67, 2, 0.25, 80)}));
     EXPECT_EQ(FocusedEditor::focused(FocusedEditor::Kind::pianoRoll), &body);
     EXPECT_EQ(body.rollController(), &roll);
-    EXPECT_EQ(body.undoName(), roll.host().undoName());
+    EXPECT_EQ(body.undoName(), roll.host().history().undoName());
 
     window.item(MainWindow::Item::undo)->trigger();
     pump();

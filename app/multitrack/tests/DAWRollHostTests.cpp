@@ -52,15 +52,15 @@ struct HostRig : ModelRig {
     }
     // Waits until this host's writes are over and their reread is in.
     void settleWrites() {
-        ASSERT_TRUE(
-            runUntil([&] { return host.canUndo() || host.canRedo(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(runUntil([&] { return host.history().canUndo() || host.history().canRedo(); },
+                             std::chrono::seconds(20)));
         finish(host.load());
     }
 };
 
 TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
     HostRig rig;
-    EXPECT_EQ(rig.host.playPosition(), std::nullopt);  // stopped
+    EXPECT_EQ(rig.host.transport().playPosition(), std::nullopt);  // stopped
     const struct {
         double session;
         std::optional<double> material;
@@ -73,7 +73,7 @@ TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
         ASSERT_TRUE(rig.model->play(std::nullopt, QuarterNotes{c.session}));
         rig.cycle();
         ASSERT_EQ(rig.model->playback().state().position().value(), c.session);
-        EXPECT_EQ(rig.host.playPosition(), c.material);
+        EXPECT_EQ(rig.host.transport().playPosition(), c.material);
         EXPECT_EQ(rig.host.position(), c.material.value_or(rig.host.cursor()));
     }
     rig.model->stop();
@@ -86,14 +86,14 @@ TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
     for (const auto& s : starts) {
         SCOPED_TRACE(s.cursor);
         rig.host.setCursor(s.cursor);
-        rig.host.togglePlay();
+        rig.host.transport().togglePlay();
         ASSERT_TRUE(rig.model->isPlaying());
         rig.cycle();
         EXPECT_EQ(rig.model->playback().state().position().value(), s.from);
-        rig.host.togglePlay();
+        rig.host.transport().togglePlay();
         EXPECT_FALSE(rig.model->isPlaying());
     }
-    rig.host.returnToStart();
+    rig.host.transport().returnToStart();
     EXPECT_EQ(rig.host.cursor(), 2);
 }
 
@@ -111,22 +111,22 @@ TEST(DAWRollHost, AReadOvertakenByACommitIsDroppedAndTheCommittedNotesStay) {
     const QFuture<void> read = rig.host.load();
     rig.host.commitEdit(NoteEdit{added, {1}, 0}, "Add Note");
     EXPECT_EQ(rig.host.notes(), added);  // shown before the file is written
-    EXPECT_FALSE(rig.host.canUndo());
+    EXPECT_FALSE(rig.host.history().canUndo());
     rig.settleWrites();
     EXPECT_TRUE(read.isFinished());
     // The old notes never came back.
     EXPECT_EQ(shown, std::vector<std::vector<PartNote>>{added});
     EXPECT_EQ(rig.host.selection(), NoteSelection({1}));
     EXPECT_EQ(rig.fileNotes(), added);
-    EXPECT_EQ(rig.host.undoName(), "Add Note");
+    EXPECT_EQ(rig.host.history().undoName(), "Add Note");
 
     // While a second write runs, Undo is unavailable; after it, it names the new step.
     const std::vector<PartNote> moved{PartNote(60, QuarterNotes{2}, QuarterNotes{1}, 100),
                                       PartNote(65, QuarterNotes{3}, QuarterNotes{1}, 80)};
     rig.host.commitEdit(NoteEdit{moved, {1}, 0}, "Transpose");
-    EXPECT_FALSE(rig.host.canUndo());
+    EXPECT_FALSE(rig.host.history().canUndo());
     rig.settleWrites();
-    EXPECT_EQ(rig.host.undoName(), "Transpose");
+    EXPECT_EQ(rig.host.history().undoName(), "Transpose");
     EXPECT_EQ(shown.size(), 2u);
 }
 
@@ -158,16 +158,16 @@ TEST(DAWRollHost, UndoInTheRollUndoesTheSessionsLatestStep) {
     rig.host.commitEdit(NoteEdit{added, {}, 0}, "Add Note");
     rig.settleWrites();
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-6), "Volume"));
-    EXPECT_EQ(rig.host.undoName(), "Volume");
+    EXPECT_EQ(rig.host.history().undoName(), "Volume");
 
-    rig.host.undo();
+    rig.host.history().undo();
     rig.settleWrites();
     EXPECT_EQ(rig.files.session().lanes.front().volumeDB, 0);
     EXPECT_EQ(rig.host.notes(), added);
-    EXPECT_EQ(rig.host.undoName(), "Add Note");
-    EXPECT_EQ(rig.host.redoName(), "Volume");
+    EXPECT_EQ(rig.host.history().undoName(), "Add Note");
+    EXPECT_EQ(rig.host.history().redoName(), "Volume");
 
-    rig.host.undo();
+    rig.host.history().undo();
     rig.settleWrites();
     EXPECT_EQ(rig.model->notice(), std::nullopt);
     EXPECT_EQ(stepNames(rig.model->undoStack()).size(), 0u);

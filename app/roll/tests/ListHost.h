@@ -12,7 +12,11 @@
 
 namespace cadrillo::testsupport {
 
-class ListHost : public RollHost {
+// One object answers for the host and all its companions.
+class ListHost : public RollHost,
+                 public RollHistory,
+                 public RollTransport,
+                 public RollPartSettings {
   public:
     struct Commit {
         NoteEdit edit;
@@ -59,6 +63,9 @@ class ListHost : public RollHost {
         notes_ = edit.notes;
         selection_ = edit.selection;
     }
+    RollHistory& history() const override { return const_cast<ListHost&>(*this); }
+    RollTransport& transport() const override { return const_cast<ListHost&>(*this); }
+    RollPartSettings& partSettings() const override { return const_cast<ListHost&>(*this); }
     bool canUndo() const override { return !commits.empty(); }
     bool canRedo() const override { return false; }
     std::optional<std::string> undoName() const override {

@@ -57,10 +57,10 @@ TEST_F(PartHost, AnswersFromThePartAndItsSong) {
     EXPECT_EQ(host->notes(), startNotes());
     EXPECT_EQ(host->partLength(), 16);
     EXPECT_EQ(host->cursor(), 0) << "a part never given a cursor";
-    EXPECT_TRUE(host->isSongPart());
+    EXPECT_TRUE(host->partSettings().isSongPart());
     EXPECT_EQ(host->defaultNote(), PartNote(60, 0, 0.25, 80));
-    ASSERT_TRUE(host->historyNames());
-    EXPECT_TRUE(host->historyNames()->empty());
+    ASSERT_TRUE(host->history().historyNames());
+    EXPECT_TRUE(host->history().historyNames()->empty());
 
     InstrumentPart threeBars = part();
     threeBars.bars = 3;
@@ -92,21 +92,21 @@ TEST_F(PartHost, EveryCommitIsWrittenAndStepsBackByName) {
     EXPECT_EQ(notesSpy.count(), 2);
     EXPECT_GE(historySpy.count(), 2);
     EXPECT_EQ(host->selection(), NoteSelection{1});
-    EXPECT_EQ(host->undoName(), "Second");
-    EXPECT_EQ(host->redoName(), std::nullopt);
+    EXPECT_EQ(host->history().undoName(), "Second");
+    EXPECT_EQ(host->history().redoName(), std::nullopt);
 
-    host->undo();
-    host->undo();
-    EXPECT_FALSE(host->canUndo());
-    EXPECT_EQ(host->undoName(), std::nullopt);
-    EXPECT_EQ(host->redoName(), "First");
-    EXPECT_EQ(*host->historyNames(),
-              (std::vector<RollHost::HistoryName>{{"First", true}, {"Second", true}}));
+    host->history().undo();
+    host->history().undo();
+    EXPECT_FALSE(host->history().canUndo());
+    EXPECT_EQ(host->history().undoName(), std::nullopt);
+    EXPECT_EQ(host->history().redoName(), "First");
+    EXPECT_EQ(*host->history().historyNames(),
+              (std::vector<RollHistory::HistoryName>{{"First", true}, {"Second", true}}));
     EXPECT_EQ(midoNotes(midiFile()).size(), 4u) << "the three notes the part started with";
 
-    host->goToHistoryEntry(2);
+    host->history().goToHistoryEntry(2);
     EXPECT_EQ(host->notes().size(), 2u);
-    EXPECT_EQ(host->undoName(), "Second");
+    EXPECT_EQ(host->history().undoName(), "Second");
 }
 
 TEST_F(PartHost, AnEqualUpdateAndOtherPartsAnnounceNothing) {
@@ -137,26 +137,26 @@ TEST_F(PartHost, PlaysAloneOverTheSongAndAMutedPartIsSilentInIt) {
     ASSERT_TRUE(host->part().muted);
     parts->player().playPart(song(), std::nullopt);
     ASSERT_EQ(parts->playing(), PartsModel::Playing::song(songID));
-    EXPECT_FALSE(host->isPlaying());
+    EXPECT_FALSE(host->transport().isPlaying());
 
     QSignalSpy playing(host.get(), &RollHost::playingChanged);
-    host->togglePlay();
+    host->transport().togglePlay();
     EXPECT_EQ(parts->playing(), PartsModel::Playing::part(keys.id)) << "the part alone";
-    EXPECT_TRUE(host->isPlaying());
+    EXPECT_TRUE(host->transport().isPlaying());
     EXPECT_EQ(playing.count(), 1);
-    host->togglePlay();
+    host->transport().togglePlay();
     EXPECT_EQ(parts->playing(), std::nullopt);
-    EXPECT_FALSE(host->isPlaying());
+    EXPECT_FALSE(host->transport().isPlaying());
 
     parts->records().updatePart(part(), song(), [](InstrumentPart& p) { p.muted = false; });
     host->update(part(), song());
     parts->player().playPart(song(), std::nullopt);
-    EXPECT_TRUE(host->isPlaying());
+    EXPECT_TRUE(host->transport().isPlaying());
     parts->player().stop();
 }
 
 TEST_F(PartHost, APreviewSoundsAtVelocity100ForAQuarterSecond) {
-    host->previewNote(60);
+    host->transport().previewNote(60);
     EXPECT_EQ(clock->nextDue(), std::chrono::milliseconds(250));
     const float previewed = loudest(0.2);
     EXPECT_GT(previewed, 0.01);
@@ -164,13 +164,13 @@ TEST_F(PartHost, APreviewSoundsAtVelocity100ForAQuarterSecond) {
     play(1.5);  // the release rings out
     EXPECT_LT(loudest(0.2), 0.001);
 
-    host->keyDown(60, 100);
+    host->transport().keyDown(60, 100);
     EXPECT_NEAR(loudest(0.2), previewed, previewed * 0.02) << "the same key at velocity 100";
-    host->keyUp(60);
+    host->transport().keyUp(60);
     play(1.5);
-    host->keyDown(60, 30);
+    host->transport().keyDown(60, 30);
     EXPECT_LT(loudest(0.2), previewed * 0.8);
-    host->keyUp(60);
+    host->transport().keyUp(60);
 }
 
 TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
@@ -178,16 +178,17 @@ TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
     host->update(part(), song());
     RollController roll(*host, *defaults, *clock, false);
     // A drag of the Keys part's first note, under way.
-    roll.setInteraction(RollInteraction::Move{0, {}, false, host->notes(), {0}});
-    roll.setPreview(NoteEdit{{PartNote(72, 0, 1, 100), startNotes()[1], startNotes()[2]}, {0}, 0});
+    roll.gesture().setInteraction(RollInteraction::Move{0, {}, false, host->notes(), {0}});
+    roll.gesture().setPreview(
+        NoteEdit{{PartNote(72, 0, 1, 100), startNotes()[1], startNotes()[2]}, {0}, 0});
 
     QSignalSpy replaced(host.get(), &RollHost::materialReplaced);
     host->update(bass, song());
     EXPECT_EQ(replaced.count(), 1);
-    EXPECT_EQ(roll.interaction(), std::nullopt);
-    EXPECT_EQ(roll.preview(), std::nullopt);
+    EXPECT_EQ(roll.gesture().interaction(), std::nullopt);
+    EXPECT_EQ(roll.gesture().preview(), std::nullopt);
     EXPECT_EQ(host->notes(), (std::vector<PartNote>{PartNote(40, 0, 1, 90)}));
-    EXPECT_FALSE(host->canUndo());
+    EXPECT_FALSE(host->history().canUndo());
     EXPECT_EQ(midoNotes(midiFile("Bass")), (std::vector<std::string>{"960", "40 0 960 90"}));
 }
 
@@ -195,7 +196,7 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
     RollController roll(*host, *defaults, *clock, false);
     roll.perform(RollCommand::of(RollCommand::Case::selectAll));
     roll.perform(RollCommand::of(RollCommand::Case::copy));
-    EXPECT_EQ(roll.toast(), "Copied 3 notes");
+    EXPECT_EQ(roll.menus().toast(), "Copied 3 notes");
     host->setCursor(8);
     roll.perform(RollCommand::of(RollCommand::Case::paste));
     EXPECT_EQ(midoNotes(midiFile()),
@@ -204,15 +205,15 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
     EXPECT_EQ(host->selection(), (NoteSelection{3, 4, 5}));
 
     roll.perform(RollCommand::transpose(-12));
-    EXPECT_EQ(host->undoName(), "Transpose 3 Notes");
+    EXPECT_EQ(host->history().undoName(), "Transpose 3 Notes");
     EXPECT_EQ(midoNotes(midiFile())[4], "48 7680 960 100");
 
     roll.perform(RollCommand::of(RollCommand::Case::undo));
     roll.perform(RollCommand::of(RollCommand::Case::undo));
-    EXPECT_EQ(roll.toast(), "Undo Paste");
+    EXPECT_EQ(roll.menus().toast(), "Undo Paste");
     EXPECT_EQ(midoNotes(midiFile()).size(), 4u);
     roll.perform(RollCommand::of(RollCommand::Case::redo));
-    EXPECT_EQ(roll.toast(), "Redo Paste");
+    EXPECT_EQ(roll.menus().toast(), "Redo Paste");
     EXPECT_EQ(midoNotes(midiFile()).size(), 7u);
 }
 
@@ -222,20 +223,20 @@ TEST_F(PartHost, LaneCommandsCommitTheControllerEvents) {
     const ControllerEvent bend{ControllerKind::pitchBend(), 1, 9000};
     parts->applyControllerEdit({down, bend, up}, std::nullopt, "Pedal", part(), song());
     RollController roll(*host, *defaults, *clock, false);
-    EXPECT_EQ(host->controllers().size(), 3u);
+    EXPECT_EQ(host->partSettings().controllers().size(), 3u);
 
     roll.perform(RollCommand::of(RollCommand::Case::sustainToLength));
-    EXPECT_EQ(host->undoName(), "Convert Sustain to Note Length");
-    EXPECT_EQ(host->controllers(), std::vector<ControllerEvent>{bend});
+    EXPECT_EQ(host->history().undoName(), "Convert Sustain to Note Length");
+    EXPECT_EQ(host->partSettings().controllers(), std::vector<ControllerEvent>{bend});
     // The first two notes end while the pedal is down and now last until it comes up.
     EXPECT_EQ(
         midoNotes(midiFile()),
         (std::vector<std::string>{"960", "60 0 3360 100", "64 960 2400 90", "67 1920 1920 80"}));
 
-    roll.setLaneKind(ControllerKind::pitchBend());
+    roll.display().setLaneKind(ControllerKind::pitchBend());
     roll.perform(RollCommand::of(RollCommand::Case::clearLane));
-    EXPECT_EQ(host->undoName(), "Clear Pitch Bend");
-    EXPECT_TRUE(host->controllers().empty());
+    EXPECT_EQ(host->history().undoName(), "Clear Pitch Bend");
+    EXPECT_TRUE(host->partSettings().controllers().empty());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct Row {
     RollCommand command{};
     Notes notes{};
     NoteSelection selection{};
-    std::optional<RollController::CycleRange> cycle{};
+    std::optional<RollSnap::CycleRange> cycle{};
     std::optional<NoteClip> clip{};
     double snap = 0.25;  // the division grid; 0: snap off
     double cursor = 0;
@@ -198,7 +198,7 @@ TEST_F(RollCommands, EachCommandCommitsOnceUnderItsNameOrSaysWhyNot) {
         {.what = "split at the cycle",
          .command = RollCommand::of(C::splitAtCycle),
          .notes = {note(0, 3)},
-         .cycle = RollController::CycleRange{1, 2},
+         .cycle = RollSnap::CycleRange{1, 2},
          .name = "Split Notes",
          .after = Notes{note(0, 1), note(1, 1), note(2, 1)},
          .selectionAfter = NoteSelection{0, 1, 2}},
@@ -233,12 +233,12 @@ TEST_F(RollCommands, EachCommandCommitsOnceUnderItsNameOrSaysWhyNot) {
         host.setClipboard(row.clip);
         host.settings = row.settings;
         RollController roll(host, defaults, clock, false);
-        roll.setCycle(row.cycle);
-        roll.setSnapOn(row.snap > 0);
-        roll.setStep(row.snap > 0 ? row.snap : 0.25);
+        roll.snap().setCycle(row.cycle);
+        roll.snap().setSnapOn(row.snap > 0);
+        roll.snap().setStep(row.snap > 0 ? row.snap : 0.25);
         roll.perform(row.command);
 
-        EXPECT_EQ(roll.toast(), row.toast);
+        EXPECT_EQ(roll.menus().toast(), row.toast);
         if (!row.name) {
             EXPECT_TRUE(host.commits.empty());
             EXPECT_EQ(host.notes(), row.notes);
@@ -274,12 +274,12 @@ TEST_F(RollCommands, UndoNamesTheStepItTookBack) {
     ListHost host(run(2), 16);
     RollController roll(host, defaults, clock, false);
     roll.perform(RollCommand::of(C::undo));
-    EXPECT_EQ(roll.toast(), std::nullopt) << "nothing to undo shows nothing";
+    EXPECT_EQ(roll.menus().toast(), std::nullopt) << "nothing to undo shows nothing";
     host.setClipboard(NoteClip{{note(0)}, 0.5});
     roll.perform(RollCommand::of(C::paste));
     roll.perform(RollCommand::of(C::undo));
     EXPECT_EQ(host.undone, std::vector<std::string>{"Paste"});
-    EXPECT_EQ(roll.toast(), "Undo Paste");
+    EXPECT_EQ(roll.menus().toast(), "Undo Paste");
 }
 
 TEST_F(RollCommands, MenuWordsBecomeWholeNumberPayloads) {
@@ -294,7 +294,7 @@ TEST_F(RollCommands, MenuWordsBecomeWholeNumberPayloads) {
     EXPECT_EQ(host.selection(), (NoteSelection{0, 1}));
     roll.runMenuCommand(2, C::zoomHorizontally);
     roll.runMenuCommand(0, C::setExpression);
-    EXPECT_EQ(roll.quarterWidth(), 36);
+    EXPECT_EQ(roll.zoom().quarterWidth(), 36);
     EXPECT_EQ(host.commits.size(), 1u);
 }
 

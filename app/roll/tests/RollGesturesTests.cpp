@@ -36,14 +36,14 @@ class RollGestures : public PartsTest {
     }
     void gesture(Qt::KeyboardModifiers pressed, RollPoint from, RollPoint to,
                  Qt::KeyboardModifiers dragging) {
-        roll->pointerDown(pressed, from);
-        roll->pointerDragged(dragging, to);
-        roll->pointerUp(to);
+        roll->gesture().pointerDown(pressed, from);
+        roll->gesture().pointerDragged(dragging, to);
+        roll->gesture().pointerUp(to);
     }
     std::vector<std::string> history() const {
         std::vector<std::string> names;
         for (const auto& entry :
-             host->historyNames().value_or(std::vector<RollHost::HistoryName>{}))
+             host->history().historyNames().value_or(std::vector<RollHistory::HistoryName>{}))
             names.push_back(entry.name);
         return names;
     }
@@ -54,26 +54,26 @@ class RollGestures : public PartsTest {
 };
 
 TEST_F(RollGestures, GesturesThatChangeNothingWriteNothing) {
-    roll->pointerDown(none, at(1.5, 64));
-    EXPECT_EQ(roll->helpTag()->text, "E4");
-    roll->pointerUp(at(1.5, 64));
+    roll->gesture().pointerDown(none, at(1.5, 64));
+    EXPECT_EQ(roll->gesture().helpTag()->text, "E4");
+    roll->gesture().pointerUp(at(1.5, 64));
     EXPECT_EQ(host->selection(), NoteSelection{1}) << "a click selects";
-    EXPECT_EQ(roll->helpTag(), std::nullopt);
+    EXPECT_EQ(roll->gesture().helpTag(), std::nullopt);
 
     host->setSelection({0, 1});
-    roll->pointerDown(shift, at(0.5, 60));
+    roll->gesture().pointerDown(shift, at(0.5, 60));
     EXPECT_EQ(host->selection(), NoteSelection{1}) << "Shift-click takes it away";
-    EXPECT_EQ(roll->interaction(), std::nullopt);
-    roll->pointerUp(at(0.5, 60));
+    EXPECT_EQ(roll->gesture().interaction(), std::nullopt);
+    roll->gesture().pointerUp(at(0.5, 60));
 
     // There and back again, moved and copied.
     for (const auto held : {none, option}) {
-        roll->pointerDown(held, at(1.5, 64));
-        roll->pointerDragged(held, at(3.5, 67));
-        roll->pointerDragged(held, at(1.5, 64));
-        roll->pointerUp(at(1.5, 64));
+        roll->gesture().pointerDown(held, at(1.5, 64));
+        roll->gesture().pointerDragged(held, at(3.5, 67));
+        roll->gesture().pointerDragged(held, at(1.5, 64));
+        roll->gesture().pointerUp(at(1.5, 64));
     }
-    EXPECT_FALSE(host->canUndo());
+    EXPECT_FALSE(host->history().canUndo());
     EXPECT_EQ(midoNotes(midiFile()), original);
 }
 
@@ -102,8 +102,8 @@ TEST_F(RollGestures, AResizeMakesThePencilsNextNote) {
     EXPECT_EQ(midoNotes(midiFile())[1], "60 0 1920 100");
 
     roll->setTool(RollTool::pencil);
-    roll->pointerDown(none, at(8, 72));
-    roll->pointerUp(at(8, 72));
+    roll->gesture().pointerDown(none, at(8, 72));
+    roll->gesture().pointerUp(at(8, 72));
     EXPECT_EQ(history().back(), "Add Note");
     EXPECT_EQ(host->notes().back(), PartNote(72, 8, 2, 100));
 }

@@ -142,21 +142,21 @@ TEST_F(RollKeyMap, TheOpenToolMenuTakesToolLettersAndEscape) {
         {"Space goes on", Qt::Key_Space, " ", none, of(Case::togglePlay)},
     };
     for (const Row& row : rows) {
-        roll.setToolMenuAt(RollPoint{10, 10});
+        roll.menus().setToolMenuAt(RollPoint{10, 10});
         EXPECT_EQ(describe(press(row.key, row.text, row.modifiers)), row.expected) << row.what;
-        EXPECT_TRUE(roll.toolMenuAt()) << row.what << " closed the menu by itself";
+        EXPECT_TRUE(roll.menus().toolMenuAt()) << row.what << " closed the menu by itself";
     }
 
     EXPECT_EQ(describe(press(Qt::Key_Escape, {}, none)), "none");
-    EXPECT_FALSE(roll.toolMenuAt());
+    EXPECT_FALSE(roll.menus().toolMenuAt());
     EXPECT_EQ(describe(press(Qt::Key_Escape, {}, none)), of(Case::deselectAll));
 }
 
 TEST_F(RollKeyMap, ZoomingOutAndInByKeyReturnsToTheSameWidth) {
-    ASSERT_EQ(roll.quarterWidth(), 36);
+    ASSERT_EQ(roll.zoom().quarterWidth(), 36);
     roll.perform(*press(Qt::Key_Left, {}, ctrl));
     roll.perform(*press(Qt::Key_Right, {}, ctrl));
-    EXPECT_EQ(roll.quarterWidth(), 36);
+    EXPECT_EQ(roll.zoom().quarterWidth(), 36);
 }
 
 }  // namespace

@@ -71,15 +71,15 @@ TEST(RollNotesMenu, ItemsActOnTheRoll) {
     };
 
     run(named(items(), "Repeat…"), roll);
-    EXPECT_TRUE(roll.askingRepeat());
+    EXPECT_TRUE(roll.menus().askingRepeat());
     run(named(items(), "Undo History…"), roll);
-    EXPECT_TRUE(roll.showingHistory());
+    EXPECT_TRUE(roll.menus().showingHistory());
     host.setSelection({0, 1});
     run(named(items(), "Join Notes"), roll);
     ASSERT_EQ(host.commits.size(), 1u);
     EXPECT_EQ(host.notes().size(), 2u);
     run(named(items(), "Snap to Grid"), roll);
-    EXPECT_FALSE(roll.snapOn());
+    EXPECT_FALSE(roll.snap().snapOn());
     host.setNotes({PartNote(60, 0, 1, 100), PartNote(60, 0, 1, 100)});
     run(named(deleteItems(), "Duplicates"), roll);
     EXPECT_EQ(host.notes().size(), 1u);

@@ -39,9 +39,9 @@ class RollPointer : public ::testing::Test {
     // The modifiers held at the press and at the drag.
     void gesture(Qt::KeyboardModifiers modifiers, RollPoint from, RollPoint to,
                  std::optional<Qt::KeyboardModifiers> dragging = std::nullopt) {
-        roll->pointerDown(modifiers, from);
-        roll->pointerDragged(dragging.value_or(modifiers), to);
-        roll->pointerUp(to);
+        roll->gesture().pointerDown(modifiers, from);
+        roll->gesture().pointerDragged(dragging.value_or(modifiers), to);
+        roll->gesture().pointerUp(to);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -75,7 +75,7 @@ TEST_F(RollPointer, ModifiersChooseTheToolShiftNever) {
         {control | command, RollTool::velocity},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(roll->toolInEffect(c.held), c.tool) << c.held.toInt();
+        EXPECT_EQ(roll->gesture().toolInEffect(c.held), c.tool) << c.held.toInt();
 }
 
 TEST_F(RollPointer, ControlRefinesTheDragGrid) {
@@ -94,21 +94,21 @@ TEST_F(RollPointer, ControlRefinesTheDragGrid) {
         {0.25, true, control | shift, 1.0 / 960},
     };
     for (const auto& c : cases) {
-        roll->setStep(c.step);
-        roll->setSnapOn(c.snap);
-        EXPECT_DOUBLE_EQ(roll->dragGrid(c.held), c.grid) << c.step << " " << c.held.toInt();
+        roll->snap().setStep(c.step);
+        roll->snap().setSnapOn(c.snap);
+        EXPECT_DOUBLE_EQ(roll->snap().dragGrid(c.held), c.grid) << c.step << " " << c.held.toInt();
     }
-    roll->setFineNextDrag(true);
-    EXPECT_EQ(roll->dragGrid(control), 0);
+    roll->snap().setFineNextDrag(true);
+    EXPECT_EQ(roll->snap().dragGrid(control), 0);
 }
 
 TEST_F(RollPointer, TheFineDragCommandFreesOneDragEvenACancelledOne) {
     roll->perform(RollCommand::of(RollCommand::Case::fineNextDrag));
-    ASSERT_TRUE(roll->fineNextDrag());
-    roll->pointerDown(none, at(0.5, 60));
-    roll->pointerDragged(none, at(0.8, 60));
-    roll->cancelInteraction();
-    EXPECT_FALSE(roll->fineNextDrag());
+    ASSERT_TRUE(roll->snap().fineNextDrag());
+    roll->gesture().pointerDown(none, at(0.5, 60));
+    roll->gesture().pointerDragged(none, at(0.8, 60));
+    roll->gesture().cancelInteraction();
+    EXPECT_FALSE(roll->snap().fineNextDrag());
     EXPECT_TRUE(host.commits.empty());
 
     roll->perform(RollCommand::of(RollCommand::Case::fineNextDrag));
@@ -138,70 +138,70 @@ TEST_F(RollPointer, LimitDraggingFollowsTheLargerDistanceAndShiftFreesIt) {
 
 TEST_F(RollPointer, ShiftClickOnASelectedNoteOnlyRemovesIt) {
     host.setSelection({0, 1});
-    roll->pointerDown(shift, at(1.5, 64));
+    roll->gesture().pointerDown(shift, at(1.5, 64));
     EXPECT_EQ(host.selection(), NoteSelection{0});
-    EXPECT_EQ(roll->interaction(), std::nullopt);
-    roll->pointerDragged(shift, at(3, 64));
-    roll->pointerUp(at(3, 64));
+    EXPECT_EQ(roll->gesture().interaction(), std::nullopt);
+    roll->gesture().pointerDragged(shift, at(3, 64));
+    roll->gesture().pointerUp(at(3, 64));
     EXPECT_TRUE(host.commits.empty());
     EXPECT_EQ(host.notes()[1].start.value(), 1);
 }
 
 TEST_F(RollPointer, ADragReadsOutPositionPitchAndItsChange) {
-    roll->pointerDown(none, at(1.5, 64));
-    EXPECT_EQ(roll->helpTag()->text, "E4");
-    roll->pointerDragged(none, RollPoint{at(2.5, 64).x, at(1.5, 64).y - 26});
-    EXPECT_EQ(roll->helpTag()->text, roll->gridPosition().label(2) + "   F#4  +2");
-    EXPECT_EQ(roll->ghosts(), std::vector<PartNote>{PartNote(64, 1, 1, 90)});
+    roll->gesture().pointerDown(none, at(1.5, 64));
+    EXPECT_EQ(roll->gesture().helpTag()->text, "E4");
+    roll->gesture().pointerDragged(none, RollPoint{at(2.5, 64).x, at(1.5, 64).y - 26});
+    EXPECT_EQ(roll->gesture().helpTag()->text, roll->snap().gridPosition().label(2) + "   F#4  +2");
+    EXPECT_EQ(roll->gesture().ghosts(), std::vector<PartNote>{PartNote(64, 1, 1, 90)});
     EXPECT_EQ(host.previews, (std::vector<std::uint8_t>{64, 66}));
-    roll->pointerDragged(none, RollPoint{at(2.6, 64).x, at(1.5, 64).y - 26});
+    roll->gesture().pointerDragged(none, RollPoint{at(2.6, 64).x, at(1.5, 64).y - 26});
     EXPECT_EQ(host.previews.size(), 2u) << "sounded once per pitch change";
-    roll->pointerUp(at(2.6, 66));
+    roll->gesture().pointerUp(at(2.6, 66));
     EXPECT_EQ(names(), std::vector<std::string>{"Move Note"});
-    EXPECT_EQ(roll->helpTag(), std::nullopt);
-    EXPECT_TRUE(roll->ghosts().empty());
+    EXPECT_EQ(roll->gesture().helpTag(), std::nullopt);
+    EXPECT_TRUE(roll->gesture().ghosts().empty());
 }
 
 TEST_F(RollPointer, ATimeHandleStretchesFromTheOtherEnd) {
-    roll->setTimeHandles(true);
+    roll->snap().setTimeHandles(true);
     host.setSelection({0, 1, 2});  // 0 ..< 4
-    roll->pointerDown(none, RollPoint{3, 500});
-    ASSERT_TRUE(roll->interaction());
-    const auto& stretch = std::get<RollInteraction::Stretch>(*roll->interaction());
+    roll->gesture().pointerDown(none, RollPoint{3, 500});
+    ASSERT_TRUE(roll->gesture().interaction());
+    const auto& stretch = std::get<RollInteraction::Stretch>(*roll->gesture().interaction());
     EXPECT_EQ(stretch.anchor, 4);
     EXPECT_EQ(stretch.edge, 0);
-    roll->pointerDragged(none, RollPoint{72, 500});
-    EXPECT_EQ(roll->helpTag()->text, "Stretch 50%");
-    roll->pointerDragged(none, RollPoint{2, 500});
-    EXPECT_EQ(roll->helpTag()->text, "Stretch 100%");
-    roll->pointerDragged(none, RollPoint{6 * 36, 500});
-    EXPECT_EQ(roll->helpTag()->text, "Stretch -50%");
-    roll->pointerDragged(none, RollPoint{72, 500});
-    roll->pointerUp(RollPoint{72, 500});
+    roll->gesture().pointerDragged(none, RollPoint{72, 500});
+    EXPECT_EQ(roll->gesture().helpTag()->text, "Stretch 50%");
+    roll->gesture().pointerDragged(none, RollPoint{2, 500});
+    EXPECT_EQ(roll->gesture().helpTag()->text, "Stretch 100%");
+    roll->gesture().pointerDragged(none, RollPoint{6 * 36, 500});
+    EXPECT_EQ(roll->gesture().helpTag()->text, "Stretch -50%");
+    roll->gesture().pointerDragged(none, RollPoint{72, 500});
+    roll->gesture().pointerUp(RollPoint{72, 500});
     EXPECT_EQ(names(), std::vector<std::string>{"Time Stretch"});
     EXPECT_EQ(host.notes()[0], PartNote(60, 2, 0.5, 100));
 
     // The end handle anchors the start.
-    roll->pointerDown(none, RollPoint{4 * 36 - 5, 500});
-    EXPECT_EQ(std::get<RollInteraction::Stretch>(*roll->interaction()).anchor, 2);
-    roll->cancelInteraction();
+    roll->gesture().pointerDown(none, RollPoint{4 * 36 - 5, 500});
+    EXPECT_EQ(std::get<RollInteraction::Stretch>(*roll->gesture().interaction()).anchor, 2);
+    roll->gesture().cancelInteraction();
 
     auto touch = std::make_unique<RollController>(host, defaults, clock, true);
-    touch->setTimeHandles(true);
-    EXPECT_EQ(touch->timeHandleSpan(), std::nullopt) << "no handles under a finger";
+    touch->snap().setTimeHandles(true);
+    EXPECT_EQ(touch->gesture().timeHandleSpan(), std::nullopt) << "no handles under a finger";
 }
 
 TEST_F(RollPointer, TheSelectionBoxSelectsLiveAndShiftAdds) {
     host.setSelection({2});
-    roll->pointerDown(none, at(0.3, 65));
+    roll->gesture().pointerDown(none, at(0.3, 65));
     EXPECT_TRUE(host.selection().empty()) << "cleared at the press";
     EXPECT_EQ(host.cursor(), 0.25);
-    roll->pointerDragged(none, at(1.5, 59));
+    roll->gesture().pointerDragged(none, at(1.5, 59));
     EXPECT_EQ(host.selection(), (NoteSelection{0, 1}));
-    roll->pointerDragged(none, at(0.9, 59));
+    roll->gesture().pointerDragged(none, at(0.9, 59));
     EXPECT_EQ(host.selection(), NoteSelection{0});
-    roll->pointerUp(at(0.9, 59));
-    EXPECT_EQ(roll->marquee(), std::nullopt);
+    roll->gesture().pointerUp(at(0.9, 59));
+    EXPECT_EQ(roll->gesture().marquee(), std::nullopt);
     EXPECT_EQ(host.selection(), NoteSelection{0});
 
     host.setSelection({2});
@@ -212,41 +212,41 @@ TEST_F(RollPointer, TheSelectionBoxSelectsLiveAndShiftAdds) {
 
 TEST_F(RollPointer, ATapOnEmptyGridClearsUnderAFingerEvenWithShift) {
     host.setSelection({1});
-    roll->pointerDown(shift, at(8, 80));
-    roll->pointerUp(at(8, 80));
+    roll->gesture().pointerDown(shift, at(8, 80));
+    roll->gesture().pointerUp(at(8, 80));
     EXPECT_EQ(host.selection(), NoteSelection{1});
 
     auto touch = std::make_unique<RollController>(host, defaults, clock, true);
     touch->setTool(RollTool::finger);
-    touch->pointerDown(shift, at(8, 80));
-    touch->pointerUp(RollPoint{at(8, 80).x + 2, at(8, 80).y});
+    touch->gesture().pointerDown(shift, at(8, 80));
+    touch->gesture().pointerUp(RollPoint{at(8, 80).x + 2, at(8, 80).y});
     EXPECT_TRUE(host.selection().empty());
 }
 
 TEST_F(RollPointer, AReleaseWithoutGestureCommitsALeftPreviewAsEdit) {
-    roll->setPreview(NoteEdit{{PartNote(72, 0, 1, 100)}, {0}, 0});
-    roll->pointerUp(RollPoint{});
+    roll->gesture().setPreview(NoteEdit{{PartNote(72, 0, 1, 100)}, {0}, 0});
+    roll->gesture().pointerUp(RollPoint{});
     EXPECT_EQ(names(), std::vector<std::string>{"Edit"});
-    EXPECT_EQ(roll->preview(), std::nullopt);
+    EXPECT_EQ(roll->gesture().preview(), std::nullopt);
 
     roll->setEditable(false);
-    roll->setPreview(NoteEdit{{PartNote(73, 0, 1, 100)}, {0}, 0});
-    roll->pointerUp(RollPoint{});
+    roll->gesture().setPreview(NoteEdit{{PartNote(73, 0, 1, 100)}, {0}, 0});
+    roll->gesture().pointerUp(RollPoint{});
     EXPECT_EQ(host.commits.size(), 1u) << "not editable: dropped";
-    roll->pointerDown(none, at(0.5, 72));
-    EXPECT_EQ(roll->interaction(), std::nullopt);
+    roll->gesture().pointerDown(none, at(0.5, 72));
+    EXPECT_EQ(roll->gesture().interaction(), std::nullopt);
 }
 
 TEST_F(RollPointer, APressCancelsTheRunningGestureAndClosesMenus) {
-    roll->setToolMenuAt(RollPoint{1, 1});
-    roll->setShortcutMenuAt(RollPoint{1, 1});
-    roll->pointerDown(none, at(0.5, 60));
-    roll->pointerDragged(none, at(3.5, 60));
-    roll->pointerDown(none, at(1.5, 64));
-    EXPECT_EQ(roll->preview(), std::nullopt);
-    EXPECT_EQ(roll->toolMenuAt(), std::nullopt);
-    EXPECT_EQ(roll->shortcutMenuAt(), std::nullopt);
-    roll->pointerUp(at(1.5, 64));
+    roll->menus().setToolMenuAt(RollPoint{1, 1});
+    roll->menus().setShortcutMenuAt(RollPoint{1, 1});
+    roll->gesture().pointerDown(none, at(0.5, 60));
+    roll->gesture().pointerDragged(none, at(3.5, 60));
+    roll->gesture().pointerDown(none, at(1.5, 64));
+    EXPECT_EQ(roll->gesture().preview(), std::nullopt);
+    EXPECT_EQ(roll->menus().toolMenuAt(), std::nullopt);
+    EXPECT_EQ(roll->menus().shortcutMenuAt(), std::nullopt);
+    roll->gesture().pointerUp(at(1.5, 64));
     EXPECT_TRUE(host.commits.empty());
 }
 

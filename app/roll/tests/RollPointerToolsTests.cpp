@@ -43,9 +43,9 @@ class RollTools : public ::testing::Test {
 TEST_F(RollTools, APencilClickAddsTheDefaultNoteOnTheGrid) {
     use(RollTool::pencil, {}, 8);
     host->pencil = PartNote(60, 0, 1, 90);
-    roll->pointerDown(none, at(3.7, 62));
+    roll->gesture().pointerDown(none, at(3.7, 62));
     EXPECT_EQ(host->previews, std::vector<std::uint8_t>{62});
-    roll->pointerUp(at(3.7, 62));
+    roll->gesture().pointerUp(at(3.7, 62));
     EXPECT_EQ(names(), std::vector<std::string>{"Add Note"});
     EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(62, 3.5, 1, 90)});
     EXPECT_EQ(host->selection(), NoteSelection{0});
@@ -55,11 +55,11 @@ TEST_F(RollTools, APencilClickAddsTheDefaultNoteOnTheGrid) {
 TEST_F(RollTools, APencilDragSetsTheEndNeverBeforeOneStep) {
     use(RollTool::pencil, {});
     host->pencil = PartNote(60, 0, 1, 90);
-    roll->pointerDown(none, at(2, 60));
-    roll->pointerDragged(none, at(3.6, 60));
-    EXPECT_EQ(roll->helpTag()->text.substr(0, 8), "Length  ");
-    roll->pointerDragged(none, at(0.5, 60));
-    roll->pointerUp(at(0.5, 60));
+    roll->gesture().pointerDown(none, at(2, 60));
+    roll->gesture().pointerDragged(none, at(3.6, 60));
+    EXPECT_EQ(roll->gesture().helpTag()->text.substr(0, 8), "Length  ");
+    roll->gesture().pointerDragged(none, at(0.5, 60));
+    roll->gesture().pointerUp(at(0.5, 60));
     EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(60, 2, 0.25, 90)});
     EXPECT_EQ(host->pencil.length.value(), 0.25);
 }
@@ -68,11 +68,11 @@ TEST_F(RollTools, APencilWithShiftPaintsACellAtATime) {
     use(RollTool::pencil, {PartNote(60, 3, 1, 100)});
     host->pencil = PartNote(60, 0, 0.25, 80);
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
-    roll->pointerDown(shift, at(2.1, 64));
+    roll->gesture().pointerDown(shift, at(2.1, 64));
     // Leftward, so every new note takes a place before the last.
     for (const double q : {1.9, 1.8, 1.6, 1.3, 1.1})
-        roll->pointerDragged(shift, at(q, 64));
-    roll->pointerUp(at(1.1, 64));
+        roll->gesture().pointerDragged(shift, at(q, 64));
+    roll->gesture().pointerUp(at(1.1, 64));
     EXPECT_EQ(names(), std::vector<std::string>{"Add Notes"});
     ASSERT_EQ(host->notes().size(), 6u);
     EXPECT_EQ(host->selection(), (NoteSelection{0, 1, 2, 3, 4})) << "all five painted notes";
@@ -85,21 +85,21 @@ TEST_F(RollTools, TheEraserTakesTheSelectionOrWhatItPasses) {
                                          PartNote(64, 2, 1, 100), PartNote(65, 3, 1, 100)};
     use(RollTool::eraser, notes);
     host->setSelection({0, 1, 2});
-    roll->pointerDown(none, at(1.5, 62));
-    roll->pointerUp(at(1.5, 62));
+    roll->gesture().pointerDown(none, at(1.5, 62));
+    roll->gesture().pointerUp(at(1.5, 62));
     EXPECT_EQ(names(), std::vector<std::string>{"Delete Notes"});
     EXPECT_EQ(host->notes(), std::vector<PartNote>{notes[3]});
 
     use(RollTool::eraser, notes);
-    roll->pointerDown(none, at(0.5, 60));
-    roll->pointerDragged(none, at(2.5, 64));
-    roll->pointerDragged(none, at(5, 80));
-    roll->pointerUp(at(5, 80));
+    roll->gesture().pointerDown(none, at(0.5, 60));
+    roll->gesture().pointerDragged(none, at(2.5, 64));
+    roll->gesture().pointerDragged(none, at(5, 80));
+    roll->gesture().pointerUp(at(5, 80));
     EXPECT_EQ(host->notes(), (std::vector<PartNote>{notes[1], notes[3]}));
 
     use(RollTool::eraser, notes);
-    roll->pointerDown(none, at(8, 80));
-    roll->pointerUp(at(8, 80));
+    roll->gesture().pointerDown(none, at(8, 80));
+    roll->gesture().pointerUp(at(8, 80));
     EXPECT_TRUE(host->commits.empty());
 }
 
@@ -107,16 +107,16 @@ TEST_F(RollTools, OneClickToolsCommitAtThePress) {
     const std::vector<PartNote> notes = {PartNote(60, 0, 2, 100), PartNote(60, 2, 2, 100),
                                          PartNote(64, 0, 2, 100)};
     use(RollTool::scissors, notes);
-    roll->pointerDown(none, at(1.1, 64));
-    roll->pointerUp(at(1.1, 64));
+    roll->gesture().pointerDown(none, at(1.1, 64));
+    roll->gesture().pointerUp(at(1.1, 64));
     EXPECT_EQ(names(), std::vector<std::string>{"Split Notes"});
     EXPECT_EQ(host->notes().size(), 4u) << "only the unselected note pressed";
 
     use(RollTool::join, notes);
-    roll->pointerDown(none, at(0.5, 60));
+    roll->gesture().pointerDown(none, at(0.5, 60));
     EXPECT_TRUE(host->commits.empty()) << "not selected";
     host->setSelection({0, 1});
-    roll->pointerDown(none, at(0.5, 60));
+    roll->gesture().pointerDown(none, at(0.5, 60));
     EXPECT_EQ(names(), std::vector<std::string>{"Join Notes"});
     EXPECT_EQ(host->notes().size(), 2u);
 
@@ -124,7 +124,7 @@ TEST_F(RollTools, OneClickToolsCommitAtThePress) {
     muted[0].muted = true;
     use(RollTool::mute, muted);
     host->setSelection({1, 2});
-    roll->pointerDown(none, at(0.5, 60));
+    roll->gesture().pointerDown(none, at(0.5, 60));
     EXPECT_EQ(names(), std::vector<std::string>{"Unmute Notes"});
     for (const PartNote& note : host->notes())
         EXPECT_FALSE(note.muted);
@@ -137,47 +137,47 @@ TEST_F(RollTools, SoloHoldsTheChordUnderThePointer) {
     auto notes = host->notes();
     notes[3].muted = true;
     host->setNotes(notes);
-    roll->setMidiOut(false);
-    roll->pointerDown(none, at(0.5, 90));
-    EXPECT_EQ(roll->soloing(), (std::set<std::uint8_t>{60, 64, 67}));
+    roll->audition().setMidiOut(false);
+    roll->gesture().pointerDown(none, at(0.5, 90));
+    EXPECT_EQ(roll->gesture().soloing(), (std::set<std::uint8_t>{60, 64, 67}));
     host->keys.clear();
-    roll->pointerDragged(none, at(1.5, 30));
+    roll->gesture().pointerDragged(none, at(1.5, 30));
     EXPECT_EQ(host->keys, std::vector<std::string>{"-60"});
-    roll->pointerUp(at(1.5, 30));
+    roll->gesture().pointerUp(at(1.5, 30));
     EXPECT_EQ(host->keys, (std::vector<std::string>{"-60", "-64", "-67"}));
-    EXPECT_TRUE(roll->soloing().empty());
+    EXPECT_TRUE(roll->gesture().soloing().empty());
 
-    roll->pointerDown(none, at(0.5, 90));
+    roll->gesture().pointerDown(none, at(0.5, 90));
     host->keys.clear();
-    roll->cancelInteraction();
+    roll->gesture().cancelInteraction();
     EXPECT_EQ(host->keys.size(), 3u) << "a cancel releases them too";
 }
 
 TEST_F(RollTools, AZoomClickFitsAndTheNextReturns) {
     use(RollTool::zoom, {PartNote(60, 0, 1, 100), PartNote(72, 2, 1, 100)});
-    const double width = roll->quarterWidth();
-    roll->pointerDown(none, RollPoint{10, 10});
-    roll->pointerUp(RollPoint{11, 11});
-    EXPECT_NE(roll->quarterWidth(), width);
-    roll->pointerDown(none, RollPoint{10, 10});
-    roll->pointerUp(RollPoint{10, 10});
-    EXPECT_EQ(roll->quarterWidth(), width);
+    const double width = roll->zoom().quarterWidth();
+    roll->gesture().pointerDown(none, RollPoint{10, 10});
+    roll->gesture().pointerUp(RollPoint{11, 11});
+    EXPECT_NE(roll->zoom().quarterWidth(), width);
+    roll->gesture().pointerDown(none, RollPoint{10, 10});
+    roll->gesture().pointerUp(RollPoint{10, 10});
+    EXPECT_EQ(roll->zoom().quarterWidth(), width);
 
-    roll->pointerDown(none, RollPoint{10, 10});
-    roll->pointerDragged(none, RollPoint{100, 14});
-    EXPECT_EQ(roll->zoomBox(), (RollRect{10, 10, 90, 4}));
-    roll->pointerUp(RollPoint{100, 14});
-    EXPECT_EQ(roll->quarterWidth(), width) << "too thin a box, far from the press";
-    EXPECT_EQ(roll->zoomBox(), std::nullopt);
+    roll->gesture().pointerDown(none, RollPoint{10, 10});
+    roll->gesture().pointerDragged(none, RollPoint{100, 14});
+    EXPECT_EQ(roll->gesture().zoomBox(), (RollRect{10, 10, 90, 4}));
+    roll->gesture().pointerUp(RollPoint{100, 14});
+    EXPECT_EQ(roll->zoom().quarterWidth(), width) << "too thin a box, far from the press";
+    EXPECT_EQ(roll->gesture().zoomBox(), std::nullopt);
 }
 
 TEST_F(RollTools, AQuantizeSweepUsesTheStepGridWithoutSettings) {
     use(RollTool::quantize,
         {PartNote(60, 0.3, 0.2, 100), PartNote(62, 1.2, 0.2, 100), PartNote(64, 2.3, 0.2, 100)});
-    roll->setStep(0.5);
-    roll->pointerDown(none, at(0.4, 60));
-    roll->pointerDragged(none, at(1.3, 62));
-    roll->pointerUp(at(1.3, 62));
+    roll->snap().setStep(0.5);
+    roll->gesture().pointerDown(none, at(0.4, 60));
+    roll->gesture().pointerDragged(none, at(1.3, 62));
+    roll->gesture().pointerUp(at(1.3, 62));
     EXPECT_EQ(names(), std::vector<std::string>{"Quantize Notes"});
     const auto& notes = host->notes();
     EXPECT_DOUBLE_EQ(notes[0].start.value(), 0.5);
@@ -198,10 +198,10 @@ TEST_F(RollTools, AVelocityDragRaisesOneStepPerTwoPoints) {
     for (const auto& c : cases) {
         use(RollTool::velocity, notes);
         host->setSelection({0, 1});
-        roll->pointerDown(none, at(0.5, 60));
-        EXPECT_EQ(roll->helpTag()->text, "Velocity 100");
-        roll->pointerDragged(c.held, RollPoint{at(0.5, 60).x, at(0.5, 60).y - 20});
-        roll->pointerUp(at(0.5, 60));
+        roll->gesture().pointerDown(none, at(0.5, 60));
+        EXPECT_EQ(roll->gesture().helpTag()->text, "Velocity 100");
+        roll->gesture().pointerDragged(c.held, RollPoint{at(0.5, 60).x, at(0.5, 60).y - 20});
+        roll->gesture().pointerUp(at(0.5, 60));
         EXPECT_EQ(names(), std::vector<std::string>{"Velocity"}) << c.held.toInt();
         EXPECT_EQ(host->notes()[0].velocity, c.first) << c.held.toInt();
         EXPECT_EQ(host->notes()[1].velocity, c.second) << c.held.toInt();
@@ -210,30 +210,30 @@ TEST_F(RollTools, AVelocityDragRaisesOneStepPerTwoPoints) {
 
 TEST_F(RollTools, TheBrushPaintsItsPatternOnThePressedPitchWithShift) {
     use(RollTool::brush, {});
-    roll->setStep(0.5);
+    roll->snap().setStep(0.5);
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
-    roll->pointerDown(shift, at(0.2, 60));
-    roll->pointerDragged(shift, at(1.7, 70));
-    roll->pointerUp(at(1.7, 70));
+    roll->gesture().pointerDown(shift, at(0.2, 60));
+    roll->gesture().pointerDragged(shift, at(1.7, 70));
+    roll->gesture().pointerUp(at(1.7, 70));
     EXPECT_EQ(names(), std::vector<std::string>{"Brush Notes"});
     for (const PartNote& note : host->notes())
         EXPECT_EQ(note.pitch, 60);
     EXPECT_EQ(host->selection().size(), host->notes().size());
 
     use(RollTool::brush, {});
-    roll->setStep(0.5);
-    roll->pointerDown(none, at(0.2, 60));
-    roll->pointerDragged(none, at(0.3, 62));
-    roll->pointerDragged(none, at(0.4, 62));
+    roll->snap().setStep(0.5);
+    roll->gesture().pointerDown(none, at(0.2, 60));
+    roll->gesture().pointerDragged(none, at(0.3, 62));
+    roll->gesture().pointerDragged(none, at(0.4, 62));
     EXPECT_EQ(host->previews, (std::vector<std::uint8_t>{60, 62})) << "each new pitch once";
-    roll->cancelInteraction();
+    roll->gesture().cancelInteraction();
     EXPECT_TRUE(host->commits.empty());
 }
 
 TEST(RollAddedNotes, MatchesEqualNotesOneToOne) {
     const PartNote a(60, 0, 1, 100);
     const PartNote b(62, 1, 1, 100);
-    const NoteEdit edit = RollController::addedNotesEdit({a, a, b, b}, {a, b});
+    const NoteEdit edit = RollGesture::addedNotesEdit({a, a, b, b}, {a, b});
     EXPECT_EQ(edit.selection, (NoteSelection{1, 3}));
     EXPECT_EQ(edit.dropped, 0);
 }

@@ -70,10 +70,10 @@ TEST_F(RollSelectionView, StepsAuditionUpToSixSelectedNotes) {
     EXPECT_EQ(host.previews, std::vector<std::uint8_t>{60});
     host.previews.clear();
     host.setSelection({0, 1, 2, 3, 4, 5, 6, 7, 40});
-    roll.auditionSelection();
+    roll.audition().auditionSelection();
     EXPECT_EQ(host.previews, (std::vector<std::uint8_t>{60, 61, 62, 63, 64, 65}));
     host.previews.clear();
-    roll.setMidiOut(false);
+    roll.audition().setMidiOut(false);
     roll.perform(RollCommand::of(C::selectPrevious));
     EXPECT_TRUE(host.previews.empty());
 }
@@ -83,9 +83,9 @@ TEST_F(RollSelectionView, InsideTheCycleNeedsACycle) {
     host.setSelection({1});
     RollController roll(host, defaults, clock, false);
     roll.perform(RollCommand::of(C::selectInsideCycle));
-    EXPECT_EQ(roll.toast(), "Drag in the ruler to set a cycle range first");
+    EXPECT_EQ(roll.menus().toast(), "Drag in the ruler to set a cycle range first");
     EXPECT_EQ(host.selection(), NoteSelection{1});
-    roll.setCycle(RollController::CycleRange{2, 4});
+    roll.snap().setCycle(RollSnap::CycleRange{2, 4});
     roll.perform(RollCommand::of(C::selectInsideCycle));
     EXPECT_EQ(host.selection(), (NoteSelection{2, 3}));
 }
@@ -95,77 +95,77 @@ TEST_F(RollSelectionView, CycleLaneWrapsThroughTheLanesTheHostOffers) {
     song.songPart = true;
     RollController roll(song, defaults, clock, false);
     roll.perform(RollCommand::cycleLane(-1));
-    EXPECT_EQ(roll.laneKind(), ControllerKind::channelPressure());
-    EXPECT_EQ(roll.laneKind()->label(), "Aftertouch");
-    EXPECT_TRUE(roll.showLane());
+    EXPECT_EQ(roll.display().laneKind(), ControllerKind::channelPressure());
+    EXPECT_EQ(roll.display().laneKind()->label(), "Aftertouch");
+    EXPECT_TRUE(roll.display().showLane());
     roll.perform(RollCommand::cycleLane(2));
-    EXPECT_EQ(roll.laneKind(), ControllerKind::cc(1));
+    EXPECT_EQ(roll.display().laneKind(), ControllerKind::cc(1));
 
     ListHost clip(run(2), 16);
     RollController region(clip, defaults, clock, false);
     region.perform(RollCommand::cycleLane(-1));
-    EXPECT_EQ(region.laneKind(), std::nullopt) << "velocity only";
-    EXPECT_TRUE(region.showLane());
+    EXPECT_EQ(region.display().laneKind(), std::nullopt) << "velocity only";
+    EXPECT_TRUE(region.display().showLane());
 }
 
 TEST_F(RollSelectionView, CollapseSaysWhatItShowsAndScrolls) {
     ListHost empty({}, 16);
     RollController roll(empty, defaults, clock, false);
-    roll.setViewport(RollRect{120, 400, 600, 300});
+    roll.zoom().setViewport(RollRect{120, 400, 600, 300});
     roll.perform(RollCommand::of(C::toggleCollapse));
-    EXPECT_TRUE(roll.collapse());
-    EXPECT_EQ(roll.toast(), "Collapse: no notes yet, every row shown");
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{120, 0}));
+    EXPECT_TRUE(roll.zoom().collapse());
+    EXPECT_EQ(roll.menus().toast(), "Collapse: no notes yet, every row shown");
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{120, 0}));
     roll.perform(RollCommand::of(C::toggleCollapse));
-    EXPECT_EQ(roll.toast(), "Every row");
+    EXPECT_EQ(roll.menus().toast(), "Every row");
     // Pitch 66 in the middle: row 42 of 13 points, less half the view.
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{120, 42 * 13 - 150}));
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{120, 42 * 13 - 150}));
 
     ListHost notes(run(3), 16);
     RollController some(notes, defaults, clock, false);
     some.perform(RollCommand::of(C::toggleCollapse));
-    EXPECT_EQ(some.toast(), "Collapse: only rows with notes");
+    EXPECT_EQ(some.menus().toast(), "Collapse: only rows with notes");
 }
 
 TEST_F(RollSelectionView, SettingsCommandsToggleAndSay) {
     ListHost host(run(3), 16);
     RollController roll(host, defaults, clock, false);
     roll.perform(RollCommand::of(C::toggleSnap));
-    EXPECT_FALSE(roll.snapOn());
-    EXPECT_EQ(roll.toast(), "Snap off");
+    EXPECT_FALSE(roll.snap().snapOn());
+    EXPECT_EQ(roll.menus().toast(), "Snap off");
     roll.perform(RollCommand::of(C::toggleRelativeSnap));
-    EXPECT_EQ(roll.toast(), "Snap to relative value");
-    EXPECT_EQ(defaults.data(RollController::relativeSnapKey), "true");
+    EXPECT_EQ(roll.menus().toast(), "Snap to relative value");
+    EXPECT_EQ(defaults.data(RollSnap::relativeSnapKey), "true");
     roll.perform(RollCommand::of(C::toggleKeyRows));
-    EXPECT_EQ(defaults.data(RollController::keyRowsKey), "false");
+    EXPECT_EQ(defaults.data(RollDisplay::keyRowsKey), "false");
 
     roll.perform(RollCommand::of(C::toggleSnapToScale));
-    EXPECT_EQ(roll.toast(), "Set the song's key (or choose a scale) first");
-    EXPECT_FALSE(roll.snapToScale());
-    roll.setSnapToScale(true);
+    EXPECT_EQ(roll.menus().toast(), "Set the song's key (or choose a scale) first");
+    EXPECT_FALSE(roll.snap().snapToScale());
+    roll.snap().setSnapToScale(true);
     roll.perform(RollCommand::of(C::toggleSnapToScale));
-    EXPECT_EQ(roll.toast(), "Snap to Scale off") << "switching off needs no scale";
+    EXPECT_EQ(roll.menus().toast(), "Snap to Scale off") << "switching off needs no scale";
     host.key = "F#m";
     roll.perform(RollCommand::of(C::toggleSnapToScale));
-    EXPECT_EQ(roll.toast(), "New notes snap to F# Minor");
+    EXPECT_EQ(roll.menus().toast(), "New notes snap to F# Minor");
 
     roll.perform(RollCommand::of(C::defineBrushPattern));
-    EXPECT_EQ(roll.toast(), "Select notes to make a brush pattern");
+    EXPECT_EQ(roll.menus().toast(), "Select notes to make a brush pattern");
     host.setSelection({0, 1, 2});
     host.settings = QuantizeSettings{QuantizeGrid{QuantizeGrid::Kind::eighth}};
     roll.perform(RollCommand::of(C::defineBrushPattern));
-    EXPECT_EQ(roll.toast(), "Brush pattern: 3 notes");
-    ASSERT_TRUE(roll.brushPattern());
-    EXPECT_EQ(roll.brushPattern()->span, 2.5) << "2.5 quarters of notes in whole eighths";
+    EXPECT_EQ(roll.menus().toast(), "Brush pattern: 3 notes");
+    ASSERT_TRUE(roll.snap().brushPattern());
+    EXPECT_EQ(roll.snap().brushPattern()->span, 2.5) << "2.5 quarters of notes in whole eighths";
     roll.perform(RollCommand::of(C::resetBrushPattern));
-    EXPECT_EQ(roll.brushPattern(), std::nullopt);
+    EXPECT_EQ(roll.snap().brushPattern(), std::nullopt);
 
-    roll.setHoverPoint(RollPoint{30, 40});
+    roll.gesture().setHoverPoint(RollPoint{30, 40});
     roll.perform(RollCommand::of(C::toggleToolMenu));
-    EXPECT_EQ(roll.toolMenuAt(), (RollPoint{30, 40}));
+    EXPECT_EQ(roll.menus().toolMenuAt(), (RollPoint{30, 40}));
     roll.setTool(RollTool::eraser);
     roll.perform(RollCommand::of(C::toggleToolMenu));
-    EXPECT_EQ(roll.toolMenuAt(), std::nullopt);
+    EXPECT_EQ(roll.menus().toolMenuAt(), std::nullopt);
     EXPECT_EQ(roll.tool(), RollTool::pointer);
     roll.perform(RollCommand::chooseTool(RollTool::brush));
     EXPECT_EQ(defaults.data(RollController::leftToolKey), "brush");
@@ -175,10 +175,10 @@ TEST_F(RollSelectionView, ReturnToStartScrollsToTheStartKeepingTheHeight) {
     ListHost host(run(3), 16);
     host.setCursor(6);
     RollController roll(host, defaults, clock, false);
-    roll.setViewport(RollRect{300, 220, 600, 300});
+    roll.zoom().setViewport(RollRect{300, 220, 600, 300});
     roll.perform(RollCommand::of(C::returnToStart));
     EXPECT_EQ(host.cursor(), 0);
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{0, 220}));
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{0, 220}));
 }
 
 }  // namespace

@@ -30,47 +30,47 @@ TEST_F(RollState, StartsFromTheTableAndTheStoredPreferences) {
     EXPECT_TRUE(roll->editable());
     EXPECT_EQ(roll->tool(), RollTool::pointer);
     EXPECT_EQ(roll->commandTool(), RollTool::pencil);
-    EXPECT_TRUE(roll->midiOut());
-    EXPECT_EQ(roll->step(), 0.25);
-    EXPECT_TRUE(roll->snapOn());
-    EXPECT_EQ(roll->snapMode(), RollSnapMode::division);
-    EXPECT_EQ(roll->nudgeValue(), RollNudgeValue::division);
-    EXPECT_EQ(roll->quarterWidth(), 36);
-    EXPECT_EQ(roll->rowHeight(), 13);
-    EXPECT_TRUE(roll->showKeyRows());
-    EXPECT_FALSE(roll->relativeSnap());
-    EXPECT_EQ(roll->viewport(), (RollRect{0, 0, 600, 300}));
+    EXPECT_TRUE(roll->audition().midiOut());
+    EXPECT_EQ(roll->snap().step(), 0.25);
+    EXPECT_TRUE(roll->snap().snapOn());
+    EXPECT_EQ(roll->snap().snapMode(), RollSnapMode::division);
+    EXPECT_EQ(roll->snap().nudgeValue(), RollNudgeValue::division);
+    EXPECT_EQ(roll->zoom().quarterWidth(), 36);
+    EXPECT_EQ(roll->zoom().rowHeight(), 13);
+    EXPECT_TRUE(roll->display().showKeyRows());
+    EXPECT_FALSE(roll->snap().relativeSnap());
+    EXPECT_EQ(roll->zoom().viewport(), (RollRect{0, 0, 600, 300}));
 
     auto touch = make(host, true);
     EXPECT_EQ(touch->tool(), RollTool::pencil);
-    EXPECT_EQ(touch->quarterWidth(), 44);
-    EXPECT_EQ(touch->rowHeight(), 18);
+    EXPECT_EQ(touch->zoom().quarterWidth(), 44);
+    EXPECT_EQ(touch->zoom().rowHeight(), 18);
 
     defaults.setData(RollController::leftToolKey, "eraser");
     defaults.setData(RollController::commandToolKey, "brush");
-    defaults.setData(RollController::midiOutKey, "false");
-    defaults.setData(RollController::keyRowsKey, "false");
-    defaults.setData(RollController::noteLabelsKey, "true");
+    defaults.setData(RollAudition::midiOutKey, "false");
+    defaults.setData(RollDisplay::keyRowsKey, "false");
+    defaults.setData(RollDisplay::noteLabelsKey, "true");
     auto stored = make(host);
     EXPECT_EQ(stored->tool(), RollTool::eraser);
     EXPECT_EQ(stored->commandTool(), RollTool::brush);
-    EXPECT_FALSE(stored->midiOut());
-    EXPECT_FALSE(stored->showKeyRows());
-    EXPECT_TRUE(stored->noteLabels());
+    EXPECT_FALSE(stored->audition().midiOut());
+    EXPECT_FALSE(stored->display().showKeyRows());
+    EXPECT_TRUE(stored->display().noteLabels());
 }
 
 TEST_F(RollState, MalformedPreferencesTakeTheirDefaults) {
     defaults.setData(RollController::leftToolKey, "Pointer");
     defaults.setData(RollController::commandToolKey, "");
-    defaults.setData(RollController::midiOutKey, "yes");
-    defaults.setData(RollController::keyRowsKey, "1");
-    defaults.setData(RollController::colorByVelocityKey, "yes");
+    defaults.setData(RollAudition::midiOutKey, "yes");
+    defaults.setData(RollDisplay::keyRowsKey, "1");
+    defaults.setData(RollDisplay::colorByVelocityKey, "yes");
     auto roll = make(host, true);
     EXPECT_EQ(roll->tool(), RollTool::pencil);  // the touch default, not the pointer
     EXPECT_EQ(roll->commandTool(), RollTool::pencil);
-    EXPECT_TRUE(roll->midiOut());
-    EXPECT_TRUE(roll->showKeyRows());
-    EXPECT_FALSE(roll->colorByVelocity());
+    EXPECT_TRUE(roll->audition().midiOut());
+    EXPECT_TRUE(roll->display().showKeyRows());
+    EXPECT_FALSE(roll->display().colorByVelocity());
 }
 
 TEST_F(RollState, AnEqualPreferenceIsWrittenAgainButNotAnnounced) {
@@ -81,17 +81,17 @@ TEST_F(RollState, AnEqualPreferenceIsWrittenAgainButNotAnnounced) {
     EXPECT_EQ(defaults.data(RollController::leftToolKey), "pointer");
     EXPECT_EQ(tools.count(), 0);
 
-    defaults.setData(RollController::keyRowsKey, "garbage");
+    defaults.setData(RollDisplay::keyRowsKey, "garbage");
     QSignalSpy display(roll.get(), &RollController::displayChanged);
-    roll->setShowKeyRows(true);
-    EXPECT_EQ(defaults.data(RollController::keyRowsKey), "true");
+    roll->display().setShowKeyRows(true);
+    EXPECT_EQ(defaults.data(RollDisplay::keyRowsKey), "true");
     EXPECT_EQ(display.count(), 0);
-    roll->setShowKeyRows(false);
+    roll->display().setShowKeyRows(false);
     EXPECT_EQ(display.count(), 1);
 
     // Read once: a value stored later does not reach a roll already made.
-    defaults.setData(RollController::noteLabelsKey, "true");
-    EXPECT_FALSE(roll->noteLabels());
+    defaults.setData(RollDisplay::noteLabelsKey, "true");
+    EXPECT_FALSE(roll->display().noteLabels());
 }
 
 TEST_F(RollState, OnlyTheUncomparableFieldsAnnounceEqualAssignments) {
@@ -100,14 +100,14 @@ TEST_F(RollState, OnlyTheUncomparableFieldsAnnounceEqualAssignments) {
     QSignalSpy pointer(roll.get(), &RollController::pointerChanged);
     QSignalSpy gesture(roll.get(), &RollController::gestureChanged);
     QSignalSpy scroll(roll.get(), &RollController::scrollChanged);
-    roll->setQuarterWidth(36);
-    roll->setViewport(RollRect{0, 0, 600, 300});
-    roll->setHoverPoint(std::nullopt);
-    roll->setPreview(std::nullopt);
+    roll->zoom().setQuarterWidth(36);
+    roll->zoom().setViewport(RollRect{0, 0, 600, 300});
+    roll->gesture().setHoverPoint(std::nullopt);
+    roll->gesture().setPreview(std::nullopt);
     EXPECT_EQ(zoom.count() + pointer.count() + gesture.count() + scroll.count(), 0);
-    roll->setZoomBeforeFit(std::nullopt);
-    roll->setHelpTag(std::nullopt);
-    roll->setInteraction(std::nullopt);
+    roll->zoom().setZoomBeforeFit(std::nullopt);
+    roll->gesture().setHelpTag(std::nullopt);
+    roll->gesture().setInteraction(std::nullopt);
     EXPECT_EQ(zoom.count(), 1);
     EXPECT_EQ(pointer.count(), 1);
     EXPECT_EQ(gesture.count(), 1);
@@ -137,32 +137,32 @@ TEST_F(RollState, SnapStepFollowsModeZoomAndMeter) {
     for (const Case& c : cases) {
         ListHost h({}, 16, c.meter);
         auto roll = make(h);
-        roll->setSnapMode(c.mode);
-        roll->setQuarterWidth(c.quarterWidth);
-        roll->setStep(c.step);
-        EXPECT_DOUBLE_EQ(roll->snapStep(), c.expected)
+        roll->snap().setSnapMode(c.mode);
+        roll->zoom().setQuarterWidth(c.quarterWidth);
+        roll->snap().setStep(c.step);
+        EXPECT_DOUBLE_EQ(roll->snap().snapStep(), c.expected)
             << enumName(c.mode) << " at " << c.quarterWidth << " in " << c.meter.beats << "/"
             << c.meter.unit;
-        roll->setSnapOn(false);
-        EXPECT_EQ(roll->snapStep(), 0);
+        roll->snap().setSnapOn(false);
+        EXPECT_EQ(roll->snap().snapStep(), 0);
     }
 }
 
 TEST_F(RollState, TheDivisionNudgeNeverFallsToZero) {
     ListHost h({}, 12, TimeSignature{6, 8});
     auto roll = make(h);
-    roll->setStep(0);
-    EXPECT_EQ(roll->snapStep(), 0);
-    EXPECT_EQ(roll->nudgeAmount(), 0.25);
-    roll->setNudgeValue(RollNudgeValue::bar);
-    EXPECT_EQ(roll->nudgeAmount(), 3);
-    roll->setNudgeValue(RollNudgeValue::tick);
-    EXPECT_DOUBLE_EQ(roll->nudgeAmount(), 1.0 / 960);
+    roll->snap().setStep(0);
+    EXPECT_EQ(roll->snap().snapStep(), 0);
+    EXPECT_EQ(roll->snap().nudgeAmount(), 0.25);
+    roll->snap().setNudgeValue(RollNudgeValue::bar);
+    EXPECT_EQ(roll->snap().nudgeAmount(), 3);
+    roll->snap().setNudgeValue(RollNudgeValue::tick);
+    EXPECT_DOUBLE_EQ(roll->snap().nudgeAmount(), 1.0 / 960);
 }
 
 TEST_F(RollState, AMeterWithoutBeatsCountsOneBeatPerBar) {
     ListHost h({}, 4, TimeSignature{0, 4});
-    EXPECT_EQ(make(h)->gridPosition().beatsPerBar, 1);
+    EXPECT_EQ(make(h)->snap().gridPosition().beatsPerBar, 1);
 }
 
 TEST_F(RollState, RowsReachTheNotesBeyondTheKeyboard) {
@@ -177,13 +177,13 @@ TEST_F(RollState, RowsReachTheNotesBeyondTheKeyboard) {
             notes.emplace_back(static_cast<std::uint8_t>(p), 0, 1, 100);
         ListHost h(notes, 8);
         auto roll = make(h);
-        const RollMetrics m = roll->metrics();
+        const RollMetrics m = roll->zoom().metrics();
         EXPECT_EQ(m.lowest, c.lowest);
         EXPECT_EQ(m.highest, c.highest);
         EXPECT_EQ(m.lengthQuarters, 8);
         EXPECT_FALSE(m.collapsed);
-        roll->setCollapse(true);
-        EXPECT_EQ(roll->metrics().rowCount(),
+        roll->zoom().setCollapse(true);
+        EXPECT_EQ(roll->zoom().metrics().rowCount(),
                   c.pitches.empty() ? 88 : static_cast<int>(c.pitches.size()));
     }
 }
@@ -191,39 +191,39 @@ TEST_F(RollState, RowsReachTheNotesBeyondTheKeyboard) {
 TEST_F(RollState, ScaleSnapTriesUpwardFirst) {
     host.key = "C";
     auto roll = make(host);
-    EXPECT_EQ(roll->scalePitch(61), 61);  // snap to scale is off
-    roll->setSnapToScale(true);
-    EXPECT_EQ(roll->scalePitch(61), 62);
-    EXPECT_EQ(roll->scalePitch(60), 60);
-    EXPECT_EQ(roll->scalePitch(127), 127);
+    EXPECT_EQ(roll->snap().scalePitch(61), 61);  // snap to scale is off
+    roll->snap().setSnapToScale(true);
+    EXPECT_EQ(roll->snap().scalePitch(61), 62);
+    EXPECT_EQ(roll->snap().scalePitch(60), 60);
+    EXPECT_EQ(roll->snap().scalePitch(127), 127);
     host.key = "Am";
-    EXPECT_EQ(roll->songKey(), (Scale{PitchClass(9), Scale::Kind::naturalMinor}));
+    EXPECT_EQ(roll->snap().songKey(), (Scale{PitchClass(9), Scale::Kind::naturalMinor}));
     host.key = "not a key";
-    EXPECT_EQ(roll->songKey(), std::nullopt);
-    EXPECT_EQ(roll->scalePitch(61), 61);
-    roll->setChosenScale(Scale{PitchClass(2), Scale::Kind::major});  // D major
-    EXPECT_EQ(roll->scalePitch(60), 61);
+    EXPECT_EQ(roll->snap().songKey(), std::nullopt);
+    EXPECT_EQ(roll->snap().scalePitch(61), 61);
+    roll->snap().setChosenScale(Scale{PitchClass(2), Scale::Kind::major});  // D major
+    EXPECT_EQ(roll->snap().scalePitch(60), 61);
 }
 
 TEST_F(RollState, StepGridAndBrushFollowTheDivision) {
     auto roll = make(host);
-    roll->setStep(0.5);
-    EXPECT_EQ(roll->stepGrid().label(), "1/8");
-    roll->setStep(0.3);
-    EXPECT_EQ(roll->stepGrid().label(), "1/16");
-    roll->setStep(1.0 / 3);
-    EXPECT_EQ(roll->stepGrid().label(), "1/12");
-    EXPECT_EQ(roll->effectiveBrushPattern(), BrushPattern::single(1.0 / 3, 80));
+    roll->snap().setStep(0.5);
+    EXPECT_EQ(roll->snap().stepGrid().label(), "1/8");
+    roll->snap().setStep(0.3);
+    EXPECT_EQ(roll->snap().stepGrid().label(), "1/16");
+    roll->snap().setStep(1.0 / 3);
+    EXPECT_EQ(roll->snap().stepGrid().label(), "1/12");
+    EXPECT_EQ(roll->snap().effectiveBrushPattern(), BrushPattern::single(1.0 / 3, 80));
 }
 
 TEST_F(RollState, HoverReadoutNamesTheRowAndPosition) {
     ListHost h({}, 8);
     auto roll = make(h);
-    EXPECT_EQ(roll->hoverReadout(), "");
-    roll->setHoverPoint(RollPoint{36 * 1.25, 13.0 * (108 - 60) + 2});
-    EXPECT_EQ(roll->hoverReadout(), "C4  1 2 2 1");
-    roll->setHoverPoint(RollPoint{36 * 100, 0});
-    EXPECT_EQ(roll->hoverReadout(), "C8  3 1 1 1");
+    EXPECT_EQ(roll->gesture().hoverReadout(), "");
+    roll->gesture().setHoverPoint(RollPoint{36 * 1.25, 13.0 * (108 - 60) + 2});
+    EXPECT_EQ(roll->gesture().hoverReadout(), "C4  1 2 2 1");
+    roll->gesture().setHoverPoint(RollPoint{36 * 100, 0});
+    EXPECT_EQ(roll->gesture().hoverReadout(), "C8  3 1 1 1");
 }
 
 TEST_F(RollState, SideButtonChoicesAreReadAtEachUse) {

@@ -23,22 +23,23 @@ class RollViewActions : public ::testing::Test {
 TEST_F(RollViewActions, ZoomKeepsThePointUnderTheAnchor) {
     ListHost host({}, 64);
     RollController roll(host, defaults, clock, false);
-    roll.setQuarterWidth(40);
-    roll.setViewport(RollRect{100, 50, 600, 300});
-    roll.zoomHorizontally(2, 400);
-    EXPECT_EQ(roll.quarterWidth(), 80);
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{500, 50}));
-    EXPECT_TRUE(roll.userZoomed());
+    roll.zoom().setQuarterWidth(40);
+    roll.zoom().setViewport(RollRect{100, 50, 600, 300});
+    roll.zoom().zoomHorizontally(2, 400);
+    EXPECT_EQ(roll.zoom().quarterWidth(), 80);
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{500, 50}));
+    EXPECT_TRUE(roll.zoom().userZoomed());
 
-    roll.setQuarterWidth(640);
-    roll.setScrollRequest(std::nullopt);
-    roll.zoomHorizontally(2, 400);
-    EXPECT_EQ(roll.quarterWidth(), 640);
-    EXPECT_EQ(roll.scrollRequest(), std::nullopt) << "a zoom that changes nothing scrolls nothing";
+    roll.zoom().setQuarterWidth(640);
+    roll.zoom().setScrollRequest(std::nullopt);
+    roll.zoom().zoomHorizontally(2, 400);
+    EXPECT_EQ(roll.zoom().quarterWidth(), 640);
+    EXPECT_EQ(roll.zoom().scrollRequest(), std::nullopt)
+        << "a zoom that changes nothing scrolls nothing";
 
-    roll.zoomVertically(10, 100);
-    EXPECT_EQ(roll.rowHeight(), 44);
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{100, 100 / 13.0 * 44 - 50}));
+    roll.zoom().zoomVertically(10, 100);
+    EXPECT_EQ(roll.zoom().rowHeight(), 44);
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{100, 100 / 13.0 * 44 - 50}));
 }
 
 TEST_F(RollViewActions, FitsTheNotesAndReturnsExactly) {
@@ -56,106 +57,107 @@ TEST_F(RollViewActions, FitsTheNotesAndReturnsExactly) {
         ListHost host(c.notes, 128);
         RollController roll(host, defaults, clock, false);
         const RollRect viewport{250, 120, c.viewport.width, c.viewport.height};
-        roll.setViewport(viewport);
+        roll.zoom().setViewport(viewport);
         roll.perform(RollCommand::of(RollCommand::Case::zoomToFit));
-        EXPECT_DOUBLE_EQ(roll.quarterWidth(), c.quarterWidth);
-        EXPECT_DOUBLE_EQ(roll.rowHeight(), c.rowHeight);
-        ASSERT_TRUE(roll.zoomBeforeFit());
+        EXPECT_DOUBLE_EQ(roll.zoom().quarterWidth(), c.quarterWidth);
+        EXPECT_DOUBLE_EQ(roll.zoom().rowHeight(), c.rowHeight);
+        ASSERT_TRUE(roll.zoom().zoomBeforeFit());
         roll.perform(RollCommand::of(RollCommand::Case::zoomToFit));
-        EXPECT_EQ(roll.quarterWidth(), 36);
-        EXPECT_EQ(roll.rowHeight(), 13);
-        EXPECT_EQ(roll.scrollRequest(), (RollPoint{250, 120}));
-        EXPECT_EQ(roll.zoomBeforeFit(), std::nullopt);
+        EXPECT_EQ(roll.zoom().quarterWidth(), 36);
+        EXPECT_EQ(roll.zoom().rowHeight(), 13);
+        EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{250, 120}));
+        EXPECT_EQ(roll.zoom().zoomBeforeFit(), std::nullopt);
     }
 }
 
 TEST_F(RollViewActions, AFitCentresTheNotes) {
     ListHost host({PartNote(60, 8, 1, 100), PartNote(62, 9, 1, 100)}, 32);
     RollController roll(host, defaults, clock, false);
-    roll.setViewport(RollRect{0, 0, 600, 300});
-    roll.zoomToFit(false);
+    roll.zoom().setViewport(RollRect{0, 0, 600, 300});
+    roll.zoom().zoomToFit(false);
     // 2 quarters at 255 points; rows of 28 points (300 × 0.8 / 5 = 48, held to 28).
-    EXPECT_EQ(roll.quarterWidth(), 255);
-    EXPECT_EQ(roll.rowHeight(), 28);
+    EXPECT_EQ(roll.zoom().quarterWidth(), 255);
+    EXPECT_EQ(roll.zoom().rowHeight(), 28);
     const double midX = 9 * 255.0;
     const double midY = ((108 - 63) * 28.0 + (108 - 59) * 28.0) / 2;
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{midX - 300, midY - 150}));
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{midX - 300, midY - 150}));
 }
 
 TEST_F(RollViewActions, AFitOfNothingSpreadsThePart) {
     ListHost host({}, 16);
     RollController roll(host, defaults, clock, false);
-    roll.setViewport(RollRect{0, 0, 800, 300});
-    roll.zoomToFit(false);
-    EXPECT_EQ(roll.quarterWidth(), 50);
-    EXPECT_EQ(roll.rowHeight(), 13);
+    roll.zoom().setViewport(RollRect{0, 0, 800, 300});
+    roll.zoom().zoomToFit(false);
+    EXPECT_EQ(roll.zoom().quarterWidth(), 50);
+    EXPECT_EQ(roll.zoom().rowHeight(), 13);
     // C5's row, 36 rows down, is below the view: it is centred.
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{0, 36 * 13 + 0.5 - 150}));
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{0, 36 * 13 + 0.5 - 150}));
 }
 
 TEST_F(RollViewActions, AZoomBoxFillsTheViewAndTheNextFitUndoesIt) {
     ListHost host({}, 64);
     RollController roll(host, defaults, clock, false);
-    roll.setQuarterWidth(40);
-    roll.setRowHeight(12);
-    roll.setViewport(RollRect{10, 20, 800, 400});
-    roll.zoomToBox(RollRect{400, 240, 200, 100});
-    EXPECT_EQ(roll.quarterWidth(), 160);
-    EXPECT_EQ(roll.rowHeight(), 44) << "48 held to 44";
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{1600, 240 * 44 / 12.0}));
-    roll.zoomToFit(false);
-    EXPECT_EQ(roll.quarterWidth(), 40);
-    EXPECT_EQ(roll.rowHeight(), 12);
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{10, 20}));
+    roll.zoom().setQuarterWidth(40);
+    roll.zoom().setRowHeight(12);
+    roll.zoom().setViewport(RollRect{10, 20, 800, 400});
+    roll.zoom().zoomToBox(RollRect{400, 240, 200, 100});
+    EXPECT_EQ(roll.zoom().quarterWidth(), 160);
+    EXPECT_EQ(roll.zoom().rowHeight(), 44) << "48 held to 44";
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{1600, 240 * 44 / 12.0}));
+    roll.zoom().zoomToFit(false);
+    EXPECT_EQ(roll.zoom().quarterWidth(), 40);
+    EXPECT_EQ(roll.zoom().rowHeight(), 12);
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{10, 20}));
 }
 
 TEST_F(RollViewActions, ScrollingStaysInTheContentAndRevealsWhatIsHidden) {
     ListHost host({PartNote(60, 30, 1, 100)}, 32);
     RollController roll(host, defaults, clock, false);
-    roll.setViewport(RollRect{0, 0, 600, 300});
-    roll.scrollBy(-50, 5000);
+    roll.zoom().setViewport(RollRect{0, 0, 600, 300});
+    roll.zoom().scrollBy(-50, 5000);
     // 32 × 36 wide, 88 rows of 13 high.
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{0, 88 * 13 - 300}));
-    roll.scrollBy(1e6, 0);
-    EXPECT_EQ(roll.scrollRequest()->x, 32 * 36 - 600);
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{0, 88 * 13 - 300}));
+    roll.zoom().scrollBy(1e6, 0);
+    EXPECT_EQ(roll.zoom().scrollRequest()->x, 32 * 36 - 600);
 
-    roll.setScrollRequest(std::nullopt);
+    roll.zoom().setScrollRequest(std::nullopt);
     roll.perform(RollCommand::of(RollCommand::Case::scrollToNotes));
-    const RollRect note = roll.frameOfNotes({0});
+    const RollRect note = roll.zoom().frameOfNotes({0});
     EXPECT_EQ(note, (RollRect{30 * 36, 48 * 13 + 0.5, 36, 12}));
-    EXPECT_EQ(roll.scrollRequest(), (RollPoint{30 * 36 + 18 - 300, 48 * 13 + 6.5 - 150}));
-    roll.setViewport(RollRect{1000, 500, 600, 300});
-    roll.setScrollRequest(std::nullopt);
-    roll.reveal(note);
-    EXPECT_EQ(roll.scrollRequest(), std::nullopt) << "already in view";
-    EXPECT_EQ(roll.frameOfNotes({4, -1}), RollRect{});
+    EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{30 * 36 + 18 - 300, 48 * 13 + 6.5 - 150}));
+    roll.zoom().setViewport(RollRect{1000, 500, 600, 300});
+    roll.zoom().setScrollRequest(std::nullopt);
+    roll.zoom().reveal(note);
+    EXPECT_EQ(roll.zoom().scrollRequest(), std::nullopt) << "already in view";
+    EXPECT_EQ(roll.zoom().frameOfNotes({4, -1}), RollRect{});
 }
 
 TEST_F(RollViewActions, HoverFindsTheZoneOfTheNoteUnderThePointer) {
     ListHost host({PartNote(60, 1, 2, 100)}, 16);
     RollController roll(host, defaults, clock, false);
     const double rowTop = 48 * 13;
-    roll.setHover(RollPoint{36 * 2, rowTop + 5});
-    EXPECT_EQ(roll.hoverZone(), RollMetrics::Zone::body);
-    roll.setHover(RollPoint{36 * 3 - 2, rowTop + 5});
-    EXPECT_EQ(roll.hoverZone(), RollMetrics::Zone::end);
-    roll.setPreview(NoteEdit{{PartNote(60, 5, 1, 100)}, {}, 0});
-    roll.setHover(RollPoint{36 * 2, rowTop + 5});
-    EXPECT_EQ(roll.hoverZone(), std::nullopt) << "the preview's notes count while it shows";
-    roll.setHover(std::nullopt);
-    EXPECT_EQ(roll.hover(), std::nullopt);
+    roll.gesture().setHover(RollPoint{36 * 2, rowTop + 5});
+    EXPECT_EQ(roll.gesture().hoverZone(), RollMetrics::Zone::body);
+    roll.gesture().setHover(RollPoint{36 * 3 - 2, rowTop + 5});
+    EXPECT_EQ(roll.gesture().hoverZone(), RollMetrics::Zone::end);
+    roll.gesture().setPreview(NoteEdit{{PartNote(60, 5, 1, 100)}, {}, 0});
+    roll.gesture().setHover(RollPoint{36 * 2, rowTop + 5});
+    EXPECT_EQ(roll.gesture().hoverZone(), std::nullopt)
+        << "the preview's notes count while it shows";
+    roll.gesture().setHover(std::nullopt);
+    EXPECT_EQ(roll.gesture().hover(), std::nullopt);
 }
 
 TEST_F(RollViewActions, TheNewestToastStaysItsFullTime) {
     ListHost host;
     RollController roll(host, defaults, clock, false);
-    roll.showToast("One");
+    roll.menus().showToast("One");
     clock.advance(1s);
-    roll.showToast("Two");
+    roll.menus().showToast("Two");
     clock.advance(2s);
-    EXPECT_EQ(roll.toast(), "Two") << "the first toast's time does not clear the second";
+    EXPECT_EQ(roll.menus().toast(), "Two") << "the first toast's time does not clear the second";
     clock.advance(200ms);
-    EXPECT_EQ(roll.toast(), std::nullopt);
+    EXPECT_EQ(roll.menus().toast(), std::nullopt);
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
@@ -170,16 +172,17 @@ TEST_F(RollViewActions, WidensAnUnzoomedRollToItsView) {
     for (const Case& c : cases) {
         ListHost host({}, c.length);
         RollController roll(host, defaults, clock, false);
-        roll.setViewport(RollRect{0, 0, c.viewWidth, 300});
-        roll.widenToFit();
-        EXPECT_DOUBLE_EQ(roll.quarterWidth(), c.expected) << c.length << " in " << c.viewWidth;
+        roll.zoom().setViewport(RollRect{0, 0, c.viewWidth, 300});
+        roll.zoom().widenToFit();
+        EXPECT_DOUBLE_EQ(roll.zoom().quarterWidth(), c.expected)
+            << c.length << " in " << c.viewWidth;
     }
     ListHost host({}, 16);
     RollController roll(host, defaults, clock, false);
-    roll.zoomHorizontally(0.5, 0);
-    roll.setViewport(RollRect{0, 0, 1600, 300});
-    roll.widenToFit();
-    EXPECT_EQ(roll.quarterWidth(), 18) << "the user's zoom stays";
+    roll.zoom().zoomHorizontally(0.5, 0);
+    roll.zoom().setViewport(RollRect{0, 0, 1600, 300});
+    roll.zoom().widenToFit();
+    EXPECT_EQ(roll.zoom().quarterWidth(), 18) << "the user's zoom stays";
 }
 
 TEST_F(RollViewActions, StartsScrolledToTheFirstDenseRun) {
@@ -188,8 +191,8 @@ TEST_F(RollViewActions, StartsScrolledToTheFirstDenseRun) {
         late.emplace_back(static_cast<std::uint8_t>(60 + i), 32 + i, 0.5, 100);
     ListHost host(late, 64);
     RollController roll(host, defaults, clock, false);
-    roll.setViewport(RollRect{0, 0, 600, 300});
-    const RollPoint at = roll.notesScrollPoint();
+    roll.zoom().setViewport(RollRect{0, 0, 600, 300});
+    const RollPoint at = roll.zoom().notesScrollPoint();
     EXPECT_EQ(at.x, 1152);
     EXPECT_EQ(at.y, (108 - 63) * 13 - 150) << "the middle pitch of the notes in view";
 
@@ -198,32 +201,32 @@ TEST_F(RollViewActions, StartsScrolledToTheFirstDenseRun) {
         early.emplace_back(static_cast<std::uint8_t>(60 + i), 4 + i * 0.5, 0.5, 100);
     ListHost near(early, 64);
     RollController roll2(near, defaults, clock, false);
-    roll2.setViewport(RollRect{0, 0, 600, 300});
-    EXPECT_EQ(roll2.notesScrollPoint().x, 0);
+    roll2.zoom().setViewport(RollRect{0, 0, 600, 300});
+    EXPECT_EQ(roll2.zoom().notesScrollPoint().x, 0);
 
     ListHost none({}, 64);
     RollController roll3(none, defaults, clock, false);
-    EXPECT_EQ(roll3.notesScrollPoint(), (RollPoint{0, (108 - 66) * 13 - 150}));
+    EXPECT_EQ(roll3.zoom().notesScrollPoint(), (RollPoint{0, (108 - 66) * 13 - 150}));
 }
 
 TEST_F(RollViewActions, FollowKeepsThePlayheadInView) {
     ListHost host({}, 64);
     RollController roll(host, defaults, clock, false);
-    roll.setViewport(RollRect{0, 10, 600, 300});
+    roll.zoom().setViewport(RollRect{0, 10, 600, 300});
     host.playing = (600 - 8 - 5) / 36.0;
-    roll.followPlayhead();
-    EXPECT_EQ(roll.scrollRequest(), std::nullopt) << "follow is off";
-    roll.setFollow(true);
-    roll.followPlayhead();
-    EXPECT_EQ(roll.scrollRequest(), std::nullopt);
+    roll.audition().followPlayhead();
+    EXPECT_EQ(roll.zoom().scrollRequest(), std::nullopt) << "follow is off";
+    roll.audition().setFollow(true);
+    roll.audition().followPlayhead();
+    EXPECT_EQ(roll.zoom().scrollRequest(), std::nullopt);
     host.playing = (600 - 8 + 1) / 36.0;
-    roll.followPlayhead();
-    ASSERT_TRUE(roll.scrollRequest());
-    EXPECT_DOUBLE_EQ(roll.scrollRequest()->x, 600 - 8 + 1 - 16);
-    EXPECT_EQ(roll.scrollRequest()->y, 10);
+    roll.audition().followPlayhead();
+    ASSERT_TRUE(roll.zoom().scrollRequest());
+    EXPECT_DOUBLE_EQ(roll.zoom().scrollRequest()->x, 600 - 8 + 1 - 16);
+    EXPECT_EQ(roll.zoom().scrollRequest()->y, 10);
     host.playing = 63.9;
-    roll.followPlayhead();
-    EXPECT_DOUBLE_EQ(roll.scrollRequest()->x, 64 * 36 - 600) << "stops at the content's end";
+    roll.audition().followPlayhead();
+    EXPECT_DOUBLE_EQ(roll.zoom().scrollRequest()->x, 64 * 36 - 600) << "stops at the content's end";
 }
 
 TEST_F(RollViewActions, NamesAndAmounts) {

@@ -119,7 +119,8 @@ bool RollBody::event(QEvent* event) {
         const RollKeyPress press = pressOf(*key);
         // Escape over the open tool menu closes it on the press itself; asking now would
         // close it early.
-        const bool closesMenu = press.key == RollKeyPress::Key::escape && roll_.toolMenuAt();
+        const bool closesMenu =
+            press.key == RollKeyPress::Key::escape && roll_.menus().toolMenuAt();
         if (!closesMenu && roll_.editable() && roll_.handleKey(press)) {
             event->accept();
             return true;
@@ -145,7 +146,7 @@ void RollBody::showEvent(QShowEvent* event) {
 void RollBody::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     mouse_->remove();
-    roll_.cancelInteraction();
+    roll_.gesture().cancelInteraction();
 }
 
 void RollBody::updateFrames() {
@@ -179,8 +180,8 @@ bool RollBody::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RollBody::updateLane() {
-    if (roll_.showLane() == (lane_ != nullptr)) return;
-    if (!roll_.showLane()) {
+    if (roll_.display().showLane() == (lane_ != nullptr)) return;
+    if (!roll_.display().showLane()) {
         lane_ = nullptr;
         slideLane(*std::exchange(laneSlot_, nullptr), false);
         return;
@@ -216,23 +217,23 @@ void RollBody::slideLane(QWidget& slot, bool in) {
 }
 
 void RollBody::updateRepeatSheet() {
-    if (roll_.askingRepeat() && !repeatSheet_) {
+    if (roll_.menus().askingRepeat() && !repeatSheet_) {
         auto* sheet = new RollRepeatSheet(roll_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, [this] { roll_.setAskingRepeat(false); });
+        connect(sheet, &QDialog::finished, this, [this] { roll_.menus().setAskingRepeat(false); });
         repeatSheet_ = sheet;
         sheet->open();
-    } else if (!roll_.askingRepeat() && repeatSheet_) {
+    } else if (!roll_.menus().askingRepeat() && repeatSheet_) {
         repeatSheet_->close();
     }
 }
 
 std::optional<std::string> RollBody::undoName() const {
-    return roll_.host().undoName();
+    return roll_.host().history().undoName();
 }
 
 std::optional<std::string> RollBody::redoName() const {
-    return roll_.host().redoName();
+    return roll_.host().history().redoName();
 }
 
 bool RollBody::perform(Action action) {

@@ -99,7 +99,7 @@ RollCanvas::RollCanvas(RollController& roll, QWidget* parent) : QWidget(parent),
 
 void RollCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, roll_.viewport(), PageAccent::of(this));
+    paint(painter, roll_.zoom().viewport(), PageAccent::of(this));
 }
 
 const QImage& RollCanvas::glow(QSizeF size, double radius, const QColor& color) {
@@ -124,9 +124,9 @@ const QImage& RollCanvas::glow(QSizeF size, double radius, const QColor& color) 
 }
 
 void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accent) {
-    const RollMetrics m = roll_.metrics();
+    const RollMetrics m = roll_.zoom().metrics();
     const RollHost& host = roll_.host();
-    const auto& preview = roll_.preview();
+    const auto& preview = roll_.gesture().preview();
     const std::vector<PartNote>& notes = preview ? preview->notes : host.notes();
     const NoteSelection selection = preview ? preview->selection : host.selection();
     const double qw = m.quarterWidth;
@@ -140,9 +140,10 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
 
     // Rows.
     std::optional<Scale> scale;
-    if (roll_.showKeyRows()) scale = roll_.chosenScale() ? roll_.chosenScale() : roll_.songKey();
+    if (roll_.display().showKeyRows())
+        scale = roll_.snap().chosenScale() ? roll_.snap().chosenScale() : roll_.snap().songKey();
     std::optional<int> hovered;
-    if (roll_.hover()) hovered = m.pitch(roll_.hover()->y);
+    if (roll_.gesture().hover()) hovered = m.pitch(roll_.gesture().hover()->y);
     for (const int pitch : RollDrawing::visiblePitches(m, v.y, v.bottom())) {
         const QRectF row(v.x, m.y(pitch), v.width, m.rowHeight);
         const int pitchClass = pitch % 12;
@@ -159,13 +160,13 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
         if (hovered == pitch) painter.fillRect(row, white(0.035));
     }
 
-    if (const auto& cycle = roll_.cycle())
+    if (const auto& cycle = roll_.snap().cycle())
         painter.fillRect(
             QRectF(cycle->lower * qw, v.y, (cycle->upper - cycle->lower) * qw, v.height),
             at(accent, 0.06));
 
     using Kind = RollDrawing::GridLine::Kind;
-    for (const auto& line : RollDrawing::gridLines(m, v.x, v.right(), roll_.step())) {
+    for (const auto& line : RollDrawing::gridLines(m, v.x, v.right(), roll_.snap().step())) {
         const double width = line.kind == Kind::bar ? 1.2 : line.kind == Kind::beat ? 1 : 0.6;
         const double opacity = line.kind == Kind::bar    ? 0.28
                                : line.kind == Kind::beat ? 0.13
@@ -180,7 +181,7 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
     painter.setRenderHint(QPainter::Antialiasing);
     QPen dashed(at(accent, 0.35), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     dashed.setDashPattern({3, 2});
-    for (const PartNote& ghost : roll_.ghosts()) {
+    for (const PartNote& ghost : roll_.gesture().ghosts()) {
         const RollRect r = m.noteRect(ghost);
         if (!meets(r, v)) continue;
         const QPainterPath shape = rounded(qrect(r), 3);
@@ -208,8 +209,9 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
             painter.strokePath(shape, QPen(grey(0.6, selected ? 0.9 : 0.35), selected ? 1.5 : 0.8));
             continue;
         }
-        const QColor base =
-            roll_.colorByVelocity() ? Color::fromRGB(NoteVelocity::color(note.velocity)) : accent;
+        const QColor base = roll_.display().colorByVelocity()
+                                ? Color::fromRGB(NoteVelocity::color(note.velocity))
+                                : accent;
         if (selected) {
             const QImage& image = glow(box.size(), radius, base);
             const double margin = glowRadius * 2;
@@ -222,8 +224,9 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
             painter.fillPath(shape, gradient);
             painter.strokePath(shape, QPen(Qt::white, 1.5));
         } else {
-            painter.fillPath(
-                shape, at(base, roll_.colorByVelocity() ? 0.92 : 0.5 + note.velocity * 0.5 / 127));
+            painter.fillPath(shape, at(base, roll_.display().colorByVelocity()
+                                                 ? 0.92
+                                                 : 0.5 + note.velocity * 0.5 / 127));
             painter.fillRect(
                 QRectF(box.left() + 2, box.top() + 0.5, std::max(box.width() - 4, 0.0), 1),
                 white(0.35));
@@ -233,7 +236,7 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
             painter.fillRect(QRectF(box.left() + 2, box.bottom() - 2.5,
                                     (box.width() - 4) * note.velocity / 127, 1.2),
                              black(0.45));
-        const QString label = RollDrawing::noteLabel(note, r, roll_.noteLabels());
+        const QString label = RollDrawing::noteLabel(note, r, roll_.display().noteLabels());
         if (!label.isEmpty()) {
             QFont font = labelFont;
             font.setPointSizeF(std::min(box.height() - 3, 10.0));
@@ -249,19 +252,19 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
     if (v.x <= cursor && cursor <= v.right())
         painter.fillRect(QRectF(cursor - 0.5, v.y, 1, v.height), white(0.32));
 
-    if (const auto span = roll_.timeHandleSpan()) {
+    if (const auto span = roll_.gesture().timeHandleSpan()) {
         for (const double edge : {span->lower, span->upper}) {
             const double x = edge * qw;
             painter.fillRect(QRectF(x - 1, v.y, 2, v.height), at(accent, 0.75));
             painter.fillPath(rounded(QRectF(x - 4, v.y + v.height / 2 - 18, 8, 36), 3), accent);
         }
     }
-    if (const auto& marquee = roll_.marquee()) {
+    if (const auto& marquee = roll_.gesture().marquee()) {
         const QPainterPath shape = rounded(qrect(*marquee), 2);
         painter.fillPath(shape, at(accent, 0.12));
         painter.strokePath(shape, QPen(at(accent, 0.85), 1));
     }
-    if (const auto& zoomBox = roll_.zoomBox()) {
+    if (const auto& zoomBox = roll_.gesture().zoomBox()) {
         QPen pen(white(0.8), 1, Qt::CustomDashLine);
         pen.setDashPattern({4, 3});
         painter.setPen(pen);

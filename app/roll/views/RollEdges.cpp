@@ -52,11 +52,11 @@ RollKeyboard::RollKeyboard(RollController& roll, QWidget* parent) : QWidget(pare
 void RollKeyboard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const RollMetrics m = roll_.metrics();
-    const double top = roll_.viewport().y;
+    const RollMetrics m = roll_.zoom().metrics();
+    const double top = roll_.zoom().viewport().y;
     const double w = width();
     const QColor accent = PageAccent::of(this);
-    const auto& preview = roll_.preview();
+    const auto& preview = roll_.gesture().preview();
     const auto& notes = preview ? preview->notes : roll_.host().notes();
     const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
     std::set<int> marked;
@@ -64,7 +64,7 @@ void RollKeyboard::paintEvent(QPaintEvent*) {
         if (index >= 0 && static_cast<std::size_t>(index) < notes.size())
             marked.insert(notes[static_cast<std::size_t>(index)].pitch);
     std::optional<int> hovered;
-    if (roll_.hover()) hovered = m.pitch(roll_.hover()->y);
+    if (roll_.gesture().hover()) hovered = m.pitch(roll_.gesture().hover()->y);
 
     painter.translate(0, -top);
     QFont font = bundledFont("CourierPrime-Bold", std::min(m.rowHeight - 2, 10.0));
@@ -116,15 +116,16 @@ void RollKeyboard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RollKeyboard::dragTo(QPointF location, Qt::KeyboardModifiers modifiers) {
-    const RollMetrics m = roll_.metrics();
-    const double top = roll_.viewport().y;
+    const RollMetrics m = roll_.zoom().metrics();
+    const double top = roll_.zoom().viewport().y;
     const int start = m.pitch(start_.y() + top);
     const int current = m.pitch(location.y() + top);
     heldPitch_ = current;
     RollHost& host = roll_.host();
     if (!dragStart_) {
         dragStart_ = start;
-        if (roll_.midiOut()) host.previewNote(static_cast<std::uint8_t>(start));
+        if (roll_.audition().midiOut())
+            host.transport().previewNote(static_cast<std::uint8_t>(start));
     }
     std::set<int> pitches;
     for (int p = std::min(start, current); p <= std::max(start, current); ++p)
@@ -149,10 +150,10 @@ RollRuler::RollRuler(RollController& roll, QWidget* parent) : QWidget(parent), r
 
 void RollRuler::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const RollMetrics m = roll_.metrics();
+    const RollMetrics m = roll_.zoom().metrics();
     const double h = height();
     const double qw = m.quarterWidth;
-    const double left = roll_.viewport().x;
+    const double left = roll_.zoom().viewport().x;
     painter.fillRect(rect(), grey(0.12));
     painter.translate(-left, 0);
     painter.setFont(bundledFont("CourierPrime-Bold", 10));
@@ -173,7 +174,7 @@ void RollRuler::paintEvent(QPaintEvent*) {
         }
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto& cycle = roll_.cycle();
+    const auto& cycle = roll_.snap().cycle();
     if (const auto& shown = cycle ? cycle : cleared_) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(shown->lower * qw, 1, (shown->upper - shown->lower) * qw, 8), 3,
@@ -194,8 +195,9 @@ double RollRuler::clearing() const {
 }
 
 double RollRuler::quarterAt(double x) const {
-    const RollMetrics m = roll_.metrics();
-    return std::min(m.lengthQuarters, std::max(0.0, (x + roll_.viewport().x) / m.quarterWidth));
+    const RollMetrics m = roll_.zoom().metrics();
+    return std::min(m.lengthQuarters,
+                    std::max(0.0, (x + roll_.zoom().viewport().x) / m.quarterWidth));
 }
 
 void RollRuler::mousePressEvent(QMouseEvent* event) {
@@ -210,7 +212,7 @@ void RollRuler::mouseMoveEvent(QMouseEvent* event) {
     if (const auto cycle =
             RollDrawing::cycleOfDrag(quarterAt(start_.x()), quarterAt(event->position().x()),
                                      host.timeSignature(), host.partLength()))
-        roll_.setCycle(RollController::CycleRange{cycle->lower, cycle->upper});
+        roll_.snap().setCycle(RollSnap::CycleRange{cycle->lower, cycle->upper});
 }
 
 void RollRuler::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -230,17 +232,17 @@ void RollRuler::mouseReleaseEvent(QMouseEvent* event) {
         roll_.perform(RollCommand::of(RollCommand::Case::zoomToFit));
         return;
     }
-    const auto& cycle = roll_.cycle();
+    const auto& cycle = roll_.snap().cycle();
     if (cycle && event->position().y() < 10 && cycle->lower <= q && q < cycle->upper) {
         // The bar fades out where it was.
         cleared_ = cycle;
-        roll_.setCycle(std::nullopt);
+        roll_.snap().setCycle(std::nullopt);
         RollMotion::run(
             *this, "clearing", 1, 0, RollMotion::quick, RollMotion::easeOut(),
             [this](double) { update(); }, [this] { cleared_.reset(); });
         return;
     }
-    const double s = roll_.snapStep();
+    const double s = roll_.snap().snapStep();
     const double snapped = s > 0 ? s * std::round(q / s) : q;
     roll_.host().setCursor(std::min(roll_.host().partLength(), std::max(0.0, snapped)));
 }
@@ -257,7 +259,7 @@ RollOverview::RollOverview(RollController& roll, QWidget* parent) : QWidget(pare
 void RollOverview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const RollMetrics m = roll_.metrics();
+    const RollMetrics m = roll_.zoom().metrics();
     const double w = width();
     const double h = height();
     const double scale = w / std::max(m.contentSize().width, 1.0);
@@ -265,7 +267,8 @@ void RollOverview::paintEvent(QPaintEvent*) {
     ground.addRoundedRect(QRectF(0, 0, w, h), 4, 4);
     painter.fillPath(ground, grey(0.1));
     const QColor accent = PageAccent::of(this);
-    const auto& notes = roll_.preview() ? roll_.preview()->notes : roll_.host().notes();
+    const auto& notes =
+        roll_.gesture().preview() ? roll_.gesture().preview()->notes : roll_.host().notes();
     const double rows = std::max(m.rowCount(), 1);
     const QColor played = at(accent, 0.85);
     const QColor muted = at(accent, 0.3);
@@ -275,14 +278,15 @@ void RollOverview::paintEvent(QPaintEvent*) {
                                 std::max(scale * note.length.value() * m.quarterWidth, 1.0), 1.5),
                          note.muted ? muted : played);
     QPainterPath box;
-    box.addRoundedRect(RollDrawing::overviewBox(m, roll_.viewport(), w), 3, 3);
+    box.addRoundedRect(RollDrawing::overviewBox(m, roll_.zoom().viewport(), w), 3, 3);
     painter.fillPath(box, QColor::fromRgbF(1, 1, 1, 0.1f));
     painter.strokePath(box, QPen(QColor::fromRgbF(1, 1, 1, 0.55f), 1));
 }
 
 void RollOverview::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const QRectF box = RollDrawing::overviewBox(roll_.metrics(), roll_.viewport(), width());
+    const QRectF box =
+        RollDrawing::overviewBox(roll_.zoom().metrics(), roll_.zoom().viewport(), width());
     const double s = event->position().x();
     if (std::abs(s - box.left()) < 6) {
         grab_ = Grab::left;
@@ -304,8 +308,8 @@ void RollOverview::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RollOverview::dragTo(double x) {
-    const RollMetrics m = roll_.metrics();
-    const RollRect v = roll_.viewport();
+    const RollMetrics m = roll_.zoom().metrics();
+    const RollRect v = roll_.zoom().viewport();
     const double w = width();
     const double contentWidth = std::max(m.contentSize().width, 1.0);
     const double scale = w / contentWidth;
@@ -313,13 +317,14 @@ void RollOverview::dragTo(double x) {
     if (grab_ == Grab::move) {
         const double left =
             std::min(std::max(0.0, contentWidth - v.width), std::max(0.0, (x - offset_) / scale));
-        roll_.setScrollRequest(RollPoint{left, v.y});
+        roll_.zoom().setScrollRequest(RollPoint{left, v.y});
         return;
     }
     const double anchor = grab_ == Grab::left ? box.right() : box.left();
     const double span = std::max(std::abs(anchor - x), 12.0);
     const double quarters = m.lengthQuarters * span / w;
-    roll_.zoomHorizontally(v.width / std::max(quarters, 0.25) / m.quarterWidth, v.x + v.width / 2);
+    roll_.zoom().zoomHorizontally(v.width / std::max(quarters, 0.25) / m.quarterWidth,
+                                  v.x + v.width / 2);
 }
 
 }  // namespace cadrillo

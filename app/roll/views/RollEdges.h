@@ -63,7 +63,7 @@ class RollRuler : public QWidget {
     QPointF start_;
     bool down_ = false;
     bool doubleClick_ = false;
-    std::optional<RollController::CycleRange> cleared_;
+    std::optional<RollSnap::CycleRange> cleared_;
 };
 
 class RollOverview : public QWidget {

@@ -103,7 +103,7 @@ RollGrid::RollGrid(RollController& roll, std::function<void()> onFocus, QWidget*
 void RollGrid::layoutContent() {
     if (laying_) return;
     laying_ = true;
-    const RollSize size = roll_.metrics().contentSize();
+    const RollSize size = roll_.zoom().metrics().contentSize();
     const QSize visible = viewport()->size();
     const int width = static_cast<int>(std::ceil(std::max(size.width, double(visible.width()))));
     const int height = static_cast<int>(std::ceil(std::max(size.height, double(visible.height()))));
@@ -115,7 +115,7 @@ void RollGrid::layoutContent() {
     verticalScrollBar()->setRange(0, std::max(0, height - visible.height()));
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     content_->setGeometry(-offset.x(), -offset.y(), width, height);
-    const RollRect v = roll_.viewport();
+    const RollRect v = roll_.zoom().viewport();
     const QRect shown(static_cast<int>(std::floor(v.x)), static_cast<int>(std::floor(v.y)),
                       static_cast<int>(std::ceil(v.width)), static_cast<int>(std::ceil(v.height)));
     canvas_->setGeometry(shown);
@@ -130,23 +130,23 @@ void RollGrid::reportVisible() {
     const RollRect visible{double(horizontalScrollBar()->value()),
                            double(verticalScrollBar()->value()), double(viewport()->width()),
                            double(viewport()->height())};
-    const double width = roll_.viewport().width;
-    roll_.setViewport(visible);
-    if (visible.width != width) roll_.widenToFit();
+    const double width = roll_.zoom().viewport().width;
+    roll_.zoom().setViewport(visible);
+    if (visible.width != width) roll_.zoom().widenToFit();
     if (!scrolledToStart_ && visible.width > 100) {
         scrolledToStart_ = true;
-        roll_.widenToFit();
-        roll_.setScrollRequest(roll_.notesScrollPoint());
+        roll_.zoom().widenToFit();
+        roll_.zoom().setScrollRequest(roll_.zoom().notesScrollPoint());
     }
 }
 
 void RollGrid::scrollRequested() {
-    const auto request = roll_.scrollRequest();
+    const auto request = roll_.zoom().scrollRequest();
     if (!request) return;
     layoutContent();
     horizontalScrollBar()->setValue(static_cast<int>(std::round(request->x)));
     verticalScrollBar()->setValue(static_cast<int>(std::round(request->y)));
-    roll_.setScrollRequest(std::nullopt);
+    roll_.zoom().setScrollRequest(std::nullopt);
     reportVisible();
 }
 
@@ -165,7 +165,7 @@ void RollGrid::resizeEvent(QResizeEvent* event) {
 
 void RollGrid::updateHelpTag() {
     auto* tag = static_cast<QLabel*>(helpTag_);
-    const auto& help = roll_.helpTag();
+    const auto& help = roll_.gesture().helpTag();
     if (!help) {
         tag->hide();
         return;
@@ -178,9 +178,9 @@ void RollGrid::updateHelpTag() {
 }
 
 void RollGrid::updateHint() {
-    const auto& preview = roll_.preview();
+    const auto& preview = roll_.gesture().preview();
     const bool empty = (preview ? preview->notes : roll_.host().notes()).empty();
-    const bool shown = empty && !roll_.interaction();
+    const bool shown = empty && !roll_.gesture().interaction();
     if (auto* symbol = hint_->findChild<QLabel*>(QStringLiteral("hintSymbol"))) {
         QColor accent = PageAccent::of(this);
         accent.setAlphaF(0.8f);
@@ -193,7 +193,7 @@ void RollGrid::updateHint() {
 }
 
 void RollGrid::updateToolMenu() {
-    const auto& at = roll_.toolMenuAt();
+    const auto& at = roll_.menus().toolMenuAt();
     if (!at) {
         if (toolMenu_) toolMenu_->disappear();
         toolMenu_ = nullptr;
@@ -204,7 +204,7 @@ void RollGrid::updateToolMenu() {
         toolMenu_->show();
         toolMenu_->appear();
     }
-    toolMenu_->move(RollDrawing::toolMenuOrigin(*at, roll_.viewport()).toPoint());
+    toolMenu_->move(RollDrawing::toolMenuOrigin(*at, roll_.zoom().viewport()).toPoint());
     toolMenu_->raise();
 }
 

@@ -44,16 +44,16 @@ QColor dimmed() {
 }  // namespace
 
 QString RollHeader::snapText(const RollController& roll) {
-    if (!roll.snapOn()) return QStringLiteral("Off");
-    if (roll.snapMode() == RollSnapMode::division) {
-        const auto* entry = RollSnapItems::division(roll.step());
+    if (!roll.snap().snapOn()) return QStringLiteral("Off");
+    if (roll.snap().snapMode() == RollSnapMode::division) {
+        const auto* entry = RollSnapItems::division(roll.snap().step());
         return QString::fromLatin1(entry ? entry->title : "1/16");
     }
-    return text(title(roll.snapMode()));
+    return text(title(roll.snap().snapMode()));
 }
 
 QString RollHeader::quantizeText(const RollController& roll) {
-    const auto settings = roll.host().quantizeSettings();
+    const auto settings = roll.host().partSettings().quantizeSettings();
     if (!settings || !settings->grid) return QStringLiteral("Q Off");
     return QString::fromStdString(settings->grid->label());
 }
@@ -169,7 +169,7 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     row->addWidget(velocityField_);
 
     RollHost& host = roll_.host();
-    if (host.isSongPart()) {
+    if (host.partSettings().isSongPart()) {
         timingButton_ = new QToolButton(this);
         timingButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         timingButton_->setAutoRaise(true);
@@ -177,7 +177,7 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
         timingButton_->setToolTip(QStringLiteral(
             "Part timing: Quantize (with Strength, Swing, Range, Flam) and Gate Time"));
         connect(timingButton_, &QToolButton::clicked, this,
-                [this] { roll_.setShowingInspector(true); });
+                [this] { roll_.menus().setShowingInspector(true); });
         row->addWidget(timingButton_);
     }
 
@@ -230,7 +230,7 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     midiOutButton_ = iconButton(
         "speaker.wave.2", QStringLiteral("MIDI Out: hear notes as you add, select and move them"));
     connect(midiOutButton_, &QToolButton::clicked, this,
-            [this] { roll_.setMidiOut(!roll_.midiOut()); });
+            [this] { roll_.audition().setMidiOut(!roll_.audition().midiOut()); });
     row->addWidget(midiOutButton_);
 
     auto* divider = new QFrame(this);
@@ -246,11 +246,11 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     connect(redoButton_, &QToolButton::clicked, this,
             [this] { roll_.perform(RollCommand::of(RollCommand::Case::redo)); });
     row->addWidget(redoButton_);
-    if (host.historyNames()) {
+    if (host.history().historyNames()) {
         historyButton_ =
             iconButton("clock.arrow.circlepath", QStringLiteral("Undo History (Ctrl+Alt+Z)"));
         connect(historyButton_, &QToolButton::clicked, this,
-                [this] { roll_.setShowingHistory(true); });
+                [this] { roll_.menus().setShowingHistory(true); });
         row->addWidget(historyButton_);
     }
 
@@ -303,7 +303,7 @@ QMenu* RollHeader::toolMenu(bool command) {
 }
 
 std::optional<std::size_t> RollHeader::velocityIndex() const {
-    const auto& preview = roll_.preview();
+    const auto& preview = roll_.gesture().preview();
     const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
     const auto& notes = preview ? preview->notes : roll_.host().notes();
     if (selection.empty() || *selection.begin() < 0) return std::nullopt;
@@ -314,7 +314,7 @@ std::optional<std::size_t> RollHeader::velocityIndex() const {
 
 // The toast fades in as it moves in from the trailing edge, and back out the same way.
 void RollHeader::refreshToast() {
-    const auto& toast = roll_.toast();
+    const auto& toast = roll_.menus().toast();
     Color::setTextColor(toast_, Color::ink());
     if (toast) {
         toast_->setText(QString::fromStdString(*toast));
@@ -331,7 +331,7 @@ void RollHeader::refreshToast() {
     const double from = RollMotion::progress(*toastBox_, "appearance", toast ? 0 : 1);
     RollMotion::run(*toastBox_, "appearance", from, toast ? 1 : 0, RollMotion::toast,
                     RollMotion::easeOut(), place, [this] {
-                        if (!roll_.toast()) toastBox_->hide();
+                        if (!roll_.menus().toast()) toastBox_->hide();
                     });
 }
 
@@ -360,11 +360,11 @@ void RollHeader::refresh() {
         }
         *shown = tool;
     }
-    const std::string readout = roll_.hoverReadout();
+    const std::string readout = roll_.gesture().hoverReadout();
     readout_->setText(readout.empty() ? QStringLiteral(" ") : QString::fromStdString(readout));
     Color::setTextColor(readout_, muted);
 
-    const auto& preview = roll_.preview();
+    const auto& preview = roll_.gesture().preview();
     const auto& notes = preview ? preview->notes : roll_.host().notes();
     const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
     summary_->setSummary(QString::fromStdString(NoteSummary::text(notes, selection)));
@@ -378,45 +378,47 @@ void RollHeader::refresh() {
     RollHost& host = roll_.host();
     if (timingButton_) {
         timingButton_->setText(quantizeText(roll_));
-        const bool set = host.quantizeSettings() || host.gateTime();
+        const bool set = host.partSettings().quantizeSettings() || host.partSettings().gateTime();
         timingButton_->setIcon(
             SymbolIcons::icon("align.horizontal.left", 11, set ? accent : muted));
         Color::setTextColor(timingButton_, set ? accent : muted);
     }
     snapButton_->setText(snapText(roll_));
-    const QColor snapInk = roll_.snapOn() ? ink : muted;
+    const QColor snapInk = roll_.snap().snapOn() ? ink : muted;
     snapButton_->setIcon(SymbolIcons::icon(
-        roll_.snapOn() ? "square.grid.3x3.topleft.filled" : "square.grid.3x3", 11, snapInk));
+        roll_.snap().snapOn() ? "square.grid.3x3.topleft.filled" : "square.grid.3x3", 11, snapInk));
     Color::setTextColor(snapButton_, snapInk);
 
-    collapse_->setIcon(
-        SymbolIcons::icon("rectangle.compress.vertical", 13, roll_.collapse() ? accent : ink));
+    collapse_->setIcon(SymbolIcons::icon("rectangle.compress.vertical", 13,
+                                         roll_.zoom().collapse() ? accent : ink));
     const QString collapseHelp =
-        roll_.collapse() ? QStringLiteral("Show every row")
-                         : QStringLiteral("Collapse: show only the rows that have notes");
+        roll_.zoom().collapse() ? QStringLiteral("Show every row")
+                                : QStringLiteral("Collapse: show only the rows that have notes");
     collapse_->setToolTip(collapseHelp);
-    collapse_->setAccessibleName(roll_.collapse() ? QStringLiteral("Show every row")
-                                                  : QStringLiteral("Collapse"));
-    followButton_->setIcon(SymbolIcons::icon("scope", 13, roll_.follow() ? accent : muted));
-    midiOutButton_->setIcon(SymbolIcons::icon(roll_.midiOut() ? "speaker.wave.2" : "speaker.slash",
-                                              13, roll_.midiOut() ? accent : muted));
+    collapse_->setAccessibleName(roll_.zoom().collapse() ? QStringLiteral("Show every row")
+                                                         : QStringLiteral("Collapse"));
+    followButton_->setIcon(
+        SymbolIcons::icon("scope", 13, roll_.audition().follow() ? accent : muted));
+    midiOutButton_->setIcon(
+        SymbolIcons::icon(roll_.audition().midiOut() ? "speaker.wave.2" : "speaker.slash", 13,
+                          roll_.audition().midiOut() ? accent : muted));
 
-    undoButton_->setEnabled(host.canUndo());
+    undoButton_->setEnabled(host.history().canUndo());
     undoButton_->setIcon(
-        SymbolIcons::icon("arrow.uturn.backward", 13, host.canUndo() ? ink : dimmed()));
-    const auto undoName = host.undoName();
+        SymbolIcons::icon("arrow.uturn.backward", 13, host.history().canUndo() ? ink : dimmed()));
+    const auto undoName = host.history().undoName();
     undoButton_->setToolTip(
         undoName ? QStringLiteral("Undo %1 (Ctrl+Z)").arg(QString::fromStdString(*undoName))
                  : QStringLiteral("Undo (Ctrl+Z)"));
-    redoButton_->setEnabled(host.canRedo());
+    redoButton_->setEnabled(host.history().canRedo());
     redoButton_->setIcon(
-        SymbolIcons::icon("arrow.uturn.forward", 13, host.canRedo() ? ink : dimmed()));
-    const auto redoName = host.redoName();
+        SymbolIcons::icon("arrow.uturn.forward", 13, host.history().canRedo() ? ink : dimmed()));
+    const auto redoName = host.history().redoName();
     redoButton_->setToolTip(
         redoName ? QStringLiteral("Redo %1 (Ctrl+Shift+Z)").arg(QString::fromStdString(*redoName))
                  : QStringLiteral("Redo (Ctrl+Shift+Z)"));
     if (historyButton_) {
-        const auto& names = host.historyNames();
+        const auto& names = host.history().historyNames();
         const bool any = names && !names->empty();
         historyButton_->setEnabled(any);
         historyButton_->setIcon(
@@ -426,7 +428,8 @@ void RollHeader::refresh() {
 
 void RollHeader::refreshVelocity() {
     const auto index = velocityIndex();
-    const auto& notes = roll_.preview() ? roll_.preview()->notes : roll_.host().notes();
+    const auto& notes =
+        roll_.gesture().preview() ? roll_.gesture().preview()->notes : roll_.host().notes();
     const int velocity = index ? notes[*index].velocity : 64;
     settingSlider_ = true;
     if (!velocitySlider_->isSliderDown()) velocitySlider_->setValue(velocity);
@@ -459,17 +462,18 @@ void RollHeader::velocityMoved(int value) {
     if (!index) return;
     const std::vector<PartNote>& base = velocityBase_ ? *velocityBase_ : roll_.host().notes();
     if (auto edit = velocityEdit(base, roll_.host().selection(), *index, value))
-        roll_.setPreview(std::move(*edit));
+        roll_.gesture().setPreview(std::move(*edit));
     velocityNumber_->setText(QString::number(value));
 }
 
 void RollHeader::velocityDragEnded() {
     const auto index = velocityIndex();
     if (index && velocityBase_) {
-        const int value = roll_.preview() ? roll_.preview()->notes[*index].velocity
-                                          : roll_.host().notes()[*index].velocity;
+        const int value = roll_.gesture().preview()
+                              ? roll_.gesture().preview()->notes[*index].velocity
+                              : roll_.host().notes()[*index].velocity;
         const auto edit = velocityEdit(*velocityBase_, roll_.host().selection(), *index, value);
-        roll_.setPreview(std::nullopt);
+        roll_.gesture().setPreview(std::nullopt);
         if (edit && roll_.editable()) roll_.host().commitEdit(*edit, "Velocity");
     }
     velocityBase_.reset();
@@ -485,20 +489,21 @@ QWidget* RollHeader::historyPopover() const {
 }
 
 void RollHeader::updatePopovers() {
-    if (roll_.showingInspector() && !inspector_ && timingButton_ && isVisible()) {
+    if (roll_.menus().showingInspector() && !inspector_ && timingButton_ && isVisible()) {
         auto* inspector = new RollTimingInspector(roll_);
         inspector->setFixedWidth(340 - 36);
         inspector_ = new RollPopover(
-            inspector, 18, [this] { roll_.setShowingInspector(false); }, this);
+            inspector, 18, [this] { roll_.menus().setShowingInspector(false); }, this);
         inspector_->popUp(timingButton_);
-    } else if (!roll_.showingInspector() && inspector_) {
+    } else if (!roll_.menus().showingInspector() && inspector_) {
         inspector_->close();
     }
-    if (roll_.showingHistory() && !history_ && historyButton_ && isVisible()) {
+    if (roll_.menus().showingHistory() && !history_ && historyButton_ && isVisible()) {
         history_ = new RollPopover(
-            new RollHistoryList(roll_), 12, [this] { roll_.setShowingHistory(false); }, this);
+            new RollHistoryList(roll_), 12, [this] { roll_.menus().setShowingHistory(false); },
+            this);
         history_->popUp(historyButton_);
-    } else if (!roll_.showingHistory() && history_) {
+    } else if (!roll_.menus().showingHistory() && history_) {
         history_->close();
     }
 }

@@ -27,38 +27,40 @@ const Division* division(double step) {
 void fill(QMenu& menu, RollController& roll, bool nudge) {
     QAction* snap = menu.addAction(QStringLiteral("Snap to Grid (Ctrl+G)"));
     snap->setCheckable(true);
-    snap->setChecked(roll.snapOn());
-    QObject::connect(snap, &QAction::toggled, &roll, [&roll](bool on) { roll.setSnapOn(on); });
+    snap->setChecked(roll.snap().snapOn());
+    QObject::connect(snap, &QAction::toggled, &roll,
+                     [&roll](bool on) { roll.snap().setSnapOn(on); });
     menu.addSeparator();
     const QIcon check = SymbolIcons::icon("checkmark", 12, Color::ink());
     for (const RollSnapMode mode :
          {RollSnapMode::smart, RollSnapMode::bar, RollSnapMode::beat, RollSnapMode::ticks}) {
         const auto name = title(mode);
         QAction* item = menu.addAction(QString::fromUtf8(name.data(), qsizetype(name.size())));
-        if (roll.snapMode() == mode) item->setIcon(check);
+        if (roll.snap().snapMode() == mode) item->setIcon(check);
         QObject::connect(item, &QAction::triggered, &roll, [&roll, mode] {
-            roll.setSnapMode(mode);
-            roll.setSnapOn(true);
+            roll.snap().setSnapMode(mode);
+            roll.snap().setSnapOn(true);
         });
     }
     menu.addSeparator();
     for (const Division& entry : divisions) {
         QAction* item = menu.addAction(QString::fromLatin1(entry.title));
-        if (roll.snapMode() == RollSnapMode::division && std::abs(roll.step() - entry.step) < 1e-9)
+        if (roll.snap().snapMode() == RollSnapMode::division &&
+            std::abs(roll.snap().step() - entry.step) < 1e-9)
             item->setIcon(check);
         const double step = entry.step;
         QObject::connect(item, &QAction::triggered, &roll, [&roll, step] {
-            roll.setStep(step);
-            roll.setSnapMode(RollSnapMode::division);
-            roll.setSnapOn(true);
+            roll.snap().setStep(step);
+            roll.snap().setSnapMode(RollSnapMode::division);
+            roll.snap().setSnapOn(true);
         });
     }
     menu.addSeparator();
     QAction* relative = menu.addAction(QStringLiteral("Snap Notes to Relative Value"));
     relative->setCheckable(true);
-    relative->setChecked(roll.relativeSnap());
+    relative->setChecked(roll.snap().relativeSnap());
     QObject::connect(relative, &QAction::toggled, &roll,
-                     [&roll](bool on) { roll.setRelativeSnap(on); });
+                     [&roll](bool on) { roll.snap().setRelativeSnap(on); });
     if (!nudge) return;
     menu.addSeparator();
     QMenu* picker = menu.addMenu(QStringLiteral("Nudge Value"));
@@ -68,10 +70,10 @@ void fill(QMenu& menu, RollController& roll, bool nudge) {
         const auto name = title(value);
         QAction* item = picker->addAction(QString::fromUtf8(name.data(), qsizetype(name.size())));
         item->setCheckable(true);
-        item->setChecked(roll.nudgeValue() == value);
+        item->setChecked(roll.snap().nudgeValue() == value);
         group->addAction(item);
         QObject::connect(item, &QAction::triggered, &roll,
-                         [&roll, value] { roll.setNudgeValue(value); });
+                         [&roll, value] { roll.snap().setNudgeValue(value); });
     }
 }
 
@@ -103,9 +105,9 @@ RollHistoryList::RollHistoryList(RollController& roll, QWidget* parent)
 }
 
 std::vector<RollHistoryList::Row> RollHistoryList::rows() const {
-    const auto& names = roll_.host().historyNames();
-    std::vector<RollHost::HistoryName> entries =
-        names.value_or(std::vector<RollHost::HistoryName>{});
+    const auto& names = roll_.host().history().historyNames();
+    std::vector<RollHistory::HistoryName> entries =
+        names.value_or(std::vector<RollHistory::HistoryName>{});
     std::size_t applied = 0;
     for (const auto& entry : entries)
         if (!entry.undone) ++applied;
@@ -154,7 +156,7 @@ void RollHistoryList::rebuild() {
                                                             : QStringLiteral("transparent")));
         const auto position = static_cast<std::int64_t>(i);
         connect(button, &QToolButton::clicked, this,
-                [this, position] { roll_.host().goToHistoryEntry(position); });
+                [this, position] { roll_.host().history().goToHistoryEntry(position); });
         layout->addWidget(button);
         buttons_.push_back(button);
     }

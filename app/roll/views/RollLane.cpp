@@ -58,7 +58,9 @@ class RollLane::Area : public QWidget {
         const double h = height();
         return (h - 4) - (h - 8) * value / maxOf(kind);
     }
-    double x(double quarters) const { return quarters * roll_.quarterWidth() - roll_.viewport().x; }
+    double x(double quarters) const {
+        return quarters * roll_.zoom().quarterWidth() - roll_.zoom().viewport().x;
+    }
 
     RollLane& lane_;
     RollController& roll_;
@@ -73,10 +75,10 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
     const double h = height();
     painter.fillRect(rect(), QColor::fromRgbF(0.07f, 0.07f, 0.07f));
     const QColor accent = PageAccent::of(this);
-    const auto& kind = roll_.laneKind();
+    const auto& kind = roll_.display().laneKind();
     if (!kind) {
         painter.fillRect(QRectF(0, y(64, kind), w, 0.5), QColor::fromRgbF(1, 1, 1, 0.08f));
-        const auto& preview = roll_.preview();
+        const auto& preview = roll_.gesture().preview();
         const auto& notes = preview ? preview->notes : roll_.host().notes();
         const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
         for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -85,8 +87,9 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
             // A note on the part's first instant would have half its bar cut off at the edge.
             const double nx = std::max(x(note.start.value()), x(0) + knobRadius);
             if (!(-6 < nx && nx < w + 6)) continue;
-            QColor c = roll_.colorByVelocity() ? Color::fromRGB(NoteVelocity::color(note.velocity))
-                                               : accent;
+            QColor c = roll_.display().colorByVelocity()
+                           ? Color::fromRGB(NoteVelocity::color(note.velocity))
+                           : accent;
             const bool selected = selection.contains(static_cast<std::int64_t>(i));
             const double ny = y(note.velocity, kind);
             QColor bar = c;
@@ -103,8 +106,9 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(0, y(double(*centre), kind), w, 0.5),
                          QColor::fromRgbF(1, 1, 1, 0.12f));
     std::vector<ControllerEvent> events;
-    for (const ControllerEvent& event :
-         roll_.lanePreview() ? *roll_.lanePreview() : roll_.host().controllers())
+    for (const ControllerEvent& event : roll_.gesture().lanePreview()
+                                            ? *roll_.gesture().lanePreview()
+                                            : roll_.host().partSettings().controllers())
         if (event.kind == *kind) events.push_back(event);
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
         return a.position.value() < b.position.value();
@@ -205,15 +209,17 @@ RollLane::RollLane(RollController& roll, QWidget* parent) : QWidget(parent), rol
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         QAction* velocity = menu->addAction(QStringLiteral("Velocity"));
-        connect(velocity, &QAction::triggered, this, [this] { roll_.setLaneKind(std::nullopt); });
-        if (roll_.host().isSongPart())
+        connect(velocity, &QAction::triggered, this,
+                [this] { roll_.display().setLaneKind(std::nullopt); });
+        if (roll_.host().partSettings().isSongPart())
             for (const ControllerKind& kind : ControllerKind::common()) {
                 QAction* item = menu->addAction(QString::fromStdString(kind.label()));
-                connect(item, &QAction::triggered, this, [this, kind] { roll_.setLaneKind(kind); });
+                connect(item, &QAction::triggered, this,
+                        [this, kind] { roll_.display().setLaneKind(kind); });
             }
         menu->addSeparator();
         QAction* clear = menu->addAction(QStringLiteral("Clear Lane"));
-        clear->setEnabled(roll_.laneKind().has_value());
+        clear->setEnabled(roll_.display().laneKind().has_value());
         connect(clear, &QAction::triggered, this,
                 [this] { roll_.perform(RollCommand::of(RollCommand::Case::clearLane)); });
     });
@@ -256,7 +262,7 @@ QWidget* RollLane::area() const {
 }
 
 void RollLane::refresh() {
-    const auto& kind = roll_.laneKind();
+    const auto& kind = roll_.display().laneKind();
     menuButton_->setText(shortName(kind));
     Color::setTextColor(menuButton_, Color::mutedInk());
     setAccessibleName((kind ? QString::fromStdString(kind->label()) : QStringLiteral("Velocity")) +
@@ -267,14 +273,15 @@ void RollLane::refresh() {
 std::optional<std::size_t> RollLane::pick(double x) const {
     const auto& notes = roll_.host().notes();
     const NoteSelection selection =
-        roll_.preview() ? roll_.preview()->selection : roll_.host().selection();
+        roll_.gesture().preview() ? roll_.gesture().preview()->selection : roll_.host().selection();
     const double reach = roll_.touch() ? 14 : 7;
     std::optional<std::size_t> best;
     double bestDistance = 0;
     bool bestSelected = false;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (notes[i].muted) continue;
-        const double nx = notes[i].start.value() * roll_.quarterWidth() - roll_.viewport().x;
+        const double nx =
+            notes[i].start.value() * roll_.zoom().quarterWidth() - roll_.zoom().viewport().x;
         const double distance = std::abs(nx - x);
         if (distance > reach) continue;
         const bool selected = selection.contains(static_cast<std::int64_t>(i));
@@ -290,7 +297,8 @@ std::optional<std::size_t> RollLane::pick(double x) const {
 
 void RollLane::dragChanged(QPointF start, QPointF location) {
     if (!roll_.editable()) return;
-    if (const auto& kind = roll_.laneKind()) return controllerDrag(*kind, start, location, false);
+    if (const auto& kind = roll_.display().laneKind())
+        return controllerDrag(*kind, start, location, false);
     if (!dragging_) {
         const auto picked = pick(start.x());
         if (!picked) return;
@@ -301,7 +309,8 @@ void RollLane::dragChanged(QPointF start, QPointF location) {
 
 void RollLane::dragEnded(QPointF start, QPointF location) {
     if (!roll_.editable()) return;
-    if (const auto& kind = roll_.laneKind()) return controllerDrag(*kind, start, location, true);
+    if (const auto& kind = roll_.display().laneKind())
+        return controllerDrag(*kind, start, location, true);
     if (dragging_) velocityDrag(location, true);
     dragging_.reset();
 }
@@ -309,7 +318,7 @@ void RollLane::dragEnded(QPointF start, QPointF location) {
 void RollLane::velocityDrag(QPointF location, bool ended) {
     const auto& [index, base] = *dragging_;
     if (index >= base.size()) {
-        roll_.setPreview(std::nullopt);
+        roll_.gesture().setPreview(std::nullopt);
         return;
     }
     const std::int64_t v = value(std::nullopt, location.y(), area_->height());
@@ -320,21 +329,21 @@ void RollLane::velocityDrag(QPointF location, bool ended) {
                                        NoteVelocity::DragMode::pastLimits());
     edit.selection = selection;
     if (!ended) {
-        roll_.setPreview(std::move(edit));
+        roll_.gesture().setPreview(std::move(edit));
         return;
     }
-    roll_.setPreview(std::nullopt);
+    roll_.gesture().setPreview(std::nullopt);
     if (roll_.editable()) roll_.host().commitEdit(edit, "Velocity");
 }
 
 void RollLane::controllerDrag(const ControllerKind& kind, QPointF start, QPointF location,
                               bool ended) {
     const double h = area_->height();
-    const RollMetrics m = roll_.metrics();
-    const double s = roll_.snapStep() > 0 ? roll_.snapStep() : 0.25;
+    const RollMetrics m = roll_.zoom().metrics();
+    const double s = roll_.snap().snapStep() > 0 ? roll_.snap().snapStep() : 0.25;
     const auto position = [&](double x) {
         const double q =
-            std::clamp((x + roll_.viewport().x) / m.quarterWidth, 0.0, m.lengthQuarters);
+            std::clamp((x + roll_.zoom().viewport().x) / m.quarterWidth, 0.0, m.lengthQuarters);
         return std::clamp(s * std::round(q / s), 0.0, roll_.host().partLength());
     };
     double from = position(start.x());
@@ -346,15 +355,15 @@ void RollLane::controllerDrag(const ControllerKind& kind, QPointF start, QPointF
         std::swap(fromValue, toValue);
     }
     auto events =
-        ControllerEditing::drawRamp(roll_.host().controllers(), kind, fromValue, toValue,
-                                    QuarterNotes(from), QuarterNotes(to), QuarterNotes(s));
+        ControllerEditing::drawRamp(roll_.host().partSettings().controllers(), kind, fromValue,
+                                    toValue, QuarterNotes(from), QuarterNotes(to), QuarterNotes(s));
     if (!ended) {
-        roll_.setLanePreview(std::move(events));
+        roll_.gesture().setLanePreview(std::move(events));
         return;
     }
-    roll_.setLanePreview(std::nullopt);
+    roll_.gesture().setLanePreview(std::nullopt);
     if (roll_.editable())
-        roll_.host().commitControllers(events, std::nullopt, "Draw " + kind.label());
+        roll_.host().partSettings().commitControllers(events, std::nullopt, "Draw " + kind.label());
 }
 
 }  // namespace cadrillo

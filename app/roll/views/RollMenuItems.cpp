@@ -63,10 +63,10 @@ constexpr std::array<std::uint8_t, 8> fixedVelocities{127, 112, 96, 80, 64, 48, 
 }  // namespace
 
 QString quantizeTitle(const RollController& roll) {
-    const auto settings = roll.host().quantizeSettings();
+    const auto settings = roll.host().partSettings().quantizeSettings();
     QString label;
     if (!settings)
-        label = QString::fromStdString(roll.stepGrid().label());
+        label = QString::fromStdString(roll.snap().stepGrid().label());
     else if (settings->grid)
         label = QString::fromStdString(settings->grid->label());
     else
@@ -75,13 +75,14 @@ QString quantizeTitle(const RollController& roll) {
 }
 
 QString scaleQuantizeTitle(const RollController& roll) {
-    const auto scale = roll.chosenScale() ? roll.chosenScale() : roll.songKey();
+    const auto scale =
+        roll.snap().chosenScale() ? roll.snap().chosenScale() : roll.snap().songKey();
     if (!scale) return QStringLiteral("Scale Quantize");
     return QStringLiteral("Scale Quantize to ") + QString::fromStdString(scale->name());
 }
 
 QString songKeyTitle(const RollController& roll) {
-    const auto key = roll.songKey();
+    const auto key = roll.snap().songKey();
     return QStringLiteral("The Song's Key") +
            (key ? QStringLiteral(" (") + QString::fromStdString(key->name()) + ')'
                 : QStringLiteral(" (not set)"));
@@ -90,7 +91,7 @@ QString songKeyTitle(const RollController& roll) {
 std::pair<std::int64_t, std::int64_t> randomVelocityRange(const RollController& roll,
                                                           std::int64_t amount) {
     const NoteSelection selection =
-        roll.preview() ? roll.preview()->selection : roll.host().selection();
+        roll.gesture().preview() ? roll.gesture().preview()->selection : roll.host().selection();
     const auto& notes = roll.host().notes();
     if (selection.empty() || *selection.begin() < 0 ||
         static_cast<std::size_t>(*selection.begin()) >= notes.size())
@@ -120,43 +121,43 @@ void fillSelect(QMenu& menu, RollController& roll) {
 
 void fillView(QMenu& menu, RollController& roll) {
     toggle(
-        menu, QStringLiteral("Lane  (A)"), roll, [&roll] { return roll.showLane(); },
+        menu, QStringLiteral("Lane  (A)"), roll, [&roll] { return roll.display().showLane(); },
         Case::toggleLane);
     QMenu* lanes = menu.addMenu(QStringLiteral("Lane Shows"));
     auto* group = new QActionGroup(lanes);
     std::vector<std::optional<ControllerKind>> kinds{std::nullopt};
-    if (roll.host().isSongPart())
+    if (roll.host().partSettings().isSongPart())
         for (const ControllerKind& kind : ControllerKind::common())
             kinds.emplace_back(kind);
     for (const auto& kind : kinds) {
         QAction* item = lanes->addAction(kind ? QString::fromStdString(kind->label())
                                               : QStringLiteral("Velocity"));
         item->setCheckable(true);
-        item->setChecked(roll.laneKind() == kind);
+        item->setChecked(roll.display().laneKind() == kind);
         group->addAction(item);
         QObject::connect(item, &QAction::triggered, &roll, [&roll, kind] {
-            roll.setLaneKind(kind);
-            if (!roll.showLane()) roll.perform(RollCommand::of(Case::toggleLane));
+            roll.display().setLaneKind(kind);
+            if (!roll.display().showLane()) roll.perform(RollCommand::of(Case::toggleLane));
         });
     }
     lanes->addSeparator();
     command(*lanes, QStringLiteral("Clear Lane"), roll, Case::clearLane)
-        ->setEnabled(roll.laneKind().has_value() && roll.editable());
+        ->setEnabled(roll.display().laneKind().has_value() && roll.editable());
     command(*lanes, QStringLiteral("Convert Sustain Pedal to Note Length"), roll,
             Case::sustainToLength)
         ->setEnabled(roll.editable());
     toggle(
         menu, QStringLiteral("Collapse (only rows with notes)"), roll,
-        [&roll] { return roll.collapse(); }, Case::toggleCollapse);
+        [&roll] { return roll.zoom().collapse(); }, Case::toggleCollapse);
     toggle(
         menu, QStringLiteral("Note Color by Velocity"), roll,
-        [&roll] { return roll.colorByVelocity(); }, Case::toggleColorByVelocity);
+        [&roll] { return roll.display().colorByVelocity(); }, Case::toggleColorByVelocity);
     toggle(
         menu, QStringLiteral("Note Labels (pitch and velocity)"), roll,
-        [&roll] { return roll.noteLabels(); }, Case::toggleNoteLabels);
+        [&roll] { return roll.display().noteLabels(); }, Case::toggleNoteLabels);
     toggle(
-        menu, QStringLiteral("Show the Song's Key"), roll, [&roll] { return roll.showKeyRows(); },
-        Case::toggleKeyRows);
+        menu, QStringLiteral("Show the Song's Key"), roll,
+        [&roll] { return roll.display().showKeyRows(); }, Case::toggleKeyRows);
 }
 
 void fillVelocity(QMenu& menu, RollController& roll) {
@@ -191,12 +192,12 @@ void fillVelocity(QMenu& menu, RollController& roll) {
     menu.addSeparator();
     command(menu, scaleQuantizeTitle(roll), roll, Case::scaleQuantize);
     toggle(
-        menu, QStringLiteral("Snap to Scale"), roll, [&roll] { return roll.snapToScale(); },
+        menu, QStringLiteral("Snap to Scale"), roll, [&roll] { return roll.snap().snapToScale(); },
         Case::toggleSnapToScale);
     QMenu* scales = menu.addMenu(QStringLiteral("Scale"));
     QAction* songKey = scales->addAction(songKeyTitle(roll));
     QObject::connect(songKey, &QAction::triggered, &roll, [&roll] {
-        if (roll.chosenScale()) roll.setChosenScale(std::nullopt);
+        if (roll.snap().chosenScale()) roll.snap().setChosenScale(std::nullopt);
     });
     scales->addSeparator();
     for (int k = 0; k <= static_cast<int>(Scale::Kind::chromatic); ++k) {
@@ -205,7 +206,7 @@ void fillVelocity(QMenu& menu, RollController& roll) {
         for (int root = 0; root < 12; ++root) {
             QAction* item = roots->addAction(text(PitchClass(root).name()));
             QObject::connect(item, &QAction::triggered, &roll, [&roll, root, kind] {
-                roll.setChosenScale(Scale{PitchClass(root), kind});
+                roll.snap().setChosenScale(Scale{PitchClass(root), kind});
             });
         }
     }
@@ -242,16 +243,16 @@ void fillTiming(QMenu& menu, RollController& roll) {
     menu.addSeparator();
     toggle(
         menu, QStringLiteral("Time Handles  (Shift+T)"), roll,
-        [&roll] { return roll.timeHandles(); }, Case::toggleTimeHandles);
+        [&roll] { return roll.snap().timeHandles(); }, Case::toggleTimeHandles);
     toggle(
         menu, QStringLiteral("Snap Notes to Relative Value"), roll,
-        [&roll] { return roll.relativeSnap(); }, Case::toggleRelativeSnap);
+        [&roll] { return roll.snap().relativeSnap(); }, Case::toggleRelativeSnap);
     menu.addSeparator();
     command(menu, QStringLiteral("Define Brush Pattern  (Meta+Shift+B)"), roll,
             Case::defineBrushPattern);
     command(menu, QStringLiteral("Reset Brush Pattern  (Meta+Shift+Backspace)"), roll,
             Case::resetBrushPattern)
-        ->setEnabled(roll.brushPattern().has_value());
+        ->setEnabled(roll.snap().brushPattern().has_value());
 }
 
 bool fill(const QString& menuTitle, QMenu& menu, RollController& roll) {
@@ -283,13 +284,13 @@ void builtOnShow(QMenu& menu, const QString& title, RollController& roll) {
 
 void defineDefaultNote(RollController& roll) {
     const NoteSelection selection =
-        roll.preview() ? roll.preview()->selection : roll.host().selection();
+        roll.gesture().preview() ? roll.gesture().preview()->selection : roll.host().selection();
     if (selection.empty()) return;
     const std::int64_t index = *selection.begin();
     const auto& notes = roll.host().notes();
     if (index < 0 || static_cast<std::size_t>(index) >= notes.size()) return;
     roll.host().setDefaultNote(notes[static_cast<std::size_t>(index)]);
-    roll.showToast("Pencil will add notes like this one");
+    roll.menus().showToast("Pencil will add notes like this one");
 }
 
 }  // namespace
@@ -332,8 +333,9 @@ void fillShortcut(QMenu& menu, RollController& roll, bool onNote) {
         command(menu, QStringLiteral("Select All"), roll, Case::selectAll);
         QAction* snap = menu.addAction(QStringLiteral("Snap to Grid"));
         snap->setCheckable(true);
-        snap->setChecked(roll.snapOn());
-        QObject::connect(snap, &QAction::toggled, &roll, [&roll](bool on) { roll.setSnapOn(on); });
+        snap->setChecked(roll.snap().snapOn());
+        QObject::connect(snap, &QAction::toggled, &roll,
+                         [&roll](bool on) { roll.snap().setSnapOn(on); });
         command(menu, QStringLiteral("Zoom to Fit"), roll, Case::zoomToFit);
         builtOnShow(menu, QStringLiteral("View"), roll);
     }

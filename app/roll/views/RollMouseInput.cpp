@@ -38,22 +38,24 @@ RollMouseInput::~RollMouseInput() {
 
 bool RollMouseInput::onNote() const {
     const NoteSelection selection =
-        roll_.preview() ? roll_.preview()->selection : roll_.host().selection();
-    return !selection.empty() && roll_.hoverZone().has_value();
+        roll_.gesture().preview() ? roll_.gesture().preview()->selection : roll_.host().selection();
+    return !selection.empty() && roll_.gesture().hoverZone().has_value();
 }
 
 void RollMouseInput::updateCursor() {
     if (!grid_) return;
     const RollTool tool = RollPointerShape::toolInEffect(roll_.tool(), roll_.commandTool(),
                                                          QGuiApplication::keyboardModifiers());
-    grid_->setCursor(RollPointerShape::cursor(
-        RollPointerShape::shape(tool, roll_.hoverZone(), roll_.interaction().has_value()), tool));
+    grid_->setCursor(
+        RollPointerShape::cursor(RollPointerShape::shape(tool, roll_.gesture().hoverZone(),
+                                                         roll_.gesture().interaction().has_value()),
+                                 tool));
 }
 
 void RollMouseInput::cancel() {
     if (!down_) return;
     down_ = false;
-    roll_.cancelInteraction();
+    roll_.gesture().cancelInteraction();
 }
 
 bool RollMouseInput::eventFilter(QObject* watched, QEvent* event) {
@@ -79,37 +81,37 @@ bool RollMouseInput::eventFilter(QObject* watched, QEvent* event) {
             down_ = true;
             start_ = mouse->position();
             if (onFocus_) onFocus_();
-            roll_.pointerDown(mouse->modifiers(), point(start_));
+            roll_.gesture().pointerDown(mouse->modifiers(), point(start_));
             return true;
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (!down_) {
-                roll_.setHover(point(mouse->position()));
+                roll_.gesture().setHover(point(mouse->position()));
                 return false;
             }
             if (!mouse->buttons().testFlag(Qt::LeftButton)) {
                 // The release went elsewhere.
                 cancel();
-                roll_.setHover(point(mouse->position()));
+                roll_.gesture().setHover(point(mouse->position()));
                 return false;
             }
             const QPointF moved = mouse->position() - start_;
             if (std::hypot(moved.x(), moved.y()) >= 2)
-                roll_.pointerDragged(mouse->modifiers(), point(mouse->position()));
+                roll_.gesture().pointerDragged(mouse->modifiers(), point(mouse->position()));
             return true;
         }
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton || !down_) return false;
             down_ = false;
-            roll_.pointerUp(point(mouse->position()));
+            roll_.gesture().pointerUp(point(mouse->position()));
             return true;
         }
         case QEvent::Leave:
             // Under a press the grid keeps the mouse; leaving then means something took it.
             cancel();
-            roll_.setHover(std::nullopt);
+            roll_.gesture().setHover(std::nullopt);
             return false;
         case QEvent::Hide:
         case QEvent::UngrabMouse:

@@ -108,9 +108,9 @@ bool RollMouseMonitor::eventFilter(QObject* watched, QEvent* event) {
 
 void RollMouseMonitor::zoomAt(bool time, double factor, RollPoint point) {
     if (time)
-        roll_->zoomHorizontally(factor, point.x);
+        roll_->zoom().zoomHorizontally(factor, point.x);
     else
-        roll_->zoomVertically(factor, point.y);
+        roll_->zoom().zoomVertically(factor, point.y);
 }
 
 bool RollMouseMonitor::handle(const Event& event) {
@@ -122,19 +122,20 @@ bool RollMouseMonitor::handle(const Event& event) {
     const QPointF l = *event.location;
     const bool inGrid = gridFrame.contains(l);
     const bool overKeyboard = keyboardFrame.contains(l);
-    const RollRect& viewport = roll_->viewport();
+    const RollRect& viewport = roll_->zoom().viewport();
     const RollPoint p{l.x() - gridFrame.left() + viewport.x, l.y() - gridFrame.top() + viewport.y};
 
     switch (event.type) {
         case Event::Type::rightDown: {
             if (!inGrid) return false;
-            const auto hit = roll_->metrics().hitTest(roll_->host().notes(), false, p);
+            const auto hit = roll_->zoom().metrics().hitTest(roll_->host().notes(), false, p);
             if (!hit) return false;
             const auto index = static_cast<std::int64_t>(hit->index);
-            const NoteSelection selection =
-                roll_->preview() ? roll_->preview()->selection : roll_->host().selection();
+            const NoteSelection selection = roll_->gesture().preview()
+                                                ? roll_->gesture().preview()->selection
+                                                : roll_->host().selection();
             if (!selection.contains(index)) roll_->host().setSelection({index});
-            roll_->setHover(p);
+            roll_->gesture().setHover(p);
             return false;
         }
         case Event::Type::wheel: {
@@ -160,8 +161,8 @@ bool RollMouseMonitor::handle(const Event& event) {
                 return true;
             }
             if (!overKeyboard) return false;
-            const double rows = event.precise ? 1 : roll_->rowHeight();
-            roll_->scrollBy(0, -event.delta.y() * rows);
+            const double rows = event.precise ? 1 : roll_->zoom().rowHeight();
+            roll_->zoom().scrollBy(0, -event.delta.y() * rows);
             return true;
         }
         case Event::Type::otherDown:
@@ -198,7 +199,7 @@ bool RollMouseMonitor::handle(const Event& event) {
             QPointF moved = event.delta;
             if (moved.isNull() && lastPan_) moved = l - *lastPan_;
             lastPan_ = l;
-            roll_->scrollBy(-moved.x(), -moved.y());
+            roll_->zoom().scrollBy(-moved.x(), -moved.y());
             return true;
         }
         case Event::Type::other:
@@ -216,7 +217,7 @@ void RollMouseMonitor::performClick(SideButtonClick click, RollPoint point) {
         case SideButtonClick::redo:
             return run(RollCommand::Case::redo);
         case SideButtonClick::toolMenu:
-            return roll_->setToolMenuAt(point);
+            return roll_->menus().setToolMenuAt(point);
         case SideButtonClick::fit:
             return run(RollCommand::Case::zoomToFit);
         case SideButtonClick::playStop:

@@ -18,34 +18,34 @@ RollPlayhead::RollPlayhead(RollController& roll, QWidget* parent) : QWidget(pare
 }
 
 void RollPlayhead::playingChanged() {
-    const bool playing = roll_.host().isPlaying();
+    const bool playing = roll_.host().transport().isPlaying();
     setVisible(playing);
     if (!playing) {
         frames_.stop();
         return;
     }
-    const auto position = roll_.host().playPosition();
+    const auto position = roll_.host().transport().playPosition();
     sixteenth_ = position ? std::optional(static_cast<long long>(*position * 4)) : std::nullopt;
     frames_.start();
     update();
 }
 
 void RollPlayhead::frame() {
-    if (!roll_.host().isPlaying()) return playingChanged();
-    const auto position = roll_.host().playPosition();
+    if (!roll_.host().transport().isPlaying()) return playingChanged();
+    const auto position = roll_.host().transport().playPosition();
     const auto sixteenth =
         position ? std::optional(static_cast<long long>(*position * 4)) : std::nullopt;
     if (sixteenth != sixteenth_) {
         sixteenth_ = sixteenth;
-        roll_.followPlayhead();
+        roll_.audition().followPlayhead();
     }
     update();
 }
 
 void RollPlayhead::paintEvent(QPaintEvent*) {
-    const auto position = roll_.host().playPosition();
-    if (!position || !roll_.host().isPlaying()) return;
-    const double x = roll_.quarterWidth() * *position - roll_.viewport().x;
+    const auto position = roll_.host().transport().playPosition();
+    if (!position || !roll_.host().transport().isPlaying()) return;
+    const double x = roll_.zoom().quarterWidth() * *position - roll_.zoom().viewport().x;
     if (x < 0 || x > width()) return;
     QPainter painter(this);
     painter.fillRect(QRectF(x - 0.75, 0, 1.5, height()), QColor::fromRgbF(1, 1, 1, 0.92f));

@@ -228,12 +228,12 @@ RollTimingInspector::RollTimingInspector(RollController& roll, QWidget* parent)
     column->addWidget(footnote);
 
     // The gate time alone does not load: a load would undo a kind chosen but not stored.
-    std::optional<QuantizeSettings> seenQuantize = roll_.host().quantizeSettings();
-    std::optional<PartExpression> seenExpression = roll_.host().expression();
+    std::optional<QuantizeSettings> seenQuantize = roll_.host().partSettings().quantizeSettings();
+    std::optional<PartExpression> seenExpression = roll_.host().partSettings().expression();
     connect(&roll_.host(), &RollHost::settingsChanged, this,
             [this, seenQuantize, seenExpression]() mutable {
-                const auto quantize = roll_.host().quantizeSettings();
-                const auto expression = roll_.host().expression();
+                const auto quantize = roll_.host().partSettings().quantizeSettings();
+                const auto expression = roll_.host().partSettings().expression();
                 if (quantize == seenQuantize && expression == seenExpression) return;
                 seenQuantize = quantize;
                 seenExpression = expression;
@@ -245,9 +245,9 @@ RollTimingInspector::RollTimingInspector(RollController& roll, QWidget* parent)
 
 void RollTimingInspector::load() {
     RollHost& host = roll_.host();
-    draft_ = host.quantizeSettings().value_or(QuantizeSettings{});
-    expression_ = host.expression().value_or(PartExpression::neutral());
-    const auto gate = host.gateTime();
+    draft_ = host.partSettings().quantizeSettings().value_or(QuantizeSettings{});
+    expression_ = host.partSettings().expression().value_or(PartExpression::neutral());
+    const auto gate = host.partSettings().gateTime();
     if (!gate) {
         gateKind_ = GateKind::off;
     } else if (gate->kind == GateTime::Kind::fixed) {

@@ -96,15 +96,18 @@ TEST_F(NoteMenus, NotesShortcutsActOnTheFocusedRollBeforeTheMenuWasEverOpened) {
     };
     const Case cases[] = {
         {"Undo History", Qt::CTRL | Qt::ALT | Qt::Key_Z,
-         [&] { return roll->controller.showingHistory(); }},
-        {"Repeat", Qt::CTRL | Qt::Key_R, [&] { return roll->controller.askingRepeat(); }},
+         [&] { return roll->controller.menus().showingHistory(); }},
+        {"Repeat", Qt::CTRL | Qt::Key_R, [&] { return roll->controller.menus().askingRepeat(); }},
         {"Join Notes", Qt::CTRL | Qt::Key_J,
-         [&] { return roll->host.undoName() == "Join Notes" && roll->host.notes().size() == 1; }},
+         [&] {
+             return roll->host.history().undoName() == "Join Notes" &&
+                    roll->host.notes().size() == 1;
+         }},
         {"Split at Playhead", Qt::CTRL | Qt::Key_T,
-         [&] { return roll->host.undoName() == "Split Notes"; }},
+         [&] { return roll->host.history().undoName() == "Split Notes"; }},
         {"Invert Selection", Qt::CTRL | Qt::SHIFT | Qt::Key_I,
          [&] { return roll->host.selection().empty(); }},
-        {"Snap to Grid", Qt::CTRL | Qt::Key_G, [&] { return !roll->controller.snapOn(); }},
+        {"Snap to Grid", Qt::CTRL | Qt::Key_G, [&] { return !roll->controller.snap().snapOn(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,10 +147,10 @@ TEST_F(NoteMenus, NotesItemsActOnTheRollFocusedWhenChosenNotTheOneThatOpenedTheM
     EXPECT_TRUE(view->actions().isEmpty());
     QTest::keyClick(second, Qt::Key_G, Qt::ControlModifier);
     notesItem(QStringLiteral("Repeat\u2026"))->trigger();
-    EXPECT_FALSE(second->controller.snapOn());
-    EXPECT_TRUE(second->controller.askingRepeat());
-    EXPECT_TRUE(first->controller.snapOn());
-    EXPECT_FALSE(first->controller.askingRepeat());
+    EXPECT_FALSE(second->controller.snap().snapOn());
+    EXPECT_TRUE(second->controller.menus().askingRepeat());
+    EXPECT_TRUE(first->controller.snap().snapOn());
+    EXPECT_FALSE(first->controller.menus().askingRepeat());
 }
 
 TEST_F(NoteMenus, NotesMenuAndPasteReplaceBelongToTheRollAlone) {
@@ -198,7 +201,7 @@ TEST_F(NoteMenus, NotesMenuAndPasteReplaceBelongToTheRollAlone) {
     EXPECT_EQ(log, (std::vector<std::string>{"roll copy"}));
     focus(roll);
     QTest::keyClick(roll, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(roll->host.undoName(), "Paste Replace");
+    EXPECT_EQ(roll->host.history().undoName(), "Paste Replace");
     EXPECT_EQ(log, (std::vector<std::string>{"roll copy"}));
     EXPECT_TRUE(inner->host.commits.empty());
 }

@@ -38,8 +38,8 @@ class TestRoll : public QWidget, public FocusedEditor {
     }
 
     Kind editorKind() const override { return Kind::pianoRoll; }
-    std::optional<std::string> undoName() const override { return host.undoName(); }
-    std::optional<std::string> redoName() const override { return host.redoName(); }
+    std::optional<std::string> undoName() const override { return host.history().undoName(); }
+    std::optional<std::string> redoName() const override { return host.history().redoName(); }
     bool perform(Action action) override {
         log_.push_back("roll " + actionName(action));
         controller.perform(RollCommand::of(RollNotesMenu::rollCommand(action)));

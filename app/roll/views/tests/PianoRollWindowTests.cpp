@@ -58,7 +58,7 @@ TEST_F(PianoRollWindow, GesturesAndKeysEditThePartsFile) {
     EXPECT_FALSE(has(now, line(64, 1, 1, 90)));
 
     // The end edge of G4 (quarters 2 to 4) dragged to 4.6 lengthens it to the line at 4.5.
-    const RollMetrics m = roll().metrics();
+    const RollMetrics m = roll().zoom().metrics();
     const QPoint end = QPointF(m.x(4) - 1, m.y(67) + m.rowHeight / 2).toPoint();
     drag(end, QPointF(m.x(4.6), m.y(67) + m.rowHeight / 2).toPoint());
     EXPECT_TRUE(has(file(), line(67, 2, 2.5, 80)));
@@ -91,8 +91,8 @@ TEST_F(PianoRollWindow, AKeyboardDragSelectsThePitchesBetween) {
                      {}, "Play", part(), song());
     open();
     RollKeyboard& keys = *body().keyboard();
-    const RollMetrics m = roll().metrics();
-    const double top = roll().viewport().y;
+    const RollMetrics m = roll().zoom().metrics();
+    const double top = roll().zoom().viewport().y;
     const auto key = [&](int pitch) {
         return QPointF(10, m.y(pitch) + m.rowHeight / 2 - top).toPoint();
     };
@@ -130,12 +130,12 @@ TEST_F(PianoRollWindow, AReadOnlyRollTakesNoFocusAndNoKeys) {
     click(at(0.5, 60));
     EXPECT_FALSE(body().hasFocus());
     QTest::keyClick(&body(), Qt::Key_A);
-    EXPECT_FALSE(roll().showLane()) << "a key the map takes, not handled";
+    EXPECT_FALSE(roll().display().showLane()) << "a key the map takes, not handled";
     EXPECT_EQ(body().focusPolicy(), Qt::NoFocus);
     view->setEditable(true);
     EXPECT_EQ(body().focusPolicy(), Qt::StrongFocus);
     QTest::keyClick(&body(), Qt::Key_A);
-    EXPECT_TRUE(roll().showLane());
+    EXPECT_TRUE(roll().display().showLane());
 }
 
 }  // namespace
@@ -181,8 +181,8 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
 
     emit inspector->gridMenu()->activated(5);  // 1/16
     pump();
-    ASSERT_TRUE(roll().host().quantizeSettings());
-    EXPECT_EQ(roll().host().quantizeSettings()->grid->label(), "1/16");
+    ASSERT_TRUE(roll().host().partSettings().quantizeSettings());
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->grid->label(), "1/16");
     ASSERT_TRUE(inspector->strength()->isEnabled());
     picture(body().header()->inspectorPopover(), "roll-inspector");
 
@@ -191,16 +191,17 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
     strength->setSliderDown(true);
     for (const int value : {90, 75, 60})
         strength->setSliderPosition(value);
-    EXPECT_EQ(roll().host().quantizeSettings()->strength, 100) << "nothing sent mid-drag";
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->strength, 100)
+        << "nothing sent mid-drag";
     EXPECT_EQ(sent.count(), 0);
     strength->setSliderDown(false);
     pump();
-    EXPECT_EQ(roll().host().quantizeSettings()->strength, 60);
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->strength, 60);
     EXPECT_EQ(sent.count(), 1) << "sent once, when the drag ended";
 
     inspector->range()->plus()->click();
     pump();
-    EXPECT_EQ(roll().host().quantizeSettings()->range, 5);
+    EXPECT_EQ(roll().host().partSettings().quantizeSettings()->range, 5);
     inspector->range()->setValue(955);
     inspector->range()->plus()->click();
     inspector->range()->plus()->click();
@@ -213,7 +214,7 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
 
     inspector->gate()->button(1)->click();  // Fix
     pump();
-    EXPECT_EQ(roll().host().gateTime(), GateTime::fixed(30));
+    EXPECT_EQ(roll().host().partSettings().gateTime(), GateTime::fixed(30));
     const auto lines = file();
     ASSERT_EQ(lines.size(), 4u);
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -257,9 +258,9 @@ TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
     click(at(1.5, 64));
     click(at(2.5, 67), Qt::ShiftModifier);
     picture(window.get(), "roll-selection");
-    roll().showToast("Copied 2 notes");
+    roll().menus().showToast("Copied 2 notes");
     picture(body().header(), "roll-header-toast");
-    roll().setToast(std::nullopt);
+    roll().menus().setToast(std::nullopt);
 
     QTest::mousePress(content(), Qt::LeftButton, {}, at(1.5, 64));
     QTest::mouseMove(content(), at(2, 66));
@@ -269,13 +270,13 @@ TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
     QTest::mouseRelease(content(), Qt::LeftButton, {}, at(3.5, 69));
     pump();
 
-    roll().setShowLane(true);
+    roll().display().setShowLane(true);
     pump();
     picture(window.get(), "roll-velocity-lane");
-    roll().setLaneKind(ControllerKind::pitchBend());
+    roll().display().setLaneKind(ControllerKind::pitchBend());
     pump();
     picture(window.get(), "roll-pitch-bend-lane");
-    roll().setShowLane(false);
+    roll().display().setShowLane(false);
 
     body().setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
@@ -304,15 +305,15 @@ TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
     picture(body().header()->historyPopover(), "roll-history");
     body().header()->historyPopover()->close();
     pump();
-    EXPECT_FALSE(roll().showingHistory());
+    EXPECT_FALSE(roll().menus().showingHistory());
 
-    roll().setAskingRepeat(true);
+    roll().menus().setAskingRepeat(true);
     pump();
     ASSERT_TRUE(body().repeatSheet());
     picture(body().repeatSheet(), "roll-repeat-sheet");
     body().repeatSheet()->close();
     pump();
-    EXPECT_FALSE(roll().askingRepeat());
+    EXPECT_FALSE(roll().menus().askingRepeat());
 
     parts->applyEdit({}, {}, "Clear", part(), song());
     pump();

@@ -154,7 +154,7 @@ TEST(RollDrawing, TheOverviewBoxIsTheVisiblePartOfTheContent) {
 class RollCanvasPixels : public ::testing::Test {
   protected:
     QImage paint(const RollRect& viewport) {
-        roll.setViewport(viewport);
+        roll.zoom().setViewport(viewport);
         QImage image(int(viewport.width), int(viewport.height), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         RollCanvas canvas(roll);
@@ -171,8 +171,8 @@ class RollCanvasPixels : public ::testing::Test {
 };
 
 TEST_F(RollCanvasPixels, ProbesOfRowsNotesSelectionAndTheVeil) {
-    roll.setShowKeyRows(false);
-    const RollMetrics m = roll.metrics();
+    roll.display().setShowKeyRows(false);
+    const RollMetrics m = roll.zoom().metrics();
     const RollRect view{0, m.y(72), 600, 13 * 24};
     const QImage plain = paint(view);
     const auto rowY = [&](int pitch) { return int(m.y(pitch) - view.y + m.rowHeight / 2); };
@@ -217,8 +217,8 @@ TEST(RollPlayheadLayer, RunsOnlyWhilePlayingAndFollowsBySixteenths) {
     ManualClock clock;
     PlayingHost host{{PartNote(60, 0, 1, 100)}, 64};
     RollController roll(host, defaults, clock, false);
-    roll.setViewport(RollRect{0, 0, 600, 300});
-    roll.setFollow(true);
+    roll.zoom().setViewport(RollRect{0, 0, 600, 300});
+    roll.audition().setFollow(true);
     RollPlayhead playhead(roll);
     EXPECT_FALSE(playhead.running());
     EXPECT_TRUE(playhead.isHidden());
@@ -229,12 +229,12 @@ TEST(RollPlayheadLayer, RunsOnlyWhilePlayingAndFollowsBySixteenths) {
     EXPECT_FALSE(playhead.isHidden());
     host.playing = 16.5;  // 594 points: past 8 points before the right edge
     playhead.frame();
-    ASSERT_TRUE(roll.scrollRequest());
-    EXPECT_EQ(roll.scrollRequest()->x, 16.5 * 36 - 16);
+    ASSERT_TRUE(roll.zoom().scrollRequest());
+    EXPECT_EQ(roll.zoom().scrollRequest()->x, 16.5 * 36 - 16);
 
-    roll.setScrollRequest(std::nullopt);
+    roll.zoom().setScrollRequest(std::nullopt);
     playhead.frame();
-    EXPECT_FALSE(roll.scrollRequest()) << "the same sixteenth asks nothing again";
+    EXPECT_FALSE(roll.zoom().scrollRequest()) << "the same sixteenth asks nothing again";
 
     host.setPlaying(false);
     EXPECT_FALSE(playhead.running());

@@ -68,7 +68,7 @@ class RollMotionTest : public ::testing::Test {
 };
 
 TEST_F(RollMotionTest, TheToolMenuEasesInGrowingAndOutBeforeItGoes) {
-    roll().setToolMenuAt(RollPoint{40, 40});
+    roll().menus().setToolMenuAt(RollPoint{40, 40});
     QPointer<RollToolMenu> menu = body().grid()->toolMenu();
     ASSERT_TRUE(menu);
     QVariantAnimation* in = animation(menu, "appearance");
@@ -80,7 +80,7 @@ TEST_F(RollMotionTest, TheToolMenuEasesInGrowingAndOutBeforeItGoes) {
     in->setCurrentTime(RollMotion::quick);
     EXPECT_EQ(menu->appearance(), 1);
 
-    roll().setToolMenuAt(std::nullopt);
+    roll().menus().setToolMenuAt(std::nullopt);
     EXPECT_FALSE(body().grid()->toolMenu()) << "closed at once for the roll";
     ASSERT_TRUE(menu) << "still fading";
     EXPECT_TRUE(menu->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -96,7 +96,7 @@ TEST_F(RollMotionTest, TheToastMovesInFromTheTrailingEdgeAndBackOut) {
     QLabel* toast = body().header()->toast();
     QWidget* box = toast->parentWidget();
     EXPECT_TRUE(box->isHidden());
-    roll().setToast("Copied 3 notes");
+    roll().menus().setToast("Copied 3 notes");
     EXPECT_EQ(toast->text(), QStringLiteral("Copied 3 notes"));
     EXPECT_FALSE(box->isHidden());
     EXPECT_EQ(box->size(), toast->size());
@@ -112,11 +112,11 @@ TEST_F(RollMotionTest, TheToastMovesInFromTheTrailingEdgeAndBackOut) {
     EXPECT_EQ(opacity(), 1);
 
     // Another message while one shows only changes the text.
-    roll().setToast("Copied note");
+    roll().menus().setToast("Copied note");
     EXPECT_EQ(animation(box, "appearance"), in);
     EXPECT_EQ(box->size(), toast->size());
 
-    roll().setToast(std::nullopt);
+    roll().menus().setToast(std::nullopt);
     QVariantAnimation* out = animation(box, "appearance");
     expectStarted(out, RollMotion::toast, RollMotion::easeOut());
     EXPECT_FALSE(box->isHidden()) << "it leaves before it hides";
@@ -145,7 +145,7 @@ TEST_F(RollMotionTest, TheSummaryCountsToTheNewNumber) {
 
 TEST_F(RollMotionTest, TheLaneRisesFromTheBottomOnASpring) {
     const int gridHeight = body().grid()->height();
-    roll().setShowLane(true);
+    roll().display().setShowLane(true);
     QPointer<QWidget> lane = body().lane();
     ASSERT_TRUE(lane);
     QPointer<QWidget> slot = lane->parentWidget();
@@ -167,7 +167,7 @@ TEST_F(RollMotionTest, TheLaneRisesFromTheBottomOnASpring) {
     QApplication::sendPostedEvents();
     EXPECT_EQ(body().grid()->height(), gridHeight - lane->height()) << "the grid made room";
 
-    roll().setShowLane(false);
+    roll().display().setShowLane(false);
     EXPECT_FALSE(body().lane());
     ASSERT_TRUE(slot) << "still sliding out";
     QVariantAnimation* out = animation(slot, "slide");
@@ -228,17 +228,19 @@ TEST_F(RollMotionTest, AChosenToolsSymbolTakesTheOldOnesPlaceWithAChevronBesideI
 }
 
 TEST_F(RollMotionTest, AClickOnTheCycleBarClearsItAtOnceAndTheBarFadesOut) {
-    roll().setCycle(RollController::CycleRange{1, 3});
+    roll().snap().setCycle(RollSnap::CycleRange{1, 3});
     RollRuler* ruler = body().ruler();
     const auto onRuler = [this](double quarter) {
-        return QPoint(static_cast<int>(quarter * roll().quarterWidth() - roll().viewport().x), 5);
+        return QPoint(
+            static_cast<int>(quarter * roll().zoom().quarterWidth() - roll().zoom().viewport().x),
+            5);
     };
     const auto barShade = [ruler, &onRuler] {
         return ruler->grab().toImage().pixelColor(onRuler(2) + QPoint(0, -1)).lightness();
     };
     const int shown = barShade();
     QTest::mouseClick(ruler, Qt::LeftButton, {}, onRuler(2));
-    EXPECT_FALSE(roll().cycle());
+    EXPECT_FALSE(roll().snap().cycle());
     QVariantAnimation* fade = animation(ruler, "clearing");
     expectStarted(fade, RollMotion::quick, RollMotion::easeOut());
     EXPECT_EQ(ruler->clearing(), 1);
@@ -256,7 +258,7 @@ TEST_F(RollMotionTest, AClickOnTheCycleBarClearsItAtOnceAndTheBarFadesOut) {
 
 // A bar whose knob is 7 wide: at the part's very start it is drawn whole inside the lane.
 TEST_F(RollMotionTest, TheFirstNotesVelocityBarShowsWholeAtTheLanesLeftEdge) {
-    roll().setShowLane(true);
+    roll().display().setShowLane(true);
     animation(body().lane()->parentWidget(), "slide")->setCurrentTime(RollMotion::lane);
     QWidget* area = static_cast<RollLane*>(body().lane())->area();
     const QImage image = area->grab().toImage();

@@ -39,7 +39,7 @@ class RollMouse : public ::testing::Test {
         roll = std::make_unique<RollController>(host, defaults, clock, false);
         input = std::make_unique<RollMouseInput>(*roll, *grid);
         monitor = std::make_unique<RollMouseMonitor>(defaults);
-        roll->setViewport(RollRect{0, 0, 600, 1200});
+        roll->zoom().setViewport(RollRect{0, 0, 600, 1200});
         monitor->gridFrame = QRectF(46, 48, 600, 1200);
         monitor->keyboardFrame = QRectF(0, 48, 46, 1200);
         window.show();
@@ -80,9 +80,9 @@ TEST_F(RollMouse, ADragStartsAtTwoPoints) {
     const QPoint start = at(8, 80);
     QTest::mousePress(grid, Qt::LeftButton, {}, start);
     QTest::mouseMove(grid, start + QPoint(1, 1));  // 1.4 points
-    EXPECT_EQ(roll->marquee(), std::nullopt) << "no drag yet";
+    EXPECT_EQ(roll->gesture().marquee(), std::nullopt) << "no drag yet";
     QTest::mouseMove(grid, start + QPoint(2, 0));
-    EXPECT_TRUE(roll->marquee().has_value());
+    EXPECT_TRUE(roll->gesture().marquee().has_value());
     QTest::mouseRelease(grid, Qt::LeftButton, {}, start + QPoint(2, 0));
     EXPECT_FALSE(input->down());
 
@@ -103,14 +103,14 @@ TEST_F(RollMouse, APressTakenOverByAPopupCancelsOnce) {
     QSignalSpy gesture(roll.get(), &RollController::gestureChanged);
     QTest::mousePress(grid, Qt::LeftButton, {}, at(1.5, 64));
     QTest::mouseMove(grid, at(3.5, 64));
-    ASSERT_TRUE(roll->preview().has_value());
+    ASSERT_TRUE(roll->gesture().preview().has_value());
     QMenu menu;
     menu.addAction("Something");
     menu.popup(grid->mapToGlobal(at(3.5, 64)));
     QApplication::processEvents();
     EXPECT_FALSE(input->down());
-    EXPECT_EQ(roll->interaction(), std::nullopt);
-    EXPECT_EQ(roll->preview(), std::nullopt);
+    EXPECT_EQ(roll->gesture().interaction(), std::nullopt);
+    EXPECT_EQ(roll->gesture().preview(), std::nullopt);
     menu.close();
     QTest::mouseRelease(grid, Qt::LeftButton, {}, at(3.5, 64));
     EXPECT_TRUE(host.commits.empty()) << "no release reached the roll";
@@ -119,7 +119,7 @@ TEST_F(RollMouse, APressTakenOverByAPopupCancelsOnce) {
     QTest::mousePress(grid, Qt::LeftButton, {}, at(1.5, 64));
     grid->hide();
     EXPECT_FALSE(input->down());
-    EXPECT_EQ(roll->interaction(), std::nullopt);
+    EXPECT_EQ(roll->gesture().interaction(), std::nullopt);
 }
 
 TEST_F(RollMouse, ARightClickSelectsTheNoteUnderIt) {
@@ -138,7 +138,7 @@ TEST_F(RollMouse, ARightClickSelectsTheNoteUnderIt) {
     EXPECT_EQ(host.selection(), (NoteSelection{0, 1})) << "a selected note keeps the rest";
 
     EXPECT_FALSE(monitor->handle(event(Event::Type::rightDown, inWindow(9, 90), 1)));
-    roll->setHover(RollPoint{at(9, 90).toPointF().x(), at(9, 90).toPointF().y()});
+    roll->gesture().setHover(RollPoint{at(9, 90).toPointF().x(), at(9, 90).toPointF().y()});
     EXPECT_EQ(host.selection(), (NoteSelection{0, 1}));
     EXPECT_FALSE(input->onNote()) << "empty grid";
 }
@@ -159,26 +159,26 @@ TEST_F(RollMouse, TheWheelZoomsByLinesOrByPrecisePoints) {
         {{0, 1}, false, Qt::NoModifier, 36, 13},          // the grid scrolls itself
     };
     for (const auto& c : cases) {
-        roll->setQuarterWidth(36);
-        roll->setRowHeight(13);
+        roll->zoom().setQuarterWidth(36);
+        roll->zoom().setRowHeight(13);
         const bool consumed = monitor->handle(
             event(Event::Type::wheel, inWindow(2, 70), 0, c.delta, c.precise, c.held));
         EXPECT_EQ(consumed, c.held != Qt::NoModifier);
-        EXPECT_NEAR(roll->quarterWidth(), c.width, 1e-9) << c.delta.y() << c.precise;
-        EXPECT_NEAR(roll->rowHeight(), c.height, 1e-9) << c.delta.x();
+        EXPECT_NEAR(roll->zoom().quarterWidth(), c.width, 1e-9) << c.delta.y() << c.precise;
+        EXPECT_NEAR(roll->zoom().rowHeight(), c.height, 1e-9) << c.delta.x();
     }
 
     // Over the keyboard a plain wheel scrolls the rows.
-    roll->setViewport(RollRect{0, 200, 600, 600});
+    roll->zoom().setViewport(RollRect{0, 200, 600, 600});
     EXPECT_TRUE(monitor->handle(event(Event::Type::wheel, QPointF(10, 100), 0, {0, 2})));
-    EXPECT_EQ(roll->scrollRequest(), (RollPoint{0, 200 - 2 * 13.0}));
+    EXPECT_EQ(roll->zoom().scrollRequest(), (RollPoint{0, 200 - 2 * 13.0}));
 
     // A real wheel event reaches the monitor at the window.
-    roll->setQuarterWidth(36);
+    roll->zoom().setQuarterWidth(36);
     QWheelEvent wheel(inWindow(2, 70), grid->mapToGlobal(at(2, 70)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window.windowHandle(), &wheel);
-    EXPECT_NEAR(roll->quarterWidth(), 36 * 1.18, 1e-9);
+    EXPECT_NEAR(roll->zoom().quarterWidth(), 36 * 1.18, 1e-9);
 }
 
 TEST_F(RollMouse, ASideButtonTurnsTheWheelOrClicks) {
@@ -186,7 +186,7 @@ TEST_F(RollMouse, ASideButtonTurnsTheWheelOrClicks) {
     const QPointF p = inWindow(2, 70);
     EXPECT_TRUE(monitor->handle(event(Event::Type::otherDown, p, 3)));
     EXPECT_TRUE(monitor->handle(event(Event::Type::wheel, p, 0, {0, 1})));
-    EXPECT_NEAR(roll->quarterWidth(), 36 * 1.18, 1e-9) << "the back button zooms time";
+    EXPECT_NEAR(roll->zoom().quarterWidth(), 36 * 1.18, 1e-9) << "the back button zooms time";
     EXPECT_TRUE(monitor->handle(event(Event::Type::otherUp, p, 3)));
     EXPECT_TRUE(host.undone.empty()) << "turned: no click";
 
@@ -197,7 +197,8 @@ TEST_F(RollMouse, ASideButtonTurnsTheWheelOrClicks) {
     defaults.setData(SideButtons::forwardClickKey, "toolMenu");
     EXPECT_TRUE(monitor->handle(event(Event::Type::otherDown, p, 4)));
     EXPECT_TRUE(monitor->handle(event(Event::Type::otherUp, p, 4)));
-    EXPECT_EQ(roll->toolMenuAt(), (RollPoint{at(2, 70).toPointF().x(), at(2, 70).toPointF().y()}));
+    EXPECT_EQ(roll->menus().toolMenuAt(),
+              (RollPoint{at(2, 70).toPointF().x(), at(2, 70).toPointF().y()}));
 
     // Outside the roll both halves pass.
     EXPECT_FALSE(monitor->handle(event(Event::Type::otherDown, QPointF(680, 10), 3)));
@@ -205,11 +206,11 @@ TEST_F(RollMouse, ASideButtonTurnsTheWheelOrClicks) {
 }
 
 TEST_F(RollMouse, TheMiddleButtonPans) {
-    roll->setViewport(RollRect{100, 100, 300, 600});
+    roll->zoom().setViewport(RollRect{100, 100, 300, 600});
     EXPECT_TRUE(monitor->handle(event(Event::Type::otherDown, inWindow(2, 70), 2)));
     EXPECT_TRUE(monitor->panning());
     EXPECT_TRUE(monitor->handle(event(Event::Type::otherDragged, inWindow(2, 70), 2, {10, 5})));
-    EXPECT_EQ(roll->scrollRequest(), (RollPoint{90, 95}));
+    EXPECT_EQ(roll->zoom().scrollRequest(), (RollPoint{90, 95}));
     EXPECT_TRUE(monitor->handle(event(Event::Type::otherUp, QPointF(690, 5), 2)));
     EXPECT_FALSE(monitor->panning());
     EXPECT_FALSE(monitor->handle(event(Event::Type::otherDragged, inWindow(2, 70), 2, {10, 5})));
@@ -227,7 +228,7 @@ TEST_F(RollMouse, OtherWindowsAndModalDialogsPass) {
     QWheelEvent wheel(inWindow(2, 70), other.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(other.windowHandle(), &wheel);
-    EXPECT_EQ(roll->quarterWidth(), 36);
+    EXPECT_EQ(roll->zoom().quarterWidth(), 36);
 
     Event blocked =
         event(Event::Type::wheel, inWindow(2, 70), 0, {0, 1}, false, Qt::ControlModifier);
@@ -236,7 +237,7 @@ TEST_F(RollMouse, OtherWindowsAndModalDialogsPass) {
 
     monitor->remove();
     QApplication::sendEvent(window.windowHandle(), &wheel);
-    EXPECT_EQ(roll->quarterWidth(), 36) << "removed while the roll is not shown";
+    EXPECT_EQ(roll->zoom().quarterWidth(), 36) << "removed while the roll is not shown";
 }
 
 TEST(RollPointerShapes, FollowTheToolTheZoneAndTheGesture) {

@@ -62,9 +62,9 @@ TEST_F(RollPanels, TheSnapTextNamesTheDivisionOrTheMode) {
         {false, RollSnapMode::beat, 0.5, "Off"},
     };
     for (const Row& row : rows) {
-        roll.setSnapOn(row.on);
-        roll.setSnapMode(row.mode);
-        roll.setStep(row.step);
+        roll.snap().setSnapOn(row.on);
+        roll.snap().setSnapMode(row.mode);
+        roll.snap().setStep(row.step);
         EXPECT_EQ(RollHeader::snapText(roll), QString::fromLatin1(row.expected)) << row.expected;
     }
     EXPECT_EQ(RollHeader::toolItemText(RollTool::pencil), QStringLiteral("Pencil  (P)"));
@@ -79,20 +79,20 @@ TEST_F(RollPanels, TheVelocityFieldMovesTheSelectionByOneStep) {
     header.velocityDragBegan();
     header.velocityMoved(60);
     header.velocityMoved(100);
-    ASSERT_TRUE(roll.preview());
-    EXPECT_EQ(roll.preview()->notes[1].velocity, 127) << "each clamped by itself";
+    ASSERT_TRUE(roll.gesture().preview());
+    EXPECT_EQ(roll.gesture().preview()->notes[1].velocity, 127) << "each clamped by itself";
     EXPECT_TRUE(host.commits.empty()) << "only a preview while dragging";
     header.velocityDragEnded();
     ASSERT_EQ(host.commits.size(), 1u);
     EXPECT_EQ(host.commits[0].name, "Velocity");
     EXPECT_EQ(host.notes()[0].velocity, 100);
     EXPECT_EQ(host.notes()[1].velocity, 127);
-    EXPECT_FALSE(roll.preview());
+    EXPECT_FALSE(roll.gesture().preview());
 
     roll.setEditable(false);
     header.velocityDragBegan();
     header.velocityMoved(20);
-    EXPECT_TRUE(roll.preview()) << "a read-only roll still previews";
+    EXPECT_TRUE(roll.gesture().preview()) << "a read-only roll still previews";
     header.velocityDragEnded();
     EXPECT_EQ(host.commits.size(), 1u);
     EXPECT_EQ(host.notes()[0].velocity, 100) << "and reverts on release";
@@ -125,8 +125,8 @@ TEST_F(RollPanels, AHostThatIsNotASongPartHasNoTimingOrHistory) {
 
 TEST_F(RollPanels, TheLanePicksTheNearerNoteUnlessOnlyTheFartherIsSelected) {
     host.setNotes({PartNote(60, 1, 1, 50), PartNote(62, 1.275, 1, 70)});
-    roll.setQuarterWidth(40);
-    roll.setViewport(RollRect{0, 0, 600, 300});
+    roll.zoom().setQuarterWidth(40);
+    roll.zoom().setViewport(RollRect{0, 0, 600, 300});
     RollLane lane(roll);
     lane.resize(600, RollLane::laneHeight);
     // 45 is 5 points from the first note (40) and 6 from the second (51).
@@ -156,20 +156,20 @@ TEST_F(RollPanels, LaneButtonsStepThroughTheLanes) {
     host.songPart = true;
     RollLane lane(roll);
     lane.previousButton()->click();
-    EXPECT_EQ(roll.laneKind(), ControllerKind::channelPressure());
+    EXPECT_EQ(roll.display().laneKind(), ControllerKind::channelPressure());
     EXPECT_EQ(lane.laneMenuButton()->text(), QStringLiteral("AT"));
-    EXPECT_TRUE(roll.showLane());
+    EXPECT_TRUE(roll.display().showLane());
     lane.nextButton()->click();
-    EXPECT_EQ(roll.laneKind(), std::nullopt);
+    EXPECT_EQ(roll.display().laneKind(), std::nullopt);
     EXPECT_EQ(RollLane::shortName(ControllerKind::cc(20)), QStringLiteral("CC20"));
     EXPECT_EQ(RollLane::value(ControllerKind::pitchBend(), 4, 72), 16383);
     EXPECT_EQ(RollLane::value(std::nullopt, 100, 72), 1);
 }
 
 TEST_F(RollPanels, ItemTitlesFollowTheRoll) {
-    roll.setStep(0.5);
+    roll.snap().setStep(0.5);
     EXPECT_EQ(RollMenuItems::quantizeTitle(roll), QStringLiteral("Quantize to 1/8  (Q)"));
-    roll.setStep(0.3);
+    roll.snap().setStep(0.3);
     EXPECT_EQ(RollMenuItems::quantizeTitle(roll), QStringLiteral("Quantize to 1/16  (Q)"));
     host.settings = QuantizeSettings{};
     EXPECT_EQ(RollMenuItems::quantizeTitle(roll), QStringLiteral("Quantize to 1/16  (Q)"));
@@ -180,7 +180,7 @@ TEST_F(RollPanels, ItemTitlesFollowTheRoll) {
     EXPECT_EQ(RollMenuItems::songKeyTitle(roll), QStringLiteral("The Song's Key (not set)"));
     host.key = "A minor";
     EXPECT_EQ(RollMenuItems::scaleQuantizeTitle(roll), QStringLiteral("Scale Quantize to A Minor"));
-    roll.setChosenScale(Scale{PitchClass(2), Scale::Kind::dorian});
+    roll.snap().setChosenScale(Scale{PitchClass(2), Scale::Kind::dorian});
     EXPECT_EQ(RollMenuItems::scaleQuantizeTitle(roll),
               QStringLiteral("Scale Quantize to D Dorian"));
 }
@@ -217,10 +217,10 @@ TEST_F(RollPanels, TogglesPerformOnlyAChange) {
     QAction* labels = item(menu, QStringLiteral("Note Labels (pitch and velocity)"));
     ASSERT_TRUE(labels);
     labels->trigger();
-    EXPECT_TRUE(roll.noteLabels());
-    roll.setNoteLabels(false);
+    EXPECT_TRUE(roll.display().noteLabels());
+    roll.display().setNoteLabels(false);
     labels->setChecked(false);  // the state it shows already
-    EXPECT_FALSE(roll.noteLabels());
+    EXPECT_FALSE(roll.display().noteLabels());
 
     QMenu timing;
     RollMenuItems::fillTiming(timing, roll);
@@ -239,7 +239,7 @@ TEST_F(RollPanels, TheContextMenuOffersNoteOrGridCommands) {
     RollMenuItems::fillShortcut(onNote, roll, true);
     item(onNote, QStringLiteral("Define as Default Note"))->trigger();
     EXPECT_EQ(host.pencil, host.notes()[0]) << "the lowest selected index";
-    EXPECT_EQ(roll.toast(), "Pencil will add notes like this one");
+    EXPECT_EQ(roll.menus().toast(), "Pencil will add notes like this one");
     item(onNote, QStringLiteral("Copy"))->trigger();
     QMenu again;
     RollMenuItems::fillShortcut(again, roll, false);
@@ -313,34 +313,34 @@ TEST_F(RollLayout, TheFirstScrollToTheNotesWaitsForARealWidth) {
     alone.resize(80, 400);
     alone.show();
     QApplication::processEvents();
-    ASSERT_LT(own.viewport().width, 100);
+    ASSERT_LT(own.zoom().viewport().width, 100);
     EXPECT_FALSE(alone.scrolledToStart());
-    EXPECT_EQ(own.viewport().y, 0) << "not scrolled to the notes yet";
+    EXPECT_EQ(own.zoom().viewport().y, 0) << "not scrolled to the notes yet";
 
     alone.resize(900, 400);
     QApplication::processEvents();
     EXPECT_TRUE(alone.scrolledToStart());
-    EXPECT_GT(own.viewport().y, 0) << "scrolled down to the low notes";
-    EXPECT_EQ(own.scrollRequest(), std::nullopt);
+    EXPECT_GT(own.zoom().viewport().y, 0) << "scrolled down to the low notes";
+    EXPECT_EQ(own.zoom().scrollRequest(), std::nullopt);
 
     // A request is carried out and consumed, so the same point can be asked for again.
     for (int round = 0; round < 2; ++round) {
-        own.setScrollRequest(RollPoint{120, 40});
-        EXPECT_EQ(own.scrollRequest(), std::nullopt);
-        EXPECT_EQ(own.viewport().x, 120);
-        EXPECT_EQ(own.viewport().y, 40);
-        own.setScrollRequest(RollPoint{0, 0});
+        own.zoom().setScrollRequest(RollPoint{120, 40});
+        EXPECT_EQ(own.zoom().scrollRequest(), std::nullopt);
+        EXPECT_EQ(own.zoom().viewport().x, 120);
+        EXPECT_EQ(own.zoom().viewport().y, 40);
+        own.zoom().setScrollRequest(RollPoint{0, 0});
     }
 }
 
 TEST_F(RollLayout, TheHelpTagAndToolMenuSitWhereTheControllerSays) {
     show(900);
-    roll().setScrollRequest(RollPoint{0, 0});
-    roll().setHelpTag(RollController::HelpTag{"Pencil", {100, 200}});
+    roll().zoom().setScrollRequest(RollPoint{0, 0});
+    roll().gesture().setHelpTag(RollGesture::HelpTag{"Pencil", {100, 200}});
     EXPECT_EQ(grid().helpTag()->pos(), QPoint(114, 170));
     EXPECT_FALSE(grid().helpTag()->isHidden());
-    const RollRect v = roll().viewport();
-    roll().setToolMenuAt(RollPoint{v.right() - 50, 10});
+    const RollRect v = roll().zoom().viewport();
+    roll().menus().setToolMenuAt(RollPoint{v.right() - 50, 10});
     ASSERT_TRUE(grid().toolMenu());
     EXPECT_EQ(grid().toolMenu()->x(), int(v.right() - 200));
     EXPECT_TRUE(grid().emptyHint()->isHidden()) << "the part has notes";
@@ -359,8 +359,8 @@ using testsupport::MemoryDefaults;
 class RollEdgesInput : public ::testing::Test {
   protected:
     void SetUp() override {
-        roll.setQuarterWidth(40);
-        roll.setViewport(RollRect{0, 0, 320, 300});
+        roll.zoom().setQuarterWidth(40);
+        roll.zoom().setViewport(RollRect{0, 0, 320, 300});
         ruler.resize(640, RollRuler::rulerHeight);
         overview.resize(160, RollOverview::stripHeight);
     }
@@ -379,7 +379,7 @@ class RollEdgesInput : public ::testing::Test {
 TEST_F(RollEdgesInput, TheRulerSetsTheCursorAndTheCycle) {
     clickRuler(2.3);
     EXPECT_DOUBLE_EQ(host.cursor(), 2.25) << "snapped to the sixteenth";
-    roll.setSnapOn(false);
+    roll.snap().setSnapOn(false);
     clickRuler(2.3);
     EXPECT_NEAR(host.cursor(), 2.3, 0.03) << "with snap off, where it was clicked";
 
@@ -387,13 +387,13 @@ TEST_F(RollEdgesInput, TheRulerSetsTheCursorAndTheCycle) {
     QTest::mouseMove(&ruler, QPoint(100, 20));
     QTest::mouseMove(&ruler, QPoint(130, 20));
     QTest::mouseRelease(&ruler, Qt::LeftButton, {}, QPoint(130, 20));
-    ASSERT_TRUE(roll.cycle());
-    EXPECT_EQ(*roll.cycle(), (RollController::CycleRange{1, 4}));
+    ASSERT_TRUE(roll.snap().cycle());
+    EXPECT_EQ(*roll.snap().cycle(), (RollSnap::CycleRange{1, 4}));
 
     clickRuler(2.5, 20);
-    EXPECT_TRUE(roll.cycle()) << "a click below the cycle bar keeps it";
+    EXPECT_TRUE(roll.snap().cycle()) << "a click below the cycle bar keeps it";
     clickRuler(2.5, 5);
-    EXPECT_FALSE(roll.cycle()) << "a click on the cycle bar removes it";
+    EXPECT_FALSE(roll.snap().cycle()) << "a click on the cycle bar removes it";
 }
 
 TEST_F(RollEdgesInput, TheOverviewBoxScrollsWithinTheContent) {
@@ -401,13 +401,13 @@ TEST_F(RollEdgesInput, TheOverviewBoxScrollsWithinTheContent) {
     QTest::mousePress(&overview, Qt::LeftButton, {}, QPoint(40, 9));
     QTest::mouseMove(&overview, QPoint(400, 9));
     QTest::mouseRelease(&overview, Qt::LeftButton, {}, QPoint(400, 9));
-    ASSERT_TRUE(roll.scrollRequest());
-    EXPECT_EQ(roll.scrollRequest()->x, 320) << "the last left edge there is";
+    ASSERT_TRUE(roll.zoom().scrollRequest());
+    EXPECT_EQ(roll.zoom().scrollRequest()->x, 320) << "the last left edge there is";
 
-    roll.setScrollRequest(std::nullopt);
+    roll.zoom().setScrollRequest(std::nullopt);
     QTest::mouseClick(&overview, Qt::LeftButton, {}, QPoint(100, 9));
-    ASSERT_TRUE(roll.scrollRequest());
-    EXPECT_EQ(roll.scrollRequest()->x, 240) << "a click beside the box centres it there";
+    ASSERT_TRUE(roll.zoom().scrollRequest());
+    EXPECT_EQ(roll.zoom().scrollRequest()->x, 240) << "a click beside the box centres it there";
 }
 
 TEST_F(RollEdgesInput, AHeldKeyActsOnce) {
@@ -418,10 +418,10 @@ TEST_F(RollEdgesInput, AHeldKeyActsOnce) {
     RollBody& body = *editor.body();
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
     QApplication::sendEvent(&body, &repeat);
-    EXPECT_FALSE(editor.roll()->showLane());
+    EXPECT_FALSE(editor.roll()->display().showLane());
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(&body, &press);
-    EXPECT_TRUE(editor.roll()->showLane());
+    EXPECT_TRUE(editor.roll()->display().showLane());
     EXPECT_TRUE(press.isAccepted());
 
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);

@@ -62,7 +62,7 @@ class RollWindowTest : public PartsTest {
     QWidget* content() const { return body().grid()->content(); }
     // The middle of the pitch's row at the quarter, in the grid's content.
     QPoint at(double quarter, int pitch) const {
-        const RollMetrics m = roll().metrics();
+        const RollMetrics m = roll().zoom().metrics();
         return QPointF(m.x(quarter), m.y(pitch) + m.rowHeight / 2).toPoint();
     }
     void click(QPoint point, Qt::KeyboardModifiers modifiers = {}) {

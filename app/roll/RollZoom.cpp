@@ -1,14 +1,15 @@
-// The controller's actions on what the roll shows: zooming, fitting, scrolling, the hover,
-// the toast, auditioning, and the automatic widening and scrolling.
+// Zooming, fitting, scrolling and revealing, and the automatic widening and first scroll.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "app/roll/RollController.h"
-#include "core/editing/NoteSelection.h"
+#include "app/roll/RollFields.h"
+#include "core/editing/RollRows.h"
 
 namespace cadrillo {
+
+using namespace RollFields;
 
 namespace {
 
@@ -20,13 +21,69 @@ constexpr double maximumRowHeight = RollMetrics::maximumRowHeight;
 constexpr double minimumFitRowHeight = 9;
 constexpr double maximumFitRowHeight = 28;
 
-double beatOf(const TimeSignature& meter) {
-    return meter.unit > 0 ? 4.0 / static_cast<double>(meter.unit) : 1.0;
-}
-
 }  // namespace
 
-void RollController::zoomHorizontally(double factor, double anchorX) {
+RollZoom::RollZoom(RollController& controller) : controller_(controller), host_(controller.host()) {
+    if (controller.touch()) {
+        quarterWidth_ = 44;
+        rowHeight_ = 18;
+    }
+}
+
+void RollZoom::setQuarterWidth(double width) {
+    if (assign(quarterWidth_, width)) emit controller_.zoomChanged();
+}
+
+void RollZoom::setRowHeight(double height) {
+    if (assign(rowHeight_, height)) emit controller_.zoomChanged();
+}
+
+void RollZoom::setZoomBeforeFit(std::optional<SavedZoom> zoom) {
+    zoomBeforeFit_ = zoom;
+    emit controller_.zoomChanged();
+}
+
+void RollZoom::setUserZoomed(bool on) {
+    if (assign(userZoomed_, on)) emit controller_.zoomChanged();
+}
+
+void RollZoom::setCollapse(bool on) {
+    if (assign(collapse_, on)) emit controller_.zoomChanged();
+}
+
+void RollZoom::setViewport(const RollRect& rect) {
+    if (assign(viewport_, rect)) emit controller_.scrollChanged();
+}
+
+void RollZoom::setScrollRequest(std::optional<RollPoint> point) {
+    if (assign(scrollRequest_, point)) emit controller_.scrollChanged();
+}
+
+RollMetrics RollZoom::metricsWith(double quarterWidth, double rowHeight) const {
+    const std::vector<PartNote>& notes = host_.notes();
+    int lowest = 21;
+    int highest = 108;
+    for (const PartNote& note : notes) {
+        lowest = std::min<int>(lowest, note.pitch);
+        highest = std::max<int>(highest, note.pitch);
+    }
+    const TimeSignature meter = host_.timeSignature();
+    RollMetrics metrics(lowest, highest, host_.partLength(), barLength(meter), beatLength(meter),
+                        quarterWidth, rowHeight);
+    if (collapse_) metrics.collapsed = RollRows{RollRows::build(notes, true, lowest, highest)};
+    return metrics;
+}
+
+RollMetrics RollZoom::metrics() const {
+    return metricsWith(quarterWidth_, rowHeight_);
+}
+
+int RollZoom::rowOf(const RollMetrics& metrics, int pitch) const {
+    if (metrics.collapsed) return metrics.collapsed->nearestRow(pitch);
+    return metrics.highest - pitch;
+}
+
+void RollZoom::zoomHorizontally(double factor, double anchorX) {
     setUserZoomed(true);
     const double w = quarterWidth_;
     const double next = std::clamp(factor * w, minimumQuarterWidth, maximumQuarterWidth);
@@ -36,7 +93,7 @@ void RollController::zoomHorizontally(double factor, double anchorX) {
     setScrollRequest(RollPoint{x, viewport_.y});
 }
 
-void RollController::zoomVertically(double factor, double anchorY) {
+void RollZoom::zoomVertically(double factor, double anchorY) {
     setUserZoomed(true);
     const double h = rowHeight_;
     const double next = std::clamp(factor * h, minimumRowHeight, maximumRowHeight);
@@ -46,7 +103,7 @@ void RollController::zoomVertically(double factor, double anchorY) {
     setScrollRequest(RollPoint{viewport_.x, y});
 }
 
-void RollController::zoomToBox(const RollRect& box) {
+void RollZoom::zoomToBox(const RollRect& box) {
     setZoomBeforeFit(SavedZoom{quarterWidth_, rowHeight_, {viewport_.x, viewport_.y}});
     const double w = quarterWidth_;
     const double h = rowHeight_;
@@ -59,7 +116,7 @@ void RollController::zoomToBox(const RollRect& box) {
     setScrollRequest(RollPoint{std::max(0.0, box.x * nextW / w), std::max(0.0, box.y * nextH / h)});
 }
 
-void RollController::zoomToFit(bool selectionOnly) {
+void RollZoom::zoomToFit(bool selectionOnly) {
     setUserZoomed(true);
     if (const std::optional<SavedZoom> saved = zoomBeforeFit_) {
         setQuarterWidth(saved->quarterWidth);
@@ -92,7 +149,7 @@ void RollController::zoomToFit(bool selectionOnly) {
         high = std::max<int>(high, note.pitch);
     }
     if (any) {
-        const double span = std::max(end - start, beatOf(host_.timeSignature()));
+        const double span = std::max(end - start, beatLength(host_.timeSignature()));
         setQuarterWidth(
             std::clamp(viewport_.width * 0.85 / span, minimumQuarterWidth, maximumQuarterWidth));
         setRowHeight(std::clamp(viewport_.height * 0.8 / (high - low + 3), minimumFitRowHeight,
@@ -113,7 +170,7 @@ void RollController::zoomToFit(bool selectionOnly) {
     reveal(RollRect{0, rowHeight_ * rowOf(metrics(), c5), 1, 1});
 }
 
-void RollController::scrollBy(double dx, double dy) {
+void RollZoom::scrollBy(double dx, double dy) {
     const RollSize content = metrics().contentSize();
     const double x =
         std::clamp(viewport_.x + dx, 0.0, std::max(0.0, content.width - viewport_.width));
@@ -122,7 +179,7 @@ void RollController::scrollBy(double dx, double dy) {
     setScrollRequest(RollPoint{x, y});
 }
 
-void RollController::reveal(const RollRect& rect) {
+void RollZoom::reveal(const RollRect& rect) {
     if (rect == RollRect{}) return;
     const bool visible = rect.left() >= viewport_.left() && rect.right() <= viewport_.right() &&
                          rect.top() >= viewport_.top() && rect.bottom() <= viewport_.bottom();
@@ -131,7 +188,7 @@ void RollController::reveal(const RollRect& rect) {
                                std::max(0.0, rect.y + rect.height / 2 - viewport_.height / 2)});
 }
 
-RollRect RollController::frameOfNotes(const NoteSelection& indices) const {
+RollRect RollZoom::frameOfNotes(const NoteSelection& indices) const {
     const std::vector<PartNote>& notes = host_.notes();
     const RollMetrics m = metrics();
     std::optional<RollRect> frame;
@@ -151,113 +208,11 @@ RollRect RollController::frameOfNotes(const NoteSelection& indices) const {
     return frame.value_or(RollRect{});
 }
 
-RollPoint RollController::viewportCenter() const {
+RollPoint RollZoom::viewportCenter() const {
     return {viewport_.x + viewport_.width / 2, viewport_.y + viewport_.height / 2};
 }
 
-void RollController::setHover(std::optional<RollPoint> point) {
-    setHoverPoint(point);
-    if (!point) {
-        setHoverZone(std::nullopt);
-        return;
-    }
-    const std::vector<PartNote>& notes = preview_ ? preview_->notes : host_.notes();
-    const auto hit = metrics().hitTest(notes, false, *point);
-    setHoverZone(hit ? std::optional(hit->zone) : std::nullopt);
-}
-
-void RollController::showToast(const std::string& text) {
-    setToast(text);
-    if (toastTask_) toastTask_->cancel();
-    const auto delay =
-        std::chrono::duration_cast<AppClock::Duration>(std::chrono::duration<double>(toastSeconds));
-    toastTask_ = clock_.singleShot(delay, this, [this] { setToast(std::nullopt); });
-}
-
-void RollController::auditionSelection() {
-    if (!midiOut_) return;
-    static constexpr int most = 6;
-    const std::vector<PartNote>& notes = host_.notes();
-    int taken = 0;
-    for (const std::int64_t i : host_.selection()) {
-        if (taken++ == most) break;
-        if (i >= 0 && i < static_cast<std::int64_t>(notes.size()))
-            host_.previewNote(notes[static_cast<std::size_t>(i)].pitch);
-    }
-}
-
-double RollController::nudgeAmount() const {
-    const TimeSignature meter = host_.timeSignature();
-    switch (nudgeValue_) {
-        case NudgeValue::bar:
-            return static_cast<double>(meter.beats) * beatOf(meter);
-        case NudgeValue::beat:
-            return beatOf(meter);
-        case NudgeValue::division:
-            return step_ > 0 ? step_ : 0.25;
-        case NudgeValue::tick:
-            return 1.0 / noteTicksPerQuarter;
-    }
-    return 0.25;
-}
-
-void RollController::toggleLane() {
-    setShowLane(!showLane_);
-}
-
-std::string RollController::noteCountText(std::int64_t count) {
-    return count == 1 ? "Note" : std::to_string(count) + " Notes";
-}
-
-std::string RollController::timingTitle(const NoteTiming::Transform& transform) {
-    using Kind = NoteTiming::Transform::Kind;
-    switch (transform.kind) {
-        case Kind::fixedLength:
-            return "Fixed Note Length";
-        case Kind::maximumLength:
-            return "Maximum Note Length";
-        case Kind::minimumLength:
-            return "Minimum Note Length";
-        case Kind::quantizeLength:
-            return "Quantize Note Length";
-        case Kind::doubleSpeed:
-            return "Double Speed";
-        case Kind::halfSpeed:
-            return "Half Speed";
-        case Kind::reversePosition:
-            return "Reverse Position";
-    }
-    return {};
-}
-
-std::string RollController::velocityTitle(const NoteVelocity::Transform& transform) {
-    using Kind = NoteVelocity::Transform::Kind;
-    switch (transform.kind) {
-        case Kind::fixedVelocity:
-            return "Fixed Velocity";
-        case Kind::randomVelocity:
-            return "Random Velocity";
-        case Kind::crescendo:
-            return "Crescendo";
-        case Kind::exponentialVelocity:
-            return "Exponential Velocity";
-        case Kind::velocityLimiter:
-            return "Velocity Limiter";
-        case Kind::humanize:
-            return "Humanize";
-        case Kind::randomPitch:
-            return "Random Pitch";
-        case Kind::transposition:
-            return "Transposition";
-        case Kind::reversePitch:
-            return "Reverse Pitch";
-    }
-    return {};
-}
-
-// ---- Automatic zoom and scrolling ----
-
-void RollController::widenToFit() {
+void RollZoom::widenToFit() {
     static constexpr double narrowest = 100;
     if (userZoomed_ || viewport_.width <= narrowest) return;
     const double length = std::max(host_.partLength(), 1.0);
@@ -265,10 +220,11 @@ void RollController::widenToFit() {
     if (w > quarterWidth_) setQuarterWidth(std::min(w, maximumQuarterWidth));
 }
 
-RollPoint RollController::notesScrollPoint() const {
+RollPoint RollZoom::notesScrollPoint() const {
     const std::vector<PartNote>& notes = host_.notes();
     const TimeSignature meter = host_.timeSignature();
-    const double bar = static_cast<double>(std::max<std::int64_t>(meter.beats, 1)) * beatOf(meter);
+    const double bar =
+        static_cast<double>(std::max<std::int64_t>(meter.beats, 1)) * beatLength(meter);
     double x = 0;
     if (!notes.empty()) {
         std::vector<double> starts;
@@ -306,19 +262,6 @@ RollPoint RollController::notesScrollPoint() const {
     }
     const double y = std::max(0.0, rowOf(metrics(), pitch) * rowHeight_ - viewport_.height / 2);
     return {x, y};
-}
-
-void RollController::followPlayhead() {
-    if (!follow_) return;
-    const auto position = host_.playPosition();
-    if (!position) return;
-    static constexpr double rightMargin = 8;
-    static constexpr double leftMargin = 16;
-    const double x = *position * quarterWidth_;
-    if (x >= viewport_.left() && x <= viewport_.right() - rightMargin) return;
-    const double content = metrics().contentSize().width;
-    const double to = std::max(0.0, std::min(content - viewport_.width, x - leftMargin));
-    setScrollRequest(RollPoint{to, viewport_.y});
 }
 
 }  // namespace cadrillo

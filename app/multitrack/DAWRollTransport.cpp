@@ -1,0 +1,53 @@
+#include "app/multitrack/DAWRollTransport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/multitrack/DAWModel.h"
+#include "app/multitrack/DAWRollHost.h"
+
+namespace cadrillo {
+
+std::optional<double> DAWRollTransport::playPosition() const {
+    DAWModel& daw = host_.daw();
+    if (!daw.isPlaying()) return std::nullopt;
+    const std::optional<DAWClip> hosted = host_.clip();
+    if (!hosted || hosted->length.value() <= 0) return std::nullopt;
+    const double d = daw.playback().state().position().value() - hosted->start.value();
+    const double length = hosted->length.value();
+    if (d < 0 || d >= length * static_cast<double>(hosted->loops)) return std::nullopt;
+    return std::fmod(d, length) + hosted->offset.value();
+}
+
+bool DAWRollTransport::isPlaying() const {
+    return host_.daw().isPlaying();
+}
+
+void DAWRollTransport::togglePlay() {
+    const std::optional<DAWClip> hosted = host_.clip();
+    if (!hosted) return;
+    DAWModel& daw = host_.daw();
+    if (daw.isPlaying()) {
+        daw.stop();
+        return;
+    }
+    const double into =
+        std::min(hosted->length.value(), std::max(0.0, host_.cursor() - hosted->offset.value()));
+    daw.play(std::nullopt, hosted->start + QuarterNotes{into});
+}
+
+void DAWRollTransport::returnToStart() {
+    const std::optional<DAWClip> hosted = host_.clip();
+    host_.setCursor(hosted ? hosted->offset.value() : 0);
+}
+
+void DAWRollTransport::previewNote(std::uint8_t pitch) {
+    keyDown(pitch, host_.defaultNote().velocity);
+}
+
+void DAWRollTransport::keyDown(std::uint8_t pitch, std::uint8_t velocity) {
+    if (const std::optional<DAWClip> hosted = host_.clip())
+        host_.daw().playback().audition(hosted->lane, pitch, velocity);
+}
+
+}  // namespace cadrillo
