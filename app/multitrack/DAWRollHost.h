@@ -43,6 +43,9 @@ class DAWRollHost : public RollHost {
     // Reads the clip's notes again; a read that a write started meanwhile overtakes is
     // dropped. The future ends when the read is over (or was not needed).
     QFuture<void> load();
+    // Writes under way, and the one started last (finished when none is).
+    int saving() const { return saving_; }
+    QFuture<void> last() const { return last_; }
 
     const std::vector<PartNote>& notes() const override { return notes_; }
     double partLength() const override;

@@ -23,13 +23,11 @@ class DAWHostKeeper : public QObject {
     static void keep(DAWModel& daw, std::shared_ptr<DAWRollHost> host);
     static void keep(DAWModel& daw, std::shared_ptr<DAWDrummerHost> host);
 
-    // The roll host answers no to undo and redo while a save is pending; with both stacks
-    // empty that tells nothing, so such a host counts as busy.
-    static bool idle(const DAWRollHost& host, const DAWModel& daw);
-
   private:
     DAWHostKeeper(DAWModel& daw, std::shared_ptr<QObject> host);
-    void waitForDrummer(DAWDrummerHost* host);
+    // Waits for the host's last save, and again while another was queued meanwhile.
+    template <class Host>
+    void waitFor(Host* host);
 
     std::shared_ptr<QObject> host_;
 };
