@@ -88,7 +88,7 @@ TEST_F(MultitrackRegionApp, ANoteDrawnInARegionsRollIsUndoneFromTheEditMenu) {
     RollEditor& editor = *area->regionEditor()->notesEditor()->roll();
     EXPECT_EQ(editor.host().songKey(), "D minor");
 
-    const RollMetrics m = editor.roll()->metrics();
+    const RollMetrics m = editor.roll()->zoom().metrics();
     QTest::mouseClick(editor.body()->grid()->content(), Qt::LeftButton, Qt::ControlModifier,
                       QPointF(m.x(1) + 2, m.y(62) + m.rowHeight / 2).toPoint());
     for (int round = 0; round < 50 && area->model()->undoStack().empty(); ++round)

@@ -86,7 +86,7 @@ class RegionEditorTest : public DAWViewTest {
     }
     // A click with Ctrl in the roll's grid draws a note with the pencil.
     void pencil(double quarter, int pitch) {
-        const RollMetrics m = roll()->metrics();
+        const RollMetrics m = roll()->zoom().metrics();
         QWidget* grid = notes()->roll()->body()->grid()->content();
         QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier,
                           QPointF(m.x(quarter) + 2, m.y(pitch) + m.rowHeight / 2).toPoint());
