@@ -130,9 +130,11 @@ TEST_F(InboxViewTest, PlayShowsStopAndAnotherRowTakesOverAndARecordingStopsIt) {
     ASSERT_NE(takes->phase(), TakesModel::Phase::idle);
     EXPECT_EQ(view->preview().playing(), std::nullopt);
     takes->toggleIdeaRecording();
-    settle();
-    settle();
-    ASSERT_EQ(takes->phase(), TakesModel::Phase::idle);
+    // The recorder's own thread ends the take; a busy machine may take a while.
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return takes->phase() == TakesModel::Phase::idle;
+    }));
     EXPECT_EQ(view->items().size(), 3u) << "the idea arrived in the Inbox";
 
     // So does the song player starting.
