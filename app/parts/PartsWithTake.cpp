@@ -147,7 +147,7 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
                     if (!parts_.takes || !parts_.nowPlaying) return;
                     parts_.nowPlaying->playWithOverlay(
                         toPlay, song,
-                        NowPlayingModel::Overlay{QString::fromStdString(title), *made.value},
+                        NowPlayingMixer::Overlay{QString::fromStdString(title), *made.value},
                         Seconds(start));
                 });
         });

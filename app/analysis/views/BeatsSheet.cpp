@@ -232,7 +232,8 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     connect(environment_.takes, &TakesModel::analysesChanged, this, &BeatsSheet::refresh);
     connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this,
             &BeatsSheet::refresh);
-    connect(environment_.nowPlaying, &NowPlayingModel::overlayChanged, this, &BeatsSheet::refresh);
+    connect(&environment_.nowPlaying->mixer(), &NowPlayingMixer::overlayChanged, this,
+            &BeatsSheet::refresh);
     Color::followTone(this, [this, caption] {
         QPalette p = palette();
         p.setColor(QPalette::Window, Color::ground());
@@ -359,7 +360,7 @@ void BeatsSheet::refresh() {
     later_->setEnabled(map->barOne < count - 1);
     const bool playing = environment_.takes->nowPlayingItem() == shown.id;
     play_->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Play from Bar 1"));
-    const auto& overlay = environment_.nowPlaying->overlay();
+    const auto& overlay = environment_.nowPlaying->mixer().overlay();
     const bool listening = environment_.nowPlaying->isPlaying() && overlay &&
                            overlay->title == QLatin1String(clickTitle);
     click_->setText(listening ? QStringLiteral("Stop") : QStringLiteral("Listen with Click"));
@@ -545,7 +546,7 @@ void BeatsSheet::playFromBarOne() {
 }
 
 void BeatsSheet::listenWithClick() {
-    const auto& overlay = environment_.nowPlaying->overlay();
+    const auto& overlay = environment_.nowPlaying->mixer().overlay();
     if (environment_.nowPlaying->isPlaying() && overlay &&
         overlay->title == QLatin1String(clickTitle)) {
         environment_.takes->pausePlayback();
@@ -570,7 +571,7 @@ void BeatsSheet::listenWithClick() {
         [player, shown, live, start](Outcome<std::filesystem::path> outcome) {
             if (outcome.failed()) return;
             player->playWithOverlay(
-                shown, live, NowPlayingModel::Overlay{QLatin1String(clickTitle), *outcome.value},
+                shown, live, NowPlayingMixer::Overlay{QLatin1String(clickTitle), *outcome.value},
                 start);
         });
 }
@@ -608,7 +609,7 @@ void BeatsSheet::followPlayhead() {
     playheadTimer_ = environment_.model->clock()->singleShot(playheadInterval, this, [this] {
         playheadTimer_.reset();
         const Take shown = shownTake();
-        if (const auto at = environment_.nowPlaying->currentTime(shown.id)) {
+        if (const auto at = environment_.nowPlaying->details().currentTime(shown.id)) {
             playhead_->setGeometry(static_cast<int>(std::lround(perSecond_ * at->value())), 0, 2,
                                    stripHeight);
             playhead_->show();

@@ -380,7 +380,7 @@ TEST_F(BeatsSheetByMouse, ListeningWithTheClickPlaysTheRenderedClickOverTheTake)
     EXPECT_EQ(s.clickButton()->text(), "Listen with Click");
     QTest::mouseClick(s.clickButton(), Qt::LeftButton);
     pump();
-    const auto& overlay = player().overlay();
+    const auto& overlay = player().mixer().overlay();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->title, "Click");
     const fs::path file = overlay->url;
@@ -389,7 +389,7 @@ TEST_F(BeatsSheetByMouse, ListeningWithTheClickPlaysTheRenderedClickOverTheTake)
     EXPECT_NEAR(std::stod(testsupport::mustRun("soxi -D " + testsupport::quoted(file))), 13, 0.01);
     EXPECT_TRUE(player().isPlaying());
     // From one bar before bar 1.
-    ASSERT_TRUE(player().currentTime(take.id));
+    ASSERT_TRUE(player().details().currentTime(take.id));
     // The player runs on while the test looks: it started there, not at bar 1 (2.75 s).
     EXPECT_GE(player().currentTime(take.id)->value(), 0.7);
     EXPECT_LT(player().currentTime(take.id)->value(), 2.5);
