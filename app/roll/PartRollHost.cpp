@@ -39,12 +39,12 @@ PartRollHost::Seen PartRollHost::look() const {
     seen.defaultNote = parts_.settings().defaultNote(part_, song_);
     seen.clipboard = parts_.settings().clipboard();
     std::vector<HistoryName> names;
-    if (const PartsModel::History* history = parts_.history(part_.id))
+    if (const PartsModel::History* history = parts_.undoHistory().history(part_.id))
         for (const auto& item : history->items())
             names.push_back(HistoryName{item.name, item.undone});
     seen.history = std::move(names);
-    seen.canUndo = parts_.canUndo(part_, song_);
-    seen.canRedo = parts_.canRedo(part_, song_);
+    seen.canUndo = parts_.undoHistory().canUndo(part_, song_);
+    seen.canRedo = parts_.undoHistory().canRedo(part_, song_);
     seen.playing = isPlaying();
     seen.timing = parts_.settings().timing(part_, song_);
     seen.expression = parts_.settings().expression(part_, song_);
@@ -116,35 +116,35 @@ void PartRollHost::commitEdit(const NoteEdit& edit, const std::string& name) {
 }
 
 bool PartRollHost::canUndo() const {
-    return parts_.canUndo(part_, song_);
+    return parts_.undoHistory().canUndo(part_, song_);
 }
 
 bool PartRollHost::canRedo() const {
-    return parts_.canRedo(part_, song_);
+    return parts_.undoHistory().canRedo(part_, song_);
 }
 
 std::optional<std::string> PartRollHost::undoName() const {
     if (!canUndo()) return std::nullopt;
-    const PartsModel::History* history = parts_.history(part_.id);
+    const PartsModel::History* history = parts_.undoHistory().history(part_.id);
     return history->entries()[history->applied() - 1].name;
 }
 
 std::optional<std::string> PartRollHost::redoName() const {
     if (!canRedo()) return std::nullopt;
-    const PartsModel::History* history = parts_.history(part_.id);
+    const PartsModel::History* history = parts_.undoHistory().history(part_.id);
     return history->entries()[history->applied()].name;
 }
 
 void PartRollHost::undo() {
-    parts_.undo(part_, song_);
+    parts_.undoHistory().undo(part_, song_);
 }
 
 void PartRollHost::redo() {
-    parts_.redo(part_, song_);
+    parts_.undoHistory().redo(part_, song_);
 }
 
 void PartRollHost::goToHistoryEntry(std::int64_t position) {
-    parts_.goToHistoryEntry(part_, song_, position);
+    parts_.undoHistory().goToHistoryEntry(part_, song_, position);
 }
 
 std::optional<double> PartRollHost::playPosition() const {

@@ -28,6 +28,7 @@
 #include "app/parts/PartRender.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/parts/PartsWithTake.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -381,7 +382,7 @@ void BeatsSheet::refresh() {
                                       : std::nullopt));
     tintButtons();
     partsNote_->setVisible(environment_.parts &&
-                           !environment_.parts->linkedParts(shown, live).empty());
+                           !environment_.parts->withTake().linkedParts(shown, live).empty());
     if (area_->viewport()->width() > 0 && isVisible()) scrollToBarOne(false);
     followPlayhead();
 }

@@ -215,7 +215,7 @@ TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
         parts->followBarOne(take, song(), 1);
         EXPECT_EQ(notes(), std::vector{PartNote(60, c.movedTo, 1, 80)});
         EXPECT_EQ(part().madeFrom()->firstBar, c.firstBar);
-        EXPECT_FALSE(parts->canUndo(part(), song())) << "the old steps no longer fit";
+        EXPECT_FALSE(parts->undoHistory().canUndo(part(), song())) << "the old steps no longer fit";
     }
 }
 

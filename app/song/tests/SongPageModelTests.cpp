@@ -475,7 +475,7 @@ TEST_F(SongPage, TheMIDIQuestionIsThePartsModelsWithTheClosingSentence) {
     question.songID = songID;
     question.title = QStringLiteral("Use 90 BPM from \u201CGroove.mid\u201D?");
     question.message = QStringLiteral("The song is at 120 BPM in 4/4.");
-    parts->setMidiImportQuestion(question);
+    parts->midiImports().setMidiImportQuestion(question);
     EXPECT_EQ(asked.count(), 1);
     ASSERT_TRUE(pageDrops.midiQuestion().has_value());
     EXPECT_EQ(SongDrops::midiMessage(*pageDrops.midiQuestion()),
