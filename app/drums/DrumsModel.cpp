@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/drums/DrumBassFollow.h"
+#include "app/drums/DrumRegions.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
@@ -41,7 +43,12 @@ SongNode* songIn(LibrarySnapshot& snapshot, const UUID& songID) {
 }  // namespace
 
 DrumsModel::DrumsModel(AppModel& model, PartsModel& parts, QObject* parent)
-    : QObject(parent), seeds(&DrumsModel::randomSeed), model_(model), parts_(parts) {}
+    : QObject(parent),
+      seeds(&DrumsModel::randomSeed),
+      model_(model),
+      parts_(parts),
+      regions_(std::make_unique<DrumRegions>(*this)),
+      bassFollow_(std::make_unique<DrumBassFollow>(*this)) {}
 
 DrumsModel::~DrumsModel() {
     // A bass follow's listening calls back into this model when it ends.

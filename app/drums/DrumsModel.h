@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/drums/DrumBassFollow.h"
+#include "app/drums/DrumRegions.h"
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumMachine.h"
 #include "core/drums/DrummerFollow.h"
@@ -33,6 +36,9 @@ struct SongNode;
 // read or written, its undo history, the machine last saved and the page's selections, and
 // the one path by which every change of a drum part is saved and recorded. Made on first
 // use and kept for the life of the process; main thread only.
+//
+// Its Drummer regions and its bass follow are companions made with it (regions(),
+// bassFollow()), sharing its state.
 class DrumsModel : public QObject {
     Q_OBJECT
 
@@ -99,43 +105,10 @@ class DrumsModel : public QObject {
     static void editDrummer(std::vector<DrumPattern>& patterns, std::string_view name,
                             const std::function<void(DrummerSettings&)>& edit);
 
-    // ---- Drummer regions ----
+    // ---- Drummer regions and following a take's bass ----
 
-    // Without extend the region alone; with extend it joins the selection, or leaves it
-    // unless it is the last one selected.
-    void selectRegion(std::int64_t index, const InstrumentPart& part, const SongNode& song,
-                      bool extend);
-    // After the region at the index, or after the last; the new region is selected.
-    void addRegion(const InstrumentPart& part, const SongNode& song,
-                   std::optional<std::int64_t> after);
-    void duplicateRegion(const InstrumentPart& part, const SongNode& song, std::int64_t index);
-    void splitRegion(const InstrumentPart& part, const SongNode& song, std::int64_t index,
-                     std::int64_t bar);
-    void deleteSelectedRegions(const InstrumentPart& part, const SongNode& song);
-    void regenerateRegions(const InstrumentPart& part, const SongNode& song,
-                           const std::string& name, const std::set<std::int64_t>& indices);
-    // The selected regions with regions, else the named pattern: new seeds.
-    void regenerate(const InstrumentPart& part, const SongNode& song, const std::string& pattern);
-    // A new instrument part of the selected regions' notes, shown in the sidebar.
-    void convertSelectedRegions(const InstrumentPart& part, const SongNode& song);
-
-    // ---- Following a take's bass ----
-
-    // The parts whose bass follow is listening now.
-    const std::set<UUID>& listening() const { return listening_; }
-    // Why the last follow that did not succeed failed.
-    const std::optional<QString>& followMessage() const { return followMessage_; }
-    // Hears the take's Bass stem off the main thread and stores what its kick should play
-    // in the Drummer pattern as one step "Follow Bass". Bars count from the take's bar 1;
-    // none follows the whole take.
-    void followBass(const InstrumentPart& part, const SongNode& song, const std::string& pattern,
-                    const Take& take, std::optional<DrummerFollow::Bars> bars);
-    void stopFollowing(const InstrumentPart& part, const SongNode& song,
-                       const std::string& pattern);
-    // The song's takes, not stems, that were split with a Bass stem, in the song's order.
-    static std::vector<Take> followableTakes(const SongNode& song);
-    // The onset peaks of the audio file; none heard when it cannot be read.
-    static std::vector<OnsetPeak> bassPeaks(const std::filesystem::path& file);
+    DrumRegions& regions() const { return *regions_; }
+    DrumBassFollow& bassFollow() const { return *bassFollow_; }
 
     // ---- Undo ----
 
@@ -150,20 +123,15 @@ class DrumsModel : public QObject {
     void forgetPart(const UUID& partID);
 
   signals:
-    // Any observed state changed: grids, histories, selections, listening.
+    // Any observed state changed: grids, histories, selections, listening (the
+    // companions announce theirs here too).
     void changed();
     void errorMessageChanged();
 
   private:
-    // The region alone selected, by its pattern's name.
-    void selectOnly(const UUID& partID, const std::string& pattern);
-    void setFollowMessage(std::optional<QString> message);
-    void setListening(const UUID& partID, bool listening);
-    // The rest of a follow once the stem was heard, on the current song and part.
-    void storeFollow(const UUID& partID, const UUID& songID, const std::string& pattern,
-                     const Take& take, std::optional<DrummerFollow::Bars> bars,
-                     const BeatMap& beats, TimeSignature meter, DrummerStyle style,
-                     const std::vector<OnsetPeak>& peaks);
+    friend class DrumRegions;
+    friend class DrumBassFollow;
+
     void adoptSongMeter(const InstrumentPart& part, const SongNode& song,
                         const DrumFile::Parsed& grid);
     // Puts the song's record as stored into the snapshot, leaving the rest as loaded.
@@ -181,8 +149,8 @@ class DrumsModel : public QObject {
     std::map<UUID, std::string> selected_;
     std::map<UUID, std::set<std::string>> selectedRegionPatterns_;
     std::optional<QString> errorMessage_;
-    std::set<UUID> listening_;
-    std::optional<QString> followMessage_;
+    std::unique_ptr<DrumRegions> regions_;
+    std::unique_ptr<DrumBassFollow> bassFollow_;
 };
 
 }  // namespace cadrillo

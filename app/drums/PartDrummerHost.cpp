@@ -37,7 +37,7 @@ void PartDrummerHost::setStyle(DrummerStyle style, DrummerStyle previous) {
 }
 
 void PartDrummerHost::regenerate() {
-    drums->regenerate(part, song, pattern);
+    drums->regions().regenerate(part, song, pattern);
 }
 
 void PartDrummerHost::applyPreset(const DrummerPreset& preset) {

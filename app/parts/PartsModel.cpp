@@ -12,6 +12,8 @@
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
 #include "app/parts/PartBounce.h"
+#include "app/parts/PartHistory.h"
+#include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
@@ -35,23 +37,6 @@
 namespace cadrillo {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-QString quoted(const std::string& name) {
-    return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
-}
-
-QString meterText(const TimeSignature& meter) {
-    return QStringLiteral("%1/%2").arg(meter.beats).arg(meter.unit);
-}
-
-std::vector<ImportedPart> importedParts(const MIDIFile& file, const SongMeta& song,
-                                        const std::vector<std::string>& titles) {
-    return MIDIImport::parts(file, song.timeSignature.beats, song.timeSignature.unit, titles);
-}
-
-}  // namespace
 
 namespace {
 
@@ -86,6 +71,8 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     scoreTexts_ = std::make_unique<PartScoreTexts>(*this);
     steps_ = std::make_unique<PartStepInput>(*this);
     noteJobs_ = std::make_unique<PartNoteJobs>(*this);
+    history_ = std::make_unique<PartHistory>(*this);
+    midiImport_ = std::make_unique<PartMIDIImport>(*this);
 }
 
 PartsModel::~PartsModel() {
@@ -393,202 +380,10 @@ void PartsModel::applyControllerEdit(const std::vector<ControllerEvent>& newCont
     record(part.id, name, std::move(before), std::move(after));
 }
 
-// ---- History ----
-
-const PartsModel::History* PartsModel::history(const UUID& partID) const {
-    const auto found = histories_.find(partID);
-    return found == histories_.end() ? nullptr : &found->second;
-}
-
-bool PartsModel::hasUnsavedChanges(const InstrumentPart& part, const SongNode& song) {
-    const auto saved = lastSaved_.find(part.id);
-    if (saved == lastSaved_.end()) return false;
-    const auto current = notes(part, song);
-    if (!current) return false;
-    return currentState(part, song, *current) != saved->second;
-}
-
-bool PartsModel::canUndo(const InstrumentPart& part, const SongNode& song) {
-    const History* found = history(part.id);
-    return found && found->canUndo() && !hasUnsavedChanges(part, song);
-}
-
-bool PartsModel::canRedo(const InstrumentPart& part, const SongNode& song) {
-    const History* found = history(part.id);
-    return found && found->canRedo() && !hasUnsavedChanges(part, song);
-}
-
-template <class Move>
-void PartsModel::restore(const InstrumentPart& givenPart, const SongNode& givenSong, Move move) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
-    const auto current = notes(part, song);
-    if (!current) return;
-    forgetHistoryIfChanged(part, song, *current);
-    const auto found = histories_.find(part.id);
-    if (found == histories_.end()) return;
-    const std::optional<PartState> state = move(found->second);
-    if (!state) return;
-    selections_[part.id].clear();
-    notify();
-    save(*state, part, song);
-    scoreTexts_->refreshScoreTextEntry(part, song);
-}
-
-void PartsModel::undo(const InstrumentPart& part, const SongNode& song) {
-    restore(part, song, [](History& history) { return history.undo(); });
-}
-
-void PartsModel::redo(const InstrumentPart& part, const SongNode& song) {
-    restore(part, song, [](History& history) { return history.redo(); });
-}
-
-void PartsModel::goToHistoryEntry(const InstrumentPart& part, const SongNode& song,
-                                  std::int64_t position) {
-    restore(part, song, [position](History& history) { return history.jump(position); });
-}
-
 void PartsModel::followBarOne(const Take& take, const SongNode& song, std::int64_t shift) {
     if (shift == 0) return;
     withTake_->followBarOne(take, song, shift);
     emit partsOfTakeMoved(take.id, song.meta.id, shift);
-}
-
-void PartsModel::setMidiImportQuestion(std::optional<MIDIImportQuestion> question) {
-    if (question == midiImportQuestion_) return;
-    midiImportQuestion_ = std::move(question);
-    emit midiImportQuestionChanged();
-}
-
-MeterBPM PartsModel::offeredTempo(const MIDIFile& file, const SongMeta& song) {
-    // The file counts quarter notes, the song beats of the meter it has once the file's
-    // meter (when it has one) is taken.
-    const TimeSignature meter = file.timeSignature.value_or(song.timeSignature);
-    const double beats = inMeterUnits(file.quarterBPM.value_or(QuarterTempo(0)), meter).value();
-    return MeterBPM(static_cast<std::int64_t>(
-        std::clamp(std::round(beats), static_cast<double>(SongMeta::bpmRange.lowerBound),
-                   static_cast<double>(SongMeta::bpmRange.upperBound))));
-}
-
-void PartsModel::importMIDI(const fs::path& url, const SongNode& song) {
-    if (midiImportQuestion_) {
-        midiImportQueue_.emplace_back(url, song.meta.id);
-        return;
-    }
-    const std::string name = url.filename().string();
-    std::string bytes;
-    MIDIFile file;
-    try {
-        bytes = CoordinatedFile::read(url);
-        file = MIDIFile::parse(std::string_view(bytes));
-    } catch (const std::exception&) {
-        setErrorMessage(quoted(name) + QStringLiteral(" isn't a MIDI file that can be read."));
-        return;
-    }
-    if (importedParts(file, song.meta, {}).empty()) {
-        setErrorMessage(quoted(name) + QStringLiteral(" has no notes to import."));
-        return;
-    }
-    fs::path copy;
-    try {
-        const fs::path folder = temporaryFolder / ("midi-import-" + UUID::random().text());
-        fs::create_directories(folder);
-        copy = folder / name;
-        CoordinatedFile::write(bytes, copy);
-    } catch (const std::exception& error) {
-        setErrorMessage(quoted(name) + QStringLiteral(" couldn't be read: ") +
-                        QString::fromStdString(error.what()));
-        return;
-    }
-
-    const SongMeta& meta = song.meta;
-    const std::optional<MeterBPM> tempo =
-        file.quarterBPM ? std::optional(offeredTempo(file, meta)) : std::nullopt;
-    const bool tempoDiffers = tempo && meta.bpm != tempo;
-    const bool meterDiffers =
-        file.timeSignature && (file.timeSignature->beats != meta.timeSignature.beats ||
-                               file.timeSignature->unit != meta.timeSignature.unit);
-    if (!tempoDiffers && !meterDiffers) {
-        finishMIDIImport(copy, file, meta.id, false);
-        return;
-    }
-    QStringList offer;
-    if (tempoDiffers) offer << QStringLiteral("%1 BPM").arg(tempo->value());
-    if (meterDiffers) offer << meterText(*file.timeSignature);
-    MIDIImportQuestion question;
-    question.url = copy;
-    question.songID = meta.id;
-    question.title = QStringLiteral("Use ") + offer.join(QStringLiteral(" and ")) +
-                     QStringLiteral(" from ") + quoted(name) + QStringLiteral("?");
-    question.message = QStringLiteral("The song is at ") +
-                       (meta.bpm ? QStringLiteral("%1 BPM").arg(meta.bpm->value())
-                                 : QStringLiteral("no set tempo")) +
-                       QStringLiteral(" in ") + meterText(meta.timeSignature) + QStringLiteral(".");
-    if (file.changesTempo)
-        question.message +=
-            QStringLiteral(" The file's tempo changes later on; its first tempo is offered.");
-    question.file = std::move(file);
-    setMidiImportQuestion(std::move(question));
-}
-
-void PartsModel::finishMIDIImport(const fs::path& url, const MIDIFile& file, UUID songID,
-                                  bool useFileTempo) {
-    const auto useTempo = [&](SongMeta& meta) {
-        if (file.quarterBPM) meta.bpm = offeredTempo(file, meta);
-        if (file.timeSignature) meta.timeSignature = *file.timeSignature;
-    };
-    if (useFileTempo) songRecords_.changeSong(songID, useTempo);
-    if (const SongNode* song = model_.snapshot().song(songID)) {
-        std::vector<std::string> titles;
-        for (const InstrumentPart& part : song->parts())
-            titles.push_back(part.title);
-        // The record as just written: the library is read again in the background.
-        SongMeta meta = song->meta;
-        if (useFileTempo) useTempo(meta);
-        const auto parts = importedParts(file, meta, titles);
-        const fs::path folder = song->url;
-        const bool showsParts =
-            std::ranges::find(song->meta.sectionOrder, "parts") != song->meta.sectionOrder.end();
-        if (!showsParts)
-            songRecords_.changeSong(songID, [](SongMeta& meta) { meta.addSection("parts"); });
-        if (model_.library()) {
-            try {
-                Library library = *model_.library();
-                DrumParts(library).importMIDI(parts, url, folder);
-            } catch (const std::exception& error) {
-                model_.reportError(error);
-            }
-            model_.reloadThen({});
-        }
-    }
-    removeImportFolder(url.parent_path());
-}
-
-void PartsModel::removeImportFolder(const fs::path& folder) const {
-    // The file's folder comes with the question: only a copy's own folder goes.
-    const std::string name = folder.filename().string();
-    const std::string_view prefix = "midi-import-";
-    if (!name.starts_with(prefix) || !UUID::parse(std::string_view(name).substr(prefix.size())))
-        return;
-    std::error_code error;
-    if (!fs::equivalent(folder.parent_path(), temporaryFolder, error) || error) return;
-    if (fs::is_symlink(folder, error) || error) return;
-    fs::remove_all(folder, error);
-}
-
-void PartsModel::answerMIDIImport(const MIDIImportQuestion& question, bool useFileTempo) {
-    // The question may be this model's own: keep it while it goes down.
-    const MIDIImportQuestion answered = question;
-    setMidiImportQuestion(std::nullopt);
-    finishMIDIImport(answered.url, answered.file, answered.songID, useFileTempo);
-    while (!midiImportQuestion_ && !midiImportQueue_.empty()) {
-        const auto [url, songID] = midiImportQueue_.front();
-        midiImportQueue_.pop_front();
-        if (const SongNode* song = model_.snapshot().song(songID)) {
-            const SongNode node = *song;
-            importMIDI(url, node);
-        }
-    }
 }
 
 }  // namespace cadrillo

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "app/parts/InstrumentEngine.h"
-#include "app/parts/MIDIImportQuestion.h"
+#include "app/parts/PartHistory.h"
+#include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartState.h"
 #include "core/editing/EditHistory.h"
@@ -64,8 +65,8 @@ struct Take;
 // first use and kept for the life of the process; main thread only.
 //
 // Its settings, playback, recording, record changes, score settings, playing with a take,
-// bouncing and note finding are companions made with it (settings(), player(), ...),
-// sharing its state.
+// bouncing, note finding, undo history and MIDI import are companions made with it
+// (settings(), player(), ...), sharing its state.
 class PartsModel : public QObject {
     Q_OBJECT
 
@@ -82,7 +83,7 @@ class PartsModel : public QObject {
         friend bool operator==(const Playing&, const Playing&) = default;
     };
 
-    using History = EditHistory<PartState>;
+    using History = PartHistory::History;
     static constexpr std::int64_t historyLimit = 200;
 
     // Sounds through the shared sound loader unless given (tests give their own).
@@ -145,56 +146,21 @@ class PartsModel : public QObject {
                              const std::string& name, const InstrumentPart& part,
                              const SongNode& song);
 
-    // ---- History ----
-
-    const History* history(const UUID& partID) const;
-    bool canUndo(const InstrumentPart& part, const SongNode& song);
-    bool canRedo(const InstrumentPart& part, const SongNode& song);
-    // Whether the part's files changed since the model last wrote them.
-    bool hasUnsavedChanges(const InstrumentPart& part, const SongNode& song);
-    void undo(const InstrumentPart& part, const SongNode& song);
-    void redo(const InstrumentPart& part, const SongNode& song);
-    void goToHistoryEntry(const InstrumentPart& part, const SongNode& song, std::int64_t position);
-
     // The take's bar one moved by `shift` beats: the song's parts made from that take
     // follow it. Nothing for a shift of 0.
     void followBarOne(const Take& take, const SongNode& song, std::int64_t shift);
-    // The song's parts, in its order, made from the take or from one of its stems.
-    std::vector<InstrumentPart> linkedParts(const Take& take, const SongNode& song) const;
 
-    // ---- MIDI files brought into a song ----
-
-    // The question waiting for an answer; setting none drops it without importing.
-    const std::optional<MIDIImportQuestion>& midiImportQuestion() const {
-        return midiImportQuestion_;
-    }
-    void setMidiImportQuestion(std::optional<MIDIImportQuestion> question);
-    // Files dropped while a question waits, oldest first, with their songs.
-    const std::deque<std::pair<std::filesystem::path, UUID>>& midiImportQueue() const {
-        return midiImportQueue_;
-    }
-    // Where the private copies of imported files go; the system's temporary folder
-    // unless set.
+    // Where the private copies of imported files and bounces go; the system's temporary
+    // folder unless set.
     std::filesystem::path temporaryFolder;
 
-    // Reads the file into a private copy and either asks whether the song should take
-    // its tempo and meter or, when they agree with the song's, imports its parts at once.
-    // While a question waits, the file waits in the queue.
-    void importMIDI(const std::filesystem::path& url, const SongNode& song);
-    // Sets the song's tempo and meter when asked to, makes one part per track, shows the
-    // parts section and removes the private copy.
-    void finishMIDIImport(const std::filesystem::path& url, const MIDIFile& file, UUID songID,
-                          bool useFileTempo);
-    // Takes the question down, finishes its import, then takes up the waiting files.
-    void answerMIDIImport(const MIDIImportQuestion& question, bool useFileTempo);
-    // The file's first tempo as a song tempo, in beats of the meter the song has once it
-    // takes the file's: rounded, within the song tempo range.
-    static MeterBPM offeredTempo(const MIDIFile& file, const SongMeta& song);
+    // ---- Undo history and MIDI import ----
+    PartHistory& undoHistory() const { return *history_; }
+    PartMIDIImport& midiImports() const { return *midiImport_; }
 
   signals:
     // Any observed state changed: caches, histories, settings, what plays or records.
     void changed();
-    void midiImportQuestionChanged();
     void errorMessageChanged();
     // The parts of the song made from the take were moved with its bar one.
     void partsOfTakeMoved(UUID takeID, UUID songID, std::int64_t shift);
@@ -211,6 +177,8 @@ class PartsModel : public QObject {
     friend class PartScoreTexts;
     friend class PartStepInput;
     friend class PartNoteJobs;
+    friend class PartHistory;
+    friend class PartMIDIImport;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -252,16 +220,11 @@ class PartsModel : public QObject {
                            const std::vector<PartNote>& notes);
     ScoreMarks currentMarks(const InstrumentPart& part, const SongNode& song);
     void record(const UUID& partID, const std::string& name, PartState before, PartState after);
-    // Undo, redo and jumps: the state the history gives is written back.
-    template <class Move>
-    void restore(const InstrumentPart& part, const SongNode& song, Move move);
     // The part's MIDI file as another writer left it since the model read it, kept
     // among the parts folder's saved versions before the model writes over it.
     void keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
     // The library failed: the error shown, the library read again.
     void reportAndReload(const std::exception& error);
-    // A "midi-import-<UUID>" folder directly in the temporary folder; nothing else.
-    void removeImportFolder(const std::filesystem::path& folder) const;
     void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
     void notify() { emit changed(); }
 
@@ -299,9 +262,6 @@ class PartsModel : public QObject {
     bool playingAsClick_ = false;
     QuarterNotes currentOrigin_ = 0;
 
-    std::optional<MIDIImportQuestion> midiImportQuestion_;
-    std::deque<std::pair<std::filesystem::path, UUID>> midiImportQueue_;
-
     std::unique_ptr<PartScores> scores_;
     std::unique_ptr<PartSettings> settings_;
     std::unique_ptr<PartsPlayer> player_;
@@ -313,6 +273,8 @@ class PartsModel : public QObject {
     std::unique_ptr<PartScoreTexts> scoreTexts_;
     std::unique_ptr<PartStepInput> steps_;
     std::unique_ptr<PartNoteJobs> noteJobs_;
+    std::unique_ptr<PartHistory> history_;
+    std::unique_ptr<PartMIDIImport> midiImport_;
 };
 
 }  // namespace cadrillo

@@ -147,7 +147,7 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
                     if (!parts_.takes || !parts_.nowPlaying) return;
                     parts_.nowPlaying->playWithOverlay(
                         toPlay, song,
-                        NowPlayingModel::Overlay{QString::fromStdString(title), *made.value},
+                        NowPlayingMixer::Overlay{QString::fromStdString(title), *made.value},
                         Seconds(start));
                 });
         });
@@ -158,7 +158,7 @@ void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, st
     const SongNode song = givenSong;
     const TimeSignature meter = take.timeSignature.value_or(song.meta.timeSignature);
     const double perBeat = quartersPerBeat(meter);
-    for (const InstrumentPart& part : parts_.linkedParts(take, song)) {
+    for (const InstrumentPart& part : parts_.withTake().linkedParts(take, song)) {
         const auto notes = parts_.notes(part, song);
         if (!notes || !part.madeFrom()) continue;
         const std::vector<ControllerEvent> events = parts_.controllers(part, song);
@@ -185,6 +185,19 @@ void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, st
             continue;
         parts_.scores().updateScoreSettings(settings.shifted(ScoreTicks(ticks)), *record, now);
     }
+}
+
+std::vector<InstrumentPart> PartsWithTake::linkedParts(const Take& take,
+                                                       const SongNode& song) const {
+    std::vector<UUID> takes{take.id};
+    for (const auto& other : song.takes())
+        if (other.stemOf == take.id) takes.push_back(other.id);
+    std::vector<InstrumentPart> out;
+    for (auto& part : song.parts())
+        if (part.madeFrom() &&
+            std::find(takes.begin(), takes.end(), part.madeFrom()->take) != takes.end())
+            out.push_back(std::move(part));
+    return out;
 }
 
 }  // namespace cadrillo

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 #include "core/model/InstrumentPart.h"
 #include "core/model/UUID.h"
@@ -32,6 +33,8 @@ class PartsWithTake {
     // With `wholeTake` a part made from a stem plays over the take the stem came from.
     void playWithTake(const InstrumentPart& part, const SongNode& song, bool wholeTake);
     void followBarOne(const Take& take, const SongNode& song, std::int64_t shift);
+    // The song's parts, in its order, made from the take or from one of its stems.
+    std::vector<InstrumentPart> linkedParts(const Take& take, const SongNode& song) const;
 
   private:
     void setPreparing(std::optional<UUID> partID);

@@ -47,11 +47,11 @@ void MediaPlayer2Player::PlayPause() {
 }
 
 void MediaPlayer2Player::Next() {
-    later(player(), [](NowPlayingModel& p) { p.next(); });
+    later(player(), [](NowPlayingModel& p) { p.queueControls().next(); });
 }
 
 void MediaPlayer2Player::Previous() {
-    later(player(), [](NowPlayingModel& p) { p.previous(); });
+    later(player(), [](NowPlayingModel& p) { p.queueControls().previous(); });
 }
 
 void MediaPlayer2Player::Seek(qlonglong offset) {
@@ -63,7 +63,8 @@ void MediaPlayer2Player::Seek(qlonglong offset) {
 
 void MediaPlayer2Player::SetPosition(const QDBusObjectPath& track, qlonglong position) {
     if (track != bus_.trackID()) return;
-    player().changePlaybackPosition(Seconds(static_cast<double>(position) / microseconds));
+    player().details().changePlaybackPosition(
+        Seconds(static_cast<double>(position) / microseconds));
 }
 
 MediaPlayer2::MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFolder)
@@ -108,7 +109,7 @@ qlonglong MediaPlayer2::position() const {
 
 QVariantMap MediaPlayer2::metadata() {
     QVariantMap map;
-    const auto& info = player_.nowPlayingInfo();
+    const auto& info = player_.details().nowPlayingInfo();
     if (!info || !player_.queue() || !player_.queue()->current()) return map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackID()));
     map.insert(QStringLiteral("xesam:title"), info->title);
@@ -130,8 +131,9 @@ std::optional<std::filesystem::path> MediaPlayer2::artFile(const std::filesystem
     const auto file = artFolder_ / (key.toStdString() + ".png");
     std::error_code error;
     if (std::filesystem::exists(file, error)) return file;
-    if (!player_.artwork() || player_.artworkKey() != artURL) return std::nullopt;
-    const QImage image = toQImage(*player_.artwork());
+    if (!player_.details().artwork() || player_.details().artworkKey() != artURL)
+        return std::nullopt;
+    const QImage image = toQImage(*player_.details().artwork());
     std::filesystem::create_directories(artFolder_, error);
     if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG"))
         return std::nullopt;
@@ -143,7 +145,7 @@ void MediaPlayer2::publish() {
     QVariantMap changed;
     changed.insert(QStringLiteral("Metadata"), metadata());
     changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
-    changed.insert(QStringLiteral("Rate"), player_.rate());
+    changed.insert(QStringLiteral("Rate"), player_.speed().rate());
     QDBusMessage signal =
         QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"));

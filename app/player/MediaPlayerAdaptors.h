@@ -67,13 +67,13 @@ class MediaPlayer2Player : public QDBusAbstractAdaptor {
         return queue->repeatMode == NowPlayingModel::Repeat::one ? QStringLiteral("Track")
                                                                  : QStringLiteral("Playlist");
     }
-    double rate() const { return player().rate(); }
+    double rate() const { return player().speed().rate(); }
     bool shuffle() const { return player().queue() && player().queue()->isShuffled; }
     QVariantMap metadata() const { return bus_.metadata(); }
-    double volume() const { return player().volume(); }
+    double volume() const { return player().speed().volume(); }
     qlonglong position() const { return bus_.position(); }
-    double minimumRate() const { return NowPlayingModel::minRate; }
-    double maximumRate() const { return NowPlayingModel::maxRate; }
+    double minimumRate() const { return NowPlayingSpeed::minRate; }
+    double maximumRate() const { return NowPlayingSpeed::maxRate; }
     bool canGoNext() const { return player().queue() && player().queue()->hasNext(); }
     bool hasItem() const { return player().queue() && player().queue()->current(); }
     bool canControl() const { return true; }

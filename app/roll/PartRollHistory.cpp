@@ -5,31 +5,31 @@
 namespace cadrillo {
 
 bool PartRollHistory::canUndo() const {
-    return host_.parts().canUndo(host_.part(), host_.song());
+    return host_.parts().undoHistory().canUndo(host_.part(), host_.song());
 }
 
 bool PartRollHistory::canRedo() const {
-    return host_.parts().canRedo(host_.part(), host_.song());
+    return host_.parts().undoHistory().canRedo(host_.part(), host_.song());
 }
 
 std::optional<std::string> PartRollHistory::undoName() const {
     if (!canUndo()) return std::nullopt;
-    const PartsModel::History* history = host_.parts().history(host_.part().id);
+    const PartsModel::History* history = host_.parts().undoHistory().history(host_.part().id);
     return history->entries()[history->applied() - 1].name;
 }
 
 std::optional<std::string> PartRollHistory::redoName() const {
     if (!canRedo()) return std::nullopt;
-    const PartsModel::History* history = host_.parts().history(host_.part().id);
+    const PartsModel::History* history = host_.parts().undoHistory().history(host_.part().id);
     return history->entries()[history->applied()].name;
 }
 
 void PartRollHistory::undo() {
-    host_.parts().undo(host_.part(), host_.song());
+    host_.parts().undoHistory().undo(host_.part(), host_.song());
 }
 
 void PartRollHistory::redo() {
-    host_.parts().redo(host_.part(), host_.song());
+    host_.parts().undoHistory().redo(host_.part(), host_.song());
 }
 
 const std::optional<std::vector<RollHistory::HistoryName>>& PartRollHistory::historyNames() const {
@@ -37,7 +37,7 @@ const std::optional<std::vector<RollHistory::HistoryName>>& PartRollHistory::his
 }
 
 void PartRollHistory::goToHistoryEntry(std::int64_t position) {
-    host_.parts().goToHistoryEntry(host_.part(), host_.song(), position);
+    host_.parts().undoHistory().goToHistoryEntry(host_.part(), host_.song(), position);
 }
 
 }  // namespace cadrillo

@@ -42,12 +42,12 @@ PartRollHost::Seen PartRollHost::look() const {
     seen.defaultNote = parts_.settings().defaultNote(part_, song_);
     seen.clipboard = parts_.settings().clipboard();
     std::vector<RollHistory::HistoryName> names;
-    if (const PartsModel::History* history = parts_.history(part_.id))
+    if (const PartsModel::History* history = parts_.undoHistory().history(part_.id))
         for (const auto& item : history->items())
             names.push_back(RollHistory::HistoryName{item.name, item.undone});
     seen.history = std::move(names);
-    seen.canUndo = parts_.canUndo(part_, song_);
-    seen.canRedo = parts_.canRedo(part_, song_);
+    seen.canUndo = parts_.undoHistory().canUndo(part_, song_);
+    seen.canRedo = parts_.undoHistory().canRedo(part_, song_);
     seen.playing = transport_->isPlaying();
     seen.timing = parts_.settings().timing(part_, song_);
     seen.expression = parts_.settings().expression(part_, song_);

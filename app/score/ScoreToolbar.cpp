@@ -126,9 +126,9 @@ ScoreToolbar::ScoreToolbar(ScoreView& view) : QWidget(&view), view_(view) {
                          QStringLiteral("Delete"), run(ScoreCommand::deleteSelection())));
     entry.push_back(divider());
     undo_ = face(symbol("arrow.uturn.backward"), QStringLiteral("Undo"), QStringLiteral("Undo"),
-                 [this] { view_.parts().undo(view_.part(), view_.song()); });
+                 [this] { view_.parts().undoHistory().undo(view_.part(), view_.song()); });
     redo_ = face(symbol("arrow.uturn.forward"), QStringLiteral("Redo"), QStringLiteral("Redo"),
-                 [this] { view_.parts().redo(view_.part(), view_.song()); });
+                 [this] { view_.parts().undoHistory().redo(view_.part(), view_.song()); });
     textMenu_ = new ScoreTextMenu(view_, this);
     entry.insert(entry.end(), {undo_, redo_, divider(), textMenu_});
 
@@ -200,8 +200,8 @@ void ScoreToolbar::refresh() {
         button->setShownSelected(value == input.value);
     dot_->setShownSelected(input.dotted);
     triplet_->setShownSelected(input.triplet);
-    undo_->setEnabled(parts.canUndo(view_.part(), view_.song()));
-    redo_->setEnabled(parts.canRedo(view_.part(), view_.song()));
+    undo_->setEnabled(parts.undoHistory().canUndo(view_.part(), view_.song()));
+    redo_->setEnabled(parts.undoHistory().canRedo(view_.part(), view_.song()));
 }
 
 }  // namespace cadrillo

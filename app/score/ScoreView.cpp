@@ -219,16 +219,16 @@ bool ScoreView::holdsFocus() const {
 std::optional<std::string> ScoreView::undoName() const {
     if (!holdsFocus()) return std::nullopt;
     PartsModel& parts = *environment_.parts;
-    if (!parts.canUndo(part_, song_)) return std::nullopt;
-    const auto* history = parts.history(part_.id);
+    if (!parts.undoHistory().canUndo(part_, song_)) return std::nullopt;
+    const auto* history = parts.undoHistory().history(part_.id);
     return history ? history->undoName() : std::nullopt;
 }
 
 std::optional<std::string> ScoreView::redoName() const {
     if (!holdsFocus()) return std::nullopt;
     PartsModel& parts = *environment_.parts;
-    if (!parts.canRedo(part_, song_)) return std::nullopt;
-    const auto* history = parts.history(part_.id);
+    if (!parts.undoHistory().canRedo(part_, song_)) return std::nullopt;
+    const auto* history = parts.undoHistory().history(part_.id);
     return history ? history->redoName() : std::nullopt;
 }
 
@@ -255,8 +255,8 @@ ScoreEditorFocus ScoreView::focus() {
     const InstrumentPart part = part_;
     const SongNode song = song_;
     ScoreEditorFocus focus;
-    focus.undo = [parts, part, song] { parts->undo(part, song); };
-    focus.redo = [parts, part, song] { parts->redo(part, song); };
+    focus.undo = [parts, part, song] { parts->undoHistory().undo(part, song); };
+    focus.redo = [parts, part, song] { parts->undoHistory().redo(part, song); };
     focus.erase = [parts, part, song] {
         parts->scoreEditing().runScoreCommand(ScoreCommand::deleteSelection(), part, song);
     };

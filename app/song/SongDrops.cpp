@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 SongDrops::SongDrops(SongPageModel& page, QObject* parent) : QObject(parent), page_(page) {
     if (page_.parts_)
-        connect(page_.parts_, &PartsModel::midiImportQuestionChanged, this,
+        connect(&page_.parts_->midiImports(), &PartMIDIImport::midiImportQuestionChanged, this,
                 &SongDrops::midiQuestionChanged);
 }
 
@@ -40,7 +40,7 @@ bool SongDrops::handleDrop(const QList<QUrl>& urls) {
         // A copy: each import may reload the library the song came from.
         const SongNode song = page_.song();
         for (const fs::path& file : midi)
-            page_.parts_->importMIDI(file, song);
+            page_.parts_->midiImports().importMIDI(file, song);
     }
     if (audio.empty()) return !midi.empty();
     const std::vector<std::string>& order = page_.song().meta.sectionOrder;
@@ -56,7 +56,7 @@ bool SongDrops::handleDrop(const QList<QUrl>& urls) {
 }
 
 std::optional<MIDIImportQuestion> SongDrops::midiQuestion() const {
-    return page_.parts_ ? page_.parts_->midiImportQuestion() : std::nullopt;
+    return page_.parts_ ? page_.parts_->midiImports().midiImportQuestion() : std::nullopt;
 }
 
 QString SongDrops::midiMessage(const MIDIImportQuestion& question) {
@@ -65,7 +65,7 @@ QString SongDrops::midiMessage(const MIDIImportQuestion& question) {
 }
 
 void SongDrops::answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo) {
-    if (page_.parts_) page_.parts_->answerMIDIImport(question, useFileTempo);
+    if (page_.parts_) page_.parts_->midiImports().answerMIDIImport(question, useFileTempo);
 }
 
 }  // namespace cadrillo

@@ -28,11 +28,6 @@ bool belongsOnRail(const std::string& sectionID) {
 
 }  // namespace
 
-const std::array<SongPageModel::SortChoice, 3> SongPageModel::sortChoices{
-    {{"Name", CorkboardLayout::SortOrder::name},
-     {"Size", CorkboardLayout::SortOrder::size},
-     {"Last Edited", CorkboardLayout::SortOrder::lastEdited}}};
-
 SongPageModel::SongPageModel(LibraryModels& models, const SongNode& song, TakesModel* takes,
                              PartsModel* parts, QObject* parent)
     : QObject(parent),
@@ -176,31 +171,6 @@ std::vector<SongPageModel::Choice> SongPageModel::hiddenSections() const {
 
 void SongPageModel::addSection(const std::string& sectionID) {
     changeRecord([&](SongMeta& meta) { meta.addSection(sectionID); });
-}
-
-std::vector<SongPageModel::ToolItem> SongPageModel::toolbar() const {
-    if (!corkboardOn())
-        return {{Tool::toggleCorkboard, QStringLiteral("Corkboard"),
-                 QStringLiteral("Show this song as a corkboard of cards you can move and resize")}};
-    return {{Tool::addSection, QStringLiteral("Add Section"),
-             QStringLiteral("Add a section as a new card")},
-            {Tool::arrange, QStringLiteral("Arrange"),
-             QStringLiteral("Clean Up lines the cards up on the grid; Sort By orders them (zoom "
-                            "with View \u25B8 Zoom In / Zoom Out)")},
-            {Tool::toggleCorkboard, QStringLiteral("Column"),
-             QStringLiteral("Show this song as one column")}};
-}
-
-void SongPageModel::toggleCorkboard() {
-    models_.corkboard.setCorkboardOn(!corkboardOn(), song_.meta.id);
-}
-
-void SongPageModel::tidyCorkboard() {
-    models_.corkboard.tidyCorkboard(song_.meta.id);
-}
-
-void SongPageModel::arrangeCorkboard(CorkboardLayout::SortOrder order) {
-    models_.corkboard.arrangeCorkboard(song_.meta.id, order);
 }
 
 }  // namespace cadrillo

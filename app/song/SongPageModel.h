@@ -12,7 +12,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/song/SongPageTools.h"
 #include "app/song/SongSectionPrompts.h"
 #include "core/library/SongNode.h"
 #include "core/model/CorkboardLayout.h"
@@ -58,18 +58,6 @@ class SongPageModel : public QObject {
         std::string id;
         QString title;
     };
-    enum class Tool { addSection, arrange, toggleCorkboard };
-    struct ToolItem {
-        Tool tool;
-        QString title;
-        QString help;
-    };
-    struct SortChoice {
-        const char* title;
-        CorkboardLayout::SortOrder order;
-    };
-    static const std::array<SortChoice, 3> sortChoices;
-
     // The takes and parts models take the page's drops and its current take; without
     // them those do nothing.
     SongPageModel(LibraryModels& models, const SongNode& song, TakesModel* takes, PartsModel* parts,
@@ -113,13 +101,10 @@ class SongPageModel : public QObject {
     std::vector<Choice> hiddenSections() const;
     void addSection(const std::string& sectionID);
 
-    std::vector<ToolItem> toolbar() const;
-    void toggleCorkboard();
-    void tidyCorkboard();
-    void arrangeCorkboard(CorkboardLayout::SortOrder order);
-
     // The questions of adding a custom section and deleting one.
     SongSectionPrompts& prompts() { return prompts_; }
+    // The toolbar and the corkboard's arranging.
+    SongPageTools& tools() { return tools_; }
 
   signals:
     void songChanged();
@@ -143,6 +128,7 @@ class SongPageModel : public QObject {
     SongNode song_;
     double width_ = 0;
     SongSectionPrompts prompts_{*this};
+    SongPageTools tools_{*this};
 };
 
 }  // namespace cadrillo

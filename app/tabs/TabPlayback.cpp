@@ -22,12 +22,12 @@ void TabPlayback::play(const TabPartRef& givenRef, const SongNode& givenSong) {
     if (!state) return;
     const TabPart& part = state->part;
     if (!(TabNotes::length(part) > QuarterNotes{0})) return;
-    const TabLoop loop = tabs_.practiceLoop();
+    const TabLoop loop = tabs_.practice().practiceLoop();
     const std::int64_t measure = state->cursor.measure;
     const auto last = static_cast<std::int64_t>(part.measures.size()) - 1;
     TabPart chosen = part;
     QuarterNotes start{0};
-    if (loop.kind == TabLoop::Kind::whole && !tabs_.countIn()) {
+    if (loop.kind == TabLoop::Kind::whole && !tabs_.practice().countIn()) {
         playingRange_.erase(ref.id);
         const auto starts = TabNotes::beatStarts(part);
         const auto m = static_cast<std::size_t>(measure);
@@ -41,8 +41,8 @@ void TabPlayback::play(const TabPartRef& givenRef, const SongNode& givenSong) {
     }
     const TabNotes::Performance performance = TabNotes::build(chosen);
     tabs_.parts().player().playTab(ref.id, part.sound(), performance.notes, performance.bends, song,
-                                   practiceTempo(tabs_.speed(), song.meta.bpm), tabs_.countIn(),
-                                   TabNotes::length(chosen), start);
+                                   practiceTempo(tabs_.practice().speed(), song.meta.bpm),
+                                   tabs_.practice().countIn(), TabNotes::length(chosen), start);
 }
 
 void TabPlayback::stop() {

@@ -9,6 +9,7 @@
 #include "app/library/SongRecords.h"
 #include "app/parts/PartsModel.h"
 #include "app/tabs/TabPlayback.h"
+#include "app/tabs/TabPracticeSettings.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/library/TextHistory.h"
@@ -28,18 +29,6 @@ std::optional<TabPartRef> refIn(const SongNode& song, const UUID& tabID) {
     return std::nullopt;
 }
 
-std::optional<int> storedInteger(const UserDefaults& defaults, std::string_view key) {
-    const auto bytes = defaults.data(key);
-    if (!bytes || bytes->empty()) return std::nullopt;
-    std::size_t used = 0;
-    try {
-        const int value = std::stoi(*bytes, &used);
-        if (used == bytes->size()) return value;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 TabsModel::TabsModel(AppModel& model, PartsModel& parts, QObject* parent)
@@ -47,21 +36,12 @@ TabsModel::TabsModel(AppModel& model, PartsModel& parts, QObject* parent)
       model_(model),
       parts_(parts),
       playback_(std::make_unique<TabPlayback>(*this)),
-      speed_(storedSpeed(model.defaults())),
-      countIn_(storedCountIn(model.defaults())) {
+      practice_(std::make_unique<TabPracticeSettings>(*this)) {
     // Whatever the parts model plays now decides what sounds in the staffs.
     connect(&parts_, &PartsModel::changed, this, &TabsModel::changed);
 }
 
 TabsModel::~TabsModel() = default;
-
-int TabsModel::storedSpeed(const UserDefaults& defaults) {
-    return storedInteger(defaults, speedKey).value_or(100);
-}
-
-bool TabsModel::storedCountIn(const UserDefaults& defaults) {
-    return defaults.data(countInKey) == std::optional<std::string>("true");
-}
 
 // ---- Observed state ----
 
@@ -78,24 +58,6 @@ const TabsModel::History* TabsModel::history(const UUID& tabID) const {
 void TabsModel::setTextPrompt(std::optional<TabTextPrompt> prompt) {
     if (prompt == textPrompt_) return;
     textPrompt_ = std::move(prompt);
-    emit changed();
-}
-
-void TabsModel::setSpeed(int speed) {
-    speed_ = speed;
-    model_.defaults().setData(speedKey, std::to_string(speed));
-    emit changed();
-}
-
-void TabsModel::setCountIn(bool on) {
-    countIn_ = on;
-    model_.defaults().setData(countInKey, on ? "true" : "false");
-    emit changed();
-}
-
-void TabsModel::setPracticeLoop(TabLoop loop) {
-    if (loop == practiceLoop_) return;
-    practiceLoop_ = loop;
     emit changed();
 }
 

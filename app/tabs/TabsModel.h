@@ -13,12 +13,12 @@
 #include <utility>
 
 #include "app/tabs/TabCommand.h"
+#include "app/tabs/TabPracticeSettings.h"
 #include "core/editing/EditHistory.h"
 #include "core/model/InstrumentPreset.h"
 #include "core/model/TabPartRef.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
-#include "core/tabs/TabLoop.h"
 #include "core/tabs/TabState.h"
 #include "core/theory/Tuning.h"
 
@@ -53,8 +53,6 @@ class TabsModel : public QObject {
     using History = EditHistory<TabState>;
     using Change = std::function<TabState(const TabState&)>;
     static constexpr std::int64_t historyLimit = 200;
-    static constexpr std::string_view speedKey = "tabSpeed";
-    static constexpr std::string_view countInKey = "tabCountIn";
 
     TabsModel(AppModel& model, PartsModel& parts, QObject* parent = nullptr);
     ~TabsModel() override;
@@ -63,6 +61,8 @@ class TabsModel : public QObject {
     PartsModel& parts() const { return parts_; }
     // Practice playback: play, stop, what sounds now.
     TabPlayback& playback() const { return *playback_; }
+    // Practice settings: speed, count-in and loop.
+    TabPracticeSettings& practice() const { return *practice_; }
 
     // ---- Observed state ----
 
@@ -74,16 +74,6 @@ class TabsModel : public QObject {
     const std::optional<TabClip>& clipboard() const { return clipboard_; }
     const std::optional<TabTextPrompt>& textPrompt() const { return textPrompt_; }
     void setTextPrompt(std::optional<TabTextPrompt> prompt);
-    // Percent of the song's tempo; every assignment is stored.
-    int speed() const { return speed_; }
-    void setSpeed(int speed);
-    bool countIn() const { return countIn_; }
-    void setCountIn(bool on);
-    const TabLoop& practiceLoop() const { return practiceLoop_; }
-    void setPracticeLoop(TabLoop loop);
-    // What the settings start from: 100 and false unless a whole number and "true".
-    static int storedSpeed(const UserDefaults& defaults);
-    static bool storedCountIn(const UserDefaults& defaults);
 
     // ---- Tab parts ----
 
@@ -135,6 +125,7 @@ class TabsModel : public QObject {
     AppModel& model_;
     PartsModel& parts_;
     std::unique_ptr<TabPlayback> playback_;
+    std::unique_ptr<TabPracticeSettings> practice_;
     std::map<UUID, TabState> states_;
     std::set<UUID> unreadable_;
     std::map<UUID, History> histories_;
@@ -142,9 +133,6 @@ class TabsModel : public QObject {
     std::map<UUID, UUID> openTabs_;
     std::optional<TabClip> clipboard_;
     std::optional<TabTextPrompt> textPrompt_;
-    int speed_ = 100;
-    bool countIn_ = false;
-    TabLoop practiceLoop_;
     std::map<UUID, std::pair<TabCursor, TabDuration>> pendingCursors_;
 };
 

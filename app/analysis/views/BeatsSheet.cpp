@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "app/analysis/views/BarOneMarker.h"
+#include "app/analysis/views/BeatsButtons.h"
 #include "app/analysis/views/BeatsCanvas.h"
 #include "app/analysis/views/DetailedWaveform.h"
 #include "app/audio/TakesModel.h"
@@ -27,6 +28,7 @@
 #include "app/library/AppModel.h"
 #include "app/parts/PartRender.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsWithTake.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -149,33 +151,13 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
 
     auto* controls = new QVBoxLayout;
     controls->setSpacing(10);
-    buttonGroup_ = new QWidget(mapPage);
-    barPair_ = new QWidget(buttonGroup_);
-    playPair_ = new QWidget(buttonGroup_);
-    auto button = [&](QWidget* parent, const QString& text, const char* tip = nullptr) {
-        auto* b = new QPushButton(text, parent);
-        b->setFont(courier(13));
-        if (tip) b->setToolTip(QString::fromUtf8(tip));
-        b->setAutoDefault(false);
-        return b;
-    };
-    earlier_ = button(barPair_, QStringLiteral("Earlier"), "Bar 1 one beat earlier");
-    later_ = button(barPair_, QStringLiteral("Later"), "Bar 1 one beat later");
-    play_ = button(playPair_, QStringLiteral("Play from Bar 1"));
-    click_ = button(playPair_, QStringLiteral("Listen with Click"),
-                    "Play the take with a click on the beats found (higher on each bar's beat "
-                    "1), to hear whether they're right");
-    findAgain_ = button(buttonGroup_, QStringLiteral("Find Again"));
-    for (auto [pair, first, second] :
-         {std::tuple{barPair_, earlier_, later_}, std::tuple{playPair_, play_, click_}}) {
-        auto* row = new QHBoxLayout(pair);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        row->addWidget(first);
-        row->addWidget(second);
-    }
-    controls->addWidget(buttonGroup_);
-    arrangeButtons(1);
+    buttons_ = new BeatsButtons(courier(13), mapPage);
+    earlier_ = buttons_->earlierButton();
+    later_ = buttons_->laterButton();
+    play_ = buttons_->playButton();
+    click_ = buttons_->clickButton();
+    findAgain_ = buttons_->findAgainButton();
+    controls->addWidget(buttons_);
 
     auto* zoomRow = new QHBoxLayout;
     zoomRow->setSpacing(10);
@@ -232,7 +214,8 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     connect(environment_.takes, &TakesModel::analysesChanged, this, &BeatsSheet::refresh);
     connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this,
             &BeatsSheet::refresh);
-    connect(environment_.nowPlaying, &NowPlayingModel::overlayChanged, this, &BeatsSheet::refresh);
+    connect(&environment_.nowPlaying->mixer(), &NowPlayingMixer::overlayChanged, this,
+            &BeatsSheet::refresh);
     Color::followTone(this, [this, caption] {
         QPalette p = palette();
         p.setColor(QPalette::Window, Color::ground());
@@ -359,7 +342,7 @@ void BeatsSheet::refresh() {
     later_->setEnabled(map->barOne < count - 1);
     const bool playing = environment_.takes->nowPlayingItem() == shown.id;
     play_->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Play from Bar 1"));
-    const auto& overlay = environment_.nowPlaying->overlay();
+    const auto& overlay = environment_.nowPlaying->mixer().overlay();
     const bool listening = environment_.nowPlaying->isPlaying() && overlay &&
                            overlay->title == QLatin1String(clickTitle);
     click_->setText(listening ? QStringLiteral("Stop") : QStringLiteral("Listen with Click"));
@@ -374,45 +357,12 @@ void BeatsSheet::refresh() {
     findAgain_->setEnabled(!finding_);
     zoomLabel_->setText(QStringLiteral("%1 bars across").arg(std::llround(barsAcross_)));
     // The first arrangement that fits every label on one line.
-    arrangeButtons(buttonArrangement(
-        width() - 48, barPair_->sizeHint().width(), playPair_->sizeHint().width(),
-        findAgain_->isVisibleTo(this) ? std::optional(findAgain_->sizeHint().width())
-                                      : std::nullopt));
+    buttons_->arrangeFor(width() - 48, findAgain_->isVisibleTo(this));
     tintButtons();
     partsNote_->setVisible(environment_.parts &&
-                           !environment_.parts->linkedParts(shown, live).empty());
+                           !environment_.parts->withTake().linkedParts(shown, live).empty());
     if (area_->viewport()->width() > 0 && isVisible()) scrollToBarOne(false);
     followPlayhead();
-}
-
-int BeatsSheet::buttonArrangement(int available, int barPair, int playPair,
-                                  std::optional<int> findAgain) {
-    const int find = findAgain ? 12 + *findAgain : 0;
-    if (barPair + 12 + playPair + find <= available) return 1;
-    if (std::max(barPair + find, playPair) <= available) return 2;
-    return 3;
-}
-
-void BeatsSheet::arrangeButtons(int arrangement) {
-    if (arrangement == arrangement_) return;
-    arrangement_ = arrangement;
-    delete buttonGroup_->layout();
-    auto* column = new QVBoxLayout(buttonGroup_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    if (arrangement == 3) {
-        for (QWidget* w : {barPair_, playPair_, static_cast<QWidget*>(findAgain_)})
-            column->addWidget(w, 0, Qt::AlignLeft);
-        return;
-    }
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(barPair_);
-    if (arrangement == 1) row->addWidget(playPair_);
-    row->addStretch(1);
-    row->addWidget(findAgain_);
-    column->addLayout(row);
-    if (arrangement == 2) column->addWidget(playPair_, 0, Qt::AlignLeft);
 }
 
 void BeatsSheet::tintButtons() {
@@ -545,7 +495,7 @@ void BeatsSheet::playFromBarOne() {
 }
 
 void BeatsSheet::listenWithClick() {
-    const auto& overlay = environment_.nowPlaying->overlay();
+    const auto& overlay = environment_.nowPlaying->mixer().overlay();
     if (environment_.nowPlaying->isPlaying() && overlay &&
         overlay->title == QLatin1String(clickTitle)) {
         environment_.takes->pausePlayback();
@@ -570,7 +520,7 @@ void BeatsSheet::listenWithClick() {
         [player, shown, live, start](Outcome<std::filesystem::path> outcome) {
             if (outcome.failed()) return;
             player->playWithOverlay(
-                shown, live, NowPlayingModel::Overlay{QLatin1String(clickTitle), *outcome.value},
+                shown, live, NowPlayingMixer::Overlay{QLatin1String(clickTitle), *outcome.value},
                 start);
         });
 }
@@ -608,7 +558,7 @@ void BeatsSheet::followPlayhead() {
     playheadTimer_ = environment_.model->clock()->singleShot(playheadInterval, this, [this] {
         playheadTimer_.reset();
         const Take shown = shownTake();
-        if (const auto at = environment_.nowPlaying->currentTime(shown.id)) {
+        if (const auto at = environment_.nowPlaying->details().currentTime(shown.id)) {
             playhead_->setGeometry(static_cast<int>(std::lround(perSecond_ * at->value())), 0, 2,
                                    stripHeight);
             playhead_->show();

@@ -30,6 +30,7 @@ class QStackedWidget;
 namespace cadrillo {
 
 class BarOneMarker;
+class BeatsButtons;
 class BeatsCanvas;
 
 class BeatsSheet : public QDialog {
@@ -54,12 +55,8 @@ class BeatsSheet : public QDialog {
     // The tempo line of a map: its source, its average tempo, a drift at the start and
     // whether bar 1 was set by hand.
     static QString tempoLine(const BeatMap& map);
-    // Which arrangement of the buttons fits the width: 1 one row, 2 the bar-1 pair and
-    // "Find Again" over the play pair, 3 one column. Widths in points; none when "Find
-    // Again" is left out.
-    static int buttonArrangement(int available, int barPair, int playPair,
-                                 std::optional<int> findAgain);
-    int arrangement() const { return arrangement_; }
+    // Bar 1 earlier and later, play, listen with click and find again.
+    BeatsButtons* buttons() const { return buttons_; }
 
     // Worked out from the snapshot on every update.
     SongNode liveSong() const;
@@ -86,11 +83,6 @@ class BeatsSheet : public QDialog {
     BeatsCanvas* canvas() const { return canvas_; }
     BarOneMarker* marker() const { return marker_; }
     QWidget* playhead() const { return playhead_; }
-    QPushButton* earlierButton() const { return earlier_; }
-    QPushButton* laterButton() const { return later_; }
-    QPushButton* playButton() const { return play_; }
-    QPushButton* clickButton() const { return click_; }
-    QPushButton* findAgainButton() const { return findAgain_; }
     QSlider* zoomSlider() const { return zoom_; }
     QLabel* zoomLabel() const { return zoomLabel_; }
     QLabel* partsNote() const { return partsNote_; }
@@ -104,7 +96,6 @@ class BeatsSheet : public QDialog {
   private:
     void refresh();
     void tintButtons();
-    void arrangeButtons(int arrangement);
     void placeStrip(const BeatMap& map);
     void find(bool keepBarOne);
     void askFindAgain();
@@ -143,10 +134,8 @@ class BeatsSheet : public QDialog {
     BeatsCanvas* canvas_;
     BarOneMarker* marker_;
     QWidget* playhead_;
-    QWidget* buttonGroup_;
-    QWidget* barPair_;
-    QWidget* playPair_;
-    int arrangement_ = 0;
+    BeatsButtons* buttons_;
+    // The buttons', kept for the sheet's wiring and labels.
     QPushButton* earlier_;
     QPushButton* later_;
     QPushButton* play_;

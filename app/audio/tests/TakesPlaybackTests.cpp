@@ -53,7 +53,7 @@ TEST_F(TakePlayback, StartsAtTheFilePositionLessTheLatencyOffsetAndNeverBeforeZe
 }
 
 TEST_F(TakePlayback, LoadsTheTakeAloneWithTheAskedLayeringAndNoOverlay) {
-    player->setOverlay(NowPlayingModel::Overlay{QStringLiteral("Bass"), dir / "bass.wav"});
+    player->mixer().setOverlay(NowPlayingMixer::Overlay{QStringLiteral("Bass"), dir / "bass.wav"});
     takes->playTake(take, song(), false);
     ASSERT_TRUE(player->queue());
     const QueueItem item{song().id(), take.id};
@@ -62,7 +62,7 @@ TEST_F(TakePlayback, LoadsTheTakeAloneWithTheAskedLayeringAndNoOverlay) {
     EXPECT_FALSE(player->queue()->isShuffled);
     EXPECT_EQ(player->queue()->repeatMode, NowPlayingModel::Repeat::off);
     EXPECT_FALSE(player->withLayers());
-    EXPECT_FALSE(player->overlay());
+    EXPECT_FALSE(player->mixer().overlay());
     EXPECT_NEAR(player->fileOffset().value(), 0.5, 1e-12);
 
     takes->playTake(other, song(), false);

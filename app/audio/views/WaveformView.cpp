@@ -101,7 +101,7 @@ void WaveformView::followQueue() {
 
 std::optional<double> WaveformView::playheadX() const {
     if (!showsPlayhead()) return std::nullopt;
-    const double t = player_.currentTime(takeID_).value_or(Seconds{0}).value();
+    const double t = player_.details().currentTime(takeID_).value_or(Seconds{0}).value();
     const double fraction = std::min(t / waveform_->duration.value(), 1.0);
     return width() * fraction;
 }

@@ -104,11 +104,12 @@ class DrumFollow : public DrumsTest {
         });
     }
     void follow(const Take& take, std::optional<DrummerFollow::Bars> bars = std::nullopt) {
-        drums->followBass(drummer(), song(), pattern, take, bars);
+        drums->bassFollow().followBass(drummer(), song(), pattern, take, bars);
     }
     // Lets the listening and the calls it queues run to their end.
     void finish() {
-        for (int round = 0; round < 50 && drums && !drums->listening().empty(); ++round) {
+        for (int round = 0; round < 50 && drums && !drums->bassFollow().listening().empty();
+             ++round) {
             model->pool().waitForDone();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
@@ -125,7 +126,7 @@ class DrumFollow : public DrumsTest {
         const auto* history = drums->history(drummerID);
         return history ? history->entries().size() : 0;
     }
-    QString message() const { return drums->followMessage().value_or(QString()); }
+    QString message() const { return drums->bassFollow().followMessage().value_or(QString()); }
 
     UUID drummerID;
     std::string pattern;
@@ -139,14 +140,14 @@ TEST_F(DrumFollow, TheKickPlaysWhereTheBassPlaysInOneStep) {
     drums->change(drummer(), song(), "Pattern Length",
                   [&](DrumMachine& m) { m.pattern(pattern)->bars = 1; });
     const Take take = addTake(8, stepsSixAndEight(8));
-    ASSERT_EQ(DrumsModel::followableTakes(song()).size(), 1u);
+    ASSERT_EQ(DrumBassFollow::followableTakes(song()).size(), 1u);
     follow(take);
-    EXPECT_TRUE(drums->listening().contains(drummerID));
+    EXPECT_TRUE(drums->bassFollow().listening().contains(drummerID));
     const std::size_t before = drummerSteps();
     // A second follow while the first listens does nothing.
     follow(take, DrummerFollow::Bars{1, 2});
     finish();
-    EXPECT_TRUE(drums->listening().empty());
+    EXPECT_TRUE(drums->bassFollow().listening().empty());
     EXPECT_EQ(message(), "");
     const auto followed = storedFollow();
     ASSERT_TRUE(followed) << message().toStdString();
@@ -156,7 +157,7 @@ TEST_F(DrumFollow, TheKickPlaysWhereTheBassPlaysInOneStep) {
     EXPECT_EQ(drummerSteps(), before + 1);
     EXPECT_EQ(drums->undoName(drummerID), "Follow Bass");
 
-    drums->stopFollowing(drummer(), song(), pattern);
+    drums->bassFollow().stopFollowing(drummer(), song(), pattern);
     EXPECT_FALSE(storedFollow());
     EXPECT_EQ(drums->undoName(drummerID), "Stop Following");
     drums->undo(drummer(), song());
@@ -200,7 +201,7 @@ TEST_F(DrumFollow, ARefusedFollowSaysWhyAndNeverListens) {
         const Take take = addTake(8, stepsSixAndEight(8), c.takeMeter, c.withStem);
         follow(take);
         EXPECT_EQ(message(), c.said);
-        EXPECT_EQ(drums->listening().contains(drummerID), c.said.isEmpty());
+        EXPECT_EQ(drums->bassFollow().listening().contains(drummerID), c.said.isEmpty());
         finish();
     }
 }
@@ -211,7 +212,7 @@ TEST_F(DrumFollow, SilentBarsAreNotHeard) {
     finish();
     EXPECT_EQ(message(), "Couldn't hear the bass in bars 9–16 of this take.");
     EXPECT_FALSE(storedFollow());
-    EXPECT_TRUE(drums->listening().empty());
+    EXPECT_TRUE(drums->bassFollow().listening().empty());
 }
 
 TEST_F(DrumFollow, APartGoneWhileListeningGetsNothing) {
@@ -223,7 +224,7 @@ TEST_F(DrumFollow, APartGoneWhileListeningGetsNothing) {
     });
     model->reloadNow();
     finish();
-    EXPECT_TRUE(drums->listening().empty());
+    EXPECT_TRUE(drums->bassFollow().listening().empty());
     EXPECT_EQ(drums->history(drummerID), nullptr);
 }
 

@@ -36,14 +36,14 @@ class DrumRegions : public DrumsTest {
 TEST_F(DrumRegions, AddingAndDuplicatingSelectTheNewRegion) {
     ASSERT_EQ(drummerMachine().regions.size(), 1u);
     EXPECT_EQ(selected(), std::set<std::int64_t>{0});
-    drums->addRegion(drummer(), song(), std::nullopt);
+    drums->regions().addRegion(drummer(), song(), std::nullopt);
     ASSERT_EQ(storedRegions().size(), 2u);
     EXPECT_EQ(storedRegions()[1].start, 8);
     EXPECT_EQ(selected(), std::set<std::int64_t>{1});
     EXPECT_EQ(drums->undoName(drummerID), "Add Region");
     EXPECT_EQ(seedOf(drummerMachine(), 1), lastSeed);
 
-    drums->duplicateRegion(drummer(), song(), 0);
+    drums->regions().duplicateRegion(drummer(), song(), 0);
     ASSERT_EQ(storedRegions().size(), 3u);
     EXPECT_EQ(drums->undoName(drummerID), "Duplicate Region");
     EXPECT_EQ(drums->currentPattern(drummer(), song()),
@@ -51,42 +51,42 @@ TEST_F(DrumRegions, AddingAndDuplicatingSelectTheNewRegion) {
     EXPECT_NE(*selected().begin(), 0);
 
     const std::size_t before = steps();
-    drums->duplicateRegion(drummer(), song(), 7);
+    drums->regions().duplicateRegion(drummer(), song(), 7);
     EXPECT_EQ(steps(), before) << "no region 7";
 }
 
 TEST_F(DrumRegions, ExtendingTheSelectionNeverLeavesItEmpty) {
-    drums->addRegion(drummer(), song(), std::nullopt);
-    drums->addRegion(drummer(), song(), std::nullopt);
-    drums->selectRegion(0, drummer(), song(), false);
+    drums->regions().addRegion(drummer(), song(), std::nullopt);
+    drums->regions().addRegion(drummer(), song(), std::nullopt);
+    drums->regions().selectRegion(0, drummer(), song(), false);
     struct Case {
         std::int64_t clicked;
         std::set<std::int64_t> after;
     };
     for (const Case& c :
          {Case{0, {0}}, Case{2, {0, 2}}, Case{0, {2}}, Case{2, {2}}, Case{1, {1, 2}}}) {
-        drums->selectRegion(c.clicked, drummer(), song(), true);
+        drums->regions().selectRegion(c.clicked, drummer(), song(), true);
         EXPECT_EQ(selected(), c.after) << "clicked " << c.clicked;
     }
-    drums->selectRegion(0, drummer(), song(), false);
+    drums->regions().selectRegion(0, drummer(), song(), false);
     EXPECT_EQ(selected(), std::set<std::int64_t>{0});
-    drums->selectRegion(9, drummer(), song(), false);
+    drums->regions().selectRegion(9, drummer(), song(), false);
     EXPECT_EQ(selected(), std::set<std::int64_t>{0});
 }
 
 TEST_F(DrumRegions, DeletingRemovesTheSelectedRegionsButNeverTheLast) {
     // One region: nothing to delete.
-    drums->deleteSelectedRegions(drummer(), song());
+    drums->regions().deleteSelectedRegions(drummer(), song());
     EXPECT_EQ(drums->history(drummerID), nullptr);
 
-    drums->addRegion(drummer(), song(), std::nullopt);
-    drums->addRegion(drummer(), song(), std::nullopt);
+    drums->regions().addRegion(drummer(), song(), std::nullopt);
+    drums->regions().addRegion(drummer(), song(), std::nullopt);
     const std::vector<DrumRegion> three = storedRegions();
     ASSERT_EQ(three.size(), 3u);
-    drums->selectRegion(0, drummer(), song(), false);
-    drums->selectRegion(1, drummer(), song(), true);
-    drums->selectRegion(2, drummer(), song(), true);
-    drums->deleteSelectedRegions(drummer(), song());
+    drums->regions().selectRegion(0, drummer(), song(), false);
+    drums->regions().selectRegion(1, drummer(), song(), true);
+    drums->regions().selectRegion(2, drummer(), song(), true);
+    drums->regions().deleteSelectedRegions(drummer(), song());
     EXPECT_EQ(storedRegions(), std::vector<DrumRegion>{three[0]});
     EXPECT_EQ(drums->undoName(drummerID), "Delete Regions");
 
@@ -94,31 +94,31 @@ TEST_F(DrumRegions, DeletingRemovesTheSelectedRegionsButNeverTheLast) {
     EXPECT_EQ(storedRegions(), three);
     // Nothing selected counts as the first region.
     EXPECT_EQ(selected(), std::set<std::int64_t>{0});
-    drums->deleteSelectedRegions(drummer(), song());
+    drums->regions().deleteSelectedRegions(drummer(), song());
     EXPECT_EQ(storedRegions(), (std::vector<DrumRegion>{three[1], three[2]}));
     EXPECT_EQ(drums->undoName(drummerID), "Delete Region");
 }
 
 TEST_F(DrumRegions, SplittingOnlyInsideTheRegion) {
     for (const std::int64_t bar : {0, 8, 12}) {
-        drums->splitRegion(drummer(), song(), 0, bar);
+        drums->regions().splitRegion(drummer(), song(), 0, bar);
         EXPECT_EQ(storedRegions().size(), 1u) << bar;
     }
     EXPECT_EQ(drums->history(drummerID), nullptr);
-    drums->splitRegion(drummer(), song(), 0, 3);
+    drums->regions().splitRegion(drummer(), song(), 0, 3);
     ASSERT_EQ(storedRegions().size(), 2u);
     EXPECT_EQ(storedRegions()[1].start, 3);
     EXPECT_EQ(drums->undoName(drummerID), "Split Region");
 }
 
 TEST_F(DrumRegions, RegenerateGivesNewSeedsToTheSelectedRegionsOnly) {
-    drums->addRegion(drummer(), song(), std::nullopt);
-    drums->addRegion(drummer(), song(), std::nullopt);
-    drums->deleteSelectedRegions(drummer(), song());
+    drums->regions().addRegion(drummer(), song(), std::nullopt);
+    drums->regions().addRegion(drummer(), song(), std::nullopt);
+    drums->regions().deleteSelectedRegions(drummer(), song());
     drums->undo(drummer(), song());
     const DrumMachine before = drummerMachine();
     ASSERT_EQ(selected(), std::set<std::int64_t>{0});
-    drums->regenerate(drummer(), song(), "ignored");
+    drums->regions().regenerate(drummer(), song(), "ignored");
     const DrumMachine after = drummerMachine();
     EXPECT_EQ(seedOf(after, 0), lastSeed);
     EXPECT_EQ(seedOf(after, 1), seedOf(before, 1));
@@ -127,12 +127,12 @@ TEST_F(DrumRegions, RegenerateGivesNewSeedsToTheSelectedRegionsOnly) {
     EXPECT_EQ(after.pattern(after.regions[0].pattern)->drummer->tempo, song().meta.bpm);
 
     // A step pattern on a machine without regions has nothing to regenerate.
-    drums->regenerate(beat(), song(), "A");
+    drums->regions().regenerate(beat(), song(), "A");
     EXPECT_EQ(drums->history(beatID), nullptr);
 }
 
 TEST_F(DrumRegions, ConvertingMakesANotesPartAndShowsIt) {
-    drums->convertSelectedRegions(drummer(), song());
+    drums->regions().convertSelectedRegions(drummer(), song());
     const InstrumentPart made = part(drummer().title + " – notes");
     EXPECT_EQ(models->selection.selection(), SidebarItem::part(songID, made.id));
     EXPECT_FALSE(notes(made.title).empty());

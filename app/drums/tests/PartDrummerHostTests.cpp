@@ -67,8 +67,8 @@ TEST_F(PartHostTest, WithRegionsAnEditReachesTheSelectedRegionsOrTheFirst) {
     host("no such pattern").edit("Complexity", complexity(70));
     EXPECT_EQ(regionComplexities(), (std::vector<std::int64_t>{70, 40, 40}));
 
-    drums->selectRegion(1, beat(), song(), false);
-    drums->selectRegion(2, beat(), song(), true);
+    drums->regions().selectRegion(1, beat(), song(), false);
+    drums->regions().selectRegion(2, beat(), song(), true);
     host().edit("Complexity", complexity(90));
     EXPECT_EQ(regionComplexities(), (std::vector<std::int64_t>{70, 90, 90}));
     EXPECT_EQ(steps(), setupSteps + 2) << "two regions, one step";
@@ -167,7 +167,7 @@ TEST_F(PartHostTest, AnUnreadableFileStillSwitchesTheKit) {
 TEST_F(PartHostTest, RegenerateGivesTheSelectedRegionsNewSeeds) {
     useMachine(threeRegions());
     const DrumMachine before = stored();
-    drums->selectRegion(2, beat(), song(), false);
+    drums->regions().selectRegion(2, beat(), song(), false);
     host().regenerate();
     const DrumMachine after = stored();
     const auto seed = [](const DrumMachine& m, std::size_t i) {

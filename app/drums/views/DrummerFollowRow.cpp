@@ -53,10 +53,10 @@ DrummerFollowRow::DrummerFollowRow(DrumsModel& drums, SongNode song, InstrumentP
     off->setCheckable(true);
     off->setChecked(!settings_.follow);
     connect(off, &QAction::triggered, this,
-            [this] { drums_.stopFollowing(part_, song_, pattern_); });
+            [this] { drums_.bassFollow().stopFollowing(part_, song_, pattern_); });
     menu->addSeparator();
     menu->addSection(QStringLiteral("A take's bass"));
-    const std::vector<Take> offered = DrumsModel::followableTakes(song_);
+    const std::vector<Take> offered = DrumBassFollow::followableTakes(song_);
     for (const Take& take : offered) {
         QAction* item = menu->addAction(QString::fromStdString(take.title));
         item->setCheckable(true);
@@ -115,14 +115,14 @@ QString DrummerFollowRow::menuTitle() const {
 }
 
 void DrummerFollowRow::refresh() {
-    listening_->setVisible(drums_.listening().contains(part_.id));
-    const auto& text = drums_.followMessage();
+    listening_->setVisible(drums_.bassFollow().listening().contains(part_.id));
+    const auto& text = drums_.bassFollow().followMessage();
     message_->setVisible(text.has_value());
     message_->setText(text.value_or(QString()));
 }
 
 void DrummerFollowRow::follow(const Take& take, std::optional<DrummerFollow::Bars> bars) {
-    drums_.followBass(part_, song_, pattern_, take, bars);
+    drums_.bassFollow().followBass(part_, song_, pattern_, take, bars);
 }
 
 void DrummerFollowRow::openBarsSheet() {

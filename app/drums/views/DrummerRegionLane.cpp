@@ -187,7 +187,7 @@ DrummerRegionLane::DrummerRegionLane(const ViewEnvironment& environment, QWidget
     add_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 15px; }")
                             .arg(Color::surface().name()));
     connect(add_, &QToolButton::clicked, this,
-            [this] { environment_.drums->addRegion(part_, song_, std::nullopt); });
+            [this] { environment_.drums->regions().addRegion(part_, song_, std::nullopt); });
     ticker_ = new QTimer(this);
     ticker_->setInterval(playingRedrawMilliseconds);
     connect(ticker_, &QTimer::timeout, canvas_, qOverload<>(&QWidget::update));
@@ -326,7 +326,7 @@ bool DrummerRegionLane::regionSelected(std::int64_t index) const {
 void DrummerRegionLane::ensureSelected(std::int64_t index) {
     DrumsModel& drums = *environment_.drums;
     if (drums.selectedRegionIndices(part_, song_).contains(index)) return;
-    drums.selectRegion(index, part_, song_, false);
+    drums.regions().selectRegion(index, part_, song_, false);
 }
 
 void DrummerRegionLane::commit(const char* name, const std::function<void(DrumMachine&)>& edit) {
@@ -343,17 +343,17 @@ QMenu* DrummerRegionLane::regionMenu(std::int64_t i) {
     const SongNode song = song_;
     const InstrumentPart part = part_;
     connect(menu->addAction(QStringLiteral("Add Region After")), &QAction::triggered, this,
-            [=] { drums->addRegion(part, song, i); });
+            [=] { drums->regions().addRegion(part, song, i); });
     connect(menu->addAction(QStringLiteral("Duplicate")), &QAction::triggered, this,
-            [=] { drums->duplicateRegion(part, song, i); });
+            [=] { drums->regions().duplicateRegion(part, song, i); });
     QAction* half = menu->addAction(QStringLiteral("Split in Half"));
     half->setEnabled(length >= 2);
     connect(half, &QAction::triggered, this,
-            [=] { drums->splitRegion(part, song, i, start + length / 2); });
+            [=] { drums->regions().splitRegion(part, song, i, start + length / 2); });
     if (const auto p = playheadSplit(start, length, playheadBar()))
         connect(menu->addAction(QStringLiteral("Split at Playhead (Bar %1)").arg(*p + 1)),
                 &QAction::triggered, this,
-                [=, bar = *p] { drums->splitRegion(part, song, i, bar); });
+                [=, bar = *p] { drums->regions().splitRegion(part, song, i, bar); });
     QMenu* lengths = menu->addMenu(QStringLiteral("Length"));
     for (const std::int64_t n : {1, 2, 4, 8, 12, 16, 24, 32}) {
         QAction* item =
@@ -367,20 +367,20 @@ QMenu* DrummerRegionLane::regionMenu(std::int64_t i) {
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Regenerate")), &QAction::triggered, this, [this, i] {
         ensureSelected(i);
-        environment_.drums->regenerateRegions(
+        environment_.drums->regions().regenerateRegions(
             part_, song_, "Regenerate", environment_.drums->selectedRegionIndices(part_, song_));
     });
     connect(menu->addAction(QStringLiteral("Convert to Piano Roll")), &QAction::triggered, this,
             [this, i] {
                 ensureSelected(i);
-                environment_.drums->convertSelectedRegions(part_, song_);
+                environment_.drums->regions().convertSelectedRegions(part_, song_);
             });
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Delete"));
     remove->setEnabled(machine_.regions.size() >= 2);
     connect(remove, &QAction::triggered, this, [this, i] {
         ensureSelected(i);
-        environment_.drums->deleteSelectedRegions(part_, song_);
+        environment_.drums->regions().deleteSelectedRegions(part_, song_);
     });
     return menu;
 }
@@ -435,7 +435,7 @@ void DrummerRegionLane::release(QPointF, Qt::KeyboardModifiers modifiers) {
     canvas_->update();
     if (!done.dragging) {
         const bool extend = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
-        environment_.drums->selectRegion(done.index, part_, song_, extend);
+        environment_.drums->regions().selectRegion(done.index, part_, song_, extend);
         return;
     }
     if (!drag) return;

@@ -114,7 +114,7 @@ TEST_F(Delegate, TheSongPlayerIsTheLibrarysCompanionThatTheTakesAndTheViewsShare
     EXPECT_EQ(&player.models(), &delegate.models());
     EXPECT_EQ(&delegate.takes().nowPlaying(), &player);
     EXPECT_EQ(delegate.environment().nowPlaying, &player);
-    player.playAll({}, 0, false);
+    player.queueControls().playAll({}, 0, false);
     EXPECT_EQ(player.errorMessage(), NowPlayingModel::nothingToPlayMessage);
     EXPECT_FALSE(player.queue());
     EXPECT_FALSE(player.isPlaying());

@@ -43,13 +43,13 @@ TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
 
     parts.applyEdit({PartNote(62, 0, 1, 90)}, {}, "Transpose", keys, song());
     pump();
-    EXPECT_TRUE(parts.canUndo(keys, song())) << "its own write is no outside change";
+    EXPECT_TRUE(parts.undoHistory().canUndo(keys, song())) << "its own write is no outside change";
 
     SongParts(library).savePartNotes({PartNote(64, 0, 1, 90)}, std::nullopt, keys, folder);
     models.model.reloadNow();
     pump();
     EXPECT_EQ(parts.notes(keys, song()), std::vector{PartNote(64, 0, 1, 90)});
-    EXPECT_FALSE(parts.canUndo(keys, song()));
+    EXPECT_FALSE(parts.undoHistory().canUndo(keys, song()));
 
     models.selection.setSelection(SidebarItem::part(songID, keys.id));
     parts.records().deletePart(keys.id, song());

@@ -147,7 +147,7 @@ TEST_F(InboxViewTest, PlayShowsStopAndAnotherRowTakesOverAndARecordingStopsIt) {
     settle();
     const SongNode* song = model->snapshot().song(songID);
     ASSERT_FALSE(song->takes().empty());
-    nowPlaying->playAll({QueueItem{songID, song->takes().front().id}}, 0, false);
+    nowPlaying->queueControls().playAll({QueueItem{songID, song->takes().front().id}}, 0, false);
     ASSERT_TRUE(nowPlaying->isPlaying());
     EXPECT_EQ(view->preview().playing(), std::nullopt);
     nowPlaying->pause();

@@ -181,7 +181,7 @@ TEST_F(NoteJobs, TheTakeAndItsStemsBecomePartsNamedAfterTheSplitTake) {
         EXPECT_EQ(found.front().pitch, c.firstPitch);
         EXPECT_NEAR(found.front().start.value(), 0, 0.1);
         // Quantizing is the one undoable step a new part has.
-        EXPECT_EQ(parts->canUndo(made, song()), c.quantized);
+        EXPECT_EQ(parts->undoHistory().canUndo(made, song()), c.quantized);
         EXPECT_EQ(std::ranges::count(song().meta.sectionOrder, "parts"), 1);
     }
 }
@@ -300,7 +300,7 @@ TEST_F(NoteJobs, ATakeWithoutABeatIsPlacedAt120AndSaysSo) {
               "aren't snapped to bars.");
     const InstrumentPart made = part("Notes from Free Take");
     EXPECT_EQ(made.madeFrom(), std::nullopt);
-    EXPECT_FALSE(parts->canUndo(made, song())) << "not quantized without a beat";
+    EXPECT_FALSE(parts->undoHistory().canUndo(made, song())) << "not quantized without a beat";
     // The first note sounds a second in: two quarters at 120.
     const auto found = notes("Notes from Free Take");
     ASSERT_FALSE(found.empty());

@@ -109,15 +109,15 @@ TEST_F(Records, DeletingTheShownPartSelectsItsSong) {
     EXPECT_EQ(models->selection.selection(), SidebarItem::song(songID));
     EXPECT_TRUE(song().parts().empty());
     EXPECT_FALSE(fs::exists(songFolder / "parts" / keys.file));
-    EXPECT_EQ(parts->history(keys.id), nullptr);
+    EXPECT_EQ(parts->undoHistory().history(keys.id), nullptr);
 }
 
 TEST_F(Records, ReplacedNotesLeaveNothingToUndo) {
     parts->applyEdit({PartNote(61, 0, 1, 90)}, {}, "Move", part(), song());
-    ASSERT_TRUE(parts->canUndo(part(), song()));
+    ASSERT_TRUE(parts->undoHistory().canUndo(part(), song()));
     const ControllerEvent late{ControllerKind::cc(64), 2, 127}, early{ControllerKind::cc(64), 1, 0};
     parts->records().replaceNotes({PartNote(62, 0.5, 1, 90)}, {late, early}, part(), song());
-    EXPECT_FALSE(parts->canUndo(part(), song()));
+    EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_EQ(notes(), std::vector{PartNote(62, 0.5, 1, 90)});
     EXPECT_EQ(parts->controllers(part(), song()), (std::vector{early, late}));
 }

@@ -178,7 +178,7 @@ TEST_F(ScoreCommands, MarksAreCommittedAndFollowTheirNotes) {
     run(ScoreCommand::deleteSelection());
     EXPECT_EQ(undoName(), "Delete");
     EXPECT_TRUE(marks().articulations.empty());
-    parts->undo(part("Lead"), song());
+    parts->undoHistory().undo(part("Lead"), song());
     EXPECT_EQ(marks().articulations.size(), 1u);
 }
 

@@ -75,7 +75,8 @@ TEST_F(ScoreTexting, ClearingALyricDeletesItAndAnUnchangedEntryRecordsNothing) {
     begin(ScoreTextKind::lyric);
     EXPECT_EQ(entry().text, "la");
     finish();
-    EXPECT_EQ(parts->history(lead.id)->entries().size(), 2u) << "the notes, then the lyric";
+    EXPECT_EQ(parts->undoHistory().history(lead.id)->entries().size(), 2u)
+        << "the notes, then the lyric";
     begin(ScoreTextKind::lyric);
     texts().typeScoreText("", part("Lead"), song());
     finish();
@@ -141,7 +142,7 @@ TEST_F(ScoreTexting, AnOpenEntryShowsWhatUndoRestored) {
     texts().typeScoreText("Am", part("Lead"), song());
     texts().finishScoreText(part("Lead"), song());
     begin(ScoreTextKind::chord);
-    parts->undo(part("Lead"), song());
+    parts->undoHistory().undo(part("Lead"), song());
     EXPECT_EQ(entry().text, "");
     EXPECT_FALSE(entry().edited);
 }

@@ -65,10 +65,10 @@ TEST_F(Settings, QuantizeWithoutAGridIsQuantizeOff) {
     parts->settings().quantize(onQuarters(), keys, song());
     EXPECT_EQ(notes().front().start, 0);
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).quantize, onQuarters());
-    EXPECT_EQ(parts->history(keys.id)->undoName(), "Quantize 1/4");
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize 1/4");
 
     parts->settings().quantize(QuantizeSettings{}, keys, song());
-    EXPECT_EQ(parts->history(keys.id)->undoName(), "Quantize Off");
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize Off");
     EXPECT_EQ(notes().front().start, 0.1);
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).quantize, std::nullopt);
     EXPECT_EQ(parts->settings().timing(keys, song()).quantize, std::nullopt);
@@ -91,7 +91,7 @@ TEST_F(Settings, ANeutralExpressionIsStoredAsNone) {
     louder.velocityOffset = 10;
     parts->settings().applyExpression(louder, keys, song());
     EXPECT_EQ(notes().front().velocity, 110);
-    EXPECT_EQ(parts->history(keys.id)->undoName(), "Part Velocity & Transpose");
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Part Velocity & Transpose");
     parts->settings().applyExpression(PartExpression::neutral(), keys, song());
     EXPECT_EQ(parts->settings().expression(keys, song()), std::nullopt);
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).expression, std::nullopt);
@@ -104,10 +104,10 @@ TEST_F(Settings, GateTimeRewritesTheNotesUnderItsName) {
     gate.amount = 240;
     parts->settings().applyGateTime(gate, keys, song());
     EXPECT_EQ(notes().front().length, 0.25);
-    EXPECT_EQ(parts->history(keys.id)->undoName(), "Gate Time");
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Gate Time");
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).gate, gate);
     parts->settings().applyGateTime(std::nullopt, keys, song());
-    EXPECT_EQ(parts->history(keys.id)->undoName(), "Gate Time Off");
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Gate Time Off");
     EXPECT_EQ(notes(), startNotes());
 }
 

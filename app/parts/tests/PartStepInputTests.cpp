@@ -41,7 +41,7 @@ class StepInputs : public ScoreTest {
         return out;
     }
     std::size_t undoSteps() {
-        const auto* history = parts->history(lead.id);
+        const auto* history = parts->undoHistory().history(lead.id);
         return history ? history->entries().size() : 0;
     }
 };

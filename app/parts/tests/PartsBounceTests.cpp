@@ -146,10 +146,11 @@ TEST_F(TakeParts, WithTheTakeThePartPlaysHalfASecondBeforeItsCursorsBeat) {
     settle();
     EXPECT_EQ(parts->errorMessage(), std::nullopt);
     EXPECT_EQ(parts->withTake().preparingWithTake(), std::nullopt);
-    ASSERT_TRUE(player->overlay());
-    EXPECT_EQ(player->overlay()->title, "Keys");
-    EXPECT_TRUE(fs::exists(player->overlay()->url));
-    EXPECT_NEAR(player->currentTime(take.id)->value(), 1.0 - 0.5, 1e-6) << "beat index 2 at 1 s";
+    ASSERT_TRUE(player->mixer().overlay());
+    EXPECT_EQ(player->mixer().overlay()->title, "Keys");
+    EXPECT_TRUE(fs::exists(player->mixer().overlay()->url));
+    EXPECT_NEAR(player->details().currentTime(take.id)->value(), 1.0 - 0.5, 1e-6)
+        << "beat index 2 at 1 s";
 }
 
 TEST_F(TakeParts, APartOfAStemPlaysOverTheStemOrTheWholeTake) {
@@ -163,8 +164,8 @@ TEST_F(TakeParts, APartOfAStemPlaysOverTheStemOrTheWholeTake) {
     for (const bool wholeTake : {false, true}) {
         parts->withTake().playWithTake(part(), song(), wholeTake);
         settle();
-        ASSERT_TRUE(player->currentTake()) << wholeTake;
-        EXPECT_EQ(player->currentTake()->id, wholeTake ? whole.id : stem.id);
+        ASSERT_TRUE(player->details().currentTake()) << wholeTake;
+        EXPECT_EQ(player->details().currentTake()->id, wholeTake ? whole.id : stem.id);
     }
 }
 
@@ -196,7 +197,7 @@ TEST_F(TakeParts, WithTheTakeRefusalsInTheirOrder) {
               "No steady beat was found in \u201CTake 1\u201D, so the part can't be lined up "
               "with it.");
     EXPECT_EQ(parts->withTake().preparingWithTake(), std::nullopt);
-    EXPECT_EQ(player->overlay(), std::nullopt);
+    EXPECT_EQ(player->mixer().overlay(), std::nullopt);
 }
 
 TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
@@ -214,7 +215,7 @@ TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
         parts->followBarOne(take, song(), 1);
         EXPECT_EQ(notes(), std::vector{PartNote(60, c.movedTo, 1, 80)});
         EXPECT_EQ(part().madeFrom()->firstBar, c.firstBar);
-        EXPECT_FALSE(parts->canUndo(part(), song())) << "the old steps no longer fit";
+        EXPECT_FALSE(parts->undoHistory().canUndo(part(), song())) << "the old steps no longer fit";
     }
 }
 

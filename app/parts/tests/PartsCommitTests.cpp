@@ -30,7 +30,7 @@ TEST_F(Commits, EqualRoundedNotesWriteNothingButKeepTheSelection) {
     const auto before = stampOf(midiFile());
     parts->applyEdit(moved(notes(), 1e-5), {1}, "Move Notes", part(), song());
     EXPECT_EQ(stampOf(midiFile()), before);
-    EXPECT_EQ(parts->history(keys.id), nullptr);
+    EXPECT_EQ(parts->undoHistory().history(keys.id), nullptr);
     EXPECT_EQ(parts->settings().selection(keys), (std::set<std::int64_t>{1}));
 }
 
@@ -39,30 +39,31 @@ TEST_F(Commits, TwoEditsAndTwoUndosWriteTheFirstStateBack) {
     parts->applyEdit(moved(first, 1), {0}, "Move Notes", part(), song());
     parts->applyEdit(moved(first, 2), {0}, "Move Notes", part(), song());
     EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 2)));
-    EXPECT_TRUE(parts->canUndo(part(), song()));
-    parts->undo(part(), song());
+    EXPECT_TRUE(parts->undoHistory().canUndo(part(), song()));
+    parts->undoHistory().undo(part(), song());
     EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 1)));
-    parts->undo(part(), song());
+    parts->undoHistory().undo(part(), song());
     EXPECT_EQ(notes(), first);
     EXPECT_EQ(midoNotes(midiFile()), midoOf(first));
-    EXPECT_FALSE(parts->canUndo(part(), song()));
-    EXPECT_TRUE(parts->canRedo(part(), song()));
+    EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
+    EXPECT_TRUE(parts->undoHistory().canRedo(part(), song()));
     EXPECT_TRUE(parts->settings().selection(keys).empty()) << "undo empties the selection";
 
-    parts->redo(part(), song());
+    parts->undoHistory().redo(part(), song());
     EXPECT_EQ(notes(), moved(first, 1));
     parts->applyEdit(moved(first, 3), {}, "Move Notes", part(), song());
-    EXPECT_FALSE(parts->canRedo(part(), song())) << "a commit drops what could be redone";
-    EXPECT_EQ(parts->history(keys.id)->entries().size(), 2u);
+    EXPECT_FALSE(parts->undoHistory().canRedo(part(), song()))
+        << "a commit drops what could be redone";
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 2u);
 }
 
 TEST_F(Commits, TheHistoryKeepsTwoHundredSteps) {
     for (int i = 1; i <= 201; ++i)
         parts->applyEdit(moved(startNotes(), i / 8.0), {}, "Move Notes", part(), song());
-    EXPECT_EQ(parts->history(keys.id)->entries().size(), 200u);
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 200u);
     for (int i = 0; i < 200; ++i)
-        parts->undo(part(), song());
-    EXPECT_FALSE(parts->canUndo(part(), song()));
+        parts->undoHistory().undo(part(), song());
+    EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_EQ(notes(), moved(startNotes(), 1 / 8.0)) << "the oldest step went";
 }
 
@@ -76,19 +77,19 @@ TEST_F(Commits, ATextOnlyUndoRewritesTheMIDIFileAndPutsTheTextsBack) {
     EXPECT_EQ(parts->scores().scoreSettings(part(), song()).texts, texts);
 
     const auto before = stampOf(midiFile());
-    parts->undo(part(), song());
+    parts->undoHistory().undo(part(), song());
     EXPECT_NE(stampOf(midiFile()), before) << "the MIDI file was written again";
     EXPECT_EQ(midoNotes(midiFile()), midoOf(startNotes()));
     const ScoreSettings settings = parts->scores().scoreSettings(part(), song());
     EXPECT_EQ(settings.texts, ScoreTexts{});
     EXPECT_EQ(settings.marks, marks) << "the marks stay as they are";
-    EXPECT_FALSE(parts->hasUnsavedChanges(part(), song()));
+    EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
 }
 
 TEST_F(Commits, AnOutsideChangeDropsTheHistory) {
     parts->applyEdit(moved(startNotes(), 1), {0, 1}, "Move Notes", part(), song());
     parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
-    parts->undo(part(), song());
+    parts->undoHistory().undo(part(), song());
     // Another program shortens every note in place.
     const ToolOutput out =
         runTool({"/usr/bin/python3", "-c",
@@ -102,12 +103,12 @@ TEST_F(Commits, AnOutsideChangeDropsTheHistory) {
     ASSERT_EQ(out.status, 0);
     reloadFromOutside();
 
-    EXPECT_TRUE(parts->hasUnsavedChanges(part(), song()));
-    EXPECT_FALSE(parts->canUndo(part(), song()));
-    EXPECT_FALSE(parts->canRedo(part(), song()));
+    EXPECT_TRUE(parts->undoHistory().hasUnsavedChanges(part(), song()));
+    EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
+    EXPECT_FALSE(parts->undoHistory().canRedo(part(), song()));
     parts->applyEdit(moved(notes(), 4), {}, "Move Notes", part(), song());
-    ASSERT_NE(parts->history(keys.id), nullptr);
-    EXPECT_EQ(parts->history(keys.id)->entries().size(), 1u) << "a new history";
+    ASSERT_NE(parts->undoHistory().history(keys.id), nullptr);
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 1u) << "a new history";
 }
 
 TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOverIt) {
@@ -137,15 +138,15 @@ TEST_F(Commits, ControllerEventsAreStoredByPositionAndAnEqualEditRecordsNothing)
     Library library = *model->library();
     EXPECT_EQ(SongParts(library).readPartMIDI(part(), songFolder), (std::vector{early, late}));
     parts->applyControllerEdit({early, late}, notes(), "Draw Modulation", part(), song());
-    EXPECT_EQ(parts->history(keys.id)->entries().size(), 1u);
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 1u);
 }
 
 TEST_F(Commits, NewNotesWithNewMarksLeaveNothingUnsaved) {
     ScoreMarks marks;
     marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::p});
     parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song(), marks);
-    EXPECT_FALSE(parts->hasUnsavedChanges(part(), song()));
-    EXPECT_TRUE(parts->canUndo(part(), song()));
+    EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
+    EXPECT_TRUE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_EQ(parts->scores().scoreSettings(part(), song()).marks, marks);
 }
 
@@ -155,8 +156,8 @@ TEST_F(Commits, UnreadableNotesAndAMissingLibraryCommitNothing) {
     reloadFromOutside();
     EXPECT_EQ(parts->notes(part(), song()), std::nullopt);
     parts->applyEdit(startNotes(), {}, "Move Notes", part(), song());
-    EXPECT_EQ(parts->history(keys.id), nullptr);
-    EXPECT_FALSE(parts->hasUnsavedChanges(part(), song()));
+    EXPECT_EQ(parts->undoHistory().history(keys.id), nullptr);
+    EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
 }
 
 }  // namespace

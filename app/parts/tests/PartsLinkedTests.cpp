@@ -3,6 +3,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsWithTake.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {
@@ -37,11 +38,11 @@ TEST_F(PartsLinked, AreThePartsMadeFromTheTakeOrItsStems) {
     song.partFiles = {"a.mid", "b.mid", "c.mid", "d.mid", "e.mid"};
 
     std::vector<std::string> titles;
-    for (const auto& p : parts.linkedParts(take, song))
+    for (const auto& p : parts.withTake().linkedParts(take, song))
         titles.push_back(p.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"a", "d"}));
     titles.clear();
-    for (const auto& p : parts.linkedParts(drums, song))
+    for (const auto& p : parts.withTake().linkedParts(drums, song))
         titles.push_back(p.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"a"}));
 }

@@ -56,7 +56,7 @@ class MIDIImports : public PartsTest {
         return library.readSongMeta(songFolder).meta;
     }
     std::optional<QString> title() {
-        const auto& question = parts->midiImportQuestion();
+        const auto& question = parts->midiImports().midiImportQuestion();
         return question ? std::optional(question->title) : std::nullopt;
     }
 };
@@ -71,38 +71,38 @@ TEST_F(MIDIImports, TheOfferedTempoIsRoundedIntoTheSongRange) {
                          Case{600, "Use 400 BPM from \u201Ct.mid\u201D?"}}) {
         SCOPED_TRACE(c.bpm);
         setSong([](SongMeta& meta) { meta.bpm = MeterBPM(100); });
-        parts->importMIDI(makeFile("t.mid", c.bpm, "4/4"), song());
+        parts->midiImports().importMIDI(makeFile("t.mid", c.bpm, "4/4"), song());
         EXPECT_EQ(title(), QString::fromUtf8(c.offer));
-        parts->setMidiImportQuestion(std::nullopt);
+        parts->midiImports().setMidiImportQuestion(std::nullopt);
     }
     setSong([](SongMeta& meta) { meta.bpm = MeterBPM(400); });
-    parts->importMIDI(makeFile("fast.mid", 600, "4/4"), song());
+    parts->midiImports().importMIDI(makeFile("fast.mid", 600, "4/4"), song());
     EXPECT_FALSE(title()) << "600 is the song's 400";
     EXPECT_EQ(stored().parts.size(), 2u);
 }
 
 TEST_F(MIDIImports, TheQuestionSaysWhatTheSongHasNow) {
     setSong([](SongMeta& meta) { meta.bpm.reset(); });
-    parts->importMIDI(makeFile("t.mid", 96, "4/4"), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", 96, "4/4"), song());
     ASSERT_TRUE(title());
     EXPECT_EQ(*title(), QStringLiteral("Use 96 BPM from \u201Ct.mid\u201D?"));
-    EXPECT_EQ(parts->midiImportQuestion()->message,
+    EXPECT_EQ(parts->midiImports().midiImportQuestion()->message,
               QStringLiteral("The song is at no set tempo in 4/4."));
-    parts->setMidiImportQuestion(std::nullopt);
+    parts->midiImports().setMidiImportQuestion(std::nullopt);
 
     setSong([](SongMeta& meta) { meta.bpm = MeterBPM(120); });
-    parts->importMIDI(makeFile("changes.mid", 90, "4/4", 140), song());
+    parts->midiImports().importMIDI(makeFile("changes.mid", 90, "4/4", 140), song());
     ASSERT_TRUE(title());
-    EXPECT_EQ(parts->midiImportQuestion()->message,
+    EXPECT_EQ(parts->midiImports().midiImportQuestion()->message,
               QStringLiteral("The song is at 120 BPM in 4/4. The file's tempo changes later on; "
                              "its first tempo is offered."));
 }
 
 TEST_F(MIDIImports, ASixEightFileCountsItsQuartersAsEighths) {
     setSong([](SongMeta& meta) { meta.bpm = MeterBPM(100); });
-    parts->importMIDI(makeFile("jig.mid", 60, "6/8"), song());
+    parts->midiImports().importMIDI(makeFile("jig.mid", 60, "6/8"), song());
     EXPECT_EQ(title(), QStringLiteral("Use 120 BPM and 6/8 from \u201Cjig.mid\u201D?"));
-    parts->answerMIDIImport(*parts->midiImportQuestion(), true);
+    parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), true);
     EXPECT_EQ(stored().bpm, MeterBPM(120));
     EXPECT_EQ(stored().timeSignature, (TimeSignature{6, 8}));
 }
@@ -114,9 +114,9 @@ TEST_F(MIDIImports, TakingTheTempoWritesItRoundedAndClamped) {
     };
     for (const Case c : {Case{12.4, 20}, Case{512.7, 400}}) {
         SCOPED_TRACE(c.bpm);
-        parts->importMIDI(makeFile("t.mid", c.bpm, "3/4"), song());
+        parts->midiImports().importMIDI(makeFile("t.mid", c.bpm, "3/4"), song());
         ASSERT_TRUE(title());
-        parts->answerMIDIImport(*parts->midiImportQuestion(), true);
+        parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), true);
         EXPECT_EQ(stored().bpm, MeterBPM(c.written));
         EXPECT_EQ(stored().timeSignature, (TimeSignature{3, 4}));
         setSong([](SongMeta& meta) { meta.timeSignature = {4, 4}; });
@@ -124,9 +124,9 @@ TEST_F(MIDIImports, TakingTheTempoWritesItRoundedAndClamped) {
 }
 
 TEST_F(MIDIImports, KeepingTheSongsTempoChangesNeitherTempoNorMeter) {
-    parts->importMIDI(makeFile("t.mid", 90, "3/4"), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", 90, "3/4"), song());
     ASSERT_TRUE(title());
-    parts->answerMIDIImport(*parts->midiImportQuestion(), false);
+    parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), false);
     EXPECT_EQ(stored().bpm, MeterBPM(120));
     EXPECT_EQ(stored().timeSignature, (TimeSignature{4, 4}));
     EXPECT_EQ(stored().parts.size(), 2u);
@@ -135,17 +135,17 @@ TEST_F(MIDIImports, KeepingTheSongsTempoChangesNeitherTempoNorMeter) {
 TEST_F(MIDIImports, AHiddenPartsSectionComesBack) {
     setSong([](SongMeta& meta) { meta.removeSection("parts"); });
     ASSERT_EQ(std::ranges::count(stored().sectionOrder, "parts"), 0);
-    parts->importMIDI(makeFile("t.mid", std::nullopt, std::nullopt), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", std::nullopt, std::nullopt), song());
     EXPECT_FALSE(title());
     EXPECT_EQ(std::ranges::count(stored().sectionOrder, "parts"), 1);
 }
 
 TEST_F(MIDIImports, OnlyTheCopysOwnFolderIsRemoved) {
-    parts->importMIDI(makeFile("t.mid", 90, "4/4"), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", 90, "4/4"), song());
     ASSERT_TRUE(title());
-    const fs::path copyFolder = parts->midiImportQuestion()->url.parent_path();
+    const fs::path copyFolder = parts->midiImports().midiImportQuestion()->url.parent_path();
     EXPECT_EQ(copyFolder.parent_path(), dir / "tmp");
-    parts->answerMIDIImport(*parts->midiImportQuestion(), false);
+    parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), false);
     EXPECT_FALSE(fs::exists(copyFolder));
 
     // A question naming any other folder leaves that folder alone.
@@ -159,7 +159,7 @@ TEST_F(MIDIImports, OnlyTheCopysOwnFolderIsRemoved) {
         fs::create_directories(c.folder);
         fs::copy_file(dir / "drop" / "t.mid", c.folder / "x.mid",
                       fs::copy_options::overwrite_existing);
-        parts->finishMIDIImport(c.folder / "x.mid", file, songID, false);
+        parts->midiImports().finishMIDIImport(c.folder / "x.mid", file, songID, false);
         EXPECT_TRUE(fs::exists(c.folder / "x.mid"));
     }
 }

@@ -33,7 +33,7 @@ class ScoreTest : public PartsTest {
         parts->settings().setSelection(indices, part("Lead"));
     }
     std::optional<std::string> undoName() {
-        const auto* history = parts->history(lead.id);
+        const auto* history = parts->undoHistory().history(lead.id);
         return history ? history->undoName() : std::nullopt;
     }
     std::vector<PartNote> leadNotes() { return notes("Lead"); }

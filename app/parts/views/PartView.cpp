@@ -176,8 +176,8 @@ bool PartView::showsScore() const {
 
 bool PartView::isPlayingWithTake() const {
     const NowPlayingModel* player = environment_.nowPlaying;
-    return player && player->isPlaying() && player->overlay() &&
-           player->overlay()->title == QString::fromStdString(part_.title);
+    return player && player->isPlaying() && player->mixer().overlay() &&
+           player->mixer().overlay()->title == QString::fromStdString(part_.title);
 }
 
 void PartView::releaseKeyboard() {

@@ -75,7 +75,7 @@ class MediaControls : public PlayerTest {
         PlayerTest::SetUp();
         player = std::make_unique<NowPlayingModel>(
             *models, MusicEngine::offline([this] { return now; }), true);
-        ASSERT_TRUE(player->isPublished());
+        ASSERT_TRUE(player->details().isPublished());
     }
 
     // Runs a tool while the main thread goes on answering the bus; what it printed.
@@ -122,13 +122,13 @@ TEST_F(MediaControls, ShowWhatPlaysAndWherePausedAtWhatSpeed) {
     int status = 0;
     EXPECT_EQ(playerctl({QStringLiteral("metadata")}, &status), QString()) << "no queue";
 
-    player->playAll({itemOf(song)}, 0, false);
+    player->queueControls().playAll({itemOf(song)}, 0, false);
     EXPECT_EQ(metadata(QStringLiteral("{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|"
                                       "{{mpris:length}}")),
               QStringLiteral("Loose|Band|Unsorted|200000000"));
 
     player->pause();
-    player->setRate(0.8);
+    player->speed().setRate(0.8);
     player->seek(Seconds(12.5));
     EXPECT_DOUBLE_EQ(playerctl({QStringLiteral("position")}).toDouble(), 12.5);
     EXPECT_EQ(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
@@ -146,7 +146,7 @@ TEST_F(MediaControls, DriveTheTransport) {
     std::vector<QueueItem> items;
     for (const char* title : {"One", "Two", "Three"})
         items.push_back(itemOf(addSong(title, {lasting(10)})));
-    player->playAll(items, 0, false);
+    player->queueControls().playAll(items, 0, false);
     playerctl({QStringLiteral("play-pause")});
     settleCommands();
     EXPECT_FALSE(player->isPlaying());
@@ -186,15 +186,15 @@ TEST_F(MediaControls, MakeOneArtFilePerArtURL) {
     settle();
 
     const auto artUrl = [&] { return metadata(QStringLiteral("{{mpris:artUrl}}")); };
-    player->playAll({itemOf(first), itemOf(second), itemOf(other)}, 0, false);
+    player->queueControls().playAll({itemOf(first), itemOf(second), itemOf(other)}, 0, false);
     const QString red = artUrl();
     ASSERT_TRUE(red.startsWith(QStringLiteral("file://"))) << red.toStdString();
     const QImage image(QUrl(red).toLocalFile());
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 0, 0));
-    player->next();
+    player->queueControls().next();
     EXPECT_EQ(artUrl(), red) << "the album's art again";
-    player->next();
+    player->queueControls().next();
     const QString blue = artUrl();
     EXPECT_NE(blue, red);
     const auto folder = fs::path(QUrl(red).toLocalFile().toStdString()).parent_path();
@@ -222,8 +222,8 @@ TEST(MediaControlsWithoutBus, ThePlayerPlaysUnpublished) {
             const auto song = addSong("Quiet", {lasting(10)});
             NowPlayingModel unpublished(*models, MusicEngine::offline([] { return playerOrigin; }),
                                         true);
-            EXPECT_FALSE(unpublished.isPublished());
-            unpublished.playAll({itemOf(song)}, 0, false);
+            EXPECT_FALSE(unpublished.details().isPublished());
+            unpublished.queueControls().playAll({itemOf(song)}, 0, false);
             EXPECT_TRUE(unpublished.isPlaying());
             EXPECT_FALSE(unpublished.errorMessage());
             TearDown();

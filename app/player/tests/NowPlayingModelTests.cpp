@@ -33,27 +33,27 @@ class Player : public PlayerTest {
 };
 
 TEST_F(Player, PlaysAllFromTheStartItemAndMovesOnByRepeatMode) {
-    player->playAll(items(), 1, false);
+    player->queueControls().playAll(items(), 1, false);
     EXPECT_EQ(playingTitle(), "Two");
     EXPECT_TRUE(player->isPlaying());
     EXPECT_TRUE(player->withLayers());
     EXPECT_DOUBLE_EQ(player->duration().value(), 10);
-    player->next();
+    player->queueControls().next();
     EXPECT_EQ(playingTitle(), "Three");
-    player->next();
+    player->queueControls().next();
     EXPECT_EQ(playingTitle(), "Three") << "the end of a queue without repeat";
-    player->cycleRepeat();
+    player->queueControls().cycleRepeat();
     EXPECT_EQ(player->queue()->repeatMode, Repeat::all);
-    player->next();
+    player->queueControls().next();
     EXPECT_EQ(playingTitle(), "One");
-    player->cycleRepeat();
-    player->cycleRepeat();
+    player->queueControls().cycleRepeat();
+    player->queueControls().cycleRepeat();
     EXPECT_EQ(player->queue()->repeatMode, Repeat::off);
 }
 
 TEST_F(Player, PlayAllWithNothingSaysSoAndKeepsWhatPlays) {
-    player->playAll(items(), 0, false);
-    player->playAll({}, 0, false);
+    player->queueControls().playAll(items(), 0, false);
+    player->queueControls().playAll({}, 0, false);
     EXPECT_EQ(player->errorMessage(), NowPlayingModel::nothingToPlayMessage);
     EXPECT_EQ(playingTitle(), "One");
     EXPECT_TRUE(player->isPlaying());
@@ -72,10 +72,10 @@ TEST_F(Player, PreviousRestartsAfterThreeSecondsAndStepsBackBefore) {
         {0, 2.9, "One", 0},
     };
     for (const Case& c : cases) {
-        player->playAll(items(), c.start, false);
+        player->queueControls().playAll(items(), c.start, false);
         player->pause();
         player->seek(Seconds(c.at));
-        player->previous();
+        player->queueControls().previous();
         EXPECT_EQ(playingTitle(), c.then) << c.at;
         EXPECT_NEAR(player->engine().currentTime().value(), c.position, 1e-9) << c.at;
     }
@@ -84,7 +84,7 @@ TEST_F(Player, PreviousRestartsAfterThreeSecondsAndStepsBackBefore) {
 TEST_F(Player, TheEndOfAMixMovesOnRepeatsOneOrStopsAtTheStartOfTheLast) {
     for (auto& song : songs)
         writeTake(LibraryLayout::takesFolder(song) / "Take 1.wav", lasting(0.3));
-    player->playAll(items(), 1, false);
+    player->queueControls().playAll(items(), 1, false);
     playThrough(0.5);
     EXPECT_EQ(playingTitle(), "Three");
     EXPECT_TRUE(player->isPlaying());
@@ -93,48 +93,48 @@ TEST_F(Player, TheEndOfAMixMovesOnRepeatsOneOrStopsAtTheStartOfTheLast) {
     playThrough(0.5);
     EXPECT_EQ(playingTitle(), "Three") << "repeat one plays the item again";
     EXPECT_TRUE(player->isPlaying());
-    player->next();
+    player->queueControls().next();
     EXPECT_EQ(playingTitle(), "One") << "the next button moves on under repeat one";
 
-    player->next();
-    player->next();
+    player->queueControls().next();
+    player->queueControls().next();
     setRepeat(Repeat::off);
     playThrough(0.5);
     EXPECT_EQ(playingTitle(), "Three");
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(player->engine().currentTime(), Seconds(0));
-    ASSERT_TRUE(player->nowPlayingInfo());
-    EXPECT_FALSE(player->nowPlayingInfo()->isPlaying);
+    ASSERT_TRUE(player->details().nowPlayingInfo());
+    EXPECT_FALSE(player->details().nowPlayingInfo()->isPlaying);
 }
 
 TEST_F(Player, SkipsAnItemWhoseTakeIsGone) {
-    player->playAll(items(), 0, false);
+    player->queueControls().playAll(items(), 0, false);
     fs::remove(LibraryLayout::takesFolder(songs[1]) / "Take 1.wav");
     model->reloadNow();
     settle();
-    player->next();
+    player->queueControls().next();
     EXPECT_EQ(playingTitle(), "Three");
     EXPECT_FALSE(player->errorMessage());
 
     // At the end of a queue without repeat it pauses, without a message.
-    player->playAll(items(), 0, false);
+    player->queueControls().playAll(items(), 0, false);
     fs::remove(LibraryLayout::takesFolder(songs[2]) / "Take 1.wav");
     model->reloadNow();
     settle();
-    player->next();
+    player->queueControls().next();
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->errorMessage());
 }
 
 TEST_F(Player, ARepeatingQueueWhereNothingLoadsStopsOnceEachItemWasTried) {
     for (const Repeat mode : {Repeat::all, Repeat::one}) {
-        player->playAll(items(), 0, false);
+        player->queueControls().playAll(items(), 0, false);
         setRepeat(mode);
         for (auto& song : songs)
             fs::remove_all(LibraryLayout::takesFolder(song));
         model->reloadNow();
         settle();
-        player->next();
+        player->queueControls().next();
         EXPECT_FALSE(player->isPlaying()) << enumName(mode);
         for (auto& song : songs)
             writeTake(LibraryLayout::takesFolder(song) / "Take 1.wav", lasting(10));
@@ -145,12 +145,12 @@ TEST_F(Player, ARepeatingQueueWhereNothingLoadsStopsOnceEachItemWasTried) {
 
 TEST_F(Player, AFileThatDoesNotOpenIsShownWithTheSongsTitle) {
     writeFile(LibraryLayout::takesFolder(songs[0]) / "Take 1.wav", "not audio");
-    player->playAll(items(), 0, false);
+    player->queueControls().playAll(items(), 0, false);
     ASSERT_TRUE(player->errorMessage());
     EXPECT_TRUE(player->errorMessage()->startsWith(QStringLiteral("“One” couldn't be played: ")))
         << player->errorMessage()->toStdString();
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_TRUE(player->nowPlayingInfo()) << "published also after a failure";
+    EXPECT_TRUE(player->details().nowPlayingInfo()) << "published also after a failure";
 }
 
 TEST_F(Player, SpeedFollowsTheTakesTempoAndStaysInRange) {
@@ -162,48 +162,48 @@ TEST_F(Player, SpeedFollowsTheTakesTempoAndStaysInRange) {
     for (auto& song : zeroed.projects.front().albums.front().songs)
         if (song.title() == "Zero") song.meta.takes.front().bpm = MeterBPM(0);
     model->setSnapshot(zeroed);
-    player->setRate(2.0);
-    EXPECT_EQ(player->rate(), 1.5);
+    player->speed().setRate(2.0);
+    EXPECT_EQ(player->speed().rate(), 1.5);
     EXPECT_EQ(player->engine().timePitch().rate(), 1.5f);
 
-    player->playAll({itemOf(take120)}, 0, false);
-    player->setBPM(90);
-    EXPECT_DOUBLE_EQ(player->rate(), 0.75);
-    EXPECT_EQ(player->currentBPM(), 90);
-    player->setRate(1.004);
-    EXPECT_EQ(player->currentBPM(), 120);
+    player->queueControls().playAll({itemOf(take120)}, 0, false);
+    player->speed().setBPM(90);
+    EXPECT_DOUBLE_EQ(player->speed().rate(), 0.75);
+    EXPECT_EQ(player->speed().currentBPM(), 90);
+    player->speed().setRate(1.004);
+    EXPECT_EQ(player->speed().currentBPM(), 120);
 
-    player->playAll({itemOf(take0)}, 0, false);
-    player->setBPM(50);
-    EXPECT_DOUBLE_EQ(player->rate(), 1.004) << "a take tempo of 0 does nothing";
+    player->queueControls().playAll({itemOf(take0)}, 0, false);
+    player->speed().setBPM(50);
+    EXPECT_DOUBLE_EQ(player->speed().rate(), 1.004) << "a take tempo of 0 does nothing";
 
-    player->playAll({itemOf(songOnly)}, 0, false);
-    player->setBPM(75);
-    EXPECT_DOUBLE_EQ(player->rate(), 0.75) << "the song's tempo without one of the take";
-    player->setRate(1);
+    player->queueControls().playAll({itemOf(songOnly)}, 0, false);
+    player->speed().setBPM(75);
+    EXPECT_DOUBLE_EQ(player->speed().rate(), 0.75) << "the song's tempo without one of the take";
+    player->speed().setRate(1);
     EXPECT_TRUE(player->engine().timePitch().isBypassed());
 }
 
 TEST_F(Player, TheKeyMovesWithTheSemitones) {
     const auto song = addSong("Minor", {lasting(10)}, true, "Am");
-    player->playAll({itemOf(song)}, 0, false);
+    player->queueControls().playAll({itemOf(song)}, 0, false);
     struct Case {
         int semitones;
         const char* key;
     };
     for (const Case c : {Case{5, "D minor"}, Case{-10, "B minor"}, Case{30, "A minor"}}) {
-        player->setSemitones(c.semitones);
-        ASSERT_TRUE(player->currentKey());
-        EXPECT_EQ(player->currentKey()->name(), c.key) << c.semitones;
+        player->speed().setSemitones(c.semitones);
+        ASSERT_TRUE(player->speed().currentKey());
+        EXPECT_EQ(player->speed().currentKey()->name(), c.key) << c.semitones;
     }
-    EXPECT_EQ(player->semitones(), 12);
+    EXPECT_EQ(player->speed().semitones(), 12);
     EXPECT_EQ(player->engine().timePitch().pitchCents(), 1200.0f);
 }
 
 TEST_F(Player, VolumeIsTheMainMixersAndStaysInRange) {
-    player->setVolume(1.7);
-    EXPECT_EQ(player->volume(), 1.0);
-    player->setVolume(0.25);
+    player->speed().setVolume(1.7);
+    EXPECT_EQ(player->speed().volume(), 1.0);
+    player->speed().setVolume(0.25);
     EXPECT_EQ(player->engine().mainMixer().volume(), 0.25f);
 }
 
@@ -227,23 +227,23 @@ TEST_F(Player, StemsSwitchedOnWhilePausedStayPausedWhereTheyWere) {
     model->reloadNow();
     settle();
 
-    player->playAll({itemOf(song)}, 0, false);
+    player->queueControls().playAll({itemOf(song)}, 0, false);
     player->pause();
     player->seek(Seconds(42));
-    player->setPartGain(stems[1].id, 0.5);
-    player->setPlayingParts(true);
+    player->mixer().setPartGain(stems[1].id, 0.5);
+    player->mixer().setPlayingParts(true);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(player->engine().currentTime(), Seconds(42));
     ASSERT_EQ(player->engine().trackCount(), 2u);
     EXPECT_EQ(player->engine().player(1).volume(), 0.5f);
 
     const auto generation = player->engine().generation();
-    player->toggleMute(stems[0].id);
+    player->mixer().toggleMute(stems[0].id);
     EXPECT_EQ(player->engine().player(0).volume(), 0.0f);
     EXPECT_EQ(player->engine().generation(), generation) << "no reload";
-    player->setPartGain(stems[1].id, 3);
+    player->mixer().setPartGain(stems[1].id, 3);
     EXPECT_EQ(player->engine().player(1).volume(), 2.0f);
-    EXPECT_EQ(player->partGains().at(stems[1].id), 3.0);
+    EXPECT_EQ(player->mixer().partGains().at(stems[1].id), 3.0);
 }
 
 TEST_F(Player, AnOverlayKeepsItsMixerForTheSameTitleAndPlaysOnlyAlone) {
@@ -253,18 +253,18 @@ TEST_F(Player, AnOverlayKeepsItsMixerForTheSameTitleAndPlaysOnlyAlone) {
     const Take take = *song.currentTake();
     player->playWithOverlay(take, song, {QStringLiteral("Bass"), overlayFile}, Seconds(0));
     EXPECT_EQ(player->engine().trackCount(), 2u);
-    player->setOverlayGain(0.4);
-    player->setRecordingMuted(true);
-    player->applyOverlayMix();
+    player->mixer().setOverlayGain(0.4);
+    player->mixer().setRecordingMuted(true);
+    player->mixer().applyOverlayMix();
     EXPECT_EQ(player->engine().player(0).volume(), 0.0f);
     EXPECT_EQ(player->engine().player(1).volume(), 0.4f);
 
     player->playWithOverlay(take, song, {QStringLiteral("Bass"), dir / "other.wav"}, Seconds(0));
-    EXPECT_EQ(player->overlayGain(), 0.4);
-    EXPECT_TRUE(player->recordingMuted());
+    EXPECT_EQ(player->mixer().overlayGain(), 0.4);
+    EXPECT_TRUE(player->mixer().recordingMuted());
     player->playWithOverlay(take, song, {QStringLiteral("Keys"), overlayFile}, Seconds(0));
-    EXPECT_EQ(player->overlayGain(), 1.0);
-    EXPECT_FALSE(player->recordingMuted());
+    EXPECT_EQ(player->mixer().overlayGain(), 1.0);
+    EXPECT_FALSE(player->mixer().recordingMuted());
     EXPECT_FALSE(player->withLayers());
 
     auto queue = NowPlayingModel::Queue(items(), 0, false);
@@ -276,17 +276,17 @@ TEST_F(Player, AnOverlayKeepsItsMixerForTheSameTitleAndPlaysOnlyAlone) {
 TEST_F(Player, TheCurrentTimeCountsInTheTakesFile) {
     const auto song = addSong("Late", {lasting(20, std::nullopt, 0.12)});
     const UUID take = *songNode(song).meta.currentTakeID;
-    player->playAll({itemOf(song)}, 0, false);
+    player->queueControls().playAll({itemOf(song)}, 0, false);
     player->pause();
     player->seek(Seconds(10));
-    ASSERT_TRUE(player->currentTime(take));
-    EXPECT_NEAR(player->currentTime(take)->value(), 10.12, 1e-9);
-    EXPECT_FALSE(player->currentTime(UUID::random()));
+    ASSERT_TRUE(player->details().currentTime(take));
+    EXPECT_NEAR(player->details().currentTime(take)->value(), 10.12, 1e-9);
+    EXPECT_FALSE(player->details().currentTime(UUID::random()));
     EXPECT_NEAR(player->fileOffset().value(), 0.12, 1e-12);
 }
 
 TEST_F(Player, PlayResumesWhereItPausedWithoutReloading) {
-    player->playAll(items(), 0, false);
+    player->queueControls().playAll(items(), 0, false);
     render(0.55);
     player->pause();
     const auto paused = player->engine().currentTime();
@@ -306,16 +306,16 @@ namespace {
 class Publishing : public PlayerTest {};
 
 TEST_F(Publishing, TellsWhatPlaysWhereItStandsAndWhereTheSongLies) {
-    player->updateNowPlayingInfo();
-    EXPECT_FALSE(player->nowPlayingInfo()) << "nothing without a queue";
+    player->details().updateNowPlayingInfo();
+    EXPECT_FALSE(player->details().nowPlayingInfo()) << "nothing without a queue";
 
     const auto inAlbum = addSong("Kept", {lasting(30)});
     const auto loose = addSong("Loose", {lasting(30)}, false);
-    player->playAll({itemOf(inAlbum), itemOf(loose)}, 0, false);
+    player->queueControls().playAll({itemOf(inAlbum), itemOf(loose)}, 0, false);
     player->pause();
-    player->setRate(0.8);
+    player->speed().setRate(0.8);
     player->seek(Seconds(12.5));
-    auto info = *player->nowPlayingInfo();
+    auto info = *player->details().nowPlayingInfo();
     EXPECT_EQ(info.title, QStringLiteral("Kept"));
     EXPECT_EQ(info.elapsed, Seconds(12.5));
     EXPECT_EQ(info.duration, Seconds(30));
@@ -324,20 +324,20 @@ TEST_F(Publishing, TellsWhatPlaysWhereItStandsAndWhereTheSongLies) {
     EXPECT_FALSE(info.isPlaying);
     EXPECT_EQ(info.artist, QStringLiteral("Band"));
     EXPECT_EQ(info.albumTitle, QStringLiteral("Record"));
-    EXPECT_EQ(player->currentContext(), QStringLiteral("Band · Record"));
+    EXPECT_EQ(player->details().currentContext(), QStringLiteral("Band · Record"));
 
-    player->next();
-    info = *player->nowPlayingInfo();
+    player->queueControls().next();
+    info = *player->details().nowPlayingInfo();
     EXPECT_DOUBLE_EQ(info.playbackRate, 0.8);
     EXPECT_EQ(info.albumTitle, QStringLiteral("Unsorted"));
-    EXPECT_EQ(player->currentContext(), QStringLiteral("Band · Unsorted"));
+    EXPECT_EQ(player->details().currentContext(), QStringLiteral("Band · Unsorted"));
 
     // The song leaves the library while it is the current item.
     LibrarySnapshot without = model->snapshot();
     without.projects.front().unsorted.clear();
     model->setSnapshot(without);
-    player->updateNowPlayingInfo();
-    info = *player->nowPlayingInfo();
+    player->details().updateNowPlayingInfo();
+    info = *player->details().nowPlayingInfo();
     EXPECT_EQ(info.title, QString());
     EXPECT_FALSE(info.artist);
     EXPECT_FALSE(info.albumTitle);
@@ -357,19 +357,20 @@ TEST_F(Publishing, MakesTheArtworkOnlyWhenTheArtChanges) {
     model->reloadNow();
     settle();
 
-    player->playAll({itemOf(first), itemOf(second), itemOf(own), itemOf(bare)}, 0, false);
-    const auto albumArt = player->artwork();
+    player->queueControls().playAll({itemOf(first), itemOf(second), itemOf(own), itemOf(bare)}, 0,
+                                    false);
+    const auto albumArt = player->details().artwork();
     ASSERT_TRUE(albumArt);
-    EXPECT_EQ(player->nowPlayingInfo()->artURL, album / "art.png");
-    player->updateNowPlayingInfo();
-    player->next();
-    EXPECT_EQ(player->artwork(), albumArt) << "the same art URL keeps its artwork";
-    player->next();
-    EXPECT_NE(player->artwork(), albumArt);
-    EXPECT_EQ(player->nowPlayingInfo()->artURL, own / "art.png");
-    player->next();
-    EXPECT_FALSE(player->artwork());
-    EXPECT_FALSE(player->nowPlayingInfo()->artURL);
+    EXPECT_EQ(player->details().nowPlayingInfo()->artURL, album / "art.png");
+    player->details().updateNowPlayingInfo();
+    player->queueControls().next();
+    EXPECT_EQ(player->details().artwork(), albumArt) << "the same art URL keeps its artwork";
+    player->queueControls().next();
+    EXPECT_NE(player->details().artwork(), albumArt);
+    EXPECT_EQ(player->details().nowPlayingInfo()->artURL, own / "art.png");
+    player->queueControls().next();
+    EXPECT_FALSE(player->details().artwork());
+    EXPECT_FALSE(player->details().nowPlayingInfo()->artURL);
 }
 
 }  // namespace

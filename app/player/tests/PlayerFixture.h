@@ -105,7 +105,7 @@ class PlayerTest : public AppModelTest {
         return QueueItem{song.id(), *song.meta.currentTakeID};
     }
     std::optional<std::string> playingTitle() const {
-        const SongNode* song = player->currentSong();
+        const SongNode* song = player->details().currentSong();
         return song ? std::optional(song->title()) : std::nullopt;
     }
 

@@ -46,7 +46,7 @@ TEST_F(PlayerOnDevices, PlaysOnTheChosenOutputAndPausesWhereItWasWhenThatOneGoes
     player =
         std::make_unique<NowPlayingModel>(*models, std::make_unique<MusicEngine>(*defaults), false);
 
-    player->playAll({itemOf(song)}, 0, false);
+    player->queueControls().playAll({itemOf(song)}, 0, false);
     ASSERT_TRUE(player->isPlaying());
     ASSERT_TRUE(runUntil([&] { return onFirst.hearsTheTake(); }, std::chrono::seconds(5)));
     EXPECT_TRUE(onSecond->silent());

@@ -138,14 +138,16 @@ FullPlayer::FullPlayer(NowPlayingModel& player, MetronomeModel& metronome, AppMo
     });
 
     for (const auto signal : {&NowPlayingModel::queueChanged, &NowPlayingModel::isPlayingChanged,
-                              &NowPlayingModel::durationChanged, &NowPlayingModel::volumeChanged})
+                              &NowPlayingModel::durationChanged})
         connect(&player_, signal, this, &FullPlayer::refresh);
+    connect(&player_.speed(), &NowPlayingSpeed::volumeChanged, this, &FullPlayer::refresh);
     connect(&model_, &AppModel::snapshotChanged, this, &FullPlayer::refresh);
-    for (const auto signal : {&NowPlayingModel::overlayChanged, &NowPlayingModel::queueChanged,
-                              &NowPlayingModel::playingPartsChanged})
-        connect(&player_, signal, this, &FullPlayer::rebuildMixer);
+    for (const auto signal :
+         {&NowPlayingMixer::overlayChanged, &NowPlayingMixer::playingPartsChanged})
+        connect(&player_.mixer(), signal, this, &FullPlayer::rebuildMixer);
+    connect(&player_, &NowPlayingModel::queueChanged, this, &FullPlayer::rebuildMixer);
     connect(&model_, &AppModel::snapshotChanged, this, &FullPlayer::rebuildMixer);
-    connect(&player_, &NowPlayingModel::playingPartsChanged, this, &FullPlayer::relayout);
+    connect(&player_.mixer(), &NowPlayingMixer::playingPartsChanged, this, &FullPlayer::relayout);
     Color::followTone(this);
 
     timeline_->setInterval(timelineInterval);
@@ -200,9 +202,10 @@ QWidget* FullPlayer::makeControls() {
     transport->addWidget(next_);
     transport->addStretch();
     column->addLayout(transport);
-    connect(previous_, &QAbstractButton::clicked, &player_, &NowPlayingModel::previous);
+    connect(previous_, &QAbstractButton::clicked, &player_,
+            [this] { player_.queueControls().previous(); });
     connect(playPause_, &QAbstractButton::clicked, &player_, &NowPlayingModel::togglePlayPause);
-    connect(next_, &QAbstractButton::clicked, &player_, &NowPlayingModel::next);
+    connect(next_, &QAbstractButton::clicked, &player_, [this] { player_.queueControls().next(); });
 
     // The volume.
     auto* volumeRow = new QHBoxLayout;
@@ -218,7 +221,7 @@ QWidget* FullPlayer::makeControls() {
     volumeRow->addWidget(symbolLabel("speaker.wave.3.fill", 12, PlayerColors::white(0.55), stack));
     column->addLayout(volumeRow);
     connect(volume_, &QSlider::valueChanged, this,
-            [this](int value) { player_.setVolume(value / 1000.0); });
+            [this](int value) { player_.speed().setVolume(value / 1000.0); });
 
     speedKey_ = new SpeedKeyControls(player_, metronome_, stack);
     column->addWidget(speedKey_);
@@ -283,10 +286,10 @@ void FullPlayer::rebuildPanel() {
 
 void FullPlayer::rebuildMixer() {
     QWidget* wanted = nullptr;
-    if (player_.overlay()) {
+    if (player_.mixer().overlay()) {
         if (qobject_cast<WithTakeMixer*>(mixer_)) return;
         wanted = new WithTakeMixer(player_, ink_, mixerSlot_);
-    } else if (!player_.stemTakes().empty()) {
+    } else if (!player_.details().stemTakes().empty()) {
         if (qobject_cast<PartsMixer*>(mixer_)) return;
         wanted = new PartsMixer(player_, ink_, mixerSlot_);
     } else if (!mixer_) {
@@ -300,10 +303,10 @@ void FullPlayer::rebuildMixer() {
 }
 
 void FullPlayer::refresh() {
-    const SongNode* song = player_.currentSong();
+    const SongNode* song = player_.details().currentSong();
     const QString title = song ? QString::fromStdString(song->meta.title) : QString();
-    const QString context = player_.currentContext();
-    const auto art = player_.currentArtURL();
+    const QString context = player_.details().currentContext();
+    const auto art = player_.details().currentArtURL();
     title_->setText(title);
     context_->setText(context);
     smallTitle_->setText(title);
@@ -319,7 +322,7 @@ void FullPlayer::refresh() {
         queue && (!queue->upNext().empty() || queue->repeatMode == NowPlayingModel::Repeat::all));
     {
         const QSignalBlocker quiet(volume_);
-        volume_->setValue(static_cast<int>(std::lround(player_.volume() * 1000)));
+        volume_->setValue(static_cast<int>(std::lround(player_.speed().volume() * 1000)));
     }
     for (const auto& [button, which] :
          {std::pair{lyricsButton_, Panel::lyrics}, std::pair{upNextButton_, Panel::queue}}) {
@@ -362,7 +365,7 @@ void FullPlayer::relayout() {
     const double w = width();
     const double h = height();
     wide_ = FullPlayerLayout::isWide(w, h);
-    const bool parts = player_.playingParts();
+    const bool parts = player_.mixer().playingParts();
     const double m = PlayerArtwork::margin;
     close_->move(18, 18);
     close_->raise();
@@ -473,7 +476,7 @@ void FullPlayer::paintEvent(QPaintEvent*) {
     const QRectF frame = rect();
     const QColor ground = Color::ground();
     painter.fillRect(frame, ground);
-    const auto url = player_.currentArtURL();
+    const auto url = player_.details().currentArtURL();
     const QImage backdrop = BlurredArt::of(art_, url);
     if (!backdrop.isNull()) {
         // Filled, kept square and cropped, then enlarged by half about the centre.

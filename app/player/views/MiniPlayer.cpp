@@ -89,7 +89,7 @@ MiniPlayer::MiniPlayer(NowPlayingModel& player, AppModel& model, CoverArt& art, 
     row->addWidget(playPause_);
     row->addWidget(next_);
     connect(playPause_, &QAbstractButton::clicked, &player_, &NowPlayingModel::togglePlayPause);
-    connect(next_, &QAbstractButton::clicked, &player_, &NowPlayingModel::next);
+    connect(next_, &QAbstractButton::clicked, &player_, [this] { player_.queueControls().next(); });
 
     for (const auto signal : {&NowPlayingModel::queueChanged, &NowPlayingModel::isPlayingChanged,
                               &NowPlayingModel::showingFullPlayerChanged})
@@ -110,12 +110,12 @@ bool MiniPlayer::showsBar() const {
 
 void MiniPlayer::refresh() {
     setVisible(showsBar());
-    const SongNode* song = player_.currentSong();
+    const SongNode* song = player_.details().currentSong();
     const QString title = song ? QString::fromStdString(song->meta.title) : QString();
-    art_->setURL(player_.currentArtURL());
+    art_->setURL(player_.details().currentArtURL());
     art_->setTitle(title);
     title_->setText(title);
-    context_->setText(player_.currentContext());
+    context_->setText(player_.details().currentContext());
     const bool playing = player_.isPlaying();
     playPause_->setSymbol(playing ? "pause.fill" : "play.fill");
     playPause_->setHelp(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));

@@ -56,16 +56,15 @@ PartsMixer::PartsMixer(NowPlayingModel& player, const QColor& accent, QWidget* p
     column->addLayout(rowsLayout_);
     // The switch shows the model's value; a click asks the model to switch.
     connect(switch_, &QAbstractButton::clicked, this, [this] {
-        player_.setPlayingParts(!player_.playingParts());
+        player_.mixer().setPlayingParts(!player_.mixer().playingParts());
         refresh();
     });
-    for (const auto signal :
-         {&NowPlayingModel::playingPartsChanged, &NowPlayingModel::queueChanged})
-        connect(&player_, signal, this, &PartsMixer::rebuild);
+    connect(&player_.mixer(), &NowPlayingMixer::playingPartsChanged, this, &PartsMixer::rebuild);
+    connect(&player_, &NowPlayingModel::queueChanged, this, &PartsMixer::rebuild);
     connect(&player_.model(), &AppModel::snapshotChanged, this, &PartsMixer::rebuild);
     for (const auto signal :
-         {&NowPlayingModel::partGainsChanged, &NowPlayingModel::mutedPartsChanged})
-        connect(&player_, signal, this, &PartsMixer::refresh);
+         {&NowPlayingMixer::partGainsChanged, &NowPlayingMixer::mutedPartsChanged})
+        connect(&player_.mixer(), signal, this, &PartsMixer::refresh);
     rebuild();
     // A muted row's speaker takes the muted ink of the tone.
     Color::followTone(this, [this] { refresh(); });
@@ -73,7 +72,7 @@ PartsMixer::PartsMixer(NowPlayingModel& player, const QColor& accent, QWidget* p
 
 void PartsMixer::rebuild() {
     std::vector<Take> stems;
-    if (player_.playingParts()) stems = player_.stemTakes();
+    if (player_.mixer().playingParts()) stems = player_.details().stemTakes();
     std::vector<UUID> ids;
     for (const Take& take : stems)
         ids.push_back(take.id);
@@ -85,8 +84,10 @@ void PartsMixer::rebuild() {
         rowIDs_ = ids;
         for (const Take& take : stems) {
             auto* row = new MixerRow(stemName(take), 70, false, accent_, this);
-            row->onToggleMute = [this, id = take.id] { player_.toggleMute(id); };
-            row->onGain = [this, id = take.id](double gain) { player_.setPartGain(id, gain); };
+            row->onToggleMute = [this, id = take.id] { player_.mixer().toggleMute(id); };
+            row->onGain = [this, id = take.id](double gain) {
+                player_.mixer().setPartGain(id, gain);
+            };
             rowsLayout_->addWidget(row);
             row->show();
             rows_.push_back(row);
@@ -96,12 +97,12 @@ void PartsMixer::rebuild() {
 }
 
 void PartsMixer::refresh() {
-    switch_->setChecked(player_.playingParts());
+    switch_->setChecked(player_.mixer().playingParts());
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const UUID& id = rowIDs_[index];
-        const auto gain = player_.partGains().find(id);
-        rows_[index]->setMuted(player_.mutedParts().contains(id));
-        rows_[index]->setGain(gain == player_.partGains().end() ? 1.0 : gain->second);
+        const auto gain = player_.mixer().partGains().find(id);
+        rows_[index]->setMuted(player_.mixer().mutedParts().contains(id));
+        rows_[index]->setGain(gain == player_.mixer().partGains().end() ? 1.0 : gain->second);
     }
 }
 

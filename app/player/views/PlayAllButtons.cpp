@@ -38,9 +38,10 @@ PlayAllButtons::PlayAllButtons(std::vector<QueueItem> items, const QString& titl
     row->addWidget(play_);
     row->addWidget(shuffle_);
     row->addWidget(export_);
-    connect(play_, &QAbstractButton::clicked, this, [this] { player_.playAll(items_, 0, false); });
+    connect(play_, &QAbstractButton::clicked, this,
+            [this] { player_.queueControls().playAll(items_, 0, false); });
     connect(shuffle_, &QAbstractButton::clicked, this,
-            [this] { player_.playAll(items_, 0, true); });
+            [this] { player_.queueControls().playAll(items_, 0, true); });
     connect(export_, &QAbstractButton::clicked, this, [this] {
         exportRequest_ = makeExportRequest();
         presentExport();

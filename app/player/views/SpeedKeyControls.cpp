@@ -110,20 +110,20 @@ SpeedKeyControls::SpeedKeyControls(NowPlayingModel& player, MetronomeModel& metr
     connect(key_->minus(), &QAbstractButton::clicked, this, [this] { stepKey(-1); });
     connect(key_->plus(), &QAbstractButton::clicked, this, [this] { stepKey(1); });
     connect(revert_, &QPushButton::clicked, this, [this] {
-        player_.setRate(1);
-        player_.setSemitones(0);
+        player_.speed().setRate(1);
+        player_.speed().setSemitones(0);
     });
     connect(click_, &QPushButton::clicked, this, [this] {
-        const auto bpm = player_.currentBPM();
+        const auto bpm = player_.speed().currentBPM();
         if (!bpm) return;
         MetronomeSettings settings = metronome_.settings();
         settings.bpm = MeterBPM(*bpm);
         metronome_.setSettings(std::move(settings));
     });
 
-    for (const auto signal : {&NowPlayingModel::rateChanged, &NowPlayingModel::semitonesChanged,
-                              &NowPlayingModel::queueChanged})
-        connect(&player_, signal, this, &SpeedKeyControls::refresh);
+    for (const auto signal : {&NowPlayingSpeed::rateChanged, &NowPlayingSpeed::semitonesChanged})
+        connect(&player_.speed(), signal, this, &SpeedKeyControls::refresh);
+    connect(&player_, &NowPlayingModel::queueChanged, this, &SpeedKeyControls::refresh);
     connect(&player_.model(), &AppModel::snapshotChanged, this, &SpeedKeyControls::refresh);
     connect(&metronome_, &MetronomeModel::settingsChanged, this, &SpeedKeyControls::refresh);
     refresh();
@@ -132,26 +132,27 @@ SpeedKeyControls::SpeedKeyControls(NowPlayingModel& player, MetronomeModel& metr
 SpeedKeyReading SpeedKeyControls::reading(const NowPlayingModel& player,
                                           const MetronomeModel& metronome) {
     SpeedKeyReading reading;
-    reading.rate = player.rate();
-    reading.semitones = player.semitones();
-    if (const auto base = player.baseBPM()) reading.baseBPM = static_cast<std::int64_t>(*base);
-    reading.currentBPM = player.currentBPM().value_or(0);
-    reading.baseKey = player.baseKey();
-    reading.currentKey = player.currentKey();
+    reading.rate = player.speed().rate();
+    reading.semitones = player.speed().semitones();
+    if (const auto base = player.speed().baseBPM())
+        reading.baseBPM = static_cast<std::int64_t>(*base);
+    reading.currentBPM = player.speed().currentBPM().value_or(0);
+    reading.baseKey = player.speed().baseKey();
+    reading.currentKey = player.speed().currentKey();
     reading.metronomeBPM = metronome.settings().bpm.value();
     return reading;
 }
 
 void SpeedKeyControls::stepSpeed(int step) {
-    if (player_.baseBPM()) {
-        player_.setBPM(player_.currentBPM().value_or(0) + step);
+    if (player_.speed().baseBPM()) {
+        player_.speed().setBPM(player_.speed().currentBPM().value_or(0) + step);
     } else {
-        player_.setRate(player_.rate() + step / 100.0);
+        player_.speed().setRate(player_.speed().rate() + step / 100.0);
     }
 }
 
 void SpeedKeyControls::stepKey(int step) {
-    player_.setSemitones(player_.semitones() + step);
+    player_.speed().setSemitones(player_.speed().semitones() + step);
 }
 
 void SpeedKeyControls::refresh() {

@@ -82,8 +82,10 @@ UpNextPanel::UpNextPanel(NowPlayingModel& player, AppModel& model, CoverArt& art
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
-    connect(shuffle_, &QAbstractButton::clicked, &player_, &NowPlayingModel::toggleShuffle);
-    connect(repeat_, &QAbstractButton::clicked, &player_, &NowPlayingModel::cycleRepeat);
+    connect(shuffle_, &QAbstractButton::clicked, &player_,
+            [this] { player_.queueControls().toggleShuffle(); });
+    connect(repeat_, &QAbstractButton::clicked, &player_,
+            [this] { player_.queueControls().cycleRepeat(); });
     connect(&player_, &NowPlayingModel::queueChanged, this, &UpNextPanel::rebuild);
     connect(&model_, &AppModel::snapshotChanged, this, &UpNextPanel::rebuild);
     rebuild();
@@ -110,8 +112,9 @@ void UpNextPanel::rebuild() {
     for (std::size_t index = 0; index < coming.size(); ++index) {
         auto* row = new UpNextRow(model_, art_, coming[index], list_->parentWidget());
         // Identified by its place in the list: the same song may come more than once.
-        connect(row, &QAbstractButton::clicked, this,
-                [this, index] { player_.jumpTo(static_cast<std::int64_t>(index)); });
+        connect(row, &QAbstractButton::clicked, this, [this, index] {
+            player_.queueControls().jumpTo(static_cast<std::int64_t>(index));
+        });
         list_->insertWidget(static_cast<int>(index), row);
         rows_.push_back(row);
     }

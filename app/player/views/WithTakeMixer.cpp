@@ -25,33 +25,33 @@ WithTakeMixer::WithTakeMixer(NowPlayingModel& player, const QColor& accent, QWid
     column->addWidget(overlay_);
 
     recording_->onToggleMute = [this] {
-        player_.setRecordingMuted(!player_.recordingMuted());
-        player_.applyOverlayMix();
+        player_.mixer().setRecordingMuted(!player_.mixer().recordingMuted());
+        player_.mixer().applyOverlayMix();
     };
     recording_->onGain = [this](double gain) {
-        player_.setRecordingGain(gain);
-        player_.applyOverlayMix();
+        player_.mixer().setRecordingGain(gain);
+        player_.mixer().applyOverlayMix();
     };
     overlay_->onToggleMute = [this] {
-        player_.setOverlayMuted(!player_.overlayMuted());
-        player_.applyOverlayMix();
+        player_.mixer().setOverlayMuted(!player_.mixer().overlayMuted());
+        player_.mixer().applyOverlayMix();
     };
     overlay_->onGain = [this](double gain) {
-        player_.setOverlayGain(gain);
-        player_.applyOverlayMix();
+        player_.mixer().setOverlayGain(gain);
+        player_.mixer().applyOverlayMix();
     };
-    connect(&player_, &NowPlayingModel::overlayMixChanged, this, &WithTakeMixer::refresh);
-    connect(&player_, &NowPlayingModel::overlayChanged, this, &WithTakeMixer::refresh);
+    connect(&player_.mixer(), &NowPlayingMixer::overlayMixChanged, this, &WithTakeMixer::refresh);
+    connect(&player_.mixer(), &NowPlayingMixer::overlayChanged, this, &WithTakeMixer::refresh);
     Color::followTone(this, [this] { refresh(); });
 }
 
 void WithTakeMixer::refresh() {
-    const auto& overlay = player_.overlay();
+    const auto& overlay = player_.mixer().overlay();
     overlay_->setName(overlay ? overlay->title : QString());
-    recording_->setMuted(player_.recordingMuted());
-    recording_->setGain(player_.recordingGain());
-    overlay_->setMuted(player_.overlayMuted());
-    overlay_->setGain(player_.overlayGain());
+    recording_->setMuted(player_.mixer().recordingMuted());
+    recording_->setGain(player_.mixer().recordingGain());
+    overlay_->setMuted(player_.mixer().overlayMuted());
+    overlay_->setGain(player_.mixer().overlayGain());
 }
 
 }  // namespace cadrillo

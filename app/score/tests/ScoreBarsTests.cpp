@@ -59,8 +59,8 @@ TEST_F(Toolbar, UndoAndRedoAreEnabledExactlyWhenThePartCanStep) {
     ScoreToolbar& bar = *shown.toolbar();
     const auto check = [&] {
         settleView();
-        EXPECT_EQ(bar.undo()->isEnabled(), parts->canUndo(part("Lead"), song()));
-        EXPECT_EQ(bar.redo()->isEnabled(), parts->canRedo(part("Lead"), song()));
+        EXPECT_EQ(bar.undo()->isEnabled(), parts->undoHistory().canUndo(part("Lead"), song()));
+        EXPECT_EQ(bar.redo()->isEnabled(), parts->undoHistory().canRedo(part("Lead"), song()));
     };
     check();
     EXPECT_FALSE(bar.undo()->isEnabled());

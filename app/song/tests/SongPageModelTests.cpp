@@ -180,17 +180,17 @@ TEST_F(SongPage, TheSectionMenuMovesOnlyInTheColumnAndDeletesOnlyCustomSections)
 TEST_F(SongPage, TheToolbarFollowsTheCorkboard) {
     auto tools = [&] {
         QStringList list;
-        for (const auto& item : page->toolbar())
+        for (const auto& item : page->tools().toolbar())
             list << item.title;
         return list;
     };
     EXPECT_EQ(tools(), QStringList{"Corkboard"});
-    page->toggleCorkboard();
+    page->tools().toggleCorkboard();
     settle();
     EXPECT_TRUE(stored().corkboard && stored().corkboard->on);
     EXPECT_TRUE(page->corkboardOn());
     EXPECT_EQ(tools(), (QStringList{"Add Section", "Arrange", "Column"}));
-    page->toggleCorkboard();
+    page->tools().toggleCorkboard();
     settle();
     EXPECT_FALSE(stored().corkboard->on);
     // A corkboard that is off is the column.
@@ -475,7 +475,7 @@ TEST_F(SongPage, TheMIDIQuestionIsThePartsModelsWithTheClosingSentence) {
     question.songID = songID;
     question.title = QStringLiteral("Use 90 BPM from \u201CGroove.mid\u201D?");
     question.message = QStringLiteral("The song is at 120 BPM in 4/4.");
-    parts->setMidiImportQuestion(question);
+    parts->midiImports().setMidiImportQuestion(question);
     EXPECT_EQ(asked.count(), 1);
     ASSERT_TRUE(pageDrops.midiQuestion().has_value());
     EXPECT_EQ(SongDrops::midiMessage(*pageDrops.midiQuestion()),

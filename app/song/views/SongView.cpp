@@ -480,7 +480,7 @@ void SongView::rebuildToolbar() {
         retire(item->widget());
         delete item;
     }
-    for (const SongPageModel::ToolItem& item : page_->toolbar()) {
+    for (const SongPageTools::ToolItem& item : page_->tools().toolbar()) {
         auto* button = new QToolButton(toolbar_);
         button->setText(item.title);
         button->setToolTip(item.help);
@@ -488,7 +488,7 @@ void SongView::rebuildToolbar() {
         Color::followTone(button, [button] { Color::setTextColor(button, Color::ink()); });
         bar->addWidget(button);
         switch (item.tool) {
-            case SongPageModel::Tool::addSection: {
+            case SongPageTools::Tool::addSection: {
                 button->setPopupMode(QToolButton::InstantPopup);
                 auto* menu = new QMenu(button);
                 for (const SongPageModel::Choice& hidden : page_->hiddenSections())
@@ -500,21 +500,21 @@ void SongView::rebuildToolbar() {
                 button->setMenu(menu);
                 break;
             }
-            case SongPageModel::Tool::arrange: {
+            case SongPageTools::Tool::arrange: {
                 button->setPopupMode(QToolButton::InstantPopup);
                 auto* menu = new QMenu(button);
                 menu->addAction(QStringLiteral("Clean Up"), this,
-                                [this] { page_->tidyCorkboard(); });
+                                [this] { page_->tools().tidyCorkboard(); });
                 menu->addSeparator();
                 menu->addSection(QStringLiteral("Sort By"));
-                for (const SongPageModel::SortChoice& choice : SongPageModel::sortChoices)
+                for (const SongPageTools::SortChoice& choice : SongPageTools::sortChoices)
                     menu->addAction(
                         QString::fromUtf8(choice.title), this,
-                        [this, order = choice.order] { page_->arrangeCorkboard(order); });
+                        [this, order = choice.order] { page_->tools().arrangeCorkboard(order); });
                 button->setMenu(menu);
                 break;
             }
-            case SongPageModel::Tool::toggleCorkboard:
+            case SongPageTools::Tool::toggleCorkboard:
                 connect(button, &QToolButton::clicked, this, &SongView::toggleCorkboard);
                 break;
         }

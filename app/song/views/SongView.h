@@ -93,7 +93,7 @@ class SongView : public QWidget, public DetailView::Page {
         page_->prompts().setDeletingSection(std::move(sectionID));
     }
     void confirmDeleteSection() { page_->prompts().confirmDeleteSection(); }
-    void toggleCorkboard() { page_->toggleCorkboard(); }
+    void toggleCorkboard() { page_->tools().toggleCorkboard(); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -42,7 +42,7 @@ class TabPractice : public TabsTest {
 };
 
 TEST_F(TabPractice, ASpeedBelowFullPlaysTheSongSlower) {
-    tabs->setSpeed(75);
+    tabs->practice().setSpeed(75);
     playStop();
     EXPECT_TRUE(tabs->playback().isPlaying(tabID));
     EXPECT_EQ(metronome->settings().bpm, MeterBPM(90));
@@ -64,7 +64,7 @@ TEST_F(TabPractice, TheWholeTabPlaysFromTheCursorsBeat) {
 }
 
 TEST_F(TabPractice, NoBeatSoundsDuringTheCountIn) {
-    tabs->setCountIn(true);
+    tabs->practice().setCountIn(true);
     tabs->setState(tabID, [&] {
         TabState s = state();
         s.cursor = {1, 0, 1};
@@ -82,7 +82,7 @@ TEST_F(TabPractice, NoBeatSoundsDuringTheCountIn) {
 }
 
 TEST_F(TabPractice, ABarLoopStaysInTheCursorsMeasure) {
-    tabs->setPracticeLoop(TabLoop::bar());
+    tabs->practice().setPracticeLoop(TabLoop::bar());
     playStop();  // the cursor is in the second measure, where typing ended
     EXPECT_EQ(tabs->playback().playingRange().at(tabID), (TabPlayback::Range{1, 1}));
     for (int step = 0; step < 8; ++step) {

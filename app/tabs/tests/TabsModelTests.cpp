@@ -327,24 +327,25 @@ TEST(TabsSettings, SpeedAndCountInComeFromTheDefaults) {
          {Case{"75", "true", 75, true}, Case{"fast", std::nullopt, 100, false},
           Case{"75.5", "false", 100, false}, Case{std::nullopt, "yes", 100, false}}) {
         MemoryDefaults defaults;
-        if (c.speed) defaults.setData(TabsModel::speedKey, *c.speed);
-        if (c.countIn) defaults.setData(TabsModel::countInKey, *c.countIn);
-        EXPECT_EQ(TabsModel::storedSpeed(defaults), c.expectedSpeed) << c.speed.value_or("none");
-        EXPECT_EQ(TabsModel::storedCountIn(defaults), c.expectedCountIn)
+        if (c.speed) defaults.setData(TabPracticeSettings::speedKey, *c.speed);
+        if (c.countIn) defaults.setData(TabPracticeSettings::countInKey, *c.countIn);
+        EXPECT_EQ(TabPracticeSettings::storedSpeed(defaults), c.expectedSpeed)
+            << c.speed.value_or("none");
+        EXPECT_EQ(TabPracticeSettings::storedCountIn(defaults), c.expectedCountIn)
             << c.countIn.value_or("none");
     }
 }
 
 TEST_F(TabsTest, EverySettingAssignmentIsStored) {
-    defaults->remove(TabsModel::speedKey);
-    tabs->setSpeed(100);
-    EXPECT_EQ(defaults->data(TabsModel::speedKey), "100");
-    tabs->setCountIn(false);
-    EXPECT_EQ(defaults->data(TabsModel::countInKey), "false");
-    tabs->setSpeed(60);
+    defaults->remove(TabPracticeSettings::speedKey);
+    tabs->practice().setSpeed(100);
+    EXPECT_EQ(defaults->data(TabPracticeSettings::speedKey), "100");
+    tabs->practice().setCountIn(false);
+    EXPECT_EQ(defaults->data(TabPracticeSettings::countInKey), "false");
+    tabs->practice().setSpeed(60);
     TabsModel again(*model, *parts);
-    EXPECT_EQ(again.speed(), 60);
-    EXPECT_EQ(again.practiceLoop(), TabLoop::whole());
+    EXPECT_EQ(again.practice().speed(), 60);
+    EXPECT_EQ(again.practice().practiceLoop(), TabLoop::whole());
 }
 
 }  // namespace

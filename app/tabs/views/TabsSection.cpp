@@ -102,8 +102,9 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
         for (const int speed : TabPractice::speeds) {
             QAction* action = practiceMenu_->addAction(QStringLiteral("%1%").arg(speed));
             action->setCheckable(true);
-            action->setChecked(tabs_.speed() == speed);
-            connect(action, &QAction::triggered, this, [this, speed] { tabs_.setSpeed(speed); });
+            action->setChecked(tabs_.practice().speed() == speed);
+            connect(action, &QAction::triggered, this,
+                    [this, speed] { tabs_.practice().setSpeed(speed); });
         }
         practiceMenu_->addSection(QStringLiteral("Loop"));
         const std::pair<QString, TabLoop> loops[] = {
@@ -113,15 +114,16 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
         for (const auto& [title, loop] : loops) {
             QAction* action = practiceMenu_->addAction(title);
             action->setCheckable(true);
-            action->setChecked(tabs_.practiceLoop() == loop);
+            action->setChecked(tabs_.practice().practiceLoop() == loop);
             connect(action, &QAction::triggered, this,
-                    [this, loop] { tabs_.setPracticeLoop(loop); });
+                    [this, loop] { tabs_.practice().setPracticeLoop(loop); });
         }
         practiceMenu_->addSeparator();
         QAction* countIn = practiceMenu_->addAction(QStringLiteral("Count-in (1 bar)"));
         countIn->setCheckable(true);
-        countIn->setChecked(tabs_.countIn());
-        connect(countIn, &QAction::toggled, this, [this](bool on) { tabs_.setCountIn(on); });
+        countIn->setChecked(tabs_.practice().countIn());
+        connect(countIn, &QAction::toggled, this,
+                [this](bool on) { tabs_.practice().setCountIn(on); });
     });
 
     auto* newMenu = new QMenu(this);
@@ -203,9 +205,9 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
     layout->addWidget(frame_.body ? frame_.body(content) : content);
     layout->addStretch(1);
 
-    speed_ = tabs_.speed();
-    loop_ = tabs_.practiceLoop();
-    countIn_ = tabs_.countIn();
+    speed_ = tabs_.practice().speed();
+    loop_ = tabs_.practice().practiceLoop();
+    countIn_ = tabs_.practice().countIn();
     connect(&tabs_, &TabsModel::changed, this, &TabsSection::refresh);
     connect(&tabs_.model(), &AppModel::snapshotChanged, this, &TabsSection::refresh);
     refresh();
@@ -227,12 +229,13 @@ std::vector<QPushButton*> TabsSection::pickerButtons() const {
 }
 
 bool TabsSection::practiceActive() const {
-    return tabs_.speed() < 100 || tabs_.practiceLoop() != TabLoop::whole() || tabs_.countIn();
+    return tabs_.practice().speed() < 100 || tabs_.practice().practiceLoop() != TabLoop::whole() ||
+           tabs_.practice().countIn();
 }
 
 QString TabsSection::practiceLabel() const {
-    return tabs_.speed() >= 100 ? QStringLiteral("Practice")
-                                : QStringLiteral("%1%").arg(tabs_.speed());
+    return tabs_.practice().speed() >= 100 ? QStringLiteral("Practice")
+                                           : QStringLiteral("%1%").arg(tabs_.practice().speed());
 }
 
 void TabsSection::refresh() {
@@ -280,11 +283,12 @@ void TabsSection::refresh() {
     if (!tabs_.textPrompt() && promptDialog_) promptDialog_->reject();
     prompting_ = tabs_.textPrompt().has_value();
 
-    const bool settingsChanged =
-        speed_ != tabs_.speed() || loop_ != tabs_.practiceLoop() || countIn_ != tabs_.countIn();
-    speed_ = tabs_.speed();
-    loop_ = tabs_.practiceLoop();
-    countIn_ = tabs_.countIn();
+    const bool settingsChanged = speed_ != tabs_.practice().speed() ||
+                                 loop_ != tabs_.practice().practiceLoop() ||
+                                 countIn_ != tabs_.practice().countIn();
+    speed_ = tabs_.practice().speed();
+    loop_ = tabs_.practice().practiceLoop();
+    countIn_ = tabs_.practice().countIn();
     refreshing_ = false;
     if (settingsChanged) restartIfPlaying();
 }

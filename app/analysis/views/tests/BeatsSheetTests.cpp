@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "app/analysis/views/BarOneMarker.h"
+#include "app/analysis/views/BeatsButtons.h"
 #include "app/analysis/views/BeatsCanvas.h"
 #include "app/analysis/views/BeatsSheet.h"
 #include "app/audio/TakesModel.h"
@@ -212,10 +213,11 @@ TEST_F(BeatsSheetByMouse, TheButtonsTakeTheFirstArrangementThatFits) {
         {399, std::nullopt, 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BeatsSheet::buttonArrangement(c.available, 300, 400, c.findAgain), c.arrangement)
+        EXPECT_EQ(BeatsButtons::buttonArrangement(c.available, 300, 400, c.findAgain),
+                  c.arrangement)
             << c.available;
     store(beatMap(everyBeat(0.25, 0.5, 24), 0));
-    EXPECT_EQ(open().arrangement(), 1) << "one row at the sheet's width";
+    EXPECT_EQ(open().buttons()->arrangement(), 1) << "one row at the sheet's width";
 }
 
 // Dragged two beats later the marker sets bar 1 there by hand and the parts move by two;
@@ -255,23 +257,23 @@ TEST_F(BeatsSheetByMouse, DraggingTheMarkerSetsBarOne) {
     ASSERT_EQ(moved.count(), 1);
     EXPECT_EQ(moved.front().at(2).toLongLong(), 2);
     EXPECT_TRUE(s.tempoLabel()->text().endsWith(QString::fromUtf8(" · bar 1 set by hand")));
-    EXPECT_EQ(s.findAgainButton()->text(), QString::fromUtf8("Find Again…"));
+    EXPECT_EQ(s.buttons()->findAgainButton()->text(), QString::fromUtf8("Find Again…"));
 }
 
 TEST_F(BeatsSheetByMouse, EarlierAndLaterStopAtTheEnds) {
     store(beatMap(everyBeat(0.25, 0.5, 3), 0));
     BeatsSheet& s = open();
     pump();
-    EXPECT_FALSE(s.earlierButton()->isEnabled());
-    EXPECT_TRUE(s.laterButton()->isEnabled());
-    QTest::mouseClick(s.laterButton(), Qt::LeftButton);
+    EXPECT_FALSE(s.buttons()->earlierButton()->isEnabled());
+    EXPECT_TRUE(s.buttons()->laterButton()->isEnabled());
+    QTest::mouseClick(s.buttons()->laterButton(), Qt::LeftButton);
     pump();
     EXPECT_EQ(stored().beats->barOne, 1);
-    QTest::mouseClick(s.laterButton(), Qt::LeftButton);
+    QTest::mouseClick(s.buttons()->laterButton(), Qt::LeftButton);
     pump();
     EXPECT_EQ(stored().beats->barOne, 2);
-    EXPECT_FALSE(s.laterButton()->isEnabled());
-    EXPECT_TRUE(s.earlierButton()->isEnabled());
+    EXPECT_FALSE(s.buttons()->laterButton()->isEnabled());
+    EXPECT_TRUE(s.buttons()->earlierButton()->isEnabled());
 }
 
 // Over a bar 1 set by hand the sheet asks; "Find Again" keeps bar 1 on the nearest new
@@ -289,8 +291,8 @@ TEST_F(BeatsSheetByMouse, FindingAgainAsksOverABarOneSetByHand) {
     };
     for (const Step& step : {Step{"Find Again", 1, 3, true}, Step{"Cancel", 1, 3, true},
                              Step{"Find Again and Guess Bar 1", 2, 1, false}}) {
-        ASSERT_EQ(s.findAgainButton()->text(), QString::fromUtf8("Find Again…"));
-        QTest::mouseClick(s.findAgainButton(), Qt::LeftButton);
+        ASSERT_EQ(s.buttons()->findAgainButton()->text(), QString::fromUtf8("Find Again…"));
+        QTest::mouseClick(s.buttons()->findAgainButton(), Qt::LeftButton);
         QMessageBox* question = s.question();
         ASSERT_TRUE(question);
         EXPECT_EQ(question->windowTitle(), "Find the beats again?");
@@ -305,7 +307,7 @@ TEST_F(BeatsSheetByMouse, FindingAgainAsksOverABarOneSetByHand) {
         ASSERT_TRUE(chosen) << names.join(", ").toStdString();
         chosen->click();
         if (step.searches > searchCount()) {
-            EXPECT_FALSE(s.findAgainButton()->isEnabled()) << "while the search runs";
+            EXPECT_FALSE(s.buttons()->findAgainButton()->isEnabled()) << "while the search runs";
         }
         pump();
         EXPECT_EQ(searchCount(), step.searches) << step.button;
@@ -313,7 +315,7 @@ TEST_F(BeatsSheetByMouse, FindingAgainAsksOverABarOneSetByHand) {
         EXPECT_EQ(stored().beats->movedByHand, step.byHand) << step.button;
         if (!step.byHand) break;
     }
-    EXPECT_EQ(s.findAgainButton()->text(), "Find Again");
+    EXPECT_EQ(s.buttons()->findAgainButton()->text(), "Find Again");
     EXPECT_FALSE(s.tempoLabel()->text().contains("by hand"));
 }
 
@@ -377,10 +379,10 @@ TEST_F(BeatsSheetByMouse, ListeningWithTheClickPlaysTheRenderedClickOverTheTake)
     store(beatMap(everyBeat(0.25, 0.5, 24), 5));
     BeatsSheet& s = open();
     pump();
-    EXPECT_EQ(s.clickButton()->text(), "Listen with Click");
-    QTest::mouseClick(s.clickButton(), Qt::LeftButton);
+    EXPECT_EQ(s.buttons()->clickButton()->text(), "Listen with Click");
+    QTest::mouseClick(s.buttons()->clickButton(), Qt::LeftButton);
     pump();
-    const auto& overlay = player().overlay();
+    const auto& overlay = player().mixer().overlay();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->title, "Click");
     const fs::path file = overlay->url;
@@ -389,12 +391,12 @@ TEST_F(BeatsSheetByMouse, ListeningWithTheClickPlaysTheRenderedClickOverTheTake)
     EXPECT_NEAR(std::stod(testsupport::mustRun("soxi -D " + testsupport::quoted(file))), 13, 0.01);
     EXPECT_TRUE(player().isPlaying());
     // From one bar before bar 1.
-    ASSERT_TRUE(player().currentTime(take.id));
+    ASSERT_TRUE(player().details().currentTime(take.id));
     // The player runs on while the test looks: it started there, not at bar 1 (2.75 s).
-    EXPECT_GE(player().currentTime(take.id)->value(), 0.7);
-    EXPECT_LT(player().currentTime(take.id)->value(), 2.5);
-    EXPECT_EQ(s.clickButton()->text(), "Stop");
-    EXPECT_EQ(s.playButton()->text(), "Stop");
+    EXPECT_GE(player().details().currentTime(take.id)->value(), 0.7);
+    EXPECT_LT(player().details().currentTime(take.id)->value(), 2.5);
+    EXPECT_EQ(s.buttons()->clickButton()->text(), "Stop");
+    EXPECT_EQ(s.buttons()->playButton()->text(), "Stop");
 
     const auto reader = AudioFileOpening::open(file, SystemAudioFileOpener());
     AudioBlock block(reader->channelCount(), static_cast<std::size_t>(reader->length().value()));
@@ -409,10 +411,10 @@ TEST_F(BeatsSheetByMouse, ListeningWithTheClickPlaysTheRenderedClickOverTheTake)
         EXPECT_NEAR(hz, (beat - 5) % 4 == 0 ? 1600 : 1000, 60) << beat;
     }
 
-    QTest::mouseClick(s.clickButton(), Qt::LeftButton);
+    QTest::mouseClick(s.buttons()->clickButton(), Qt::LeftButton);
     pump();
     EXPECT_FALSE(player().isPlaying());
-    EXPECT_EQ(s.clickButton()->text(), "Listen with Click");
+    EXPECT_EQ(s.buttons()->clickButton()->text(), "Listen with Click");
 }
 
 // "Play from Bar 1" plays the take from bar 1 with a playhead drawn at most 30 times a
@@ -421,11 +423,11 @@ TEST_F(BeatsSheetByMouse, PlayingFromBarOneMovesThePlayhead) {
     store(beatMap(everyBeat(0.25, 0.5, 24), 5));
     BeatsSheet& s = open();
     pump();
-    QTest::mouseClick(s.playButton(), Qt::LeftButton);
+    QTest::mouseClick(s.buttons()->playButton(), Qt::LeftButton);
     pump();
     ASSERT_EQ(takes().nowPlayingItem(), take.id);
-    EXPECT_EQ(s.playButton()->text(), "Stop");
-    const auto at = player().currentTime(take.id);
+    EXPECT_EQ(s.buttons()->playButton()->text(), "Stop");
+    const auto at = player().details().currentTime(take.id);
     ASSERT_TRUE(at);
     EXPECT_GE(at->value(), 2.75 - 0.05);
     clock->advance(std::chrono::seconds(1));
@@ -438,12 +440,12 @@ TEST_F(BeatsSheetByMouse, PlayingFromBarOneMovesThePlayhead) {
     const QPoint point(static_cast<int>(s.perSecond() * 8), 70);
     QTest::mouseClick(s.canvas(), Qt::LeftButton, {}, point);
     pump();
-    ASSERT_TRUE(player().currentTime(take.id));
-    EXPECT_GE(player().currentTime(take.id)->value(), 7.95);
-    EXPECT_LT(player().currentTime(take.id)->value(), 10);
-    QTest::mouseClick(s.playButton(), Qt::LeftButton);
+    ASSERT_TRUE(player().details().currentTime(take.id));
+    EXPECT_GE(player().details().currentTime(take.id)->value(), 7.95);
+    EXPECT_LT(player().details().currentTime(take.id)->value(), 10);
+    QTest::mouseClick(s.buttons()->playButton(), Qt::LeftButton);
     pump();
-    EXPECT_EQ(s.playButton()->text(), "Play from Bar 1");
+    EXPECT_EQ(s.buttons()->playButton()->text(), "Play from Bar 1");
     const auto frames = s.playheadFrames();
     clock->advance(std::chrono::seconds(1));
     pump();
@@ -468,7 +470,7 @@ TEST_F(BeatsSheetByMouse, AStemShowsItsSourceTake) {
     pump();
     EXPECT_EQ(sheet->shownTake().id, take.id);
     EXPECT_FALSE(sheet->partsNote()->isVisible());
-    QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->buttons()->laterButton(), Qt::LeftButton);
     pump();
     EXPECT_EQ(stored().beats->barOne, 1);
     EXPECT_EQ(searchCount(), 0);

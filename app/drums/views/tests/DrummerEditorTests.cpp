@@ -281,8 +281,8 @@ TEST_F(DrummerEditor, TheRegionMenuActsOnItsRegionOrTheSelection) {
     EXPECT_EQ(DrummerRegionLane::playheadSplit(0, 8, 8), std::nullopt);
 
     // Delete from an unselected region's menu removes that region alone.
-    drums().selectRegion(1, beat(), song(), false);
-    drums().selectRegion(2, beat(), song(), true);
+    drums().regions().selectRegion(1, beat(), song(), false);
+    drums().regions().selectRegion(2, beat(), song(), true);
     menu.reset(lane()->regionMenu(0));
     item(menu.get(), "Delete")->trigger();
     pump();
@@ -352,7 +352,7 @@ class FollowRow : public DrummerEditor {
     }
     DrummerFollowRow* row() { return tabs()->mainTab()->followRow(); }
     void finish() {
-        for (int round = 0; round < 50 && !drums().listening().empty(); ++round) {
+        for (int round = 0; round < 50 && !drums().bassFollow().listening().empty(); ++round) {
             models().model.pool().waitForDone();
             pump();
         }
@@ -410,12 +410,13 @@ TEST_F(FollowRow, TheBarsSheetOpensAtTheFollowedBarsAndFollowsAtLeastOneBar) {
         if (p.id == otherID) other = p;
     DrummerFollowRow otherRow(drums(), song(), other, "A", settings());
     go->click();
-    EXPECT_TRUE(drums().listening().contains(beatID));
+    EXPECT_TRUE(drums().bassFollow().listening().contains(beatID));
     EXPECT_FALSE(row()->listeningIndicator()->isHidden());
     EXPECT_TRUE(otherRow.listeningIndicator()->isHidden());
     finish();
     // The stem is silent there: the refusal names the one bar followed.
-    EXPECT_EQ(drums().followMessage(), "Couldn't hear the bass in bars 10–10 of this take.");
+    EXPECT_EQ(drums().bassFollow().followMessage(),
+              "Couldn't hear the bass in bars 10–10 of this take.");
     EXPECT_TRUE(row()->message()->isVisibleTo(row()));
     EXPECT_TRUE(row()->listeningIndicator()->isHidden());
 }

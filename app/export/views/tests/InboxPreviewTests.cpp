@@ -74,7 +74,7 @@ TEST_F(InboxPreviewTest, PausesASongPlayerThatPlaysAndLeavesAPausedOneAlone) {
     const auto song = addSong("Rain", {lasting(4)});
     const auto idea = tone("Idea.wav", 1);
 
-    player->playAll({itemOf(song)}, 0, false);
+    player->queueControls().playAll({itemOf(song)}, 0, false);
     ASSERT_TRUE(player->isPlaying());
     toggle(idea);
     EXPECT_FALSE(player->isPlaying());

@@ -93,11 +93,11 @@ TEST_F(FullPlayerTest, NothingLoadedReadsZeroBothWaysWithNextDisabled) {
 }
 
 TEST_F(FullPlayerTest, AScrubDragShowsThePositionAndSeeksOnceOnRelease) {
-    player->playAll(items({0, 1}), 0, false);
+    player->queueControls().playAll(items({0, 1}), 0, false);
     player->pause();
     show(1000, 700);
     EXPECT_EQ(view->remainingLabel()->text(), "-0:20");
-    QSignalSpy published(player.get(), &NowPlayingModel::nowPlayingInfoChanged);
+    QSignalSpy published(&player->details(), &NowPlayingDetails::nowPlayingInfoChanged);
     ScrubBar& bar = *view->scrubBar();
     const int width = bar.width();
     QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(width / 4, 15));
@@ -118,7 +118,7 @@ TEST_F(FullPlayerTest, AScrubDragShowsThePositionAndSeeksOnceOnRelease) {
 }
 
 TEST_F(FullPlayerTest, TheSpeedChipStepsByBeatsWithATempoAndByPercentWithout) {
-    player->playAll(items({0, 1, 3}), 0, false);
+    player->queueControls().playAll(items({0, 1, 3}), 0, false);
     show(1000, 760);
     SpeedKeyControls& controls = *view->speedKeyControls();
     EXPECT_EQ(speedValue(), "100 BPM");
@@ -127,7 +127,7 @@ TEST_F(FullPlayerTest, TheSpeedChipStepsByBeatsWithATempoAndByPercentWithout) {
     EXPECT_TRUE(controls.revertRow()->isHidden());
 
     QTest::mouseClick(controls.speedChip()->plus(), Qt::LeftButton);
-    EXPECT_NEAR(player->rate(), 1.01, 1e-9);
+    EXPECT_NEAR(player->speed().rate(), 1.01, 1e-9);
     EXPECT_EQ(speedValue(), "101 BPM");
     EXPECT_EQ(speedCaption(), "from 100");
     EXPECT_TRUE(controls.speedChip()->isBright());
@@ -139,32 +139,32 @@ TEST_F(FullPlayerTest, TheSpeedChipStepsByBeatsWithATempoAndByPercentWithout) {
     EXPECT_EQ(metronome->settings().bpm, MeterBPM(101));
     EXPECT_TRUE(controls.clickButton()->isHidden()) << "the metronome is there already";
     QTest::mouseClick(controls.revertButton(), Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(player->rate(), 1);
+    EXPECT_DOUBLE_EQ(player->speed().rate(), 1);
     EXPECT_TRUE(controls.revertRow()->isHidden());
 
     // B at 120: the floor is 60 BPM.
-    player->next();
-    player->setRate(0.5);
+    player->queueControls().next();
+    player->speed().setRate(0.5);
     QTest::mouseClick(controls.speedChip()->minus(), Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(player->rate(), 0.5);
+    EXPECT_DOUBLE_EQ(player->speed().rate(), 0.5);
     EXPECT_EQ(speedValue(), "60 BPM");
 
     // D without a tempo: percent, floored at 50.
-    player->next();
-    player->setRate(1);
+    player->queueControls().next();
+    player->speed().setRate(1);
     EXPECT_EQ(speedValue(), "100%");
     EXPECT_EQ(speedCaption(), "speed");
     QTest::mouseClick(controls.speedChip()->plus(), Qt::LeftButton);
     QTest::mouseClick(controls.speedChip()->minus(), Qt::LeftButton);
     EXPECT_FALSE(controls.speedChip()->isBright()) << "back within the tolerance";
-    player->setRate(0.5);
+    player->speed().setRate(0.5);
     QTest::mouseClick(controls.speedChip()->minus(), Qt::LeftButton);
     EXPECT_EQ(speedValue(), "50%");
     EXPECT_TRUE(controls.clickButton()->isHidden()) << "never without a tempo";
 }
 
 TEST_F(FullPlayerTest, TheKeyChipNamesTheKeyReachedAndTheOneItCameFrom) {
-    player->playAll(items({0, 3}), 0, false);
+    player->queueControls().playAll(items({0, 3}), 0, false);
     show(1000, 760);
     SpeedKeyControls& controls = *view->speedKeyControls();
     EXPECT_EQ(keyValue(), "C major");
@@ -176,31 +176,31 @@ TEST_F(FullPlayerTest, TheKeyChipNamesTheKeyReachedAndTheOneItCameFrom) {
     EXPECT_FALSE(controls.revertRow()->isHidden());
     EXPECT_TRUE(controls.clickButton()->isHidden());
 
-    player->next();
-    player->setSemitones(0);
+    player->queueControls().next();
+    player->speed().setSemitones(0);
     EXPECT_EQ(keyValue(), "original");
     EXPECT_EQ(keyCaption(), "key");
     QTest::mouseClick(controls.keyChip()->plus(), Qt::LeftButton);
     QTest::mouseClick(controls.keyChip()->plus(), Qt::LeftButton);
     EXPECT_EQ(keyValue(), "+2");
     EXPECT_EQ(keyCaption(), "half steps");
-    player->setSemitones(12);
+    player->speed().setSemitones(12);
     QTest::mouseClick(controls.keyChip()->plus(), Qt::LeftButton);
-    EXPECT_EQ(player->semitones(), 12);
+    EXPECT_EQ(player->speed().semitones(), 12);
     QTest::mouseClick(controls.revertButton(), Qt::LeftButton);
-    EXPECT_EQ(player->semitones(), 0);
+    EXPECT_EQ(player->speed().semitones(), 0);
     EXPECT_TRUE(controls.revertRow()->isHidden());
 }
 
 TEST_F(FullPlayerTest, TheStemsMixerMutesWithoutLosingTheGainAndShrinksTheArt) {
-    player->playAll(items({2}), 0, false);
+    player->queueControls().playAll(items({2}), 0, false);
     player->pause();
     show(1000, 700);
     auto* mixer = qobject_cast<PartsMixer*>(view->mixer());
     ASSERT_NE(mixer, nullptr);
     EXPECT_TRUE(mixer->rows().empty());
     QTest::mouseClick(mixer->partsSwitch(), Qt::LeftButton);
-    EXPECT_TRUE(player->playingParts());
+    EXPECT_TRUE(player->mixer().playingParts());
     EXPECT_FALSE(player->isPlaying()) << "a paused player stays paused";
     EXPECT_DOUBLE_EQ(view->artSide(), 210);
     ASSERT_EQ(mixer->rows().size(), 2u);
@@ -209,15 +209,15 @@ TEST_F(FullPlayerTest, TheStemsMixerMutesWithoutLosingTheGainAndShrinksTheArt) {
     EXPECT_DOUBLE_EQ(row.gain(), 1.0) << "no stored gain reads 1";
 
     row.slider()->setValue(row.slider()->maximum() * 13 / 15);
-    EXPECT_NEAR(player->partGains().at(drums), 1.3, 1e-9);
+    EXPECT_NEAR(player->mixer().partGains().at(drums), 1.3, 1e-9);
     EXPECT_NEAR(player->engine().player(0).volume(), 1.3, 1e-6);
     QTest::mouseClick(row.muteButton(), Qt::LeftButton);
-    EXPECT_TRUE(player->mutedParts().contains(drums));
+    EXPECT_TRUE(player->mixer().mutedParts().contains(drums));
     EXPECT_EQ(row.muteButton()->symbol(), "speaker.slash.fill");
     EXPECT_EQ(row.muteButton()->toolTip(), "Unmute");
     EXPECT_FALSE(row.slider()->isEnabled());
     EXPECT_EQ(player->engine().player(0).volume(), 0.0f);
-    EXPECT_NEAR(player->partGains().at(drums), 1.3, 1e-9) << "muting keeps the gain";
+    EXPECT_NEAR(player->mixer().partGains().at(drums), 1.3, 1e-9) << "muting keeps the gain";
     EXPECT_NEAR(row.gain(), 1.3, 1e-3);
     QTest::mouseClick(row.muteButton(), Qt::LeftButton);
     EXPECT_NEAR(player->engine().player(0).volume(), 1.3, 1e-6);
@@ -238,12 +238,12 @@ TEST_F(FullPlayerTest, TheOverlayMixerMutesARowWithoutLosingItsGain) {
     EXPECT_EQ(mixer->overlayRow()->name(), "Bass part");
     MixerRow& overlay = *mixer->overlayRow();
     overlay.slider()->setValue(overlay.slider()->maximum() * 12 / 15);
-    EXPECT_NEAR(player->overlayGain(), 1.2, 1e-9);
+    EXPECT_NEAR(player->mixer().overlayGain(), 1.2, 1e-9);
     EXPECT_NEAR(player->engine().player(1).volume(), 1.2, 1e-6);
     QTest::mouseClick(overlay.muteButton(), Qt::LeftButton);
-    EXPECT_TRUE(player->overlayMuted());
+    EXPECT_TRUE(player->mixer().overlayMuted());
     EXPECT_EQ(player->engine().player(1).volume(), 0.0f);
-    EXPECT_NEAR(player->overlayGain(), 1.2, 1e-9);
+    EXPECT_NEAR(player->mixer().overlayGain(), 1.2, 1e-9);
     EXPECT_FALSE(overlay.slider()->isEnabled());
     EXPECT_EQ(player->engine().player(0).volume(), 1.0f) << "the recording plays on";
     QTest::mouseClick(overlay.muteButton(), Qt::LeftButton);
@@ -256,7 +256,7 @@ TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
     a.artFile = "cover.ppm";
     writeMeta(songs[0], a);
     reload();
-    player->playAll(items({0, 1, 2}), 0, false);
+    player->queueControls().playAll(items({0, 1, 2}), 0, false);
     const std::size_t blurred = BlurredArt::cachedCount();
     show(1100, 720);
     EXPECT_TRUE(view->isWideLayout());
@@ -272,7 +272,7 @@ TEST_F(FullPlayerTest, PicturesOfTheWideAndNarrowLayouts) {
 }
 
 TEST_F(FullPlayerTest, ThePanelButtonsOpenSwitchAndCloseThePanels) {
-    player->playAll(items({0, 1, 2, 3}), 0, false);
+    player->queueControls().playAll(items({0, 1, 2, 3}), 0, false);
     show(1200, 760);
     QTest::mouseClick(view->upNextButton(), Qt::LeftButton);
     EXPECT_EQ(view->panel(), FullPlayer::Panel::queue);

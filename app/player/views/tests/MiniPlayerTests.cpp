@@ -32,7 +32,7 @@ class MiniPlayerTest : public PlayerViewTest {
 
 TEST_F(MiniPlayerTest, IsAbsentWithoutAQueueAndUnderTheFullPlayer) {
     EXPECT_FALSE(bar->isVisible());
-    player->playAll(items({0, 1}), 0, false);
+    player->queueControls().playAll(items({0, 1}), 0, false);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->titleLabel()->text(), "A");
     EXPECT_EQ(bar->contextLabel()->text(), QString::fromUtf8("Band · First"));
@@ -46,14 +46,14 @@ TEST_F(MiniPlayerTest, IsAbsentWithoutAQueueAndUnderTheFullPlayer) {
 }
 
 TEST_F(MiniPlayerTest, NextIsDisabledOnTheLastItemUnlessTheQueueRepeatsAll) {
-    player->playAll(items({0, 1}), 1, false);
+    player->queueControls().playAll(items({0, 1}), 1, false);
     EXPECT_FALSE(bar->nextButton()->isEnabled()) << "repeat off";
-    player->cycleRepeat();
+    player->queueControls().cycleRepeat();
     EXPECT_TRUE(bar->nextButton()->isEnabled()) << "repeat all";
-    player->cycleRepeat();
+    player->queueControls().cycleRepeat();
     EXPECT_FALSE(bar->nextButton()->isEnabled()) << "repeat one";
-    player->cycleRepeat();
-    player->playAll(items({0, 1}), 0, false);
+    player->queueControls().cycleRepeat();
+    player->queueControls().playAll(items({0, 1}), 0, false);
     EXPECT_TRUE(bar->nextButton()->isEnabled());
     QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
     EXPECT_EQ(bar->titleLabel()->text(), "B");
@@ -61,7 +61,7 @@ TEST_F(MiniPlayerTest, NextIsDisabledOnTheLastItemUnlessTheQueueRepeatsAll) {
 }
 
 TEST_F(MiniPlayerTest, AClickOnTheBarOpensTheFullPlayerAndThePlayButtonPauses) {
-    player->playAll(items({0}), 0, false);
+    player->queueControls().playAll(items({0}), 0, false);
     QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(bar->playPauseButton()->toolTip(), "Play");
@@ -74,7 +74,7 @@ TEST_F(MiniPlayerTest, AClickOnTheBarOpensTheFullPlayerAndThePlayButtonPauses) {
 }
 
 TEST_F(MiniPlayerTest, ThePageToneRecoloursItsInkAtOnce) {
-    player->playAll(items({0}), 0, false);
+    player->queueControls().playAll(items({0}), 0, false);
     EXPECT_EQ(bar->titleLabel()->color(), QColor(228, 239, 226));
     EXPECT_EQ(bar->contextLabel()->color(), QColor(127, 151, 126));
     ThemeTone::shared().setNeutral(true);

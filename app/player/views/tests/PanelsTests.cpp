@@ -35,11 +35,11 @@ TEST_F(PanelsTest, NothingQueuedShowsNoLyricsNothingAfterAndBothSwitchesOff) {
 TEST_F(PanelsTest, LyricsAreTrimmedAndBlankOnesCountAsNone) {
     writeFile(songs[0] / "lyrics.md", "\n\n  Down by the river\nwe sang  \n\n");
     writeFile(songs[1] / "lyrics.md", " \n \t\n");
-    player->playAll(items({0, 1}), 0, false);
+    player->queueControls().playAll(items({0, 1}), 0, false);
     LyricsPanel panel(*player, models->model, models->texts, ink);
     ASSERT_NE(panel.plainText(), nullptr);
     EXPECT_TRUE(panel.plainText()->text().contains("Down by the river<br>we sang</div>"));
-    player->next();
+    player->queueControls().next();
     ASSERT_NE(panel.plainText(), nullptr);
     EXPECT_EQ(panel.plainText()->text(), "No lyrics yet. Write them on the song's page.");
 }
@@ -62,7 +62,7 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
             made.push_back(synced);
             return new QWidget(parent);
         });
-    player->playAll(items({0, 1}), 0, false);
+    player->queueControls().playAll(items({0, 1}), 0, false);
     {
         LyricsPanel panel(*player, models->model, models->texts, ink);
         EXPECT_NE(panel.syncedView(), nullptr);
@@ -75,7 +75,7 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
             << "a take without chord spans reads no chord shapes";
     }
     // Chord spans but no lyric timings, and lyrics with lines: the plain lyrics.
-    player->next();
+    player->queueControls().next();
     EXPECT_FALSE(LyricsPanel::read(*player, models->model, models->texts, ink).synced);
     EXPECT_TRUE(LyricsPanel::read(*player, models->model, models->texts, ink).readShapes);
 
@@ -83,7 +83,7 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
     a.follow = false;
     writeMeta(songs[0], a);
     reload();
-    player->previous();
+    player->queueControls().previous();
     LyricsPanel panel(*player, models->model, models->texts, ink);
     EXPECT_EQ(panel.syncedView(), nullptr);
     ASSERT_NE(panel.plainText(), nullptr);
@@ -91,7 +91,7 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
 }
 
 TEST_F(PanelsTest, TheThirdRowJumpsThreeAndPlaysThatItemFromTheStart) {
-    player->playAll(items({0, 1, 2, 3, 4}), 0, false);
+    player->queueControls().playAll(items({0, 1, 2, 3, 4}), 0, false);
     UpNextPanel panel(*player, models->model, models->art, ink);
     ASSERT_EQ(panel.rows().size(), 4u);
     EXPECT_EQ(panel.rows()[2]->accessibleName(), "D");
@@ -105,7 +105,7 @@ TEST_F(PanelsTest, TheThirdRowJumpsThreeAndPlaysThatItemFromTheStart) {
 }
 
 TEST_F(PanelsTest, RepeatAllOnTheLastItemHasNothingAfterIt) {
-    player->playAll(items({0, 1}), 1, false);
+    player->queueControls().playAll(items({0, 1}), 1, false);
     UpNextPanel panel(*player, models->model, models->art, ink);
     QTest::mouseClick(panel.repeatButton(), Qt::LeftButton);
     EXPECT_EQ(player->queue()->repeatMode, NowPlayingModel::Repeat::all);
@@ -117,7 +117,7 @@ TEST_F(PanelsTest, RepeatAllOnTheLastItemHasNothingAfterIt) {
 }
 
 TEST_F(PanelsTest, ShuffleKeepsTheCurrentItemAndShowsTheNewOrderAtOnce) {
-    player->playAll(items({0, 1, 2, 3, 4}), 2, false);
+    player->queueControls().playAll(items({0, 1, 2, 3, 4}), 2, false);
     UpNextPanel panel(*player, models->model, models->art, ink);
     QTest::mouseClick(panel.shuffleButton(), Qt::LeftButton);
     EXPECT_TRUE(player->queue()->isShuffled);
@@ -130,7 +130,7 @@ TEST_F(PanelsTest, PicturesOfBothPanelsBesideTheMainColumn) {
     writeFile(songs[0] / "lyrics.md",
               "Down by the river\nwhere the water runs slow\nwe sang every chorus\n"
               "that we used to know");
-    player->playAll(items({0, 1, 2, 3, 4}), 0, false);
+    player->queueControls().playAll(items({0, 1, 2, 3, 4}), 0, false);
     FullPlayer view(*player, *metronome, models->model, models->texts, models->art,
                     FullPlayer::Panel::lyrics);
     view.resize(1200, 760);

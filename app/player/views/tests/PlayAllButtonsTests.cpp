@@ -20,7 +20,7 @@ class PlayAllTest : public PlayerViewTest {
 };
 
 TEST_F(PlayAllTest, AnEmptyListRefusesToPlayAndCannotExport) {
-    player->playAll(items({3}), 0, false);
+    player->queueControls().playAll(items({3}), 0, false);
     PlayAllButtons buttons({}, "First", *player, *models);
     EXPECT_FALSE(buttons.exportButton()->isEnabled());
     EXPECT_EQ(buttons.playButton()->toolTip(), "Pick a current take on songs to play them here");

@@ -228,7 +228,7 @@ TEST_F(PianoRollPanels, TheHistoryListGoesToTheChosenStep) {
     for (const int pitch : {61, 62, 63})
         parts->applyEdit({PartNote(std::uint8_t(pitch), 0, 1, 100)}, {},
                          "Step " + std::to_string(pitch), part(), song());
-    parts->undo(part(), song());
+    parts->undoHistory().undo(part(), song());
     pump();
     body().header()->historyButton()->click();
     pump();

@@ -187,10 +187,10 @@ TEST_F(Drops, TheFilesTempoKeepsWhatAnotherWriterStoredBetweenItsReadAndWrite) {
     writeMIDI(dir / "drop" / "Groove.mid", 90);
     EXPECT_TRUE(view.handleDrop(urls({dir / "drop" / "Groove.mid"})));
     settleWidgets();
-    ASSERT_TRUE(parts->midiImportQuestion().has_value());
+    ASSERT_TRUE(parts->midiImports().midiImportQuestion().has_value());
     testsupport::SecondWriter<SongMeta> other(library(), songFolder,
                                               [](SongMeta& meta) { meta.key = "E minor"; });
-    parts->answerMIDIImport(*parts->midiImportQuestion(), true);
+    parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), true);
     EXPECT_TRUE(other.finish());
     const SongMeta meta = stored();
     EXPECT_EQ(meta.bpm, MeterBPM(90));
@@ -204,12 +204,12 @@ TEST_F(Drops, FilesDroppedWhileAQuestionWaitsAreTakenUpAfterIt) {
     writeMIDI(dir / "drop" / "first.mid", 90);
     writeMIDI(dir / "drop" / "second.midi", 120);
     EXPECT_TRUE(view.handleDrop(urls({dir / "drop" / "first.mid", dir / "drop" / "second.midi"})));
-    ASSERT_TRUE(parts->midiImportQuestion().has_value());
-    EXPECT_EQ(parts->midiImportQueue().size(), 1u);
+    ASSERT_TRUE(parts->midiImports().midiImportQuestion().has_value());
+    EXPECT_EQ(parts->midiImports().midiImportQueue().size(), 1u);
 
     // Keeping the song's tempo imports the first; the second agrees and comes in at once.
-    parts->answerMIDIImport(*parts->midiImportQuestion(), false);
-    EXPECT_FALSE(parts->midiImportQuestion().has_value());
+    parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), false);
+    EXPECT_FALSE(parts->midiImports().midiImportQuestion().has_value());
     EXPECT_EQ(stored().bpm, MeterBPM(120));
     EXPECT_EQ(stored().parts.size(), 2u);
 }
@@ -220,7 +220,7 @@ TEST_F(Drops, AFileThatIsNoMIDIIsRefusedWithAMessage) {
     EXPECT_TRUE(view.handleDrop(urls({dir / "drop" / "fake.mid"})));
     EXPECT_EQ(parts->errorMessage(),
               QStringLiteral("\u201Cfake.mid\u201D isn't a MIDI file that can be read."));
-    EXPECT_FALSE(parts->midiImportQuestion().has_value());
+    EXPECT_FALSE(parts->midiImports().midiImportQuestion().has_value());
     EXPECT_TRUE(stored().parts.empty());
 }
 

@@ -60,11 +60,11 @@ TEST_F(Pictures, OfTheMainStates) {
     question.songID = songID;
     question.title = QStringLiteral("Use 90 BPM from \u201CGroove.mid\u201D?");
     question.message = QStringLiteral("The song is at 120 BPM in 4/4.");
-    parts->setMidiImportQuestion(question);
+    parts->midiImports().setMidiImportQuestion(question);
     settleWidgets();
     ASSERT_NE(page().midiAlert(), nullptr);
     savePicture(page().midiAlert(), "song-midi-question.png");
-    parts->setMidiImportQuestion(std::nullopt);
+    parts->midiImports().setMidiImportQuestion(std::nullopt);
     settleWidgets();
     EXPECT_EQ(page().midiAlert(), nullptr);
 

@@ -275,8 +275,8 @@ TEST_F(TabsCard, ThePracticeLabelShowsASlowerSpeedInTheAccent) {
     EXPECT_FALSE(card->practiceActive());
     item(card->practiceButton()->menu(), "75%")->trigger();
     pump();
-    EXPECT_EQ(tabs().speed(), 75);
-    EXPECT_EQ(defaults->data(TabsModel::speedKey), "75");
+    EXPECT_EQ(tabs().practice().speed(), 75);
+    EXPECT_EQ(defaults->data(TabPracticeSettings::speedKey), "75");
     EXPECT_EQ(card->practiceButton()->text(), "75%");
     EXPECT_TRUE(card->practiceButton()->styleSheet().contains(PageAccent::of(card.get()).name()));
     item(card->practiceButton()->menu(), "100%")->trigger();
@@ -314,7 +314,7 @@ TEST_F(TabsCardWithSound, PlayTurnsToStopAndASpeedChangeRestartsAtTheNewTempo) {
 
 TEST_F(TabsCardWithSound, FourQuartersAtHalfSpeedSoundASecondApart) {
     writeTab("| 1\n4 2:0\n4 2:0\n4 2:0\n4 2:0\n");
-    tabs().setSpeed(50);  // 120 a minute at half speed: a quarter lasts 1 s
+    tabs().practice().setSpeed(50);  // 120 a minute at half speed: a quarter lasts 1 s
     Parecord recording(std::string(PrivatePulseAudio::firstSink) + ".monitor", dir / "heard.wav");
     ASSERT_TRUE(server.waitUntilSettled(PrivatePulseAudio::firstSink));
     open();

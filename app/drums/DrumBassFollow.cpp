@@ -2,6 +2,7 @@
 
 #include "app/audio/TakesModel.h"
 #include "app/base/BackgroundTask.h"
+#include "app/drums/DrumBassFollow.h"
 #include "app/drums/DrumsModel.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
@@ -29,19 +30,21 @@ bool isBassStemOf(const Take& stem, const UUID& takeID) {
 
 }  // namespace
 
-void DrumsModel::setFollowMessage(std::optional<QString> message) {
+DrumBassFollow::DrumBassFollow(DrumsModel& drums) : drums_(drums) {}
+
+void DrumBassFollow::setFollowMessage(std::optional<QString> message) {
     if (message == followMessage_) return;
     followMessage_ = std::move(message);
-    emit changed();
+    emit drums_.changed();
 }
 
-void DrumsModel::setListening(const UUID& partID, bool listening) {
+void DrumBassFollow::setListening(const UUID& partID, bool listening) {
     const bool changes =
         listening ? listening_.insert(partID).second : listening_.erase(partID) > 0;
-    if (changes) emit changed();
+    if (changes) emit drums_.changed();
 }
 
-std::vector<Take> DrumsModel::followableTakes(const SongNode& song) {
+std::vector<Take> DrumBassFollow::followableTakes(const SongNode& song) {
     const std::vector<Take> takes = song.takes();
     std::vector<Take> out;
     for (const Take& take : takes) {
@@ -53,7 +56,7 @@ std::vector<Take> DrumsModel::followableTakes(const SongNode& song) {
     return out;
 }
 
-std::vector<OnsetPeak> DrumsModel::bassPeaks(const std::filesystem::path& file) {
+std::vector<OnsetPeak> DrumBassFollow::bassPeaks(const std::filesystem::path& file) {
     try {
         const BeatFinder::Listening heard =
             BeatFinder::listen(file, false, std::nullopt, SystemAudioFileOpener());
@@ -63,12 +66,12 @@ std::vector<OnsetPeak> DrumsModel::bassPeaks(const std::filesystem::path& file) 
     }
 }
 
-void DrumsModel::followBass(const InstrumentPart& part, const SongNode& song,
-                            const std::string& pattern, const Take& take,
-                            std::optional<DrummerFollow::Bars> bars) {
-    TakesModel* takes = parts_.takes.data();
+void DrumBassFollow::followBass(const InstrumentPart& part, const SongNode& song,
+                                const std::string& pattern, const Take& take,
+                                std::optional<DrummerFollow::Bars> bars) {
+    TakesModel* takes = drums_.parts().takes.data();
     if (!takes) return;
-    const auto grid = machine(part, song);
+    const auto grid = drums_.machine(part, song);
     if (!grid) return;
     const DrumPattern* followed = grid->machine.pattern(pattern);
     if (!followed || !followed->drummer) return;
@@ -113,7 +116,7 @@ void DrumsModel::followBass(const InstrumentPart& part, const SongNode& song,
                       return;
                   }
                   runInBackground(
-                      model_.pool(), this, TaskPriority::userInitiated,
+                      drums_.model().pool(), this, TaskPriority::userInitiated,
                       [path = *file] { return bassPeaks(path); },
                       [this, partID, songID, pattern, take, bars, beats = *beats, takeMeter,
                        style](Outcome<std::vector<OnsetPeak>> heard) {
@@ -124,19 +127,19 @@ void DrumsModel::followBass(const InstrumentPart& part, const SongNode& song,
         .onFailed(this, [this, partID] { setListening(partID, false); });
 }
 
-void DrumsModel::storeFollow(const UUID& partID, const UUID& songID, const std::string& pattern,
-                             const Take& take, std::optional<DrummerFollow::Bars> bars,
-                             const BeatMap& beats, TimeSignature meter, DrummerStyle style,
-                             const std::vector<OnsetPeak>& peaks) {
+void DrumBassFollow::storeFollow(const UUID& partID, const UUID& songID, const std::string& pattern,
+                                 const Take& take, std::optional<DrummerFollow::Bars> bars,
+                                 const BeatMap& beats, TimeSignature meter, DrummerStyle style,
+                                 const std::vector<OnsetPeak>& peaks) {
     // Looked up again: the library may have changed while the bass was heard.
-    const SongNode* current = model_.snapshot().song(songID);
+    const SongNode* current = drums_.model().snapshot().song(songID);
     std::optional<InstrumentPart> record;
     if (current)
         for (const InstrumentPart& p : current->meta.parts)
             if (p.id == partID) record = p;
     std::int64_t patternBars = 1;
     if (record)
-        if (const auto grid = machine(*record, *current))
+        if (const auto grid = drums_.machine(*record, *current))
             if (const DrumPattern* found = grid->machine.pattern(pattern))
                 patternBars = found->bars;
     const TimeSignature songMeter = current ? current->meta.timeSignature : meter;
@@ -150,19 +153,19 @@ void DrumsModel::storeFollow(const UUID& partID, const UUID& songID, const std::
         setFollowMessage(QStringLiteral("Couldn't hear the bass in %1this take.").arg(where));
     } else if (record) {
         const SongNode song = *current;
-        change(*record, song, "Follow Bass", [&](DrumMachine& drums) {
-            editDrummer(drums.patterns, pattern,
-                        [&](DrummerSettings& settings) { settings.follow = *follow; });
+        drums_.change(*record, song, "Follow Bass", [&](DrumMachine& drums) {
+            DrumsModel::editDrummer(drums.patterns, pattern,
+                                    [&](DrummerSettings& settings) { settings.follow = *follow; });
         });
     }
     setListening(partID, false);
 }
 
-void DrumsModel::stopFollowing(const InstrumentPart& part, const SongNode& song,
-                               const std::string& pattern) {
-    change(part, song, "Stop Following", [&](DrumMachine& drums) {
-        editDrummer(drums.patterns, pattern,
-                    [](DrummerSettings& settings) { settings.follow.reset(); });
+void DrumBassFollow::stopFollowing(const InstrumentPart& part, const SongNode& song,
+                                   const std::string& pattern) {
+    drums_.change(part, song, "Stop Following", [&](DrumMachine& drums) {
+        DrumsModel::editDrummer(drums.patterns, pattern,
+                                [](DrummerSettings& settings) { settings.follow.reset(); });
     });
 }
 

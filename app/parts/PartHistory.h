@@ -1,0 +1,41 @@
+#pragma once
+
+// The undo history of each part: what can be undone or redone, and the moves through it,
+// each written back through the parts model. A companion of the parts model.
+
+#include <cstdint>
+
+#include "app/parts/PartState.h"
+#include "core/editing/EditHistory.h"
+#include "core/model/InstrumentPart.h"
+#include "core/model/UUID.h"
+
+namespace cadrillo {
+
+class PartsModel;
+struct SongNode;
+
+class PartHistory {
+  public:
+    using History = EditHistory<PartState>;
+
+    explicit PartHistory(PartsModel& parts) : parts_(parts) {}
+
+    const History* history(const UUID& partID) const;
+    bool canUndo(const InstrumentPart& part, const SongNode& song);
+    bool canRedo(const InstrumentPart& part, const SongNode& song);
+    // Whether the part's files changed since the model last wrote them.
+    bool hasUnsavedChanges(const InstrumentPart& part, const SongNode& song);
+    void undo(const InstrumentPart& part, const SongNode& song);
+    void redo(const InstrumentPart& part, const SongNode& song);
+    void goToHistoryEntry(const InstrumentPart& part, const SongNode& song, std::int64_t position);
+
+  private:
+    // Undo, redo and jumps: the state the history gives is written back.
+    template <class Move>
+    void restore(const InstrumentPart& part, const SongNode& song, Move move);
+
+    PartsModel& parts_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <utility>
+
+namespace cadrillo {
+
+// Sets an observed field and emits the object's change signal, only when the value changes.
+template <class Object, class T, class Signal>
+void assignObserved(Object* object, T& field, T value, Signal signal) {
+    if (field == value) return;
+    field = std::move(value);
+    emit(object->*signal)();
+}
+
+}  // namespace cadrillo
