@@ -44,7 +44,7 @@ std::vector<ChordStrip::Placed> SlidingChords::cardsAt(const std::vector<ChordSp
 }
 
 void SlidingChords::frame() {
-    const Seconds t = player_.currentTime(take_.id).value_or(Seconds{0});
+    const Seconds t = player_.details().currentTime(take_.id).value_or(Seconds{0});
     placed_ = cardsAt(spans_, t, width());
     std::set<std::size_t> shown;
     for (const ChordStrip::Placed& entry : placed_) {

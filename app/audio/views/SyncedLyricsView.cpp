@@ -55,7 +55,7 @@ void SyncedLyricsView::seek(Seconds second) {
 }
 
 void SyncedLyricsView::follow() {
-    const Seconds t = synced_.player->currentTime(synced_.take.id).value_or(Seconds{0});
+    const Seconds t = synced_.player->details().currentTime(synced_.take.id).value_or(Seconds{0});
     sheet_->setCurrent(FollowSheet::rowIndex(sheet_->sheet().rows, t));
 }
 

@@ -200,7 +200,7 @@ TEST_F(Player, TheFullPlayersLyricsFollowAFollowedTakeWithItsChordStrip) {
     ASSERT_EQ(synced->sheet()->rows().size(), 2u);
     QWidget* row = synced->sheet()->rows()[0];
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_NEAR(player.currentTime(player.currentTake()->id)->value(), 1, 1e-6);
+    EXPECT_NEAR(player.details().currentTime(player.details().currentTake()->id)->value(), 1, 1e-6);
     synced->follow();
     EXPECT_EQ(synced->sheet()->current(), 0u);
 }

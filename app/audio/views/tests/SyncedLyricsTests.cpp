@@ -305,7 +305,7 @@ class SyncedLyricsPlaying : public SyncedLyrics {
     void playPaused(const Take& take) {
         takes().playTake(take, song(), false);
         pump();
-        ASSERT_EQ(player().currentTake()->id, take.id);
+        ASSERT_EQ(player().details().currentTake()->id, take.id);
         player().pause();
         pump();
     }
@@ -372,7 +372,7 @@ TEST_F(SyncedLyricsPlaying, AClickOnARowSeeksToItsStartLessTheFileOffset) {
     pump();
     EXPECT_FALSE(player().isPlaying()) << "a click while paused does not start playback";
     EXPECT_NEAR(player().engine().currentTime().value(), 2 - 0.25, 1e-6);
-    EXPECT_NEAR(player().currentTime(take.id)->value(), 2, 1e-6);
+    EXPECT_NEAR(player().details().currentTime(take.id)->value(), 2, 1e-6);
     EXPECT_FALSE(player().errorMessage());
 }
 
