@@ -1125,6 +1125,12 @@ void ellipsisCircle(QPainter& p, double s, const QColor& color) {
         p.drawEllipse(QPointF(s * x, s * 0.5), s * 0.06, s * 0.06);
 }
 
+void xmark(QPainter& p, double s, const QColor&) {
+    line(p, s, 0.1);
+    p.drawLine(QPointF(s * 0.22, s * 0.22), QPointF(s * 0.78, s * 0.78));
+    p.drawLine(QPointF(s * 0.78, s * 0.22), QPointF(s * 0.22, s * 0.78));
+}
+
 using Draw = void (*)(QPainter&, double, const QColor&);
 
 // Every symbol a view names. A drawing starts with the colour as the brush and no pen.
@@ -1228,6 +1234,7 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"pianokeys", pianokeys},
         {"music.note.list", musicNoteList},
         {"ellipsis.circle", ellipsisCircle},
+        {"xmark", xmark},
     };
     return all;
 }
