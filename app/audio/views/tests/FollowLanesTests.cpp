@@ -151,6 +151,7 @@ TEST_F(FollowLanesTest,
 
 TEST_F(FollowLanesTest, ADraggedChordStartSnapsAndIsStoredOnceOnRelease) {
     writeSongText("chord-shapes.md", "- C: x32010\n- G: 320003\n- D: xx0232\n");
+    writeSongText("lyrics.md", "Hello\n");
     const Take take = addTake("Take", [](Take& t) {
         t.bpm = MeterBPM(120);
         t.downbeatOffset = Seconds(0.5);
@@ -178,7 +179,6 @@ TEST_F(FollowLanesTest, ADraggedChordStartSnapsAndIsStoredOnceOnRelease) {
         << "the lanes follow the reloaded snapshot";
 
     // A line dragged away and back still counts as placed by hand.
-    writeSongText("lyrics.md", "Hello\n");
     changeSong([&](SongMeta& meta) {
         for (Take& each : meta.takes)
             if (each.id == take.id) each.lyricTimeline = {line("Hello", 5, 6)};
@@ -214,7 +214,7 @@ TEST_F(FollowLanesTest, NothingDragsWhileTheTakeIsFollowed) {
 
     following.follow(*storedTake(take.id), song(), false);
     ASSERT_TRUE(following.followJob());
-    pump();
+    // No pump until the step is released: it would wait for the held step.
     ASSERT_FALSE(lanes.editBar()->isHidden()) << "the bar stays while the take is followed";
     EXPECT_FALSE(lanes.editBar()->isEnabled());
     gesture(lanes.lanesArea(), {{220, 9}, {240, 9}, {300, 9}},
