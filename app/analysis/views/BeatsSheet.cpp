@@ -34,6 +34,7 @@
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/songtools/views/FollowLanes.h"
 #include "core/analysis/AudioFileOpening.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/FileNaming.h"
@@ -146,6 +147,9 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     playhead_ = new Playhead(strip_);
     playhead_->setAttribute(Qt::WA_TransparentForMouseEvents);
     playhead_->hide();
+    lanesSlot_ = new QWidget(strip_);
+    lanesSlot_->setObjectName("followLanesSlot");
+    lanesSlot_->hide();
     area_->setWidget(strip_);
     mapColumn->addWidget(area_);
 
@@ -430,6 +434,11 @@ void BeatsSheet::placeStrip(const BeatMap& map) {
     marker_->setRinged(dragBeat_.has_value());
     marker_->move(static_cast<int>(std::lround(perSecond_ * map.times[shown].value() - 11)), -2);
     marker_->raise();
+    const SongNode live = liveSong();
+    lanesSlot_->setGeometry(0, stripHeight + FollowLanes::spacing, contentWidth,
+                            strip_->height() - stripHeight - FollowLanes::spacing);
+    FollowLanes::place(lanesSlot_, environment_, environment_.takes->beatSource(take_, live), live,
+                       Seconds(length), accent);
 }
 
 void BeatsSheet::scrollToBarOne(bool always) {

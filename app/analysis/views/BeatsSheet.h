@@ -88,6 +88,8 @@ class BeatsSheet : public QDialog {
     QLabel* partsNote() const { return partsNote_; }
     // The find-again question while it shows.
     QMessageBox* question() const { return question_; }
+    // The follow lanes under the strip, for a followed take.
+    QWidget* followLanesSlot() const { return lanesSlot_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +136,7 @@ class BeatsSheet : public QDialog {
     BeatsCanvas* canvas_;
     BarOneMarker* marker_;
     QWidget* playhead_;
+    QWidget* lanesSlot_;
     BeatsButtons* buttons_;
     // The buttons', kept for the sheet's wiring and labels.
     QPushButton* earlier_;

@@ -31,6 +31,7 @@
 #include "app/shell/EditableTitle.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/songtools/views/FollowLanes.h"
 #include "core/model/FileNaming.h"
 #include "core/model/Tempo.h"
 
@@ -256,6 +257,8 @@ void TakeRow::refresh() {
     analyzing_->setVisible(!tempo && !isNestedPart(take_, songTakes()) &&
                            environment_.takes->analyzing().contains(take_.id));
     length_->setText(analysed ? formatTime(analysed->waveform.duration.value()) : QString());
+    FollowLanes::place(lanesSlot_, environment_, take_, song_,
+                       analysed ? analysed->waveform.duration : Seconds(0), accent);
 }
 
 void TakeRow::play(bool withLayers) {

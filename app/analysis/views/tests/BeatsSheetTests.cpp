@@ -28,6 +28,7 @@
 #include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/songtools/views/FollowLanes.h"
 #include "core/analysis/AudioFileOpening.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
@@ -484,6 +485,39 @@ TEST_F(BeatsSheetByMouse, AStemShowsItsSourceTake) {
     pump();
     EXPECT_TRUE(sheet->partsNote()->isVisible());
     EXPECT_EQ(sheet->partsNote()->text(), "Parts made from this take move with bar 1.");
+}
+
+TEST_F(BeatsSheetByMouse, AFollowedTakeShowsItsLanesUnderTheStripAcrossTheTakesLength) {
+    store(beatMap(everyBeat(0.25, 0.5, 24), 0));
+    models().takes.updateTake(take.id, songID, [](Take& t) {
+        t.chordTimeline = {ChordSpan{Seconds(0), Seconds(6), "C", std::nullopt, false},
+                           ChordSpan{Seconds(6), Seconds(12), "G", std::nullopt, false}};
+    });
+    pump();
+    open();
+    pump();
+    EXPECT_FALSE(sheet->followLanesSlot()->isVisibleTo(sheet.get())) << "following is off";
+
+    Library library = *models().model.library();
+    library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.follow = true; });
+    models().model.reloadNow();
+    pump();
+    QWidget* slot = sheet->followLanesSlot();
+    auto* lanes = slot->findChild<FollowLanes*>();
+    ASSERT_TRUE(lanes);
+    EXPECT_TRUE(slot->isVisibleTo(sheet.get()));
+    EXPECT_EQ(slot->y(), BeatsSheet::stripHeight + FollowLanes::spacing);
+    EXPECT_EQ(slot->width(), sheet->canvas()->width()) << "as wide as the strip's content";
+    EXPECT_NEAR(lanes->duration().value(), 12, 0.01);
+    EXPECT_EQ(lanes->lanesArea()->height(), 18);
+
+    // A click at three quarters of the take selects G and plays from its start.
+    QTest::mouseClick(lanes->lanesArea(), Qt::LeftButton, {},
+                      QPoint(lanes->lanesArea()->width() * 3 / 4, 9));
+    ASSERT_TRUE(lanes->selected());
+    EXPECT_EQ(lanes->selected()->chord, "G");
+    ASSERT_TRUE(player().queue());
+    EXPECT_EQ(player().queue()->current()->takeID, take.id);
 }
 
 }  // namespace
