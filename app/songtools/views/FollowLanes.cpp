@@ -302,7 +302,7 @@ void FollowLanes::followPlayhead() {
         playhead_->hide();
         return;
     }
-    const auto at = environment_.nowPlaying->currentTime(take_.id).value_or(Seconds(0));
+    const auto at = environment_.nowPlaying->details().currentTime(take_.id).value_or(Seconds(0));
     const int left =
         static_cast<int>(std::lround(FollowLanesLayout::x(at, duration_, area_->width())));
     playhead_->setGeometry(left, 0, 2, area_->height());
