@@ -18,6 +18,7 @@ namespace cadrillo::testsupport {
 // At 60 quarter notes a minute a quarter note is one second.
 inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
     using Part = BenchmarkSong::Part;
+    const QuarterTempo tempo(60.0);
     MIDIFile::Track drums, bass, left, right;
     drums.channel = 9;
     bass.channel = 0;
@@ -26,13 +27,13 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
     left.program = static_cast<std::uint8_t>(song.guitarProgram);
     right.channel = 2;
     right.program = left.program;
-    left.controllers = {{ControllerKind::cc(10), 0, 24}};
-    right.controllers = {{ControllerKind::cc(10), 0, 104}};
+    left.controllers = {{ControllerKind::cc(10), QuarterNotes(0), 24}};
+    right.controllers = {{ControllerKind::cc(10), QuarterNotes(0), 104}};
     for (const auto& e : song.events) {
         if (e.start >= clip) continue;
         const Seconds end = std::min(e.end, clip);
-        PartNote note(static_cast<std::uint8_t>(e.pitch), e.start.value(),
-                      std::max((end - e.start).value(), 0.002),
+        PartNote note(static_cast<std::uint8_t>(e.pitch), toQuarterNotes(e.start, tempo),
+                      toQuarterNotes(std::max(end - e.start, Seconds(0.002)), tempo),
                       static_cast<std::uint8_t>(e.velocity));
         switch (e.part) {
             case Part::kick:
@@ -51,7 +52,7 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
                 break;
         }
     }
-    return MIDIFile(960, QuarterTempo(60.0), song.timeSignature, {drums, bass, left, right});
+    return MIDIFile(960, tempo, song.timeSignature, {drums, bass, left, right});
 }
 
 inline std::filesystem::path renderedFixtureFolder() {
