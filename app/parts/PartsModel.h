@@ -297,7 +297,7 @@ class PartsModel : public QObject {
     bool clickStartedForRecording_ = false;
     bool clickStartedForCountIn_ = false;
     bool playingAsClick_ = false;
-    QuarterNotes currentOrigin_ = 0;
+    QuarterNotes currentOrigin_{0};
 
     std::optional<MIDIImportQuestion> midiImportQuestion_;
     std::deque<std::pair<std::filesystem::path, UUID>> midiImportQueue_;

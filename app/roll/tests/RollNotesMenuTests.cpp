@@ -61,7 +61,9 @@ TEST(RollNotesMenu, UndoNamesTheStepOrStandsAlone) {
 TEST(RollNotesMenu, ItemsActOnTheRoll) {
     MemoryDefaults defaults;
     ManualClock clock;
-    ListHost host({PartNote(60, 0, 1, 100), PartNote(60, 1, 1, 100), PartNote(64, 0, 1, 100)});
+    ListHost host({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                   PartNote(60, QuarterNotes(1), QuarterNotes(1), 100),
+                   PartNote(64, QuarterNotes(0), QuarterNotes(1), 100)});
     RollController roll(host, defaults, clock, false);
     const auto named = [](std::span<const Item> list, std::string_view title) {
         for (const Item& item : list)
@@ -80,7 +82,8 @@ TEST(RollNotesMenu, ItemsActOnTheRoll) {
     EXPECT_EQ(host.notes().size(), 2u);
     run(named(items(), "Snap to Grid"), roll);
     EXPECT_FALSE(roll.snapOn());
-    host.setNotes({PartNote(60, 0, 1, 100), PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                   PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     run(named(deleteItems(), "Duplicates"), roll);
     EXPECT_EQ(host.notes().size(), 1u);
 

@@ -24,10 +24,11 @@ constexpr Qt::KeyboardModifiers command = Qt::ControlModifier;
 // A roll at the default zoom (36 points a quarter, 13 a row, rows 108 down to 21).
 class RollPointer : public ::testing::Test {
   protected:
-    explicit RollPointer(std::vector<PartNote> notes = {PartNote(60, 0, 1, 100),
-                                                        PartNote(64, 1, 1, 90),
-                                                        PartNote(67, 2, 2, 80)},
-                         double length = 16)
+    explicit RollPointer(
+        std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                       PartNote(64, QuarterNotes(1), QuarterNotes(1), 90),
+                                       PartNote(67, QuarterNotes(2), QuarterNotes(2), 80)},
+        double length = 16)
         : host(std::move(notes), length) {
         roll = std::make_unique<RollController>(host, defaults, clock, false);
     }
@@ -122,18 +123,19 @@ TEST_F(RollPointer, TheFineDragCommandFreesOneDragEvenACancelledOne) {
 TEST_F(RollPointer, LimitDraggingFollowsTheLargerDistanceAndShiftFreesIt) {
     const RollPoint diagonal{at(0.5, 60).x + 72, at(0.5, 60).y - 26};  // 2 quarters, 2 rows up
     defaults.setData(RollController::limitDraggingKey, "true");
-    host.setNotes({PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     gesture(none, at(0.5, 60), diagonal);
-    EXPECT_EQ(host.notes()[0], PartNote(60, 2, 1, 100));
+    EXPECT_EQ(host.notes()[0], PartNote(60, QuarterNotes(2), QuarterNotes(1), 100));
 
-    host.setNotes({PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     gesture(none, at(0.5, 60), diagonal, shift);
-    EXPECT_EQ(host.notes()[0], PartNote(62, 2, 1, 100));
+    EXPECT_EQ(host.notes()[0], PartNote(62, QuarterNotes(2), QuarterNotes(1), 100));
 
     defaults.setData(RollController::limitDraggingKey, "false");
-    host.setNotes({PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     gesture(none, at(0.5, 60), diagonal, shift);
-    EXPECT_EQ(host.notes()[0], PartNote(60, 2, 1, 100)) << "off: Shift limits";
+    EXPECT_EQ(host.notes()[0], PartNote(60, QuarterNotes(2), QuarterNotes(1), 100))
+        << "off: Shift limits";
 }
 
 TEST_F(RollPointer, ShiftClickOnASelectedNoteOnlyRemovesIt) {
@@ -151,8 +153,9 @@ TEST_F(RollPointer, ADragReadsOutPositionPitchAndItsChange) {
     roll->pointerDown(none, at(1.5, 64));
     EXPECT_EQ(roll->helpTag()->text, "E4");
     roll->pointerDragged(none, RollPoint{at(2.5, 64).x, at(1.5, 64).y - 26});
-    EXPECT_EQ(roll->helpTag()->text, roll->gridPosition().label(2) + "   F#4  +2");
-    EXPECT_EQ(roll->ghosts(), std::vector<PartNote>{PartNote(64, 1, 1, 90)});
+    EXPECT_EQ(roll->helpTag()->text, roll->gridPosition().label(QuarterNotes(2)) + "   F#4  +2");
+    EXPECT_EQ(roll->ghosts(),
+              std::vector<PartNote>{PartNote(64, QuarterNotes(1), QuarterNotes(1), 90)});
     EXPECT_EQ(host.previews, (std::vector<std::uint8_t>{64, 66}));
     roll->pointerDragged(none, RollPoint{at(2.6, 64).x, at(1.5, 64).y - 26});
     EXPECT_EQ(host.previews.size(), 2u) << "sounded once per pitch change";
@@ -179,7 +182,7 @@ TEST_F(RollPointer, ATimeHandleStretchesFromTheOtherEnd) {
     roll->pointerDragged(none, RollPoint{72, 500});
     roll->pointerUp(RollPoint{72, 500});
     EXPECT_EQ(names(), std::vector<std::string>{"Time Stretch"});
-    EXPECT_EQ(host.notes()[0], PartNote(60, 2, 0.5, 100));
+    EXPECT_EQ(host.notes()[0], PartNote(60, QuarterNotes(2), QuarterNotes(0.5), 100));
 
     // The end handle anchors the start.
     roll->pointerDown(none, RollPoint{4 * 36 - 5, 500});
@@ -224,13 +227,13 @@ TEST_F(RollPointer, ATapOnEmptyGridClearsUnderAFingerEvenWithShift) {
 }
 
 TEST_F(RollPointer, AReleaseWithoutGestureCommitsALeftPreviewAsEdit) {
-    roll->setPreview(NoteEdit{{PartNote(72, 0, 1, 100)}, {0}, 0});
+    roll->setPreview(NoteEdit{{PartNote(72, QuarterNotes(0), QuarterNotes(1), 100)}, {0}, 0});
     roll->pointerUp(RollPoint{});
     EXPECT_EQ(names(), std::vector<std::string>{"Edit"});
     EXPECT_EQ(roll->preview(), std::nullopt);
 
     roll->setEditable(false);
-    roll->setPreview(NoteEdit{{PartNote(73, 0, 1, 100)}, {0}, 0});
+    roll->setPreview(NoteEdit{{PartNote(73, QuarterNotes(0), QuarterNotes(1), 100)}, {0}, 0});
     roll->pointerUp(RollPoint{});
     EXPECT_EQ(host.commits.size(), 1u) << "not editable: dropped";
     roll->pointerDown(none, at(0.5, 72));

@@ -42,31 +42,34 @@ class RollTools : public ::testing::Test {
 
 TEST_F(RollTools, APencilClickAddsTheDefaultNoteOnTheGrid) {
     use(RollTool::pencil, {}, 8);
-    host->pencil = PartNote(60, 0, 1, 90);
+    host->pencil = PartNote(60, QuarterNotes(0), QuarterNotes(1), 90);
     roll->pointerDown(none, at(3.7, 62));
     EXPECT_EQ(host->previews, std::vector<std::uint8_t>{62});
     roll->pointerUp(at(3.7, 62));
     EXPECT_EQ(names(), std::vector<std::string>{"Add Note"});
-    EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(62, 3.5, 1, 90)});
+    EXPECT_EQ(host->notes(),
+              std::vector<PartNote>{PartNote(62, QuarterNotes(3.5), QuarterNotes(1), 90)});
     EXPECT_EQ(host->selection(), NoteSelection{0});
-    EXPECT_EQ(host->pencil, PartNote(62, 3.5, 1, 90)) << "the drawn note is the next template";
+    EXPECT_EQ(host->pencil, PartNote(62, QuarterNotes(3.5), QuarterNotes(1), 90))
+        << "the drawn note is the next template";
 }
 
 TEST_F(RollTools, APencilDragSetsTheEndNeverBeforeOneStep) {
     use(RollTool::pencil, {});
-    host->pencil = PartNote(60, 0, 1, 90);
+    host->pencil = PartNote(60, QuarterNotes(0), QuarterNotes(1), 90);
     roll->pointerDown(none, at(2, 60));
     roll->pointerDragged(none, at(3.6, 60));
     EXPECT_EQ(roll->helpTag()->text.substr(0, 8), "Length  ");
     roll->pointerDragged(none, at(0.5, 60));
     roll->pointerUp(at(0.5, 60));
-    EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(60, 2, 0.25, 90)});
+    EXPECT_EQ(host->notes(),
+              std::vector<PartNote>{PartNote(60, QuarterNotes(2), QuarterNotes(0.25), 90)});
     EXPECT_EQ(host->pencil.length.value(), 0.25);
 }
 
 TEST_F(RollTools, APencilWithShiftPaintsACellAtATime) {
-    use(RollTool::pencil, {PartNote(60, 3, 1, 100)});
-    host->pencil = PartNote(60, 0, 0.25, 80);
+    use(RollTool::pencil, {PartNote(60, QuarterNotes(3), QuarterNotes(1), 100)});
+    host->pencil = PartNote(60, QuarterNotes(0), QuarterNotes(0.25), 80);
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     roll->pointerDown(shift, at(2.1, 64));
     // Leftward, so every new note takes a place before the last.
@@ -76,13 +79,15 @@ TEST_F(RollTools, APencilWithShiftPaintsACellAtATime) {
     EXPECT_EQ(names(), std::vector<std::string>{"Add Notes"});
     ASSERT_EQ(host->notes().size(), 6u);
     EXPECT_EQ(host->selection(), (NoteSelection{0, 1, 2, 3, 4})) << "all five painted notes";
-    EXPECT_EQ(host->notes()[0], PartNote(64, 1, 0.25, 80));
-    EXPECT_EQ(host->notes()[4], PartNote(64, 2, 0.25, 80));
+    EXPECT_EQ(host->notes()[0], PartNote(64, QuarterNotes(1), QuarterNotes(0.25), 80));
+    EXPECT_EQ(host->notes()[4], PartNote(64, QuarterNotes(2), QuarterNotes(0.25), 80));
 }
 
 TEST_F(RollTools, TheEraserTakesTheSelectionOrWhatItPasses) {
-    const std::vector<PartNote> notes = {PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 100),
-                                         PartNote(64, 2, 1, 100), PartNote(65, 3, 1, 100)};
+    const std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                         PartNote(62, QuarterNotes(1), QuarterNotes(1), 100),
+                                         PartNote(64, QuarterNotes(2), QuarterNotes(1), 100),
+                                         PartNote(65, QuarterNotes(3), QuarterNotes(1), 100)};
     use(RollTool::eraser, notes);
     host->setSelection({0, 1, 2});
     roll->pointerDown(none, at(1.5, 62));
@@ -104,8 +109,9 @@ TEST_F(RollTools, TheEraserTakesTheSelectionOrWhatItPasses) {
 }
 
 TEST_F(RollTools, OneClickToolsCommitAtThePress) {
-    const std::vector<PartNote> notes = {PartNote(60, 0, 2, 100), PartNote(60, 2, 2, 100),
-                                         PartNote(64, 0, 2, 100)};
+    const std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(2), 100),
+                                         PartNote(60, QuarterNotes(2), QuarterNotes(2), 100),
+                                         PartNote(64, QuarterNotes(0), QuarterNotes(2), 100)};
     use(RollTool::scissors, notes);
     roll->pointerDown(none, at(1.1, 64));
     roll->pointerUp(at(1.1, 64));
@@ -131,8 +137,10 @@ TEST_F(RollTools, OneClickToolsCommitAtThePress) {
 }
 
 TEST_F(RollTools, SoloHoldsTheChordUnderThePointer) {
-    use(RollTool::solo, {PartNote(60, 0, 1, 100), PartNote(64, 0, 2, 100), PartNote(67, 0, 2, 100),
-                         PartNote(72, 0, 2, 100)});
+    use(RollTool::solo, {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                         PartNote(64, QuarterNotes(0), QuarterNotes(2), 100),
+                         PartNote(67, QuarterNotes(0), QuarterNotes(2), 100),
+                         PartNote(72, QuarterNotes(0), QuarterNotes(2), 100)});
     host->notes();
     auto notes = host->notes();
     notes[3].muted = true;
@@ -154,7 +162,8 @@ TEST_F(RollTools, SoloHoldsTheChordUnderThePointer) {
 }
 
 TEST_F(RollTools, AZoomClickFitsAndTheNextReturns) {
-    use(RollTool::zoom, {PartNote(60, 0, 1, 100), PartNote(72, 2, 1, 100)});
+    use(RollTool::zoom, {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                         PartNote(72, QuarterNotes(2), QuarterNotes(1), 100)});
     const double width = roll->quarterWidth();
     roll->pointerDown(none, RollPoint{10, 10});
     roll->pointerUp(RollPoint{11, 11});
@@ -172,8 +181,9 @@ TEST_F(RollTools, AZoomClickFitsAndTheNextReturns) {
 }
 
 TEST_F(RollTools, AQuantizeSweepUsesTheStepGridWithoutSettings) {
-    use(RollTool::quantize,
-        {PartNote(60, 0.3, 0.2, 100), PartNote(62, 1.2, 0.2, 100), PartNote(64, 2.3, 0.2, 100)});
+    use(RollTool::quantize, {PartNote(60, QuarterNotes(0.3), QuarterNotes(0.2), 100),
+                             PartNote(62, QuarterNotes(1.2), QuarterNotes(0.2), 100),
+                             PartNote(64, QuarterNotes(2.3), QuarterNotes(0.2), 100)});
     roll->setStep(0.5);
     roll->pointerDown(none, at(0.4, 60));
     roll->pointerDragged(none, at(1.3, 62));
@@ -186,7 +196,8 @@ TEST_F(RollTools, AQuantizeSweepUsesTheStepGridWithoutSettings) {
 }
 
 TEST_F(RollTools, AVelocityDragRaisesOneStepPerTwoPoints) {
-    const std::vector<PartNote> notes = {PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 120)};
+    const std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                         PartNote(62, QuarterNotes(1), QuarterNotes(1), 120)};
     const struct {
         Qt::KeyboardModifiers held;
         std::uint8_t first, second;
@@ -231,8 +242,8 @@ TEST_F(RollTools, TheBrushPaintsItsPatternOnThePressedPitchWithShift) {
 }
 
 TEST(RollAddedNotes, MatchesEqualNotesOneToOne) {
-    const PartNote a(60, 0, 1, 100);
-    const PartNote b(62, 1, 1, 100);
+    const PartNote a(60, QuarterNotes(0), QuarterNotes(1), 100);
+    const PartNote b(62, QuarterNotes(1), QuarterNotes(1), 100);
     const NoteEdit edit = RollController::addedNotesEdit({a, a, b, b}, {a, b});
     EXPECT_EQ(edit.selection, (NoteSelection{1, 3}));
     EXPECT_EQ(edit.dropped, 0);

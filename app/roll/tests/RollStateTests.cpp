@@ -174,7 +174,7 @@ TEST_F(RollState, RowsReachTheNotesBeyondTheKeyboard) {
     for (const Case& c : cases) {
         std::vector<PartNote> notes;
         for (const int p : c.pitches)
-            notes.emplace_back(static_cast<std::uint8_t>(p), 0, 1, 100);
+            notes.emplace_back(static_cast<std::uint8_t>(p), QuarterNotes(0), QuarterNotes(1), 100);
         ListHost h(notes, 8);
         auto roll = make(h);
         const RollMetrics m = roll->metrics();
@@ -213,7 +213,7 @@ TEST_F(RollState, StepGridAndBrushFollowTheDivision) {
     EXPECT_EQ(roll->stepGrid().label(), "1/16");
     roll->setStep(1.0 / 3);
     EXPECT_EQ(roll->stepGrid().label(), "1/12");
-    EXPECT_EQ(roll->effectiveBrushPattern(), BrushPattern::single(1.0 / 3, 80));
+    EXPECT_EQ(roll->effectiveBrushPattern(), BrushPattern::single(QuarterNotes(1.0 / 3), 80));
 }
 
 TEST_F(RollState, HoverReadoutNamesTheRowAndPosition) {
