@@ -18,7 +18,6 @@ namespace cadrillo::testsupport {
 // At 60 quarter notes a minute a quarter note is one second.
 inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
     using Part = BenchmarkSong::Part;
-    const QuarterTempo tempo(60.0);
     MIDIFile::Track drums, bass, left, right;
     drums.channel = 9;
     bass.channel = 0;
@@ -32,8 +31,8 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
     for (const auto& e : song.events) {
         if (e.start >= clip) continue;
         const Seconds end = std::min(e.end, clip);
-        PartNote note(static_cast<std::uint8_t>(e.pitch), toQuarterNotes(e.start, tempo),
-                      toQuarterNotes(std::max(end - e.start, Seconds(0.002)), tempo),
+        PartNote note(static_cast<std::uint8_t>(e.pitch), QuarterNotes(e.start.value()),
+                      QuarterNotes(std::max(end - e.start, Seconds(0.002)).value()),
                       static_cast<std::uint8_t>(e.velocity));
         switch (e.part) {
             case Part::kick:
@@ -52,7 +51,7 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
                 break;
         }
     }
-    return MIDIFile(960, tempo, song.timeSignature, {drums, bass, left, right});
+    return MIDIFile(960, QuarterTempo(60.0), song.timeSignature, {drums, bass, left, right});
 }
 
 inline std::filesystem::path renderedFixtureFolder() {
