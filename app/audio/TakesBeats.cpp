@@ -91,7 +91,7 @@ void TakesModel::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> p
     if (take.chordTimeline)
         for (std::size_t i = 1; i < take.chordTimeline->size(); ++i)
             search.chordChanges.push_back((*take.chordTimeline)[i].start);
-    if (live.meta.bpm) search.hintBPM = live.meta.bpm->value();
+    search.hintBPM = live.meta.bpm;
     const TimeSignature meter = take.timeSignature.value_or(live.meta.timeSignature);
     search.beatsPerBar = meter.beats;
     search.beatUnit = meter.unit;
@@ -173,8 +173,8 @@ void TakesModel::storeBarOne(const Take& take, const SongNode& song,
             const auto file = FileNaming::joinStoredName(song.takesFolder(), source.file);
             if (file) {
                 const auto reader = AudioFileOpening::open(*file, SystemAudioFileOpener());
-                moved = moved.trimmed(static_cast<double>(reader->length().value()) /
-                                      reader->sampleRate());
+                moved = moved.trimmed(
+                    Seconds(static_cast<double>(reader->length().value()) / reader->sampleRate()));
             }
         } catch (const std::exception&) {
         }

@@ -25,6 +25,7 @@
 #include "core/model/BeatMap.h"
 #include "core/model/Date.h"
 #include "core/model/Take.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "platform/audio/RecordingNote.h"
@@ -126,7 +127,7 @@ class TakesModel : public QObject {
     struct BeatSearch {
         std::filesystem::path take;
         std::optional<std::filesystem::path> drums;
-        std::optional<std::int64_t> hintBPM;
+        std::optional<MeterBPM> hintBPM;
         std::int64_t beatsPerBar = 4;
         std::int64_t beatUnit = 4;
         std::vector<Seconds> chordChanges;

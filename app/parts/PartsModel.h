@@ -260,7 +260,7 @@ class PartsModel : public QObject {
     bool clickStartedForRecording_ = false;
     bool clickStartedForCountIn_ = false;
     bool playingAsClick_ = false;
-    QuarterNotes currentOrigin_ = 0;
+    QuarterNotes currentOrigin_{0};
 
     std::unique_ptr<PartScores> scores_;
     std::unique_ptr<PartSettings> settings_;

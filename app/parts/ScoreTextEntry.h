@@ -40,7 +40,7 @@ struct ScoreTextEntry {
     ScoreTextKind kind = ScoreTextKind::chord;
     std::int64_t staff = 0;
     std::int64_t verse = 1;  // 1 to 5
-    ScoreTicks tick = 0;
+    ScoreTicks tick{0};
     std::string text;  // as typed, a lyric's "-" or "_" kept
     // An entry the user has not changed since it was opened or moved commits nothing.
     bool edited = false;

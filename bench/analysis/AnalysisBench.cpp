@@ -78,7 +78,7 @@ void BM_BeatChain(benchmark::State& state) {
         for (std::size_t at = 0; at < audio.size(); at += 65536)
             chain.feed(std::span<const float>(audio).subspan(
                 at, std::min<std::size_t>(65536, audio.size() - at)));
-        auto result = chain.finish(118, TimeSignature::fourFour);
+        auto result = chain.finish(MeterBPM(118), TimeSignature::fourFour);
         beats = result ? result->beats.size() : 0;
         benchmark::DoNotOptimize(beats);
     }

@@ -38,8 +38,8 @@ void beatSearchRows() {
     auto drumsOnly = song;
     std::erase_if(drumsOnly.events, [](const auto& e) { return !BenchmarkSong::isDrum(e.part); });
     drumsOnly.name += "-drums";
-    const auto mix = renderBenchmark(song, 3600);
-    const auto drums = renderBenchmark(drumsOnly, 3600);
+    const auto mix = renderBenchmark(song, Seconds(3600));
+    const auto drums = renderBenchmark(drumsOnly, Seconds(3600));
     SystemAudioFileOpener opener;
     double audio = 0;
     {
@@ -76,7 +76,7 @@ int main() {
 
     double audio = 0, ours = 0, aubio = 0;
     for (const auto& song : songs) {
-        const auto wav = renderBenchmark(song, 3600);
+        const auto wav = renderBenchmark(song, Seconds(3600));
         {
             SystemAudioFileOpener opener;
             const auto reader = AudioFileOpening::open(wav, opener);

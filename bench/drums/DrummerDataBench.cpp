@@ -35,7 +35,7 @@ BENCHMARK(BM_PatternIndex);
 
 void BM_DrummerBlockRoundTrip(benchmark::State& state) {
     DrummerSettings s(DrummerStyle::funk, 123);
-    s.placedFills = {{7, 8}, {15.5, 16}};
+    s.placedFills = {{QuarterNotes(7), QuarterNotes(8)}, {QuarterNotes(15.5), QuarterNotes(16)}};
     s.busy = {{DrummerPiece::kickSnare, 60}};
     s.manual = ManualPattern();
     s.manual->kick.assign(16, true);

@@ -41,16 +41,16 @@ const LivePart& livePart() {
             const double barStart = bar * 4.0;
             for (int eighth = 0; eighth < 8 && p.notes.size() < noteCount; ++eighth) {
                 const double start = std::max(0.0, barStart + eighth * 0.5 + jitter(random));
-                p.notes.emplace_back(melody[(eighth + bar) % 8], start, shortLength(random),
-                                     velocity(random));
+                p.notes.emplace_back(melody[(eighth + bar) % 8], QuarterNotes(start),
+                                     QuarterNotes(shortLength(random)), velocity(random));
             }
             for (int beat : {0, 2}) {
                 const double start = std::max(0.0, barStart + beat + jitter(random));
                 const int chord[] = {48, 55, 60, 64};
                 for (int k = 0; k < 4 && p.notes.size() < noteCount; ++k) {
                     const double spread = k < 2 ? 0 : strum(random) * (k - 1);
-                    p.notes.emplace_back(chord[k], start + spread, longLength(random),
-                                         velocity(random));
+                    p.notes.emplace_back(chord[k], QuarterNotes(start + spread),
+                                         QuarterNotes(longLength(random)), velocity(random));
                 }
             }
             p.length = QuarterNotes(barStart + 4);

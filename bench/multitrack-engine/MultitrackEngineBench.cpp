@@ -98,7 +98,7 @@ struct Rig {
                 audio.lane = lane.id;
                 audio.take = UUID::random();
                 audio.file = file;
-                audio.length = quarters;
+                audio.length = QuarterNotes(quarters);
                 plan.audio.push_back(audio);
                 continue;
             }
@@ -107,8 +107,8 @@ struct Rig {
                 for (int voice = 0; voice < (kind == DAWLaneKind::drummer ? 1 : 3); ++voice) {
                     DAWNoteEvent note;
                     note.lane = lane.id;
-                    note.at = at;
-                    note.length = step;
+                    note.at = QuarterNotes(at);
+                    note.length = QuarterNotes(step);
                     note.pitch = static_cast<std::uint8_t>(48 + 4 * voice + i);
                     if (kind == DAWLaneKind::drummer)
                         note.intensity = 30 + static_cast<std::int64_t>(at * 4) % 50;
@@ -118,7 +118,7 @@ struct Rig {
         }
         std::stable_sort(plan.events.begin(), plan.events.end(),
                          [](const auto& a, const auto& b) { return a.at < b.at; });
-        plan.end = quarters;
+        plan.end = QuarterNotes(quarters);
         playback = std::make_unique<DAWPlayback>(DAWPlayback::Services{clock, &pool, &loader});
         const auto loaded = playback->load(session, plan, song, std::nullopt);
         while (!loaded.isFinished()) {

@@ -27,7 +27,8 @@ std::string notesFile(int seed) {
     for (int i = 0; i < 32; ++i)
         for (int voice = 0; voice < 3; ++voice)
             file.tracks.front().notes.emplace_back(
-                static_cast<std::uint8_t>(48 + (seed + i * 5 + voice * 4) % 36), i * 0.5, 0.5,
+                static_cast<std::uint8_t>(48 + (seed + i * 5 + voice * 4) % 36),
+                QuarterNotes(i * 0.5), QuarterNotes(0.5),
                 static_cast<std::uint8_t>(60 + (i + seed) % 60));
     const auto bytes = file.encoded();
     return std::string(bytes.begin(), bytes.end());
@@ -69,8 +70,8 @@ struct BigSession {
                 bytes = notesFile(c);
             }
             testsupport::writeFile(files->sessionFolder() / name, bytes);
-            session.clips.emplace_back(UUID::random(), lane.id, 16.0 * (c / 32), 16, 0, 1, 0, name,
-                                       std::nullopt);
+            session.clips.emplace_back(UUID::random(), lane.id, QuarterNotes(16.0 * (c / 32)),
+                                       QuarterNotes(16), QuarterNotes(0), 1, 0, name, std::nullopt);
         }
     }
 };

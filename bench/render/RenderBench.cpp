@@ -96,7 +96,7 @@ void BM_MultitrackBuffer(benchmark::State& state) {
         for (int v = 0; v < voicesPerLane; ++v)
             lane.sampler.noteOn(static_cast<std::uint8_t>(24 + v * 2 % 96),
                                 static_cast<std::uint8_t>(70 + v % 50), SampleFrames(0),
-                                480'000'000, 0.5, 0, (v % 7 - 3) * 0.2);
+                                SampleFrames(480'000'000), 0.5, 0, (v % 7 - 3) * 0.2);
         for (const auto& voice : lane.sampler.voices())
             plain.push_back(
                 {voice.left, voice.right, 0, voice.step, voice.loop->first, voice.loop->second});

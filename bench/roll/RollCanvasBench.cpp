@@ -30,7 +30,8 @@ std::vector<PartNote> part(int bars, int count) {
     std::uniform_real_distribution<double> at(0, bars * 4.0), length(0.125, 2);
     std::vector<PartNote> notes;
     for (int i = 0; i < count; ++i)
-        notes.emplace_back(static_cast<std::uint8_t>(pitch(random)), at(random), length(random),
+        notes.emplace_back(static_cast<std::uint8_t>(pitch(random)), QuarterNotes(at(random)),
+                           QuarterNotes(length(random)),
                            static_cast<std::uint8_t>(velocity(random)));
     std::sort(notes.begin(), notes.end(),
               [](const PartNote& a, const PartNote& b) { return a.start < b.start; });

@@ -31,21 +31,23 @@ std::vector<PartNote> part() {
         if (beat % 2 == 0) {
             const int root = 48 + (beat / 2 % 7) * 2;
             for (int interval : {0, 4, 7})
-                notes.emplace_back(static_cast<std::uint8_t>(root + interval), beat, 2.0,
-                                   static_cast<std::uint8_t>(velocity(random)));
+                notes.emplace_back(static_cast<std::uint8_t>(root + interval), QuarterNotes(beat),
+                                   QuarterNotes(2.0), static_cast<std::uint8_t>(velocity(random)));
         }
         const int kind = figure(random);
         if (kind == 4 && beat % 4 == 3) {  // across the bar line
             pitch = std::clamp(pitch + step(random), 62, 86);
-            notes.emplace_back(static_cast<std::uint8_t>(pitch), beat, 2.0, 90);
+            notes.emplace_back(static_cast<std::uint8_t>(pitch), QuarterNotes(beat),
+                               QuarterNotes(2.0), 90);
             ++beat;
             continue;
         }
         const int count = kind == 0 ? 1 : kind == 1 ? 2 : kind == 2 ? 3 : 4;
         for (int i = 0; i < count; ++i) {
             pitch = std::clamp(pitch + step(random), 62, 86);
-            notes.emplace_back(static_cast<std::uint8_t>(pitch), beat + i * 1.0 / count,
-                               1.0 / count, static_cast<std::uint8_t>(velocity(random)));
+            notes.emplace_back(static_cast<std::uint8_t>(pitch),
+                               QuarterNotes(beat + i * 1.0 / count), QuarterNotes(1.0 / count),
+                               static_cast<std::uint8_t>(velocity(random)));
         }
     }
     return notes;
@@ -84,7 +86,7 @@ struct Fixture {
                 texts.rehearsals.push_back(
                     {t + 192, std::string(1, static_cast<char>('A' + bar / 16))});
         }
-        texts.tempos.push_back({0, QuarterBPM(96), "Moderato"});
+        texts.tempos.push_back({ScoreTicks(0), QuarterBPM(96), "Moderato"});
         texts.sort();
         marks.sort();
     }

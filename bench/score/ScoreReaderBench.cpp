@@ -30,16 +30,18 @@ std::vector<PartNote> livePart() {
         if (beat % 2 == 0) {
             const int root = 48 + (beat / 2 % 7) * 2;
             for (int interval : {0, 4, 7, 12})
-                notes.emplace_back(static_cast<std::uint8_t>(root + interval), at + slip(random),
-                                   1.9 + slip(random), static_cast<std::uint8_t>(velocity(random)));
+                notes.emplace_back(
+                    static_cast<std::uint8_t>(root + interval), QuarterNotes(at + slip(random)),
+                    QuarterNotes(1.9 + slip(random)), static_cast<std::uint8_t>(velocity(random)));
         }
         const int kind = figure(random);
         const int count = kind == 0 ? 1 : kind == 1 ? 2 : kind == 2 ? 3 : 4;
         for (int i = 0; i < count; ++i) {
             pitch = std::clamp(pitch + step(random), 62, 86);
             const double length = 1.0 / count;
-            notes.emplace_back(static_cast<std::uint8_t>(pitch), at + i * length + slip(random),
-                               length * 0.9 + slip(random) / 2,
+            notes.emplace_back(static_cast<std::uint8_t>(pitch),
+                               QuarterNotes(at + i * length + slip(random)),
+                               QuarterNotes(length * 0.9 + slip(random) / 2),
                                static_cast<std::uint8_t>(velocity(random)));
         }
     }

@@ -97,7 +97,7 @@ std::vector<Candidate> candidates(const Listening& take, const Listening* drums,
 }
 
 std::optional<BeatMap> find(const Listening& take, const std::optional<Listening>& drums,
-                            std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
+                            std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar,
                             std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
                             const std::vector<Seconds>& bassStarts, const Settings& settings) {
     const Listening* usedDrums = drums && drumsUsable(take, *drums) ? &*drums : nullptr;
@@ -140,7 +140,7 @@ std::optional<BeatMap> find(const Listening& take, const std::optional<Listening
 
 std::optional<BeatMap> find(const std::filesystem::path& take,
                             const std::optional<std::filesystem::path>& drums,
-                            std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
+                            std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar,
                             std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
                             const std::vector<Seconds>& bassStarts, const Settings& settings,
                             const AudioFileOpener& opener) {

@@ -14,6 +14,7 @@
 #include "core/analysis/ChromaBuilder.h"
 #include "core/analysis/DownbeatFinder.h"
 #include "core/model/BeatMap.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo::BeatFinder {
@@ -78,7 +79,7 @@ std::vector<float> mixed(const std::vector<float>& drums, double drumsFPS,
 
 // The beat map of listenings already made; a Drums listening too quiet is ignored.
 std::optional<BeatMap> find(const Listening& take, const std::optional<Listening>& drums,
-                            std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
+                            std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar,
                             std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
                             const std::vector<Seconds>& bassStarts, const Settings& settings);
 
@@ -86,7 +87,7 @@ std::optional<BeatMap> find(const Listening& take, const std::optional<Listening
 // None when no steady beat is found; throws the errors of listen.
 std::optional<BeatMap> find(const std::filesystem::path& take,
                             const std::optional<std::filesystem::path>& drums,
-                            std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
+                            std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar,
                             std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
                             const std::vector<Seconds>& bassStarts, const Settings& settings,
                             const AudioFileOpener& opener);

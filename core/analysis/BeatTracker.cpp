@@ -49,10 +49,10 @@ Seconds musicEnd(std::span<const float> envelope, double fps) {
     return Seconds(static_cast<double>(envelope.size() - 1) / fps);
 }
 
-double hintFactor(std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
-                  std::int64_t beatUnit, double bpm) {
-    if (!hintBPM || *hintBPM <= 0 || !(bpm > 0)) return 1;
-    const auto hint = static_cast<double>(*hintBPM);
+double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std::int64_t beatUnit,
+                  double bpm) {
+    if (!hintBPM || hintBPM->value() <= 0 || !(bpm > 0)) return 1;
+    const auto hint = static_cast<double>(hintBPM->value());
     const bool compound = beatsPerBar > 3 && beatsPerBar % 3 == 0 && beatUnit == 8;
     static constexpr double compoundFactors[] = {1.0 / 3, 0.5, 1, 2, 3};
     static constexpr double simpleFactors[] = {0.5, 1, 2};
@@ -157,7 +157,7 @@ bool secondSourceUsable(double level, double takeLevel) {
     return takeLevel > 0 && level >= 0.05 * takeLevel;
 }
 
-std::optional<Result> track(std::span<const float> envelope, std::optional<std::int64_t> hintBPM,
+std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,
                             std::int64_t beatsPerBar, std::int64_t beatUnit, Seconds start,
                             Seconds end, bool findBounds, double fps, double tightness) {
     const auto estimate = TempoDetector::estimate(envelope, fps);
@@ -165,8 +165,8 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<std::
     double tempo = estimate.bpm->value();
 
     bool hinted = false;
-    if (hintBPM && *hintBPM >= 1) {
-        const auto hint = static_cast<double>(*hintBPM);
+    if (hintBPM && hintBPM->value() >= 1) {
+        const auto hint = static_cast<double>(hintBPM->value());
         if (hintFactor(hintBPM, beatsPerBar, beatUnit, tempo) == 1 &&
             std::fabs(tempo / hint - 1) > 0.08) {
             auto near =
@@ -183,7 +183,8 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<std::
     if (!hinted)
         tempo =
             meterLevel(envelope, fps, tempo, beatsPerBar, beatUnit,
-                       hintBPM && *hintBPM >= 1 ? std::optional<double>(*hintBPM) : std::nullopt);
+                       hintBPM && hintBPM->value() >= 1 ? std::optional<double>(hintBPM->value())
+                                                        : std::nullopt);
 
     const std::size_t n = envelope.size();
     const auto curve = TempoCurve::make(envelope, fps, tempo);

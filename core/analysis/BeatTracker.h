@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo::BeatTracker {
@@ -22,7 +23,7 @@ struct Result {
 // its beats sit on clearly stronger onsets than average. `hintBPM` is the tempo the song
 // is known to have; `tightness` weighs the period penalty. With `findBounds` the music
 // span is found on this envelope, otherwise musicStart...musicEnd are used.
-std::optional<Result> track(std::span<const float> envelope, std::optional<std::int64_t> hintBPM,
+std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,
                             std::int64_t beatsPerBar, std::int64_t beatUnit, Seconds musicStart,
                             Seconds musicEnd, bool findBounds, double fps, double tightness);
 
@@ -33,8 +34,8 @@ Seconds musicEnd(std::span<const float> envelope, double fps);
 float peakLevel(std::span<const float> envelope);
 
 // The tempo multiple (1/3, 1/2, 1, 2, 3) that brings bpm within 8 % of the hint, or 1.
-double hintFactor(std::optional<std::int64_t> hintBPM, std::int64_t beatsPerBar,
-                  std::int64_t beatUnit, double bpm);
+double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std::int64_t beatUnit,
+                  double bpm);
 
 // Of the tempo levels of bpm (its halves and doubles, thirds and triples in a meter of
 // three or six), the one whose pulse is strongest weighed by how likely it is to be the

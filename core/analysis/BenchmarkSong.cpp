@@ -170,7 +170,7 @@ std::vector<BenchmarkSong::Recipe> BenchmarkSong::recipes() {
         r.name = std::move(name);
         r.timeSignature = meter;
         r.bpm = bpm;
-        r.songBPM = songBPM;
+        r.songBPM = MeterBPM(songBPM);
         out.push_back(std::move(r));
         return out.back();
     };
@@ -225,7 +225,7 @@ std::vector<BenchmarkSong::Recipe> BenchmarkSong::hardRecipes() {
         r.name = std::move(name);
         r.timeSignature = meter;
         r.bpm = std::move(bpm);
-        r.songBPM = songBPM;
+        r.songBPM = MeterBPM(songBPM);
         r.bars = 20;
         out.push_back(std::move(r));
         return out.back();

@@ -11,6 +11,7 @@
 
 #include "core/analysis/TimedPitch.h"
 #include "core/model/EnumCoding.h"
+#include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 #include "core/model/TimeUnits.h"
 
@@ -40,8 +41,8 @@ struct BenchmarkSong {
         TimeSignature timeSignature;
         // The tempo of beat i when the song has n beat times.
         std::function<double(std::int64_t i, std::int64_t n)> bpm;
-        std::int64_t songBPM = 120;  // what a song record would state
-        std::int64_t bars = 48;      // after the pickup
+        MeterBPM songBPM{120};   // what a song record would state
+        std::int64_t bars = 48;  // after the pickup
         std::int64_t drumsFromBar = 0;
         bool pickup = false;  // a bar of lead-in with three pickup notes
         double swing = 50;    // percent position of the off-beat eighth
@@ -60,7 +61,7 @@ struct BenchmarkSong {
 
     std::string name;
     TimeSignature timeSignature;
-    std::int64_t songBPM = 0;
+    MeterBPM songBPM{0};
     std::int64_t guitarProgram = 27;
     std::vector<Seconds> beats;      // the true beat times
     std::vector<Seconds> downbeats;  // the true start of every bar

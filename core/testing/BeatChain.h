@@ -42,7 +42,7 @@ class BeatChain {
         chroma_.feed(mono);
     }
 
-    std::optional<BeatChainResult> finish(std::optional<std::int64_t> hintBPM,
+    std::optional<BeatChainResult> finish(std::optional<MeterBPM> hintBPM,
                                           TimeSignature meter) const {
         const auto envelope = full_.envelope();
         const double fps = full_.framesPerSecond();

@@ -84,7 +84,7 @@ class BeatsOfBenchmarkTakes : public AppModelTest {
         }
         library.updateMeta<SongMeta>(folder, [&](SongMeta& meta) {
             meta.takes = records;
-            meta.bpm = MeterBPM(r.song.songBPM);
+            meta.bpm = r.song.songBPM;
             meta.timeSignature = r.song.timeSignature;
         });
         return {folder, mix.id};
@@ -107,8 +107,8 @@ TEST_F(BeatsOfBenchmarkTakes, TheStoredBeatsAndBarOneMeetTheFloors) {
     std::vector<std::future<Rendered>> rendering;
     for (const auto& song : BenchmarkSong::all())
         rendering.push_back(std::async(std::launch::async, [song] {
-            return Rendered{song, renderBenchmark(song, 3600),
-                            renderBenchmark(drumsAlone(song), 3600)};
+            return Rendered{song, renderBenchmark(song, Seconds(3600)),
+                            renderBenchmark(drumsAlone(song), Seconds(3600))};
         }));
     std::vector<Rendered> rendered;
     for (auto& r : rendering)

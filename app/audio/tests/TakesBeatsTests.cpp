@@ -64,8 +64,9 @@ TEST_F(TakeBeats, AStemsBeatsLiveOnItsSourceTakeOrOnItselfOnceThatIsGone) {
     Take take = add("take.wav", [](Take& t) {
         t.bpm = MeterBPM(96);
         t.timeSignature = TimeSignature{3, 4};
-        t.chordTimeline = std::vector<ChordSpan>{
-            {0, 1, "C", {}, false}, {1, 2.5, "F", {}, false}, {2.5, 4, "G", {}, false}};
+        t.chordTimeline = std::vector<ChordSpan>{{Seconds(0), Seconds(1), "C", {}, false},
+                                                 {Seconds(1), Seconds(2.5), "F", {}, false},
+                                                 {Seconds(2.5), Seconds(4), "G", {}, false}};
     });
     Take bass = add("bass.wav", [&](Take& t) {
         t.stemOf = take.id;
@@ -86,7 +87,7 @@ TEST_F(TakeBeats, AStemsBeatsLiveOnItsSourceTakeOrOnItselfOnceThatIsGone) {
     EXPECT_EQ(search.hintBPM, std::nullopt);  // the song's tempo, not the take's
     EXPECT_EQ(search.beatsPerBar, 3);
     EXPECT_EQ(search.beatUnit, 4);
-    EXPECT_EQ(search.chordChanges, (std::vector<Seconds>{1, 2.5}));
+    EXPECT_EQ(search.chordChanges, (std::vector<Seconds>{Seconds(1), Seconds(2.5)}));
     EXPECT_EQ(stored(take.id).beats, *answer);
     EXPECT_FALSE(stored(bass.id).beats);
 
@@ -141,7 +142,7 @@ TEST_F(TakeBeats, FindingAgainKeepsABarOnePlacedByHandWhenAsked) {
 TEST_F(TakeBeats, AFirstOwnMapMovesNoParts) {
     const Take clicked = add("clicked.wav", [](Take& t) {
         t.bpm = MeterBPM(120);
-        t.downbeatOffset = 0.75;
+        t.downbeatOffset = Seconds(0.75);
     });
     const Take plain = add("plain.wav");
     auto map = find(clicked, false, true);
@@ -214,7 +215,7 @@ TEST_F(TakeBeats, MovingBarOneOnAClickMapStoresItCutToTheTake) {
         "take.wav",
         [](Take& t) {
             t.bpm = MeterBPM(120);
-            t.downbeatOffset = 0.5;
+            t.downbeatOffset = Seconds(0.5);
         },
         std::string(wav.begin(), wav.end()));
     takes->moveBarOne(take, song(), 1);

@@ -80,7 +80,8 @@ TEST_F(Commands, NotesFollowTheFocusedRollMarkingsTheScoreAndCtrlRRepeatsInARoll
     auto* layout = new QVBoxLayout(editors);
     std::vector<std::string> log;
     auto* plain = new QPlainTextEdit(editors);
-    auto* roll = new testsupport::TestRoll(log, {PartNote(60, 0, 1, 100)}, editors);
+    auto* roll = new testsupport::TestRoll(
+        log, {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)}, editors);
     auto* score =
         new testsupport::TestEditor(FocusedEditor::Kind::scoreEditor, "score", log, editors);
     // A field inside an editor counts as the editor.

@@ -31,7 +31,8 @@ class LibraryWindowAppTest : public ShellTest {
         SongParts songParts(library);
         const InstrumentPart keys =
             songParts.createPart("Keys", InstrumentPreset::grandPiano, folder);
-        songParts.savePartNotes({PartNote(60, 0, 1, 90)}, std::nullopt, keys, folder);
+        songParts.savePartNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)}, std::nullopt,
+                                keys, folder);
         return {library, folder, keys};
     }
 

@@ -55,7 +55,7 @@ TEST_F(PartPageApp, APartOpenedFromItsSongShowsItsEditorAndCtrlBracketGoesBack) 
     ASSERT_TRUE(editor.roll());
     EXPECT_TRUE(editor.roll()->isVisible());
     EXPECT_EQ(app->delegate().parts().notes(keys, editor.song()),
-              std::vector{PartNote(60, 0, 1, 90)});
+              std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)});
     QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+[")));
     pump();
     EXPECT_EQ(models.selection.selection(), SidebarItem::song(songID));

@@ -41,11 +41,13 @@ TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
     const UUID songID = library.readSongMeta(folder).meta.id;
     const auto song = [&] { return *models.model.snapshot().song(songID); };
 
-    parts.applyEdit({PartNote(62, 0, 1, 90)}, {}, "Transpose", keys, song());
+    parts.applyEdit({PartNote(62, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Transpose", keys,
+                    song());
     pump();
     EXPECT_TRUE(parts.undoHistory().canUndo(keys, song())) << "its own write is no outside change";
 
-    SongParts(library).savePartNotes({PartNote(64, 0, 1, 90)}, std::nullopt, keys, folder);
+    SongParts(library).savePartNotes({PartNote(64, QuarterNotes(0), QuarterNotes(1), 90)},
+                                     std::nullopt, keys, folder);
     models.model.reloadNow();
     pump();
     EXPECT_EQ(parts.notes(keys, song()), std::vector{PartNote(64, 0, 1, 90)});

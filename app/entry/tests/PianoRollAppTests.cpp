@@ -54,18 +54,20 @@ TEST_F(PianoRollApp, ARollOverAPartEditsItsFileAndUndoesFromTheEditMenu) {
     roll.setTool(RollTool::pencil);
     const RollMetrics m = roll.zoom().metrics();
     QTest::mouseClick(body.grid()->content(), Qt::LeftButton, {},
-                      QPointF(m.x(2), m.y(67) + m.rowHeight / 2).toPoint());
+                      QPointF(m.x(QuarterNotes(2)), m.y(67) + m.rowHeight / 2).toPoint());
     pump();
     PartsModel& parts = delegate.parts();
     EXPECT_EQ(parts.notes(keys, song()),
-              (std::vector{PartNote(60, 0, 1, 90), PartNote(67, 2, 0.25, 80)}));
+              (std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
+                           PartNote(67, QuarterNotes(2), QuarterNotes(0.25), 80)}));
     EXPECT_EQ(FocusedEditor::focused(FocusedEditor::Kind::pianoRoll), &body);
     EXPECT_EQ(body.rollController(), &roll);
     EXPECT_EQ(body.undoName(), roll.host().history().undoName());
 
     window.item(MainWindow::Item::undo)->trigger();
     pump();
-    EXPECT_EQ(parts.notes(keys, song()), std::vector{PartNote(60, 0, 1, 90)});
+    EXPECT_EQ(parts.notes(keys, song()),
+              std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)});
 }
 
 }  // namespace

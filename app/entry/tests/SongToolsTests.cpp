@@ -102,8 +102,8 @@ TEST_F(SongTools, TheSongPageCarriesTheKeyStripHistoryAndFindKey) {
 TEST_F(SongTools, TheChordShapesCardAddsChordsAndListensToTheCurrentTake) {
     SongView& page = openSong([this](Library& library) {
         Take take(UUID::random(), "take.wav", "Band take", Date());
-        take.chordTimeline =
-            std::vector<ChordSpan>{{0, 2, "Em", {}, false}, {2, 4, "C", {}, false}};
+        take.chordTimeline = std::vector<ChordSpan>{{Seconds(0), Seconds(2), "Em", {}, false},
+                                                    {Seconds(2), Seconds(4), "C", {}, false}};
         writeFile(SongTakes(library).makeTakesFolder(songFolder) / "take.wav", "not audio");
         take = SongTakes(library).recordTake(take, songFolder);
         library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {

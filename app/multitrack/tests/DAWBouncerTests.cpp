@@ -73,10 +73,10 @@ struct BounceRig {
         audio.lane = voice.id;
         audio.take = UUID::random();
         audio.file = "take.wav";
-        audio.at = 0;
-        audio.length = 6;
+        audio.at = QuarterNotes(0);
+        audio.length = QuarterNotes(6);
         plan.audio = {audio};
-        plan.end = 8;
+        plan.end = QuarterNotes(8);
     }
     ~BounceRig() {
         pool.waitForDone();

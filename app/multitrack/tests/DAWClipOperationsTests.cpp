@@ -31,7 +31,8 @@ struct OpsRig : ModelRig {
     explicit OpsRig(const SongMeta& meta = SongMeta(UUID::random(), "Demo")) : ModelRig(meta) {}
 
     DAWClip clipOf(double start, double length, std::int64_t loops = 1) const {
-        return DAWClip(UUID::random(), keys.id, start, length, 0, loops, 0, "c.mid", std::nullopt);
+        return DAWClip(UUID::random(), keys.id, QuarterNotes(start), QuarterNotes(length),
+                       QuarterNotes(0), loops, 0, "c.mid", std::nullopt);
     }
     void withClips(std::vector<DAWClip> clips) {
         addOutside({DAWEdit::addLane(keys, 0, std::move(clips))});
@@ -60,7 +61,7 @@ TEST(DAWClipOperations, PasteKeepsTheCopiesSpacingFromThePlayhead) {
     rig.withClips({a, b});
     DAWModel::clipboard() = DAWClipActions::copy({a, b});
     ASSERT_TRUE(rig.ops.canPaste());
-    rig.model->setStartAt(20);
+    rig.model->setStartAt(QuarterNotes(20));
     rig.run(rig.ops.paste());
     EXPECT_TRUE(clipAt(*rig.model->session(), 20));
     EXPECT_TRUE(clipAt(*rig.model->session(), 22));
@@ -81,7 +82,7 @@ TEST(DAWClipOperations, SplitAtAClipEdgeAndADragThatEndsWhereItBeganMakeNoStep) 
     rig.withClips({clip});
     rig.ops.select(clip.id, false);
     for (const double at : {4.0, 8.0}) {
-        rig.model->setStartAt(at);
+        rig.model->setStartAt(QuarterNotes(at));
         rig.run(rig.ops.splitSelected());
     }
     DAWClipFields same;
@@ -89,7 +90,7 @@ TEST(DAWClipOperations, SplitAtAClipEdgeAndADragThatEndsWhereItBeganMakeNoStep) 
     same.offset = QuarterNotes(1);  // not compared
     rig.run(rig.ops.commitDrag(clip, same, DAWClipDrag::Kind::move));
     EXPECT_TRUE(rig.model->undoStack().empty());
-    rig.model->setStartAt(5);
+    rig.model->setStartAt(QuarterNotes(5));
     rig.run(rig.ops.splitSelected());
     DAWClipFields looped;
     looped.loops = 2;
@@ -106,8 +107,8 @@ TEST(DAWClipOperations, ARegionStartsOnTheBarLineBeforeAndAudioLanesTakeNone) {
     const auto voice = laneOf(DAWLaneKind::audio);
     rig.addOutside({DAWEdit::addLane(drums, 0, {}), DAWEdit::addLane(voice, 1, {})});
     rig.open();
-    rig.run(rig.ops.addRegion(voice, 7.5));
-    rig.run(rig.ops.addRegion(drums, 7.5));
+    rig.run(rig.ops.addRegion(voice, QuarterNotes(7.5)));
+    rig.run(rig.ops.addRegion(drums, QuarterNotes(7.5)));
     ASSERT_EQ(rig.model->session()->clips.size(), 1u);
     const auto& clip = rig.model->session()->clips[0];
     EXPECT_EQ(clip.start, QuarterNotes(6));

@@ -23,7 +23,7 @@ struct HostRig : ModelRig {
         addOutside({DAWEdit::addLane(drums, 0, {})});
         open();
         DAWClipOperations ops(*model);
-        run(ops.addRegion(drums, 0));
+        run(ops.addRegion(drums, QuarterNotes(0)));
         host = std::make_unique<DAWDrummerHost>(*model, model->session()->clips.at(0).id);
         run(host->load());
     }

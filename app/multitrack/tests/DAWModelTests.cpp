@@ -197,7 +197,7 @@ TEST(DAWModel, PreviewSoundsTheMixWithoutAnEditAndAFlatEQRemovesTheLanesEQ) {
 TEST(DAWModel, OpeningAnotherSessionStopsAndReopeningTheSameKeepsPlaying) {
     ModelRig rig;
     rig.open();
-    EXPECT_TRUE(rig.model->play(std::nullopt, 0));
+    EXPECT_TRUE(rig.model->play(std::nullopt, QuarterNotes(0)));
     rig.run(rig.model->openSession(rig.files.folder, true));
     EXPECT_TRUE(rig.model->isPlaying());
     rig.run(rig.model->createSession());

@@ -86,7 +86,7 @@ TEST(DAWPlayback, TakesDecodeOnceAndAnUnreadableOneIsNamed) {
         e.lane = voice.id;
         e.take = take;
         e.file = file;
-        e.length = 1;
+        e.length = QuarterNotes(1);
         plan.audio.push_back(e);
     }
     rig.load(sessionWith({voice}), plan, song);
@@ -107,7 +107,7 @@ TEST(DAWPlayback, OfflineNotesStartOneBlockAfterTheStart) {
     DAWPlan plan;
     plan.events = {noteEvent(keys.id, 0, 1), noteEvent(keys.id, 2, 1)};
     rig.load(sessionWith({keys}), plan);
-    rig.playback->play(std::nullopt, 0);
+    rig.playback->play(std::nullopt, QuarterNotes(0));
     const auto [left, right] = rig.render(15);
     EXPECT_EQ(peakOf(left, 0, 4096), 0.0f);  // the first block plans what the second sounds
     EXPECT_GT(peakOf(left, 4096, 4096 + 24), 0.01f);
@@ -167,7 +167,7 @@ TEST(DAWPlayback, PausesThreeSecondsOnTheAppClockAfterTheLastStopOrAudition) {
     rig.clock->advance(milliseconds(1));
     EXPECT_FALSE(rig.playback->engine().isRunning());
 
-    rig.playback->play(std::nullopt, 0);
+    rig.playback->play(std::nullopt, QuarterNotes(0));
     rig.clock->advance(milliseconds(5000));
     EXPECT_TRUE(rig.playback->engine().isRunning());  // playing never pauses
     rig.playback->stop();
@@ -188,7 +188,7 @@ TEST(DAWPlaybackLive, FollowsTheChosenOutputAndRestartsAfterADeviceChangeOnlyWhi
     EXPECT_FALSE(playback.isManual());
     finish(playback.load(sessionWith({laneOf(DAWLaneKind::instrument)}), {}, {}, std::nullopt));
     playback.state().setClickOn(true);
-    playback.play(std::nullopt, 0);
+    playback.play(std::nullopt, QuarterNotes(0));
     EXPECT_TRUE(playback.engine().isRunning());
     EXPECT_EQ(playback.engine().currentOutputDevice(), "second");
     ASSERT_TRUE(runUntil([&] { return playback.state().position() > QuarterNotes(0); },

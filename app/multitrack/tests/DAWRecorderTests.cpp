@@ -76,7 +76,7 @@ TEST_F(Recording, NeedsAnArmedAudioLaneAndOneRunAtATime) {
 
 TEST_F(Recording, StoppedStartsOnTheBarBeforeAfterTheCountInAndStopDuringItLeavesNothing) {
     rig.model->setArmed(uuidFrom(voiceID));
-    rig.model->setStartAt(5.5);
+    rig.model->setStartAt(QuarterNotes(5.5));
     struct Case {
         std::int64_t countIn;
         double playFrom;
@@ -112,7 +112,7 @@ TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
     };
     for (const auto& c : {Case{7.6, 12}, Case{7.4, 8}}) {
         SCOPED_TRACE(c.playing);
-        ASSERT_TRUE(rig.model->play(std::nullopt, c.playing));
+        ASSERT_TRUE(rig.model->play(std::nullopt, QuarterNotes(c.playing)));
         pullOneCycle();
         toggle(0);
         ASSERT_TRUE(recorder.run());
@@ -222,7 +222,7 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
     });
     finish(model.loadSessions());
     model.setArmed(uuidFrom(voiceID));
-    model.setStartAt(5.5);
+    model.setStartAt(QuarterNotes(5.5));
 
     const auto started = recorder.toggleRecording(1, true);
     ASSERT_TRUE(runUntil([&] { return model.recordPhase() == DAWRecordPhase::recording; },

@@ -59,8 +59,8 @@ inline DAWLane laneOf(DAWLaneKind kind, InstrumentPreset sound = InstrumentPrese
 inline DAWNoteEvent noteEvent(const UUID& lane, double at, double length) {
     DAWNoteEvent e;
     e.lane = lane;
-    e.at = at;
-    e.length = length;
+    e.at = QuarterNotes(at);
+    e.length = QuarterNotes(length);
     return e;
 }
 

@@ -28,8 +28,8 @@ constexpr std::uint8_t sideStick = 37;
 PartLoop sideSticks(int count) {
     std::vector<PartNote> notes;
     for (int i = 0; i < count; ++i)
-        notes.emplace_back(sideStick, 2.0 * i, 0.5, 110);
-    return PartLoop(std::move(notes), 64);
+        notes.emplace_back(sideStick, QuarterNotes(2.0 * i), QuarterNotes(0.5), 110);
+    return PartLoop(std::move(notes), QuarterNotes(64));
 }
 
 float peak(const std::vector<float>& samples, std::size_t from = 0) {
@@ -58,12 +58,13 @@ TEST_F(InstrumentEngineTest, APartScheduledTwiceAttachesAndLoadsOnceAPresetChang
     const auto before = attached();
     const std::vector<InstrumentEngine::Entry> entries = {
         {piano, InstrumentPreset::grandPiano, sideSticks(1)}};
-    instruments->setSchedule(entries, std::nullopt, 0);
-    instruments->setSchedule(entries, std::nullopt, 0);
+    instruments->setSchedule(entries, std::nullopt, QuarterNotes(0));
+    instruments->setSchedule(entries, std::nullopt, QuarterNotes(0));
     EXPECT_EQ(attached(), before + 1);
     EXPECT_EQ(instruments->loads(), 1);
     const auto node = instruments->sampler(piano, InstrumentPreset::grandPiano);
-    instruments->setSchedule({{piano, InstrumentPreset::organ, sideSticks(1)}}, std::nullopt, 0);
+    instruments->setSchedule({{piano, InstrumentPreset::organ, sideSticks(1)}}, std::nullopt,
+                             QuarterNotes(0));
     EXPECT_EQ(instruments->sampler(piano, InstrumentPreset::organ), node) << "the same sampler";
     EXPECT_EQ(attached(), before + 1);
     EXPECT_EQ(instruments->loads(), 2);
@@ -85,7 +86,7 @@ TEST_F(InstrumentEngineTest, PartsPlayOnTheClicksTransport) {
     click->renderer().setPlaying(true);
     click->startEngine();
     instruments->setSchedule({{drums, InstrumentPreset::standardKit, sideSticks(3)}}, std::nullopt,
-                             0);
+                             QuarterNotes(0));
     const auto out = pull(3 * 48000);
     std::vector<double> heard;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -116,7 +117,7 @@ TEST_F(InstrumentEngineTest, AnEmptyScheduleSilencesEveryPartSamplerAtOnce) {
         node->sendNow(held, 3);
     }
     EXPECT_GT(peak(pull(4800).left), 0.01f);
-    instruments->setSchedule({}, std::nullopt, 0);
+    instruments->setSchedule({}, std::nullopt, QuarterNotes(0));
     const auto after = pull(48000 * 3);
     EXPECT_EQ(peak(after.left, 48000 * 2), 0.0f);
 }
@@ -131,7 +132,7 @@ TEST(InstrumentEngine, WithoutTheSoundsFolderEveryLoadFailsAndTheNextKeyTriesAga
         "The instrument sounds are missing from this copy of Cadrillo. Rebuild the app.";
     try {
         instruments.setSchedule({{UUID::random(), InstrumentPreset::bass, PartLoop()}},
-                                std::nullopt, 0);
+                                std::nullopt, QuarterNotes(0));
         ADD_FAILURE() << "no failure";
     } catch (const InstrumentEngine::Failure& failure) {
         EXPECT_EQ(failure.what(), text);
@@ -163,7 +164,7 @@ TEST(InstrumentEngineOnDevices, EightSideSticksSoundOnTheirTimesThroughTheNullSi
     settings.muted = true;
     click.renderer().setSettings(settings);
     instruments.setSchedule({{UUID::random(), InstrumentPreset::standardKit, sideSticks(8)}},
-                            std::nullopt, 0);
+                            std::nullopt, QuarterNotes(0));
     click.renderer().setPlaying(true);
     click.isRunning = true;
     click.startEngine();

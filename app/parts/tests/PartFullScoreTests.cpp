@@ -20,12 +20,16 @@ class FullScores : public PartsTest {
         // Keys (four bars, three notes), a part whose file is gone, a muted bass of two
         // bars, and two parts named at the length where names are shortened.
         const InstrumentPart missing =
-            addPart("Missing", InstrumentPreset::strings, {PartNote(60, 0, 4, 90)});
+            addPart("Missing", InstrumentPreset::strings,
+                    {PartNote(60, QuarterNotes(0), QuarterNotes(4), 90)});
         fs::remove(songFolder / "parts" / missing.file);
         addPart("Bass from Take 3", InstrumentPreset::bass,
-                {PartNote(40, 0, 1, 90), PartNote(43, 1, 1, 90)});
-        addPart("Eighteen character", InstrumentPreset::flute, {PartNote(72, 0, 1, 90)});
-        addPart("Nineteen characters", InstrumentPreset::flute, {PartNote(74, 0, 1, 90)});
+                {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90),
+                 PartNote(43, QuarterNotes(1), QuarterNotes(1), 90)});
+        addPart("Eighteen character", InstrumentPreset::flute,
+                {PartNote(72, QuarterNotes(0), QuarterNotes(1), 90)});
+        addPart("Nineteen characters", InstrumentPreset::flute,
+                {PartNote(74, QuarterNotes(0), QuarterNotes(1), 90)});
         Library library = *model->library();
         library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
             for (InstrumentPart& p : meta.parts)

@@ -39,14 +39,16 @@ std::vector<PartNote> leadLine() {
     std::vector<PartNote> notes;
     const int pitches[] = {72, 74, 76, 77, 79, 77, 76, 74};
     for (int i = 0; i < 8; ++i)
-        notes.emplace_back(static_cast<std::uint8_t>(pitches[i]), leadIn + i, 0.9, 100);
+        notes.emplace_back(static_cast<std::uint8_t>(pitches[i]), QuarterNotes(leadIn + i),
+                           QuarterNotes(0.9), 100);
     return notes;
 }
 std::vector<PartNote> bassLine() {
     std::vector<PartNote> notes;
     const int pitches[] = {36, 43, 41, 43};
     for (int i = 0; i < 4; ++i)
-        notes.emplace_back(static_cast<std::uint8_t>(pitches[i]), leadIn + 2 * i, 1.8, 110);
+        notes.emplace_back(static_cast<std::uint8_t>(pitches[i]), QuarterNotes(leadIn + 2 * i),
+                           QuarterNotes(1.8), 110);
     return notes;
 }
 

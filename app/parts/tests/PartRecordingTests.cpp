@@ -84,7 +84,8 @@ TEST_F(Recording, KeysAroundTheDownbeatAndOneStillHeld) {
     press(64, 1, std::nullopt);
     at(2);
     parts->recording().finishRecording();
-    EXPECT_EQ(stored(), (std::vector{PartNote(60, 0, 0.9, 90), PartNote(64, 1, 1, 90)}));
+    EXPECT_EQ(stored(), (std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(0.9), 90),
+                                     PartNote(64, QuarterNotes(1), QuarterNotes(1), 90)}));
     EXPECT_EQ(midoNotes(midiFile()),
               (std::vector<std::string>{"960", "60 0 864 90", "64 960 960 90"}));
     EXPECT_FALSE(metronome->isPlaying()) << "the click the recording started stops";
@@ -114,8 +115,9 @@ TEST_F(Recording, NoteRepeatRecordsTheStepsOfAHeldKey) {
     start(keys);
     press(60, 1.02, 1.6);
     parts->recording().finishRecording();
-    EXPECT_EQ(stored(), (std::vector{PartNote(60, 1, 0.125, 90), PartNote(60, 1.25, 0.125, 90),
-                                     PartNote(60, 1.5, 0.1, 90)}));
+    EXPECT_EQ(stored(), (std::vector{PartNote(60, QuarterNotes(1), QuarterNotes(0.125), 90),
+                                     PartNote(60, QuarterNotes(1.25), QuarterNotes(0.125), 90),
+                                     PartNote(60, QuarterNotes(1.5), QuarterNotes(0.1), 90)}));
 }
 
 TEST_F(Recording, APedalStillDownIsReleasedAtTheStopOrJustBeforeThePartsEnd) {
@@ -139,7 +141,7 @@ TEST_F(Recording, APedalStillDownIsReleasedAtTheStopOrJustBeforeThePartsEnd) {
 }
 
 TEST_F(Recording, AFailedStartLeavesTheClickStopped) {
-    addPart("Bass", InstrumentPreset::bass, {PartNote(40, 0, 1, 90)});
+    addPart("Bass", InstrumentPreset::bass, {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
     makeParts(dir / "no sounds");
     parts->recording().startRecording(keys, song());
     ASSERT_TRUE(parts->errorMessage());

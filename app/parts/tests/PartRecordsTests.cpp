@@ -50,8 +50,8 @@ TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
 }
 
 TEST_F(Records, NeitherTheRecordedPartNorTheClickPartRestartsAndAMutedClickPartStops) {
-    const InstrumentPart beat =
-        addPart("Beat", InstrumentPreset::standardKit, {PartNote(37, 0, 0.25, 120)});
+    const InstrumentPart beat = addPart("Beat", InstrumentPreset::standardKit,
+                                        {PartNote(37, QuarterNotes(0), QuarterNotes(0.25), 120)});
     parts->recording().startRecording(part(), song());
     play(1);
     parts->records().setBars(part(keys.id), song(), 8);
@@ -60,7 +60,7 @@ TEST_F(Records, NeitherTheRecordedPartNorTheClickPartRestartsAndAMutedClickPartS
     parts->recording().finishRecording();
 
     metronome->startClick(1);
-    ASSERT_TRUE(parts->player().playBeatAsClick(beat, song(), 4));
+    ASSERT_TRUE(parts->player().playBeatAsClick(beat, song(), QuarterNotes(4)));
     play(1);
     parts->records().setPreset(part(beat.id), song(), InstrumentPreset::roomKit);
     play(0.5);
@@ -87,7 +87,8 @@ TEST_F(Records, DeletingThePartBeingRecordedIntoWritesNothing) {
 }
 
 TEST_F(Records, AMutedPartPlaysAloneOnly) {
-    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass, {PartNote(40, 0, 1, 90)});
+    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass,
+                                        {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
     parts->records().updatePart(bass, song(), [](InstrumentPart& p) { p.muted = true; });
     const auto ids = [](const std::vector<PartsPlayer::Entry>& entries) {
         std::vector<UUID> out;

@@ -155,10 +155,12 @@ TEST_F(PartRenderTest, APianoPartStartsItsNotesWhereFluidSynthDoes) {
     std::vector<PartNote> notes;
     std::vector<double> times;
     for (std::size_t i = 0; i < std::size(pitches); ++i) {
-        notes.emplace_back(pitches[i], 0.5 + 2.0 * static_cast<double>(i), 0.5, 100);
+        notes.emplace_back(pitches[i], QuarterNotes(0.5 + 2.0 * static_cast<double>(i)),
+                           QuarterNotes(0.5), 100);
         times.push_back(0.25 + static_cast<double>(i));
     }
-    const auto midi = Bounce::render(PartLoop(notes, 10), 10, QuarterTempo(120.0));
+    const auto midi =
+        Bounce::render(PartLoop(notes, QuarterNotes(10)), QuarterNotes(10), QuarterTempo(120.0));
     PartRender::Voice voice;
     voice.preset = InstrumentPreset::grandPiano;
     voice.midi = midi;
@@ -215,7 +217,7 @@ TEST_F(PartRenderTest, RendersWithATakeOncePerKeyAndDropTheOlderKey) {
 TEST_F(PartRenderTest, AClickTrackAccentsTheBarsFromBarOne) {
     BeatMap beats;
     for (int i = 0; i < 14; ++i)
-        beats.times.push_back(0.5 * i);
+        beats.times.push_back(Seconds(0.5 * i));
     beats.barOne = 3;
     const auto take = UUID::random();
     const auto file = PartRender::renderClickTrack(beats, 4, take, 6.5);

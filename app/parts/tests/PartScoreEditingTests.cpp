@@ -31,7 +31,8 @@ TEST_F(ScoreCommands, FirstLetterTurnsWritingOnAndWritesAQuarterHeardForAWhile) 
     ASSERT_TRUE(leadNotes().empty());
     run(ScoreCommand::letter(C));
     EXPECT_TRUE(editing().isWritingScore(lead.id));
-    EXPECT_EQ(leadNotes(), (std::vector<PartNote>{PartNote(72, 0, 1, leadNotes().at(0).velocity)}));
+    EXPECT_EQ(leadNotes(), (std::vector<PartNote>{PartNote(72, QuarterNotes(0), QuarterNotes(1),
+                                                           leadNotes().at(0).velocity)}));
     EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, 48}));
     EXPECT_EQ(undoName(), "Write Note");
 
@@ -57,9 +58,9 @@ TEST_F(ScoreCommands, ALetterTakesThePitchNearestTheNoteBeforeTheCaret) {
     };
     for (const Case c : {Case{64, G, 67}, Case{65, B, 59}, Case{64, E, 64}}) {
         SCOPED_TRACE(c.written);
-        writeLead({PartNote(c.before, 0, 1, 100)});
+        writeLead({PartNote(c.before, QuarterNotes(0), QuarterNotes(1), 100)});
         editing().runScoreCommand(ScoreCommand::stopWriting(), part("Lead"), song());
-        clickStaff(48);
+        clickStaff(ScoreTicks(48));
         run(ScoreCommand::letter(c.letter));
         ASSERT_EQ(leadNotes().size(), 2u);
         EXPECT_EQ(leadNotes()[1].pitch, c.written);
@@ -72,7 +73,7 @@ TEST_F(ScoreCommands, ThePartGrowsOnlyWhenANotePassesItsEnd) {
         ScoreTicks at;
         std::int64_t bars;
     };
-    for (const Case c : {Case{720, 4}, Case{768, 5}}) {
+    for (const Case c : {Case{ScoreTicks(720), 4}, Case{ScoreTicks(768), 5}}) {
         SCOPED_TRACE(c.at.value());
         parts->records().setBars(part("Lead"), song(), 4);
         writeLead({});
@@ -88,7 +89,7 @@ TEST_F(ScoreCommands, ThePartGrowsOnlyWhenANotePassesItsEnd) {
 
 TEST_F(ScoreCommands, AnEditPastTheLastBarIsRefusedWithTheLimit) {
     parts->records().setBars(part("Lead"), song(), 999);
-    clickStaff(999 * 192);
+    clickStaff(ScoreTicks(999 * 192));
     run(ScoreCommand::toggleWriting());
     run(ScoreCommand::letter(C));
     EXPECT_EQ(parts->errorMessage(),
@@ -106,7 +107,7 @@ TEST_F(ScoreCommands, TransposingNamesOctavesApartFromSmallerMoves) {
     for (const Case c : {Case{12, "Move Octave"}, Case{-12, "Move Octave"}, Case{11, "Move Pitch"},
                          Case{-1, "Move Pitch"}}) {
         SCOPED_TRACE(c.semitones);
-        writeLead({PartNote(64, 0, 1, 100)});
+        writeLead({PartNote(64, QuarterNotes(0), QuarterNotes(1), 100)});
         select({0});
         run(ScoreCommand::transpose(c.semitones));
         ASSERT_EQ(leadNotes().size(), 1u);
@@ -128,7 +129,7 @@ TEST_F(ScoreCommands, TheEntryValueTakesDotsAndTripletsInTurn) {
 }
 
 TEST_F(ScoreCommands, ALengthChangesTheSelectedNotesOnlyOutsideWriting) {
-    writeLead({PartNote(64, 0, 1, 100)});
+    writeLead({PartNote(64, QuarterNotes(0), QuarterNotes(1), 100)});
     select({0});
     run(ScoreCommand::length(NoteValue::half));
     EXPECT_EQ(leadNotes().at(0).length.value(), 2);
@@ -143,7 +144,8 @@ TEST_F(ScoreCommands, MarkCommandsNeedTheirNotesAndSayWhatIsMissing) {
         ScoreCommand command;
         const char* message;
     };
-    writeLead({PartNote(64, 0, 1, 100), PartNote(65, 1, 1, 100)});
+    writeLead({PartNote(64, QuarterNotes(0), QuarterNotes(1), 100),
+               PartNote(65, QuarterNotes(1), QuarterNotes(1), 100)});
     for (const Case& c :
          {Case{ScoreCommand::articulation(Articulation::staccato),
                "Select the notes for an articulation first."},
@@ -162,7 +164,8 @@ TEST_F(ScoreCommands, MarkCommandsNeedTheirNotesAndSayWhatIsMissing) {
 }
 
 TEST_F(ScoreCommands, MarksAreCommittedAndFollowTheirNotes) {
-    writeLead({PartNote(64, 0, 1, 100), PartNote(65, 1, 1, 100)});
+    writeLead({PartNote(64, QuarterNotes(0), QuarterNotes(1), 100),
+               PartNote(65, QuarterNotes(1), QuarterNotes(1), 100)});
     select({1});
     run(ScoreCommand::articulation(Articulation::staccato));
     EXPECT_EQ(undoName(), "Staccato");
@@ -172,7 +175,8 @@ TEST_F(ScoreCommands, MarksAreCommittedAndFollowTheirNotes) {
 
     run(ScoreCommand::dynamic(Dynamic::p));
     EXPECT_EQ(undoName(), "Dynamic");
-    EXPECT_EQ(marks().dynamics, (std::vector<DynamicMark>{DynamicMark{48, 0, Dynamic::p}}));
+    EXPECT_EQ(marks().dynamics,
+              (std::vector<DynamicMark>{DynamicMark{ScoreTicks(48), 0, Dynamic::p}}));
 
     // The staccato note goes; its mark with it, in the same undo step.
     run(ScoreCommand::deleteSelection());

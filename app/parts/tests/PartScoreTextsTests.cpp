@@ -26,8 +26,10 @@ class ScoreTexting : public ScoreTest {
     ScoreTexts stored() { return parts->scores().scoreSettings(part("Lead"), song()).texts; }
     // Four quarter notes from the start.
     void writeFour() {
-        writeLead({PartNote(72, 0, 1, 100), PartNote(74, 1, 1, 100), PartNote(76, 2, 1, 100),
-                   PartNote(77, 3, 1, 100)});
+        writeLead({PartNote(72, QuarterNotes(0), QuarterNotes(1), 100),
+                   PartNote(74, QuarterNotes(1), QuarterNotes(1), 100),
+                   PartNote(76, QuarterNotes(2), QuarterNotes(1), 100),
+                   PartNote(77, QuarterNotes(3), QuarterNotes(1), 100)});
     }
 };
 
@@ -35,7 +37,7 @@ TEST_F(ScoreTexting, AChordAndASpaceStoreTheChordAndOpenTheNextBeat) {
     begin(ScoreTextKind::chord);
     EXPECT_EQ(entry().tick.value(), 0);
     type("C ");
-    EXPECT_EQ(stored().chords, (std::vector<ChordSymbolMark>{{0, "C"}}));
+    EXPECT_EQ(stored().chords, (std::vector<ChordSymbolMark>{{ScoreTicks(0), "C"}}));
     EXPECT_EQ(undoName(), "Chord Symbol");
     ASSERT_TRUE(texts().scoreTextEntry());
     EXPECT_EQ(entry().tick.value(), 48);
@@ -60,9 +62,10 @@ TEST_F(ScoreTexting, LyricsKeepTheirJoiningSignsAndMoveNoteByNote) {
     EXPECT_EQ(entry().text, "-") << "a lone sign stays as the text";
     EXPECT_EQ(entry().tick.value(), 96);
     finish();
-    EXPECT_EQ(stored().lyrics, (std::vector<LyricMark>{{0, 0, 1, "ab", LyricSyllabic::hyphen},
-                                                       {48, 0, 1, "cd", LyricSyllabic::extend},
-                                                       {96, 0, 1, "-", LyricSyllabic::single}}));
+    EXPECT_EQ(stored().lyrics,
+              (std::vector<LyricMark>{{ScoreTicks(0), 0, 1, "ab", LyricSyllabic::hyphen},
+                                      {ScoreTicks(48), 0, 1, "cd", LyricSyllabic::extend},
+                                      {ScoreTicks(96), 0, 1, "-", LyricSyllabic::single}}));
 }
 
 TEST_F(ScoreTexting, ClearingALyricDeletesItAndAnUnchangedEntryRecordsNothing) {
@@ -112,7 +115,7 @@ TEST_F(ScoreTexting, ALineBreakTypedIntoATextIsStoredAsASpace) {
 }
 
 TEST_F(ScoreTexting, ARehearsalMarkOpensOnItsBarWithTheNextLetter) {
-    writeLead({PartNote(72, 9, 1, 100)});  // the middle of bar 3
+    writeLead({PartNote(72, QuarterNotes(9), QuarterNotes(1), 100)});  // the middle of bar 3
     select({0});
     begin(ScoreTextKind::rehearsal);
     EXPECT_EQ(entry().tick.value(), 384);
@@ -121,7 +124,7 @@ TEST_F(ScoreTexting, ARehearsalMarkOpensOnItsBarWithTheNextLetter) {
     EXPECT_TRUE(stored().rehearsals.empty()) << "offered, not typed";
 
     ScoreTexts marked = stored();
-    marked.rehearsals = {{192, "B"}};
+    marked.rehearsals = {{ScoreTicks(192), "B"}};
     parts->applyScoreTextEdit(marked, "Set Up", part("Lead"), song());
     begin(ScoreTextKind::rehearsal);
     EXPECT_EQ(entry().text, "C");
@@ -148,7 +151,9 @@ TEST_F(ScoreTexting, AnOpenEntryShowsWhatUndoRestored) {
 }
 
 TEST_F(ScoreTexting, ATriadHeldTwoBarsFillsOneChord) {
-    writeLead({PartNote(60, 0, 8, 100), PartNote(64, 0, 8, 100), PartNote(67, 0, 8, 100)});
+    writeLead({PartNote(60, QuarterNotes(0), QuarterNotes(8), 100),
+               PartNote(64, QuarterNotes(0), QuarterNotes(8), 100),
+               PartNote(67, QuarterNotes(0), QuarterNotes(8), 100)});
     texts().fillChordSymbols(part("Lead"), song());
     ASSERT_EQ(stored().chords.size(), 1u);
     EXPECT_EQ(stored().chords[0].tick.value(), 0);
@@ -158,15 +163,16 @@ TEST_F(ScoreTexting, ATriadHeldTwoBarsFillsOneChord) {
 TEST_F(ScoreTexting, FillLyricsPutsOneSyllableOnEachNoteFromTheStart) {
     writeFour();
     ScoreTexts old = stored();
-    old.lyrics = {{144, 0, 1, "old", LyricSyllabic::single}};
+    old.lyrics = {{ScoreTicks(144), 0, 1, "old", LyricSyllabic::single}};
     parts->applyScoreTextEdit(old, "Set Up", part("Lead"), song());
     Library library = *model->library();
     library.writeText("[Verse]\n\nSun-shine day\n", "lyrics.md", songFolder);
 
     await(texts().fillLyrics(part("Lead"), song()));
-    EXPECT_EQ(stored().lyrics, (std::vector<LyricMark>{{0, 0, 1, "Sun", LyricSyllabic::hyphen},
-                                                       {48, 0, 1, "shine", LyricSyllabic::single},
-                                                       {96, 0, 1, "day", LyricSyllabic::single}}));
+    EXPECT_EQ(stored().lyrics,
+              (std::vector<LyricMark>{{ScoreTicks(0), 0, 1, "Sun", LyricSyllabic::hyphen},
+                                      {ScoreTicks(48), 0, 1, "shine", LyricSyllabic::single},
+                                      {ScoreTicks(96), 0, 1, "day", LyricSyllabic::single}}));
     EXPECT_EQ(undoName(), "Fill Lyrics");
 }
 

@@ -97,7 +97,8 @@ TEST_F(ScoreSettingsOfParts, AStringsPartTakesItsClefFromItsMedianPitch) {
     for (const auto& c : cases) {
         std::vector<PartNote> notes;
         for (const std::uint8_t pitch : c.pitches)
-            notes.emplace_back(pitch, static_cast<double>(notes.size()), 1, 90);
+            notes.emplace_back(pitch, QuarterNotes(static_cast<double>(notes.size())),
+                               QuarterNotes(1), 90);
         const std::string title = "Strings " + std::to_string(++made);
         const InstrumentPart strings = addPart(title, InstrumentPreset::strings, notes);
         EXPECT_EQ(parts->scores().scoreClef(ScoreSettings{}, strings, song()), c.clef) << title;
@@ -106,7 +107,8 @@ TEST_F(ScoreSettingsOfParts, AStringsPartTakesItsClefFromItsMedianPitch) {
 
 TEST_F(ScoreSettingsOfParts, MarksKeepTheirNotesAcrossADetailChange) {
     // A note a sixteenth late: on an eighth when read in eighths.
-    const std::vector<PartNote> notes = {PartNote(60, 0.25, 0.75, 90), PartNote(62, 1, 1, 90)};
+    const std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0.25), QuarterNotes(0.75), 90),
+                                         PartNote(62, QuarterNotes(1), QuarterNotes(1), 90)};
     const InstrumentPart late = addPart("Late", InstrumentPreset::grandPiano, notes);
     const auto tickOf = [&](ScoreDetail detail) {
         return ScoreReader::read(notes, song().meta.timeSignature, late.bars, detail, 60, true)
@@ -127,8 +129,8 @@ TEST_F(ScoreSettingsOfParts, MarksKeepTheirNotesAcrossADetailChange) {
 }
 
 TEST_F(ScoreSettingsOfParts, ADrumKitIsPercussionInCAndPlaysWithoutScoreDynamics) {
-    const InstrumentPart kit =
-        addPart("Kit", InstrumentPreset::standardKit, {PartNote(36, 0, 1, 100)});
+    const InstrumentPart kit = addPart("Kit", InstrumentPreset::standardKit,
+                                       {PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)});
     ScoreSettings settings;
     settings.marks.dynamics = {DynamicMark{ScoreTicks(0), 0, Dynamic::ppp}};
     parts->scores().updateScoreSettings(settings, kit, song());

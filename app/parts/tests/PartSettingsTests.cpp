@@ -40,7 +40,7 @@ TEST_F(Settings, ACursorBelowZeroIsStoredAsZeroAndAnEqualOneNotifiesNothing) {
 
 TEST_F(Settings, TheDefaultNoteComesFromTheSidecarElseMiddleC) {
     const PartNote standard = parts->settings().defaultNote(keys, song());
-    EXPECT_EQ(standard, PartNote(60, 0, 0.25, 80));
+    EXPECT_EQ(standard, PartNote(60, QuarterNotes(0), QuarterNotes(0.25), 80));
 
     PartNote pitchOnly = standard;
     pitchOnly.pitch = 62;
@@ -48,10 +48,10 @@ TEST_F(Settings, TheDefaultNoteComesFromTheSidecarElseMiddleC) {
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).defaultNote, std::nullopt)
         << "a change of pitch alone is none";
 
-    PartNote longer(62, 3, 0.5, 100);
+    PartNote longer(62, QuarterNotes(3), QuarterNotes(0.5), 100);
     longer.muted = true;
     parts->settings().setDefaultNote(longer, keys, song());
-    const PartNote kept(62, 0, 0.5, 100);
+    const PartNote kept(62, QuarterNotes(0), QuarterNotes(0.5), 100);
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).defaultNote, kept);
     makeParts();
     EXPECT_EQ(parts->settings().defaultNote(keys, song()), kept);
@@ -59,7 +59,8 @@ TEST_F(Settings, TheDefaultNoteComesFromTheSidecarElseMiddleC) {
 
 TEST_F(Settings, QuantizeWithoutAGridIsQuantizeOff) {
     Library library = *model->library();
-    SongParts(library).savePartNotes({PartNote(60, 0.1, 1, 100), PartNote(64, 1.2, 1, 90)},
+    SongParts(library).savePartNotes({PartNote(60, QuarterNotes(0.1), QuarterNotes(1), 100),
+                                      PartNote(64, QuarterNotes(1.2), QuarterNotes(1), 90)},
                                      std::nullopt, keys, songFolder);
     reloadFromOutside();
     parts->settings().quantize(onQuarters(), keys, song());

@@ -54,8 +54,9 @@ TEST_F(StepInputs, EachKeyAddsASixteenthAtTheCursorAsOneUndoStep) {
                   (std::set<std::int64_t>{static_cast<std::int64_t>(leadNotes().size()) - 1}));
     }
     EXPECT_EQ(leadNotes(),
-              (std::vector<PartNote>{PartNote(60, 0, 0.25, 80), PartNote(62, 0.25, 0.25, 80),
-                                     PartNote(64, 0.5, 0.25, 80)}));
+              (std::vector<PartNote>{PartNote(60, QuarterNotes(0), QuarterNotes(0.25), 80),
+                                     PartNote(62, QuarterNotes(0.25), QuarterNotes(0.25), 80),
+                                     PartNote(64, QuarterNotes(0.5), QuarterNotes(0.25), 80)}));
     EXPECT_EQ(cursor(), 0.75);
     EXPECT_EQ(undoSteps(), 3u);
 }

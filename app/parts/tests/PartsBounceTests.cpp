@@ -118,13 +118,13 @@ TEST_F(TakeParts, BounceRefusals) {
     } cases[] = {
         {"all muted",
          {[] {
-             PartNote n(60, 0, 1, 90);
+             PartNote n(60, QuarterNotes(0), QuarterNotes(1), 90);
              n.muted = true;
              return n;
          }()},
          "\u201CKeys\u201D has no notes to bounce."},
         {"past the end",
-         {PartNote(60, 16, 1, 90)},
+         {PartNote(60, QuarterNotes(16), QuarterNotes(1), 90)},
          "Nothing would sound in the bounce: the notes are past the end of their part."},
     };
     for (const auto& c : cases) {
@@ -208,12 +208,13 @@ TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
         Library library = *model->library();
-        SongParts(library).savePartNotes({PartNote(60, c.start, 1, 90)}, std::nullopt, keys,
-                                         songFolder);
+        SongParts(library).savePartNotes({PartNote(60, QuarterNotes(c.start), QuarterNotes(1), 90)},
+                                         std::nullopt, keys, songFolder);
         const Take take = song().takes().empty() ? addTake(0) : song().takes().front();
-        parts->applyEdit({PartNote(60, c.start, 1, 80)}, {}, "Velocity", linkTo(take), song());
+        parts->applyEdit({PartNote(60, QuarterNotes(c.start), QuarterNotes(1), 80)}, {}, "Velocity",
+                         linkTo(take), song());
         parts->followBarOne(take, song(), 1);
-        EXPECT_EQ(notes(), std::vector{PartNote(60, c.movedTo, 1, 80)});
+        EXPECT_EQ(notes(), std::vector{PartNote(60, QuarterNotes(c.movedTo), QuarterNotes(1), 80)});
         EXPECT_EQ(part().madeFrom()->firstBar, c.firstBar);
         EXPECT_FALSE(parts->undoHistory().canUndo(part(), song())) << "the old steps no longer fit";
     }

@@ -12,7 +12,7 @@ using Commits = PartsTest;
 
 std::vector<PartNote> moved(std::vector<PartNote> notes, double by) {
     for (PartNote& note : notes)
-        note.start += by;
+        note.start += QuarterNotes(by);
     return notes;
 }
 
@@ -115,7 +115,8 @@ TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOver
     notes();
     const fs::path file = midiFile();
     Library library = *model->library();
-    SongParts(library).savePartNotes({PartNote(72, 0, 4, 100)}, std::nullopt, keys, songFolder);
+    SongParts(library).savePartNotes({PartNote(72, QuarterNotes(0), QuarterNotes(4), 100)},
+                                     std::nullopt, keys, songFolder);
     const std::string theirs = readFile(file);
     parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
     EXPECT_EQ(midoNotes(file), midoOf(moved(startNotes(), 1)));
@@ -132,7 +133,8 @@ TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOver
 }
 
 TEST_F(Commits, ControllerEventsAreStoredByPositionAndAnEqualEditRecordsNothing) {
-    const ControllerEvent late{ControllerKind::cc(1), 2, 90}, early{ControllerKind::cc(1), 1, 30};
+    const ControllerEvent late{ControllerKind::cc(1), QuarterNotes(2), 90},
+        early{ControllerKind::cc(1), QuarterNotes(1), 30};
     parts->applyControllerEdit({late, early}, std::nullopt, "Draw Modulation", part(), song());
     EXPECT_EQ(parts->controllers(part(), song()), (std::vector{early, late}));
     Library library = *model->library();

@@ -84,7 +84,9 @@ class PartsTest : public AppModelTest {
     }
 
     static std::vector<PartNote> startNotes() {
-        return {PartNote(60, 0, 1, 100), PartNote(64, 1, 1, 90), PartNote(67, 2, 2, 80)};
+        return {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                PartNote(64, QuarterNotes(1), QuarterNotes(1), 90),
+                PartNote(67, QuarterNotes(2), QuarterNotes(2), 80)};
     }
 
     SongNode song() const { return *model->snapshot().song(songID); }

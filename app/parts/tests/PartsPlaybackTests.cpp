@@ -61,7 +61,8 @@ TEST_F(Playback, WithoutTheClickThePositionWrapsAtThePartsLength) {
 TEST_F(Playback, APartPlaysAsTheClickFromATakesDownbeat) {
     // Side sticks on the first and last beats of each bar.
     const InstrumentPart beat = addPart("Beat", InstrumentPreset::standardKit,
-                                        {PartNote(37, 0, 0.25, 120), PartNote(37, 3, 0.25, 120)});
+                                        {PartNote(37, QuarterNotes(0), QuarterNotes(0.25), 120),
+                                         PartNote(37, QuarterNotes(3), QuarterNotes(0.25), 120)});
     // The take's count-in, as the recording of takes starts it.
     metronome->setSettings(metronome->settings().withSong(song().meta));
     metronome->startClick(1);
@@ -86,22 +87,22 @@ TEST_F(Playback, APartPlaysAsTheClickFromATakesDownbeat) {
 TEST_F(Playback, AnEmptyPartPlaysNoClickAndTheClickSounds) {
     const InstrumentPart empty = addPart("Empty", InstrumentPreset::standardKit, {});
     metronome->toggle();
-    EXPECT_FALSE(parts->player().playBeatAsClick(empty, song(), 4));
+    EXPECT_FALSE(parts->player().playBeatAsClick(empty, song(), QuarterNotes(4)));
     EXPECT_EQ(parts->playing(), std::nullopt);
     EXPECT_GT(peak(play(1).left, 0, 1), 0.01);
 }
 
 TEST_F(Playback, ATabWithCountInStartsAtItsBeginningOneClickBarLater) {
     const UUID tab = UUID::random();
-    const std::vector<PartNote> notes = {PartNote(52, 0, 1, 90)};
+    const std::vector<PartNote> notes = {PartNote(52, QuarterNotes(0), QuarterNotes(1), 90)};
     parts->player().playTab(tab, InstrumentPreset::cleanGuitar, notes, {}, song(), std::nullopt,
-                            true, 8, 3);
+                            true, QuarterNotes(8), QuarterNotes(3));
     EXPECT_EQ(parts->playing(), PartsModel::Playing::tab(tab));
     EXPECT_EQ(parts->currentOrigin().value(), 4) << "whatever its start position";
     EXPECT_TRUE(metronome->isPlaying()) << "the count-in clicks";
-    EXPECT_EQ(parts->player().tabPlayPosition(tab, 8), std::nullopt);
+    EXPECT_EQ(parts->player().tabPlayPosition(tab, QuarterNotes(8)), std::nullopt);
     play(2.5);
-    EXPECT_NEAR(*parts->player().tabPlayPosition(tab, 8), 1, 1e-9);
+    EXPECT_NEAR(*parts->player().tabPlayPosition(tab, QuarterNotes(8)), 1, 1e-9);
     parts->player().stop();
     EXPECT_FALSE(metronome->isPlaying()) << "the click the count-in started stops with it";
     EXPECT_FALSE(metronome->partsPlaying());

@@ -31,7 +31,7 @@ class ListHost : public RollHost,
     double play = 0;  // the position while stopped is the cursor
     std::vector<Commit> commits;
     std::vector<std::uint8_t> previews;
-    PartNote pencil{60, 0, 0.25, 80};
+    PartNote pencil{60, QuarterNotes(0), QuarterNotes(0.25), 80};
     // "+60" for a key pressed, "-60" for one released, in order.
     std::vector<std::string> keys;
     std::vector<std::string> undone;

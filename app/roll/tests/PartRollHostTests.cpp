@@ -84,9 +84,12 @@ TEST_F(PartHost, EveryCommitIsWrittenAndStepsBackByName) {
     };
     QSignalSpy notesSpy(host.get(), &RollHost::notesChanged);
     QSignalSpy historySpy(host.get(), &RollHost::historyChanged);
-    host->commitEdit(edit({PartNote(62, 0, 1, 100)}, {0}), "First");
+    host->commitEdit(edit({PartNote(62, QuarterNotes(0), QuarterNotes(1), 100)}, {0}), "First");
     EXPECT_EQ(midoNotes(midiFile()), (std::vector<std::string>{"960", "62 0 960 100"}));
-    host->commitEdit(edit({PartNote(62, 0, 1, 100), PartNote(65, 2, 0.5, 70)}, {1}), "Second");
+    host->commitEdit(edit({PartNote(62, QuarterNotes(0), QuarterNotes(1), 100),
+                           PartNote(65, QuarterNotes(2), QuarterNotes(0.5), 70)},
+                          {1}),
+                     "Second");
     EXPECT_EQ(midoNotes(midiFile()),
               (std::vector<std::string>{"960", "62 0 960 100", "65 1920 480 70"}));
     EXPECT_EQ(notesSpy.count(), 2);
@@ -110,7 +113,8 @@ TEST_F(PartHost, EveryCommitIsWrittenAndStepsBackByName) {
 }
 
 TEST_F(PartHost, AnEqualUpdateAndOtherPartsAnnounceNothing) {
-    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass, {PartNote(40, 0, 1, 90)});
+    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass,
+                                        {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
     host->update(part(), song());
     const auto spies = spyAll(*host);
     SongNode moreTakes = song();
@@ -119,12 +123,13 @@ TEST_F(PartHost, AnEqualUpdateAndOtherPartsAnnounceNothing) {
     host->update(part(), moreTakes);
     EXPECT_EQ(host->song().takeFiles, song().takeFiles) << "the song was not replaced";
 
-    parts->applyEdit({PartNote(41, 0, 1, 90)}, {0}, "Bass Edit", bass, song());
+    parts->applyEdit({PartNote(41, QuarterNotes(0), QuarterNotes(1), 90)}, {0}, "Bass Edit", bass,
+                     song());
     parts->settings().setCursor(bass, 3);
     host->setClipboard(std::nullopt);  // as held
     EXPECT_EQ(total(spies), 0);
 
-    const NoteClip clip{{PartNote(60, 0, 1, 100)}, 1};
+    const NoteClip clip{{PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)}, QuarterNotes(1)};
     QSignalSpy clipboard(host.get(), &RollHost::clipboardChanged);
     host->setClipboard(clip);
     host->setClipboard(clip);
@@ -174,7 +179,8 @@ TEST_F(PartHost, APreviewSoundsAtVelocity100ForAQuarterSecond) {
 }
 
 TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
-    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass, {PartNote(40, 0, 1, 90)});
+    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass,
+                                        {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
     host->update(part(), song());
     RollController roll(*host, *defaults, *clock, false);
     // A drag of the Keys part's first note, under way.
@@ -218,9 +224,9 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
 }
 
 TEST_F(PartHost, LaneCommandsCommitTheControllerEvents) {
-    const ControllerEvent down{ControllerKind::cc(64), 0.5, 127};
-    const ControllerEvent up{ControllerKind::cc(64), 3.5, 0};
-    const ControllerEvent bend{ControllerKind::pitchBend(), 1, 9000};
+    const ControllerEvent down{ControllerKind::cc(64), QuarterNotes(0.5), 127};
+    const ControllerEvent up{ControllerKind::cc(64), QuarterNotes(3.5), 0};
+    const ControllerEvent bend{ControllerKind::pitchBend(), QuarterNotes(1), 9000};
     parts->applyControllerEdit({down, bend, up}, std::nullopt, "Pedal", part(), song());
     RollController roll(*host, *defaults, *clock, false);
     EXPECT_EQ(host->partSettings().controllers().size(), 3u);

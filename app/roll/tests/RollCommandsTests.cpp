@@ -21,7 +21,7 @@ PartNote note(double start, double length = 0.5, int pitch = 60, int velocity = 
 
 // Played `offset` after where the grid put it.
 PartNote quantized(PartNote n, double offset) {
-    n.quantizeOffset = offset;
+    n.quantizeOffset = QuarterNotes(offset);
     return n;
 }
 
@@ -88,7 +88,7 @@ TEST_F(RollCommands, EachCommandCommitsOnceUnderItsNameOrSaysWhyNot) {
          .notes = run(3),
          .toast = selectFirst},
         {.what = "timing",
-         .command = RollCommand::timing(NoteTiming::Transform::fixedLength(1)),
+         .command = RollCommand::timing(NoteTiming::Transform::fixedLength(QuarterNotes(1))),
          .notes = run(3),
          .toast = selectFirst},
         {.what = "velocity",
@@ -105,7 +105,7 @@ TEST_F(RollCommands, EachCommandCommitsOnceUnderItsNameOrSaysWhyNot) {
          .toast = "Nothing copied yet"},
         {.what = "paste past the end",
          .command = RollCommand::of(C::paste),
-         .clip = NoteClip{{note(0), note(1), note(2), note(3)}, 3.5},
+         .clip = NoteClip{{note(0), note(1), note(2), note(3)}, QuarterNotes(3.5)},
          .cursor = lastTicks,
          .name = "Paste",
          .toast = "3 notes didn't fit before the loop's end",
@@ -114,7 +114,7 @@ TEST_F(RollCommands, EachCommandCommitsOnceUnderItsNameOrSaysWhyNot) {
         {.what = "paste replace keeps a note at the clip's end",
          .command = RollCommand::of(C::pasteReplace),
          .notes = {note(1, 0.5, 50), note(2, 0.5, 51)},
-         .clip = NoteClip{{note(0, 0.5, 72)}, 1},
+         .clip = NoteClip{{note(0, 0.5, 72)}, QuarterNotes(1)},
          .cursor = 1,
          .name = "Paste Replace",
          .after = Notes{note(1, 0.5, 72), note(2, 0.5, 51)},
@@ -258,7 +258,8 @@ TEST_F(RollCommands, EachCommandCommitsOnceUnderItsNameOrSaysWhyNot) {
 TEST_F(RollCommands, AReadOnlyRollCopiesButCommitsNothing) {
     ListHost host(run(3), 16);
     host.setSelection({0, 1});
-    host.events = {{ControllerKind::cc(64), 0, 127}, {ControllerKind::cc(64), 2, 0}};
+    host.events = {{ControllerKind::cc(64), QuarterNotes(0), 127},
+                   {ControllerKind::cc(64), QuarterNotes(2), 0}};
     RollController roll(host, defaults, clock, false);
     roll.setEditable(false);
     roll.perform(RollCommand::of(C::cut));

@@ -98,14 +98,14 @@ TEST_F(RollGestures, MovesAndCopiesAreWrittenOncePerGesture) {
 TEST_F(RollGestures, AResizeMakesThePencilsNextNote) {
     gesture(none, RollPoint{36 - 2, at(0, 60).y}, RollPoint{72 - 2, at(0, 60).y}, none);
     EXPECT_EQ(history(), std::vector<std::string>{"Resize Notes"});
-    EXPECT_EQ(host->defaultNote(), PartNote(60, 0, 2, 100));
+    EXPECT_EQ(host->defaultNote(), PartNote(60, QuarterNotes(0), QuarterNotes(2), 100));
     EXPECT_EQ(midoNotes(midiFile())[1], "60 0 1920 100");
 
     roll->setTool(RollTool::pencil);
     roll->gesture().pointerDown(none, at(8, 72));
     roll->gesture().pointerUp(at(8, 72));
     EXPECT_EQ(history().back(), "Add Note");
-    EXPECT_EQ(host->notes().back(), PartNote(72, 8, 2, 100));
+    EXPECT_EQ(host->notes().back(), PartNote(72, QuarterNotes(8), QuarterNotes(2), 100));
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ TEST(RollNotesMenu, UndoNamesTheStepOrStandsAlone) {
 TEST(RollNotesMenu, ItemsActOnTheRoll) {
     MemoryDefaults defaults;
     ManualClock clock;
-    ListHost host({PartNote(60, 0, 1, 100), PartNote(60, 1, 1, 100), PartNote(64, 0, 1, 100)});
+    ListHost host({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                   PartNote(60, QuarterNotes(1), QuarterNotes(1), 100),
+                   PartNote(64, QuarterNotes(0), QuarterNotes(1), 100)});
     RollController roll(host, defaults, clock, false);
     const auto named = [](std::span<const Item> list, std::string_view title) {
         for (const Item& item : list)

@@ -24,10 +24,11 @@ constexpr Qt::KeyboardModifiers command = Qt::ControlModifier;
 // A roll at the default zoom (36 points a quarter, 13 a row, rows 108 down to 21).
 class RollPointer : public ::testing::Test {
   protected:
-    explicit RollPointer(std::vector<PartNote> notes = {PartNote(60, 0, 1, 100),
-                                                        PartNote(64, 1, 1, 90),
-                                                        PartNote(67, 2, 2, 80)},
-                         double length = 16)
+    explicit RollPointer(
+        std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                       PartNote(64, QuarterNotes(1), QuarterNotes(1), 90),
+                                       PartNote(67, QuarterNotes(2), QuarterNotes(2), 80)},
+        double length = 16)
         : host(std::move(notes), length) {
         roll = std::make_unique<RollController>(host, defaults, clock, false);
     }
@@ -122,18 +123,19 @@ TEST_F(RollPointer, TheFineDragCommandFreesOneDragEvenACancelledOne) {
 TEST_F(RollPointer, LimitDraggingFollowsTheLargerDistanceAndShiftFreesIt) {
     const RollPoint diagonal{at(0.5, 60).x + 72, at(0.5, 60).y - 26};  // 2 quarters, 2 rows up
     defaults.setData(RollController::limitDraggingKey, "true");
-    host.setNotes({PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     gesture(none, at(0.5, 60), diagonal);
-    EXPECT_EQ(host.notes()[0], PartNote(60, 2, 1, 100));
+    EXPECT_EQ(host.notes()[0], PartNote(60, QuarterNotes(2), QuarterNotes(1), 100));
 
-    host.setNotes({PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     gesture(none, at(0.5, 60), diagonal, shift);
-    EXPECT_EQ(host.notes()[0], PartNote(62, 2, 1, 100));
+    EXPECT_EQ(host.notes()[0], PartNote(62, QuarterNotes(2), QuarterNotes(1), 100));
 
     defaults.setData(RollController::limitDraggingKey, "false");
-    host.setNotes({PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     gesture(none, at(0.5, 60), diagonal, shift);
-    EXPECT_EQ(host.notes()[0], PartNote(60, 2, 1, 100)) << "off: Shift limits";
+    EXPECT_EQ(host.notes()[0], PartNote(60, QuarterNotes(2), QuarterNotes(1), 100))
+        << "off: Shift limits";
 }
 
 TEST_F(RollPointer, ShiftClickOnASelectedNoteOnlyRemovesIt) {
@@ -179,7 +181,7 @@ TEST_F(RollPointer, ATimeHandleStretchesFromTheOtherEnd) {
     roll->gesture().pointerDragged(none, RollPoint{72, 500});
     roll->gesture().pointerUp(RollPoint{72, 500});
     EXPECT_EQ(names(), std::vector<std::string>{"Time Stretch"});
-    EXPECT_EQ(host.notes()[0], PartNote(60, 2, 0.5, 100));
+    EXPECT_EQ(host.notes()[0], PartNote(60, QuarterNotes(2), QuarterNotes(0.5), 100));
 
     // The end handle anchors the start.
     roll->gesture().pointerDown(none, RollPoint{4 * 36 - 5, 500});

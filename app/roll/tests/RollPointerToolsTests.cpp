@@ -47,9 +47,11 @@ TEST_F(RollTools, APencilClickAddsTheDefaultNoteOnTheGrid) {
     EXPECT_EQ(host->previews, std::vector<std::uint8_t>{62});
     roll->gesture().pointerUp(at(3.7, 62));
     EXPECT_EQ(names(), std::vector<std::string>{"Add Note"});
-    EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(62, 3.5, 1, 90)});
+    EXPECT_EQ(host->notes(),
+              std::vector<PartNote>{PartNote(62, QuarterNotes(3.5), QuarterNotes(1), 90)});
     EXPECT_EQ(host->selection(), NoteSelection{0});
-    EXPECT_EQ(host->pencil, PartNote(62, 3.5, 1, 90)) << "the drawn note is the next template";
+    EXPECT_EQ(host->pencil, PartNote(62, QuarterNotes(3.5), QuarterNotes(1), 90))
+        << "the drawn note is the next template";
 }
 
 TEST_F(RollTools, APencilDragSetsTheEndNeverBeforeOneStep) {
@@ -65,8 +67,8 @@ TEST_F(RollTools, APencilDragSetsTheEndNeverBeforeOneStep) {
 }
 
 TEST_F(RollTools, APencilWithShiftPaintsACellAtATime) {
-    use(RollTool::pencil, {PartNote(60, 3, 1, 100)});
-    host->pencil = PartNote(60, 0, 0.25, 80);
+    use(RollTool::pencil, {PartNote(60, QuarterNotes(3), QuarterNotes(1), 100)});
+    host->pencil = PartNote(60, QuarterNotes(0), QuarterNotes(0.25), 80);
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     roll->gesture().pointerDown(shift, at(2.1, 64));
     // Leftward, so every new note takes a place before the last.
@@ -76,13 +78,15 @@ TEST_F(RollTools, APencilWithShiftPaintsACellAtATime) {
     EXPECT_EQ(names(), std::vector<std::string>{"Add Notes"});
     ASSERT_EQ(host->notes().size(), 6u);
     EXPECT_EQ(host->selection(), (NoteSelection{0, 1, 2, 3, 4})) << "all five painted notes";
-    EXPECT_EQ(host->notes()[0], PartNote(64, 1, 0.25, 80));
-    EXPECT_EQ(host->notes()[4], PartNote(64, 2, 0.25, 80));
+    EXPECT_EQ(host->notes()[0], PartNote(64, QuarterNotes(1), QuarterNotes(0.25), 80));
+    EXPECT_EQ(host->notes()[4], PartNote(64, QuarterNotes(2), QuarterNotes(0.25), 80));
 }
 
 TEST_F(RollTools, TheEraserTakesTheSelectionOrWhatItPasses) {
-    const std::vector<PartNote> notes = {PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 100),
-                                         PartNote(64, 2, 1, 100), PartNote(65, 3, 1, 100)};
+    const std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                         PartNote(62, QuarterNotes(1), QuarterNotes(1), 100),
+                                         PartNote(64, QuarterNotes(2), QuarterNotes(1), 100),
+                                         PartNote(65, QuarterNotes(3), QuarterNotes(1), 100)};
     use(RollTool::eraser, notes);
     host->setSelection({0, 1, 2});
     roll->gesture().pointerDown(none, at(1.5, 62));
@@ -104,8 +108,9 @@ TEST_F(RollTools, TheEraserTakesTheSelectionOrWhatItPasses) {
 }
 
 TEST_F(RollTools, OneClickToolsCommitAtThePress) {
-    const std::vector<PartNote> notes = {PartNote(60, 0, 2, 100), PartNote(60, 2, 2, 100),
-                                         PartNote(64, 0, 2, 100)};
+    const std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(2), 100),
+                                         PartNote(60, QuarterNotes(2), QuarterNotes(2), 100),
+                                         PartNote(64, QuarterNotes(0), QuarterNotes(2), 100)};
     use(RollTool::scissors, notes);
     roll->gesture().pointerDown(none, at(1.1, 64));
     roll->gesture().pointerUp(at(1.1, 64));
@@ -131,8 +136,10 @@ TEST_F(RollTools, OneClickToolsCommitAtThePress) {
 }
 
 TEST_F(RollTools, SoloHoldsTheChordUnderThePointer) {
-    use(RollTool::solo, {PartNote(60, 0, 1, 100), PartNote(64, 0, 2, 100), PartNote(67, 0, 2, 100),
-                         PartNote(72, 0, 2, 100)});
+    use(RollTool::solo, {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                         PartNote(64, QuarterNotes(0), QuarterNotes(2), 100),
+                         PartNote(67, QuarterNotes(0), QuarterNotes(2), 100),
+                         PartNote(72, QuarterNotes(0), QuarterNotes(2), 100)});
     host->notes();
     auto notes = host->notes();
     notes[3].muted = true;
@@ -186,7 +193,8 @@ TEST_F(RollTools, AQuantizeSweepUsesTheStepGridWithoutSettings) {
 }
 
 TEST_F(RollTools, AVelocityDragRaisesOneStepPerTwoPoints) {
-    const std::vector<PartNote> notes = {PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 120)};
+    const std::vector<PartNote> notes = {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                         PartNote(62, QuarterNotes(1), QuarterNotes(1), 120)};
     const struct {
         Qt::KeyboardModifiers held;
         std::uint8_t first, second;

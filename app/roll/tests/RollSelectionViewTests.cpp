@@ -54,8 +54,9 @@ TEST_F(RollSelectionView, SelectionCommandsSetTheHostsSelection) {
 }
 
 TEST_F(RollSelectionView, FollowingFromTheCursorAllowsAMillionthOfAQuarter) {
-    ListHost host({PartNote(60, 3.99, 0.5, 100), PartNote(62, 3.9999995, 0.5, 100),
-                   PartNote(64, 5, 0.5, 100)},
+    ListHost host({PartNote(60, QuarterNotes(3.99), QuarterNotes(0.5), 100),
+                   PartNote(62, QuarterNotes(3.9999995), QuarterNotes(0.5), 100),
+                   PartNote(64, QuarterNotes(5), QuarterNotes(0.5), 100)},
                   16);
     host.setCursor(4.0);
     RollController roll(host, defaults, clock, false);

@@ -174,7 +174,7 @@ TEST_F(RollState, RowsReachTheNotesBeyondTheKeyboard) {
     for (const Case& c : cases) {
         std::vector<PartNote> notes;
         for (const int p : c.pitches)
-            notes.emplace_back(static_cast<std::uint8_t>(p), 0, 1, 100);
+            notes.emplace_back(static_cast<std::uint8_t>(p), QuarterNotes(0), QuarterNotes(1), 100);
         ListHost h(notes, 8);
         auto roll = make(h);
         const RollMetrics m = roll->zoom().metrics();

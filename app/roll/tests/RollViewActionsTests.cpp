@@ -49,9 +49,17 @@ TEST_F(RollViewActions, FitsTheNotesAndReturnsExactly) {
         double quarterWidth, rowHeight;
     };
     const Case cases[] = {
-        {{PartNote(60, 4, 0.25, 100)}, {600, 300}, 510, 28},
-        {{PartNote(60, 0, 4, 100), PartNote(72, 0, 4, 100)}, {800, 400}, 170, 400 * 0.8 / 15},
-        {{PartNote(40, 0, 100, 100), PartNote(90, 0, 1, 100)}, {300, 100}, 6, 9},
+        {{PartNote(60, QuarterNotes(4), QuarterNotes(0.25), 100)}, {600, 300}, 510, 28},
+        {{PartNote(60, QuarterNotes(0), QuarterNotes(4), 100),
+          PartNote(72, QuarterNotes(0), QuarterNotes(4), 100)},
+         {800, 400},
+         170,
+         400 * 0.8 / 15},
+        {{PartNote(40, QuarterNotes(0), QuarterNotes(100), 100),
+          PartNote(90, QuarterNotes(0), QuarterNotes(1), 100)},
+         {300, 100},
+         6,
+         9},
     };
     for (const Case& c : cases) {
         ListHost host(c.notes, 128);
@@ -71,7 +79,9 @@ TEST_F(RollViewActions, FitsTheNotesAndReturnsExactly) {
 }
 
 TEST_F(RollViewActions, AFitCentresTheNotes) {
-    ListHost host({PartNote(60, 8, 1, 100), PartNote(62, 9, 1, 100)}, 32);
+    ListHost host({PartNote(60, QuarterNotes(8), QuarterNotes(1), 100),
+                   PartNote(62, QuarterNotes(9), QuarterNotes(1), 100)},
+                  32);
     RollController roll(host, defaults, clock, false);
     roll.zoom().setViewport(RollRect{0, 0, 600, 300});
     roll.zoom().zoomToFit(false);
@@ -111,7 +121,7 @@ TEST_F(RollViewActions, AZoomBoxFillsTheViewAndTheNextFitUndoesIt) {
 }
 
 TEST_F(RollViewActions, ScrollingStaysInTheContentAndRevealsWhatIsHidden) {
-    ListHost host({PartNote(60, 30, 1, 100)}, 32);
+    ListHost host({PartNote(60, QuarterNotes(30), QuarterNotes(1), 100)}, 32);
     RollController roll(host, defaults, clock, false);
     roll.zoom().setViewport(RollRect{0, 0, 600, 300});
     roll.zoom().scrollBy(-50, 5000);
@@ -133,7 +143,7 @@ TEST_F(RollViewActions, ScrollingStaysInTheContentAndRevealsWhatIsHidden) {
 }
 
 TEST_F(RollViewActions, HoverFindsTheZoneOfTheNoteUnderThePointer) {
-    ListHost host({PartNote(60, 1, 2, 100)}, 16);
+    ListHost host({PartNote(60, QuarterNotes(1), QuarterNotes(2), 100)}, 16);
     RollController roll(host, defaults, clock, false);
     const double rowTop = 48 * 13;
     roll.gesture().setHover(RollPoint{36 * 2, rowTop + 5});
@@ -186,9 +196,11 @@ TEST_F(RollViewActions, WidensAnUnzoomedRollToItsView) {
 }
 
 TEST_F(RollViewActions, StartsScrolledToTheFirstDenseRun) {
-    std::vector<PartNote> late{PartNote(50, 1, 0.5, 100)};  // alone, before the run
+    std::vector<PartNote> late{
+        PartNote(50, QuarterNotes(1), QuarterNotes(0.5), 100)};  // alone, before the run
     for (int i = 0; i < 7; ++i)
-        late.emplace_back(static_cast<std::uint8_t>(60 + i), 32 + i, 0.5, 100);
+        late.emplace_back(static_cast<std::uint8_t>(60 + i), QuarterNotes(32 + i),
+                          QuarterNotes(0.5), 100);
     ListHost host(late, 64);
     RollController roll(host, defaults, clock, false);
     roll.zoom().setViewport(RollRect{0, 0, 600, 300});
@@ -198,7 +210,8 @@ TEST_F(RollViewActions, StartsScrolledToTheFirstDenseRun) {
 
     std::vector<PartNote> early;
     for (int i = 0; i < 7; ++i)
-        early.emplace_back(static_cast<std::uint8_t>(60 + i), 4 + i * 0.5, 0.5, 100);
+        early.emplace_back(static_cast<std::uint8_t>(60 + i), QuarterNotes(4 + i * 0.5),
+                           QuarterNotes(0.5), 100);
     ListHost near(early, 64);
     RollController roll2(near, defaults, clock, false);
     roll2.zoom().setViewport(RollRect{0, 0, 600, 300});
@@ -234,7 +247,7 @@ TEST_F(RollViewActions, NamesAndAmounts) {
     EXPECT_EQ(RollController::noteCountText(0), "0 Notes");
     EXPECT_EQ(RollController::velocityTitle(NoteVelocity::Transform::transposition(3)),
               "Transposition");
-    EXPECT_EQ(RollController::timingTitle(NoteTiming::Transform::quantizeLength(0.5)),
+    EXPECT_EQ(RollController::timingTitle(NoteTiming::Transform::quantizeLength(QuarterNotes(0.5))),
               "Quantize Note Length");
 }
 

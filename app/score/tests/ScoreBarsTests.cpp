@@ -159,7 +159,9 @@ TEST_F(TextBar, AClearedFieldAndReturnDeleteTheStoredText) {
 }
 
 TEST_F(TextBar, LyricsStepOnAHyphenButALoneHyphenStays) {
-    writeLead({PartNote(60, 0, 1, 90), PartNote(62, 1, 1, 90), PartNote(64, 2, 1, 90)});
+    writeLead({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
+               PartNote(62, QuarterNotes(1), QuarterNotes(1), 90),
+               PartNote(64, QuarterNotes(2), QuarterNotes(1), 90)});
     open();
     begin(ScoreTextKind::lyric);
     EXPECT_TRUE(bar().verse()->isVisible());

@@ -18,7 +18,9 @@ class Following : public testsupport::ScoreViewTest {
     void SetUp() override {
         ScoreViewTest::SetUp();
         parts->records().setBars(part("Lead"), song(), 12);
-        writeLead({PartNote(60, 0, 4, 90), PartNote(64, 20, 4, 90), PartNote(67, 40, 4, 90)});
+        writeLead({PartNote(60, QuarterNotes(0), QuarterNotes(4), 90),
+                   PartNote(64, QuarterNotes(20), QuarterNotes(4), 90),
+                   PartNote(67, QuarterNotes(40), QuarterNotes(4), 90)});
         open("Lead", 420);
         ASSERT_GT(view->rows().rows.size(), 1u);
     }

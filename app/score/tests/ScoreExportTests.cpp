@@ -27,7 +27,7 @@ class Exporting : public testsupport::ScoreViewTest {
         parts->records().setBars(part("Lead"), song(), bars);
         std::vector<PartNote> notes;
         for (int bar = 0; bar < bars; ++bar)
-            notes.push_back(PartNote(60 + bar % 12, bar * 4.0, 3, 90));
+            notes.push_back(PartNote(60 + bar % 12, QuarterNotes(bar * 4.0), QuarterNotes(3), 90));
         writeLead(notes);
     }
     std::filesystem::path save(const QByteArray& bytes, const std::string& name) {
@@ -122,7 +122,8 @@ TEST_F(Exporting, TheFullScoresStaffSpaceFollowsItsStaves) {
         int made = 0;
         for (const InstrumentPreset preset : c.presets) {
             const InstrumentPart added =
-                addPart("Part " + std::to_string(++made), preset, {PartNote(60, 0, 1, 90)});
+                addPart("Part " + std::to_string(++made), preset,
+                        {PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)});
             if (preset != InstrumentPreset::grandPiano) continue;
             ScoreSettings settings = parts->scores().scoreSettings(added, song());
             settings.clef = ScoreClef::grand;
@@ -148,7 +149,9 @@ TEST_F(Exporting, NoPartsMakeNoPDF) {
 }
 
 TEST_F(Exporting, MusicXMLSavedThroughTheExporterValidatesAndImports) {
-    writeLead({PartNote(60, 0, 1, 90), PartNote(64, 1, 1, 90), PartNote(67, 2, 2, 90)});
+    writeLead({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
+               PartNote(64, QuarterNotes(1), QuarterNotes(1), 90),
+               PartNote(67, QuarterNotes(2), QuarterNotes(2), 90)});
     open();
     ASSERT_TRUE(testsupport::chooseFromMenu(view->exportMenu(), QStringLiteral("MusicXML\u2026")));
     settleView();

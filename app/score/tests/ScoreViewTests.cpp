@@ -58,7 +58,8 @@ TEST_F(ScoreViewing, EngravesAgainOnlyWhenTheRoundedWidthChanges) {
 }
 
 TEST_F(ScoreViewing, InputsOfTheLayoutEngraveAgainButTheCaretDoesNot) {
-    writeLead({PartNote(60, 0, 1, 90), PartNote(64, 1, 1, 90)});
+    writeLead({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
+               PartNote(64, QuarterNotes(1), QuarterNotes(1), 90)});
     ScoreView& shown = open();
     const int before = shown.engravings();
     editing().setScoreCaret(lead.id, {0, ScoreTicks{48}});
@@ -182,7 +183,8 @@ TEST_F(ScoreViewing, NotesOutsideTheInstrumentsRangeAreCounted) {
     for (const Case& c : cases) {
         std::vector<PartNote> notes;
         for (std::size_t i = 0; i < c.pitches.size(); ++i)
-            notes.push_back(PartNote(c.pitches[i], static_cast<double>(i), 1, 90));
+            notes.push_back(
+                PartNote(c.pitches[i], QuarterNotes(static_cast<double>(i)), QuarterNotes(1), 90));
         const std::string title = "Flute " + std::to_string(++made);
         addPart(title, InstrumentPreset::flute, notes);
         ScoreView& shown = open(title);
@@ -192,7 +194,8 @@ TEST_F(ScoreViewing, NotesOutsideTheInstrumentsRangeAreCounted) {
 }
 
 TEST_F(ScoreViewing, AClickSelectsAndShiftAdds) {
-    writeLead({PartNote(60, 0, 1, 90), PartNote(72, 2, 1, 90)});
+    writeLead({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
+               PartNote(72, QuarterNotes(2), QuarterNotes(1), 90)});
     ScoreView& shown = open();
     const auto clickHead = [&](std::size_t index, Qt::KeyboardModifiers modifiers) {
         const ScoreHead& head = shown.rows().page.heads.at(index);

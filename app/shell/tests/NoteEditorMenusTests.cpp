@@ -46,7 +46,9 @@ class NoteMenus : public testsupport::ShellTest {
     }
 
     TestRoll* addRoll(QWidget* parent = nullptr) {
-        auto* roll = new TestRoll(log, {PartNote(60, 0, 1, 100), PartNote(60, 1, 1, 100)},
+        auto* roll = new TestRoll(log,
+                                  {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                   PartNote(60, QuarterNotes(1), QuarterNotes(1), 100)},
                                   parent ? parent : window->centralWidget());
         if (!parent) layout->addWidget(roll);
         return roll;

@@ -20,9 +20,9 @@ class MemoryReader : public AudioFileReader {
     double sampleRate() const override { return rate; }
     std::size_t channelCount() const override { return channels_.size(); }
     SampleFrames length() const override {
-        return static_cast<std::int64_t>(channels_.empty() ? 0 : channels_[0].size());
+        return SampleFrames(static_cast<std::int64_t>(channels_.empty() ? 0 : channels_[0].size()));
     }
-    SampleFrames position() const override { return position_; }
+    SampleFrames position() const override { return SampleFrames(position_); }
     void seek(SampleFrames frame) override { position_ = frame.value(); }
     std::size_t read(AudioBlock& block) override {
         const auto left = static_cast<std::size_t>(length().value() - position_);
@@ -101,8 +101,8 @@ TEST(BeatFinder, AnEmptyFileGivesEmptyEnvelopesAndNoLevel) {
     EXPECT_TRUE(l.chroma.empty());
     EXPECT_DOUBLE_EQ(l.chromaFPS, rate * 0.00048828125);
     EXPECT_EQ(l.level, 0.0f);
-    EXPECT_EQ(BeatFinder::find("empty.wav", std::nullopt, 120, 4, 4, {}, {}, BeatFinder::Settings(),
-                               opener),
+    EXPECT_EQ(BeatFinder::find("empty.wav", std::nullopt, MeterBPM(120), 4, 4, {}, {},
+                               BeatFinder::Settings(), opener),
               std::nullopt);
 }
 
@@ -277,7 +277,7 @@ TEST(BeatFinder, ADrumsMapGivesTheMusicStartNoWeight) {
 TEST(BeatFinder, ASilentTakeHasNoBeats) {
     MemoryOpener opener;
     opener.files["silence.wav"] = {std::vector<float>(441000, 0.0f)};
-    EXPECT_EQ(BeatFinder::find("silence.wav", std::nullopt, 120, 4, 4, {}, {},
+    EXPECT_EQ(BeatFinder::find("silence.wav", std::nullopt, MeterBPM(120), 4, 4, {}, {},
                                BeatFinder::Settings(), opener),
               std::nullopt);
 }

@@ -58,10 +58,12 @@ TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
 
 TEST(BeatTracker, AHintPullsTheTempoToItsMultiple) {
     auto e = groove(40, 120, 0.5, 39.5);
-    auto doubled = BeatTracker::track(e, 240, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
+    auto doubled =
+        BeatTracker::track(e, MeterBPM(240), 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(doubled);
     EXPECT_NEAR(doubled->bpm, 240, 1);
-    auto halved = BeatTracker::track(e, 60, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
+    auto halved =
+        BeatTracker::track(e, MeterBPM(60), 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
     ASSERT_TRUE(halved);
     EXPECT_NEAR(halved->bpm, 60, 0.5);
 }
@@ -107,7 +109,7 @@ TEST(BeatTracker, TheMeterChoosesTheLevelOfTheBeat) {
 }
 
 TEST(BeatTracker, SilenceShortMusicAndWeakBeatsGiveNoBeats) {
-    EXPECT_FALSE(BeatTracker::track(std::vector<float>(8000, 0.0f), 120, 4, 4, Seconds(0),
+    EXPECT_FALSE(BeatTracker::track(std::vector<float>(8000, 0.0f), MeterBPM(120), 4, 4, Seconds(0),
                                     Seconds(0), true, fps, 1000));
     // Beats kept only within the given span: fewer than 8 there.
     auto e = groove(40, 120, 0.5, 39.5);
@@ -130,20 +132,20 @@ TEST(BeatTracker, MusicSpanAndPeakLevel) {
 
 TEST(BeatTracker, HintFactors) {
     struct Case {
-        std::optional<std::int64_t> hint;
+        std::optional<MeterBPM> hint;
         std::int64_t beats, unit;
         double bpm, factor;
     };
-    for (const auto& c : std::vector<Case>{{120, 4, 4, 61, 2},
-                                           {120, 4, 4, 90, 1},
-                                           {120, 6, 8, 40, 3},
-                                           {120, 3, 8, 40, 1},  // not compound: 3 beats
-                                           {60, 4, 4, 118, 0.5},
-                                           {0, 4, 4, 61, 1},
+    for (const auto& c : std::vector<Case>{{MeterBPM(120), 4, 4, 61, 2},
+                                           {MeterBPM(120), 4, 4, 90, 1},
+                                           {MeterBPM(120), 6, 8, 40, 3},
+                                           {MeterBPM(120), 3, 8, 40, 1},  // not compound: 3 beats
+                                           {MeterBPM(60), 4, 4, 118, 0.5},
+                                           {MeterBPM(0), 4, 4, 61, 1},
                                            {std::nullopt, 4, 4, 61, 1},
-                                           {120, 4, 4, 0, 1}})
+                                           {MeterBPM(120), 4, 4, 0, 1}})
         EXPECT_EQ(BeatTracker::hintFactor(c.hint, c.beats, c.unit, c.bpm), c.factor)
-            << c.hint.value_or(-1) << " " << c.bpm;
+            << c.hint.value_or(MeterBPM(-1)) << " " << c.bpm;
 }
 
 TEST(BeatTracker, OffBeatCorrectionMovesToTheStrongerMidpoints) {

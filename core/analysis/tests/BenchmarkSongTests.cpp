@@ -187,7 +187,7 @@ TEST(BenchmarkSong, HardSongsChangeTempoGroupBeatsAndLeaveOutParts) {
     counts = countByPart(songs.at("sparse-ballad-68"));
     EXPECT_EQ(counts, (std::map<Part, int>{{Part::bass, 20}, {Part::guitarLeft, 20 * 4}}));
     EXPECT_EQ(countByPart(songs.at("no-drums-126")).count(Part::kick), 0u);
-    EXPECT_EQ(songs.at("six-eight-66").songBPM, 198);
+    EXPECT_EQ(songs.at("six-eight-66").songBPM, MeterBPM(198));
     EXPECT_EQ(songs.at("six-eight-66").beats.size(), 20u * 6);
 }
 

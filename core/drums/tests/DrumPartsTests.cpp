@@ -57,9 +57,9 @@ TEST(DrumParts, SavedMIDIFileHoldsExactlyTheRenderedNotesForMido) {
     s.setTimeSignature({3, 4}, 100);
     const InstrumentPart part = s.drums.createDrumPart(s.song, false, 1);
     // Controller events from before are not kept by a drum part.
-    s.songParts.savePartNotes({PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)},
-                              std::vector<ControllerEvent>{{ControllerKind::cc(7), 0, 90}}, part,
-                              s.song);
+    s.songParts.savePartNotes(
+        {PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)},
+        std::vector<ControllerEvent>{{ControllerKind::cc(7), QuarterNotes(0), 90}}, part, s.song);
 
     DrumMachine m(
         {drummerPattern("D", 2, 17),
@@ -237,7 +237,7 @@ std::vector<ImportedPart> threeParts() {
     PartNote muted(40, QuarterNotes(1), QuarterNotes(1), 90);
     muted.muted = true;
     out[1].notes = {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90), muted};
-    out[1].controllers = {{ControllerKind::cc(64), 0, 127}};
+    out[1].controllers = {{ControllerKind::cc(64), QuarterNotes(0), 127}};
     out[1].bars = 2;
     out[2].title = "Third";
     out[2].notes = {PartNote(64, QuarterNotes(0), QuarterNotes(1), 100)};

@@ -230,7 +230,8 @@ TEST(DrumRegions, ContextAfterAFillIsMeasuredInTheSongsMeter) {
         const double at =
             3.0 * static_cast<double>(m.regions[static_cast<std::size_t>(index)].start);
         for (const auto& hit : Drummer::hits(*m.pattern(name)->drummer, 2, 3, 4, context))
-            want.emplace_back(midiNote(hit.voice), at + hit.position.value(), 0.125, hit.velocity);
+            want.emplace_back(midiNote(hit.voice), QuarterNotes(at + hit.position.value()),
+                              QuarterNotes(0.125), hit.velocity);
     }
     std::stable_sort(want.begin(), want.end(), [](const PartNote& a, const PartNote& b) {
         return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;

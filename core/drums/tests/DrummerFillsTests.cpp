@@ -87,7 +87,7 @@ TEST(DrummerPlacedFills, CutAtBarLinesAndKeptInTheRegion) {
          1,
          {{0, 4, 8, true}, {0, 6, 10, true}}},
         {"triplet steps round half away", {{0.5, 1}}, 3, 12, 1, {{0, 2, 3, true}}},
-        {"not a number", {{std::nan(""), 2}}, 4, 16, 1, {}},
+        {"not a number", {{std::nan(""), QuarterNotes(2)}}, 4, 16, 1, {}},
         {"a huge end", {{1, 1e300}}, 4, 16, 2, {{0, 4, 16, false}, {1, 0, 16, true}}},
     };
     for (const auto& c : cases) {

@@ -17,24 +17,24 @@ TEST(OnsetPeak, Picking) {
     EXPECT_TRUE(pick({}).empty());
     EXPECT_TRUE(pick({0, 0, 0}).empty());
     EXPECT_TRUE(pick({0, 1, 0}, 0).empty());
-    EXPECT_EQ(pick({0, 0.5f, 0}), (std::vector<OnsetPeak>{{0.01, 0.5f}}));
-    EXPECT_EQ(pick({0, 0, 0.5f}), (std::vector<OnsetPeak>{{0.02, 0.5f}}));
-    EXPECT_EQ(pick({0.5f}), (std::vector<OnsetPeak>{{0, 0.5f}}));
+    EXPECT_EQ(pick({0, 0.5f, 0}), (std::vector<OnsetPeak>{{Seconds(0.01), 0.5f}}));
+    EXPECT_EQ(pick({0, 0, 0.5f}), (std::vector<OnsetPeak>{{Seconds(0.02), 0.5f}}));
+    EXPECT_EQ(pick({0.5f}), (std::vector<OnsetPeak>{{Seconds(0), 0.5f}}));
     // A plateau gives its last frame.
-    EXPECT_EQ(pick({0, 1, 1, 1, 0}), (std::vector<OnsetPeak>{{0.03, 1}}));
+    EXPECT_EQ(pick({0, 1, 1, 1, 0}), (std::vector<OnsetPeak>{{Seconds(0.03), 1}}));
     // At or below a tenth of the largest value nothing is a peak.
     EXPECT_EQ(pick({0, 10, 0, 1, 0, 1.5f, 0}, 100, 0),
-              (std::vector<OnsetPeak>{{0.01, 10}, {0.05, 1.5f}}));
+              (std::vector<OnsetPeak>{{Seconds(0.01), 10}, {Seconds(0.05), 1.5f}}));
     // Closer than the gap: the stronger stays, the earlier of equal ones.
     std::vector<float> e(40, 0);
     e[10] = 1;
     e[15] = 2;
     e[30] = 1;
-    EXPECT_EQ(pick(e), (std::vector<OnsetPeak>{{0.15, 2}, {0.30, 1}}));
+    EXPECT_EQ(pick(e), (std::vector<OnsetPeak>{{Seconds(0.15), 2}, {Seconds(0.30), 1}}));
     e[15] = 1;
-    EXPECT_EQ(pick(e), (std::vector<OnsetPeak>{{0.10, 1}, {0.30, 1}}));
+    EXPECT_EQ(pick(e), (std::vector<OnsetPeak>{{Seconds(0.10), 1}, {Seconds(0.30), 1}}));
     // Not-a-number frames are never peaks.
-    EXPECT_EQ(pick({0, std::nanf(""), 0, 1, 0}), (std::vector<OnsetPeak>{{0.03, 1}}));
+    EXPECT_EQ(pick({0, std::nanf(""), 0, 1, 0}), (std::vector<OnsetPeak>{{Seconds(0.03), 1}}));
 }
 
 BeatMap beats(std::int64_t count, double every = 0.5, std::int64_t barOne = 0) {
@@ -72,29 +72,34 @@ TEST(DrummerFollow, PlacingPeaksOnSteps) {
     const auto map = beats(33);
     // Bar 2 (2 s to 4 s) with steps 0, 4 and 8 and one test peak; 16 steps a bar.
     auto with = [&](double seconds) {
-        std::vector<OnsetPeak> peaks{{2, 1}, {2.5, 1}, {3, 1}, {seconds, 1}};
+        std::vector<OnsetPeak> peaks{
+            {Seconds(2), 1}, {Seconds(2.5), 1}, {Seconds(3), 1}, {seconds, 1}};
         return follow(peaks, map, DrummerFollow::Bars{2, 2});
     };
     // Halfway between steps 1 and 2 rounds to the later.
     EXPECT_EQ(with(2 + 0.5 * 1.5 / 4)->kick, (std::vector<std::int64_t>{0, 2, 4, 8}));
     // Rounding up to step 16 of bar 1 is step 0 of bar 2.
     EXPECT_EQ(with(1.99)->kick, (std::vector<std::int64_t>{0, 4, 8}));
-    EXPECT_EQ(follow({{2, 1}, {2.5, 1}, {3, 1}, {3.5, 1}}, map, DrummerFollow::Bars{2, 2})->kick,
+    EXPECT_EQ(follow({{Seconds(2), 1}, {Seconds(2.5), 1}, {Seconds(3), 1}, {Seconds(3.5), 1}}, map,
+                     DrummerFollow::Bars{2, 2})
+                  ->kick,
               (std::vector<std::int64_t>{0, 4, 8, 12}));
     // A peak before bar one, or after the last whole bar, is dropped.
     const auto late = beats(33, 0.5, 4);  // bar one at 2 s: whole bars 1 to 7
-    std::vector<OnsetPeak> peaks{{0.5, 1}, {2, 1},  {4, 1},    {6, 1},
-                                 {8, 1},   {10, 1}, {16.5, 1}, {20, 1}};
+    std::vector<OnsetPeak> peaks{{Seconds(0.5), 1},  {Seconds(2), 1}, {Seconds(4), 1},
+                                 {Seconds(6), 1},    {Seconds(8), 1}, {Seconds(10), 1},
+                                 {Seconds(16.5), 1}, {Seconds(20), 1}};
     const auto f = follow(peaks, late);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->kick, (std::vector<std::int64_t>{0}));
     // Only the follow's bars were asked for.
     EXPECT_EQ(follow(peaks, late, DrummerFollow::Bars{2, 5})->bars, (DrummerFollow::Bars{2, 5}));
     // Triplet steps.
-    EXPECT_EQ(follow({{2, 1}, {2.5, 1}, {3, 1}, {2 + 1.0 / 3, 1}}, map, DrummerFollow::Bars{2, 2},
-                     1, false, 3)
-                  ->kick,
-              (std::vector<std::int64_t>{0, 2, 3, 6}));
+    EXPECT_EQ(
+        follow({{Seconds(2), 1}, {Seconds(2.5), 1}, {Seconds(3), 1}, {Seconds(2 + 1.0 / 3), 1}},
+               map, DrummerFollow::Bars{2, 2}, 1, false, 3)
+            ->kick,
+        (std::vector<std::int64_t>{0, 2, 3, 6}));
 }
 
 TEST(DrummerFollow, PatternCyclesAndTheirMajority) {
@@ -113,14 +118,17 @@ TEST(DrummerFollow, PatternCyclesAndTheirMajority) {
     EXPECT_EQ(cyclesWith(1)->kick, (std::vector<std::int64_t>{0, 16}));
     // A trailing part of a cycle is ignored: bars 1 to 9 hold four cycles too.
     const auto map9 = beats(41);
-    std::vector<OnsetPeak> peaks{{0, 1}, {4, 1}, {8, 1}, {12, 1}, {16 + 1, 1}};
+    std::vector<OnsetPeak> peaks{
+        {Seconds(0), 1}, {Seconds(4), 1}, {Seconds(8), 1}, {Seconds(12), 1}, {Seconds(16 + 1), 1}};
     EXPECT_EQ(follow(peaks, map9, DrummerFollow::Bars{1, 9}, 2)->kick,
               (std::vector<std::int64_t>{0}));
     // Not enough to follow.
-    EXPECT_FALSE(follow({{0, 1}, {1, 1}, {1.5, 1}}, map));
-    EXPECT_FALSE(follow({{0, 1}, {1, 1}, {1.5, 1}, {1.75, 1}}, map, DrummerFollow::Bars{1, 1}, 2));
+    EXPECT_FALSE(follow({{Seconds(0), 1}, {Seconds(1), 1}, {Seconds(1.5), 1}}, map));
+    EXPECT_FALSE(follow({{Seconds(0), 1}, {Seconds(1), 1}, {Seconds(1.5), 1}, {Seconds(1.75), 1}},
+                        map, DrummerFollow::Bars{1, 1}, 2));
     EXPECT_FALSE(follow({}, map));
-    EXPECT_FALSE(follow({{100, 1}, {101, 1}, {102, 1}, {103, 1}}, map));
+    EXPECT_FALSE(
+        follow({{Seconds(100), 1}, {Seconds(101), 1}, {Seconds(102), 1}, {Seconds(103), 1}}, map));
 }
 
 TEST(DrummerFollow, SnareAccents) {
@@ -131,7 +139,7 @@ TEST(DrummerFollow, SnareAccents) {
         // Off-beat accents on steps 3, 6 and 10, an on-beat one on 8, and a soft 14.
         for (auto [step, strength] :
              {std::pair{3, 3.0f}, {6, 4.0f}, {10, 3.5f}, {8, 5.0f}, {14, 0.5f}})
-            peaks.push_back({t + step * 0.125, strength});
+            peaks.push_back({Seconds(t + step * 0.125), strength});
     }
     const auto f = follow(peaks, map, std::nullopt, 1, true);
     ASSERT_TRUE(f);
@@ -142,7 +150,8 @@ TEST(DrummerFollow, SnareAccents) {
 }
 
 TEST(DrummerFollow, RefusesWhatCannotBeFollowed) {
-    std::vector<OnsetPeak> peaks{{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    std::vector<OnsetPeak> peaks{
+        {Seconds(0), 1}, {Seconds(1), 1}, {Seconds(2), 1}, {Seconds(3), 1}};
     EXPECT_FALSE(DrummerFollow::fromPeaks(peaks, beats(33), 4, 0, take, std::nullopt, 1, 4, false));
     EXPECT_FALSE(DrummerFollow::fromPeaks(peaks, beats(33), 4, 3, take, std::nullopt, 1, 4, false));
     EXPECT_FALSE(DrummerFollow::fromPeaks(peaks, beats(33), 0, 4, take, std::nullopt, 1, 4, false));
@@ -153,11 +162,12 @@ TEST(DrummerFollow, RefusesWhatCannotBeFollowed) {
     single.times.resize(1);
     EXPECT_FALSE(follow(peaks, single));
     // Far-off and not-a-number times are dropped, not placed.
-    peaks.push_back({1e300, 1});
+    peaks.push_back({Seconds(1e300), 1});
     peaks.push_back({std::nan(""), 1});
     EXPECT_EQ(follow(peaks, beats(33))->kick, (std::vector<std::int64_t>{0, 8}));
     // Other meters: 6/8 counts eighths.
-    const std::vector<OnsetPeak> eighths{{0, 1}, {1.5, 1}, {3, 1}, {4.5, 1}, {3.75, 1}};
+    const std::vector<OnsetPeak> eighths{
+        {Seconds(0), 1}, {Seconds(1.5), 1}, {Seconds(3), 1}, {Seconds(4.5), 1}, {Seconds(3.75), 1}};
     const auto sixEight =
         DrummerFollow::fromPeaks(eighths, beats(40), 6, 8, take, std::nullopt, 1, 4, false);
     ASSERT_TRUE(sixEight);

@@ -541,7 +541,7 @@ TEST(DrummerPlan, PlacedFillsAreCutIntoPiecesWithCrashesOnlyAfterTheirLastPiece)
         return steps;
     };
     // 3.5 to 6 quarter notes: steps 14-15 of bar 0 and 0-7 of bar 1, ending mid-bar.
-    s.placedFills = {{3.5, 6}};
+    s.placedFills = {{QuarterNotes(3.5), QuarterNotes(6)}};
     auto slots = planned(s, 4);
     const auto first = fillSteps(slots, 0);
     EXPECT_FALSE(first.empty());
@@ -551,7 +551,7 @@ TEST(DrummerPlan, PlacedFillsAreCutIntoPiecesWithCrashesOnlyAfterTheirLastPiece)
     EXPECT_TRUE(fillSteps(slots, 2).empty());
     EXPECT_TRUE(crashBars(slots).empty());
     // Ending on a bar line: a crash on the next bar, even off the four-bar grid.
-    s.placedFills = {{3.5, 8}};
+    s.placedFills = {{QuarterNotes(3.5), QuarterNotes(8)}};
     slots = planned(s, 4);
     EXPECT_EQ(crashBars(slots), (std::set<std::int64_t>{2}));
     // The automatic fills are off while fills are placed.

@@ -33,7 +33,7 @@ DrummerSettings workedExample() {
     s.percussion = Percussion::shaker(2);
     s.dynamics = 120;
     s.tempo = MeterBPM(96);
-    s.placedFills = {{7, 8}, {15.5, 16}};
+    s.placedFills = {{QuarterNotes(7), QuarterNotes(8)}, {QuarterNotes(15.5), QuarterNotes(16)}};
     s.busy = {{P::kickSnare, 60}};
     s.locks = {DrummerLock::swing};
     ManualPattern m;
@@ -113,7 +113,7 @@ TEST(DrummerLines, OptionalLinesAndRoundTrips) {
     m.othersMuted = {ManualPiece::ride};
     s.manual = m;
     s.follow = DrummerFollow(stableUUID("t"), std::nullopt, {}, {3}, 3);
-    s.placedFills = {{0.00001, 2}};
+    s.placedFills = {{QuarterNotes(0.00001), QuarterNotes(2)}};
 
     const auto lines = s.textLines();
     auto has = [&](const std::string& line) {
@@ -269,14 +269,14 @@ TEST(DrummerLines, ApplyLine) {
          "Fills At: 4-5, x-6",
          false,
          [](auto& s) {
-             return s.placedFills == std::vector<FillSpan>{{1, 2}};
+             return s.placedFills == std::vector<FillSpan>{{QuarterNotes(1), QuarterNotes(2)}};
          }},
         {"placed fills are normalised",
          {},
          "Fills At: 8-9, 4-6, 5-8",
          true,
          [](auto& s) {
-             return s.placedFills == std::vector<FillSpan>{{4, 9}};
+             return s.placedFills == std::vector<FillSpan>{{QuarterNotes(4), QuarterNotes(9)}};
          }},
         {"busy skips unknown pieces",
          {"Busy: Toms 20"},

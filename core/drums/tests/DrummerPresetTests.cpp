@@ -80,7 +80,7 @@ DrummerSettings busySettings() {
     s.dynamics = 150;
     s.tempo = MeterBPM(101);
     s.busy = {{P::toms, 10}};
-    s.placedFills = {{3, 4}};
+    s.placedFills = {{QuarterNotes(3), QuarterNotes(4)}};
     s.manual = ManualPattern();
     s.follow = DrummerFollow(stableUUID("take"), std::nullopt, {0}, {4}, 4);
     s.swing = 33;
@@ -177,10 +177,10 @@ TEST(DrummerPreset, LocksKeepTheirSettings) {
 
 TEST(DrummerPreset, ResultIsClamped) {
     auto start = busySettings();
-    start.placedFills = {{4, 6}, {5, 8}};
+    start.placedFills = {{QuarterNotes(4), QuarterNotes(6)}, {QuarterNotes(5), QuarterNotes(8)}};
     start.busy = {{P::toms, 300}};
     const auto s = preset(S::rock, "Stomp").apply(start);
-    EXPECT_EQ(s.placedFills, (std::vector<FillSpan>{{4, 8}}));
+    EXPECT_EQ(s.placedFills, (std::vector<FillSpan>{{QuarterNotes(4), QuarterNotes(8)}}));
     EXPECT_EQ(s.busy.at(P::toms), 100);
 }
 

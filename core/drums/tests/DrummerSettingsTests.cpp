@@ -291,7 +291,9 @@ TEST(DrummerSettings, NormalisedFills) {
          {{nan, 2}, {1, nan}, {0, inf}, {-inf, 2}, {3, 4}},
          {{3, 4}}},
         {"the latest end is 100000", {{99999, 100000}, {99999.5, 100001}}, {{99999, 100000}}},
-        {"a span inside another", {{0, 8}, {2, 3}}, {{0, 8}}},
+        {"a span inside another",
+         {{QuarterNotes(0), QuarterNotes(8)}, {QuarterNotes(2), QuarterNotes(3)}},
+         {{0, 8}}},
         {"equal starts sort by end", {{2, 5}, {2, 3}, {6, 7}}, {{2, 5}, {6, 7}}},
     };
     for (const auto& c : cases)
@@ -302,18 +304,18 @@ TEST(DrummerSettings, NormalisedFills) {
         many.push_back({i * 2.0, i * 2.0 + 1});
     auto kept = DrummerSettings::normalisedFills(many);
     ASSERT_EQ(kept.size(), 128u);
-    EXPECT_EQ(kept.front(), (FillSpan{QuarterNotes(0), 1}));
+    EXPECT_EQ(kept.front(), (FillSpan{QuarterNotes(0), QuarterNotes(1)}));
     EXPECT_EQ(kept.back(), (FillSpan{QuarterNotes(254), 255}));
 }
 
 TEST(DrummerSettings, EndsWithFill) {
     DrummerSettings s(S::rock, 1);
     const TimeSignature fourFour{4, 4};
-    s.placedFills = {{14, 16}};
+    s.placedFills = {{QuarterNotes(14), QuarterNotes(16)}};
     EXPECT_TRUE(s.endsWithFill(4, fourFour));
-    s.placedFills = {{14, 15.5}};
+    s.placedFills = {{QuarterNotes(14), QuarterNotes(15.5)}};
     EXPECT_FALSE(s.endsWithFill(4, fourFour));
-    s.placedFills = {{10, 12}};
+    s.placedFills = {{QuarterNotes(10), QuarterNotes(12)}};
     EXPECT_TRUE(s.endsWithFill(4, TimeSignature{3, 4}));
     s.generator = 2;  // placed spans ignored: the fill amount decides
     EXPECT_TRUE(s.endsWithFill(4, fourFour));
@@ -324,7 +326,7 @@ TEST(DrummerSettings, EndsWithFill) {
     s.generator = 3;
     s.placedFills.clear();
     EXPECT_TRUE(s.endsWithFill(1, fourFour));
-    s.placedFills = {{0, 4}};
+    s.placedFills = {{QuarterNotes(0), QuarterNotes(4)}};
     EXPECT_FALSE(s.endsWithFill(1, TimeSignature{4, 0}));
 }
 

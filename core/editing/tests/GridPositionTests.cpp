@@ -57,25 +57,36 @@ TEST(GridPosition, ReadsPositionsWithoutATickCountAsThePartsStart) {
 }
 
 TEST(GridPosition, Snaps) {
-    EXPECT_EQ(snapDown(QuarterNotes(0.9999999999), 0.25), 1.0);
-    EXPECT_EQ(snapDown(QuarterNotes(0.99), 0.25), 0.75);
-    EXPECT_EQ(snapDown(QuarterNotes(0.99), 0), 0.99);
-    EXPECT_EQ(snapNearest(QuarterNotes(0.125), 0.25), 0.25) << "halves away from zero";
-    EXPECT_EQ(snapNearest(QuarterNotes(-0.125), 0.25), -0.25);
-    EXPECT_EQ(snapPosition(QuarterNotes(0.99), 5, 0.25, 1), 0.75)
+    EXPECT_EQ(snapDown(QuarterNotes(0.9999999999), QuarterNotes(0.25)), 1.0);
+    EXPECT_EQ(snapDown(QuarterNotes(0.99), QuarterNotes(0.25)), 0.75);
+    EXPECT_EQ(snapDown(QuarterNotes(0.99), QuarterNotes(0)), 0.99);
+    EXPECT_EQ(snapNearest(QuarterNotes(0.125), QuarterNotes(0.25)), 0.25)
+        << "halves away from zero";
+    EXPECT_EQ(snapNearest(QuarterNotes(-0.125), QuarterNotes(0.25)), -0.25);
+    EXPECT_EQ(
+        snapPosition(QuarterNotes(0.99), QuarterNotes(5), QuarterNotes(0.25), QuarterNotes(1)),
+        0.75)
         << "the origin is not used with a grid";
-    EXPECT_DOUBLE_EQ(snapPosition(QuarterNotes(0.2), 0.1, 0, 0).value(), 0.1 + 6.0 / 64);
-    EXPECT_DOUBLE_EQ(snapPosition(QuarterNotes(1.3), 0.1, 0, 0.5).value(), 1.1);
+    EXPECT_DOUBLE_EQ(
+        snapPosition(QuarterNotes(0.2), QuarterNotes(0.1), QuarterNotes(0), QuarterNotes(0))
+            .value(),
+        0.1 + 6.0 / 64);
+    EXPECT_DOUBLE_EQ(
+        snapPosition(QuarterNotes(1.3), QuarterNotes(0.1), QuarterNotes(0), QuarterNotes(0.5))
+            .value(),
+        1.1);
 }
 
 TEST(GridPosition, PositionsWithoutATickCountSnapToThemselves) {
     for (double p : {inf, -inf, 1e300}) {
-        EXPECT_EQ(snapDown(QuarterNotes(p), 0.25), p);
-        EXPECT_EQ(snapNearest(QuarterNotes(p), 0.25), p);
-        EXPECT_EQ(snapPosition(QuarterNotes(p), 0, 0, 0.25), p);
+        EXPECT_EQ(snapDown(QuarterNotes(p), QuarterNotes(0.25)), p);
+        EXPECT_EQ(snapNearest(QuarterNotes(p), QuarterNotes(0.25)), p);
+        EXPECT_EQ(
+            snapPosition(QuarterNotes(p), QuarterNotes(0), QuarterNotes(0), QuarterNotes(0.25)), p);
     }
-    EXPECT_TRUE(std::isnan(snapDown(QuarterNotes(std::nan("")), 0.25).value()));
-    EXPECT_EQ(snapDown(QuarterNotes(1.1), std::nan("")), 1.1)
+    EXPECT_TRUE(std::isnan(snapDown(QuarterNotes(std::nan("")), QuarterNotes(0.25)).value()));
+    EXPECT_EQ(snapDown(QuarterNotes(1.1), QuarterNotes(std::nan(""))), 1.1)
         << "a step that is not finite is no grid";
-    EXPECT_EQ(snapDown(QuarterNotes(1e15), 1e-300), 1e15) << "a step too fine to count in";
+    EXPECT_EQ(snapDown(QuarterNotes(1e15), QuarterNotes(1e-300)), 1e15)
+        << "a step too fine to count in";
 }

@@ -48,31 +48,38 @@ TEST(HostileInput, TimeValuesThatAreNotFiniteReadAsZero) {
     for (double x : notFinite) {
         SCOPED_TRACE(x);
         const auto made = NoteEdit::make(kNotes, {true, true});
-        EXPECT_EQ(nudge(kNotes, {0, 1}, QuarterNotes(x), 8), made) << "no change";
+        EXPECT_EQ(nudge(kNotes, {0, 1}, QuarterNotes(x), QuarterNotes(8)), made) << "no change";
         EXPECT_EQ(move(kNotes, {0, 1}, 0, 0, 127, DragLimit::none, false, false, QuarterNotes(x),
                        QuarterNotes(x), QuarterNotes(8)),
                   made);
-        EXPECT_EQ(startsOf(moveTo(kNotes, {0, 1}, QuarterNotes(x), 8).notes),
+        EXPECT_EQ(startsOf(moveTo(kNotes, {0, 1}, QuarterNotes(x), QuarterNotes(8)).notes),
                   (std::vector<double>{0, 1}));
         EXPECT_EQ(startsOf(setStart(kNotes, {0}, QuarterNotes(x)).notes),
                   (std::vector<double>{0, 2}));
-        EXPECT_EQ(nudgeLength(kNotes, {0}, QuarterNotes(x), 8), NoteEdit::make(kNotes, {true}));
+        EXPECT_EQ(nudgeLength(kNotes, {0}, QuarterNotes(x), QuarterNotes(8)),
+                  NoteEdit::make(kNotes, {true}));
         EXPECT_EQ(split(kNotes, {0, 1}, QuarterNotes(x)).notes.size(), 2u);
-        EXPECT_EQ(startsOf(paste(kNotes, {}, false, QuarterNotes(1.5), x, 8).notes),
+        EXPECT_EQ(startsOf(paste(kNotes, {}, false, QuarterNotes(1.5), x, QuarterNotes(8)).notes),
                   (std::vector<double>{1, 2}));
-        EXPECT_EQ(repeatSelection(kNotes, {0}, 2, QuarterNotes(x), 8).notes.size(), 4u)
+        EXPECT_EQ(repeatSelection(kNotes, {0}, 2, QuarterNotes(x), QuarterNotes(8)).notes.size(),
+                  4u)
             << "copies at a step of 0";
         EXPECT_EQ(resize(kNotes, {}, 0, Edge::end, ResizeMode::relative, QuarterNotes(x), x, 8),
                   NoteEdit::make(kNotes, {true}));
-        EXPECT_EQ(pencilNote({}, 60, kNotes[0], false, QuarterNotes(x), x, 8).notes[0].start, 0);
-        EXPECT_EQ(brush({}, BrushPattern::single(QuarterNotes(0.5), 90), 60, x, 8).notes[0].start,
+        EXPECT_EQ(pencilNote({}, 60, kNotes[0], false, QuarterNotes(x), x, QuarterNotes(8))
+                      .notes[0]
+                      .start,
                   0);
-        EXPECT_EQ(NoteTiming::stretch(kNotes, {0}, QuarterNotes(1), x, 8),
+        EXPECT_EQ(brush({}, BrushPattern::single(QuarterNotes(0.5), 90), 60, x, QuarterNotes(8))
+                      .notes[0]
+                      .start,
+                  0);
+        EXPECT_EQ(NoteTiming::stretch(kNotes, {0}, QuarterNotes(1), x, QuarterNotes(8)),
                   NoteEdit::unchanged(kNotes, {0}));
         expectWellFormed(NoteTiming::stretch(kNotes, {0}, QuarterNotes(x), 2, QuarterNotes(8)));
         expectWellFormed(NoteTiming::transform(
             kNotes, {0, 1}, NoteTiming::Transform::fixedLength(QuarterNotes(x)), QuarterNotes(8)));
-        EXPECT_EQ(deleteInside(kNotes, QuarterNotes(x), 1.5).notes.size(), 1u)
+        EXPECT_EQ(deleteInside(kNotes, QuarterNotes(x), QuarterNotes(1.5)).notes.size(), 1u)
             << "from the part's start";
 
         // A part length that is not finite is an empty part.
@@ -102,12 +109,13 @@ TEST(HostileInput, StepsOfZero) {
         EXPECT_EQ(many.dropped, 1'000'000'000'000 - maxRepeatCount) << step;
     }
     EXPECT_DOUBLE_EQ(repeatStep(kNotes, {0, 1}, QuarterNotes(0)).value(), 1.5);
-    EXPECT_EQ(BrushPattern({{0, 0.5, 90}}, 0).span, 1.0 / 960);
+    EXPECT_EQ(BrushPattern({{0, 0.5, 90}}, QuarterNotes(0)).span, 1.0 / 960);
     EXPECT_EQ(BrushPattern::fromNotes(kNotes, QuarterNotes(0)).span, 1.5);
     EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(0)).label(QuarterNotes(1.5)),
               "1 2 481 1");
-    EXPECT_EQ(snapPosition(QuarterNotes(0.3), 0, 0, 0), 0.3 - std::fmod(0.3, 1.0 / 64));
-    EXPECT_EQ(nearestSwingPoint(QuarterNotes(0.3), 0, 50), 0.3);
+    EXPECT_EQ(snapPosition(QuarterNotes(0.3), QuarterNotes(0), QuarterNotes(0), QuarterNotes(0)),
+              0.3 - std::fmod(0.3, 1.0 / 64));
+    EXPECT_EQ(nearestSwingPoint(QuarterNotes(0.3), QuarterNotes(0), 50), 0.3);
 }
 
 TEST(HostileInput, FlamAndRangeAtTheIntegerLimits) {
@@ -181,16 +189,20 @@ TEST(HostileInput, EmptyListsAndIndicesThatNameNoNote) {
     EXPECT_EQ(sortNotes(none, -1).tracked, -1);
     EXPECT_EQ(noteAt(none, 60, QuarterNotes(0)), std::nullopt);
     EXPECT_TRUE(removeNote(none, minInt).empty());
-    EXPECT_TRUE(moveNote(none, -1, 0, 0, 127, QuarterNotes(0), 0, 4).empty());
-    EXPECT_TRUE(setNoteLength(none, minInt, QuarterNotes(1), 0, 4).empty());
+    EXPECT_TRUE(
+        moveNote(none, -1, 0, 0, 127, QuarterNotes(0), QuarterNotes(0), QuarterNotes(4)).empty());
+    EXPECT_TRUE(
+        setNoteLength(none, minInt, QuarterNotes(1), QuarterNotes(0), QuarterNotes(4)).empty());
     EXPECT_TRUE(BrushPattern::fromNotes(none, QuarterNotes(0.5)).hits.empty());
 
     // Indices that name no note, on a list that has notes.
     EXPECT_EQ(resize(kNotes, bad, minInt, Edge::start, ResizeMode::sameEnd, QuarterNotes(1), 0, 4),
               NoteEdit::unchanged(kNotes, bad));
     EXPECT_EQ(toggleMute(kNotes, bad, -1), NoteEdit::unchanged(kNotes, bad));
-    EXPECT_EQ(moveNote(kNotes, maxInt, 1, 0, 127, QuarterNotes(1), 0, 4), kNotes);
-    EXPECT_EQ(nudge(kNotes, bad, QuarterNotes(1), 4).selection, (NoteSelection{0}))
+    EXPECT_EQ(
+        moveNote(kNotes, maxInt, 1, 0, 127, QuarterNotes(1), QuarterNotes(0), QuarterNotes(4)),
+        kNotes);
+    EXPECT_EQ(nudge(kNotes, bad, QuarterNotes(1), QuarterNotes(4)).selection, (NoteSelection{0}))
         << "only index 0 is valid";
 }
 

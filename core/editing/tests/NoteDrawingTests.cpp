@@ -53,12 +53,17 @@ TEST(NoteDrawing, AddsAndLengthensDrawnNotes) {
     EXPECT_EQ(added[0].start, 5) << "appended, not sorted";
 
     const std::vector<PartNote> notes{makePartNote(60, 1, 1)};
-    EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(2.3), 0.25, 8)[0].length, 1.25);
-    EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(0.5), 0.25, 8)[0].length, 0.25)
+    EXPECT_EQ(
+        setNoteLength(notes, 0, QuarterNotes(2.3), QuarterNotes(0.25), QuarterNotes(8))[0].length,
+        1.25);
+    EXPECT_EQ(
+        setNoteLength(notes, 0, QuarterNotes(0.5), QuarterNotes(0.25), QuarterNotes(8))[0].length,
+        0.25)
         << "at least a grid step";
-    EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(12), 0, 8)[0].length, 7)
+    EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(12), QuarterNotes(0), QuarterNotes(8))[0].length,
+              7)
         << "not past the part's end";
-    EXPECT_EQ(setNoteLength(notes, 1, QuarterNotes(2), 0, 8), notes);
+    EXPECT_EQ(setNoteLength(notes, 1, QuarterNotes(2), QuarterNotes(0), QuarterNotes(8)), notes);
 }
 
 TEST(BrushPattern, IsMadeFromOneLengthOrFromNotes) {
@@ -92,6 +97,7 @@ TEST(NoteDrawing, BrushPaintsEachPlaceOnce) {
     auto outside = brush({}, pattern, 60, QuarterNotes(-0.5), QuarterNotes(0.5));
     ASSERT_EQ(outside.notes.size(), 1u) << "before the part and at its end skipped";
     EXPECT_EQ(outside.notes[0].start, 0);
-    auto overlapping = brush({}, BrushPattern({{0, 1, 90}, {0.0001, 1, 90}}, 1), 60, 0, 8);
+    auto overlapping = brush({}, BrushPattern({{0, 1, 90}, {0.0001, 1, 90}}, QuarterNotes(1)), 60,
+                             QuarterNotes(0), QuarterNotes(8));
     EXPECT_EQ(overlapping.notes.size(), 1u) << "a hit on the same tick as an earlier hit";
 }

@@ -78,20 +78,22 @@ TEST(NoteMoves, ClampsTheGroupsPitch) {
 
 TEST(NoteMoves, TimeClampKeepsTheGroupsShape) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(60, 2.5, 1)};
-    EXPECT_EQ(timeClamp(QuarterNotes(10), notes, {0, 1}, 4), 0.5);
-    EXPECT_EQ(timeClamp(QuarterNotes(-10), notes, {0, 1}, 4), -1);
-    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, 3), -0.5)
+    EXPECT_EQ(timeClamp(QuarterNotes(10), notes, {0, 1}, QuarterNotes(4)), 0.5);
+    EXPECT_EQ(timeClamp(QuarterNotes(-10), notes, {0, 1}, QuarterNotes(4)), -1);
+    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, QuarterNotes(3)), -0.5)
         << "a hanging group is pulled back";
-    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, 1), -1) << "the start at 0 wins";
-    EXPECT_EQ(timeClamp(QuarterNotes(3), notes, {}, 4), 0);
+    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, QuarterNotes(1)), -1)
+        << "the start at 0 wins";
+    EXPECT_EQ(timeClamp(QuarterNotes(3), notes, {}, QuarterNotes(4)), 0);
 }
 
 TEST(NoteMoves, Nudges) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 0.5), makePartNote(62, 3, 0.5)};
-    EXPECT_EQ(startsOf(nudge(notes, {0}, QuarterNotes(0.5), 4).notes),
+    EXPECT_EQ(startsOf(nudge(notes, {0}, QuarterNotes(0.5), QuarterNotes(4)).notes),
               (std::vector<double>{1.5, 3}));
-    EXPECT_EQ(startsOf(nudge(notes, {1}, QuarterNotes(2), 4).notes), (std::vector<double>{1, 3.5}));
-    EXPECT_EQ(nudge(notes, {}, QuarterNotes(1), 4), NoteEdit::unchanged(notes, {}));
+    EXPECT_EQ(startsOf(nudge(notes, {1}, QuarterNotes(2), QuarterNotes(4)).notes),
+              (std::vector<double>{1, 3.5}));
+    EXPECT_EQ(nudge(notes, {}, QuarterNotes(1), QuarterNotes(4)), NoteEdit::unchanged(notes, {}));
 
     auto shorter = nudgeLength(notes, {0}, QuarterNotes(-1), QuarterNotes(4));
     EXPECT_EQ(shorter.notes[0].length, 1.0 / 64);
@@ -104,11 +106,12 @@ TEST(NoteMoves, Nudges) {
 
 TEST(NoteMoves, MovesToAPosition) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(62, 2, 1)};
-    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, QuarterNotes(0.5), 8).notes),
+    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, QuarterNotes(0.5), QuarterNotes(8)).notes),
               (std::vector<double>{0.5, 1.5}));
-    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, QuarterNotes(7), 8).notes),
+    EXPECT_EQ(startsOf(moveTo(notes, {0, 1}, QuarterNotes(7), QuarterNotes(8)).notes),
               (std::vector<double>{6, 7}));
-    EXPECT_EQ(moveTo(notes, {2}, QuarterNotes(0.5), 8), NoteEdit::unchanged(notes, {2}));
+    EXPECT_EQ(moveTo(notes, {2}, QuarterNotes(0.5), QuarterNotes(8)),
+              NoteEdit::unchanged(notes, {2}));
 }
 
 TEST(NoteMoves, SetsStartsAndEnds) {
@@ -149,14 +152,31 @@ TEST(NoteMoves, ShufflesAgainstTheNeighbours) {
 
 TEST(NoteMoves, MovesOneNote) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1)};
-    EXPECT_EQ(moveNote(notes, 0, 2, 0, 127, QuarterNotes(0.3), 0.25, 8)[0].start, 1.25);
-    EXPECT_EQ(moveNote(notes, 0, 0, 0, 127, QuarterNotes(10), 0, 8)[0].start, 7)
+    EXPECT_EQ(
+        moveNote(notes, 0, 2, 0, 127, QuarterNotes(0.3), QuarterNotes(0.25), QuarterNotes(8))[0]
+            .start,
+        1.25);
+    EXPECT_EQ(
+        moveNote(notes, 0, 0, 0, 127, QuarterNotes(10), QuarterNotes(0), QuarterNotes(8))[0].start,
+        7)
         << "ends within the part";
-    EXPECT_EQ(moveNote(notes, 0, 0, 0, 127, QuarterNotes(-3), 0, 8)[0].start, 0);
-    EXPECT_EQ(moveNote(notes, 0, 10, 0, 64, QuarterNotes(0), 0, 8)[0].pitch, 64);
-    EXPECT_EQ(moveNote(notes, 0, 100, -500, 500, QuarterNotes(0), 0, 8)[0].pitch, 127)
+    EXPECT_EQ(
+        moveNote(notes, 0, 0, 0, 127, QuarterNotes(-3), QuarterNotes(0), QuarterNotes(8))[0].start,
+        0);
+    EXPECT_EQ(
+        moveNote(notes, 0, 10, 0, 64, QuarterNotes(0), QuarterNotes(0), QuarterNotes(8))[0].pitch,
+        64);
+    EXPECT_EQ(
+        moveNote(notes, 0, 100, -500, 500, QuarterNotes(0), QuarterNotes(0), QuarterNotes(8))[0]
+            .pitch,
+        127)
         << "a range past 0...127 still ends there";
-    EXPECT_EQ(moveNote(notes, 0, -100, -500, 500, QuarterNotes(0), 0, 8)[0].pitch, 0);
-    EXPECT_EQ(moveNote(notes, 1, 1, 0, 127, QuarterNotes(1), 0, 8), notes);
-    EXPECT_EQ(moveNote(notes, -1, 1, 0, 127, QuarterNotes(1), 0, 8), notes);
+    EXPECT_EQ(
+        moveNote(notes, 0, -100, -500, 500, QuarterNotes(0), QuarterNotes(0), QuarterNotes(8))[0]
+            .pitch,
+        0);
+    EXPECT_EQ(moveNote(notes, 1, 1, 0, 127, QuarterNotes(1), QuarterNotes(0), QuarterNotes(8)),
+              notes);
+    EXPECT_EQ(moveNote(notes, -1, 1, 0, 127, QuarterNotes(1), QuarterNotes(0), QuarterNotes(8)),
+              notes);
 }

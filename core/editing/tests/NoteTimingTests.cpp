@@ -100,7 +100,7 @@ TEST(NoteTiming, Transforms) {
     const std::vector<PartNote> one{makePartNote(60, 1, 1)};
     EXPECT_EQ(NoteTiming::transform(one, {4}, Transform::halfSpeed(), QuarterNotes(8)),
               NoteEdit::unchanged(one, {4}));
-    EXPECT_EQ(Transform::fixedLength(QuarterNotes(1)), Transform::fixedLength(1));
+    EXPECT_EQ(Transform::fixedLength(QuarterNotes(1)), Transform::fixedLength(QuarterNotes(1)));
     EXPECT_NE(Transform::fixedLength(QuarterNotes(1)), Transform::minimumLength(QuarterNotes(1)));
     EXPECT_EQ((Transform{Transform::Kind::halfSpeed, QuarterNotes(3)}), Transform::halfSpeed())
         << "the value counts only for the first four kinds";
@@ -114,7 +114,7 @@ TEST(NoteTiming, Stretches) {
     auto doubled = NoteTiming::stretch(notes, {0}, QuarterNotes(1), 2, QuarterNotes(8));
     EXPECT_EQ(doubled.notes[0].start, 3);
     EXPECT_EQ(doubled.notes[0].length, 2);
-    EXPECT_EQ(NoteTiming::stretch(notes, {0}, QuarterNotes(4), 5e-7, 8),
+    EXPECT_EQ(NoteTiming::stretch(notes, {0}, QuarterNotes(4), 5e-7, QuarterNotes(8)),
               NoteEdit::unchanged(notes, {0}));
 }
 

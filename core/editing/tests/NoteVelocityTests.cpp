@@ -248,7 +248,7 @@ TEST(NoteVelocity, RandomTransformsStayInBoundsWhateverTheGenerator) {
         alternating{Mode::alternating};
     const std::vector<PartNote> one{makePartNote(60, 1, 1, 64)};
     const auto v = [&](auto& g, std::int64_t lo, std::int64_t hi) {
-        return NoteVelocity::apply(Transform::randomVelocity(lo, hi), one, {0}, 8, g)
+        return NoteVelocity::apply(Transform::randomVelocity(lo, hi), one, {0}, QuarterNotes(8), g)
             .notes[0]
             .velocity;
     };
@@ -261,7 +261,8 @@ TEST(NoteVelocity, RandomTransformsStayInBoundsWhateverTheGenerator) {
     // Humanize at its extremes: a start shift of -t/+t ticks, the velocity ±v, the length ±l.
     const std::vector<PartNote> middle{makePartNote(60, 2, 1, 64)};
     const auto h = [&](auto& g) {
-        return NoteVelocity::apply(Transform::humanize(96, 10, 48), middle, {0}, 8, g).notes[0];
+        return NoteVelocity::apply(Transform::humanize(96, 10, 48), middle, {0}, QuarterNotes(8), g)
+            .notes[0];
     };
     const auto low = h(lowest), high = h(highest);
     EXPECT_EQ(ticks(low.start.value()), ticks(2) - 96);
@@ -272,7 +273,7 @@ TEST(NoteVelocity, RandomTransformsStayInBoundsWhateverTheGenerator) {
     EXPECT_EQ(ticks(high.length.value()), ticks(1) + 48);
 
     StuckSmallGenerator stuck;
-    const auto r = NoteVelocity::apply(Transform::randomPitch(5), one, {0}, 8, stuck);
+    const auto r = NoteVelocity::apply(Transform::randomPitch(5), one, {0}, QuarterNotes(8), stuck);
     EXPECT_GE(r.notes[0].pitch, 55);
     EXPECT_LE(r.notes[0].pitch, 65);
 }
@@ -285,8 +286,8 @@ TEST(NoteVelocity, SeededGeneratorRepeatsItself) {
     for (const auto& t : {Transform::humanize(30, 12, 30), Transform::randomVelocity(10, 120),
                           Transform::randomPitch(7)}) {
         std::mt19937 a(2024), b(2024);
-        const auto first = NoteVelocity::apply(t, notes, all, 16, a);
-        EXPECT_EQ(first, NoteVelocity::apply(t, notes, all, 16, b));
+        const auto first = NoteVelocity::apply(t, notes, all, QuarterNotes(16), a);
+        EXPECT_EQ(first, NoteVelocity::apply(t, notes, all, QuarterNotes(16), b));
         EXPECT_NE(first.notes, notes) << "the transform changed something";
     }
 }

@@ -53,7 +53,7 @@ TEST(Quantize, FindsTheNearestSwingPoint) {
         EXPECT_DOUBLE_EQ(nearestSwingPoint(QuarterNotes(c.position), c.step, c.swing).value(),
                          c.expected)
             << c.what;
-    EXPECT_TRUE(std::isnan(nearestSwingPoint(QuarterNotes(NAN), 0.25, 50).value()));
+    EXPECT_TRUE(std::isnan(nearestSwingPoint(QuarterNotes(NAN), QuarterNotes(0.25), 50).value()));
 }
 
 TEST(Quantize, MovesNotesToTheGrid) {
@@ -99,7 +99,7 @@ TEST(Quantize, QuantizeOffRestoresTheSelectedNotes) {
     EXPECT_EQ(ticks(r.notes[0].start.value()), ticks(1.1));
     EXPECT_EQ(r.notes[0].quantizeOffset, std::nullopt);
     EXPECT_EQ(r.notes[1], on.notes[1]) << "an unselected note keeps its offset";
-    EXPECT_EQ(restore(settingsFor("1/4"), on.notes, {0}, 8), r);
+    EXPECT_EQ(restore(settingsFor("1/4"), on.notes, {0}, QuarterNotes(8)), r);
 }
 
 TEST(Quantize, StartsAgainFromThePlayedPositions) {

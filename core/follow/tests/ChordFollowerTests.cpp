@@ -129,7 +129,7 @@ TEST(ChordFollower, BeatGridOfATake) {
     EXPECT_FALSE(BeatGrid::forTake(take));  // no tempo
     take.bpm = MeterBPM(0);
     EXPECT_FALSE(BeatGrid::forTake(take));
-    take.beats = BeatMap::make({0.5, 1.0, 1.5}, 0);
+    take.beats = BeatMap::make({Seconds(0.5), Seconds(1.0), Seconds(1.5)}, 0);
     EXPECT_FALSE(BeatGrid::forTake(take));  // beats alone make no grid
     take.bpm = MeterBPM(120);
     take.latencyOffset = Seconds(0.25);

@@ -152,7 +152,7 @@ TEST(FollowMerge, LaneEdits) {
          FollowMerge::setChord(three, 1, "Am", shape),
          {span(0, 2, "C"), {2, 4, "Am", shape, true}, span(4, 6, "C")}},
         {"set chord clears the shape",
-         FollowMerge::setChord({{0, 1, "C", shape}}, 0, "D", {}),
+         FollowMerge::setChord({{Seconds(0), Seconds(1), "C", shape}}, 0, "D", {}),
          {span(0, 1, "D", true)}},
         {"split",
          FollowMerge::splitSpan(three, 0, "F", std::nullopt),

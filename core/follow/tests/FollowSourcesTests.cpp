@@ -95,8 +95,9 @@ ChordSpan span(double start, double end, const char* chord) {
 }
 
 TEST(FollowSources, ShiftedSpansStayInsideTheTake) {
-    const std::vector<ChordSpan> spans{
-        span(0.05, 0.2, "C"), {0.1, 1.0, "G", "320003", true}, span(1.0, 2.0000004, "D")};
+    const std::vector<ChordSpan> spans{span(0.05, 0.2, "C"),
+                                       {Seconds(0.1), Seconds(1.0), "G", "320003", true},
+                                       span(1.0, 2.0000004, "D")};
     const auto shifted = FollowSources::shifted(spans, Seconds(-0.25));
     // The first span ends before the take starts and goes; the next one starts at 0.
     ASSERT_EQ(shifted.size(), 2u);
@@ -134,8 +135,9 @@ BeatMap beats(std::vector<Seconds> times, std::int64_t barOne) {
 TEST(FollowSources, MappedThroughTheBeatGrids) {
     // Source beats every 0.5 s with bar one at beat 2; target every 0.4 s from 0.5, bar one
     // at its first beat.
-    const auto source = beats({0, 0.5, 1.0, 1.5, 2.0, 2.5}, 2);
-    const auto target = beats({0.5, 0.9, 1.3, 1.7}, 0);
+    const auto source = beats(
+        {Seconds(0), Seconds(0.5), Seconds(1.0), Seconds(1.5), Seconds(2.0), Seconds(2.5)}, 2);
+    const auto target = beats({Seconds(0.5), Seconds(0.9), Seconds(1.3), Seconds(1.7)}, 0);
     const auto mapped =
         FollowSources::mapped({span(1.0, 1.25, "C"), span(1.25, 3.0, "G")}, source, target);
     ASSERT_EQ(mapped.size(), 2u);

@@ -41,7 +41,7 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
         EXPECT_TRUE(DAWClipActions::split({a}, counting(), QuarterNotes(at)).empty()) << at;
     EXPECT_EQ(DAWClipActions::split({a, b}, counting(), QuarterNotes(3)),
               (std::vector<DAWEdit>{DAWEdit::splitClip(a.id, QuarterNotes(3), nth(1)),
-                                    DAWEdit::splitClip(b.id, 3, nth(2))}));
+                                    DAWEdit::splitClip(b.id, QuarterNotes(3), nth(2))}));
 
     DAWClip c = clip("CCCCCCCC-0000-0000-0000-000000000003", laneA, 2, 3, "c.mid");
     c.loops = 2;
@@ -55,10 +55,10 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
     EXPECT_EQ(copied, (std::vector<DAWClipActions::Copied>{{five.id, five.lane, 4},
                                                            {nine.id, nine.lane, 0}}));
     EXPECT_TRUE(DAWClipActions::copy({}).empty());
-    EXPECT_EQ(
-        DAWClipActions::paste(copied, counting(), QuarterNotes(12)).first,
-        (std::vector<DAWEdit>{DAWEdit::duplicateClip(five.id, nth(1), QuarterNotes(16), five.lane),
-                              DAWEdit::duplicateClip(nine.id, nth(2), 12, nine.lane)}));
+    EXPECT_EQ(DAWClipActions::paste(copied, counting(), QuarterNotes(12)).first,
+              (std::vector<DAWEdit>{
+                  DAWEdit::duplicateClip(five.id, nth(1), QuarterNotes(16), five.lane),
+                  DAWEdit::duplicateClip(nine.id, nth(2), QuarterNotes(12), nine.lane)}));
 
     // What left the session, or whose lane did, can't be pasted any more.
     DAWSession session(UUID::random(), "S", QuarterBPM(120), {4, 4});
@@ -93,10 +93,13 @@ TEST(DAWClipDrag, KindsAndArithmetic) {
     EXPECT_EQ(left.offset, 0);
     EXPECT_EQ(left.length, 3);
     DAWClip e = clip("CCCCCCCC-0000-0000-0000-000000000003", laneA, 4, 1, "a.mid");
-    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), 0).start, 4.75);
-    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), 0).length, 0.25);
-    EXPECT_EQ(DAWClipDrag::trimRight(e, QuarterNotes(100), 1, 2.5).length, 2.5);
-    EXPECT_EQ(DAWClipDrag::trimRight(e, QuarterNotes(100), 1, 0.1).length, 1);
+    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), QuarterNotes(0)).start, 4.75);
+    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), QuarterNotes(0)).length, 0.25);
+    EXPECT_EQ(
+        DAWClipDrag::trimRight(e, QuarterNotes(100), QuarterNotes(1), QuarterNotes(2.5)).length,
+        2.5);
+    EXPECT_EQ(
+        DAWClipDrag::trimRight(e, QuarterNotes(100), QuarterNotes(1), QuarterNotes(0.1)).length, 1);
 
     DAWClip f = clip("CCCCCCCC-0000-0000-0000-000000000004", laneA, 0, 2, "a.mid");
     for (const auto& [by, loops] :
@@ -192,7 +195,8 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
     const TimeSignature fourFour{4, 4};
     EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(7.9999999999)).quarter, 8);
     EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(5)).quarter, 4);
-    EXPECT_EQ(DAWRecording::start(2, fourFour, 2), (DAWRecording::Start{QuarterNotes(0), -8}));
+    EXPECT_EQ(DAWRecording::start(2, fourFour, QuarterNotes(2)),
+              (DAWRecording::Start{QuarterNotes(0), -8}));
     EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.6)), 8);
     EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.4)), 4);
 

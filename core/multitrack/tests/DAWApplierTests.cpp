@@ -48,10 +48,10 @@ struct Mixed : SessionLibrary {
         apply({DAWEdit::addLane(drums, 0, {clip(beatID, drumLaneID, 0, 16, "beat.drums")}),
                DAWEdit::addLane(keys, 1, {chords, clip(bassID, keysLaneID, 8, 4, "bass line.mid")}),
                DAWEdit::addLane(vox, 2, {audioClip(takeClipID, 2, 20)}),
-               DAWEdit::setNotes(
-                   uuidFrom(chordsID),
-                   {PartNote(60, QuarterNotes(0), QuarterNotes(3), 90), PartNote(64, 2, 1, 80),
-                    PartNote(67, QuarterNotes(5), QuarterNotes(2), 70)}),
+               DAWEdit::setNotes(uuidFrom(chordsID),
+                                 {PartNote(60, QuarterNotes(0), QuarterNotes(3), 90),
+                                  PartNote(64, QuarterNotes(2), QuarterNotes(1), 80),
+                                  PartNote(67, QuarterNotes(5), QuarterNotes(2), 70)}),
                DAWEdit::setNotes(uuidFrom(bassID),
                                  {PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)})});
     }
@@ -627,10 +627,10 @@ class EditMaker {
                 if (auto l = pickLane()) {
                     const UUID id = UUID::random();
                     if (l->kind == DAWLaneKind::audio)
-                        return DAWEdit::addClip(DAWClip(id, l->id, x, real(1, 8), 0, 1, 0,
-                                                        "Take 1.m4a", uuidFrom(takeID)));
+                        return DAWEdit::addClip(DAWClip(id, l->id, x, real(1, 8), QuarterNotes(0),
+                                                        1, 0, "Take 1.m4a", uuidFrom(takeID)));
                     return DAWEdit::addClip(
-                        DAWClip(id, l->id, QuarterNotes(x), real(1, 8), 0, 1, 0,
+                        DAWClip(id, l->id, QuarterNotes(x), real(1, 8), QuarterNotes(0), 1, 0,
                                 text::asciiLowercased(id.text()) +
                                     (l->kind == DAWLaneKind::drummer ? ".drums" : ".mid"),
                                 std::nullopt));
@@ -677,8 +677,9 @@ class EditMaker {
                 if (auto c = pickClip(DAWLaneKind::instrument)) {
                     std::vector<PartNote> notes;
                     for (std::size_t i = pick(4); i > 0; --i)
-                        notes.emplace_back(static_cast<std::uint8_t>(40 + pick(40)), real(0, 8),
-                                           real(0.1, 2), static_cast<std::uint8_t>(1 + pick(126)));
+                        notes.emplace_back(static_cast<std::uint8_t>(40 + pick(40)),
+                                           QuarterNotes(real(0, 8)), QuarterNotes(real(0.1, 2)),
+                                           static_cast<std::uint8_t>(1 + pick(126)));
                     return DAWEdit::setNotes(c->id, notes);
                 }
                 break;

@@ -88,8 +88,8 @@ TEST(DAWEdit, EveryOperationReadsBackEqual) {
         DAWEdit::duplicateClip(id, uuidFrom(laneID), QuarterNotes(12), uuidFrom(laneID)),
         DAWEdit::setSession(sessionFields),
         DAWEdit::setSession({}),
-        DAWEdit::setNotes(
-            id, {PartNote(60, QuarterNotes(0.5), QuarterNotes(1.25), 90), PartNote(64, 2, 1, 1)}),
+        DAWEdit::setNotes(id, {PartNote(60, QuarterNotes(0.5), QuarterNotes(1.25), 90),
+                               PartNote(64, QuarterNotes(2), QuarterNotes(1), 1)}),
         DAWEdit::setDrummer(id, settings),
         DAWEdit::fileWrite("a.mid", bytes),
         DAWEdit::fileWrite("a.mid", std::string()),

@@ -93,10 +93,11 @@ TEST(DAWPlan, AnEmptySessionPlaysNothing) {
 TEST(DAWPlan, RepeatsWindowsAndStacking) {
     PlanFixture f;
     f.session.lanes = {lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
-    DAWClip& looped =
-        f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 8, 4,
-               {PartNote(62, QuarterNotes(1), QuarterNotes(1), 90), PartNote(60, 1, 6, 90),
-                PartNote(61, QuarterNotes(5), QuarterNotes(1), 90), PartNote(59, 0.5, 1, 90)});
+    DAWClip& looped = f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 8, 4,
+                             {PartNote(62, QuarterNotes(1), QuarterNotes(1), 90),
+                              PartNote(60, QuarterNotes(1), QuarterNotes(6), 90),
+                              PartNote(61, QuarterNotes(5), QuarterNotes(1), 90),
+                              PartNote(59, QuarterNotes(0.5), QuarterNotes(1), 90)});
     looped.loops = 3;
     looped.offset = QuarterNotes(1);
     // Each pass plays the window 1...5 of the notes: 60 is cut at the window's end, 61
@@ -118,8 +119,9 @@ TEST(DAWPlan, RepeatsWindowsAndStacking) {
     PlanFixture g;
     g.session.lanes = {lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
     g.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 8,
-           {PartNote(50, QuarterNotes(0), QuarterNotes(1), 90), PartNote(51, 3, 4, 90),
-            PartNote(52, 5, 1, 90)});
+           {PartNote(50, QuarterNotes(0), QuarterNotes(1), 90),
+            PartNote(51, QuarterNotes(3), QuarterNotes(4), 90),
+            PartNote(52, QuarterNotes(5), QuarterNotes(1), 90)});
     g.midi("CCCCCCCC-0000-0000-0000-000000000002", keysID, 4, 2,
            {PartNote(70, QuarterNotes(0), QuarterNotes(1), 90)})
         .top = 1;
@@ -136,10 +138,13 @@ TEST(DAWPlan, OrderGainsAndKitMix) {
                        lane(kitID, DAWLaneKind::instrument, InstrumentPreset::standardKit)};
     // Three chord notes within 30 ms at 120 bpm (0.06 quarter notes), and one alone.
     f.midi("CCCCCCCC-0000-0000-0000-000000000001", keysID, 0, 8,
-           {PartNote(67, QuarterNotes(0.02), QuarterNotes(1), 90), PartNote(64, 0.01, 1, 90),
-            PartNote(60, 0, 1, 90), PartNote(72, QuarterNotes(2), QuarterNotes(1), 90)});
+           {PartNote(67, QuarterNotes(0.02), QuarterNotes(1), 90),
+            PartNote(64, QuarterNotes(0.01), QuarterNotes(1), 90),
+            PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
+            PartNote(72, QuarterNotes(2), QuarterNotes(1), 90)});
     f.midi("CCCCCCCC-0000-0000-0000-000000000002", kitID, 0, 8,
-           {PartNote(42, QuarterNotes(0), QuarterNotes(1), 90), PartNote(36, 2, 1, 90)});
+           {PartNote(42, QuarterNotes(0), QuarterNotes(1), 90),
+            PartNote(36, QuarterNotes(2), QuarterNotes(1), 90)});
     const DAWPlan plan = f.build();
     ASSERT_EQ(plan.events.size(), 6u);
     // At 0 the kit lane's id sorts first; at 2 the lower pitch first.

@@ -89,8 +89,8 @@ TEST(PartLink, ReanchorKeepsTheFirstNoteInTheFirstBar) {
 }
 
 TEST(PartLink, ReanchorMovesControllersAndCountsBars) {
-    const std::vector<ControllerEvent> controllers{{ControllerKind::cc(1), 0.5, 3},
-                                                   {ControllerKind::cc(1), 3, 4}};
+    const std::vector<ControllerEvent> controllers{{ControllerKind::cc(1), QuarterNotes(0.5), 3},
+                                                   {ControllerKind::cc(1), QuarterNotes(3), 4}};
     auto empty = PartLink::reanchor({}, controllers, 3, 1, 4, 1);
     EXPECT_EQ(empty.firstBar, 3);
     EXPECT_EQ(empty.bars, 1);
@@ -117,7 +117,8 @@ TEST(PartLink, ReanchorMovesControllersAndCountsBars) {
 
 TEST(PartLink, RendersNotesOnTheTakesBeats) {
     // Beats half a second apart from 1 s; bar one on beat 1 (1.5 s).
-    const auto beats = beatsAt({1.0, 1.5, 2.0, 2.5, 3.0}, 1);
+    const auto beats =
+        beatsAt({Seconds(1.0), Seconds(1.5), Seconds(2.0), Seconds(2.5), Seconds(3.0)}, 1);
     const std::vector<PartNote> notes{note(1, 1, 64),       note(0, 1, 62),  note(0, 0.5, 60),
                                       note(2, 1, 70, true), note(-2, 1, 50), note(4, 4, 72)};
     const auto events = PartLink::render(notes, beats, 1, 4, 1);
@@ -127,13 +128,13 @@ TEST(PartLink, RendersNotesOnTheTakesBeats) {
                                                           {2.0, 2.5, 64, 100},
                                                           {3.5, 5.5, 72, 100}}));
     // firstBar 2 starts a bar of four beats later; 6/8 counts half quarters a beat.
-    EXPECT_DOUBLE_EQ(PartLink::time(0, beats, 2, 4, 1).value(), 3.5);
-    EXPECT_DOUBLE_EQ(PartLink::time(1, beats, 1, 6, 0.5).value(), 2.5);
+    EXPECT_DOUBLE_EQ(PartLink::time(QuarterNotes(0), beats, 2, 4, 1).value(), 3.5);
+    EXPECT_DOUBLE_EQ(PartLink::time(QuarterNotes(1), beats, 1, 6, 0.5).value(), 2.5);
 
     EXPECT_TRUE(PartLink::render({}, beatsAt({}), 1, 4, 1).empty());
-    EXPECT_TRUE(PartLink::render({note(0, 1, 60, true)}, beatsAt({1}), 1, 4, 1).empty());
+    EXPECT_TRUE(PartLink::render({note(0, 1, 60, true)}, beatsAt({Seconds(1)}), 1, 4, 1).empty());
     try {
-        PartLink::render({note(0, 1)}, beatsAt({1}), 1, 4, 1);
+        PartLink::render({note(0, 1)}, beatsAt({Seconds(1)}), 1, 4, 1);
         FAIL();
     } catch (const PartLinkError& e) {
         EXPECT_EQ(e.kind(), PartLinkError::Kind::tooFewBeats);
@@ -144,14 +145,14 @@ TEST(PartLink, RendersNotesOnTheTakesBeats) {
 TEST(PartLink, FingerprintCoversWhatTheRenderingDependsOn) {
     EXPECT_EQ(PartLink::fingerprint({}, beatsAt({}), 1, InstrumentPreset::grandPiano),
               "95adceb03e055f43");
-    const auto beats = beatsAt({0.5, 1.0, 1.5}, 0);
+    const auto beats = beatsAt({Seconds(0.5), Seconds(1.0), Seconds(1.5)}, 0);
     const std::vector<PartNote> notes{note(0, 1), note(1, 1, 62)};
     const auto base = PartLink::fingerprint(notes, beats, 1, InstrumentPreset::grandPiano);
     EXPECT_EQ(base, PartLink::fingerprint(notes, beats, 1, InstrumentPreset::grandPiano));
     auto muted = notes;
     muted[1].muted = true;
     auto moved = beats;
-    moved.times[2] = 1.500001;
+    moved.times[2] = Seconds(1.500001);
     auto otherOrigin = beats;
     otherOrigin.origin = BeatMap::Origin::click;
     otherOrigin.movedByHand = true;

@@ -80,9 +80,12 @@ TEST(PartLoop, OverlapsShortenOnlyTheEarlierNoteOfAPitch) {
 
 TEST(PartLoop, ControllerMessages) {
     const std::vector<ControllerEvent> events{
-        {ControllerKind::pitchBend(), 0, 8192}, {ControllerKind::cc(64), 1, 127},
-        {ControllerKind::cc(7), 1, 128},        {ControllerKind::channelPressure(), 2, 200},
-        {ControllerKind::cc(1), 4, 10},         {ControllerKind::cc(1), -1, 10},
+        {ControllerKind::pitchBend(), 0, 8192},
+        {ControllerKind::cc(64), 1, 127},
+        {ControllerKind::cc(7), QuarterNotes(1), 128},
+        {ControllerKind::channelPressure(), QuarterNotes(2), 200},
+        {ControllerKind::cc(1), QuarterNotes(4), 10},
+        {ControllerKind::cc(1), QuarterNotes(-1), 10},
     };
     const PartLoop loop({}, QuarterNotes(4), events);
     EXPECT_EQ(bytesOf(loop.controlEvents(QuarterNotes(0), QuarterNotes(4))),
@@ -129,7 +132,7 @@ TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
     for (const auto& c : cases) {
         std::vector<PartNote> notes;
         for (double s : c.starts)
-            notes.push_back({60, s, 1, 100});
+            notes.push_back({60, s, QuarterNotes(1), 100});
         const auto staged = ChordStaging::stage(notes, QuarterTempo(120));
         std::vector<std::uint8_t> velocities;
         for (const auto& n : staged)
@@ -141,34 +144,40 @@ TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
     EXPECT_EQ(ChordStaging::stagedVelocity(127, ChordStaging::gain(2)), 111);
     EXPECT_EQ(ChordStaging::stagedVelocity(90, 1), 90);
     EXPECT_TRUE(ChordStaging::groupGains({}, QuarterNotes(0.06)).empty());
-    EXPECT_EQ(ChordStaging::apply({{60, 0, 1, 100}, {62, 0, 1, 100}}, {0.5}).back().velocity, 100);
+    EXPECT_EQ(ChordStaging::apply({{60, QuarterNotes(0), QuarterNotes(1), 100},
+                                   {62, QuarterNotes(0), QuarterNotes(1), 100}},
+                                  {0.5})
+                  .back()
+                  .velocity,
+              100);
 }
 
 TEST(Bounce, TurnsALoopIntoTimedMessages) {
     const PartLoop loop({{60, 3, 2, 100}}, 4);
     const auto midi = Bounce::render(loop, QuarterNotes(8), QuarterTempo(120));
-    EXPECT_EQ(midi, (std::vector<TimedMIDI>{{1.5, {0x90, 60, 100}},
-                                            {2.0, {0x80, 60, 0}},
-                                            {3.5, {0x90, 60, 100}},
-                                            {4.0, {0x80, 60, 0}}}));
+    EXPECT_EQ(midi, (std::vector<TimedMIDI>{{Seconds(1.5), {0x90, 60, 100}},
+                                            {Seconds(2.0), {0x80, 60, 0}},
+                                            {Seconds(3.5), {0x90, 60, 100}},
+                                            {Seconds(4.0), {0x80, 60, 0}}}));
     EXPECT_TRUE(Bounce::render(loop, QuarterNotes(0), QuarterTempo(120)).empty());
     EXPECT_TRUE(Bounce::render(loop, QuarterNotes(8), QuarterTempo(0)).empty());
-    EXPECT_TRUE(Bounce::render(PartLoop({{60, 0, 1, 100}}, 0), 8, QuarterTempo(120)).empty());
+    EXPECT_TRUE(
+        Bounce::render(PartLoop({{60, 0, 1, 100}}, QuarterNotes(0)), 8, QuarterTempo(120)).empty());
 }
 
 TEST(Bounce, OrdersOffsControllersAndOnsAtOneTime) {
     const PartLoop loop({{64, 0, 1, 90}, {60, 1, 4, 80}, {64, 1, 4, 70}, {70, 5, 1, 100}}, 8,
                         {{ControllerKind::cc(64), 1, 127}});
     const auto midi = Bounce::render(loop, QuarterNotes(2), QuarterTempo(60));
-    EXPECT_EQ(midi, (std::vector<TimedMIDI>{{0, {0x90, 64, 90}},
-                                            {1, {0x80, 64, 0}},
-                                            {1, {0xB0, 64, 127}},
-                                            {1, {0x90, 60, 80}},
-                                            {1, {0x90, 64, 70}},
-                                            {2, {0x80, 60, 0}},
-                                            {2, {0x80, 64, 0}}}));
+    EXPECT_EQ(midi, (std::vector<TimedMIDI>{{Seconds(0), {0x90, 64, 90}},
+                                            {Seconds(1), {0x80, 64, 0}},
+                                            {Seconds(1), {0xB0, 64, 127}},
+                                            {Seconds(1), {0x90, 60, 80}},
+                                            {Seconds(1), {0x90, 64, 70}},
+                                            {Seconds(2), {0x80, 60, 0}},
+                                            {Seconds(2), {0x80, 64, 0}}}));
     // Notes all beyond the length leave only the controllers.
     const PartLoop late({{60, 4, 1, 100}}, 4, {{ControllerKind::cc(1), 0, 5}});
     EXPECT_EQ(Bounce::render(late, QuarterNotes(4), QuarterTempo(120)),
-              (std::vector<TimedMIDI>{{0, {0xB0, 1, 5}}}));
+              (std::vector<TimedMIDI>{{Seconds(0), {0xB0, 1, 5}}}));
 }

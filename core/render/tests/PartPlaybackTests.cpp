@@ -20,7 +20,8 @@ const std::vector<Bytes> resetBytes = {{0xB0, 0x40, 0x00}, {0xB0, 0x79, 0x00}, {
 PartLoop loopAt(std::vector<double> quarters, double length = 64) {
     std::vector<PartNote> notes;
     for (std::size_t i = 0; i < quarters.size(); ++i)
-        notes.emplace_back(static_cast<std::uint8_t>(60 + i), quarters[i], 0.25, 100);
+        notes.emplace_back(static_cast<std::uint8_t>(60 + i), QuarterNotes(quarters[i]),
+                           QuarterNotes(0.25), 100);
     return PartLoop(std::move(notes), QuarterNotes(length));
 }
 

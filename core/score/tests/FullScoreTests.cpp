@@ -110,35 +110,36 @@ TEST(FullScore, PadsStavesAndMakesOneSetupPerStaff) {
 TEST(FullScore, RenumbersMarksAndMergesTexts) {
     FullScore::Part piano;
     piano.clef = ScoreClef::grand;
-    piano.marks.dynamics = {{0, 1, Dynamic::p}};
-    piano.texts.chords = {{0, "C"}};
-    piano.texts.rehearsals = {{0, "A"}};
-    piano.texts.tempos = {{0, QuarterBPM(90), ""}};
-    piano.texts.lyrics = {{0, 1, 1, "la", LyricSyllabic::single}};
+    piano.marks.dynamics = {{ScoreTicks(0), 1, Dynamic::p}};
+    piano.texts.chords = {{ScoreTicks(0), "C"}};
+    piano.texts.rehearsals = {{ScoreTicks(0), "A"}};
+    piano.texts.tempos = {{ScoreTicks(0), QuarterBPM(90), ""}};
+    piano.texts.lyrics = {{ScoreTicks(0), 1, 1, "la", LyricSyllabic::single}};
     FullScore::Part bass;
-    bass.marks.dynamics = {{48, 0, Dynamic::f}};
-    bass.marks.hairpins = {{0, 96, 0, HairpinKind::dim}};
-    bass.marks.slurs = {{0, 48, 0}};
+    bass.marks.dynamics = {{ScoreTicks(48), 0, Dynamic::f}};
+    bass.marks.hairpins = {{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::dim}};
+    bass.marks.slurs = {{ScoreTicks(0), ScoreTicks(48), 0}};
     bass.marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {Articulation::accent})};
     bass.marks.articulations[0].articulations = {Articulation::accent, Articulation::staccato,
                                                  Articulation::accent};
-    bass.texts.chords = {{0, "Am"}};
-    bass.texts.rehearsals = {{0, "Intro"}, {384, "B"}};
-    bass.texts.tempos = {{0, QuarterBPM(120), ""}};
-    bass.texts.staffTexts = {{0, 0, "pizz."}};
-    bass.texts.lyrics = {{0, 0, 1, "oh", LyricSyllabic::single}};
+    bass.texts.chords = {{ScoreTicks(0), "Am"}};
+    bass.texts.rehearsals = {{ScoreTicks(0), "Intro"}, {ScoreTicks(384), "B"}};
+    bass.texts.tempos = {{ScoreTicks(0), QuarterBPM(120), ""}};
+    bass.texts.staffTexts = {{ScoreTicks(0), 0, "pizz."}};
+    bass.texts.lyrics = {{ScoreTicks(0), 0, 1, "oh", LyricSyllabic::single}};
 
     const auto combined = FullScore::combine({piano, bass}, 4, 4);
-    EXPECT_EQ(combined.marks.dynamics,
-              (std::vector<DynamicMark>{{0, 1, Dynamic::p}, {48, 2, Dynamic::f}}));
+    EXPECT_EQ(combined.marks.dynamics, (std::vector<DynamicMark>{{ScoreTicks(0), 1, Dynamic::p},
+                                                                 {ScoreTicks(48), 2, Dynamic::f}}));
     EXPECT_EQ(combined.marks.hairpins[0].staff, 2);
     EXPECT_EQ(combined.marks.slurs[0].staff, 2);
     EXPECT_EQ(combined.marks.articulations[0],
               ArticulationMark(ScoreTicks(0), 2, {Articulation::staccato, Articulation::accent}));
-    EXPECT_EQ(combined.texts.chords, (std::vector<ChordSymbolMark>{{0, "C"}}));
-    EXPECT_EQ(combined.texts.rehearsals, (std::vector<RehearsalMark>{{0, "A"}, {384, "B"}}));
-    EXPECT_EQ(combined.texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(90), ""}}));
-    EXPECT_EQ(combined.texts.staffTexts, (std::vector<StaffTextMark>{{0, 2, "pizz."}}));
+    EXPECT_EQ(combined.texts.chords, (std::vector<ChordSymbolMark>{{ScoreTicks(0), "C"}}));
+    EXPECT_EQ(combined.texts.rehearsals,
+              (std::vector<RehearsalMark>{{ScoreTicks(0), "A"}, {ScoreTicks(384), "B"}}));
+    EXPECT_EQ(combined.texts.tempos, (std::vector<TempoMark>{{ScoreTicks(0), QuarterBPM(90), ""}}));
+    EXPECT_EQ(combined.texts.staffTexts, (std::vector<StaffTextMark>{{ScoreTicks(0), 2, "pizz."}}));
     EXPECT_EQ(combined.texts.lyrics[0].staff, 1);
     EXPECT_EQ(combined.texts.lyrics[1].staff, 2);
 }

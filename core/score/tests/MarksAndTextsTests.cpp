@@ -46,11 +46,13 @@ TEST(ScoreMarks, Vocabulary) {
 
 TEST(ScoreMarks, SortIsStableByPosition) {
     ScoreMarks marks;
-    marks.dynamics = {
-        {96, 0, Dynamic::f}, {0, 1, Dynamic::p}, {0, 0, Dynamic::mf}, {0, 0, Dynamic::pp}};
-    marks.hairpins = {{0, 96, 1, HairpinKind::cresc},
-                      {0, 48, 1, HairpinKind::dim},
-                      {0, 192, 0, HairpinKind::cresc}};
+    marks.dynamics = {{ScoreTicks(96), 0, Dynamic::f},
+                      {ScoreTicks(0), 1, Dynamic::p},
+                      {ScoreTicks(0), 0, Dynamic::mf},
+                      {ScoreTicks(0), 0, Dynamic::pp}};
+    marks.hairpins = {{ScoreTicks(0), ScoreTicks(96), 1, HairpinKind::cresc},
+                      {ScoreTicks(0), ScoreTicks(48), 1, HairpinKind::dim},
+                      {ScoreTicks(0), ScoreTicks(192), 0, HairpinKind::cresc}};
     marks.sort();
     EXPECT_EQ(marks.dynamics[0].dynamic, Dynamic::mf);
     EXPECT_EQ(marks.dynamics[1].dynamic, Dynamic::pp);
@@ -72,8 +74,9 @@ struct Marking : testing::Test {
 };
 
 TEST_F(Marking, SelectedPositionsAreDistinctShownAndSorted) {
-    EXPECT_EQ(ScoreMarking::selectedPositions({4, 1, 0, 99}, context),
-              (std::vector<ScoreCaret>{{0, 0}, {1, 0}, {0, 48}}));
+    EXPECT_EQ(
+        ScoreMarking::selectedPositions({4, 1, 0, 99}, context),
+        (std::vector<ScoreCaret>{{0, ScoreTicks(0)}, {1, ScoreTicks(0)}, {0, ScoreTicks(48)}}));
 }
 
 TEST_F(Marking, ToggleArticulation) {
@@ -99,28 +102,29 @@ TEST_F(Marking, ToggleArticulation) {
               (std::vector{ArticulationMark(ScoreTicks(0), 0, {A::tenuto, A::accent})}));
     // Nothing shown selected: unchanged, not even sorted.
     ScoreMarks unsorted;
-    unsorted.dynamics = {{96, 0, Dynamic::f}, {0, 0, Dynamic::p}};
+    unsorted.dynamics = {{ScoreTicks(96), 0, Dynamic::f}, {ScoreTicks(0), 0, Dynamic::p}};
     EXPECT_EQ(ScoreMarking::toggleArticulation(A::accent, {42}, unsorted, context), unsorted);
 }
 
 TEST_F(Marking, SetDynamic) {
     ScoreMarks marks;
-    marks.dynamics = {{0, 0, Dynamic::mf}, {0, 0, Dynamic::p}};
+    marks.dynamics = {{ScoreTicks(0), 0, Dynamic::mf}, {ScoreTicks(0), 0, Dynamic::p}};
     EXPECT_TRUE(ScoreMarking::setDynamic(Dynamic::mf, 0, ScoreTicks(0), marks).dynamics.empty());
     EXPECT_EQ(ScoreMarking::setDynamic(Dynamic::f, 0, ScoreTicks(0), marks).dynamics,
-              (std::vector<DynamicMark>{{0, 0, Dynamic::f}}));
+              (std::vector<DynamicMark>{{ScoreTicks(0), 0, Dynamic::f}}));
 }
 
 TEST_F(Marking, ToggleHairpin) {
     // Chords at tick 0 on both staves: the hairpin goes on staff 0 to its notes' end.
     const auto made = ScoreMarking::toggleHairpin(HairpinKind::cresc, {0, 4, 1}, {}, context);
-    EXPECT_EQ(made.hairpins, (std::vector<HairpinMark>{{0, 96, 0, HairpinKind::cresc}}));
+    EXPECT_EQ(made.hairpins,
+              (std::vector<HairpinMark>{{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::cresc}}));
     EXPECT_TRUE(
         ScoreMarking::toggleHairpin(HairpinKind::cresc, {0, 1}, made, context).hairpins.empty());
     EXPECT_EQ(ScoreMarking::toggleHairpin(HairpinKind::dim, {0, 1}, made, context).hairpins,
-              (std::vector<HairpinMark>{{0, 96, 0, HairpinKind::dim}}));
+              (std::vector<HairpinMark>{{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::dim}}));
     ScoreMarks touching;
-    touching.hairpins = {{96, 192, 0, HairpinKind::dim}};
+    touching.hairpins = {{ScoreTicks(96), ScoreTicks(192), 0, HairpinKind::dim}};
     EXPECT_EQ(
         ScoreMarking::toggleHairpin(HairpinKind::cresc, {0, 1}, touching, context).hairpins.size(),
         2u);
@@ -132,20 +136,22 @@ TEST_F(Marking, ToggleSlur) {
     EXPECT_TRUE(ScoreMarking::toggleSlur({1}, {}, context).isEmpty());
     // Staff 1's note is ignored: the first position is on staff 0.
     EXPECT_EQ(ScoreMarking::toggleSlur({0, 4, 3}, {}, context).slurs,
-              (std::vector<SlurMark>{{0, 144, 0}}));
+              (std::vector<SlurMark>{{ScoreTicks(0), ScoreTicks(144), 0}}));
     const auto once = ScoreMarking::toggleSlur({0, 2}, {}, context);
     EXPECT_TRUE(ScoreMarking::toggleSlur({0, 2}, once, context).slurs.empty());
 }
 
 TEST_F(Marking, ClearMarkingsTakesWholeSpans) {
     ScoreMarks marks;
-    marks.dynamics = {{48, 0, Dynamic::p}, {48, 1, Dynamic::f}};
-    marks.hairpins = {{0, 96, 0, HairpinKind::cresc}, {0, 40, 0, HairpinKind::dim}};
-    marks.slurs = {{48, 144, 0}};
+    marks.dynamics = {{ScoreTicks(48), 0, Dynamic::p}, {ScoreTicks(48), 1, Dynamic::f}};
+    marks.hairpins = {{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::cresc},
+                      {ScoreTicks(0), ScoreTicks(40), 0, HairpinKind::dim}};
+    marks.slurs = {{ScoreTicks(48), ScoreTicks(144), 0}};
     marks.articulations = {ArticulationMark(ScoreTicks(48), 0, {A::accent})};
     const auto cleared = ScoreMarking::clearMarkings({1}, marks, context);
-    EXPECT_EQ(cleared.dynamics, (std::vector<DynamicMark>{{48, 1, Dynamic::f}}));
-    EXPECT_EQ(cleared.hairpins, (std::vector<HairpinMark>{{0, 40, 0, HairpinKind::dim}}));
+    EXPECT_EQ(cleared.dynamics, (std::vector<DynamicMark>{{ScoreTicks(48), 1, Dynamic::f}}));
+    EXPECT_EQ(cleared.hairpins,
+              (std::vector<HairpinMark>{{ScoreTicks(0), ScoreTicks(40), 0, HairpinKind::dim}}));
     EXPECT_TRUE(cleared.slurs.empty());
     EXPECT_TRUE(cleared.articulations.empty());
     EXPECT_EQ(ScoreMarking::clearMarkings({}, marks, context), marks);
@@ -155,8 +161,8 @@ TEST_F(Marking, ReattachFollowsTheNotes) {
     ScoreMarks marks;
     marks.articulations = {ArticulationMark(ScoreTicks(48), 0, {A::staccato}),
                            ArticulationMark(ScoreTicks(96), 0, {A::accent})};
-    marks.slurs = {{0, 96, 0}, {48, 144, 0}};
-    marks.dynamics = {{48, 0, Dynamic::p}};
+    marks.slurs = {{ScoreTicks(0), ScoreTicks(96), 0}, {ScoreTicks(48), ScoreTicks(144), 0}};
+    marks.dynamics = {{ScoreTicks(48), 0, Dynamic::p}};
 
     // The note at 96 moved in time: its accent goes, and the slur ending on it.
     auto moved = context.notes;
@@ -166,7 +172,7 @@ TEST_F(Marking, ReattachFollowsTheNotes) {
         ScoreMarking::reattach(marks, context.reading, context.notes, newReading, moved);
     EXPECT_EQ(after.articulations,
               (std::vector{ArticulationMark(ScoreTicks(48), 0, {A::staccato})}));
-    EXPECT_EQ(after.slurs, (std::vector<SlurMark>{{48, 144, 0}}));
+    EXPECT_EQ(after.slurs, (std::vector<SlurMark>{{ScoreTicks(48), ScoreTicks(144), 0}}));
     EXPECT_EQ(after.dynamics, marks.dynamics);
 
     // Read on one staff, the two notes at 0 share a position: their marks merge.
@@ -179,16 +185,16 @@ TEST_F(Marking, ReattachFollowsTheNotes) {
               (std::vector{ArticulationMark(ScoreTicks(0), 0, {A::staccato, A::tenuto})}));
 
     ScoreMarks positional;
-    positional.dynamics = {{0, 0, Dynamic::mf}};
+    positional.dynamics = {{ScoreTicks(0), 0, Dynamic::mf}};
     EXPECT_EQ(ScoreMarking::reattach(positional, context.reading, context.notes, newReading, moved),
               positional);
 }
 
 TEST(ScoreTexts, SortByStaffVerseTick) {
     ScoreTexts texts;
-    texts.lyrics = {{96, 0, 2, "c", LyricSyllabic::single},
-                    {0, 0, 2, "b", LyricSyllabic::single},
-                    {48, 0, 1, "a", LyricSyllabic::single}};
+    texts.lyrics = {{ScoreTicks(96), 0, 2, "c", LyricSyllabic::single},
+                    {ScoreTicks(0), 0, 2, "b", LyricSyllabic::single},
+                    {ScoreTicks(48), 0, 1, "a", LyricSyllabic::single}};
     ScoreTexts other = texts;
     std::swap(other.lyrics[0], other.lyrics[2]);
     EXPECT_NE(texts, other);
@@ -220,17 +226,21 @@ TEST(ScoreTexts, NextRehearsalText) {
         texts.rehearsals = std::move(marks);
         return texts;
     };
-    const auto ab = with({{0, "A"}, {384, "B"}});
-    EXPECT_EQ(ScoreTexts::nextRehearsalText(ab, 384), "B");
-    EXPECT_EQ(ScoreTexts::nextRehearsalText(ab, 400), "C");
-    EXPECT_EQ(ScoreTexts::nextRehearsalText(ab, 0), "A");
+    const auto ab = with({{ScoreTicks(0), "A"}, {ScoreTicks(384), "B"}});
+    EXPECT_EQ(ScoreTexts::nextRehearsalText(ab, ScoreTicks(384)), "B");
+    EXPECT_EQ(ScoreTexts::nextRehearsalText(ab, ScoreTicks(400)), "C");
+    EXPECT_EQ(ScoreTexts::nextRehearsalText(ab, ScoreTicks(0)), "A");
     const std::pair<const char*, const char*> sequence[] = {
         {"b", "C"},    {"Z", "AA"}, {"ZZ", "AAA"}, {"BB", "CC"}, {"AZ", "A"},
         {"Coda", "A"}, {"A1", "A"}, {"", "A"},     {"7", "A"}};
     for (const auto& [latest, next] : sequence)
-        EXPECT_EQ(ScoreTexts::nextRehearsalText(with({{0, latest}}), 10), next) << latest;
+        EXPECT_EQ(ScoreTexts::nextRehearsalText(with({{ScoreTicks(0), latest}}), ScoreTicks(10)),
+                  next)
+            << latest;
     // Equal ticks: the first in the list.
-    EXPECT_EQ(ScoreTexts::nextRehearsalText(with({{0, "C"}, {0, "A"}}), 10), "D");
+    EXPECT_EQ(ScoreTexts::nextRehearsalText(with({{ScoreTicks(0), "C"}, {ScoreTicks(0), "A"}}),
+                                            ScoreTicks(10)),
+              "D");
 }
 
 }  // namespace

@@ -153,11 +153,11 @@ TEST(MusicXMLExport, NotesTiesChordsAndTriplets) {
                          {48, NV::quarter, {}, false, 1},
                          {120, NV::eighth, {66}},
                          {144, NV::quarter, {67}}}}});
-    s.marks.slurs = {{0, 96, 0}};
+    s.marks.slurs = {{ScoreTicks(0), ScoreTicks(96), 0}};
     s.marks.articulations = {
         {0, 0, {Articulation::staccato, Articulation::marcato, Articulation::fermata}}};
-    s.texts.lyrics = {{0, 0, 1, "one", LyricSyllabic::single},
-                      {192, 0, 1, "two", LyricSyllabic::single}};
+    s.texts.lyrics = {{ScoreTicks(0), 0, 1, "one", LyricSyllabic::single},
+                      {ScoreTicks(192), 0, 1, "two", LyricSyllabic::single}};
     const std::string doc = MusicXMLExport::document(s);
     // The chord: three lines, only the first with the slur, articulations and lyric.
     EXPECT_TRUE(contains(
@@ -199,7 +199,7 @@ TEST(MusicXMLExport, GrandStaffAndMissingMeasures) {
     Score s =
         scoreOf({{{{0, NV::whole, {72}}}, {{0, NV::whole, {74}}}}, {{{0, NV::whole, {48}, true}}}},
                 ScoreClef::grand);
-    s.marks.dynamics = {{0, 1, Dynamic::mf}};
+    s.marks.dynamics = {{ScoreTicks(0), 1, Dynamic::mf}};
     const std::string part = MusicXMLExport::part(s, "P1", 2);
     EXPECT_EQ(count(part, "      <backup><duration>192</duration></backup>\n"), 2u);
     EXPECT_TRUE(contains(part,
@@ -229,7 +229,7 @@ TEST(MusicXMLExport, GuitarAndPercussionPitches) {
 
 TEST(MusicXMLExport, StoredSpellings) {
     Score s = scoreOf({{{{0, NV::whole, {70}}}}});
-    s.spellings = {{0, 70, 5, 1}, {0, 70, 6, -1}};  // the later one counts
+    s.spellings = {{ScoreTicks(0), 70, 5, 1}, {ScoreTicks(0), 70, 6, -1}};  // the later one counts
     EXPECT_TRUE(
         contains(MusicXMLExport::document(s), "<step>B</step><alter>-1</alter><octave>4</octave>"));
     s.transposition = 1;  // written 71: B flat no longer fits
@@ -239,9 +239,10 @@ TEST(MusicXMLExport, StoredSpellings) {
 TEST(MusicXMLExport, DirectionsAboveAndTempo) {
     Score s = scoreOf({{{{0, NV::whole, {60}}}, {{0, NV::whole, {60}}}}});
     s.tempo = QuarterBPM(120);
-    s.texts.rehearsals = {{0, "A&B"}};
-    s.texts.chords = {{0, "Bb7/D"}, {240, "N.C."}};
-    s.texts.tempos = {{192, QuarterBPM(0), ""}, {216, QuarterBPM(90), "Slower"}};
+    s.texts.rehearsals = {{ScoreTicks(0), "A&B"}};
+    s.texts.chords = {{ScoreTicks(0), "Bb7/D"}, {ScoreTicks(240), "N.C."}};
+    s.texts.tempos = {{ScoreTicks(192), QuarterBPM(0), ""},
+                      {ScoreTicks(216), QuarterBPM(90), "Slower"}};
     const std::string doc = MusicXMLExport::document(s);
     EXPECT_TRUE(contains(
         doc,
@@ -267,7 +268,7 @@ TEST(MusicXMLExport, DirectionsAboveAndTempo) {
     EXPECT_EQ(count(doc, "<direction placement=\"above\">"), 3u);
 
     // A tempo mark at the start stands in for the song's tempo.
-    s.texts.tempos = {{0, QuarterBPM(100), ""}};
+    s.texts.tempos = {{ScoreTicks(0), QuarterBPM(100), ""}};
     const std::string marked = MusicXMLExport::document(s);
     EXPECT_EQ(count(marked, "<per-minute>"), 1u);
     EXPECT_TRUE(contains(marked, "<per-minute>100</per-minute>"));
@@ -292,9 +293,9 @@ TEST(MusicXMLExport, LyricSyllabics) {
     // Verse 2 follows verse 1 on a note; the previous syllable is found per verse.
     Score s = scoreOf({{{{0, NV::half, {60}}, {96, NV::half, {62}}}}});
     s.texts.lyrics = {{0, 0, 2, "la", LyricSyllabic::single},
-                      {0, 0, 1, "won", LyricSyllabic::hyphen},
-                      {96, 0, 2, "lo", LyricSyllabic::single},
-                      {96, 0, 1, "der", LyricSyllabic::single}};
+                      {ScoreTicks(0), 0, 1, "won", LyricSyllabic::hyphen},
+                      {ScoreTicks(96), 0, 2, "lo", LyricSyllabic::single},
+                      {ScoreTicks(96), 0, 1, "der", LyricSyllabic::single}};
     const std::string doc = MusicXMLExport::document(s);
     EXPECT_TRUE(contains(doc,
                          "<lyric number=\"1\"><syllabic>begin</syllabic><text>won</text></lyric>"
@@ -306,12 +307,13 @@ TEST(MusicXMLExport, LyricSyllabics) {
 
 TEST(MusicXMLExport, TwoPartsShareRehearsalAndTempoMarks) {
     Score first = scoreOf({{{{0, NV::whole, {60}}}, {{0, NV::whole, {60}}}}});
-    first.texts.tempos = {{0, QuarterBPM(100), ""}};
+    first.texts.tempos = {{ScoreTicks(0), QuarterBPM(100), ""}};
     Score second = scoreOf({{{{0, NV::whole, {48}}}}}, ScoreClef::bass);
     second.partName = "Bass";
     second.tempo = QuarterBPM(80);
-    second.texts.tempos = {{0, QuarterBPM(90), ""}, {192, QuarterBPM(70), "Slow"}};
-    second.texts.rehearsals = {{192, "B"}};
+    second.texts.tempos = {{ScoreTicks(0), QuarterBPM(90), ""},
+                           {ScoreTicks(192), QuarterBPM(70), "Slow"}};
+    second.texts.rehearsals = {{ScoreTicks(192), "B"}};
     const std::string doc = MusicXMLExport::document({first, second}, "Song");
     EXPECT_EQ(count(doc, "<per-minute>"), 2u);
     EXPECT_TRUE(contains(doc, "<per-minute>100</per-minute>"));
@@ -346,8 +348,8 @@ std::vector<std::pair<std::string, std::string>> documentTable() {
         {{melody, after}, {{{0, NV::whole, {48, 55}}}, {{0, NV::half, {43}}, {96, NV::half, {}}}}},
         ScoreClef::grand);
     grand.key = KeySignature(2, false);
-    grand.marks.dynamics = {{0, 1, Dynamic::p}, {192, 0, Dynamic::f}};
-    grand.marks.hairpins = {{0, 192, 1, HairpinKind::cresc}};
+    grand.marks.dynamics = {{ScoreTicks(0), 1, Dynamic::p}, {ScoreTicks(192), 0, Dynamic::f}};
+    grand.marks.hairpins = {{ScoreTicks(0), ScoreTicks(192), 1, HairpinKind::cresc}};
     add("grand staff", grand);
 
     add("guitar", scoreOf({{melody, after}}, ScoreClef::guitar));
@@ -374,11 +376,16 @@ std::vector<std::pair<std::string, std::string>> documentTable() {
                                {144, NV::quarter, {}}}}}));
 
     Score lyrics = scoreOf({{melody, after}});
-    lyrics.texts.lyrics = {
-        {0, 0, 1, "Hal", LyricSyllabic::hyphen},  {48, 0, 1, "le", LyricSyllabic::hyphen},
-        {72, 0, 1, "lu", LyricSyllabic::hyphen},  {96, 0, 1, "jah", LyricSyllabic::extend},
-        {0, 0, 2, "sing", LyricSyllabic::single}, {48, 0, 2, "we", LyricSyllabic::single}};
-    lyrics.texts.chords = {{0, "Bb7/D"}, {96, "N.C."}, {192, "F#m7b5"}, {240, "Gsus4"}};
+    lyrics.texts.lyrics = {{ScoreTicks(0), 0, 1, "Hal", LyricSyllabic::hyphen},
+                           {ScoreTicks(48), 0, 1, "le", LyricSyllabic::hyphen},
+                           {ScoreTicks(72), 0, 1, "lu", LyricSyllabic::hyphen},
+                           {ScoreTicks(96), 0, 1, "jah", LyricSyllabic::extend},
+                           {ScoreTicks(0), 0, 2, "sing", LyricSyllabic::single},
+                           {ScoreTicks(48), 0, 2, "we", LyricSyllabic::single}};
+    lyrics.texts.chords = {{ScoreTicks(0), "Bb7/D"},
+                           {ScoreTicks(96), "N.C."},
+                           {ScoreTicks(192), "F#m7b5"},
+                           {ScoreTicks(240), "Gsus4"}};
     add("lyrics and harmonies", lyrics);
 
     Score marks = scoreOf({{melody, after, melody}});
@@ -388,37 +395,40 @@ std::vector<std::pair<std::string, std::string>> documentTable() {
     const std::int64_t ticks[] = {0, 48, 72, 96, 192, 240, 288, 312, 336, 384, 432, 456};
     for (std::size_t i = 0; i < 12; ++i)
         marks.marks.dynamics.push_back({ticks[i], 0, all[i]});
-    marks.marks.hairpins = {{0, 96, 0, HairpinKind::cresc}, {192, 336, 0, HairpinKind::dim}};
+    marks.marks.hairpins = {{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::cresc},
+                            {ScoreTicks(192), ScoreTicks(336), 0, HairpinKind::dim}};
     marks.marks.articulations = {{0, 0, {Articulation::staccato}},
                                  {48, 0, {Articulation::staccatissimo, Articulation::tenuto}},
-                                 {72, 0, {Articulation::accent}},
-                                 {96, 0, {Articulation::marcato}},
-                                 {192, 0, {Articulation::fermata}}};
-    marks.marks.slurs = {{0, 72, 0}, {240, 336, 0}};
+                                 {ScoreTicks(72), 0, {Articulation::accent}},
+                                 {ScoreTicks(96), 0, {Articulation::marcato}},
+                                 {ScoreTicks(192), 0, {Articulation::fermata}}};
+    marks.marks.slurs = {{ScoreTicks(0), ScoreTicks(72), 0}, {ScoreTicks(240), ScoreTicks(336), 0}};
     add("every mark", marks);
 
     Score texts = scoreOf({{melody}});
     texts.title = "Rock & \"Roll\" <live>";
     texts.partName = "Lead & <Rhythm>";
-    texts.texts.rehearsals = {{0, "Verse & \"Chorus\""}};
-    texts.texts.tempos = {{0, QuarterBPM(132), "Fast & <loud>"}};
-    texts.texts.staffTexts = {{48, 0, "let ring > 2\""}};
-    texts.texts.lyrics = {{0, 0, 1, "<oh> & \"ah\"", LyricSyllabic::single}};
-    texts.texts.chords = {{0, "C&<>\""}};
+    texts.texts.rehearsals = {{ScoreTicks(0), "Verse & \"Chorus\""}};
+    texts.texts.tempos = {{ScoreTicks(0), QuarterBPM(132), "Fast & <loud>"}};
+    texts.texts.staffTexts = {{ScoreTicks(48), 0, "let ring > 2\""}};
+    texts.texts.lyrics = {{ScoreTicks(0), 0, 1, "<oh> & \"ah\"", LyricSyllabic::single}};
+    texts.texts.chords = {{ScoreTicks(0), "C&<>\""}};
     add("texts to escape", texts);
 
     add("no measures", scoreOf({{}}));
 
     Score emptyTempo = scoreOf({{melody}});
-    emptyTempo.texts.tempos = {{0, QuarterBPM(0), ""}, {96, QuarterBPM(-5), ""}};
+    emptyTempo.texts.tempos = {{ScoreTicks(0), QuarterBPM(0), ""},
+                               {ScoreTicks(96), QuarterBPM(-5), ""}};
     add("empty tempo mark", emptyTempo);
 
     Score first = scoreOf({{melody, after}});
-    first.texts.tempos = {{0, QuarterBPM(100), "Moderato"}};
+    first.texts.tempos = {{ScoreTicks(0), QuarterBPM(100), "Moderato"}};
     Score second = scoreOf({{{{0, NV::whole, {36}}}, {{0, NV::whole, {43}}}}}, ScoreClef::bass);
     second.tempo = QuarterBPM(100);
-    second.texts.tempos = {{0, QuarterBPM(90), ""}, {192, QuarterBPM(80), "Slower"}};
-    second.texts.rehearsals = {{192, "B"}};
+    second.texts.tempos = {{ScoreTicks(0), QuarterBPM(90), ""},
+                           {ScoreTicks(192), QuarterBPM(80), "Slower"}};
+    second.texts.rehearsals = {{ScoreTicks(192), "B"}};
     docs.emplace_back("two parts", MusicXMLExport::document({first, second}, "Song"));
     return docs;
 }
@@ -564,9 +574,9 @@ TEST(MusicXMLExportEdges, EveryHairpinIsStoppedWhereverItEnds) {
     s.partName = "Flute";
     s.staves = readingOf({{melody, {}, melody}}).staves;
     s.marks.hairpins = {
-        {0, 60, 0, HairpinKind::cresc},    // ends inside a note
-        {96, 200, 0, HairpinKind::dim},    // ends in a bar of rest
-        {432, 700, 0, HairpinKind::cresc}  // ends after the last bar
+        {0, 60, 0, HairpinKind::cresc},                            // ends inside a note
+        {ScoreTicks(96), ScoreTicks(200), 0, HairpinKind::dim},    // ends in a bar of rest
+        {ScoreTicks(432), ScoreTicks(700), 0, HairpinKind::cresc}  // ends after the last bar
     };
     const std::string xml = MusicXMLExport::document(s);
     EXPECT_EQ(count(xml, R"(<wedge type="crescendo"/>)"), 2u);

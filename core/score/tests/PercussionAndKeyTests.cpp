@@ -7,7 +7,7 @@ namespace cadrillo {
 namespace {
 
 PartNote hit(int pitch, double start, int velocity = 100) {
-    return PartNote(static_cast<std::uint8_t>(pitch), start, 0.1,
+    return PartNote(static_cast<std::uint8_t>(pitch), start, QuarterNotes(0.1),
                     static_cast<std::uint8_t>(velocity));
 }
 
@@ -67,7 +67,8 @@ TEST(PercussionNotation, LengthsRunToTheNextHitOrTheBeatsEnd) {
 std::vector<PartNote> chord(std::initializer_list<int> pitches, double length = 1) {
     std::vector<PartNote> notes;
     for (int p : pitches)
-        notes.emplace_back(static_cast<std::uint8_t>(p), 0, length, 100);
+        notes.emplace_back(static_cast<std::uint8_t>(p), QuarterNotes(0), QuarterNotes(length),
+                           100);
     return notes;
 }
 

@@ -125,15 +125,17 @@ TEST(ScoreEditing, WrittenVelocityComesFromTheLatestSoundingNote) {
     const auto result =
         ScoreEditing::writeNote(64, 0, ScoreTicks(96), ScoreTicks(48), contextOf(notes));
     EXPECT_EQ(result.notes.back().velocity, 70);
-    EXPECT_EQ(ScoreEditing::writeNote(64, 0, ScoreTicks(96), 48, contextOf({})).notes[0].velocity,
+    EXPECT_EQ(ScoreEditing::writeNote(64, 0, ScoreTicks(96), ScoreTicks(48), contextOf({}))
+                  .notes[0]
+                  .velocity,
               100);
 }
 
 TEST(ScoreEditing, GrandStaffWritingFollowsThePitch) {
     const auto context = contextOf({}, 60);
-    EXPECT_EQ(ScoreEditing::writeNote(59, 0, 0, 48, context).caret,
+    EXPECT_EQ(ScoreEditing::writeNote(59, 0, ScoreTicks(0), ScoreTicks(48), context).caret,
               (ScoreCaret{1, ScoreTicks(48)}));
-    EXPECT_EQ(ScoreEditing::writeNote(60, 1, 0, 48, context).caret,
+    EXPECT_EQ(ScoreEditing::writeNote(60, 1, ScoreTicks(0), ScoreTicks(48), context).caret,
               (ScoreCaret{0, ScoreTicks(48)}));
 }
 
@@ -242,16 +244,17 @@ TEST(ScoreEditing, TransposeClampsAndSettlesOnTheWrittenTick) {
 TEST(ScoreEditing, SharpenAndFlattenKeepTheLetter) {
     auto context = contextOf(notesOf({{62, 1, 1}, {60, 0, 1}}));
     const auto up = ScoreEditing::spell({0, 1}, true, context);
-    EXPECT_EQ(up.spellings, (std::vector<ScoreSpelling>{{0, 61, 0, 1}, {48, 63, 1, 1}}));
+    EXPECT_EQ(up.spellings,
+              (std::vector<ScoreSpelling>{{ScoreTicks(0), 61, 0, 1}, {ScoreTicks(48), 63, 1, 1}}));
     const auto down = ScoreEditing::spell({0}, false, context);
-    EXPECT_EQ(down.spellings, (std::vector<ScoreSpelling>{{48, 61, 1, -1}}));
+    EXPECT_EQ(down.spellings, (std::vector<ScoreSpelling>{{ScoreTicks(48), 61, 1, -1}}));
     EXPECT_EQ(down.edit.notes[1].pitch, 61);
 
     context.key = KeySignature(1, false);
     auto fSharp = contextOf(notesOf({{66, 0, 1}}));
     fSharp.key = KeySignature(1, false);
     EXPECT_EQ(ScoreEditing::spell({0}, true, fSharp).spellings,
-              (std::vector<ScoreSpelling>{{0, 67, 3, 2}}));
+              (std::vector<ScoreSpelling>{{ScoreTicks(0), 67, 3, 2}}));
     // Already a double sharp in the key of C sharp's neighbour: transposed, not spelled.
     auto doubled = contextOf(notesOf({{67, 0, 1}}));
     doubled.key = KeySignature(7, false);
@@ -261,9 +264,11 @@ TEST(ScoreEditing, SharpenAndFlattenKeepTheLetter) {
 
 TEST(ScoreEditing, KeptSpellingsNameShownNotes) {
     const auto context = contextOf(notesOf({{61, 0, 1}, {63, 1, 1}}));
-    const std::vector<ScoreSpelling> stored{{48, 63, 2, -1}, {0, 62, 1, 1}, {0, 61, 1, -1}};
-    EXPECT_EQ(ScoreEditing::keptSpellings(stored, context),
-              (std::vector<ScoreSpelling>{{48, 63, 2, -1}, {0, 61, 1, -1}}));
+    const std::vector<ScoreSpelling> stored{
+        {ScoreTicks(48), 63, 2, -1}, {ScoreTicks(0), 62, 1, 1}, {ScoreTicks(0), 61, 1, -1}};
+    EXPECT_EQ(
+        ScoreEditing::keptSpellings(stored, context),
+        (std::vector<ScoreSpelling>{{ScoreTicks(48), 63, 2, -1}, {ScoreTicks(0), 61, 1, -1}}));
 }
 
 TEST(ScoreEditing, StepsByChordOrByEvent) {

@@ -38,7 +38,7 @@ double centreY(const ScoreGlyph& g) {
 
 TEST(ScoreLayoutMarks, StaccatoKeepsOffTheStaffLines) {
     ScoreMarks marks;
-    marks.articulations = {{0, 0, {A::staccato}}, {48, 0, {A::staccato}}};
+    marks.articulations = {{ScoreTicks(0), 0, {A::staccato}}, {ScoreTicks(48), 0, {A::staccato}}};
     // G4 (stem up, staccato below): its centre would fall 1.92 below the middle, near
     // the line at 2: it moves to the space below, 2.5. A4's centre stays at 1.42.
     const ScorePage page = engrave({quarters({67, 69, 71, 71})}, marks);
@@ -52,7 +52,7 @@ TEST(ScoreLayoutMarks, StaccatoKeepsOffTheStaffLines) {
 
 TEST(ScoreLayoutMarks, FermataAboveTheStaffAndTheAccent) {
     ScoreMarks marks;
-    marks.articulations = {{0, 0, {A::accent, A::fermata}}};
+    marks.articulations = {{ScoreTicks(0), 0, {A::accent, A::fermata}}};
     const ScorePage page = engrave({quarters({71, 71, 71, 71})}, marks);
     const double m = page.systems[0].staffMiddles[0];
     const auto accents = glyphsOf(page, S::accentAbove);
@@ -67,7 +67,7 @@ TEST(ScoreLayoutMarks, FermataAboveTheStaffAndTheAccent) {
 
 TEST(ScoreLayoutMarks, DynamicsUnderTheirNotes) {
     ScoreMarks marks;
-    marks.dynamics = {{0, 0, Dynamic::p}, {96, 0, Dynamic::f}};
+    marks.dynamics = {{ScoreTicks(0), 0, Dynamic::p}, {ScoreTicks(96), 0, Dynamic::f}};
     const ScorePage page = engrave({{{0, NV::whole, {71}}}}, marks);
     const double x = page.heads[0].x;
     const double line = page.systems[0].staffMiddles[0] + 4;
@@ -83,8 +83,8 @@ TEST(ScoreLayoutMarks, DynamicsUnderTheirNotes) {
 
 TEST(ScoreLayoutMarks, HairpinsBetweenDynamics) {
     ScoreMarks marks;
-    marks.dynamics = {{0, 0, Dynamic::p}, {192, 0, Dynamic::ff}};
-    marks.hairpins = {{0, 192, 0, HairpinKind::cresc}};
+    marks.dynamics = {{ScoreTicks(0), 0, Dynamic::p}, {ScoreTicks(192), 0, Dynamic::ff}};
+    marks.hairpins = {{ScoreTicks(0), ScoreTicks(192), 0, HairpinKind::cresc}};
     const ScorePage page = engrave({{{0, NV::whole, {71}}}, {{0, NV::whole, {71}}}}, marks);
     const auto p = glyphsOf(page, S::dynamicP)[0];
     const auto ff = glyphsOf(page, S::dynamicFF)[0];
@@ -97,8 +97,8 @@ TEST(ScoreLayoutMarks, HairpinsBetweenDynamics) {
     EXPECT_DOUBLE_EQ(w.open2, 0.6);
 
     // Between the two sixteenths after a wide dynamic there is no room: one space.
-    marks.dynamics = {{0, 0, Dynamic::ppp}};
-    marks.hairpins = {{0, 12, 0, HairpinKind::dim}};
+    marks.dynamics = {{ScoreTicks(0), 0, Dynamic::ppp}};
+    marks.hairpins = {{ScoreTicks(0), ScoreTicks(12), 0, HairpinKind::dim}};
     const ScorePage tight = engrave(
         {{{0, NV::sixteenth, {71}}, {12, NV::sixteenth, {71}}, {24, NV::half, {71}}}}, marks);
     ASSERT_EQ(tight.wedges.size(), 1u);
@@ -109,7 +109,7 @@ TEST(ScoreLayoutMarks, HairpinsBetweenDynamics) {
 
 TEST(ScoreLayoutMarks, HairpinOverASystemBreakOpensContinuously) {
     ScoreMarks marks;
-    marks.hairpins = {{0, 384, 0, HairpinKind::cresc}};
+    marks.hairpins = {{ScoreTicks(0), ScoreTicks(384), 0, HairpinKind::cresc}};
     const ScorePage page = engrave({{{0, NV::whole, {71}}}, {{0, NV::whole, {71}}}}, marks, 25);
     ASSERT_EQ(page.systems.size(), 2u);
     ASSERT_EQ(page.wedges.size(), 2u);
@@ -130,7 +130,7 @@ TEST(ScoreLayoutMarks, HairpinOverASystemBreakOpensContinuously) {
 TEST(ScoreLayoutMarks, HairpinToAnEmptyMeasureEndsAtItsBarline) {
     // The whole-measure rest that the hairpin ends on has no column of its own.
     ScoreMarks marks;
-    marks.hairpins = {{0, 192, 0, HairpinKind::cresc}};
+    marks.hairpins = {{ScoreTicks(0), ScoreTicks(192), 0, HairpinKind::cresc}};
     ScoreReading reading = readingOf({{{{0, NV::whole, {71}}}}});
     reading.staves[0].push_back(restMeasures(1)[0]);
     ScoreLayout::Input in;
@@ -157,7 +157,7 @@ TEST(ScoreLayoutMarks, SlurSidesAndLift) {
     };
     for (const auto& c : cases) {
         ScoreMarks marks;
-        marks.slurs = {{0, static_cast<std::int64_t>(c.pitches.size() - 1) * 48, 0}};
+        marks.slurs = {{ScoreTicks(0), static_cast<std::int64_t>(c.pitches.size() - 1) * 48, 0}};
         const ScorePage page = engrave({quarters(c.pitches)}, marks);
         const double m = page.systems[0].staffMiddles[0];
         ASSERT_EQ(page.slurs.size(), 1u) << c.what;
@@ -168,8 +168,10 @@ TEST(ScoreLayoutMarks, SlurSidesAndLift) {
 
     // A slur from a note with a staccato above clears the staccato's top by 0.55.
     ScoreMarks marks;
-    marks.articulations = {{0, 0, {A::staccato}}};
-    marks.slurs = {{0, 48, 0}, {48, 48, 0}, {0, 24, 0}};
+    marks.articulations = {{ScoreTicks(0), 0, {A::staccato}}};
+    marks.slurs = {{ScoreTicks(0), ScoreTicks(48), 0},
+                   {ScoreTicks(48), ScoreTicks(48), 0},
+                   {ScoreTicks(0), ScoreTicks(24), 0}};
     const ScorePage page = engrave({quarters({71, 71})}, marks);
     ASSERT_EQ(page.slurs.size(), 1u);  // the empty one and the one without an end note go
     const auto staccato = glyphsOf(page, S::staccatoAbove)[0];
@@ -178,7 +180,7 @@ TEST(ScoreLayoutMarks, SlurSidesAndLift) {
 
 TEST(ScoreLayoutMarks, SlurOverThreeSystems) {
     ScoreMarks marks;
-    marks.slurs = {{0, 384, 0}};
+    marks.slurs = {{ScoreTicks(0), ScoreTicks(384), 0}};
     const MeasureSpec note{{0, NV::whole, {71}}};
     const ScorePage page = engrave({note, note, note}, marks, 25);
     ASSERT_EQ(page.systems.size(), 3u);

@@ -67,7 +67,7 @@ TEST(ScoreLayoutNotes, SpellingsOfTiedAndStoredNotes) {
     // Bb stored for the first note; the tied note keeps Bb although the speller would
     // write A# in C major.
     ScoreLayout::Input in;
-    in.spellings = {{0, 70, 6, -1}};
+    in.spellings = {{ScoreTicks(0), 70, 6, -1}};
     ScorePage page = engrave({{{0, NV::whole, {70}, true}}, {{0, NV::whole, {70}}}}, in);
     ASSERT_EQ(page.heads.size(), 2u);
     EXPECT_DOUBLE_EQ(page.heads[0].y, page.systems[0].staffMiddles[0]);
@@ -75,7 +75,7 @@ TEST(ScoreLayoutNotes, SpellingsOfTiedAndStoredNotes) {
     EXPECT_EQ(accidentals(page), "b");
 
     // E sharp stored for concert pitch no longer fits when written a tone higher.
-    in.spellings = {{0, 65, 2, 1}};
+    in.spellings = {{ScoreTicks(0), 65, 2, 1}};
     page = engrave({{{0, NV::whole, {65}}}}, in);
     EXPECT_DOUBLE_EQ(page.heads[0].y, page.systems[0].staffMiddles[0] + 2);  // E#4, p = -4
     in.transposition = 2;

@@ -82,22 +82,22 @@ TEST(ScoreLayoutSpacing, TextsWidenColumns) {
     auto reading = readingOf(
         {{{{0, NV::eighth, {71}}, {24, NV::eighth, {71}}, {48, NV::half, {71}, false, 1}}}});
     ScoreLayout::Input in;
-    in.texts.lyrics = {{0, 0, 1, "wonderful", LyricSyllabic::single}};
+    in.texts.lyrics = {{ScoreTicks(0), 0, 1, "wonderful", LyricSyllabic::single}};
     auto offsets = columnOffsets(ScoreLayout::layOut(reading, in), 0);
     ASSERT_EQ(offsets.size(), 3u);
     EXPECT_NEAR(offsets[1] - offsets[0], 0.5 * 9.405 + 0.8, eps);
 
-    in.texts.lyrics.push_back({24, 0, 1, "ly", LyricSyllabic::hyphen});
+    in.texts.lyrics.push_back({ScoreTicks(24), 0, 1, "ly", LyricSyllabic::hyphen});
     offsets = columnOffsets(ScoreLayout::layOut(reading, in), 0);
     EXPECT_NEAR(offsets[1] - offsets[0], 0.5 * 9.405 + 0.5 * 3.09 + 0.8, eps);
 
     // Chord symbols on both columns: the first needs its width + 0.8 ("Cmaj7" 6.3).
     in.texts.lyrics.clear();
-    in.texts.chords = {{0, "Cmaj7"}, {24, "G"}};
+    in.texts.chords = {{ScoreTicks(0), "Cmaj7"}, {ScoreTicks(24), "G"}};
     offsets = columnOffsets(ScoreLayout::layOut(reading, in), 0);
     EXPECT_NEAR(offsets[1] - offsets[0], 5 * 2.1 * 0.6 + 0.8, eps);
     // A chord symbol followed by a column without one may overhang it.
-    in.texts.chords = {{0, "Cmaj7"}};
+    in.texts.chords = {{ScoreTicks(0), "Cmaj7"}};
     offsets = columnOffsets(ScoreLayout::layOut(reading, in), 0);
     EXPECT_NEAR(offsets[1] - offsets[0], 4.4189, eps);
 }
@@ -161,10 +161,10 @@ using namespace testsupport;
 
 TEST(ScoreLayoutSpacing, MetersThatDivideBadlyStillLayOut) {
     ScoreMarks marks;
-    marks.hairpins = {{0, 96, 0, HairpinKind::cresc}};
-    marks.dynamics = {{0, 0, Dynamic::p}};
+    marks.hairpins = {{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::cresc}};
+    marks.dynamics = {{ScoreTicks(0), 0, Dynamic::p}};
     ScoreTexts texts;
-    texts.lyrics = {{0, 0, 1, "la", LyricSyllabic::single}};
+    texts.lyrics = {{ScoreTicks(0), 0, 1, "la", LyricSyllabic::single}};
     struct Meter {
         std::int64_t beats, unit;
     };

@@ -33,9 +33,9 @@ TEST(ScoreLayoutSystems, StaffMiddlesFromWhatTheStavesHold) {
         double bottom;
     };
     ScoreTexts chord;
-    chord.chords = {{0, "C"}};
+    chord.chords = {{ScoreTicks(0), "C"}};
     ScoreTexts lowerText;
-    lowerText.staffTexts = {{0, 1, "pizz."}};
+    lowerText.staffTexts = {{ScoreTicks(0), 1, "pizz."}};
     const std::vector<Case> cases{
         // Notes between the lines: the middle stands 5 below the system's top (2).
         {"middle line", {{fourBs}}, {}, {7}, 12},
@@ -65,7 +65,7 @@ TEST(ScoreLayoutSystems, StaffMiddlesFromWhatTheStavesHold) {
 
 TEST(ScoreLayoutSystems, SecondVerseReservesTwoLyricLines) {
     ScoreLayout::Input in;
-    in.texts.lyrics = {{0, 0, 2, "la", LyricSyllabic::single}};
+    in.texts.lyrics = {{ScoreTicks(0), 0, 2, "la", LyricSyllabic::single}};
     const ScorePage page = ScoreLayout::layOut(readingOf({{fourBs}}), in);
     const auto lyrics = textsOf(page, ScoreText::Kind::lyric);
     ASSERT_EQ(lyrics.size(), 1u);
@@ -253,16 +253,16 @@ TEST(ScoreLayoutMultiRests, RunsOfEmptyMeasures) {
 
     // One empty measure between notes does not fold; a tempo mark keeps its measure.
     staves[0][1] = staves[0][3];
-    texts.tempos = {{5 * 192 + 96, QuarterBPM(100), ""}};
+    texts.tempos = {{ScoreTicks(5 * 192 + 96), QuarterBPM(100), ""}};
     runs = ScoreLayout::multiRests(staves, 17, ScoreTicks(192), marks, texts);
     EXPECT_EQ(runs.runs, (std::map<std::int64_t, std::int64_t>{{6, 11}}));
 
     // A slur ending on a measure's first tick keeps it; a hairpin ending there does not.
     texts = {};
-    marks.slurs = {{96, 2 * 192, 0}};
+    marks.slurs = {{ScoreTicks(96), ScoreTicks(2 * 192), 0}};
     EXPECT_FALSE(ScoreLayout::isEmptyMeasure(2, ScoreTicks(192), {restMeasures(3)}, marks, texts));
     marks.slurs.clear();
-    marks.hairpins = {{96, 2 * 192, 0, HairpinKind::cresc}};
+    marks.hairpins = {{ScoreTicks(96), ScoreTicks(2 * 192), 0, HairpinKind::cresc}};
     EXPECT_TRUE(ScoreLayout::isEmptyMeasure(2, ScoreTicks(192), {restMeasures(3)}, marks, texts));
     EXPECT_FALSE(ScoreLayout::isEmptyMeasure(1, ScoreTicks(192), {restMeasures(3)}, marks, texts));
     EXPECT_TRUE(

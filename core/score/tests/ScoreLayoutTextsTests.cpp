@@ -26,8 +26,11 @@ ScorePage engrave(const std::vector<MeasureSpec>& measures, const ScoreTexts& te
 const MeasureSpec wholeB{{0, NV::whole, {71}}};
 
 TEST(ScoreLayoutTexts, TickPositions) {
-    const std::vector<ScoreAnchor> anchors{
-        {0, 0, 10}, {1, 0, 14}, {4, 0, 30}, {4, 1, 8}, {5, 1, 12}};
+    const std::vector<ScoreAnchor> anchors{{QuarterNotes(0), 0, 10},
+                                           {QuarterNotes(1), 0, 14},
+                                           {QuarterNotes(4), 0, 30},
+                                           {QuarterNotes(4), 1, 8},
+                                           {QuarterNotes(5), 1, 12}};
     using P = ScoreLayout::TickPosition;
     EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(48), anchors), (P{14, 0}));
     EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(24), anchors), (P{12, 0}));
@@ -36,13 +39,16 @@ TEST(ScoreLayoutTexts, TickPositions) {
     EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(-1), anchors), std::nullopt);
     EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(241), anchors), std::nullopt);
     // Between anchors of two systems: 1 after the earlier one.
-    const std::vector<ScoreAnchor> broken{{0, 0, 10}, {2, 1, 5}};
+    const std::vector<ScoreAnchor> broken{{QuarterNotes(0), 0, 10}, {QuarterNotes(2), 1, 5}};
     EXPECT_EQ(ScoreLayout::tickPosition(ScoreTicks(48), broken), (P{11, 0}));
 }
 
 TEST(ScoreLayoutTexts, ChordSymbolsPushEachOtherRight) {
     ScoreTexts texts;
-    texts.chords = {{0, "Cmaj7"}, {24, "G7"}, {48, "Am"}, {-48, "X"}};
+    texts.chords = {{ScoreTicks(0), "Cmaj7"},
+                    {ScoreTicks(24), "G7"},
+                    {ScoreTicks(48), "Am"},
+                    {ScoreTicks(-48), "X"}};
     const ScorePage page = engrave({wholeB}, texts);
     const auto chords = textsOf(page, TK::chord);
     ASSERT_EQ(chords.size(), 3u);  // the one before the first note is left out
@@ -58,8 +64,8 @@ TEST(ScoreLayoutTexts, ChordSymbolsPushEachOtherRight) {
 
 TEST(ScoreLayoutTexts, TempoAfterTheRehearsalBox) {
     ScoreTexts texts;
-    texts.rehearsals = {{192, "A & B"}};
-    texts.tempos = {{192, QuarterBPM(120), "Allegro"}};
+    texts.rehearsals = {{ScoreTicks(192), "A & B"}};
+    texts.tempos = {{ScoreTicks(192), QuarterBPM(120), "Allegro"}};
     const ScorePage page = engrave({wholeB, wholeB}, texts);
     const double c = page.measures[1].x0;
     const auto rehearsal = textsOf(page, TK::rehearsal);
@@ -93,7 +99,7 @@ TEST(ScoreLayoutTexts, MetronomeMarksAlone) {
 
     // A mark with neither text nor tempo shows nothing.
     ScoreTexts texts;
-    texts.tempos = {{192, QuarterBPM(90), ""}, {0, QuarterBPM(0), ""}};
+    texts.tempos = {{ScoreTicks(192), QuarterBPM(90), ""}, {ScoreTicks(0), QuarterBPM(0), ""}};
     page = engrave({wholeB, wholeB}, texts);
     tempo = textsOf(page, TK::tempo);
     ASSERT_EQ(tempo.size(), 1u);
@@ -103,7 +109,7 @@ TEST(ScoreLayoutTexts, MetronomeMarksAlone) {
 
 TEST(ScoreLayoutTexts, StaffTextsAtTheirNotes) {
     ScoreTexts texts;
-    texts.staffTexts = {{0, 0, "pizz."}, {0, 3, "nowhere"}};
+    texts.staffTexts = {{ScoreTicks(0), 0, "pizz."}, {ScoreTicks(0), 3, "nowhere"}};
     const ScorePage page = engrave({wholeB}, texts);
     const auto staff = textsOf(page, TK::staffText);
     ASSERT_EQ(staff.size(), 1u);
@@ -115,10 +121,12 @@ TEST(ScoreLayoutTexts, LyricsWithHyphensAndExtenders) {
     ScoreTexts texts;
     // "won-" ends its system; "der" starts the next one. "long_" is held over the next
     // eighth, but too closely for an extender; "la_" is held long enough.
-    texts.lyrics = {
-        {0, 0, 1, "won", LyricSyllabic::hyphen},    {192, 0, 1, "der", LyricSyllabic::single},
-        {384, 0, 1, "long", LyricSyllabic::extend}, {408, 0, 1, "di", LyricSyllabic::single},
-        {432, 0, 1, "la", LyricSyllabic::extend},   {480, 0, 1, "x", LyricSyllabic::single}};
+    texts.lyrics = {{ScoreTicks(0), 0, 1, "won", LyricSyllabic::hyphen},
+                    {ScoreTicks(192), 0, 1, "der", LyricSyllabic::single},
+                    {ScoreTicks(384), 0, 1, "long", LyricSyllabic::extend},
+                    {ScoreTicks(408), 0, 1, "di", LyricSyllabic::single},
+                    {ScoreTicks(432), 0, 1, "la", LyricSyllabic::extend},
+                    {ScoreTicks(480), 0, 1, "x", LyricSyllabic::single}};
     const MeasureSpec eighths{{0, NV::eighth, {71}},
                               {24, NV::eighth, {71}},
                               {48, NV::eighth, {71}},
@@ -148,9 +156,9 @@ TEST(ScoreLayoutTexts, TextRowsFollowTheTexts) {
     EXPECT_DOUBLE_EQ(ScoreText::width("e\u0301te\u0301", TK::lyric).width, 3 * 1.9 * 0.55);
     EXPECT_DOUBLE_EQ(ScoreText::width("", TK::instrument).width, 0);
     EXPECT_DOUBLE_EQ(size(TK::staffText), 1.7);
-    const auto lines = ScoreText::lyricLines({{0, 1, 2, "a", LyricSyllabic::single},
-                                              {0, 2, 1, "b", LyricSyllabic::single},
-                                              {48, 1, 2, "c", LyricSyllabic::single}});
+    const auto lines = ScoreText::lyricLines({{ScoreTicks(0), 1, 2, "a", LyricSyllabic::single},
+                                              {ScoreTicks(0), 2, 1, "b", LyricSyllabic::single},
+                                              {ScoreTicks(48), 1, 2, "c", LyricSyllabic::single}});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines.at("1 2").size(), 2u);
     EXPECT_EQ(lines.at("1 2")[1].text, "c");

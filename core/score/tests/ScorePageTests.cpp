@@ -16,10 +16,15 @@ using Note = ScoreTarget::Note;
 ScorePage samplePage() {
     ScorePage page;
     page.systems = {{2, 22, {7, 17}, {}}, {23.5, 43.5, {28.5, 28.5}, {1}}};
-    page.heads = {{10, 7, 0, 0, 0, {3}, 71}, {20, 8, 0, 0, 48, {4, 5}, 69}};
-    page.rests = {{15, 17, 0, 1, 96}};
-    page.measures = {{0, 0, 9, 40, 2, 22, 0}, {1, 1, 9, 40, 23.5, 43.5, 4}};
-    page.anchors = {{0, 0, 10.59}, {1, 0, 20.59}, {4, 0, 40}, {4, 1, 10}, {8, 1, 40}};
+    page.heads = {{10, 7, 0, 0, ScoreTicks(0), {3}, 71}, {20, 8, 0, 0, ScoreTicks(48), {4, 5}, 69}};
+    page.rests = {{15, 17, 0, 1, ScoreTicks(96)}};
+    page.measures = {{0, 0, 9, 40, 2, 22, QuarterNotes(0)},
+                     {1, 1, 9, 40, 23.5, 43.5, QuarterNotes(4)}};
+    page.anchors = {{QuarterNotes(0), 0, 10.59},
+                    {QuarterNotes(1), 0, 20.59},
+                    {QuarterNotes(4), 0, 40},
+                    {QuarterNotes(4), 1, 10},
+                    {QuarterNotes(8), 1, 40}};
     return page;
 }
 
@@ -63,7 +68,10 @@ TEST(ScorePage, CursorPositions) {
 
     // At a system break the cursor stays on the earlier system's last anchor.
     ScorePage broken = page;
-    broken.anchors = {{0, 0, 10}, {2, 0, 30}, {3, 1, 5}, {4, 1, 25}};
+    broken.anchors = {{QuarterNotes(0), 0, 10},
+                      {QuarterNotes(2), 0, 30},
+                      {QuarterNotes(3), 1, 5},
+                      {QuarterNotes(4), 1, 25}};
     EXPECT_EQ(broken.position(QuarterNotes(2.5)), (ScorePlace{0, 30, 2, 22}));
 
     EXPECT_EQ(page.measureQuarter(20, 10), QuarterNotes(0));

@@ -17,7 +17,7 @@ struct Played {
     explicit Played(std::initializer_list<std::int64_t> ticks, int velocity = 80) {
         for (std::int64_t t : ticks) {
             reading.placements.emplace_back(static_cast<std::int64_t>(notes.size()), 0, t, t + 48);
-            notes.emplace_back(60, toQuarterNotes(ScoreTicks(t)), 1,
+            notes.emplace_back(60, toQuarterNotes(ScoreTicks(t)), QuarterNotes(1),
                                static_cast<std::uint8_t>(velocity));
         }
     }
@@ -40,40 +40,47 @@ const HairpinMark crescToBar{ScoreTicks(0), ScoreTicks(192), 0, HairpinKind::cre
 
 TEST(ScorePerformance, LevelsUnderHairpins) {
     const Played played{96, 192, 240};
-    EXPECT_EQ(played.velocities(marksOf({{0, 0, D::p}}, {crescToBar})),
+    EXPECT_EQ(played.velocities(marksOf({{ScoreTicks(0), 0, D::p}}, {crescToBar})),
               (std::vector<int>{66, 82, 82}));
 
-    EXPECT_EQ(Played({48, 240}).velocities(marksOf({{0, 0, D::p}, {192, 0, D::f}}, {crescToBar})),
+    EXPECT_EQ(Played({48, 240}).velocities(
+                  marksOf({{ScoreTicks(0), 0, D::p}, {ScoreTicks(192), 0, D::f}}, {crescToBar})),
               (std::vector<int>{62, 96}));
-    EXPECT_EQ(Played({144}).velocities(marksOf({{0, 0, D::f}}, {{96, 192, 0, HairpinKind::dim}})),
+    EXPECT_EQ(Played({144}).velocities(
+                  marksOf({{ScoreTicks(0), 0, D::f}}, {{96, 192, 0, HairpinKind::dim}})),
               (std::vector<int>{80}));
     // ff a beat after the end is the target, unless the beat is shorter.
-    const auto toFF = marksOf({{0, 0, D::p}, {230, 0, D::ff}}, {crescToBar});
+    const auto toFF =
+        marksOf({{ScoreTicks(0), 0, D::p}, {ScoreTicks(230), 0, D::ff}}, {crescToBar});
     EXPECT_EQ(Played({96}).velocities(toFF, {4, 4}), (std::vector<int>{81}));
     EXPECT_EQ(Played({96}).velocities(toFF, {3, 8}), (std::vector<int>{66}));
     // A dynamic inside the hairpin restarts it; once past, it is not applied again.
-    EXPECT_EQ(Played({144, 200}).velocities(marksOf({{0, 0, D::p}, {96, 0, D::mf}}, {crescToBar})),
+    EXPECT_EQ(Played({144, 200})
+                  .velocities(marksOf({{ScoreTicks(0), 0, D::p}, {ScoreTicks(96), 0, D::mf}},
+                                      {crescToBar})),
               (std::vector<int>{96, 112}));
     // Without a dynamic before it the hairpin starts from the median.
     EXPECT_EQ(Played({96}).velocities(marksOf({}, {crescToBar})), (std::vector<int>{96}));
 }
 
 TEST(ScorePerformance, AccentDynamics) {
-    EXPECT_EQ(Played({0, 48}).velocities(marksOf({{0, 0, D::fp}})), (std::vector<int>{96, 50}));
-    EXPECT_EQ(Played({96, 144}).velocities(marksOf({{0, 0, D::mf}, {96, 0, D::sfz}})),
+    EXPECT_EQ(Played({0, 48}).velocities(marksOf({{ScoreTicks(0), 0, D::fp}})),
+              (std::vector<int>{96, 50}));
+    EXPECT_EQ(Played({96, 144}).velocities(
+                  marksOf({{ScoreTicks(0), 0, D::mf}, {ScoreTicks(96), 0, D::sfz}})),
               (std::vector<int>{120, 80}));
 }
 
 TEST(ScorePerformance, VelocitiesKeepTheirDistanceFromTheMedian) {
     Played played{0, 48, 96};
     played.notes[0].velocity = 40;
-    EXPECT_EQ(played.velocities(marksOf({{0, 0, D::mf}}))[0], 40);
+    EXPECT_EQ(played.velocities(marksOf({{ScoreTicks(0), 0, D::mf}}))[0], 40);
 
     Played loud{0, 48, 96};
     loud.notes[0].velocity = 60;
     loud.notes[1].velocity = 100;
     loud.notes[2].velocity = 110;
-    EXPECT_EQ(loud.velocities(marksOf({{0, 0, D::pp}}))[0], 1);  // 35 - 40 clamped
+    EXPECT_EQ(loud.velocities(marksOf({{ScoreTicks(0), 0, D::pp}}))[0], 1);  // 35 - 40 clamped
 }
 
 TEST(ScorePerformance, AccentAndMarcatoAddWeight) {
@@ -109,7 +116,7 @@ TEST(ScorePerformance, SlursJoinNotesButNotStaccatoOnes) {
     Played played{0, 48};
     played.notes[0].length = QuarterNotes(0.5);
     ScoreMarks marks;
-    marks.slurs = {{0, 48, 0}};
+    marks.slurs = {{ScoreTicks(0), ScoreTicks(48), 0}};
     EXPECT_DOUBLE_EQ(lengthsOf(played, marks)[0], 1.0);
     marks.articulations = {ArticulationMark(ScoreTicks(0), 0, {A::staccato})};
     EXPECT_DOUBLE_EQ(lengthsOf(played, marks)[0], 0.5);
@@ -120,18 +127,18 @@ TEST(ScorePerformance, NothingToDo) {
     EXPECT_EQ(ScorePerformance::velocities(played.notes, played.reading, {}, {4, 4}), played.notes);
     Played muted{0};
     muted.notes[0].muted = true;
-    EXPECT_EQ(
-        ScorePerformance::velocities(muted.notes, muted.reading, marksOf({{0, 0, D::ff}}), {4, 4}),
-        muted.notes);
+    EXPECT_EQ(ScorePerformance::velocities(muted.notes, muted.reading,
+                                           marksOf({{ScoreTicks(0), 0, D::ff}}), {4, 4}),
+              muted.notes);
 }
 
 TEST(ScorePerformance, WorksOnAReaderReading) {
     const std::vector<PartNote> notes{PartNote(60, QuarterNotes(0), QuarterNotes(1), 80),
-                                      PartNote(62, 1, 1, 80),
+                                      PartNote(62, QuarterNotes(1), QuarterNotes(1), 80),
                                       PartNote(40, QuarterNotes(1), QuarterNotes(1), 80)};
     const auto reading = ScoreReader::read(notes, {4, 4}, 1, ScoreDetail::easy, 60, false);
     const auto played = ScorePerformance::velocities(
-        notes, reading, marksOf({{0, 0, D::ff}, {0, 1, D::pp}}), {4, 4});
+        notes, reading, marksOf({{ScoreTicks(0), 0, D::ff}, {ScoreTicks(0), 1, D::pp}}), {4, 4});
     EXPECT_EQ(played[1].velocity, 112);
     EXPECT_EQ(played[2].velocity, 35);
 }

@@ -131,19 +131,20 @@ TEST(ScoreFile, WritesEveryLineInItsOrder) {
     s.detail = ScoreDetail::sixteenths;
     s.clef = ScoreClef::bassGuitar;
     s.instrument = "hornF";
-    s.spellings = {{96, 61, 1, -1}, {0, 66, 3, 2}};
-    s.concertSpellings = {{0, 58, 0, -2}};
-    s.marks.dynamics = {{96, 0, Dynamic::f}, {0, 0, Dynamic::p}};
-    s.marks.hairpins = {{0, 96, 0, HairpinKind::cresc}};
+    s.spellings = {{ScoreTicks(96), 61, 1, -1}, {ScoreTicks(0), 66, 3, 2}};
+    s.concertSpellings = {{ScoreTicks(0), 58, 0, -2}};
+    s.marks.dynamics = {{ScoreTicks(96), 0, Dynamic::f}, {ScoreTicks(0), 0, Dynamic::p}};
+    s.marks.hairpins = {{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::cresc}};
     s.marks.articulations = {
         ArticulationMark(ScoreTicks(48), 1, {Articulation::staccato, Articulation::tenuto})};
-    s.marks.slurs = {{0, 48, 0}};
-    s.texts.chords = {{0, "Am7"}};
+    s.marks.slurs = {{ScoreTicks(0), ScoreTicks(48), 0}};
+    s.texts.chords = {{ScoreTicks(0), "Am7"}};
     s.texts.lyrics = {{48, 0, 1, "la", LyricSyllabic::extend},
                       {0, 0, 1, "to", LyricSyllabic::hyphen}};
-    s.texts.rehearsals = {{0, "A"}};
-    s.texts.tempos = {{0, QuarterBPM(120), ""}, {384, QuarterBPM(90), "Slower"}};
-    s.texts.staffTexts = {{0, 0, "pizz."}};
+    s.texts.rehearsals = {{ScoreTicks(0), "A"}};
+    s.texts.tempos = {{ScoreTicks(0), QuarterBPM(120), ""},
+                      {ScoreTicks(384), QuarterBPM(90), "Slower"}};
+    s.texts.staffTexts = {{ScoreTicks(0), 0, "pizz."}};
     s.unknownLines = {"Colour: red"};
     const std::string expected =
         "Detail: 16ths\n"
@@ -177,9 +178,9 @@ TEST(ScoreFile, WritesEveryLineInItsOrder) {
 
 TEST(ScoreFile, ALineBreakInATextAddsNoLine) {
     ScoreSettings s;
-    s.texts.lyrics = {{0, 0, 1, "la\nDetail: 8ths", LyricSyllabic::single}};
-    s.texts.chords = {{0, "C\r\nClef: bass"}};
-    s.texts.staffTexts = {{0, 0, "a\u2028b"}};
+    s.texts.lyrics = {{ScoreTicks(0), 0, 1, "la\nDetail: 8ths", LyricSyllabic::single}};
+    s.texts.chords = {{ScoreTicks(0), "C\r\nClef: bass"}};
+    s.texts.staffTexts = {{ScoreTicks(0), 0, "a\u2028b"}};
     s.instrument = "horn\nF";
     s.unknownLines = {"x\ny"};
     const std::string text = ScoreFile::text(s);
@@ -201,16 +202,16 @@ TEST(ScoreFile, BlankLinesVanishAndUnknownLinesComeLastInOrder) {
 TEST(ScoreFile, ATempoMarkWithNeitherTempoNorTextIsNotWritten) {
     ScoreSettings s;
     s.texts.tempos = {{0, QuarterBPM(0), ""},
-                      {48, QuarterBPM(-5), " "},
-                      {96, QuarterBPM(0), "Rubato"},
-                      {192, QuarterBPM(80), ""}};
+                      {ScoreTicks(48), QuarterBPM(-5), " "},
+                      {ScoreTicks(96), QuarterBPM(0), "Rubato"},
+                      {ScoreTicks(192), QuarterBPM(80), ""}};
     const std::string text = ScoreFile::text(s);
     EXPECT_EQ(text, "Detail: easy\nTempo: 96 0 Rubato\nTempo: 192 80\n");
     // What is written reads back as marks, none as unknown lines.
     const auto read = ScoreFile::parse(text);
     EXPECT_TRUE(read.unknownLines.empty());
-    EXPECT_EQ(read.texts.tempos,
-              (std::vector<TempoMark>{{96, QuarterBPM(0), "Rubato"}, {192, QuarterBPM(80), ""}}));
+    EXPECT_EQ(read.texts.tempos, (std::vector<TempoMark>{{ScoreTicks(96), QuarterBPM(0), "Rubato"},
+                                                         {ScoreTicks(192), QuarterBPM(80), ""}}));
 }
 
 TEST(ScoreFile, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
@@ -225,27 +226,27 @@ TEST(ScoreFile, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
 TEST(ScoreSettings, Shifted) {
     ScoreSettings s;
     s.clef = ScoreClef::alto;
-    s.spellings = {{48, 61, 1, -1}, {144, 61, 0, 1}};
-    s.marks.dynamics = {{48, 0, Dynamic::p}, {96, 0, Dynamic::f}};
-    s.marks.hairpins = {{48, 200, 0, HairpinKind::cresc}};
-    s.marks.slurs = {{96, 192, 0}};
+    s.spellings = {{ScoreTicks(48), 61, 1, -1}, {ScoreTicks(144), 61, 0, 1}};
+    s.marks.dynamics = {{ScoreTicks(48), 0, Dynamic::p}, {ScoreTicks(96), 0, Dynamic::f}};
+    s.marks.hairpins = {{ScoreTicks(48), ScoreTicks(200), 0, HairpinKind::cresc}};
+    s.marks.slurs = {{ScoreTicks(96), ScoreTicks(192), 0}};
     s.marks.articulations = {ArticulationMark(ScoreTicks(96), 0, {Articulation::accent})};
     s.marks.articulations[0].articulations = {Articulation::accent, Articulation::staccato};
-    s.texts.lyrics = {{48, 0, 1, "a", LyricSyllabic::single},
-                      {96, 0, 1, "b", LyricSyllabic::single}};
-    s.texts.tempos = {{0, QuarterBPM(90), ""}};
+    s.texts.lyrics = {{ScoreTicks(48), 0, 1, "a", LyricSyllabic::single},
+                      {ScoreTicks(96), 0, 1, "b", LyricSyllabic::single}};
+    s.texts.tempos = {{ScoreTicks(0), QuarterBPM(90), ""}};
     s.unknownLines = {"x"};
 
     const auto shifted = s.shifted(ScoreTicks(-96));
-    EXPECT_EQ(shifted.spellings, (std::vector<ScoreSpelling>{{48, 61, 0, 1}}));
-    EXPECT_EQ(shifted.marks.dynamics, (std::vector<DynamicMark>{{0, 0, Dynamic::f}}));
+    EXPECT_EQ(shifted.spellings, (std::vector<ScoreSpelling>{{ScoreTicks(48), 61, 0, 1}}));
+    EXPECT_EQ(shifted.marks.dynamics, (std::vector<DynamicMark>{{ScoreTicks(0), 0, Dynamic::f}}));
     EXPECT_TRUE(shifted.marks.hairpins.empty());
-    EXPECT_EQ(shifted.marks.slurs, (std::vector<SlurMark>{{0, 96, 0}}));
+    EXPECT_EQ(shifted.marks.slurs, (std::vector<SlurMark>{{ScoreTicks(0), ScoreTicks(96), 0}}));
     EXPECT_EQ(shifted.marks.articulations,
               (std::vector{ArticulationMark(ScoreTicks(0), 0,
                                             {Articulation::staccato, Articulation::accent})}));
     EXPECT_EQ(shifted.texts.lyrics,
-              (std::vector<LyricMark>{{0, 0, 1, "b", LyricSyllabic::single}}));
+              (std::vector<LyricMark>{{ScoreTicks(0), 0, 1, "b", LyricSyllabic::single}}));
     EXPECT_TRUE(shifted.texts.tempos.empty());
     EXPECT_EQ(shifted.clef, ScoreClef::alto);
     EXPECT_EQ(shifted.unknownLines, s.unknownLines);
@@ -276,7 +277,7 @@ TEST_F(SettingsInLibrary, MissingFileGivesTheDefaults) {
 TEST_F(SettingsInLibrary, SavesWhereTheUrlSaysAndReadsBack) {
     ScoreSettings s;
     s.detail = ScoreDetail::triplets;
-    s.texts.chords = {{0, "C"}};
+    s.texts.chords = {{ScoreTicks(0), "C"}};
     ScoreFile::save(s, part, song, library);
     EXPECT_EQ(readFile(parts / "Bass.score"), "Detail: 16ths & triplets\nChord: 0 C\n");
     EXPECT_EQ(ScoreFile::load(part, song, library), s);

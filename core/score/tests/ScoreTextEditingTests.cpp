@@ -10,22 +10,23 @@ using E = LyricSyllabic;
 
 TEST(ScoreTextEditing, SettingReplacesTheSlotAndEmptyRemoves) {
     ScoreTexts texts;
-    texts.chords = {{96, "G"}, {0, "C"}};
+    texts.chords = {{ScoreTicks(96), "G"}, {ScoreTicks(0), "C"}};
     texts = ScoreTextEditing::setChord("  Am7\t", ScoreTicks(96), texts);
-    EXPECT_EQ(texts.chords, (std::vector<ChordSymbolMark>{{0, "C"}, {96, "Am7"}}));
+    EXPECT_EQ(texts.chords,
+              (std::vector<ChordSymbolMark>{{ScoreTicks(0), "C"}, {ScoreTicks(96), "Am7"}}));
     texts = ScoreTextEditing::setChord("", ScoreTicks(96), texts);
-    EXPECT_EQ(texts.chords, (std::vector<ChordSymbolMark>{{0, "C"}}));
+    EXPECT_EQ(texts.chords, (std::vector<ChordSymbolMark>{{ScoreTicks(0), "C"}}));
 
     texts = ScoreTextEditing::setRehearsal("Verse", ScoreTicks(0), texts);
     texts = ScoreTextEditing::setRehearsal("Chorus", ScoreTicks(0), texts);
-    EXPECT_EQ(texts.rehearsals, (std::vector<RehearsalMark>{{0, "Chorus"}}));
+    EXPECT_EQ(texts.rehearsals, (std::vector<RehearsalMark>{{ScoreTicks(0), "Chorus"}}));
 
     texts = ScoreTextEditing::setStaffText("pizz.", ScoreTicks(0), 1, texts);
     texts = ScoreTextEditing::setStaffText("arco", ScoreTicks(0), 0, texts);
     EXPECT_EQ(texts.staffTexts.size(), 2u);
     EXPECT_EQ(texts.staffTexts[0].staff, 0);
     texts = ScoreTextEditing::setStaffText(" ", ScoreTicks(0), 1, texts);
-    EXPECT_EQ(texts.staffTexts, (std::vector<StaffTextMark>{{0, 0, "arco"}}));
+    EXPECT_EQ(texts.staffTexts, (std::vector<StaffTextMark>{{ScoreTicks(0), 0, "arco"}}));
 }
 
 TEST(ScoreTextEditing, LyricsAndTheirJoiningSigns) {
@@ -56,9 +57,9 @@ TEST(ScoreTextEditing, LineBreaksInATextBecomeSpaces) {
 TEST(ScoreTextEditing, Tempos) {
     ScoreTexts texts;
     texts = ScoreTextEditing::setTempo(QuarterBPM(1200), "", ScoreTicks(0), texts);
-    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(999), ""}}));
+    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{ScoreTicks(0), QuarterBPM(999), ""}}));
     texts = ScoreTextEditing::setTempo(QuarterBPM(0), "Allegro", ScoreTicks(0), texts);
-    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{0, QuarterBPM(0), "Allegro"}}));
+    EXPECT_EQ(texts.tempos, (std::vector<TempoMark>{{ScoreTicks(0), QuarterBPM(0), "Allegro"}}));
     texts = ScoreTextEditing::setTempo(QuarterBPM(-5), "", ScoreTicks(0), texts);
     EXPECT_TRUE(texts.tempos.empty());
 }
@@ -70,12 +71,13 @@ TEST(ScoreTextEditing, MovingOn) {
     for (const auto& [tick, b, unit, next] : beats)
         EXPECT_EQ(ScoreTextEditing::nextBeat(ScoreTicks(tick), b, unit), next) << b << "/" << unit;
 
-    const std::vector<PartNote> notes{
-        PartNote(60, QuarterNotes(1), QuarterNotes(1), 80), PartNote(64, 1, 1, 80),
-        PartNote(62, QuarterNotes(0), QuarterNotes(1), 80), PartNote(40, 2, 1, 80)};
+    const std::vector<PartNote> notes{PartNote(60, QuarterNotes(1), QuarterNotes(1), 80),
+                                      PartNote(64, QuarterNotes(1), QuarterNotes(1), 80),
+                                      PartNote(62, QuarterNotes(0), QuarterNotes(1), 80),
+                                      PartNote(40, QuarterNotes(2), QuarterNotes(1), 80)};
     const auto reading = ScoreReader::read(notes, {4, 4}, 1, ScoreDetail::easy, 60, false);
     const auto onsets = ScoreTextEditing::onsets(0, reading);
-    EXPECT_EQ(onsets, (std::vector<ScoreTicks>{0, 48}));
+    EXPECT_EQ(onsets, (std::vector<ScoreTicks>{ScoreTicks(0), ScoreTicks(48)}));
     EXPECT_EQ(ScoreTextEditing::nextOnset(ScoreTicks(0), onsets), ScoreTicks(48));
     EXPECT_EQ(ScoreTextEditing::nextOnset(ScoreTicks(48), onsets), std::nullopt);
 }
@@ -83,12 +85,15 @@ TEST(ScoreTextEditing, MovingOn) {
 TEST(ScoreTextEditing, FillLyrics) {
     ScoreTexts texts;
     texts.lyrics = {{0, 0, 2, "keep", E::single},
-                    {0, 1, 1, "other", E::single},
-                    {0, 0, 1, "old", E::single},
-                    {500, 0, 1, "gone", E::single}};
+                    {ScoreTicks(0), 1, 1, "other", E::single},
+                    {ScoreTicks(0), 0, 1, "old", E::single},
+                    {ScoreTicks(500), 0, 1, "gone", E::single}};
     const std::string lyrics = "[Verse 1]\nHap-py  birth-day\n\nChorus:\nto--you";
-    const auto filled = ScoreTextEditing::fillLyrics(lyrics, ScoreTicks(48), 0, 1,
-                                                     {192, 48, 96, 144, 240, 288, 336, 0}, texts);
+    const auto filled = ScoreTextEditing::fillLyrics(
+        lyrics, ScoreTicks(48), 0, 1,
+        {ScoreTicks(192), ScoreTicks(48), ScoreTicks(96), ScoreTicks(144), ScoreTicks(240),
+         ScoreTicks(288), ScoreTicks(336), ScoreTicks(0)},
+        texts);
     std::vector<std::string> verse1;
     for (const auto& l : filled.lyrics)
         if (l.staff == 0 && l.verse == 1)
@@ -99,12 +104,14 @@ TEST(ScoreTextEditing, FillLyrics) {
 
     // Fewer onsets than syllables: the rest is dropped.
     const auto short_ =
-        ScoreTextEditing::fillLyrics("Hap-py birth-day", ScoreTicks(0), 0, 1, {0, 48, 96}, {});
+        ScoreTextEditing::fillLyrics("Hap-py birth-day", ScoreTicks(0), 0, 1,
+                                     {ScoreTicks(0), ScoreTicks(48), ScoreTicks(96)}, {});
     EXPECT_EQ(short_.lyrics.size(), 3u);
     EXPECT_EQ(short_.lyrics[2].text, "birth");
     // Nothing to fill: the lyrics from the tick on are still cleared.
     EXPECT_EQ(
-        ScoreTextEditing::fillLyrics("[Chorus]", ScoreTicks(48), 0, 1, {48}, texts).lyrics.size(),
+        ScoreTextEditing::fillLyrics("[Chorus]", ScoreTicks(48), 0, 1, {ScoreTicks(48)}, texts)
+            .lyrics.size(),
         3u);
 }
 
@@ -129,14 +136,14 @@ TEST(ScoreTextEditing, ChordNames) {
 TEST(ScoreTextEditing, FillChords) {
     std::vector<PartNote> notes;
     for (int pitch : {48, 64, 67})
-        notes.emplace_back(static_cast<std::uint8_t>(pitch), 0, 4, 80);
+        notes.emplace_back(static_cast<std::uint8_t>(pitch), QuarterNotes(0), QuarterNotes(4), 80);
     for (int pitch : {45, 60, 64})
-        notes.emplace_back(static_cast<std::uint8_t>(pitch), 4, 2, 80);
+        notes.emplace_back(static_cast<std::uint8_t>(pitch), QuarterNotes(4), QuarterNotes(2), 80);
     PartNote muted(50, QuarterNotes(6), QuarterNotes(2), 80);
     muted.muted = true;
     notes.push_back(muted);
     EXPECT_EQ(ScoreTextEditing::fillChords(notes, 4, 4, ScoreTicks(384)),
-              (std::vector<ChordSymbolMark>{{0, "C"}, {192, "Am"}}));
+              (std::vector<ChordSymbolMark>{{ScoreTicks(0), "C"}, {ScoreTicks(192), "Am"}}));
     EXPECT_TRUE(ScoreTextEditing::fillChords(notes, 4, 4, ScoreTicks(0)).empty());
     // Three-four: a window of a whole bar.
     EXPECT_EQ(ScoreTextEditing::fillChords(notes, 3, 4, ScoreTicks(288)).size(), 2u);

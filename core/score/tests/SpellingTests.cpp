@@ -99,7 +99,8 @@ TEST(SpelledPitch, OctaveFollowsFromLetterAndAlter) {
 }
 
 TEST(ScoreSpelling, AStoredSpellingIsUsedOnlyWhileItFitsTheWrittenPitch) {
-    const std::vector<ScoreSpelling> stored{{96, 65, 2, 1}};  // E sharp for pitch 65 at 96
+    const std::vector<ScoreSpelling> stored{
+        {ScoreTicks(96), 65, 2, 1}};  // E sharp for pitch 65 at 96
     const KeySignature c;
     // Written as 65 (or an octave of it): E sharp.
     EXPECT_EQ(named(Speller::spellNote(65, 65, ScoreTicks(96), stored, c)), "E#4");
@@ -110,7 +111,7 @@ TEST(ScoreSpelling, AStoredSpellingIsUsedOnlyWhileItFitsTheWrittenPitch) {
     EXPECT_EQ(named(Speller::spellNote(65, 65, ScoreTicks(48), stored, c)), "Fn4");
     EXPECT_EQ(named(Speller::spellNote(65, 66, ScoreTicks(96), stored, c)), "Fn4");
     // Stored Db for 61; transposed to 62 it stops fitting.
-    const std::vector<ScoreSpelling> flat{{0, 61, 1, -1}};
+    const std::vector<ScoreSpelling> flat{{ScoreTicks(0), 61, 1, -1}};
     EXPECT_EQ(named(Speller::spellNote(61, 61, ScoreTicks(0), flat, c)), "Db4");
     EXPECT_EQ(named(Speller::spellNote(63, 61, ScoreTicks(0), flat, c)), "D#4");
     // Nonsense letters or alters never fit.

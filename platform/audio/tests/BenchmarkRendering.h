@@ -26,13 +26,13 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
     left.program = static_cast<std::uint8_t>(song.guitarProgram);
     right.channel = 2;
     right.program = left.program;
-    left.controllers = {{ControllerKind::cc(10), 0, 24}};
-    right.controllers = {{ControllerKind::cc(10), 0, 104}};
+    left.controllers = {{ControllerKind::cc(10), QuarterNotes(0), 24}};
+    right.controllers = {{ControllerKind::cc(10), QuarterNotes(0), 104}};
     for (const auto& e : song.events) {
         if (e.start >= clip) continue;
         const Seconds end = std::min(e.end, clip);
-        PartNote note(static_cast<std::uint8_t>(e.pitch), e.start.value(),
-                      std::max((end - e.start).value(), 0.002),
+        PartNote note(static_cast<std::uint8_t>(e.pitch), QuarterNotes(e.start.value()),
+                      QuarterNotes(std::max(end - e.start, Seconds(0.002)).value()),
                       static_cast<std::uint8_t>(e.velocity));
         switch (e.part) {
             case Part::kick:

@@ -123,7 +123,7 @@ inline double aubioTempo(const std::filesystem::path& wav) {
     return bpm;
 }
 
-inline Take run(const BeatChain& chain, const HardRow& row, std::optional<std::int64_t> hint) {
+inline Take run(const BeatChain& chain, const HardRow& row, std::optional<MeterBPM> hint) {
     const auto result = chain.finish(hint, row.meter);
     Take take;
     if (!result || result->beats.empty()) return take;

@@ -185,8 +185,8 @@ TEST(TakeAnalysisCache, RacingWritersNeverLeaveATornFile) {
     const auto id = UUID::random();
     TakeAnalysisCache cache(dir / "cache");
     TakeAnalysis a, b;
-    a.waveform = {std::vector<float>(400, 0.25f), 12.5};
-    b.waveform = {std::vector<float>(400, 0.75f), 99.0};
+    a.waveform = {std::vector<float>(400, 0.25f), Seconds(12.5)};
+    b.waveform = {std::vector<float>(400, 0.75f), Seconds(99.0)};
     b.tempo = TempoEstimate{MeterTempo(128),
                             0.5,
                             {MeterBPM(64)},

@@ -59,10 +59,11 @@ std::filesystem::path renderProgression(const Progression& progression) {
         for (double beat = 0; beat < 2; beat += 1)
             for (const auto* hand : {&progression[i].left, &progression[i].right})
                 for (int note : *hand)
-                    piano.notes.emplace_back(static_cast<std::uint8_t>(note), start + beat, 0.95,
+                    piano.notes.emplace_back(static_cast<std::uint8_t>(note),
+                                             QuarterNotes(start + beat), QuarterNotes(0.95),
                                              std::uint8_t{80});
-        bass.notes.emplace_back(static_cast<std::uint8_t>(progression[i].left[0] - 12), start, 1.9,
-                                std::uint8_t{90});
+        bass.notes.emplace_back(static_cast<std::uint8_t>(progression[i].left[0] - 12),
+                                QuarterNotes(start), QuarterNotes(1.9), std::uint8_t{90});
     }
     const auto bytes =
         MIDIFile(960, QuarterTempo(120.0), TimeSignature::fourFour, {piano, bass}).encoded();

@@ -39,7 +39,8 @@ Written song() {
                              {76, 1}, {74, 1}, {72, 1}, {74, 2}, {71, 1}, {74, 1}};
     double at = 0;
     for (const auto& [pitch, length] : melody) {
-        w.melody.emplace_back(static_cast<std::uint8_t>(pitch), leadIn + at, length * 0.9, 96);
+        w.melody.emplace_back(static_cast<std::uint8_t>(pitch), QuarterNotes(leadIn + at),
+                              QuarterNotes(length * 0.9), 96);
         at += length;
     }
     const int chords[][3] = {{48, 52, 55}, {45, 48, 52}, {53, 57, 60}, {55, 59, 62}};
@@ -47,13 +48,14 @@ Written song() {
     for (int bar = 0; bar < 4; ++bar) {
         const double start = leadIn + bar * beatsPerBar;
         for (int p : chords[bar])
-            w.chords.emplace_back(static_cast<std::uint8_t>(p), start, 3.8, 60);
+            w.chords.emplace_back(static_cast<std::uint8_t>(p), QuarterNotes(start),
+                                  QuarterNotes(3.8), 60);
         for (int e = 0; e < 8; ++e)  // an eighth-note arpeggio on the guitar
             w.guitar.emplace_back(static_cast<std::uint8_t>(chords[bar][e % 3]),
-                                  start + 2 + e * 0.25, 0.22, 70);
+                                  QuarterNotes(start + 2 + e * 0.25), QuarterNotes(0.22), 70);
         for (int q = 0; q < 4; ++q)
-            w.bass.emplace_back(static_cast<std::uint8_t>(roots[bar] + (q == 2 ? 7 : 0)), start + q,
-                                0.9, 100);
+            w.bass.emplace_back(static_cast<std::uint8_t>(roots[bar] + (q == 2 ? 7 : 0)),
+                                QuarterNotes(start + q), QuarterNotes(0.9), 100);
     }
     return w;
 }

@@ -127,7 +127,8 @@ TEST_F(NoteFinderTest, APianoClipFromFluidSynthMeetsTheOnsetFloor) {
     std::vector<TimedPitch> truth;
     for (const auto& [pitch, step, held] : written) {
         const double start = 0.25 + step * 0.3, length = 0.25 + held * 0.1;
-        piano.notes.emplace_back(static_cast<std::uint8_t>(pitch), start, length, 90);
+        piano.notes.emplace_back(static_cast<std::uint8_t>(pitch), QuarterNotes(start),
+                                 QuarterNotes(length), 90);
         truth.push_back({start, start + length, pitch});
     }
     const auto bytes =

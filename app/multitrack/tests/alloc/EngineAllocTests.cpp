@@ -39,16 +39,16 @@ TEST(DAWPlaybackAllocation, TheGraphRendersWithoutAllocatingWhileTheMainThreadCh
         audio.lane = voice.id;
         audio.take = UUID::random();
         audio.file = "take.wav";
-        audio.at = 1;
-        audio.length = 6;
+        audio.at = QuarterNotes(1);
+        audio.length = QuarterNotes(6);
         plan.audio = {audio};
-        plan.end = 16;
+        plan.end = QuarterNotes(16);
         return plan;
     };
     rig.load(session, planFor(0.25), song);
     ASSERT_EQ(rig.playback->loadError(), std::nullopt);
     rig.playback->state().setClickOn(true);
-    rig.playback->play(std::nullopt, 0);
+    rig.playback->play(std::nullopt, QuarterNotes(0));
 
     std::vector<float> left(4096), right(4096);
     float* out[2] = {left.data(), right.data()};
@@ -82,7 +82,7 @@ TEST(DAWPlaybackAllocation, TheGraphRendersWithoutAllocatingWhileTheMainThreadCh
                 rig.playback->stop();
                 break;
             case 50:
-                rig.playback->play(std::nullopt, cycle % 7);
+                rig.playback->play(std::nullopt, QuarterNotes(cycle % 7));
                 break;
             default:
                 break;

@@ -36,7 +36,7 @@ class FullScore : public PartEditorTest {
         PartEditorTest::SetUp();
         std::vector<PartNote> line;
         for (int bar = 0; bar < 16; ++bar)
-            line.push_back(PartNote(40 + bar % 5, bar * 4.0, 2, 90));
+            line.push_back(PartNote(40 + bar % 5, QuarterNotes(bar * 4.0), QuarterNotes(2), 90));
         addPart("Bass", InstrumentPreset::bass, line);
     }
     FullScoreView& open() {

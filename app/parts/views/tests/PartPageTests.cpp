@@ -92,8 +92,8 @@ TEST_F(PartPages, ADamagedDrumFileShowsItsNameAndTryAgainReadsItAgain) {
 TEST_F(PartPages, ADrumKitPartWithoutDrumFileIsEditedAsNotesWithoutScoreAndOffersOnlyKits) {
     defaults->setData(PartView::debugScoreKey, "true");
     defaults->setData(PartView::editorKey, "score");
-    const InstrumentPart kit =
-        addPart("Kit", InstrumentPreset::standardKit, {PartNote(36, 0, 1, 100)});
+    const InstrumentPart kit = addPart("Kit", InstrumentPreset::standardKit,
+                                       {PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)});
     PartPage& page = open(kit);
     ASSERT_EQ(page.content(), PartPage::Content::editor);
     PartView& view = *page.editor();

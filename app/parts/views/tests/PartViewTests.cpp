@@ -107,8 +107,11 @@ TEST_F(PartEditor, WithTakeFollowsWhereThePartCameFrom) {
 
     const Take take = addTake();
     const InstrumentPart whole = madeFrom(keys.id, take, "whole");
-    const InstrumentPart stem = madeFrom(
-        addPart("Bass", InstrumentPreset::bass, {PartNote(40, 0, 1, 90)}).id, take, "bass");
+    const InstrumentPart stem =
+        madeFrom(addPart("Bass", InstrumentPreset::bass,
+                         {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)})
+                     .id,
+                 take, "bass");
     PartView& wholeView = open(whole);
     PartView& stemView = open(stem);
     EXPECT_TRUE(wholeView.withTakeButton()->isVisible());
@@ -132,7 +135,8 @@ TEST_F(PartEditor, WithTakeFollowsWhereThePartCameFrom) {
 }
 
 TEST_F(PartEditor, BounceToTakeTurnsIntoCancelBounceWhileThePartBounces) {
-    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass, {PartNote(40, 0, 1, 90)});
+    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass,
+                                        {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
     PartView& view = open(keys);
     PartView& other = open(bass);
     item(view.moreButton()->menu(), "Bounce to Take")->trigger();
@@ -188,8 +192,9 @@ TEST_F(PartEditor, TheFocusedKeyboardStepsNotesInAndAHeldKeyPlaysOnce) {
     QWidget* keyboard = pianoKeys(view);
     keyboard->setFocus();
     type(keyboard, "asd");
-    EXPECT_EQ(added(), (std::vector{PartNote(48, 0, 0.25, 80), PartNote(50, 0.25, 0.25, 80),
-                                    PartNote(52, 0.5, 0.25, 80)}));
+    EXPECT_EQ(added(), (std::vector{PartNote(48, QuarterNotes(0), QuarterNotes(0.25), 80),
+                                    PartNote(50, QuarterNotes(0.25), QuarterNotes(0.25), 80),
+                                    PartNote(52, QuarterNotes(0.5), QuarterNotes(0.25), 80)}));
     // A held "f": the system's repeats add nothing.
     sendKey(keyboard, QEvent::KeyPress, Qt::Key_F, "f");
     for (int repeat = 0; repeat < 3; ++repeat) {
@@ -203,9 +208,9 @@ TEST_F(PartEditor, TheFocusedKeyboardStepsNotesInAndAHeldKeyPlaysOnce) {
     // "-" makes the last step longer; with Ctrl it doesn't.
     QApplication::setActiveWindow(window.get());
     QTest::keyClick(keyboard, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(added().back(), PartNote(53, 0.75, 0.25, 80));
+    EXPECT_EQ(added().back(), PartNote(53, QuarterNotes(0.75), QuarterNotes(0.25), 80));
     QTest::keyClick(keyboard, Qt::Key_Minus);
-    EXPECT_EQ(added().back(), PartNote(53, 0.75, 0.5, 80));
+    EXPECT_EQ(added().back(), PartNote(53, QuarterNotes(0.75), QuarterNotes(0.5), 80));
 }
 
 TEST_F(PartEditor, TypingKeysKeepTheirBoundsAndLetMenusHaveTheirShortcuts) {
@@ -300,7 +305,7 @@ TEST_F(PartEditor, TabHoldsThePedalAndLeavingThePageMidRecordingLetsGoAndFinishe
     EXPECT_EQ(parts->recording().recordingPartID(), std::nullopt);
     EXPECT_TRUE(view.keyboard()->held().empty());
     EXPECT_FALSE(view.keyboard()->pedalDown());
-    EXPECT_EQ(storedNotes(), std::vector{PartNote(48, 0, 3, 100)});
+    EXPECT_EQ(storedNotes(), std::vector{PartNote(48, QuarterNotes(0), QuarterNotes(3), 100)});
     const ControllerKind sustain = ControllerKind::cc(64);
     EXPECT_EQ(storedControllers(),
               (std::vector{ControllerEvent{sustain, 1, 127}, ControllerEvent{sustain, 1.5, 0},

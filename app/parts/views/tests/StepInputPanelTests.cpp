@@ -50,7 +50,8 @@ TEST_F(StepPanel, DotAndTripletExcludeEachOtherAndTheSelectedLengthStays) {
     // A rest moves the playhead on by the step; Done ends step input.
     panel.restButton()->click();
     parts->steps().stepKey(72, keys.id);
-    EXPECT_TRUE(std::ranges::count(notes(), PartNote(72, 0.5, 0.5, 127)));
+    EXPECT_TRUE(
+        std::ranges::count(notes(), PartNote(72, QuarterNotes(0.5), QuarterNotes(0.5), 127)));
     panel.doneButton()->click();
     EXPECT_FALSE(parts->steps().isStepInputOn(keys.id));
 }

@@ -49,11 +49,16 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
     writeFile(songs[1] / "lyrics.md", "Down by the river\nwe sang");
     // A: lyric timings; B: chord spans only, with the same lyrics.
     SongMeta a = readMeta(songs[0]);
-    a.takes[0].lyricTimeline = std::vector<LyricLineTiming>{
-        {"Down by the river", 1, 3, {1, 1.5, 2, 2.5}, {true, true, true, true}, false}};
+    a.takes[0].lyricTimeline = std::vector<LyricLineTiming>{{"Down by the river",
+                                                             Seconds(1),
+                                                             Seconds(3),
+                                                             {1, 1.5, 2, 2.5},
+                                                             {true, true, true, true},
+                                                             false}};
     writeMeta(songs[0], a);
     SongMeta b = readMeta(songs[1]);
-    b.takes[0].chordTimeline = std::vector<ChordSpan>{{0, 2, "C", std::nullopt, false}};
+    b.takes[0].chordTimeline =
+        std::vector<ChordSpan>{{Seconds(0), Seconds(2), "C", std::nullopt, false}};
     writeMeta(songs[1], b);
     reload();
     std::vector<LyricsPanel::Synced> made;

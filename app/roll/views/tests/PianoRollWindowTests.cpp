@@ -77,7 +77,8 @@ TEST_F(PianoRollWindow, GesturesAndKeysEditThePartsFile) {
 }
 
 TEST_F(PianoRollWindow, QQuantizesANoteOffTheGrid) {
-    parts->applyEdit({PartNote(60, 8 + 30.0 / 960, 1, 100)}, {0}, "Play", part(), song());
+    parts->applyEdit({PartNote(60, QuarterNotes(8 + 30.0 / 960), QuarterNotes(1), 100)}, {0},
+                     "Play", part(), song());
     open();
     body().setFocus();
     QTest::keyClick(focused(), Qt::Key_Q);
@@ -86,8 +87,11 @@ TEST_F(PianoRollWindow, QQuantizesANoteOffTheGrid) {
 }
 
 TEST_F(PianoRollWindow, AKeyboardDragSelectsThePitchesBetween) {
-    parts->applyEdit({PartNote(59, 0, 1, 100), PartNote(60, 1, 1, 100), PartNote(62, 2, 1, 100),
-                      PartNote(64, 3, 1, 100), PartNote(65, 4, 1, 100)},
+    parts->applyEdit({PartNote(59, QuarterNotes(0), QuarterNotes(1), 100),
+                      PartNote(60, QuarterNotes(1), QuarterNotes(1), 100),
+                      PartNote(62, QuarterNotes(2), QuarterNotes(1), 100),
+                      PartNote(64, QuarterNotes(3), QuarterNotes(1), 100),
+                      PartNote(65, QuarterNotes(4), QuarterNotes(1), 100)},
                      {}, "Play", part(), song());
     open();
     RollKeyboard& keys = *body().keyboard();
@@ -108,12 +112,13 @@ TEST_F(PianoRollWindow, AKeyboardDragSelectsThePitchesBetween) {
 TEST_F(PianoRollWindow, AnotherPartOrSongRecordRefreshesTheHostNotTheController) {
     open();
     RollController* controller = &roll();
-    const InstrumentPart bass =
-        addPart("Bass", InstrumentPreset::grandPiano, {PartNote(40, 0, 2, 100)});
+    const InstrumentPart bass = addPart("Bass", InstrumentPreset::grandPiano,
+                                        {PartNote(40, QuarterNotes(0), QuarterNotes(2), 100)});
     view->update(bass, song());
     pump();
     EXPECT_EQ(&roll(), controller);
-    EXPECT_EQ(roll().host().notes(), std::vector{PartNote(40, 0, 2, 100)});
+    EXPECT_EQ(roll().host().notes(),
+              std::vector{PartNote(40, QuarterNotes(0), QuarterNotes(2), 100)});
 
     Library library = *model->library();
     library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
@@ -226,7 +231,7 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
 TEST_F(PianoRollPanels, TheHistoryListGoesToTheChosenStep) {
     open();
     for (const int pitch : {61, 62, 63})
-        parts->applyEdit({PartNote(std::uint8_t(pitch), 0, 1, 100)}, {},
+        parts->applyEdit({PartNote(std::uint8_t(pitch), QuarterNotes(0), QuarterNotes(1), 100)}, {},
                          "Step " + std::to_string(pitch), part(), song());
     parts->undoHistory().undo(part(), song());
     pump();

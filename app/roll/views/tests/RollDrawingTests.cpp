@@ -30,7 +30,7 @@ RollMetrics metrics(double length, double bar, double beat, double quarterWidth)
 }
 
 TEST(RollDrawing, LabelsNotesThatHaveRoom) {
-    const PartNote e4(64, 0, 1, 64);
+    const PartNote e4(64, QuarterNotes(0), QuarterNotes(1), 64);
     struct Row {
         double width, height;
         bool labels;
@@ -166,7 +166,9 @@ class RollCanvasPixels : public ::testing::Test {
 
     MemoryDefaults defaults;
     ManualClock clock;
-    ListHost host{{PartNote(60, 0, 1, 100), PartNote(64, 1, 1, 100)}, 8};
+    ListHost host{{PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                   PartNote(64, QuarterNotes(1), QuarterNotes(1), 100)},
+                  8};
     RollController roll{host, defaults, clock, false};
 };
 
@@ -215,7 +217,7 @@ class PlayingHost : public ListHost {
 TEST(RollPlayheadLayer, RunsOnlyWhilePlayingAndFollowsBySixteenths) {
     MemoryDefaults defaults;
     ManualClock clock;
-    PlayingHost host{{PartNote(60, 0, 1, 100)}, 64};
+    PlayingHost host{{PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)}, 64};
     RollController roll(host, defaults, clock, false);
     roll.zoom().setViewport(RollRect{0, 0, 600, 300});
     roll.audition().setFollow(true);

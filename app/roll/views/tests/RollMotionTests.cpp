@@ -62,8 +62,11 @@ class RollMotionTest : public ::testing::Test {
 
     MemoryDefaults defaults;
     ManualClock clock;
-    std::shared_ptr<ListHost> host = std::make_shared<ListHost>(
-        std::vector{PartNote(60, 0, 1, 100), PartNote(64, 1, 1, 100), PartNote(67, 2, 1, 100)}, 16);
+    std::shared_ptr<ListHost> host =
+        std::make_shared<ListHost>(std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                                               PartNote(64, QuarterNotes(1), QuarterNotes(1), 100),
+                                               PartNote(67, QuarterNotes(2), QuarterNotes(1), 100)},
+                                   16);
     RollEditor editor{host, true, defaults, clock};
 };
 
@@ -128,9 +131,13 @@ TEST_F(RollMotionTest, TheToastMovesInFromTheTrailingEdgeAndBackOut) {
 TEST_F(RollMotionTest, TheSummaryCountsToTheNewNumber) {
     RollSummaryLabel* summary = body().header()->summary();
     ASSERT_EQ(summary->text(), QStringLiteral("3 notes"));
-    host->setNotes({PartNote(60, 0, 1, 100), PartNote(62, 1, 1, 100), PartNote(64, 2, 1, 100),
-                    PartNote(65, 3, 1, 100), PartNote(67, 4, 1, 100), PartNote(69, 5, 1, 100),
-                    PartNote(71, 6, 1, 100)});
+    host->setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                    PartNote(62, QuarterNotes(1), QuarterNotes(1), 100),
+                    PartNote(64, QuarterNotes(2), QuarterNotes(1), 100),
+                    PartNote(65, QuarterNotes(3), QuarterNotes(1), 100),
+                    PartNote(67, QuarterNotes(4), QuarterNotes(1), 100),
+                    PartNote(69, QuarterNotes(5), QuarterNotes(1), 100),
+                    PartNote(71, QuarterNotes(6), QuarterNotes(1), 100)});
     EXPECT_EQ(summary->text(), QStringLiteral("7 notes")) << "the text is the new one at once";
     QVariantAnimation* count = animation(summary, "count");
     expectStarted(count, RollMotion::quick, RollMotion::easeOut());

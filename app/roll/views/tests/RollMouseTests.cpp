@@ -68,7 +68,9 @@ class RollMouse : public ::testing::Test {
 
     MemoryDefaults defaults;
     ManualClock clock;
-    ListHost host{{PartNote(60, 0, 1, 100), PartNote(64, 1, 1, 90), PartNote(67, 2, 2, 80)}};
+    ListHost host{{PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                   PartNote(64, QuarterNotes(1), QuarterNotes(1), 90),
+                   PartNote(67, QuarterNotes(2), QuarterNotes(2), 80)}};
     QWidget window;
     QWidget* grid = nullptr;
     std::unique_ptr<RollController> roll;

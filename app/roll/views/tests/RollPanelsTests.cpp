@@ -37,7 +37,9 @@ class RollPanels : public ::testing::Test {
   protected:
     MemoryDefaults defaults;
     ManualClock clock;
-    ListHost host{{PartNote(60, 0, 1, 10), PartNote(64, 1, 1, 120), PartNote(67, 2, 1, 5)}};
+    ListHost host{{PartNote(60, QuarterNotes(0), QuarterNotes(1), 10),
+                   PartNote(64, QuarterNotes(1), QuarterNotes(1), 120),
+                   PartNote(67, QuarterNotes(2), QuarterNotes(1), 5)}};
     RollController roll{host, defaults, clock, false};
 };
 
@@ -253,7 +255,7 @@ TEST_F(RollPanels, TheContextMenuOffersNoteOrGridCommands) {
 }
 
 TEST_F(RollPanels, RepeatPlacesCopiesOnTheGridAfterTheSelection) {
-    host.setNotes({PartNote(60, 0, 0.3, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(0.3), 100)});
     host.setSelection({0});
     RollRepeatSheet sheet(roll);
     EXPECT_EQ(sheet.stepper()->text(), QStringLiteral("1 copy"));
@@ -301,8 +303,10 @@ class RollLayout : public ::testing::Test {
 
     MemoryDefaults defaults;
     ManualClock clock;
-    std::shared_ptr<ListHost> host = std::make_shared<ListHost>(
-        std::vector{PartNote(40, 8, 1, 100), PartNote(44, 9, 1, 100)}, 64);
+    std::shared_ptr<ListHost> host =
+        std::make_shared<ListHost>(std::vector{PartNote(40, QuarterNotes(8), QuarterNotes(1), 100),
+                                               PartNote(44, QuarterNotes(9), QuarterNotes(1), 100)},
+                                   64);
     RollEditor editor{host, true, defaults, clock};
 };
 
@@ -370,7 +374,7 @@ class RollEdgesInput : public ::testing::Test {
 
     MemoryDefaults defaults;
     ManualClock clock;
-    ListHost host{{PartNote(60, 0, 1, 100)}, 16};
+    ListHost host{{PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)}, 16};
     RollController roll{host, defaults, clock, false};
     RollRuler ruler{roll};
     RollOverview overview{roll};
@@ -411,7 +415,8 @@ TEST_F(RollEdgesInput, TheOverviewBoxScrollsWithinTheContent) {
 }
 
 TEST_F(RollEdgesInput, AHeldKeyActsOnce) {
-    auto shared = std::make_shared<ListHost>(std::vector{PartNote(60, 0, 1, 100)});
+    auto shared = std::make_shared<ListHost>(
+        std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     RollEditor editor(shared, true, defaults, clock);
     editor.show();
     QApplication::processEvents();

@@ -102,8 +102,8 @@ TEST_F(ChordShapesGuess, TimelineChordsAreAddedOnceAndAFailedListenIsOnlyLogged)
     addCurrentTake("not audio", std::vector<ChordSpan>{{0, 2, "Am", {}, false},
                                                        {2, 4, "F", {}, false},
                                                        {4, 6, "Am", {}, false},
-                                                       {6, 8, "C", {}, false},
-                                                       {8, 9, "A-", {}, false},
+                                                       {Seconds(6), Seconds(8), "C", {}, false},
+                                                       {Seconds(8), Seconds(9), "A-", {}, false},
                                                        {9, 10, "C", {}, false}});
     open("Tuning: E A D G B E\nCapo: 0\n- Am: x 0 2 2 1 3\n- F\n");
     const auto revision = models->texts.chordShapesRevision();
@@ -131,8 +131,8 @@ std::string ringingG(const fs::path& folder) {
     guitar.program = 25;
     for (int strum = 0; strum < 8; ++strum)
         for (int note : {43, 47, 50, 55, 59, 67})
-            guitar.notes.emplace_back(static_cast<std::uint8_t>(note), strum * 1.0, 0.95,
-                                      std::uint8_t{96});
+            guitar.notes.emplace_back(static_cast<std::uint8_t>(note), QuarterNotes(strum * 1.0),
+                                      QuarterNotes(0.95), std::uint8_t{96});
     const auto bytes =
         MIDIFile(960, QuarterTempo(120), TimeSignature::fourFour, {guitar}).encoded();
     const fs::path wav = folder / "ringing.wav";
@@ -141,7 +141,8 @@ std::string ringingG(const fs::path& folder) {
 }
 
 TEST_F(ChordShapesGuess, OpenStringsTheTakeRingsAreAskedForAndOnlyUneditedShapesTakeThem) {
-    addCurrentTake(ringingG(dir.path()), std::vector<ChordSpan>{{0, 4, "G", "3 2 0 0 x 3", false}});
+    addCurrentTake(ringingG(dir.path()),
+                   std::vector<ChordSpan>{{Seconds(0), Seconds(4), "G", "3 2 0 0 x 3", false}});
     open("Tuning: E A D G B E\nCapo: 0\n- G: 3 2 0 0 x 3\n- G: 3 2 0 0 x 3\n");
     const std::string before = readFile(file());
     const auto revision = models->texts.chordShapesRevision();

@@ -118,7 +118,7 @@ TEST(EngineAllocations, PartsPlayOnSamplerNodesWhileSchedulesKeysAndSoundsChange
             for (std::size_t i = 0; i < samplers.size(); ++i)
                 if ((cycle / 50 + i) % 3) s.voices.emplace_back(samplers[i], dense, window);
             s.origin = QuarterNotes(cycle % 3);
-            if (cycle % 150 == 0) s.startAt = 1.5;
+            if (cycle % 150 == 0) s.startAt = QuarterNotes(1.5);
             playback.setSchedule(std::move(s));
         }
         if (cycle % 50 == 25) playback.releaseHandedBack();
