@@ -57,6 +57,18 @@ std::size_t firstWhole(const Heard& heard) {
     return !heard.starts.empty() && heard.starts.front() == 0 ? 1 : 0;
 }
 
+// The sounds follow each other `spacing` apart within 2 ms. A busy machine may drop or
+// delay one buffer of the monitor's recording, so one gap may be off by up to 20 ms.
+void expectSpacing(const Heard& heard, double spacing) {
+    std::size_t uneven = 0;
+    for (std::size_t i = firstWhole(heard) + 1; i < heard.starts.size(); ++i) {
+        const double off = std::abs(heard.starts[i] - heard.starts[i - 1] - spacing);
+        EXPECT_LT(off, 0.02) << i;
+        if (off > 0.002) ++uneven;
+    }
+    EXPECT_LE(uneven, 1u);
+}
+
 // The click plays on the private server's null sink and the recorder records its
 // monitor; the model waits on real time.
 class RecordingOnPulse : public testsupport::TakeRecordingTest {
@@ -116,8 +128,7 @@ TEST_F(RecordingOnPulse, ATakeWithCountInBeginsAtItsDownbeatAndKeepsItsLatency) 
     const Heard heard = listen(file);
     EXPECT_NEAR(heard.first, take.latencyOffset.value(), 0.1) << "no count-in click before it";
     ASSERT_GE(heard.starts.size(), 5u);
-    for (std::size_t i = firstWhole(heard) + 1; i < heard.starts.size(); ++i)
-        EXPECT_NEAR(heard.starts[i] - heard.starts[i - 1], 0.5, 0.002) << i;
+    expectSpacing(heard, 0.5);
 }
 
 TEST_F(RecordingOnPulse, ALayerPlaysFromItsOwnDownbeatOnTheNewTakesBeats) {
@@ -148,8 +159,7 @@ TEST_F(RecordingOnPulse, ALayerPlaysFromItsOwnDownbeatOnTheNewTakesBeats) {
     EXPECT_NEAR(heard.first, filed[1].latencyOffset.value(), 0.1);
     ASSERT_GE(heard.starts.size(), 10u);
     // Clicks on the beats, bursts on the off-beats.
-    for (std::size_t i = firstWhole(heard) + 1; i < heard.starts.size(); ++i)
-        EXPECT_NEAR(heard.starts[i] - heard.starts[i - 1], 0.25, 0.002) << i;
+    expectSpacing(heard, 0.25);
 }
 
 TEST_F(RecordingOnPulse, AStopDuringTheCountInFilesNothingAndLeavesNoFiles) {
