@@ -10,11 +10,9 @@
 
 #include <QFuture>
 #include <QObject>
-#include <QPromise>
 #include <QThreadPool>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
