@@ -66,7 +66,8 @@ bool DAWClipOperations::hasSession() const {
 }
 
 QuarterNotes DAWClipOperations::playhead() {
-    return model_.isPlaying() ? model_.playback().state().position() : model_.startAt();
+    return model_.transport().isPlaying() ? model_.playback().state().position()
+                                          : model_.transport().startAt();
 }
 
 std::vector<DAWClip> DAWClipOperations::selectedClips() const {
@@ -88,8 +89,8 @@ void DAWClipOperations::select(const UUID& clip, bool extend) {
 }
 
 QFuture<void> DAWClipOperations::enqueueEdits(std::vector<DAWEdit> edits, std::string name) {
-    return model_.enqueue([this, edits = std::move(edits), name = std::move(name)] {
-        return model_.apply(edits, name);
+    return model_.editQueue().enqueue([this, edits = std::move(edits), name = std::move(name)] {
+        return model_.editQueue().apply(edits, name);
     });
 }
 
@@ -130,7 +131,7 @@ QFuture<void> DAWClipOperations::cutSelected() {
     if (clips.empty()) return readyFuture();
     copySelected();
     model_.setSelected({});
-    return model_.enqueue([this, clips = std::move(clips)] {
+    return model_.editQueue().enqueue([this, clips = std::move(clips)] {
         auto done = startedPromise<void>();
         cutFrom(clips, 0, done);
         return done->future();
@@ -143,7 +144,7 @@ void DAWClipOperations::cutFrom(std::vector<DAWClip> clips, std::size_t index,
         std::vector<DAWEdit> edits;
         for (const auto& clip : clips)
             edits.push_back(DAWEdit::removeClip(clip.id));
-        whenFinished(model_.apply(std::move(edits), "Delete Region"), this,
+        whenFinished(model_.editQueue().apply(std::move(edits), "Delete Region"), this,
                      [done] { done->finish(); });
         return;
     }
@@ -358,7 +359,7 @@ QFuture<std::vector<std::string>> DAWClipOperations::importAudio(
 
 QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
     const std::filesystem::path& destination) {
-    if (!model_.session() || !model_.plan() || model_.bouncing())
+    if (!model_.session() || !model_.plan() || model_.transport().bouncing())
         return readyFuture(std::optional<DAWSession>());
     const DAWSession session = *model_.session();
     const Seconds seconds = DAWBounce::length(model_.plan()->end, session.bpm);
@@ -366,7 +367,7 @@ QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
         model_.setNotice(std::string(DAWBounce::tooLongMessage));
         return readyFuture(std::optional<DAWSession>());
     }
-    model_.setBouncing(true);
+    model_.transport().setBouncing(true);
     model_.setNotice(std::string(DAWBounce::progressMessage));
     stop_ = std::stop_source();
     auto promise = startedPromise<std::optional<DAWSession>>();
@@ -374,7 +375,7 @@ QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
                                      destination, seconds},
                                     model_.playback().services(), stop_.get_token(), this),
                  this, [this, promise, session](const std::exception_ptr& failure) {
-                     model_.setBouncing(false);
+                     model_.transport().setBouncing(false);
                      std::optional<DAWSession> rendered;
                      if (!failure) {
                          rendered = session;

@@ -125,8 +125,8 @@ void DAWDrummerHost::write(std::vector<DAWEdit> edits, std::string name) {
     last_ = promise->future();
     auto run = [this, promise, edits = std::move(edits), name = std::move(name)] {
         DAWModel& daw = daw_;
-        const QFuture<void> applied =
-            daw.enqueue([&daw, edits, name] { return daw.apply(edits, name); });
+        const QFuture<void> applied = daw.editQueue().enqueue(
+            [&daw, edits, name] { return daw.editQueue().apply(edits, name); });
         whenFinished(applied, this, [this, promise] {
             --saving_;
             promise->finish();

@@ -1,8 +1,12 @@
 #pragma once
 
-// Futures already finished, for the multitrack operations that end before any work.
+// Futures already finished, for the multitrack operations that end before any work, and
+// promises finished with a value.
 
 #include <QFuture>
+#include <QPromise>
+
+#include <utility>
 
 #include "app/base/BackgroundTask.h"
 
@@ -14,6 +18,12 @@ QFuture<T> readyFuture(T value) {
     promise->addResult(std::move(value));
     promise->finish();
     return promise->future();
+}
+
+template <class T>
+void finishWith(QPromise<T>& promise, T value) {
+    promise.addResult(std::move(value));
+    promise.finish();
 }
 
 inline QFuture<void> readyFuture() {

@@ -33,11 +33,11 @@ double storedNudge(const UserDefaults& defaults) {
 
 DAWRecorder::DAWRecorder(DAWModel& model, std::filesystem::path folder, QObject* parent)
     : QObject(parent), model_(model), folder_(std::move(folder)) {
-    model_.finishRecording = [this] { stopRecording(); };
+    model_.transport().finishRecording = [this] { stopRecording(); };
 }
 
 DAWRecorder::~DAWRecorder() {
-    model_.finishRecording = nullptr;
+    model_.transport().finishRecording = nullptr;
     if (pollTimer_) pollTimer_->cancel();
     if (run_) run_->recorder->stop();
 }
@@ -49,17 +49,17 @@ std::filesystem::path DAWRecorder::defaultFolder() {
 }
 
 bool DAWRecorder::isArmed(const DAWLane& lane) const {
-    return model_.armed() == lane.id && lane.kind == DAWLaneKind::audio;
+    return model_.transport().armed() == lane.id && lane.kind == DAWLaneKind::audio;
 }
 
 QFuture<std::optional<Take>> DAWRecorder::toggleRecording(std::int64_t countIn, bool click) {
-    switch (model_.recordPhase()) {
+    switch (model_.transport().recordPhase()) {
         case DAWRecordPhase::idle: {
-            model_.setRecordPhase(DAWRecordPhase::starting);
+            model_.transport().setRecordPhase(DAWRecordPhase::starting);
             auto promise = startedPromise<std::optional<Take>>();
             whenFinished(startRecording(countIn, click), this, [this, promise] {
-                if (model_.recordPhase() == DAWRecordPhase::starting)
-                    model_.setRecordPhase(DAWRecordPhase::idle);
+                if (model_.transport().recordPhase() == DAWRecordPhase::starting)
+                    model_.transport().setRecordPhase(DAWRecordPhase::idle);
                 promise->addResult(std::nullopt);
                 promise->finish();
             });
@@ -120,15 +120,15 @@ QFuture<void> DAWRecorder::startRecording(std::int64_t countIn, bool click) {
             Take take = DAWRecording::take(title.value.value_or("Take 1"), *session);
             take.id = UUID::random();
             const RecordingNote note{model_.songID(), take};
-            const bool wasPlaying = model_.isPlaying();
+            const bool wasPlaying = model_.transport().isPlaying();
             QuarterNotes start(0), playFrom(0);
             auto& state = model_.playback().state();
             if (wasPlaying) {
                 start = DAWRecording::startWhilePlaying(session->bpm, session->timeSignature,
                                                         state.position());
             } else {
-                const auto at =
-                    DAWRecording::start(countIn, session->timeSignature, model_.startAt());
+                const auto at = DAWRecording::start(countIn, session->timeSignature,
+                                                    model_.transport().startAt());
                 start = at.quarter;
                 playFrom = at.playFrom;
             }
@@ -147,13 +147,13 @@ QFuture<void> DAWRecorder::startRecording(std::int64_t countIn, bool click) {
                 model_.setNotice("Recording couldn't start: " + std::string(error.what()));
                 return finish();
             }
-            if (!wasPlaying && !model_.play(start, playFrom)) {
+            if (!wasPlaying && !model_.transport().play(start, playFrom)) {
                 recorder->stop();
                 clearDownbeat();
                 return finish();
             }
             run_ = Run{recorder, laneID, start, note, !wasPlaying};
-            model_.setRecordPhase(DAWRecordPhase::countingIn);
+            model_.transport().setRecordPhase(DAWRecordPhase::countingIn);
             poll();
             finish();
         });
@@ -161,30 +161,31 @@ QFuture<void> DAWRecorder::startRecording(std::int64_t countIn, bool click) {
 }
 
 void DAWRecorder::poll() {
-    if (!run_ || model_.recordPhase() != DAWRecordPhase::countingIn) return;
+    if (!run_ || model_.transport().recordPhase() != DAWRecordPhase::countingIn) return;
     if (run_->recorder->readMeter().recorded.value() > 0) {
-        model_.setRecordPhase(DAWRecordPhase::recording);
+        model_.transport().setRecordPhase(DAWRecordPhase::recording);
         return;
     }
     pollTimer_ = model_.clock()->singleShot(pollInterval, this, [this] { poll(); });
 }
 
 void DAWRecorder::endRun() {
-    if (model_.recordPhase() != DAWRecordPhase::idle) model_.setRecordPhase(DAWRecordPhase::idle);
+    if (model_.transport().recordPhase() != DAWRecordPhase::idle)
+        model_.transport().setRecordPhase(DAWRecordPhase::idle);
     run_.reset();
 }
 
 QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
-    const auto phase = model_.recordPhase();
+    const auto phase = model_.transport().recordPhase();
     if (!run_ || (phase != DAWRecordPhase::countingIn && phase != DAWRecordPhase::recording))
         return readyFuture(std::optional<Take>());
-    model_.setRecordPhase(DAWRecordPhase::saving);
+    model_.transport().setRecordPhase(DAWRecordPhase::saving);
     if (pollTimer_) pollTimer_->cancel();
     const Seconds recorded = run_->recorder->readMeter().recorded;
     const Seconds inputLatency = run_->recorder->inputLatency();
     // Read while the sound still runs: a stopped output reports no latency of its own.
     const Seconds outputLatency = model_.playback().engine().outputLatency();
-    if (run_->startedSound) model_.stop();
+    if (run_->startedSound) model_.transport().stop();
     auto& state = model_.playback().state();
     clearDownbeat();
     state.setClickOn(false);
@@ -242,18 +243,20 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
                 DAWEdit edit =
                     DAWRecording::clipEdit(filed, run_->lane, *session, recorded, run_->start);
                 const UUID clipID = std::get<DAWEdit::AddClip>(edit.operation).clip.id;
-                whenFinished(
-                    model_.enqueue([this, edit] { return model_.apply({edit}, "Record"); }), this,
-                    [this, finish, filed, clipID] {
-                        const auto& session = model_.session();
-                        const bool placed =
-                            session &&
-                            std::any_of(session->clips.begin(), session->clips.end(),
-                                        [&](const DAWClip& c) { return c.id == clipID; });
-                        if (!placed) model_.setNotice(std::string(DAWRecording::clipNotPlaced));
-                        endRun();
-                        finish(filed);
-                    });
+                whenFinished(model_.editQueue().enqueue([this, edit] {
+                    return model_.editQueue().apply({edit}, "Record");
+                }),
+                             this, [this, finish, filed, clipID] {
+                                 const auto& session = model_.session();
+                                 const bool placed =
+                                     session &&
+                                     std::any_of(session->clips.begin(), session->clips.end(),
+                                                 [&](const DAWClip& c) { return c.id == clipID; });
+                                 if (!placed)
+                                     model_.setNotice(std::string(DAWRecording::clipNotPlaced));
+                                 endRun();
+                                 finish(filed);
+                             });
             });
         });
     return promise->future();

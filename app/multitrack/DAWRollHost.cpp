@@ -152,7 +152,8 @@ void DAWRollHost::commitEdit(const NoteEdit& edit, const std::string& name) {
     if (differs) emit notesChanged();
     setSelection(edit.selection);
     write([this, edits = std::vector{DAWEdit::setNotes(clipID_, edit.notes)}, name] {
-        return daw_.enqueue([this, edits, name] { return daw_.apply(edits, name); });
+        return daw_.editQueue().enqueue(
+            [this, edits, name] { return daw_.editQueue().apply(edits, name); });
     });
 }
 

@@ -10,7 +10,7 @@ namespace cadrillo {
 
 std::optional<double> DAWRollTransport::playPosition() const {
     DAWModel& daw = host_.daw();
-    if (!daw.isPlaying()) return std::nullopt;
+    if (!daw.transport().isPlaying()) return std::nullopt;
     const std::optional<DAWClip> hosted = host_.clip();
     if (!hosted || hosted->length.value() <= 0) return std::nullopt;
     const double d = daw.playback().state().position().value() - hosted->start.value();
@@ -20,20 +20,20 @@ std::optional<double> DAWRollTransport::playPosition() const {
 }
 
 bool DAWRollTransport::isPlaying() const {
-    return host_.daw().isPlaying();
+    return host_.daw().transport().isPlaying();
 }
 
 void DAWRollTransport::togglePlay() {
     const std::optional<DAWClip> hosted = host_.clip();
     if (!hosted) return;
     DAWModel& daw = host_.daw();
-    if (daw.isPlaying()) {
-        daw.stop();
+    if (daw.transport().isPlaying()) {
+        daw.transport().stop();
         return;
     }
     const double into =
         std::min(hosted->length.value(), std::max(0.0, host_.cursor() - hosted->offset.value()));
-    daw.play(std::nullopt, hosted->start + QuarterNotes{into});
+    daw.transport().play(std::nullopt, hosted->start + QuarterNotes{into});
 }
 
 void DAWRollTransport::returnToStart() {

@@ -39,7 +39,7 @@ TEST_F(LaneHeadersApp, HeadersMuteAndPanAndTheMenuAddsALane) {
     for (int round = 0; round < 20 && files().readSession().lanes[0].pan == 0; ++round)
         pump();
     EXPECT_EQ(files().readSession().lanes[0].pan, -0.25);
-    EXPECT_EQ(area->model()->undoStack().back().name, "Change Pan");
+    EXPECT_EQ(area->model()->editQueue().undoStack().back().name, "Change Pan");
 
     DAWAddLaneMenu* menu = area->lanes()->addLaneMenu();
     ASSERT_TRUE(menu->isVisible());

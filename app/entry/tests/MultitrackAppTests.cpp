@@ -69,12 +69,12 @@ TEST_F(MultitrackApp, TheTransportCountsInByTheMetronomeAndSpacePlaysTheSession)
     QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(8 * 26 + 3, 10));
     QTest::keyClick(timeline, Qt::Key_Space);
     pump();
-    ASSERT_TRUE(area->model()->isPlaying()) << area->model()->notice().value_or("");
+    ASSERT_TRUE(area->model()->transport().isPlaying()) << area->model()->notice().value_or("");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return transport->positionLabel()->text() == "3.2"; }, 10000));
     QTest::keyClick(timeline, Qt::Key_Space);
     pump();
-    EXPECT_FALSE(area->model()->isPlaying());
+    EXPECT_FALSE(area->model()->transport().isPlaying());
     EXPECT_EQ(transport->positionLabel()->text(), "3.1");
 }
 

@@ -91,7 +91,7 @@ TEST_F(MultitrackRegionApp, ANoteDrawnInARegionsRollIsUndoneFromTheEditMenu) {
     const RollMetrics m = editor.roll()->zoom().metrics();
     QTest::mouseClick(editor.body()->grid()->content(), Qt::LeftButton, Qt::ControlModifier,
                       QPointF(m.x(1) + 2, m.y(62) + m.rowHeight / 2).toPoint());
-    for (int round = 0; round < 50 && area->model()->undoStack().empty(); ++round)
+    for (int round = 0; round < 50 && area->model()->editQueue().undoStack().empty(); ++round)
         pump();
     EXPECT_EQ(midoPitches(midi), std::vector<int>{62});
 
@@ -104,7 +104,7 @@ TEST_F(MultitrackRegionApp, ANoteDrawnInARegionsRollIsUndoneFromTheEditMenu) {
     ASSERT_TRUE(undo->text().startsWith("Undo ")) << undo->text().toStdString();
     const QString step = undo->text().mid(5);
     undo->trigger();
-    for (int round = 0; round < 50 && area->model()->redoStack().empty(); ++round)
+    for (int round = 0; round < 50 && area->model()->editQueue().redoStack().empty(); ++round)
         pump();
     EXPECT_TRUE(midoPitches(midi).empty());
     emit edit->aboutToShow();

@@ -52,7 +52,8 @@ TEST(DAWClipOperations, DuplicatePutsTheCopyAfterTheLastRepeatAndSelectsIt) {
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->lane, rig.keys.id);
     EXPECT_EQ(rig.model->selected(), std::set<UUID>{copy->id});
-    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Duplicate Region"});
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
+              std::vector<std::string>{"Duplicate Region"});
 }
 
 TEST(DAWClipOperations, PasteKeepsTheCopiesSpacingFromThePlayhead) {
@@ -61,7 +62,7 @@ TEST(DAWClipOperations, PasteKeepsTheCopiesSpacingFromThePlayhead) {
     rig.withClips({a, b});
     DAWModel::clipboard() = DAWClipActions::copy({a, b});
     ASSERT_TRUE(rig.ops.canPaste());
-    rig.model->setStartAt(QuarterNotes(20));
+    rig.model->transport().setStartAt(20);
     rig.run(rig.ops.paste());
     EXPECT_TRUE(clipAt(*rig.model->session(), 20));
     EXPECT_TRUE(clipAt(*rig.model->session(), 22));
@@ -72,7 +73,7 @@ TEST(DAWClipOperations, PasteKeepsTheCopiesSpacingFromThePlayhead) {
     rig.run(rig.ops.deleteSelected());
     EXPECT_FALSE(rig.ops.canPaste());
     rig.run(rig.ops.paste());
-    EXPECT_EQ(stepNames(rig.model->undoStack()),
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
               (std::vector<std::string>{"Paste", "Delete Region"}));
 }
 
@@ -82,20 +83,20 @@ TEST(DAWClipOperations, SplitAtAClipEdgeAndADragThatEndsWhereItBeganMakeNoStep) 
     rig.withClips({clip});
     rig.ops.select(clip.id, false);
     for (const double at : {4.0, 8.0}) {
-        rig.model->setStartAt(QuarterNotes(at));
+        rig.model->transport().setStartAt(at);
         rig.run(rig.ops.splitSelected());
     }
     DAWClipFields same;
     same.start = clip.start;
     same.offset = QuarterNotes(1);  // not compared
     rig.run(rig.ops.commitDrag(clip, same, DAWClipDrag::Kind::move));
-    EXPECT_TRUE(rig.model->undoStack().empty());
-    rig.model->setStartAt(QuarterNotes(5));
+    EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
+    rig.model->transport().setStartAt(5);
     rig.run(rig.ops.splitSelected());
     DAWClipFields looped;
     looped.loops = 2;
     rig.run(rig.ops.commitDrag(clip, looped, DAWClipDrag::Kind::loop));
-    EXPECT_EQ(stepNames(rig.model->undoStack()),
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
               (std::vector<std::string>{"Split Region", "Loop Region"}));
 }
 
@@ -114,7 +115,8 @@ TEST(DAWClipOperations, ARegionStartsOnTheBarLineBeforeAndAudioLanesTakeNone) {
     EXPECT_EQ(clip.start, QuarterNotes(6));
     EXPECT_EQ(clip.length, QuarterNotes(24));
     EXPECT_EQ(rig.model->selected(), std::set<UUID>{clip.id});
-    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Add Region"});
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
+              std::vector<std::string>{"Add Region"});
 }
 
 TEST(DAWClipOperations, BringingInATakeLimitsItsClipToTheAudioLeft) {
@@ -130,10 +132,10 @@ TEST(DAWClipOperations, BringingInATakeLimitsItsClipToTheAudioLeft) {
     ASSERT_EQ(rig.model->session()->clips.size(), 1u);
     auto clip = rig.model->session()->clips[0];
     EXPECT_EQ(clip.length, QuarterNotes(20));
-    rig.run(rig.model->enqueue([&] {
+    rig.run(rig.model->editQueue().enqueue([&] {
         DAWClipFields offset;
         offset.offset = QuarterNotes(2);
-        return rig.model->apply({DAWEdit::setClip(clip.id, offset)}, "Trim Region");
+        return rig.model->editQueue().apply({DAWEdit::setClip(clip.id, offset)}, "Trim Region");
     }));
     clip = rig.model->session()->clips[0];
     EXPECT_DOUBLE_EQ(rig.ops.maxAudioLength(clip).value(), 17);
@@ -145,7 +147,7 @@ TEST(DAWClipOperations, BringingInATakeLimitsItsClipToTheAudioLeft) {
     EXPECT_EQ(resultOf(rig.ops.bringIn(gone)), "Gone: its audio couldn't be read");
     gone.file = "../ten.wav";  // a stored name outside the takes folder is no file
     EXPECT_EQ(resultOf(rig.ops.bringIn(gone)), "Gone: its audio couldn't be read");
-    EXPECT_EQ(rig.model->undoStack().size(), 2u);
+    EXPECT_EQ(rig.model->editQueue().undoStack().size(), 2u);
 }
 
 TEST(DAWClipOperations, ImportingThreeFilesOneNotAudioGivesOneMessageAndTwoLanes) {
@@ -159,7 +161,7 @@ TEST(DAWClipOperations, ImportingThreeFilesOneNotAudioGivesOneMessageAndTwoLanes
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].starts_with("notes.txt: ")) << messages[0];
     EXPECT_EQ(rig.model->session()->lanes.size(), 2u);
-    EXPECT_EQ(stepNames(rig.model->undoStack()),
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
               (std::vector<std::string>{"Bring in take", "Bring in take"}));
     EXPECT_EQ(rig.model->songTakes().size(), 2u);
 }
@@ -171,19 +173,19 @@ TEST(DAWClipOperations, BouncesOverTwentyMinutesAreRefusedAndACancelLeavesNoFile
     EXPECT_EQ(resultOf(rig.ops.exportBounce(file)), false);
     EXPECT_EQ(rig.model->notice(), "That session is too long to bounce (over 20 minutes).");
 
-    rig.run(rig.model->enqueue([&] {
+    rig.run(rig.model->editQueue().enqueue([&] {
         DAWClipFields earlier;
         earlier.start = QuarterNotes(2388);  // ends at 2396: 1200 s with the tail
-        return rig.model->apply({DAWEdit::setClip(rig.model->session()->clips[0].id, earlier)},
-                                "Move Region");
+        return rig.model->editQueue().apply(
+            {DAWEdit::setClip(rig.model->session()->clips[0].id, earlier)}, "Move Region");
     }));
     const auto running = rig.ops.exportBounce(file);
-    EXPECT_TRUE(rig.model->bouncing());
+    EXPECT_TRUE(rig.model->transport().bouncing());
     EXPECT_EQ(rig.model->notice(), "Bouncing…");
     EXPECT_EQ(resultOf(rig.ops.bounce(file)), std::nullopt);  // one at a time
     rig.ops.cancelBounce();
     EXPECT_EQ(resultOf(running), false);
-    EXPECT_FALSE(rig.model->bouncing());
+    EXPECT_FALSE(rig.model->transport().bouncing());
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -216,7 +218,7 @@ TEST(DAWClipOperations, BounceToTakeFilesTheTakeOrSaysWhyNot) {
     std::filesystem::rename(rig.files.dir / "Moved.cwso", rig.files.song);
 
     std::filesystem::remove(rig.files.sessionFolder() / "session.json");
-    rig.run(rig.model->openSession(rig.files.folder, true));
+    rig.run(rig.model->sessionList().openSession(rig.files.folder, true));
     EXPECT_EQ(resultOf(rig.ops.bounceToTake()), std::nullopt);
     EXPECT_EQ(rig.model->notice(), "This session can't add takes right now.");
 }

@@ -58,12 +58,12 @@ TEST(DAWDrummerHost, RockToBrushesSwitchesTheKitWithinOneDrummerStyleStep) {
     rig.host->setStyle(DrummerStyle::brushes, DrummerStyle::rock);
     EXPECT_EQ(rig.host->settings()->style, DrummerStyle::brushes) << "shown before it is written";
     rig.settle();
-    EXPECT_EQ(stepNames(rig.model->undoStack()),
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
               (std::vector<std::string>{"Add Region", "Drummer Style"}));
     EXPECT_EQ(rig.kit(), InstrumentPreset::brushKit);
     EXPECT_EQ(rig.stored().style, DrummerStyle::brushes);
 
-    rig.run(rig.model->undo());
+    rig.run(rig.model->editQueue().undo());
     EXPECT_EQ(rig.kit(), InstrumentPreset::standardKit);
     EXPECT_EQ(rig.stored().style, DrummerStyle::rock) << "style and kit went back together";
 }
@@ -86,17 +86,17 @@ TEST(DAWDrummerHost, TheKitFollowsOnlyChangesToAndFromBrushes) {
         rig.host->setStyle(c.to, c.from);
         rig.settle();
         EXPECT_EQ(rig.kit(), c.after) << enumName(c.to);
-        EXPECT_EQ(rig.model->undoStack().back().name, "Drummer Style");
+        EXPECT_EQ(rig.model->editQueue().undoStack().back().name, "Drummer Style");
         EXPECT_EQ(rig.stored().style, c.to);
     }
 }
 
 TEST(DAWDrummerHost, AnUnchangedResultStartsNoWriteAndRemovingTheManualPatternSticks) {
     HostRig rig;
-    const auto before = rig.model->undoStack().size();
+    const auto before = rig.model->editQueue().undoStack().size();
     rig.host->edit("Ghost Notes", [](DrummerSettings& s) { s.ghostNotes = s.ghostNotes; });
     EXPECT_EQ(rig.host->saving(), 0);
-    EXPECT_EQ(rig.model->undoStack().size(), before);
+    EXPECT_EQ(rig.model->editQueue().undoStack().size(), before);
 
     rig.host->edit("Manual Kick & Snare",
                    [](DrummerSettings& s) { s.manual = ManualPattern::fromDrummer(s, 4, 4); });
@@ -105,13 +105,13 @@ TEST(DAWDrummerHost, AnUnchangedResultStartsNoWriteAndRemovingTheManualPatternSt
     rig.host->edit("Use Pattern", [](DrummerSettings& s) { s.manual.reset(); });
     rig.settle();
     EXPECT_FALSE(rig.stored().manual);
-    EXPECT_EQ(rig.model->undoStack().back().name, "Use Pattern");
+    EXPECT_EQ(rig.model->editQueue().undoStack().back().name, "Use Pattern");
 
     rig.host->seeds = [] { return 77u; };
     rig.host->regenerate();
     rig.settle();
     EXPECT_EQ(rig.stored().seed, 77u);
-    EXPECT_EQ(rig.model->undoStack().back().name, "Regenerate");
+    EXPECT_EQ(rig.model->editQueue().undoStack().back().name, "Regenerate");
 }
 
 TEST(DAWDrummerHost, AReadOvertakenByAChangeIsDropped) {
@@ -149,7 +149,7 @@ TEST(DAWDrummerHost, WithoutSettingsNothingChanges) {
     missing.setStyle(DrummerStyle::brushes, DrummerStyle::rock);
     EXPECT_EQ(missing.saving(), 0);
     EXPECT_EQ(missing.bars(), 1);
-    EXPECT_EQ(rig.model->undoStack().size(), 1u);
+    EXPECT_EQ(rig.model->editQueue().undoStack().size(), 1u);
 }
 
 }  // namespace

@@ -32,13 +32,13 @@ struct ModelRig {
     }
 
     // Lists and opens the first session, and waits.
-    void open() { finish(model->loadSessions()); }
+    void open() { finish(model->sessionList().loadSessions()); }
     void run(const QFuture<void>& future) { finish(future); }
     // Adds the lanes (and their clips) to the stored session, as another program would.
     void addOutside(const std::vector<DAWEdit>& edits) { files.apply(edits, false); }
 };
 
-inline std::vector<std::string> stepNames(const std::vector<DAWModel::Step>& steps) {
+inline std::vector<std::string> stepNames(const std::vector<DAWEditQueue::Step>& steps) {
     std::vector<std::string> names;
     for (const auto& step : steps)
         names.push_back(step.name);

@@ -33,7 +33,7 @@ TEST(DAWModel, OpensTheFirstReadableSessionAndASongWithoutSessionsCloses) {
     std::filesystem::create_directories(rig.files.song / "daw" / "A broken");
     testsupport::writeFile(rig.files.song / "daw" / "A broken" / "session.json", "{");
     rig.open();
-    ASSERT_EQ(rig.model->sessions().size(), 2u);
+    ASSERT_EQ(rig.model->sessionList().sessions().size(), 2u);
     EXPECT_EQ(rig.model->folder(), rig.files.folder);
     ASSERT_TRUE(rig.model->session());
     EXPECT_EQ(rig.model->session()->lanes.size(), 2u);
@@ -41,17 +41,17 @@ TEST(DAWModel, OpensTheFirstReadableSessionAndASongWithoutSessionsCloses) {
     EXPECT_EQ(rig.model->loadError(), std::nullopt);
 
     // Open the broken one: its error shows and edits are ignored.
-    rig.run(rig.model->openSession("A broken", false));
+    rig.run(rig.model->sessionList().openSession("A broken", false));
     EXPECT_EQ(rig.model->folder(), "A broken");
     EXPECT_FALSE(rig.model->session());
     ASSERT_TRUE(rig.model->loadError());
     EXPECT_TRUE(rig.model->loadError()->starts_with("Couldn't read this session. "));
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
-    EXPECT_TRUE(rig.model->undoStack().empty());
+    EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
 
     std::filesystem::remove_all(rig.files.song / "daw");
     rig.open();
-    EXPECT_TRUE(rig.model->sessions().empty());
+    EXPECT_TRUE(rig.model->sessionList().sessions().empty());
     EXPECT_EQ(rig.model->folder(), std::nullopt);
     EXPECT_EQ(rig.model->loadError(), std::nullopt);
 }
@@ -70,7 +70,7 @@ TEST(DAWModel, TwoQuickEditsBothLandInOrder) {
     EXPECT_EQ(rig.files.session().lanes[0].volumeDB, -3);
     EXPECT_EQ(rig.files.session().lanes[1].volumeDB, -9);
     EXPECT_EQ(rig.model->session(), rig.files.session());
-    EXPECT_EQ(stepNames(rig.model->undoStack()),
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
               (std::vector<std::string>{"Volume", "Drums Volume"}));
 }
 
@@ -79,16 +79,16 @@ TEST(DAWModel, UndoAndRedoRestoreStepsUnderTheirNames) {
     rig.addOutside(twoLanes());
     rig.open();
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
-    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().undo(); }));
     EXPECT_EQ(rig.files.session().lanes[0].volumeDB, 0);
-    EXPECT_TRUE(rig.model->undoStack().empty());
-    EXPECT_EQ(stepNames(rig.model->redoStack()), std::vector<std::string>{"Volume"});
-    rig.run(rig.model->enqueue([&] { return rig.model->redo(); }));
+    EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
+    EXPECT_EQ(stepNames(rig.model->editQueue().redoStack()), std::vector<std::string>{"Volume"});
+    rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().redo(); }));
     EXPECT_EQ(rig.files.session().lanes[0].volumeDB, -3);
-    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Volume"});
-    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()), std::vector<std::string>{"Volume"});
+    rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().undo(); }));
     rig.run(rig.model->setLane(uuidFrom(drumsID), volume(-1), "Drums Volume"));
-    EXPECT_TRUE(rig.model->redoStack().empty());
+    EXPECT_TRUE(rig.model->editQueue().redoStack().empty());
 }
 
 TEST(DAWModel, AWriteElsewhereReloadsTheSessionAndEmptiesBothStacks) {
@@ -96,14 +96,14 @@ TEST(DAWModel, AWriteElsewhereReloadsTheSessionAndEmptiesBothStacks) {
     rig.addOutside(twoLanes());
     rig.open();
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
-    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().undo(); }));
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-4), "Volume"));
-    ASSERT_FALSE(rig.model->undoStack().empty());
+    ASSERT_FALSE(rig.model->editQueue().undoStack().empty());
     rig.addOutside({DAWEdit::setLane(uuidFrom(drumsID), volume(-20))});
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-5), "Volume"));
     EXPECT_EQ(rig.model->notice(), "This session changed elsewhere, so it was reloaded.");
-    EXPECT_TRUE(rig.model->undoStack().empty());
-    EXPECT_TRUE(rig.model->redoStack().empty());
+    EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
+    EXPECT_TRUE(rig.model->editQueue().redoStack().empty());
     EXPECT_EQ(rig.model->session(), rig.files.session());
     EXPECT_EQ(rig.files.session().lanes[0].volumeDB, -4);
     EXPECT_EQ(rig.files.session().lanes[1].volumeDB, -20);
@@ -114,11 +114,12 @@ TEST(DAWModel, OtherRefusalsShowTheirOwnTextAndKeepTheStacks) {
     rig.addOutside(twoLanes());
     rig.open();
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
-    rig.run(rig.model->enqueue(
-        [&] { return rig.model->apply({DAWEdit::removeClip(UUID::random())}, "Delete Region"); }));
+    rig.run(rig.model->editQueue().enqueue([&] {
+        return rig.model->editQueue().apply({DAWEdit::removeClip(UUID::random())}, "Delete Region");
+    }));
     ASSERT_TRUE(rig.model->notice());
     EXPECT_NE(rig.model->notice(), "This session changed elsewhere, so it was reloaded.");
-    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Volume"});
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()), std::vector<std::string>{"Volume"});
 }
 
 TEST(DAWModel, AUsersListWritesNoFileItselfAndUndoRestoresTheClipsFile) {
@@ -133,22 +134,24 @@ TEST(DAWModel, AUsersListWritesNoFileItselfAndUndoRestoresTheClipsFile) {
     const auto fileNotes = [&] { return rig.files.files->clipNotes(rig.files.session().clips[0]); };
     const std::vector<PartNote> edited{PartNote(67, QuarterNotes{1}, QuarterNotes{2}, 90)};
 
-    rig.run(rig.model->enqueue(
-        [&] { return rig.model->apply({DAWEdit::setNotes(clipID, edited)}, "Add Note"); }));
+    rig.run(rig.model->editQueue().enqueue([&] {
+        return rig.model->editQueue().apply({DAWEdit::setNotes(clipID, edited)}, "Add Note");
+    }));
     ASSERT_EQ(fileNotes(), edited);
-    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().undo(); }));
     EXPECT_EQ(rig.model->notice(), std::nullopt);
     EXPECT_EQ(fileNotes(), stored);
-    EXPECT_EQ(stepNames(rig.model->redoStack()), std::vector<std::string>{"Add Note"});
-    rig.run(rig.model->enqueue([&] { return rig.model->redo(); }));
+    EXPECT_EQ(stepNames(rig.model->editQueue().redoStack()), std::vector<std::string>{"Add Note"});
+    rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().redo(); }));
     EXPECT_EQ(fileNotes(), edited);
 
-    rig.run(rig.model->enqueue([&] {
-        return rig.model->apply({DAWEdit::fileWrite("keys.mid", std::nullopt)}, "Remove File");
+    rig.run(rig.model->editQueue().enqueue([&] {
+        return rig.model->editQueue().apply({DAWEdit::fileWrite("keys.mid", std::nullopt)},
+                                            "Remove File");
     }));
     EXPECT_EQ(rig.model->notice(), "That change can't be made from here.");
     EXPECT_EQ(fileNotes(), edited);
-    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Add Note"});
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()), std::vector<std::string>{"Add Note"});
 }
 
 TEST(DAWModel, MixOnlyLaneChangesReloadNothingAndASoundChangeReloads) {
@@ -191,19 +194,19 @@ TEST(DAWModel, PreviewSoundsTheMixWithoutAnEditAndAFlatEQRemovesTheLanesEQ) {
     rig.model->previewLaneMix(uuidFrom(keysID), flat);
     EXPECT_TRUE(rig.model->playback().stripSettings(uuidFrom(keysID))->stages.empty());
     EXPECT_TRUE(rig.model->session()->lanes[0].eq);
-    EXPECT_TRUE(rig.model->undoStack().empty());
+    EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
 }
 
 TEST(DAWModel, OpeningAnotherSessionStopsAndReopeningTheSameKeepsPlaying) {
     ModelRig rig;
     rig.open();
-    EXPECT_TRUE(rig.model->play(std::nullopt, QuarterNotes(0)));
-    rig.run(rig.model->openSession(rig.files.folder, true));
-    EXPECT_TRUE(rig.model->isPlaying());
-    rig.run(rig.model->createSession());
+    EXPECT_TRUE(rig.model->transport().play(std::nullopt, 0));
+    rig.run(rig.model->sessionList().openSession(rig.files.folder, true));
+    EXPECT_TRUE(rig.model->transport().isPlaying());
+    rig.run(rig.model->sessionList().createSession());
     EXPECT_EQ(rig.model->folder(), "Session 1");
-    EXPECT_FALSE(rig.model->isPlaying());
-    EXPECT_EQ(rig.model->sessions().size(), 2u);
+    EXPECT_FALSE(rig.model->transport().isPlaying());
+    EXPECT_EQ(rig.model->sessionList().sessions().size(), 2u);
 }
 
 TEST(DAWModel, RenamingTheOpenSessionKeepsItOpenWithItsHistoryAndDeletingItOpensAnother) {
@@ -211,17 +214,17 @@ TEST(DAWModel, RenamingTheOpenSessionKeepsItOpenWithItsHistoryAndDeletingItOpens
     rig.addOutside(twoLanes());
     rig.open();
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-3), "Volume"));
-    rig.run(rig.model->createSession("Second"));
-    rig.run(rig.model->openSession(rig.files.folder, false));
+    rig.run(rig.model->sessionList().createSession("Second"));
+    rig.run(rig.model->sessionList().openSession(rig.files.folder, false));
     rig.run(rig.model->setLane(uuidFrom(keysID), volume(-4), "Volume"));
-    rig.run(rig.model->renameSession(rig.files.folder, "Renamed"));
+    rig.run(rig.model->sessionList().renameSession(rig.files.folder, "Renamed"));
     EXPECT_EQ(rig.model->folder(), "Renamed");
-    EXPECT_EQ(rig.model->undoStack().size(), 1u);
-    rig.run(rig.model->loadSessions());
-    EXPECT_EQ(rig.model->undoStack().size(), 1u);  // same revision: the history stays
-    rig.run(rig.model->deleteSession("Renamed"));
+    EXPECT_EQ(rig.model->editQueue().undoStack().size(), 1u);
+    rig.run(rig.model->sessionList().loadSessions());
+    EXPECT_EQ(rig.model->editQueue().undoStack().size(), 1u);  // same revision: the history stays
+    rig.run(rig.model->sessionList().deleteSession("Renamed"));
     EXPECT_EQ(rig.model->folder(), "Second");
-    EXPECT_EQ(rig.model->sessions().size(), 1u);
+    EXPECT_EQ(rig.model->sessionList().sessions().size(), 1u);
 }
 
 TEST(DAWModel, TheMultitrackAreaMakesItFromTheApplicationsOpenLibrary) {
@@ -241,7 +244,7 @@ TEST(DAWModel, TheMultitrackAreaMakesItFromTheApplicationsOpenLibrary) {
     EXPECT_EQ(model->songID(), songID);
     EXPECT_EQ(model->library().root(), files.library.root());
     EXPECT_FALSE(model->playback().isManual());
-    finish(model->loadSessions());
+    finish(model->sessionList().loadSessions());
     EXPECT_EQ(model->folder(), files.folder);
     pool.waitForDone();
 }

@@ -57,26 +57,26 @@ class Recording : public ::testing::Test {
 TEST_F(Recording, NeedsAnArmedAudioLaneAndOneRunAtATime) {
     toggle(1);
     EXPECT_EQ(rig.model->notice(), "Arm an audio lane to record into it.");
-    rig.model->setArmed(uuidFrom(keysID));
+    rig.model->transport().setArmed(uuidFrom(keysID));
     rig.model->setNotice(std::nullopt);
     toggle(1);
     EXPECT_EQ(rig.model->notice(), "Arm an audio lane to record into it.");
-    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
 
-    rig.model->setArmed(uuidFrom(voiceID));
+    rig.model->transport().setArmed(uuidFrom(voiceID));
     const auto first = recorder.toggleRecording(1, false);
-    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::starting);
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::starting);
     finish(recorder.toggleRecording(1, false));
     EXPECT_EQ(rig.model->notice(), "Another recording is in progress or being saved.");
     finish(first);
-    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::countingIn);
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::countingIn);
     finish(recorder.toggleRecording(1, false));
-    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
 }
 
 TEST_F(Recording, StoppedStartsOnTheBarBeforeAfterTheCountInAndStopDuringItLeavesNothing) {
-    rig.model->setArmed(uuidFrom(voiceID));
-    rig.model->setStartAt(QuarterNotes(5.5));
+    rig.model->transport().setArmed(uuidFrom(voiceID));
+    rig.model->transport().setStartAt(5.5);
     struct Case {
         std::int64_t countIn;
         double playFrom;
@@ -88,47 +88,48 @@ TEST_F(Recording, StoppedStartsOnTheBarBeforeAfterTheCountInAndStopDuringItLeave
         ASSERT_TRUE(recorder.run()) << rig.model->notice().value_or("");
         EXPECT_EQ(recorder.run()->start, QuarterNotes(4));
         EXPECT_TRUE(recorder.run()->startedSound);
-        EXPECT_TRUE(rig.model->isPlaying());
+        EXPECT_TRUE(rig.model->transport().isPlaying());
         EXPECT_TRUE(rig.model->playback().state().downbeatPending());
         pullOneCycle();
         EXPECT_EQ(rig.model->playback().state().position(), QuarterNotes(c.playFrom));
         // Stopped before the start bar was heard: no take, no notice, no files.
-        rig.model->stop();
-        ASSERT_TRUE(runUntil([&] { return rig.model->recordPhase() == DAWRecordPhase::idle; },
-                             std::chrono::seconds(10)));
-        EXPECT_FALSE(rig.model->isPlaying());
+        rig.model->transport().stop();
+        ASSERT_TRUE(
+            runUntil([&] { return rig.model->transport().recordPhase() == DAWRecordPhase::idle; },
+                     std::chrono::seconds(10)));
+        EXPECT_FALSE(rig.model->transport().isPlaying());
         EXPECT_EQ(rig.model->notice(), std::nullopt);
         EXPECT_FALSE(recordingsLeft());
         EXPECT_FALSE(rig.model->playback().state().downbeatPending());
-        EXPECT_EQ(rig.model->startAt(), QuarterNotes(5.5));
+        EXPECT_EQ(rig.model->transport().startAt(), QuarterNotes(5.5));
     }
 }
 
 TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
-    rig.model->setArmed(uuidFrom(voiceID));
+    rig.model->transport().setArmed(uuidFrom(voiceID));
     struct Case {
         double playing;
         double start;
     };
     for (const auto& c : {Case{7.6, 12}, Case{7.4, 8}}) {
         SCOPED_TRACE(c.playing);
-        ASSERT_TRUE(rig.model->play(std::nullopt, QuarterNotes(c.playing)));
+        ASSERT_TRUE(rig.model->transport().play(std::nullopt, c.playing));
         pullOneCycle();
         toggle(0);
         ASSERT_TRUE(recorder.run());
         EXPECT_EQ(recorder.run()->start, QuarterNotes(c.start));
         EXPECT_FALSE(recorder.run()->startedSound);
         finish(recorder.toggleRecording(0, false));
-        EXPECT_TRUE(rig.model->isPlaying());  // the playback runs on
+        EXPECT_TRUE(rig.model->transport().isPlaying());  // the playback runs on
         EXPECT_FALSE(rig.model->playback().state().clickOn());
-        rig.model->stop();
+        rig.model->transport().stop();
     }
 }
 
 // Records a little from the monitor on the offline engine: the start bar is answered with
 // the offline host times, so every input frame after it is kept.
 TEST_F(Recording, ATakeWhoseLaneWentLandsInTheSongsTakesAndAFilingFailureKeepsTheFiles) {
-    rig.model->setArmed(uuidFrom(voiceID));
+    rig.model->transport().setArmed(uuidFrom(voiceID));
     const auto recordABit = [&] {
         toggle(0);
         ASSERT_TRUE(recorder.run()) << rig.model->notice().value_or("");
@@ -137,26 +138,29 @@ TEST_F(Recording, ATakeWhoseLaneWentLandsInTheSongsTakesAndAFilingFailureKeepsTh
         ASSERT_TRUE(runUntil(
             [&] {
                 rig.clock->advance(DAWRecorder::pollInterval);
-                return rig.model->recordPhase() == DAWRecordPhase::recording;
+                return rig.model->transport().recordPhase() == DAWRecordPhase::recording;
             },
             std::chrono::seconds(10)));
     };
 
     recordABit();
-    rig.run(rig.model->enqueue(
-        [&] { return rig.model->apply({DAWEdit::removeLane(uuidFrom(voiceID))}, "Delete Lane"); }));
+    rig.run(rig.model->editQueue().enqueue([&] {
+        return rig.model->editQueue().apply({DAWEdit::removeLane(uuidFrom(voiceID))},
+                                            "Delete Lane");
+    }));
     const auto stopped = recorder.toggleRecording(0, false);
     finish(stopped);
     ASSERT_TRUE(stopped.result());
     EXPECT_EQ(rig.model->notice(), "The lane is gone. The recording is in the song's Takes.");
-    EXPECT_EQ(stepNames(rig.model->undoStack()), std::vector<std::string>{"Delete Lane"});
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
+              std::vector<std::string>{"Delete Lane"});
     ASSERT_EQ(rig.model->songTakes().size(), 1u);
     EXPECT_EQ(rig.model->songTakes()[0].id, stopped.result()->id);
     EXPECT_FALSE(recordingsLeft());
-    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
 
     // The song folder moved away while recording: the take waits in the Recording folder.
-    rig.run(rig.model->enqueue([&] { return rig.model->undo(); }));
+    rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().undo(); }));
     recordABit();
     std::filesystem::rename(rig.files.song, rig.files.dir / "Moved.cwso");
     const auto unfiled = recorder.toggleRecording(0, false);
@@ -170,7 +174,7 @@ TEST_F(Recording, ATakeWhoseLaneWentLandsInTheSongsTakesAndAFilingFailureKeepsTh
         left.push_back(entry.path().extension().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".json", ".m4a"}));
-    EXPECT_EQ(rig.model->recordPhase(), DAWRecordPhase::idle);
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
 }
 
 namespace {
@@ -217,16 +221,18 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
     DAWRecorder recorder(model, recordings / "Recording");
     std::vector<DAWRecordPhase> phases;
     QObject::connect(&model, &DAWModel::changed, [&] {
-        if (model.recordPhase() != (phases.empty() ? DAWRecordPhase::idle : phases.back()))
-            phases.push_back(model.recordPhase());
+        if (model.transport().recordPhase() !=
+            (phases.empty() ? DAWRecordPhase::idle : phases.back()))
+            phases.push_back(model.transport().recordPhase());
     });
-    finish(model.loadSessions());
-    model.setArmed(uuidFrom(voiceID));
-    model.setStartAt(QuarterNotes(5.5));
+    finish(model.sessionList().loadSessions());
+    model.transport().setArmed(uuidFrom(voiceID));
+    model.transport().setStartAt(5.5);
 
     const auto started = recorder.toggleRecording(1, true);
-    ASSERT_TRUE(runUntil([&] { return model.recordPhase() == DAWRecordPhase::recording; },
-                         std::chrono::seconds(20)))
+    ASSERT_TRUE(
+        runUntil([&] { return model.transport().recordPhase() == DAWRecordPhase::recording; },
+                 std::chrono::seconds(20)))
         << model.notice().value_or("");
     ASSERT_TRUE(
         runUntil([&] { return recorder.run()->recorder->readMeter().recorded.value() > 2.2; },
@@ -240,7 +246,7 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
               (std::vector<DAWRecordPhase>{DAWRecordPhase::starting, DAWRecordPhase::countingIn,
                                            DAWRecordPhase::recording, DAWRecordPhase::saving,
                                            DAWRecordPhase::idle}));
-    EXPECT_EQ(stepNames(model.undoStack()), std::vector<std::string>{"Record"});
+    EXPECT_EQ(stepNames(model.editQueue().undoStack()), std::vector<std::string>{"Record"});
     ASSERT_EQ(model.session()->clips.size(), 1u);
     const auto& clip = model.session()->clips[0];
     EXPECT_EQ(clip.start, QuarterNotes(4));

@@ -70,13 +70,13 @@ TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
-        ASSERT_TRUE(rig.model->play(std::nullopt, QuarterNotes{c.session}));
+        ASSERT_TRUE(rig.model->transport().play(std::nullopt, QuarterNotes{c.session}));
         rig.cycle();
         ASSERT_EQ(rig.model->playback().state().position().value(), c.session);
         EXPECT_EQ(rig.host.transport().playPosition(), c.material);
         EXPECT_EQ(rig.host.position(), c.material.value_or(rig.host.cursor()));
     }
-    rig.model->stop();
+    rig.model->transport().stop();
 
     // Play from the roll: the cursor maps into the clip's first pass, held inside it.
     const struct {
@@ -87,11 +87,11 @@ TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
         SCOPED_TRACE(s.cursor);
         rig.host.setCursor(s.cursor);
         rig.host.transport().togglePlay();
-        ASSERT_TRUE(rig.model->isPlaying());
+        ASSERT_TRUE(rig.model->transport().isPlaying());
         rig.cycle();
         EXPECT_EQ(rig.model->playback().state().position().value(), s.from);
         rig.host.transport().togglePlay();
-        EXPECT_FALSE(rig.model->isPlaying());
+        EXPECT_FALSE(rig.model->transport().isPlaying());
     }
     rig.host.transport().returnToStart();
     EXPECT_EQ(rig.host.cursor(), 2);
@@ -143,7 +143,7 @@ TEST(DAWRollHost, QuickCommitsLandInOrderAndTheNotesAreReadOnceAfterTheLast) {
     rig.host.commitEdit(NoteEdit{first, {}, 0}, "Add Note");
     rig.host.commitEdit(NoteEdit{second, {}, 0}, "Transpose");
     rig.settleWrites();
-    EXPECT_EQ(stepNames(rig.model->undoStack()),
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()),
               (std::vector<std::string>{"Add Note", "Transpose"}));
     EXPECT_EQ(rig.fileNotes(), second);
     // No read between the writes showed the first edit again.
@@ -170,8 +170,9 @@ TEST(DAWRollHost, UndoInTheRollUndoesTheSessionsLatestStep) {
     rig.host.history().undo();
     rig.settleWrites();
     EXPECT_EQ(rig.model->notice(), std::nullopt);
-    EXPECT_EQ(stepNames(rig.model->undoStack()).size(), 0u);
-    EXPECT_EQ(stepNames(rig.model->redoStack()), (std::vector<std::string>{"Volume", "Add Note"}));
+    EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()).size(), 0u);
+    EXPECT_EQ(stepNames(rig.model->editQueue().redoStack()),
+              (std::vector<std::string>{"Volume", "Add Note"}));
     EXPECT_EQ(rig.fileNotes(), rig.stored);
     EXPECT_EQ(rig.host.notes(), rig.stored);
 }
@@ -186,7 +187,7 @@ TEST(DAWRollHost, EditsAreTakenOnlyAfterASuccessfulRead) {
         EXPECT_TRUE(rig.host.selection().empty());
         finish(rig.host.load());
         EXPECT_EQ(rig.fileNotes(), rig.stored);
-        EXPECT_TRUE(rig.model->undoStack().empty());
+        EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
     }
     {
         SCOPED_TRACE("unreadable file");
@@ -197,7 +198,7 @@ TEST(DAWRollHost, EditsAreTakenOnlyAfterASuccessfulRead) {
         rig.host.commitEdit(NoteEdit{edited, {0}, 0}, "Add Note");
         EXPECT_TRUE(rig.host.notes().empty());
         QCoreApplication::processEvents();
-        EXPECT_TRUE(rig.model->undoStack().empty());
+        EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
     }
 }
 

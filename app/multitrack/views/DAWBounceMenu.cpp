@@ -56,7 +56,7 @@ DAWBounceMenu::DAWBounceMenu(DAWModel& model, DAWClipOperations& operations, Lib
 }
 
 void DAWBounceMenu::sync() {
-    const bool bouncing = model_.bouncing();
+    const bool bouncing = model_.transport().bouncing();
     button_->setVisible(!bouncing);
     progress_->setVisible(bouncing);
     setEnabled(!bouncing && model_.session().has_value());

@@ -6,13 +6,13 @@
 namespace cadrillo {
 
 std::optional<std::string> DAWEditorFocus::undoName() const {
-    if (!operations_.hasSession() || model_.undoStack().empty()) return std::nullopt;
-    return model_.undoStack().back().name;
+    if (!operations_.hasSession() || model_.editQueue().undoStack().empty()) return std::nullopt;
+    return model_.editQueue().undoStack().back().name;
 }
 
 std::optional<std::string> DAWEditorFocus::redoName() const {
-    if (!operations_.hasSession() || model_.redoStack().empty()) return std::nullopt;
-    return model_.redoStack().back().name;
+    if (!operations_.hasSession() || model_.editQueue().redoStack().empty()) return std::nullopt;
+    return model_.editQueue().redoStack().back().name;
 }
 
 bool DAWEditorFocus::perform(Action action) {
@@ -24,10 +24,10 @@ bool DAWEditorFocus::perform(Action action, DAWModel& model, DAWClipOperations& 
     switch (action) {
         case Action::undo:
             // Behind every edit already queued, so it takes back the newest one.
-            model.enqueue([&model] { return model.undo(); });
+            model.editQueue().enqueue([&model] { return model.editQueue().undo(); });
             return true;
         case Action::redo:
-            model.enqueue([&model] { return model.redo(); });
+            model.editQueue().enqueue([&model] { return model.editQueue().redo(); });
             return true;
         case Action::cut:
             operations.cutSelected();

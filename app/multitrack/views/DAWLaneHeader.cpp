@@ -177,7 +177,8 @@ DAWLaneHeader::DAWLaneHeader(DAWModel& model, DAWLane lane, QWidget* parent)
     column->addStretch(1);
 
     connect(arm_, &QAbstractButton::clicked, this, [this] {
-        model_.setArmed(model_.armed() == lane_.id ? std::nullopt : std::optional(lane_.id));
+        model_.transport().setArmed(
+            model_.transport().armed() == lane_.id ? std::nullopt : std::optional(lane_.id));
     });
     connect(mute_, &QAbstractButton::clicked, this, [this] {
         DAWLaneFields fields;
@@ -249,12 +250,12 @@ void DAWLaneHeader::sync() {
     icon_->setPixmap(SymbolIcons::symbol(kindSymbol(lane_.kind), 11, accent, devicePixelRatioF()));
     name_->setText(QString::fromStdString(lane_.name));
 
-    const bool armed = model_.armed() == lane_.id;
+    const bool armed = model_.transport().armed() == lane_.id;
     arm_->setVisible(lane_.kind == DAWLaneKind::audio);
     letters(arm_)->setOn(armed);
     arm_->setToolTip(armed ? "Disarm" : "Arm for recording");
     arm_->setAccessibleName(arm_->toolTip());
-    arm_->setEnabled(model_.recordPhase() == DAWRecordPhase::idle);
+    arm_->setEnabled(model_.transport().recordPhase() == DAWRecordPhase::idle);
 
     const bool shaped = eqShaped(lane_.eq);
     static_cast<EQLabel*>(eqButton_)->setShaped(shaped);

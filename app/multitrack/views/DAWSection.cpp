@@ -71,13 +71,13 @@ DAWSection::DAWSection(LibraryModels& models, std::filesystem::path song,
     body_->hide();
     column->addWidget(body_);
     connect(&models_.texts, &LibraryTexts::refreshTokenChanged, this, [this] {
-        if (model_) model_->loadSessions();
+        if (model_) model_->sessionList().loadSessions();
     });
 }
 
 DAWSection::~DAWSection() {
     if (noticeWait_) noticeWait_->cancel();
-    if (model_) model_->stop();
+    if (model_) model_->transport().stop();
     // The views go before the model they hold.
     delete body_;
 }
@@ -96,12 +96,12 @@ void DAWSection::showEvent(QShowEvent* event) {
 
 void DAWSection::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (model_) model_->stop();
+    if (model_) model_->transport().stop();
 }
 
 void DAWSection::makeModel() {
     if (!models_.model.library()) return;
-    if (model_) model_->stop();
+    if (model_) model_->transport().stop();
     auto model = DAWModel::make(models_.model, song_, songID_);
     if (!model) return;
     // The views of the old model go first: they hold references to it.
@@ -156,7 +156,7 @@ void DAWSection::makeModel() {
     tint.setColor(QPalette::ButtonText, Color::ground());
     create->setPalette(tint);
     DAWModel* daw = model_.get();
-    connect(create, &QPushButton::clicked, this, [daw] { daw->createSession(); });
+    connect(create, &QPushButton::clicked, this, [daw] { daw->sessionList().createSession(); });
     emptyColumn->addWidget(create, 0, Qt::AlignLeft);
     layout->addWidget(empty_);
 
@@ -168,7 +168,7 @@ void DAWSection::makeModel() {
     loading_->hide();
     body_->show();
     sync();
-    model_->loadSessions();
+    model_->sessionList().loadSessions();
 }
 
 void DAWSection::sync() {
@@ -184,7 +184,8 @@ void DAWSection::sync() {
             "Some sounds didn't load, so their lanes are quiet: " + *model.soundError()));
     if (open) lanes_->sync();
     lanes_->setVisible(open);
-    empty_->setVisible(!model.loadError() && !model.session() && model.sessions().empty());
+    empty_->setVisible(!model.loadError() && !model.session() &&
+                       model.sessionList().sessions().empty());
     showRegionEditor(open);
     showNotice();
 }

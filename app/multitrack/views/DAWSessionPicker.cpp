@@ -20,7 +20,7 @@ namespace {
 
 const DAWSessionSummary* current(const DAWModel& model) {
     if (!model.folder()) return nullptr;
-    for (const auto& summary : model.sessions())
+    for (const auto& summary : model.sessionList().sessions())
         if (summary.folder == *model.folder()) return &summary;
     return nullptr;
 }
@@ -70,16 +70,17 @@ void DAWSessionPicker::fillMenu() {
     menu->clear();
     const DAWSessionSummary* open = current(model_);
     DAWModel* model = &model_;
-    for (const auto& summary : model_.sessions()) {
+    for (const auto& summary : model_.sessionList().sessions()) {
         const bool isCurrent = open && summary.folder == open->folder;
         QAction* item = menu->addAction(QString::fromStdString(summary.name));
         if (isCurrent) item->setIcon(SymbolIcons::icon("checkmark", 12, Color::ink()));
         item->setEnabled(summary.readable || isCurrent);
-        connect(item, &QAction::triggered, this,
-                [model, folder = summary.folder] { model->openSession(folder, false); });
+        connect(item, &QAction::triggered, this, [model, folder = summary.folder] {
+            model->sessionList().openSession(folder, false);
+        });
     }
     menu->addSeparator();
-    menu->addAction("New Session", this, [model] { model->createSession(); });
+    menu->addAction("New Session", this, [model] { model->sessionList().createSession(); });
     if (!open) return;
     menu->addAction("Rename…", this,
                     [this, folder = open->folder, name = open->name] { askRename(folder, name); });
@@ -111,7 +112,7 @@ void DAWSessionPicker::askRename(const std::string& folder, const std::string& n
         rename_ = nullptr;
         name_ = nullptr;
         if (result != QDialog::Accepted || trimmedOfSpacesAndTabs(typed).isEmpty()) return;
-        model_.renameSession(folder, typed.toStdString());
+        model_.sessionList().renameSession(folder, typed.toStdString());
     });
     rename_->open();
 }
@@ -130,7 +131,7 @@ void DAWSessionPicker::askDelete(const std::string& folder, const std::string& n
         const bool confirmed = delete_->clickedButton() == confirm;
         delete_->deleteLater();
         delete_ = nullptr;
-        if (confirmed) model_.deleteSession(folder);
+        if (confirmed) model_.sessionList().deleteSession(folder);
     });
     delete_->open();
 }

@@ -113,15 +113,15 @@ void DAWTimeline::sync() {
     const auto lanes = session ? static_cast<std::int64_t>(session->lanes.size()) : 0;
     setFixedSize(static_cast<int>(std::ceil(G::timelineWidth(shown))),
                  static_cast<int>(G::timelineHeight(lanes)));
-    if (model_.isPlaying() && !frames_->isActive()) frames_->start();
-    if (!model_.isPlaying()) frames_->stop();
+    if (model_.transport().isPlaying() && !frames_->isActive()) frames_->start();
+    if (!model_.transport().isPlaying()) frames_->stop();
     frame();
     update();
 }
 
 void DAWTimeline::frame() {
     placePlayhead();
-    const std::int64_t key = G::followKey(model_.isPlaying(), operations_.playhead());
+    const std::int64_t key = G::followKey(model_.transport().isPlaying(), operations_.playhead());
     if (key == followKey_) return;
     followKey_ = key;
     if (key >= 0 && followSetting(model_) && scroller_) {
@@ -308,8 +308,8 @@ void DAWTimeline::paintRegion(QPainter& painter, const DAWClip& stored, std::int
 void DAWTimeline::seek(double x) {
     if (!model_.session()) return;
     const QuarterNotes at = G::rulerPosition(x, model_.session()->timeSignature);
-    model_.setStartAt(at);
-    if (model_.isPlaying()) model_.play(std::nullopt, at);
+    model_.transport().setStartAt(at);
+    if (model_.transport().isPlaying()) model_.transport().play(std::nullopt, at);
 }
 
 void DAWTimeline::mousePressEvent(QMouseEvent* event) {

@@ -126,7 +126,8 @@ DAWTransport::DAWTransport(DAWModel& model, DAWClipOperations& operations, Libra
 
     back_->setAutoRaise(true);
     back_->setIconSize(QSize(14, 14));
-    connect(back_, &QToolButton::clicked, this, [this] { model_.setStartAt(QuarterNotes(0)); });
+    connect(back_, &QToolButton::clicked, this,
+            [this] { model_.transport().setStartAt(QuarterNotes(0)); });
     row->addWidget(back_);
 
     position_->setObjectName("position");
@@ -241,10 +242,10 @@ std::string DAWTransport::songTitle() const {
 
 void DAWTransport::playOrStop() {
     model_.playback().state().setClickOn(clickSetting(model_));
-    if (model_.isPlaying())
-        model_.stop();
+    if (model_.transport().isPlaying())
+        model_.transport().stop();
     else
-        model_.play(std::nullopt, model_.startAt());
+        model_.transport().play(std::nullopt, model_.transport().startAt());
 }
 
 void DAWTransport::record() {
@@ -259,7 +260,7 @@ void DAWTransport::record() {
 
 void DAWTransport::storeClick(bool checked) {
     model_.defaults().setData(clickKey, checked ? on : off);
-    if (model_.isPlaying()) model_.playback().state().setClickOn(checked);
+    if (model_.transport().isPlaying()) model_.playback().state().setClickOn(checked);
     sync();
 }
 
@@ -271,9 +272,9 @@ void DAWTransport::sync() {
     const QColor accent = PageAccent::of(this);
     accent_ = accent;
     const QColor ink = Color::ink();
-    const DAWRecordPhase phase = model_.recordPhase();
+    const DAWRecordPhase phase = model_.transport().recordPhase();
 
-    const bool playing = model_.isPlaying();
+    const bool playing = model_.transport().isPlaying();
     play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 15, Color::ground()));
     play_->setToolTip(playing ? "Stop (Space)" : "Play (Space)");
     play_->setAccessibleName(playing ? "Stop" : "Play");
@@ -321,9 +322,9 @@ void DAWTransport::sync() {
 void DAWTransport::showPosition() {
     const auto& session = model_.session();
     const TimeSignature meter = session ? session->timeSignature : TimeSignature::fourFour;
-    const QuarterNotes at =
-        model_.isPlaying() ? model_.playback().state().position() : model_.startAt();
-    position_->setText(model_.recordPhase() == DAWRecordPhase::countingIn
+    const QuarterNotes at = model_.transport().isPlaying() ? model_.playback().state().position()
+                                                           : model_.transport().startAt();
+    position_->setText(model_.transport().recordPhase() == DAWRecordPhase::countingIn
                            ? QStringLiteral("Count-in")
                            : QString::fromStdString(positionText(at, meter)));
 }

@@ -66,7 +66,7 @@ class AddLaneTest : public DAWViewTest {
     fs::path clipFile(const DAWClip& clip) const {
         return dawFolder() / *daw().folder() / clip.file;
     }
-    std::vector<std::string> steps() const { return stepNames(daw().undoStack()); }
+    std::vector<std::string> steps() const { return stepNames(daw().editQueue().undoStack()); }
     Take importTake(const std::string& name) {
         std::vector<float> sine(24000);
         for (std::size_t i = 0; i < sine.size(); ++i)
@@ -135,7 +135,7 @@ TEST_F(AddLaneTest, ATakeListsTheSongsTakesLastFirstAndSaysWhenOneCannotBeRead) 
     ASSERT_TRUE(waitFor([&] { return daw().notice().has_value(); }));
     EXPECT_EQ(*daw().notice(), "Couldn't add: Gone: its audio couldn't be read");
     EXPECT_TRUE(stored().lanes.empty());
-    EXPECT_TRUE(daw().undoStack().empty());
+    EXPECT_TRUE(daw().editQueue().undoStack().empty());
 
     ASSERT_TRUE(chooseTake("First"));
     ASSERT_TRUE(waitFor([&] { return stored().lanes.size() == 1; }));
@@ -184,7 +184,7 @@ TEST_F(AddLaneTest, FilesFromTheComputerBecomeTakesAndLanesAndFailuresShareOneNo
 }
 
 TEST_F(AddLaneTest, WithoutASessionTheMenuIsDisabled) {
-    daw().closeSession();
+    daw().sessionList().closeSession();
     idle();
     EXPECT_FALSE(big()->isEnabled());
     EXPECT_FALSE(small()->isEnabled());

@@ -206,7 +206,7 @@ class DAWViewTest : public AppModelTest {
         widget->grab().toImage().save(QString::fromStdString((folder / name).string()));
     }
 
-    static std::vector<std::string> stepNames(const std::vector<DAWModel::Step>& steps) {
+    static std::vector<std::string> stepNames(const std::vector<DAWEditQueue::Step>& steps) {
         std::vector<std::string> names;
         for (const auto& step : steps)
             names.push_back(step.name);

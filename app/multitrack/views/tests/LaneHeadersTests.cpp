@@ -36,7 +36,7 @@ class LaneHeadersTest : public DAWViewTest {
         text << in.rdbuf();
         return text.str();
     }
-    std::vector<std::string> steps() const { return stepNames(daw().undoStack()); }
+    std::vector<std::string> steps() const { return stepNames(daw().editQueue().undoStack()); }
     void clickOn(QWidget* widget, QPoint at = {}) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
         idle();
@@ -108,24 +108,24 @@ TEST_F(LaneHeadersTest, ArmingPicksOneAudioLaneAndWritesNothing) {
     const auto stepsBefore = steps();
 
     clickOn(header(2).armToggle());
-    EXPECT_EQ(daw().armed(), lane(2).id);
+    EXPECT_EQ(daw().transport().armed(), lane(2).id);
     EXPECT_EQ(header(2).armToggle()->toolTip(), "Disarm");
     clickOn(header(3).armToggle());
-    EXPECT_EQ(daw().armed(), lane(3).id) << "arming one lane disarms the other";
+    EXPECT_EQ(daw().transport().armed(), lane(3).id) << "arming one lane disarms the other";
     EXPECT_EQ(header(2).armToggle()->toolTip(), "Arm for recording");
     savePicture(section->lanes(), "headers-armed.png");
     clickOn(header(3).armToggle());
-    EXPECT_EQ(daw().armed(), std::nullopt);
+    EXPECT_EQ(daw().transport().armed(), std::nullopt);
     EXPECT_EQ(steps(), stepsBefore);
     EXPECT_EQ(sessionFile(), before);
 
     for (const auto phase : {DAWRecordPhase::starting, DAWRecordPhase::countingIn,
                              DAWRecordPhase::recording, DAWRecordPhase::saving}) {
-        daw().setRecordPhase(phase);
+        daw().transport().setRecordPhase(phase);
         idle();
         EXPECT_FALSE(header(2).armToggle()->isEnabled());
     }
-    daw().setRecordPhase(DAWRecordPhase::idle);
+    daw().transport().setRecordPhase(DAWRecordPhase::idle);
     idle();
     EXPECT_TRUE(header(2).armToggle()->isEnabled());
 }
@@ -157,7 +157,7 @@ TEST_F(LaneHeadersTest, MuteAndSoloAreOneStepEachAndAMutedHeaderIsDimmed) {
 
 TEST_F(LaneHeadersTest, TheVolumePreviewsEachMoveAndStoresWholeDecibelsOnce) {
     QSlider* slider = header(1).volumeSlider();
-    const auto stepCount = daw().undoStack().size();
+    const auto stepCount = daw().editQueue().undoStack().size();
     dragSlider(slider, {-300, -640}, false);
     idle();
     ASSERT_TRUE(header(1).volumeDraft());
@@ -166,13 +166,13 @@ TEST_F(LaneHeadersTest, TheVolumePreviewsEachMoveAndStoresWholeDecibelsOnce) {
     EXPECT_EQ(std::lround(draft), -6);
     EXPECT_DOUBLE_EQ(strip(1).gain, gainAt(1, draft)) << "the preview is not rounded";
     EXPECT_EQ(storedLane(1).volumeDB, 0) << "nothing is stored while dragging";
-    EXPECT_EQ(daw().undoStack().size(), stepCount);
+    EXPECT_EQ(daw().editQueue().undoStack().size(), stepCount);
     EXPECT_EQ(slider->toolTip(), "Volume -6 dB");
 
     QTest::mouseRelease(slider, Qt::LeftButton, {}, handleAt(slider, slider->value()));
     idle();
     EXPECT_EQ(storedLane(1).volumeDB, -6);
-    EXPECT_EQ(daw().undoStack().size(), stepCount + 1);
+    EXPECT_EQ(daw().editQueue().undoStack().size(), stepCount + 1);
     EXPECT_EQ(steps().back(), "Change Volume");
     EXPECT_FALSE(header(1).volumeDraft());
     EXPECT_EQ(slider->value(), -600) << "the slider shows the stored value again";
@@ -180,7 +180,7 @@ TEST_F(LaneHeadersTest, TheVolumePreviewsEachMoveAndStoresWholeDecibelsOnce) {
     // A press and release without a move stores nothing.
     dragSlider(slider, {});
     idle();
-    EXPECT_EQ(daw().undoStack().size(), stepCount + 1);
+    EXPECT_EQ(daw().editQueue().undoStack().size(), stepCount + 1);
 
     const std::pair<double, const char*> helps[] = {{-0.4, "Volume 0 dB"},
                                                     {-0.5, "Volume -1 dB"},
@@ -210,10 +210,10 @@ TEST_F(LaneHeadersTest, ThePanKnobDragsDoubleClicksToCentreAndTakesOnlyItsCircle
     EXPECT_FALSE(header(1).panDraft());
     EXPECT_EQ(knob->toolTip(), "Pan R 50 (drag, or double-click to center)");
 
-    const auto before = daw().undoStack().size();
+    const auto before = daw().editQueue().undoStack().size();
     QTest::mouseDClick(knob, Qt::LeftButton, {}, QPoint(1, 1));
     idle();
-    EXPECT_EQ(daw().undoStack().size(), before) << "a corner is outside the circle";
+    EXPECT_EQ(daw().editQueue().undoStack().size(), before) << "a corner is outside the circle";
     QTest::mouseDClick(knob, Qt::LeftButton, {}, centre);
     idle();
     EXPECT_EQ(storedLane(1).pan, 0);
@@ -276,15 +276,15 @@ TEST_F(LaneHeadersTest, TheEQPopupStoresCutsGestureEndsAndFlat) {
     EXPECT_TRUE(editor->control("Low Cut").slider->isEnabled());
     EXPECT_EQ(header(1).eqButton()->toolTip(), "EQ");
 
-    const auto before = daw().undoStack().size();
+    const auto before = daw().editQueue().undoStack().size();
     QSlider* gain = editor->control("Mid Gain").slider;
     dragSlider(gain, {300, 650}, false);
     idle();
-    EXPECT_EQ(daw().undoStack().size(), before) << "moving only previews";
+    EXPECT_EQ(daw().editQueue().undoStack().size(), before) << "moving only previews";
     EXPECT_EQ(strip(1).stages.size(), 2u) << "the high-pass and the bell sound at once";
     QTest::mouseRelease(gain, Qt::LeftButton, {}, handleAt(gain, gain->value()));
     idle();
-    EXPECT_EQ(daw().undoStack().size(), before + 1);
+    EXPECT_EQ(daw().editQueue().undoStack().size(), before + 1);
     EXPECT_EQ(steps().back(), "Change EQ");
     const double stored = storedLane(1).eq->mid.gainDB;
     EXPECT_NEAR(stored, 6.5, 0.5);

@@ -23,18 +23,19 @@ TEST_F(PlayingTest, RulerClicksRestartPlaybackAndFollowKeepsThePlayheadInView) {
     fields.start = QuarterNotes(120);
     fields.length = QuarterNotes(20);
     const UUID clip = daw().session()->clips.at(0).id;
-    daw().enqueue([&] { return daw().apply({DAWEdit::setClip(clip, fields)}, "Set"); });
+    daw().editQueue().enqueue(
+        [&] { return daw().editQueue().apply({DAWEdit::setClip(clip, fields)}, "Set"); });
     idle();
     QScrollBar* scroller = section->lanes()->scroller()->horizontalScrollBar();
     QPropertyAnimation* follow = timeline().followAnimation();
 
     // Stopped, a ruler click only moves the start.
     QTest::mouseClick(&timeline(), Qt::LeftButton, {}, QPoint(40, 10));
-    EXPECT_EQ(daw().startAt(), QuarterNotes(2));
-    EXPECT_FALSE(daw().isPlaying());
+    EXPECT_EQ(daw().transport().startAt(), QuarterNotes(2));
+    EXPECT_FALSE(daw().transport().isPlaying());
 
-    daw().setStartAt(QuarterNotes(70));
-    ASSERT_TRUE(daw().play(std::nullopt, QuarterNotes(70)));
+    daw().transport().setStartAt(QuarterNotes(70));
+    ASSERT_TRUE(daw().transport().play(std::nullopt, QuarterNotes(70)));
     idle();
     EXPECT_EQ(follow->endValue().toInt(), 1664);
     EXPECT_EQ(follow->duration(), 250);
@@ -43,9 +44,9 @@ TEST_F(PlayingTest, RulerClicksRestartPlaybackAndFollowKeepsThePlayheadInView) {
 
     // Playing, a ruler click restarts playback at the beat under it.
     QTest::mouseClick(&timeline(), Qt::LeftButton, {}, QPoint(95 * 26 + 5, 10));
-    EXPECT_EQ(daw().startAt(), QuarterNotes(95));
+    EXPECT_EQ(daw().transport().startAt(), QuarterNotes(95));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ops().playhead() >= QuarterNotes(95); }, 5000));
-    EXPECT_TRUE(daw().isPlaying());
+    EXPECT_TRUE(daw().transport().isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return follow->endValue().toInt() == 2496; }, 10000))
         << "passing quarter 96 scrolls on one block";
     follow->setCurrentTime(250);
@@ -57,7 +58,7 @@ TEST_F(PlayingTest, RulerClicksRestartPlaybackAndFollowKeepsThePlayheadInView) {
     idle();
     EXPECT_EQ(timeline().fullPaints(), paints) << "only the playhead is drawn on each frame";
 
-    daw().stop();
+    daw().transport().stop();
     idle();
     EXPECT_FALSE(timeline().followAnimation()->state() == QAbstractAnimation::Running &&
                  follow->endValue().toInt() != 2496);

@@ -192,7 +192,7 @@ TEST_F(RegionEditorTest, ADrummerRegionOpensOnMainAndItsChangesAreSessionSteps) 
     QTest::mouseClick(drummer()->tabs()->mainTab()->regenerateButton(), Qt::LeftButton);
     idle();
     EXPECT_EQ(files.drummerSettings(storedClip(clip)).seed, 4242u);
-    EXPECT_EQ(stepNames(daw().undoStack()).back(), "Regenerate");
+    EXPECT_EQ(stepNames(daw().editQueue().undoStack()).back(), "Regenerate");
 
     // Two quick changes, then another tab and closing at once: both are stored.
     std::uint32_t seed = 5000;
@@ -205,7 +205,7 @@ TEST_F(RegionEditorTest, ADrummerRegionOpensOnMainAndItsChangesAreSessionSteps) 
     EXPECT_FALSE(panel());
     EXPECT_EQ(daw().editing(), std::nullopt);
     EXPECT_EQ(files.drummerSettings(storedClip(clip)).seed, 5002u);
-    const auto names = stepNames(daw().undoStack());
+    const auto names = stepNames(daw().editQueue().undoStack());
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
               std::vector<std::string>(3, "Regenerate"));
@@ -254,7 +254,8 @@ TEST_F(RegionEditorTest, AnUnreadableFileShowsItsNoticeAndIsKeptAsItIs) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
         DAWClipFields later;
         later.start = QuarterNotes(4);
-        daw().enqueue([&] { return daw().apply({DAWEdit::setClip(clip, later)}, "Move"); });
+        daw().editQueue().enqueue(
+            [&] { return daw().editQueue().apply({DAWEdit::setClip(clip, later)}, "Move"); });
         idle();
         EXPECT_TRUE(waitFor([&] { return !notice->isVisible(); }));
         EXPECT_EQ(panel()->titleLabel()->text(),

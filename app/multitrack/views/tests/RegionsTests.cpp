@@ -28,10 +28,12 @@ class RegionsTest : public DAWViewTest {
         DAWClipFields fields;
         fields.start = QuarterNotes(start);
         fields.length = QuarterNotes(length);
-        daw().enqueue([&, fields] { return daw().apply({DAWEdit::setClip(clip, fields)}, "Set"); });
+        daw().editQueue().enqueue([&, fields] {
+            return daw().editQueue().apply({DAWEdit::setClip(clip, fields)}, "Set");
+        });
         idle();
     }
-    std::vector<std::string> steps() const { return stepNames(daw().undoStack()); }
+    std::vector<std::string> steps() const { return stepNames(daw().editQueue().undoStack()); }
     const DAWClip* storedClip(const UUID& id) const {
         static DAWSession session;
         session = stored();
@@ -119,7 +121,7 @@ TEST_F(RegionsTest, TrimsStopAtTheTakesEndAndLoopsCountWholePasses) {
 TEST_F(RegionsTest, KeysSplitDuplicateAndDeleteAsOneStepEach) {
     const UUID id = clipsOn(stored(), lane(1).id)[0].id;
     click(centre(id));
-    daw().setStartAt(QuarterNotes(2));
+    daw().transport().setStartAt(QuarterNotes(2));
     press(Qt::Key_S, Qt::ShiftModifier);
     EXPECT_EQ(clipsOn(stored(), lane(1).id).size(), 1u) << "S with Shift is not split";
     press(Qt::Key_S);
@@ -136,9 +138,9 @@ TEST_F(RegionsTest, KeysSplitDuplicateAndDeleteAsOneStepEach) {
 TEST_F(RegionsTest, CutThenPasteBringsTheRegionsBackWithTheirContent) {
     const UUID drums = clipsOn(stored(), lane(0).id)[0].id;
     const UUID keys = clipsOn(stored(), lane(1).id)[0].id;
-    const std::vector<PartNote> notes{PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
-                                      PartNote(64, QuarterNotes(2), QuarterNotes(0.5), 70)};
-    daw().enqueue([&] { return daw().apply({DAWEdit::setNotes(keys, notes)}, "Notes"); });
+    const std::vector<PartNote> notes{PartNote(60, 0, 1, 90), PartNote(64, 2, 0.5, 70)};
+    daw().editQueue().enqueue(
+        [&] { return daw().editQueue().apply({DAWEdit::setNotes(keys, notes)}, "Notes"); });
     idle();
     const auto clipsBefore = stored().clips.size();
     click(centre(drums));
@@ -150,7 +152,7 @@ TEST_F(RegionsTest, CutThenPasteBringsTheRegionsBackWithTheirContent) {
     EXPECT_EQ(stored().clips.size(), clipsBefore - 2);
     EXPECT_EQ(steps().back(), "Delete Region");
     EXPECT_TRUE(ops().canPaste());
-    daw().setStartAt(QuarterNotes(16));
+    daw().transport().setStartAt(QuarterNotes(16));
     editor()->perform(EditAction::paste);
     idle();
     const DAWSession after = stored();

@@ -124,7 +124,7 @@ TEST_F(SessionsTest, UnreadableSessionsShowTheWarningOrOnlyThePicker) {
     // Every session damaged at first display: only the picker.
     window.reset();
     show();
-    ASSERT_TRUE(waitFor([&] { return daw().sessions().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return daw().sessionList().sessions().size() == 2; }));
     idle();
     EXPECT_TRUE(section->picker()->isVisible());
     EXPECT_FALSE(section->warning()->isVisible());
@@ -161,7 +161,7 @@ TEST_F(SessionsTest, HidingStopsTheModelAndShowingMakesANewOne) {
     idle();
     EXPECT_NE(area.model(), first);
     ASSERT_TRUE(waitFor([&] { return daw().session().has_value(); }));
-    EXPECT_TRUE(daw().undoStack().empty());
+    EXPECT_TRUE(daw().editQueue().undoStack().empty());
 
     // The song's folder moves: a new model lists the sessions at the new place.
     const DAWModel* second = area.model();

@@ -139,11 +139,11 @@ TEST_F(TransportTest, ShowsOnlyWithASessionAndKeepsItsSettingsForEveryView) {
     EXPECT_EQ(defaults->data("dawCountIn"), "false");
     EXPECT_EQ(bar.countInBars(), 0);
 
-    daw().setStartAt(QuarterNotes(9));
+    daw().transport().setStartAt(QuarterNotes(9));
     idle();
     EXPECT_EQ(position(), "3.2");
     QTest::mouseClick(bar.backButton(), Qt::LeftButton);
-    EXPECT_EQ(daw().startAt(), QuarterNotes(0));
+    EXPECT_EQ(daw().transport().startAt(), QuarterNotes(0));
     EXPECT_EQ(position(), "1.1");
 
     // The next area reads what this one stored.
@@ -157,7 +157,7 @@ TEST_F(TransportTest, ShowsOnlyWithASessionAndKeepsItsSettingsForEveryView) {
     // An unreadable session shows its warning in place of the bar.
     fs::remove(dawFolder() / *daw().folder() / "session.json");
     fs::create_directories(dawFolder() / *daw().folder() / "session.json");
-    daw().openSession(*daw().folder(), false);
+    daw().sessionList().openSession(*daw().folder(), false);
     ASSERT_TRUE(waitFor([&] { return daw().loadError().has_value(); }));
     EXPECT_FALSE(transport().isVisible());
 }
@@ -171,7 +171,7 @@ TEST_F(TransportTest, RecordingNeedsAnArmedLaneAndShowsTheModelsNotice) {
     ASSERT_TRUE(waitFor([&] { return daw().notice().has_value(); }));
     EXPECT_EQ(daw().notice(), "Arm an audio lane to record into it.");
     EXPECT_EQ(section->noticeLine()->text(), "Arm an audio lane to record into it.");
-    EXPECT_EQ(daw().recordPhase(), DAWRecordPhase::idle);
+    EXPECT_EQ(daw().transport().recordPhase(), DAWRecordPhase::idle);
 }
 
 // Through the real stack: the session's engine plays on the server's null sink and the
@@ -195,17 +195,17 @@ TEST_F(TransportOnPulse, SpacePlaysAndStopsBackToTheStartLeavesItPlayingAndClick
     idle();
     DAWTransport& bar = transport();
     QTest::mouseClick(&timeline(), Qt::LeftButton, {}, QPoint(4 * 26 + 3, 10));
-    ASSERT_EQ(daw().startAt(), QuarterNotes(4));
+    ASSERT_EQ(daw().transport().startAt(), QuarterNotes(4));
 
     type(Qt::Key_Space);
-    ASSERT_TRUE(daw().isPlaying()) << daw().notice().value_or("");
+    ASSERT_TRUE(daw().transport().isPlaying()) << daw().notice().value_or("");
     EXPECT_EQ(bar.playButton()->toolTip(), "Stop (Space)");
     EXPECT_TRUE(bar.frameClock()->isActive()) << "playing, every display frame draws";
     ASSERT_TRUE(QTest::qWaitFor([&] { return position() == "2.2"; }, 10000)) << "from bar 2";
 
     QTest::mouseClick(bar.backButton(), Qt::LeftButton);
-    EXPECT_EQ(daw().startAt(), QuarterNotes(0));
-    EXPECT_TRUE(daw().isPlaying());
+    EXPECT_EQ(daw().transport().startAt(), QuarterNotes(0));
+    EXPECT_TRUE(daw().transport().isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return position() == "2.3"; }, 10000))
         << "the display keeps the running position";
 
@@ -221,24 +221,25 @@ TEST_F(TransportOnPulse, SpacePlaysAndStopsBackToTheStartLeavesItPlayingAndClick
     field->show();
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Space);
-    EXPECT_TRUE(daw().isPlaying());
+    EXPECT_TRUE(daw().transport().isPlaying());
     EXPECT_EQ(field->text(), " ");
     delete field;
 
     timeline().setFocus();
     type(Qt::Key_Space);
-    EXPECT_FALSE(daw().isPlaying());
+    EXPECT_FALSE(daw().transport().isPlaying());
     EXPECT_FALSE(bar.frameClock()->isActive());
     EXPECT_EQ(position(), "1.1");
     EXPECT_EQ(bar.playButton()->toolTip(), "Play (Space)");
-    EXPECT_EQ(daw().startAt(), QuarterNotes(0)) << "the next start is the session's start";
+    EXPECT_EQ(daw().transport().startAt(), QuarterNotes(0))
+        << "the next start is the session's start";
 }
 
 TEST_F(TransportOnPulse, RIntoTheArmedLaneCountsInPulsesWhileRecordingAndSpaceKeepsTheTake) {
     threeLanes();
     const UUID voice = lane(2).id;
     ASSERT_EQ(lane(2).kind, DAWLaneKind::audio);
-    daw().setArmed(voice);
+    daw().transport().setArmed(voice);
     DAWTransport& bar = transport();
     EXPECT_EQ(bar.countInBars(), 1) << "count-in is on by default";
     const std::size_t takesBefore = storedTakes().size();
@@ -246,14 +247,17 @@ TEST_F(TransportOnPulse, RIntoTheArmedLaneCountsInPulsesWhileRecordingAndSpaceKe
 
     QTest::mouseClick(&timeline(), Qt::LeftButton, {}, QPoint(10, 10));
     type(Qt::Key_R);
-    ASSERT_TRUE(waitFor([&] { return daw().recordPhase() != DAWRecordPhase::starting; }));
-    ASSERT_EQ(daw().recordPhase(), DAWRecordPhase::countingIn) << daw().notice().value_or("");
+    ASSERT_TRUE(
+        waitFor([&] { return daw().transport().recordPhase() != DAWRecordPhase::starting; }));
+    ASSERT_EQ(daw().transport().recordPhase(), DAWRecordPhase::countingIn)
+        << daw().notice().value_or("");
     EXPECT_EQ(position(), "Count-in");
     EXPECT_EQ(bar.recordButton()->toolTip(), "Stop recording (R)");
     EXPECT_NE(bar.pulse()->state(), QAbstractAnimation::Running) << "no pulse while counting in";
     savePicture(&bar, "transport-counting-in.png");
 
-    ASSERT_TRUE(runUntil([&] { return daw().recordPhase() == DAWRecordPhase::recording; }));
+    ASSERT_TRUE(
+        runUntil([&] { return daw().transport().recordPhase() == DAWRecordPhase::recording; }));
     EXPECT_EQ(bar.pulse()->state(), QAbstractAnimation::Running);
     EXPECT_NE(position(), "Count-in");
     ASSERT_TRUE(runUntil([&] {
@@ -264,8 +268,8 @@ TEST_F(TransportOnPulse, RIntoTheArmedLaneCountsInPulsesWhileRecordingAndSpaceKe
     savePicture(&bar, "transport-recording.png");
 
     type(Qt::Key_Space);
-    EXPECT_FALSE(daw().isPlaying());
-    ASSERT_TRUE(runUntil([&] { return daw().recordPhase() == DAWRecordPhase::idle; }));
+    EXPECT_FALSE(daw().transport().isPlaying());
+    ASSERT_TRUE(runUntil([&] { return daw().transport().recordPhase() == DAWRecordPhase::idle; }));
     idle();
     EXPECT_NE(bar.pulse()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(bar.recordButton()->toolTip(), "Record into the armed audio lane (R)");
@@ -280,7 +284,7 @@ TEST_F(TransportOnPulse, RIntoTheArmedLaneCountsInPulsesWhileRecordingAndSpaceKe
     EXPECT_EQ(clip.lane, voice);
     EXPECT_EQ(clip.take, take.id);
     EXPECT_EQ(clip.start, QuarterNotes(0));
-    EXPECT_EQ(stepNames(daw().undoStack()).back(), "Record");
+    EXPECT_EQ(stepNames(daw().editQueue().undoStack()).back(), "Record");
 }
 
 TEST_F(TransportTest, BounceToTakeFilesAnAACTakeAndExportWritesTheWAVTheUserPlaces) {
@@ -297,12 +301,13 @@ TEST_F(TransportTest, BounceToTakeFilesAnAACTakeAndExportWritesTheWAVTheUserPlac
 
     ASSERT_TRUE(chooseBounceItem("Bounce to Take", false));
     // The render runs on the pool: the menu is seen before it is waited for.
-    ASSERT_TRUE(daw().bouncing());
+    ASSERT_TRUE(daw().transport().bouncing());
     EXPECT_TRUE(menu.progress()->isVisible());
     EXPECT_FALSE(menu.button()->isVisible());
     EXPECT_FALSE(menu.isEnabled());
     savePicture(&transport(), "transport-bouncing.png");
-    ASSERT_TRUE(waitFor([&] { return !daw().bouncing() && daw().notice() != "Bouncing…"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return !daw().transport().bouncing() && daw().notice() != "Bouncing…"; }));
     ASSERT_EQ(storedTakes().size(), takesBefore + 1) << daw().notice().value_or("");
     const Take take = storedTakes().back();
     EXPECT_EQ(take.title, "Session 1 Bounce");
@@ -330,7 +335,8 @@ TEST_F(TransportTest, BounceToTakeFilesAnAACTakeAndExportWritesTheWAVTheUserPlac
     dialog->setDirectory(QString::fromStdString(out.string()));
     name->setText("Song - Session 1.wav");
     static_cast<QDialog*>(dialog)->accept();
-    ASSERT_TRUE(waitFor([&] { return !daw().bouncing() && daw().notice() != "Bouncing…"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return !daw().transport().bouncing() && daw().notice() != "Bouncing…"; }));
     const fs::path wav = out / "Song - Session 1.wav";
     ASSERT_TRUE(fs::exists(wav)) << daw().notice().value_or("");
     EXPECT_EQ(codec(wav), "pcm_s16le\n");
@@ -343,7 +349,7 @@ TEST_F(TransportTest, BounceToTakeFilesAnAACTakeAndExportWritesTheWAVTheUserPlac
     menu.saveDialog()->reject();
     idle();
     EXPECT_EQ(daw().notice(), std::nullopt);
-    EXPECT_FALSE(daw().bouncing());
+    EXPECT_FALSE(daw().transport().bouncing());
 }
 
 TEST_F(TransportTest, ASessionOverTwentyMinutesBouncesNowhere) {
@@ -351,7 +357,8 @@ TEST_F(TransportTest, ASessionOverTwentyMinutesBouncesNowhere) {
     DAWClipFields later;
     later.start = QuarterNotes(2400);
     const UUID clip = daw().session()->clips.at(0).id;
-    daw().enqueue([&] { return daw().apply({DAWEdit::setClip(clip, later)}, "Move"); });
+    daw().editQueue().enqueue(
+        [&] { return daw().editQueue().apply({DAWEdit::setClip(clip, later)}, "Move"); });
     idle();
     ASSERT_EQ(stored().clips.at(0).start, QuarterNotes(2400));
     const std::vector<Take> takesBefore = storedTakes();
@@ -371,7 +378,7 @@ TEST_F(TransportTest, ASessionOverTwentyMinutesBouncesNowhere) {
     EXPECT_EQ(daw().notice(), tooLong);
     EXPECT_FALSE(fs::exists(dir / "Song - Session 1.wav"));
     EXPECT_EQ(storedTakes().size(), takesBefore.size());
-    EXPECT_FALSE(daw().bouncing());
+    EXPECT_FALSE(daw().transport().bouncing());
 }
 
 }  // namespace
