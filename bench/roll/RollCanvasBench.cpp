@@ -43,10 +43,10 @@ struct Scene {
     Scene(int bars, int count)
         : host(part(bars, count), bars * 4.0), roll(host, defaults, clock, false) {
         host.setSelection({0, 5, 10});
-        roll.setQuarterWidth(36);
-        roll.setRowHeight(13);
+        roll.zoom().setQuarterWidth(36);
+        roll.zoom().setRowHeight(13);
         start = std::max(0.0, bars * 4.0 * 36 / 2 - viewWidth);
-        roll.setViewport(RollRect{start, 36 * 13, viewWidth, viewHeight});
+        roll.zoom().setViewport(RollRect{start, 36 * 13, viewWidth, viewHeight});
     }
     testsupport::MemoryDefaults defaults;
     ManualClock clock;
@@ -67,7 +67,7 @@ void BM_FullRepaint(benchmark::State& state) {
     QImage image(int(viewWidth), int(viewHeight), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        canvas.paint(painter, s.roll.viewport(), QColor(40, 200, 120));
+        canvas.paint(painter, s.roll.zoom().viewport(), QColor(40, 200, 120));
     }
     state.counters["repaints/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -77,15 +77,15 @@ void BM_ScrollStep(benchmark::State& state) {
     Scene& s = scene(state.range(0));
     RollCanvas canvas(s.roll);
     QImage image(int(viewWidth), int(viewHeight), QImage::Format_ARGB32_Premultiplied);
-    const double room = std::max(40.0, s.roll.metrics().contentSize().width - viewWidth);
+    const double room = std::max(40.0, s.roll.zoom().metrics().contentSize().width - viewWidth);
     double x = 0;
     for (auto _ : state) {
         x = x + 40 > room ? 0 : x + 40;
-        s.roll.setViewport(RollRect{x, 36 * 13, viewWidth, viewHeight});
+        s.roll.zoom().setViewport(RollRect{x, 36 * 13, viewWidth, viewHeight});
         QPainter painter(&image);
-        canvas.paint(painter, s.roll.viewport(), QColor(40, 200, 120));
+        canvas.paint(painter, s.roll.zoom().viewport(), QColor(40, 200, 120));
     }
-    s.roll.setViewport(RollRect{s.start, 36 * 13, viewWidth, viewHeight});
+    s.roll.zoom().setViewport(RollRect{s.start, 36 * 13, viewWidth, viewHeight});
     state.counters["steps/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -93,8 +93,8 @@ void BM_ScrollStep(benchmark::State& state) {
 // The floor: the same visible note rectangles filled flat, with no rows, grid or shapes.
 void BM_FlatFill(benchmark::State& state) {
     Scene& s = scene(state.range(0));
-    const RollRect v = s.roll.viewport();
-    const RollMetrics m = s.roll.metrics();
+    const RollRect v = s.roll.zoom().viewport();
+    const RollMetrics m = s.roll.zoom().metrics();
     std::vector<QRectF> rects;
     for (const PartNote& note : s.host.notes()) {
         const RollRect r = m.noteRect(note);
