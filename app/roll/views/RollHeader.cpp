@@ -14,11 +14,11 @@
 #include <cmath>
 
 #include "app/roll/RollController.h"
+#include "app/roll/views/PartTimingInspector.h"
 #include "app/roll/views/RollHeaderMenus.h"
 #include "app/roll/views/RollMotion.h"
 #include "app/roll/views/RollPopover.h"
 #include "app/roll/views/RollSummaryLabel.h"
-#include "app/roll/views/RollTimingInspector.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
@@ -490,7 +490,7 @@ QWidget* RollHeader::historyPopover() const {
 
 void RollHeader::updatePopovers() {
     if (roll_.menus().showingInspector() && !inspector_ && timingButton_ && isVisible()) {
-        auto* inspector = new RollTimingInspector(roll_);
+        auto* inspector = new PartTimingInspector(roll_);
         inspector->setFixedWidth(340 - 36);
         inspector_ = new RollPopover(
             inspector, 18, [this] { roll_.menus().setShowingInspector(false); }, this);

@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/roll/views/PartTimingInspector.h"
 #include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollHeader.h"
 #include "app/roll/views/RollHeaderMenus.h"
-#include "app/roll/views/RollTimingInspector.h"
 #include "app/roll/views/RollToolMenu.h"
 #include "app/roll/views/tests/RollWindowFixture.h"
 #include "app/shell/CommitSlider.h"
@@ -179,7 +179,7 @@ TEST_F(PianoRollPanels, TheInspectorSendsEachFinishedSetting) {
     body().header()->timingButton()->click();
     pump();
     ASSERT_TRUE(body().header()->inspectorPopover());
-    auto* inspector = body().header()->inspectorPopover()->findChild<RollTimingInspector*>();
+    auto* inspector = body().header()->inspectorPopover()->findChild<PartTimingInspector*>();
     ASSERT_TRUE(inspector);
     EXPECT_FALSE(inspector->strength()->isEnabled()) << "the grid is off";
     EXPECT_EQ(inspector->velocity()->text(), QStringLiteral("Velocity  ±0"));

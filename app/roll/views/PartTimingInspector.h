@@ -22,13 +22,13 @@ class CommitSlider;
 class RollController;
 class Stepper;
 
-class RollTimingInspector : public QWidget {
+class PartTimingInspector : public QWidget {
     Q_OBJECT
 
   public:
     enum class GateKind { off, fix, percent, legato };
 
-    explicit RollTimingInspector(RollController& roll, QWidget* parent = nullptr);
+    explicit PartTimingInspector(RollController& roll, QWidget* parent = nullptr);
 
     const QuantizeSettings& draft() const { return draft_; }
     GateKind gateKind() const { return gateKind_; }

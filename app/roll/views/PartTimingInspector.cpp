@@ -1,4 +1,4 @@
-#include "app/roll/views/RollTimingInspector.h"
+#include "app/roll/views/PartTimingInspector.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -88,12 +88,12 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-QString RollTimingInspector::signedText(std::int64_t value) {
+QString PartTimingInspector::signedText(std::int64_t value) {
     if (value == 0) return QStringLiteral("±0");
     return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
 }
 
-std::vector<QuantizeGrid> RollTimingInspector::menuGrids() {
+std::vector<QuantizeGrid> PartTimingInspector::menuGrids() {
     using Kind = QuantizeGrid::Kind;
     std::vector<QuantizeGrid> grids;
     for (const QuantizeGrid& grid : QuantizeGrid::allCases())
@@ -101,7 +101,7 @@ std::vector<QuantizeGrid> RollTimingInspector::menuGrids() {
     return grids;
 }
 
-RollTimingInspector::RollTimingInspector(RollController& roll, QWidget* parent)
+PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
     : QWidget(parent), roll_(roll) {
     setFont(bundledFont("CourierPrime-Regular", 12));
     auto* column = new QVBoxLayout(this);
@@ -239,11 +239,11 @@ RollTimingInspector::RollTimingInspector(RollController& roll, QWidget* parent)
                 seenExpression = expression;
                 load();
             });
-    connect(&roll_, &RollController::editableChanged, this, &RollTimingInspector::refreshControls);
+    connect(&roll_, &RollController::editableChanged, this, &PartTimingInspector::refreshControls);
     load();
 }
 
-void RollTimingInspector::load() {
+void PartTimingInspector::load() {
     RollHost& host = roll_.host();
     draft_ = host.partSettings().quantizeSettings().value_or(QuantizeSettings{});
     expression_ = host.partSettings().expression().value_or(PartExpression::neutral());
@@ -261,7 +261,7 @@ void RollTimingInspector::load() {
     refreshControls();
 }
 
-void RollTimingInspector::refreshControls() {
+void PartTimingInspector::refreshControls() {
     int gridIndex = 0;
     const auto grids = menuGrids();
     for (std::size_t i = 0; i < grids.size(); ++i)
@@ -288,14 +288,14 @@ void RollTimingInspector::refreshControls() {
         part->setEnabled(editable);
 }
 
-void RollTimingInspector::sendQuantize() {
+void PartTimingInspector::sendQuantize() {
     std::optional<QuantizeSettings> settings;
     if (draft_.grid) settings = draft_;
     refreshControls();
     roll_.perform(RollCommand::setQuantize(settings));
 }
 
-void RollTimingInspector::sendGate() {
+void PartTimingInspector::sendGate() {
     std::optional<GateTime> gate;
     switch (gateKind_) {
         case GateKind::off:
@@ -313,7 +313,7 @@ void RollTimingInspector::sendGate() {
     roll_.perform(RollCommand::setGateTime(gate));
 }
 
-void RollTimingInspector::sendExpression() {
+void PartTimingInspector::sendExpression() {
     refreshControls();
     roll_.perform(RollCommand::setExpression(expression_));
 }
