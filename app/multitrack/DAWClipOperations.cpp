@@ -29,14 +29,6 @@ UUID newID() {
     return UUID::random();
 }
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-}
-
 // The take file's length in seconds; none when it can't be read.
 std::optional<double> durationOf(const Take& take, const std::filesystem::path& song,
                                  const Library& library) {

@@ -1,11 +1,13 @@
 #pragma once
 
-// Futures already finished, for the multitrack operations that end before any work, and
-// promises finished with a value.
+// Futures already finished, for the multitrack operations that end before any work,
+// promises finished with a value, and the words of a failed one.
 
 #include <QFuture>
 #include <QPromise>
 
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "app/base/BackgroundTask.h"
@@ -24,6 +26,17 @@ template <class T>
 void finishWith(QPromise<T>& promise, T value) {
     promise.addResult(std::move(value));
     promise.finish();
+}
+
+// What a failed operation's error says, for a notice.
+inline std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
 }
 
 inline QFuture<void> readyFuture() {

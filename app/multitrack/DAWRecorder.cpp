@@ -216,12 +216,8 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         },
         [this, finish, recorded](Outcome<std::pair<std::filesystem::path, Take>> outcome) {
             if (outcome.failed()) {
-                try {
-                    std::rethrow_exception(outcome.error);
-                } catch (const std::exception& error) {
-                    model_.setNotice("The recording couldn't be saved yet: " +
-                                     std::string(error.what()));
-                }
+                model_.setNotice("The recording couldn't be saved yet: " +
+                                 messageOf(outcome.error));
                 endRun();
                 return finish(std::nullopt);
             }

@@ -11,20 +11,6 @@
 
 namespace cadrillo {
 
-namespace {
-
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
-
-}  // namespace
-
 QFuture<void> DAWSessionList::loadSessions() {
     auto promise = startedPromise<void>();
     runInBackground(
