@@ -557,9 +557,9 @@ QFuture<std::vector<ChordSpan>> TakeFollowing::lineUpChords(const std::vector<Ch
                 return;
             }
             // A score below the mark, or not a number: beat by beat.
-            whenFinished(takes_.findBeats(chordsTake, song, false, true), this,
+            whenFinished(takes_.beats().findBeats(chordsTake, song, false, true), this,
                          [this, promise, spans, take, song](std::optional<BeatMap> source) {
-                             whenFinished(takes_.findBeats(take, song, false, true), this,
+                             whenFinished(takes_.beats().findBeats(take, song, false, true), this,
                                           [promise, spans, source](std::optional<BeatMap> target) {
                                               promise->addResult(
                                                   FollowSources::mapped(spans, source, target));
