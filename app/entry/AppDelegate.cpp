@@ -56,7 +56,7 @@ TakesModel& AppDelegate::takes() {
         std::vector<std::string> arguments;
         for (const QString& argument : QCoreApplication::arguments())
             arguments.push_back(argument.toStdString());
-        takes_->following().autoFollow(arguments);
+        takes_->following().autoFollowing().autoFollow(arguments);
     }
     return *takes_;
 }
