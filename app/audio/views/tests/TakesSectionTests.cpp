@@ -307,7 +307,7 @@ TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
     ASSERT_TRUE(row("Take 2 bass"));
     // The star is the symbol: filled in the accent, or an outline in the muted ink.
     for (const char* title : {"Take 1", "Take 2"}) {
-        const QAbstractButton* star = row(title)->starButton();
+        const QAbstractButton* star = row(title)->widgets().starButton();
         EXPECT_TRUE(star->text().isEmpty()) << title;
         EXPECT_FALSE(star->icon().isNull()) << title;
     }
