@@ -133,7 +133,7 @@ void StemSplitModel::saved(const Take& take, UUID songID) {
     if (!song) return;
     const bool again = !take.beats || take.beats->origin != BeatMap::Origin::drums;
     QTimer::singleShot(0, takes.data(), [weak = takes, take, found = *song, again] {
-        if (weak) weak->findBeats(take, found, again, true);
+        if (weak) weak->beats().findBeats(take, found, again, true);
     });
 }
 

@@ -55,7 +55,7 @@ std::vector<ChordSpan> recogniseWithNoteModel(const fs::path& chords,
                                               const std::vector<ChordCandidate>& candidates,
                                               const std::optional<BeatGrid>& hint,
                                               std::stop_token stop) {
-    auto [frames, bassFrames] = TakeFollowing::chordFrames(chords, bass, candidates, stop);
+    auto [frames, bassFrames] = TakeFollowChords::chordFrames(chords, bass, candidates, stop);
     return ChordFollower::follow(frames, bassFrames, candidates, hint);
 }
 
@@ -70,14 +70,6 @@ std::vector<HeardWord> listenWithRecogniser(const fs::path& words,
 std::vector<ChordCandidate> candidatesFor(const ChordShapesDocument& shapes) {
     auto candidates = ChordCandidate::fromShapes(shapes);
     return candidates.empty() ? ChordCandidate::standard() : candidates;
-}
-
-// The model's frames of the file's channel mix; unreadable when it gives no samples.
-NoteFrames transcribedMix(const fs::path& file, NoteModelRunner& model,
-                          const AudioFileOpener& opener, std::stop_token stop) {
-    const auto samples = NoteFinder::readSamples(file, NoteFinder::Channels::mix, opener);
-    if (!samples) throw NoteFinder::Unreadable(file.filename().string());
-    return NoteModelFrames::transcribe(*samples, model, std::move(stop)).frames;
 }
 
 }  // namespace
@@ -117,7 +109,9 @@ TakeFollowing::TakeFollowing(LibraryModels& models, TakesModel& takes)
       takes_(takes) {
     steps.recognise = recogniseWithNoteModel;
     steps.listen = listenWithRecogniser;
-    steps.measureOffset = &TakeFollowing::measureOffset;
+    steps.measureOffset = &TakeFollowChords::measureOffset;
+    inputs_ = std::make_unique<TakeFollowInputs>(model_, records_, texts_);
+    auto_ = std::make_unique<TakeAutoFollow>(model_, takes_, *this);
 }
 
 TakeFollowing::~TakeFollowing() {
@@ -161,22 +155,16 @@ std::optional<Take> TakeFollowing::takeInSnapshot(const UUID& songID, const UUID
 
 // ---- Starting, restarting and stopping ----
 
-bool TakeFollowing::shouldSplitFirst(const Take& take, const SongNode& song) {
-    if (take.stemOf) return false;
-    const auto takes = song.takes();
-    return std::none_of(takes.begin(), takes.end(),
-                        [&](const Take& other) { return other.stemOf == take.id; });
-}
-
 void TakeFollowing::follow(const Take& take, const SongNode& song, bool splitFirst) {
     if (followJob_) return;
-    if (splitFirst && shouldSplitFirst(take, song) && splitter.available && splitter.available()) {
+    if (splitFirst && TakeFollowChords::shouldSplitFirst(take, song) && splitter.available &&
+        splitter.available()) {
         splitThenFollow(take, song);
         return;
     }
     texts_.flushPendingSaves();
-    followInputCache_.erase(song.meta.id);
-    Inputs inputs = followInputs(song);
+    inputs_->cache_.erase(song.meta.id);
+    TakeFollowInputs::Inputs inputs = inputs_->followInputs(song);
 
     auto request = std::make_shared<Request>();
     request->hasLyrics = !LyricAligner::lyricLines(inputs.lyrics).empty();
@@ -287,14 +275,15 @@ void TakeFollowing::store(std::shared_ptr<Request> request) {
     libraryTakes_.updateTake(
         found->id, songID,
         [request, found = *found](Take& record) {
-            mergeFollowed(record, request->spans, found, request->hasLyrics, request->timings);
+            TakeFollowChords::mergeFollowed(record, request->spans, found, request->hasLyrics,
+                                            request->timings);
         },
         [this, request, songID] {
             const SongNode* song = nullptr;
             if (const auto updated = takeInSnapshot(songID, request->take.id, &song)) {
                 const auto sheet =
                     texts_.readText(LibraryLayout::chordsFileName, PackageRef::song(songID));
-                if (sheet && trimmed(*sheet).empty()) saveFollowedChords(*updated, *song);
+                if (sheet && trimmed(*sheet).empty()) inputs_->saveFollowedChords(*updated, *song);
             }
             if (request->hasLyrics) {
                 if (request->listeningFailed) {
@@ -321,24 +310,9 @@ void TakeFollowing::finish(const std::shared_ptr<Run>& run) {
     setFollowJob(std::nullopt);
 }
 
-void TakeFollowing::mergeFollowed(Take& record, const std::vector<ChordSpan>& spans,
-                                  const Take& found, bool hasLyrics,
-                                  const std::vector<LyricLineTiming>& timings) {
-    record.chordTimeline =
-        FollowMerge::merge(spans, found.chordTimeline.value_or(std::vector<ChordSpan>{}));
-    if (hasLyrics && !timings.empty())
-        record.lyricTimeline = FollowMerge::mergeLyrics(
-            timings, found.lyricTimeline.value_or(std::vector<LyricLineTiming>{}));
-}
-
-void TakeFollowing::clearFollowedTimelines(Take& record) {
-    record.chordTimeline.reset();
-    record.lyricTimeline.reset();
-}
-
 void TakeFollowing::clearFollowed(const Take& take, const SongNode& song) {
-    autoFollowTried_.insert(take.id);
-    libraryTakes_.updateTake(take.id, song.meta.id, clearFollowedTimelines);
+    auto_->tried_.insert(take.id);
+    libraryTakes_.updateTake(take.id, song.meta.id, TakeFollowChords::clearFollowedTimelines);
 }
 
 void TakeFollowing::noteSpeechModelDownload() {
@@ -395,91 +369,6 @@ void TakeFollowing::followNewCurrent(const Take& take, const UUID& songID, bool 
     if (const SongNode* song = model_.snapshot().song(songID)) follow(take, *song, true);
 }
 
-// ---- Automatic following ----
-
-void TakeFollowing::autoFollow(const std::vector<std::string>& arguments) {
-    if (autoFollowLoop_) return;
-    for (const auto& argument : arguments)
-        if (argument.find("SelfTest") != std::string::npos ||
-            argument.find("debug") != std::string::npos || argument.starts_with("-autoplay"))
-            return;
-    autoFollowLoop_ = true;
-    model_.clock()->singleShot(autoFollowDelay, this, [this] { autoFollowTick(); });
-}
-
-void TakeFollowing::autoFollowTick() {
-    autoFollowPass();
-    model_.clock()->singleShot(autoFollowInterval, this, [this] { autoFollowTick(); });
-}
-
-void TakeFollowing::autoFollowPass() {
-    if (followJob_ || takes_.phase() != TakesModel::Phase::idle) return;
-    for (const SongNode* song : model_.snapshot().allSongs()) {
-        const auto& id = song->meta.currentTakeID;
-        if (!song->meta.followIsOn() || !id || autoFollowTried_.contains(*id)) continue;
-        const auto take = takeWithID(*song, *id);
-        if (!take || take->chordTimeline || take->lyricTimeline) continue;
-        const Take source = FollowSources::takes(*take, song->takes()).chords;
-        const auto file = FileNaming::joinStoredName(song->takesFolder(), source.file);
-        std::error_code error;
-        // A file still missing or empty is tried again at a later pass.
-        if (!file || !(fs::file_size(*file, error) > 0) || error) continue;
-        autoFollowTried_.insert(*id);
-        follow(*take, *song, true);
-        return;
-    }
-}
-
-// ---- Inputs and the chord sheet ----
-
-TakeFollowing::Inputs TakeFollowing::followInputs(const SongNode& song) {
-    const auto now = model_.clock()->now();
-    if (const auto cached = followInputCache_.find(song.meta.id);
-        cached != followInputCache_.end() && now - cached->second.read < inputsKept)
-        return cached->second.inputs;
-    const auto ref = PackageRef::song(song.meta.id);
-    Inputs inputs;
-    inputs.lyrics = texts_.readText(LibraryLayout::lyricsFileName, ref).value_or(std::string());
-    inputs.shapes = ChordShapesDocument::parse(
-        texts_.readText(LibraryLayout::chordShapesFileName, ref).value_or(std::string()));
-    followInputCache_[song.meta.id] = CachedInputs{now, inputs};
-    return inputs;
-}
-
-std::optional<std::string> TakeFollowing::chordSheetText(const Take& take, const SongNode& song) {
-    const Inputs inputs = followInputs(song);
-    std::unordered_set<std::string> names;
-    for (const auto& candidate : ChordCandidate::fromShapes(inputs.shapes))
-        names.insert(candidate.name);
-    const auto kept =
-        FollowMerge::knownChords(take.chordTimeline.value_or(std::vector<ChordSpan>{}), names);
-    if (kept.empty()) return std::nullopt;
-    const auto timings = FollowMerge::lyricTimings(
-        take.lyricTimeline.value_or(std::vector<LyricLineTiming>{}), inputs.lyrics);
-    std::string text = FollowChordSheet::merge(inputs.lyrics, FollowSheet(timings, kept).rows);
-    if (text.empty()) return std::nullopt;
-    return text;
-}
-
-void TakeFollowing::saveFollowedChords(const Take& take, const SongNode& song) {
-    const auto text = chordSheetText(take, song);
-    if (!text) return;
-    const auto ref = PackageRef::song(song.meta.id);
-    std::optional<std::string> base = texts_.readText(LibraryLayout::chordsFileName, ref);
-    if (!base) return;
-    if (model_.library() && model_.url(ref)) {
-        // Keeps a sheet changed since it was read as a concurrent version.
-        if (texts_.saveEditedText(std::string(LibraryLayout::chordsFileName), ref, *text, base))
-            model_.reloadNow();
-    }
-    const auto& order = song.meta.sectionOrder;
-    const auto chords = std::string(sectionID(BuiltInSection::chords));
-    if (std::find(order.begin(), order.end(), chords) == order.end()) {
-        records_.changeSong(song.meta.id, [&](SongMeta& meta) { meta.addSection(chords); });
-        model_.reloadNow();
-    }
-}
-
 // ---- Splitting first ----
 
 void TakeFollowing::splitThenFollow(const Take& take, const SongNode& song) {
@@ -520,7 +409,7 @@ void TakeFollowing::endSplit(std::shared_ptr<Run> run, UUID takeID, UUID songID)
     const SongNode* song = nullptr;
     const auto take = takeInSnapshot(songID, takeID, &song);
     if (!take) return;
-    const bool noStems = shouldSplitFirst(*take, *song);
+    const bool noStems = TakeFollowChords::shouldSplitFirst(*take, *song);
     follow(*take, *song, false);
     if (noStems && failure)
         setFollowMessage(FollowMessage{
@@ -551,15 +440,15 @@ QFuture<std::vector<ChordSpan>> TakeFollowing::lineUpChords(const std::vector<Ch
          song](Outcome<std::optional<TakeAlign::Alignment>> outcome) {
             std::optional<TakeAlign::Alignment> found;
             if (!outcome.failed() && outcome.value) found = *outcome.value;
-            if (found && found->score >= offsetScoreTrusted) {
+            if (found && found->score >= TakeFollowChords::offsetScoreTrusted) {
                 promise->addResult(FollowSources::shifted(spans, found->offset));
                 promise->finish();
                 return;
             }
             // A score below the mark, or not a number: beat by beat.
-            whenFinished(takes_.findBeats(chordsTake, song, false, true), this,
+            whenFinished(takes_.beats().findBeats(chordsTake, song, false, true), this,
                          [this, promise, spans, take, song](std::optional<BeatMap> source) {
-                             whenFinished(takes_.findBeats(take, song, false, true), this,
+                             whenFinished(takes_.beats().findBeats(take, song, false, true), this,
                                           [promise, spans, source](std::optional<BeatMap> target) {
                                               promise->addResult(
                                                   FollowSources::mapped(spans, source, target));
@@ -570,45 +459,7 @@ QFuture<std::vector<ChordSpan>> TakeFollowing::lineUpChords(const std::vector<Ch
     return promise->future();
 }
 
-std::optional<TakeAlign::Alignment> TakeFollowing::measureOffset(const fs::path& first,
-                                                                 const fs::path& second) {
-    const SystemAudioFileOpener opener;
-    std::optional<BeatFinder::Listening> a, b;
-    try {
-        a = BeatFinder::listen(first, false, std::nullopt, opener);
-        b = BeatFinder::listen(second, false, std::nullopt, opener);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return TakeAlign::align(a->full, b->full, a->fullFPS, 60);
-}
-
 // ---- Note frames ----
-
-std::pair<NoteFrames, std::optional<NoteFrames>> TakeFollowing::chordFrames(
-    const fs::path& chords, const std::optional<fs::path>& bass,
-    const std::vector<ChordCandidate>& candidates, std::stop_token stop) {
-    const auto resources = AppBundle::resourcesFolder();
-    const fs::path folder = resources ? *resources / NoteTranscriptionModel::resourceFolder
-                                      : fs::path(NoteTranscriptionModel::resourceFolder);
-    NoteTranscriptionModel model(folder);
-    const SystemAudioFileOpener opener;
-    std::optional<NoteFrames> bassFrames;
-    if (bass) bassFrames = transcribedMix(*bass, model, opener, stop);
-    NoteFrames whole = transcribedMix(chords, model, opener, stop);
-    auto sideSamples = NoteFinder::readSamples(chords, NoteFinder::Channels::sides, opener);
-    if (!sideSamples) return {std::move(whole), std::move(bassFrames)};
-    if (stop.stop_requested()) throw Cancelled();
-    NoteFrames sides = NoteModelFrames::transcribe(*sideSamples, model, stop).frames;
-    const float sidesFit = ChordFollower::fit(sides, bassFrames, candidates);
-    const float wholeFit = ChordFollower::fit(whole, bassFrames, candidates);
-    char line[96];
-    std::snprintf(line, sizeof line, "Follow: chord part fit whole %.3f, sides %.3f",
-                  static_cast<double>(wholeFit), static_cast<double>(sidesFit));
-    SystemLog::write(SystemLog::Level::info, line);
-    if (sidesFit > wholeFit) return {std::move(sides), std::move(bassFrames)};
-    return {std::move(whole), std::move(bassFrames)};
-}
 
 QFuture<NoteFrames> TakeFollowing::noteFrames(const Take& take, const SongNode& song,
                                               const ChordShapesDocument& shapes) {
@@ -623,7 +474,8 @@ QFuture<NoteFrames> TakeFollowing::noteFrames(const Take& take, const SongNode& 
         model_.pool(), this, TaskPriority::userInitiated,
         [chords, bass, candidates = candidatesFor(shapes), stop, name = sources.chords.file] {
             if (!chords) throw NoteFinder::Unreadable(name);
-            auto [frames, bassFrames] = chordFrames(*chords, bass, candidates, stop->get_token());
+            auto [frames, bassFrames] =
+                TakeFollowChords::chordFrames(*chords, bass, candidates, stop->get_token());
             return bassFrames ? removingBassOvertones(frames, *bassFrames) : frames;
         },
         [promise](Outcome<NoteFrames> outcome) {

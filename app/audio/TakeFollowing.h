@@ -3,7 +3,8 @@
 // Following takes: the one follow job at a time that places the song's chords and lyric
 // lines on a take, the song's lyrics and chord shapes it reads, the chord sheet written
 // from its result, lining up the chords of the song's chords take, splitting a whole take
-// into stems first, and the automatic following of current takes. The takes model's
+// into stems first; companions read the inputs and follow current takes automatically,
+// TakeFollowChords holds the steps that need no application. The takes model's
 // companion (TakesModel::following), on the main thread; the slow steps run on the pool.
 
 #include <QFuture>
@@ -22,6 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/audio/TakeAutoFollow.h"
+#include "app/audio/TakeFollowChords.h"
+#include "app/audio/TakeFollowInputs.h"
 #include "app/base/AppClock.h"
 #include "core/analysis/NoteFrames.h"
 #include "core/follow/BeatGrid.h"
@@ -63,12 +67,6 @@ class TakeFollowing : public QObject {
         QString text;
         friend bool operator==(const FollowMessage&, const FollowMessage&) = default;
     };
-    // A song's lyrics and chord shapes as a follow reads them.
-    struct Inputs {
-        std::string lyrics;
-        ChordShapesDocument shapes;
-    };
-
     static constexpr std::string_view listeningStage = "Listening to";
     static constexpr std::string_view downloadingStage = "Downloading the speech model for";
     static constexpr std::string_view liningUpStage = "Lining up the chords of";
@@ -76,14 +74,8 @@ class TakeFollowing : public QObject {
     static constexpr std::string_view pickTakeMessage = "Pick a current take to follow.";
     static constexpr std::string_view onlyChordsEnding = ", so only the chords were placed.";
     static constexpr std::string_view wholeTakeEnding = " Followed the whole take instead.";
-    static constexpr AppClock::Duration inputsKept = std::chrono::seconds(2);
     static constexpr AppClock::Duration waitPoll = std::chrono::milliseconds(200);
     static constexpr AppClock::Duration splitPoll = std::chrono::milliseconds(300);
-    static constexpr AppClock::Duration autoFollowDelay = std::chrono::seconds(5);
-    static constexpr AppClock::Duration autoFollowInterval = std::chrono::seconds(10);
-    // From this score on, chords of another take move by the measured offset.
-    static constexpr double offsetScoreTrusted = TakeAlign::minimumScore;
-
     TakeFollowing(LibraryModels& models, TakesModel& takes);
     ~TakeFollowing() override;
 
@@ -95,9 +87,6 @@ class TakeFollowing : public QObject {
     // Stops the running follow (or the split before it) at its next check.
     void cancelFollow();
     bool hasFollowTask() const { return task_ != nullptr; }
-    // Takes followed automatically so far, and takes whose results the user cleared.
-    const std::set<UUID>& autoFollowTried() const { return autoFollowTried_; }
-
     // Starts following the take unless a follow runs; with `splitFirst` a whole take
     // without stems is split into stems first.
     void follow(const Take& take, const SongNode& song, bool splitFirst);
@@ -112,45 +101,14 @@ class TakeFollowing : public QObject {
     void followNewCurrent(const Take& take, const UUID& songID, bool wasFollowing);
     // "Clear Lyrics & Chords": the take is never followed automatically again this run.
     void clearFollowed(const Take& take, const SongNode& song);
-    // Automatic following, started once per process unless one of the launch arguments
-    // (the first being the program) contains "SelfTest" or "debug" or begins with
-    // "-autoplay": a pass 5 s on, then every 10 s.
-    void autoFollow(const std::vector<std::string>& arguments);
-    // One pass: follows the first song's current take that was never followed.
-    void autoFollowPass();
-
-    // The song's lyrics and chord shapes, read again once 2 s have passed.
-    Inputs followInputs(const SongNode& song);
-    // The take's chords over the song's lyrics; none without a chord to write.
-    std::optional<std::string> chordSheetText(const Take& take, const SongNode& song);
-    // Writes the take's chord sheet into the song's "chords.md", keeping saved versions,
-    // and adds the chords section to the song when it lacks it.
-    void saveFollowedChords(const Take& take, const SongNode& song);
-
-    // Whether a follow with `splitFirst` splits the take: a whole take with no stems.
-    static bool shouldSplitFirst(const Take& take, const SongNode& song);
     // The chord spans found on the chords take, moved onto the followed take: by the
     // measured offset when the two recordings line up, else beat by beat.
     QFuture<std::vector<ChordSpan>> lineUpChords(const std::vector<ChordSpan>& spans,
                                                  const Take& chordsTake, const Take& take,
                                                  const Take& chordsSource, const SongNode& song);
-    // Where a moment of the first recording lies in the second, with the score of the
-    // match; none when either cannot be read.
-    static std::optional<TakeAlign::Alignment> measureOffset(const std::filesystem::path& first,
-                                                             const std::filesystem::path& second);
-    // The frames whose chords are heard (the sides of a wide stereo take when they fit the
-    // candidates better) and the bass stem's frames. Throws the note finder's failures and
-    // Cancelled.
-    static std::pair<NoteFrames, std::optional<NoteFrames>> chordFrames(
-        const std::filesystem::path& chords, const std::optional<std::filesystem::path>& bass,
-        const std::vector<ChordCandidate>& candidates, std::stop_token stop = {});
     // The frames of the take's chord source with the bass stem's overtones taken off.
     QFuture<NoteFrames> noteFrames(const Take& take, const SongNode& song,
                                    const ChordShapesDocument& shapes);
-    // The change of a take's record that stores a follow's result.
-    static void mergeFollowed(Take& record, const std::vector<ChordSpan>& spans, const Take& found,
-                              bool hasLyrics, const std::vector<LyricLineTiming>& timings);
-    static void clearFollowedTimelines(Take& record);
     // Handed to the word listener, which calls it before it downloads a speech model.
     void noteSpeechModelDownload();
 
@@ -188,6 +146,10 @@ class TakeFollowing : public QObject {
     };
     Splitter splitter;
 
+    // ---- Companions: the song's inputs and chord sheet, automatic following ----
+    TakeFollowInputs& inputs() const { return *inputs_; }
+    TakeAutoFollow& autoFollowing() const { return *auto_; }
+
   signals:
     void followJobChanged();
     void followMessageChanged();
@@ -218,13 +180,8 @@ class TakeFollowing : public QObject {
     std::optional<FollowJob> followJob_;
     std::optional<FollowMessage> followMessage_;
     std::shared_ptr<Run> task_;
-    std::set<UUID> autoFollowTried_;
-    bool autoFollowLoop_ = false;
-    struct CachedInputs {
-        AppClock::Duration read{};
-        Inputs inputs;
-    };
-    std::map<UUID, CachedInputs> followInputCache_;
+    std::unique_ptr<TakeFollowInputs> inputs_;
+    std::unique_ptr<TakeAutoFollow> auto_;
 };
 
 }  // namespace cadrillo

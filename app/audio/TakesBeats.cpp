@@ -5,7 +5,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/audio/TakesModel.h"
+#include "app/audio/TakesBeats.h"
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryTakes.h"
@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // How often a search waits for another search of the same take to end.
 constexpr auto beatSearchPoll = 100ms;
 
-std::optional<BeatMap> searchWithBeatFinder(const TakesModel::BeatSearch& search) {
+std::optional<BeatMap> searchWithBeatFinder(const TakesBeats::BeatSearch& search) {
     const SystemAudioFileOpener opener;
     return BeatFinder::find(search.take, search.drums, search.hintBPM, search.beatsPerBar,
                             search.beatUnit, search.chordChanges, {}, BeatFinder::Settings(),
@@ -39,26 +39,30 @@ std::optional<Take> takeWithID(const SongNode& song, const UUID& id) {
 
 }  // namespace
 
-Take TakesModel::beatSource(const Take& take, const SongNode& song) const {
+TakesBeats::TakesBeats(AppModel& model) : model_(model) {}
+
+TakesBeats::~TakesBeats() = default;
+
+Take TakesBeats::beatSource(const Take& take, const SongNode& song) const {
     if (auto source = takeWithID(song, take.stemOf.value_or(take.id))) return *source;
     // The song's own record of a stem whose source is gone, rather than a copy the caller
     // may have kept from before its beats were stored.
     return takeWithID(song, take.id).value_or(take);
 }
 
-void TakesModel::setFindingBeats(const UUID& id, bool finding) {
+void TakesBeats::setFindingBeats(const UUID& id, bool finding) {
     const bool changed = finding ? findingBeats_.insert(id).second : findingBeats_.erase(id) > 0;
     if (changed) emit findingBeatsChanged();
 }
 
-QFuture<std::optional<BeatMap>> TakesModel::findBeats(const Take& take, const SongNode& song,
+QFuture<std::optional<BeatMap>> TakesBeats::findBeats(const Take& take, const SongNode& song,
                                                       bool again, bool keepBarOne) {
     auto promise = startedPromise<std::optional<BeatMap>>();
     findBeatsOf(promise, beatSource(take, song), song, again, keepBarOne);
     return promise->future();
 }
 
-void TakesModel::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,
+void TakesBeats::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,
                              SongNode song, bool again, bool keepBarOne) {
     // One search per beat source at a time; the caller's cancelling does not end the wait.
     if (findingBeats_.contains(source.id)) {
@@ -114,7 +118,7 @@ void TakesModel::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> p
         });
 }
 
-void TakesModel::storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, UUID id,
+void TakesBeats::storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, UUID id,
                             SongNode song, std::optional<BeatMap> found, bool keepBarOne) {
     if (!found) {
         setFindingBeats(id, false);
@@ -149,16 +153,16 @@ void TakesModel::storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> pr
         });
 }
 
-void TakesModel::setBarOne(const Take& take, const SongNode& song, std::int64_t beat) {
+void TakesBeats::setBarOne(const Take& take, const SongNode& song, std::int64_t beat) {
     storeBarOne(take, song, [beat](const BeatMap& map) { return map.settingBarOne(beat); });
 }
 
-void TakesModel::moveBarOne(const Take& take, const SongNode& song, std::int64_t beats) {
+void TakesBeats::moveBarOne(const Take& take, const SongNode& song, std::int64_t beats) {
     if (beats == 0) return;
     storeBarOne(take, song, [beats](const BeatMap& map) { return map.movingBarOne(beats); });
 }
 
-void TakesModel::storeBarOne(const Take& take, const SongNode& song,
+void TakesBeats::storeBarOne(const Take& take, const SongNode& song,
                              const std::function<BeatMap(const BeatMap&)>& move) {
     const Take source = beatSource(take, song);
     const auto map = BeatMap::forTake(source, song.takes());

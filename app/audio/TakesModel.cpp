@@ -85,7 +85,9 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
                 [](std::span<const float* const> channels, SampleFrames frames, double sampleRate,
                    const std::optional<std::vector<std::int64_t>>& channelMap) {
                     TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
-                }) {
+                }),
+      recording_(std::make_unique<TakeRecording>(*this)),
+      beats_(std::make_unique<TakesBeats>(models.model)) {
     new TakeFollowing(models, *this);
 }
 

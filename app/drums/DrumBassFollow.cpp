@@ -101,7 +101,8 @@ void DrumBassFollow::followBass(const InstrumentPart& part, const SongNode& song
         FileNaming::joinStoredName(song.takesFolder(), stem->file);
     const UUID partID = part.id;
     const UUID songID = song.id();
-    takes->findBeats(take, song, false, true)
+    takes->beats()
+        .findBeats(take, song, false, true)
         .then(this,
               [this, file, partID, songID, pattern, take, bars, takeMeter,
                style](std::optional<BeatMap> beats) {

@@ -56,7 +56,7 @@ TakesModel& AppDelegate::takes() {
         std::vector<std::string> arguments;
         for (const QString& argument : QCoreApplication::arguments())
             arguments.push_back(argument.toStdString());
-        takes_->following().autoFollow(arguments);
+        takes_->following().autoFollowing().autoFollow(arguments);
     }
     return *takes_;
 }
@@ -125,16 +125,16 @@ void AppDelegate::linkStems(TakesModel& takes, StemSplitModel& stems) {
 void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
     parts.takes = &takes;
     takes.parts = &parts;
-    takes.onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](
-                              const Take& take, const SongNode& song, std::int64_t shift) {
+    takes.beats().onBarOneMoved = [weak = QPointer<PartsModel>(&parts)](
+                                      const Take& take, const SongNode& song, std::int64_t shift) {
         if (weak) weak->followBarOne(take, song, shift);
     };
-    takes.playBeatAsClick = [weak = QPointer<PartsModel>(&parts)](const InstrumentPart& part,
-                                                                  const SongNode& song,
-                                                                  QuarterNotes origin) {
+    takes.recording().playBeatAsClick = [weak = QPointer<PartsModel>(&parts)](
+                                            const InstrumentPart& part, const SongNode& song,
+                                            QuarterNotes origin) {
         return weak && weak->player().playBeatAsClick(part, song, origin);
     };
-    takes.stopClickPart = [weak = QPointer<PartsModel>(&parts)] {
+    takes.recording().stopClickPart = [weak = QPointer<PartsModel>(&parts)] {
         if (weak) weak->player().stop();
     };
 }

@@ -117,7 +117,8 @@ InboxView::InboxView(LibraryModels& models, TakesModel& takes, NowPlayingModel& 
         recordingStarted_ = started;
     });
     recordingStarted_ = takes_.phase() != TakesModel::Phase::idle;
-    connect(&takes_, &TakesModel::recordingIdeaChanged, this, &InboxView::followRecording);
+    connect(&takes_.recording(), &TakeRecording::recordingIdeaChanged, this,
+            &InboxView::followRecording);
     Color::followTone(this, [this] { rebuild(); });
     followRecording();
     rebuild();
@@ -153,7 +154,7 @@ void InboxView::snapshotChanged() {
 
 void InboxView::followRecording() {
     PageText::clearLayout(recordingLayout_);
-    const bool on = takes_.recordingIdea();
+    const bool on = takes_.recording().recordingIdea();
     if (on && recordingRow()) recordingLayout_->addWidget(recordingRow()(takes_));
     recordingSlot_->setVisible(on && recordingRow());
 }

@@ -133,7 +133,7 @@ void PartNoteJobs::findNotes(const Take& take, NoteSource source, const SongNode
         const auto future = watcher->future();
         beatFound(future.resultCount() > 0 ? future.result() : std::nullopt);
     });
-    watcher->setFuture(parts_.takes->findBeats(take, song, false, true));
+    watcher->setFuture(parts_.takes->beats().findBeats(take, song, false, true));
 }
 
 void PartNoteJobs::transcribeNotes(const std::shared_ptr<Run>& run) {

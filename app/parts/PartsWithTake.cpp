@@ -107,7 +107,7 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
     };
     if (!parts_.takes) return noBeat();
     whenFinished(
-        parts_.takes->findBeats(*source, song, false, true), &parts_,
+        parts_.takes->beats().findBeats(*source, song, false, true), &parts_,
         [this, part, song, toPlay, file, sounding, meter, at,
          noBeat](const std::optional<BeatMap>& beats) {
             if (!beats || beats->times.size() < 2) return noBeat();

@@ -22,7 +22,7 @@ class StemSplitTest : public TakesTest {
         stems->takes = takes.get();
         takes->stems = stems.get();
         stems->loadModel = [this] { return known.runner(); };
-        takes->searchBeats = [this](const TakesModel::BeatSearch& search) {
+        takes->beats().searchBeats = [this](const TakesBeats::BeatSearch& search) {
             std::lock_guard lock(searchesMutex);
             searches.push_back(search);
             return std::optional<BeatMap>();
@@ -53,7 +53,7 @@ class StemSplitTest : public TakesTest {
     bool waitUntilIdle() {
         return QTest::qWaitFor([this] { return !stems->job(); }, 60000);
     }
-    std::vector<TakesModel::BeatSearch> searched() {
+    std::vector<TakesBeats::BeatSearch> searched() {
         std::lock_guard lock(searchesMutex);
         return searches;
     }
@@ -62,7 +62,7 @@ class StemSplitTest : public TakesTest {
     std::unique_ptr<StemSplitModel> stems;
     fs::path songFolder;
     std::mutex searchesMutex;
-    std::vector<TakesModel::BeatSearch> searches;
+    std::vector<TakesBeats::BeatSearch> searches;
     const std::set<StemPart> threeStems{StemPart::drums, StemPart::bass, StemPart::other};
 };
 

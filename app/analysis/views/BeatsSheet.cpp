@@ -190,9 +190,9 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     body_->addWidget(mapPage);
 
     connect(earlier_, &QPushButton::clicked, this,
-            [this] { environment_.takes->moveBarOne(take_, liveSong(), -1); });
+            [this] { environment_.takes->beats().moveBarOne(take_, liveSong(), -1); });
     connect(later_, &QPushButton::clicked, this,
-            [this] { environment_.takes->moveBarOne(take_, liveSong(), 1); });
+            [this] { environment_.takes->beats().moveBarOne(take_, liveSong(), 1); });
     connect(play_, &QPushButton::clicked, this, &BeatsSheet::playFromBarOne);
     connect(click_, &QPushButton::clicked, this, &BeatsSheet::listenWithClick);
     connect(findAgain_, &QPushButton::clicked, this, [this] {
@@ -214,7 +214,8 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     marker_->onDrop = [this] { dropMarker(); };
 
     connect(environment_.model, &AppModel::snapshotChanged, this, &BeatsSheet::refresh);
-    connect(environment_.takes, &TakesModel::findingBeatsChanged, this, &BeatsSheet::refresh);
+    connect(&environment_.takes->beats(), &TakesBeats::findingBeatsChanged, this,
+            &BeatsSheet::refresh);
     connect(environment_.takes, &TakesModel::analysesChanged, this, &BeatsSheet::refresh);
     connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this,
             &BeatsSheet::refresh);
@@ -282,17 +283,17 @@ SongNode BeatsSheet::liveSong() const {
 }
 
 Take BeatsSheet::shownTake() const {
-    return environment_.takes->beatSource(take_, liveSong());
+    return environment_.takes->beats().beatSource(take_, liveSong());
 }
 
 std::optional<BeatMap> BeatsSheet::beatMap() const {
     const SongNode live = liveSong();
-    return BeatMap::forTake(environment_.takes->beatSource(take_, live), live.takes());
+    return BeatMap::forTake(environment_.takes->beats().beatSource(take_, live), live.takes());
 }
 
 std::int64_t BeatsSheet::beatsPerBar() const {
     const SongNode live = liveSong();
-    const Take shown = environment_.takes->beatSource(take_, live);
+    const Take shown = environment_.takes->beats().beatSource(take_, live);
     return shown.timeSignature.value_or(live.meta.timeSignature).beats;
 }
 
@@ -303,7 +304,7 @@ void BeatsSheet::showEvent(QShowEvent* event) {
     opened_ = true;
     const SongNode live = liveSong();
     const Take shown = shownTake();
-    if (!beatMap() && !environment_.takes->findingBeats().contains(shown.id)) find(true);
+    if (!beatMap() && !environment_.takes->beats().findingBeats().contains(shown.id)) find(true);
     const auto file = FileNaming::joinStoredName(live.takesFolder(), shown.file);
     if (!file) return;
     // The takes model outlives the sheet; the result is dropped when the sheet is gone.
@@ -324,10 +325,11 @@ void BeatsSheet::resizeEvent(QResizeEvent* event) {
 
 void BeatsSheet::refresh() {
     const SongNode live = liveSong();
-    const Take shown = environment_.takes->beatSource(take_, live);
+    const Take shown = environment_.takes->beats().beatSource(take_, live);
     const auto map = BeatMap::forTake(shown, live.takes());
     title_->setText(QString::fromStdString(shown.title));
-    const bool searching = finding_ || environment_.takes->findingBeats().contains(shown.id);
+    const bool searching =
+        finding_ || environment_.takes->beats().findingBeats().contains(shown.id);
     if (!map) {
         body_->setCurrentIndex(searching ? 0 : 1);
         tintButtons();
@@ -394,7 +396,7 @@ Seconds BeatsSheet::takeLength(const BeatMap& map, double pastLastBeat) {
     if (const auto analysis = environment_.takes->ensureAnalysis(take_, live))
         return analysis->waveform.duration;
     // Without an analysis the file says how long the take is, never a click map's hour.
-    const Take shown = environment_.takes->beatSource(take_, live);
+    const Take shown = environment_.takes->beats().beatSource(take_, live);
     const auto file = FileNaming::joinStoredName(live.takesFolder(), shown.file);
     const std::string key = file ? file->string() : std::string();
     if (!fileDuration_ || fileDuration_->first != key) {
@@ -437,8 +439,9 @@ void BeatsSheet::placeStrip(const BeatMap& map) {
     const SongNode live = liveSong();
     lanesSlot_->setGeometry(0, stripHeight + FollowLanes::spacing, contentWidth,
                             strip_->height() - stripHeight - FollowLanes::spacing);
-    FollowLanes::place(lanesSlot_, environment_, environment_.takes->beatSource(take_, live), live,
-                       Seconds(length), accent);
+    FollowLanes::place(lanesSlot_, environment_,
+                       environment_.takes->beats().beatSource(take_, live), live, Seconds(length),
+                       accent);
 }
 
 void BeatsSheet::scrollToBarOne(bool always) {
@@ -464,7 +467,7 @@ void BeatsSheet::find(bool keepBarOne) {
         finding_ = false;
         refresh();
     });
-    watcher->setFuture(environment_.takes->findBeats(take_, liveSong(), true, keepBarOne));
+    watcher->setFuture(environment_.takes->beats().findBeats(take_, liveSong(), true, keepBarOne));
 }
 
 void BeatsSheet::askFindAgain() {
@@ -492,7 +495,7 @@ void BeatsSheet::askFindAgain() {
 
 void BeatsSheet::playFromBarOne() {
     const SongNode live = liveSong();
-    const Take shown = environment_.takes->beatSource(take_, live);
+    const Take shown = environment_.takes->beats().beatSource(take_, live);
     if (environment_.takes->nowPlayingItem() == shown.id) {
         environment_.takes->pausePlayback();
         return;
@@ -511,7 +514,7 @@ void BeatsSheet::listenWithClick() {
         return;
     }
     const SongNode live = liveSong();
-    const Take shown = environment_.takes->beatSource(take_, live);
+    const Take shown = environment_.takes->beats().beatSource(take_, live);
     const auto map = BeatMap::forTake(shown, live.takes());
     if (!map) return;
     const std::int64_t perBar = beatsPerBar();
@@ -549,7 +552,7 @@ void BeatsSheet::dropMarker() {
     const auto beat = dragBeat_;
     dragBeat_.reset();
     if (map && beat && *beat != map->barOne)
-        environment_.takes->setBarOne(take_, liveSong(), *beat);
+        environment_.takes->beats().setBarOne(take_, liveSong(), *beat);
     refresh();
 }
 

@@ -22,7 +22,7 @@ class FollowTest : public SongTakesTest {
         SongTakesTest::SetUp();
         following = &takes->following();
         // No beats are ever found unless a take has its own.
-        takes->searchBeats = [](const TakesModel::BeatSearch&) -> std::optional<BeatMap> {
+        takes->beats().searchBeats = [](const TakesBeats::BeatSearch&) -> std::optional<BeatMap> {
             return std::nullopt;
         };
         QObject::connect(following, &TakeFollowing::followJobChanged, [this] {

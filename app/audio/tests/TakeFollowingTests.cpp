@@ -203,8 +203,8 @@ TEST_F(Following, AFailedSplitFollowsTheWholeTakeWithANotice) {
     // A stem is never split, and a follow cancelled while splitting stops the split.
     started = false;
     const Take stem = add("stem.wav", [&](Take& t) { t.stemOf = take.id; });
-    EXPECT_FALSE(following->shouldSplitFirst(stem, song()));
-    EXPECT_FALSE(following->shouldSplitFirst(take, song()));
+    EXPECT_FALSE(TakeFollowChords::shouldSplitFirst(stem, song()));
+    EXPECT_FALSE(TakeFollowChords::shouldSplitFirst(take, song()));
     const Take other = add("other.wav");
     int cancels = 0;
     pollsLeft = 100;
@@ -234,8 +234,8 @@ TEST_F(Following, AutoFollowStartsAtFiveSecondsThenEveryTen) {
             starts.push_back(clock->now());
     });
     const auto startedAt = clock->now();
-    following->autoFollow({"/usr/bin/cadrillo", "--no-autoplay"});
-    following->autoFollow({"/usr/bin/cadrillo"});  // once per process
+    following->autoFollowing().autoFollow({"/usr/bin/cadrillo", "--no-autoplay"});
+    following->autoFollowing().autoFollow({"/usr/bin/cadrillo"});  // once per process
     // The current take's file is still empty: not tried until it has sound.
     clock->advance(5s);
     settle();
@@ -248,7 +248,7 @@ TEST_F(Following, AutoFollowStartsAtFiveSecondsThenEveryTen) {
     settle();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0] - startedAt, 15s);
-    EXPECT_TRUE(following->autoFollowTried().contains(second.id));
+    EXPECT_TRUE(following->autoFollowing().autoFollowTried().contains(second.id));
     EXPECT_TRUE(stored(second.id).chordTimeline);
     // A take followed once, even to an empty result, is not followed again.
     clock->advance(30s);
@@ -268,7 +268,7 @@ TEST_F(Following, AutoFollowNeverRunsUnderTestOrAutoplayArguments) {
                                                {"/usr/bin/cadrillo", "-autoplay=song"},
                                                {"/home/me/build/debug/cadrillo"},
                                                {"/usr/bin/cadrillo", "--SelfTest"}}) {
-        following->autoFollow(arguments);
+        following->autoFollowing().autoFollow(arguments);
         clock->advance(60s);
         settle();
         EXPECT_FALSE(stored(take.id).chordTimeline) << arguments.back();
@@ -312,14 +312,14 @@ TEST_F(Following, AnotherTakesChordsShiftByAGoodOffsetElseFollowTheBeats) {
 }
 
 TEST_F(Following, TheInputsAreReadAgainOnceTwoSecondsHavePassed) {
-    const auto first = following->followInputs(song());
+    const auto first = following->inputs().followInputs(song());
     EXPECT_EQ(first.lyrics, "[Verse]\nHello world\n");
     writeSongText(LibraryLayout::lyricsFileName, "Changed\n");
     writeSongText(LibraryLayout::chordShapesFileName, "- Am\n");
     clock->advance(1999ms);
-    EXPECT_EQ(following->followInputs(song()).lyrics, first.lyrics);
+    EXPECT_EQ(following->inputs().followInputs(song()).lyrics, first.lyrics);
     clock->advance(1ms);
-    const auto second = following->followInputs(song());
+    const auto second = following->inputs().followInputs(song());
     EXPECT_EQ(second.lyrics, "Changed\n");
     EXPECT_EQ(ChordCandidate::fromShapes(second.shapes).size(), 1u);
     // A follow never takes them from the cache.
@@ -385,7 +385,7 @@ TEST_F(Following, TheChordSheetHoldsTheSongsChordsAndBringsItsSection) {
         const Take take = add("take" + std::to_string(std::string(c.shapes).size()) + ".wav",
                               [&](Take& t) { t.chordTimeline = spans; });
         clock->advance(2s);  // past the inputs kept from the last case
-        following->saveFollowedChords(take, song());
+        following->inputs().saveFollowedChords(take, song());
         const auto sheet = songText(LibraryLayout::chordsFileName);
         EXPECT_EQ(sheet.has_value(), c.sheet);
         if (sheet) {
@@ -396,7 +396,7 @@ TEST_F(Following, TheChordSheetHoldsTheSongsChordsAndBringsItsSection) {
         const auto& order = song().meta.sectionOrder;
         EXPECT_EQ(std::count(order.begin(), order.end(), "chords"), c.sheet ? 1 : 0);
         // A second save leaves the section order as it is.
-        following->saveFollowedChords(take, song());
+        following->inputs().saveFollowedChords(take, song());
         EXPECT_EQ(song().meta.sectionOrder, order);
     }
 }

@@ -91,13 +91,13 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
         if (c.clickPart && !model->snapshot().song(songID)->meta.clickPart()) addClickPart();
         std::vector<double> playedFrom;
         int partStops = 0;
-        takes->playBeatAsClick = [&](const InstrumentPart& part, const SongNode&,
-                                     QuarterNotes from) {
+        takes->recording().playBeatAsClick = [&](const InstrumentPart& part, const SongNode&,
+                                                 QuarterNotes from) {
             EXPECT_EQ(part.title, "Click");
             playedFrom.push_back(from.value());
             return c.partPlays;
         };
-        takes->stopClickPart = [&] { ++partStops; };
+        takes->recording().stopClickPart = [&] { ++partStops; };
         setClick(c.countIn, c.whileRecording);
         // A running click stands 0.1 s before a bar line when the take is asked for.
         const double before = c.clicking ? 1.9 : 0;
@@ -107,11 +107,11 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
         }
         takes->toggleRecording(songID, {});
         run();
-        ASSERT_TRUE(takes->pending());
-        const Take& take = takes->pending()->take;
+        ASSERT_TRUE(takes->recording().pending());
+        const Take& take = takes->recording().pending()->take;
         EXPECT_EQ(take.title, "Take 1");
-        EXPECT_EQ(takes->recordingTitle(), "Take 1");
-        EXPECT_EQ(takes->recordingSongID(), songID);
+        EXPECT_EQ(takes->recording().recordingTitle(), "Take 1");
+        EXPECT_EQ(takes->recording().recordingSongID(), songID);
         if (!c.downbeat) {
             EXPECT_EQ(takes->phase(), TakesModel::Phase::recording);
             EXPECT_FALSE(metronome->isPlaying());
@@ -126,7 +126,7 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
             // The model learns the downbeat at its next poll, long before it comes.
             const HostTime from = later(origin, before);
             auto out = render(from, 0.01).left;
-            clock->advance(TakesModel::sourcePollInterval);
+            clock->advance(TakeRecording::sourcePollInterval);
             settle();
             const auto rest = render(later(from, 0.01), 4.49).left;
             out.insert(out.end(), rest.begin(), rest.end());
@@ -143,7 +143,7 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
         takes->toggleRecording(songID, {});
         run();
         EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
-        EXPECT_FALSE(takes->pending());
+        EXPECT_FALSE(takes->recording().pending());
         EXPECT_EQ(playedFrom,
                   c.clickPart ? std::vector<double>{*c.downbeat} : std::vector<double>{});
         EXPECT_EQ(partStops, c.partPlays ? 1 : 0);
@@ -183,7 +183,7 @@ TEST_F(RecordingPlan, LayersStartAFifthOfASecondLaterAndUnknownIdsAreDropped) {
         run();
         const HostTime started = HostClock::now();
         ASSERT_EQ(takes->phase(), TakesModel::Phase::recording);
-        EXPECT_EQ(takes->pending()->take.layers, c.recorded);
+        EXPECT_EQ(takes->recording().pending()->take.layers, c.recorded);
         const auto out = render(asked, 1).left;
         const auto first = std::find_if(out.begin(), out.end(), [](float x) { return x != 0; });
         if (c.recorded.empty()) {
@@ -214,12 +214,12 @@ TEST_F(RecordingPlan, LayersThatFindNoDownbeatWithinHalfASecondDoNotPlay) {
     takes->toggleRecording(songID, {layer});
     run();
     ASSERT_EQ(takes->phase(), TakesModel::Phase::countingIn);
-    for (int poll = 0; poll < TakesModel::sourcePolls; ++poll)
-        clock->advance(TakesModel::sourcePollInterval);
+    for (int poll = 0; poll < TakeRecording::sourcePolls; ++poll)
+        clock->advance(TakeRecording::sourcePollInterval);
     settle();
     // The click starts only now; the model has given up on it.
     const auto count = render(origin, 0.01).left;
-    clock->advance(TakesModel::sourcePollInterval * 4);
+    clock->advance(TakeRecording::sourcePollInterval * 4);
     settle();
     EXPECT_GT(metronome->engine().signal()->downbeat().value(), 0u);
     const auto out = render(later(origin, 0.01), 3).left;
@@ -251,15 +251,15 @@ TEST_F(RecordingFiled, TheToggleDoesNothingWhileTheTakeIsSaved) {
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(takes->phase(), TakesModel::Phase::saving);
     takes->toggleRecording(songID, {});
-    takes->toggleIdeaRecording();
+    takes->recording().toggleIdeaRecording();
     run();
     EXPECT_EQ(phases, (std::vector{TakesModel::Phase::saving, TakesModel::Phase::idle}));
     const auto filed = songTakes();
     ASSERT_EQ(filed.size(), 1u);
     EXPECT_EQ(filed[0].title, "Take 1");
     EXPECT_EQ(filed[0].file, "Take 1.m4a");
-    EXPECT_EQ(takes->recordingTitle(), "Take 1") << "kept after the take";
-    EXPECT_FALSE(takes->recordingSongID());
+    EXPECT_EQ(takes->recording().recordingTitle(), "Take 1") << "kept after the take";
+    EXPECT_FALSE(takes->recording().recordingSongID());
     EXPECT_TRUE(recordingFiles().empty());
 }
 
@@ -274,9 +274,9 @@ TEST_F(RecordingFiled, TheNudgeAddsToTheLatencyWithinZeroAndTwoSeconds) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.nudge.value_or("none"));
         if (c.nudge)
-            defaults->setData(TakesModel::latencyNudgeKey, *c.nudge);
+            defaults->setData(TakeRecording::latencyNudgeKey, *c.nudge);
         else
-            defaults->remove(TakesModel::latencyNudgeKey);
+            defaults->remove(TakeRecording::latencyNudgeKey);
         recordSomething();
         takes->toggleRecording(songID, {});
         run();
@@ -296,37 +296,38 @@ TEST_F(RecordingFiled, AnIdeaWaitsForNoTakeAndItsButtonStopsOnlyIdeas) {
     // Both asked for at once: the take's start comes first, the idea's finds it running.
     setClick(0, false);
     takes->toggleRecording(songID, {});
-    takes->toggleIdeaRecording();
-    EXPECT_TRUE(takes->startingIdea());
+    takes->recording().toggleIdeaRecording();
+    EXPECT_TRUE(takes->recording().startingIdea());
     run();
     EXPECT_EQ(takes->phase(), TakesModel::Phase::recording);
-    EXPECT_FALSE(takes->recordingIdea());
-    EXPECT_FALSE(takes->startingIdea());
+    EXPECT_FALSE(takes->recording().recordingIdea());
+    EXPECT_FALSE(takes->recording().startingIdea());
     EXPECT_EQ(recordingFiles().size(), 2u) << "one recording and its note";
 
-    takes->toggleIdeaRecording();
+    takes->recording().toggleIdeaRecording();
     run();
     EXPECT_EQ(takes->phase(), TakesModel::Phase::recording) << "the take goes on";
     takes->toggleRecording(songID, {});
     run();
     ASSERT_EQ(takes->phase(), TakesModel::Phase::idle);
 
-    takes->toggleIdeaRecording();
+    takes->recording().toggleIdeaRecording();
     run();
     ASSERT_EQ(takes->phase(), TakesModel::Phase::recording);
-    EXPECT_TRUE(takes->recordingIdea());
-    EXPECT_FALSE(takes->recordingSongID());
-    EXPECT_EQ(takes->recordingTitle().rfind("Idea ", 0), 0u) << takes->recordingTitle();
-    EXPECT_FALSE(takes->pending()->songID);
+    EXPECT_TRUE(takes->recording().recordingIdea());
+    EXPECT_FALSE(takes->recording().recordingSongID());
+    EXPECT_EQ(takes->recording().recordingTitle().rfind("Idea ", 0), 0u)
+        << takes->recording().recordingTitle();
+    EXPECT_FALSE(takes->recording().pending()->songID);
     ASSERT_TRUE(runUntil([&] { return recorded() > 0; }));
-    takes->toggleIdeaRecording();
+    takes->recording().toggleIdeaRecording();
     run();
     EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
-    EXPECT_FALSE(takes->recordingIdea());
+    EXPECT_FALSE(takes->recording().recordingIdea());
     Library library = *model->library();
     const auto inbox = Inbox::inbox(library);
     ASSERT_EQ(inbox.size(), 1u);
-    EXPECT_EQ(inbox[0].file, takes->recordingTitle() + ".m4a");
+    EXPECT_EQ(inbox[0].file, takes->recording().recordingTitle() + ".m4a");
 }
 
 // No sound server: nothing records.
@@ -358,13 +359,13 @@ TEST_F(RecordingRefused, ARefusedStartSaysWhyAndUndoesTheClick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         takes->setErrorMessage(std::nullopt);
-        takes->requestMicrophoneAccess = [&] { return c.allowed; };
+        takes->recording().requestMicrophoneAccess = [&] { return c.allowed; };
         takes->toggleRecording(c.song ? std::optional(songID) : std::nullopt, {});
         settle();
         settle();
         EXPECT_EQ(takes->errorMessage(), QString::fromUtf8(c.message));
         EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
-        EXPECT_FALSE(takes->pending());
+        EXPECT_FALSE(takes->recording().pending());
         EXPECT_FALSE(metronome->isPlaying()) << "the count-in started by the take stops";
         EXPECT_TRUE(recordingFiles().empty());
     }

@@ -124,7 +124,7 @@ TEST_F(BeatsOfBenchmarkTakes, TheStoredBeatsAndBarOneMeetTheFloors) {
             const SongNode* song =
                 model->snapshot().song(model->library()->readMeta<SongMeta>(f->folder).meta.id);
             ASSERT_TRUE(song);
-            searches.push_back(takes->findBeats(song->takes().front(), *song, false, true));
+            searches.push_back(takes->beats().findBeats(song->takes().front(), *song, false, true));
         }
     for (auto& search : searches)
         awaitWithTime(search);

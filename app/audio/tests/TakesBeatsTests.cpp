@@ -34,13 +34,14 @@ class TakeBeats : public testsupport::SongTakesTest {
   protected:
     void SetUp() override {
         SongTakesTest::SetUp();
-        takes->searchBeats = [this](const TakesModel::BeatSearch& search) {
+        takes->beats().searchBeats = [this](const TakesBeats::BeatSearch& search) {
             std::lock_guard lock(mutex);
             searches.push_back(search);
             if (!answer) throw std::runtime_error("unreadable");
             return *answer;
         };
-        takes->onBarOneMoved = [this](const Take& take, const SongNode&, std::int64_t shift) {
+        takes->beats().onBarOneMoved = [this](const Take& take, const SongNode&,
+                                              std::int64_t shift) {
             moved.push_back({take.id, shift});
         };
     }
@@ -48,7 +49,7 @@ class TakeBeats : public testsupport::SongTakesTest {
         return testsupport::readFile(songFolder / LibraryLayout::songFileName);
     }
     std::optional<BeatMap> find(const Take& take, bool again, bool keepBarOne) {
-        auto future = takes->findBeats(take, song(), again, keepBarOne);
+        auto future = takes->beats().findBeats(take, song(), again, keepBarOne);
         awaitWithTime(future);
         return future.result();
     }
@@ -56,7 +57,7 @@ class TakeBeats : public testsupport::SongTakesTest {
     std::mutex mutex;
     std::optional<std::optional<BeatMap>> answer =
         std::optional<BeatMap>(beatMap(everyBeat(0, .5, 8), 1));
-    std::vector<TakesModel::BeatSearch> searches;
+    std::vector<TakesBeats::BeatSearch> searches;
     std::vector<Moved> moved;
 };
 
@@ -76,8 +77,8 @@ TEST_F(TakeBeats, AStemsBeatsLiveOnItsSourceTakeOrOnItselfOnceThatIsGone) {
         t.stemOf = take.id;
         t.stemPart = StemPart::drums;
     });
-    EXPECT_EQ(takes->beatSource(bass, song()).id, take.id);
-    EXPECT_EQ(takes->beatSource(take, song()).id, take.id);
+    EXPECT_EQ(takes->beats().beatSource(bass, song()).id, take.id);
+    EXPECT_EQ(takes->beats().beatSource(take, song()).id, take.id);
 
     ASSERT_TRUE(find(bass, true, true));
     ASSERT_EQ(searches.size(), 1u);
@@ -91,19 +92,19 @@ TEST_F(TakeBeats, AStemsBeatsLiveOnItsSourceTakeOrOnItselfOnceThatIsGone) {
     EXPECT_EQ(stored(take.id).beats, *answer);
     EXPECT_FALSE(stored(bass.id).beats);
 
-    takes->moveBarOne(drums, song(), 1);
+    takes->beats().moveBarOne(drums, song(), 1);
     settle();
     EXPECT_EQ(stored(take.id).beats->barOne, 2);
     EXPECT_EQ(moved, (std::vector<Moved>{{take.id, 1}}));
 
     fs::remove(song().takesFolder() / "take.wav");
     model->reloadNow();
-    EXPECT_EQ(takes->beatSource(bass, song()).id, bass.id);
+    EXPECT_EQ(takes->beats().beatSource(bass, song()).id, bass.id);
     ASSERT_TRUE(find(bass, true, true));
     EXPECT_EQ(searches.back().take, song().takesFolder() / "bass.wav");
     EXPECT_EQ(searches.back().drums, std::nullopt);
     EXPECT_EQ(stored(bass.id).beats, *answer);
-    takes->setBarOne(bass, song(), 5);
+    takes->beats().setBarOne(bass, song(), 5);
     settle();
     EXPECT_EQ(moved.back(), (Moved{bass.id, 4}));
     EXPECT_EQ(stored(bass.id).beats->barOne, 5);
@@ -173,7 +174,7 @@ TEST_F(TakeBeats, NoBeatsOrAFailedSearchWritesNothing) {
         answer = a;
         EXPECT_EQ(find(take, true, true), std::nullopt);
         EXPECT_EQ(songJSON(), before);
-        EXPECT_TRUE(takes->findingBeats().empty());
+        EXPECT_TRUE(takes->beats().findingBeats().empty());
     }
     EXPECT_TRUE(moved.empty());
 }
@@ -186,12 +187,12 @@ TEST_F(TakeBeats, MovingBarOnePastEitherEndStopsThereAndWritesNothingWhenThere) 
         std::vector<Moved> moved;
     };
     const Step steps[] = {
-        {[&] { takes->moveBarOne(take, song(), -1); }, 0, {}},
-        {[&] { takes->moveBarOne(take, song(), 100); }, 7, {{take.id, 7}}},
-        {[&] { takes->moveBarOne(take, song(), 1); }, 7, {}},
-        {[&] { takes->setBarOne(take, song(), 7); }, 7, {}},
-        {[&] { takes->moveBarOne(take, song(), 0); }, 7, {}},
-        {[&] { takes->setBarOne(take, song(), -4); }, 0, {{take.id, -7}}},
+        {[&] { takes->beats().moveBarOne(take, song(), -1); }, 0, {}},
+        {[&] { takes->beats().moveBarOne(take, song(), 100); }, 7, {{take.id, 7}}},
+        {[&] { takes->beats().moveBarOne(take, song(), 1); }, 7, {}},
+        {[&] { takes->beats().setBarOne(take, song(), 7); }, 7, {}},
+        {[&] { takes->beats().moveBarOne(take, song(), 0); }, 7, {}},
+        {[&] { takes->beats().setBarOne(take, song(), -4); }, 0, {{take.id, -7}}},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const std::string before = songJSON();
@@ -218,7 +219,7 @@ TEST_F(TakeBeats, MovingBarOneOnAClickMapStoresItCutToTheTake) {
             t.downbeatOffset = Seconds(0.5);
         },
         std::string(wav.begin(), wav.end()));
-    takes->moveBarOne(take, song(), 1);
+    takes->beats().moveBarOne(take, song(), 1);
     settle();
     const auto map = stored(take.id).beats;
     ASSERT_TRUE(map);
@@ -233,16 +234,16 @@ TEST_F(TakeBeats, TwoQuickSearchesRunOneAnalysis) {
     const Take take = add("take.wav");
     const Take stem = add("vocals.wav", [&](Take& t) { t.stemOf = take.id; });
     int changes = 0;
-    QObject::connect(takes.get(), &TakesModel::findingBeatsChanged, [&] { ++changes; });
-    auto first = takes->findBeats(take, song(), false, true);
-    auto second = takes->findBeats(stem, song(), false, true);
-    EXPECT_EQ(takes->findingBeats(), std::set<UUID>{take.id});
+    QObject::connect(&takes->beats(), &TakesBeats::findingBeatsChanged, [&] { ++changes; });
+    auto first = takes->beats().findBeats(take, song(), false, true);
+    auto second = takes->beats().findBeats(stem, song(), false, true);
+    EXPECT_EQ(takes->beats().findingBeats(), std::set<UUID>{take.id});
     awaitWithTime(first);
     awaitWithTime(second);
     EXPECT_EQ(searches.size(), 1u);
     EXPECT_EQ(first.result(), *answer);
     EXPECT_EQ(second.result(), *answer);
-    EXPECT_TRUE(takes->findingBeats().empty());
+    EXPECT_TRUE(takes->beats().findingBeats().empty());
     EXPECT_EQ(changes, 2);
     ASSERT_FALSE(clock->firedAt().empty());
     EXPECT_EQ(clock->firedAt().front(), std::chrono::milliseconds(100));

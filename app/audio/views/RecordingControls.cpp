@@ -84,7 +84,8 @@ RecordingControls::RecordingControls(TakesModel& takes, MetronomeModel& metronom
     if (menu) row->addWidget(menu);
 
     connect(&takes_, &TakesModel::phaseChanged, this, &RecordingControls::refresh);
-    connect(&takes_, &TakesModel::recordingSongIDChanged, this, &RecordingControls::refresh);
+    connect(&takes_.recording(), &TakeRecording::recordingSongIDChanged, this,
+            &RecordingControls::refresh);
     connect(&metronome_, &MetronomeModel::settingsChanged, this, &RecordingControls::refresh);
 }
 
@@ -95,7 +96,7 @@ void RecordingControls::setSong(const SongNode& song) {
 
 void RecordingControls::refresh() {
     const bool idle = takes_.phase() == TakesModel::Phase::idle;
-    const bool here = takes_.recordingSongID() == song_.meta.id;
+    const bool here = takes_.recording().recordingSongID() == song_.meta.id;
     const QColor accent = PageAccent::of(this);
     layers_->setVisible(!song_.takes().empty());
     layers_->setEnabled(idle);

@@ -58,7 +58,7 @@ void RecordingRow::frame() {
         elapsed = static_cast<double>(sink->framesWritten()) / sink->sampleRate();
         peak = sink->exchangeLevel();
     }
-    title_->setText(QString::fromStdString(takes_.recordingTitle()));
+    title_->setText(QString::fromStdString(takes_.recording().recordingTitle()));
     QString status;
     switch (takes_.phase()) {
         case TakesModel::Phase::idle:

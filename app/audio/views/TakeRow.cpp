@@ -90,13 +90,13 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     star->setIconSize(QSize(14, 14));
     star->setToolTip(take_.starred ? "Unstar" : "Star your favorite takes");
     connect(star, &QToolButton::clicked, this, [this] { toggleStar(); });
-    star_ = star;
+    widgets_.star_ = star;
     row->addWidget(star);
 
     auto* playButton = new QToolButton;
     playButton->setAutoRaise(true);
     playButton->setFixedWidth(16 + 8);
-    play_ = playButton;
+    widgets_.play_ = playButton;
     connect(playButton, &QToolButton::clicked, this, [this] { play(false); });
     row->addWidget(playButton);
 
@@ -105,18 +105,18 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     auto* titleRow = new QHBoxLayout(titleGroup);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    title_ =
+    widgets_.title_ =
         new EditableTitle(QString::fromStdString(take_.title), 44, systemFont(14, QFont::Medium));
-    title_->onCommit = [this](const QString& text) { rename(text); };
-    if (environment_.models) title_->followFlushRequests(environment_.models->texts);
-    titleRow->addWidget(title_);
+    widgets_.title_->onCommit = [this](const QString& text) { rename(text); };
+    if (environment_.models) widgets_.title_->followFlushRequests(environment_.models->texts);
+    titleRow->addWidget(widgets_.title_);
     if (isCurrent())
-        titleRow->addWidget(currentBadge_ =
+        titleRow->addWidget(widgets_.currentBadge_ =
                                 new TakeBadge("Current", TakeBadge::Style::filled, accent));
     if (isChordsTake()) {
-        chordsBadge_ = new TakeBadge("Chords", TakeBadge::Style::outlined, accent);
-        chordsBadge_->setToolTip("Follow hears the song's chords in this take");
-        titleRow->addWidget(chordsBadge_);
+        widgets_.chordsBadge_ = new TakeBadge("Chords", TakeBadge::Style::outlined, accent);
+        widgets_.chordsBadge_->setToolTip("Follow hears the song's chords in this take");
+        titleRow->addWidget(widgets_.chordsBadge_);
     }
     titleRow->addStretch(1);
     row->addWidget(titleGroup);
@@ -125,15 +125,15 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     auto* waves = new QVBoxLayout(waveColumn);
     waves->setContentsMargins(0, 0, 0, 0);
     waves->setSpacing(3);
-    waveform_ = new WaveformView(*environment_.nowPlaying, take_.id);
+    widgets_.waveform_ = new WaveformView(*environment_.nowPlaying, take_.id);
     const TimeSignature meter = take_.timeSignature.value_or(song_.meta.timeSignature);
-    waveform_->setBeats(BeatMap::forTake(take_, takes), meter.beats);
-    waveform_->onSeek = [this](double fraction) { seek(fraction); };
-    waves->addWidget(waveform_);
-    lanesSlot_ = new QWidget;
-    lanesSlot_->setObjectName("followLanesSlot");
-    lanesSlot_->hide();
-    waves->addWidget(lanesSlot_);
+    widgets_.waveform_->setBeats(BeatMap::forTake(take_, takes), meter.beats);
+    widgets_.waveform_->onSeek = [this](double fraction) { seek(fraction); };
+    waves->addWidget(widgets_.waveform_);
+    widgets_.lanesSlot_ = new QWidget;
+    widgets_.lanesSlot_->setObjectName("followLanesSlot");
+    widgets_.lanesSlot_->hide();
+    waves->addWidget(widgets_.lanesSlot_);
     row->addWidget(waveColumn, 1);
 
     auto* facts = new QWidget;
@@ -156,38 +156,40 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
         partsButton->setAccessibleName(
             QString(partsOpen_ ? "Hide %1 parts" : "Show %1 parts").arg(partCount_));
         connect(partsButton, &QToolButton::clicked, this, [this] { onToggleParts_(); });
-        parts_ = partsButton;
+        widgets_.parts_ = partsButton;
         factRow->addWidget(partsButton);
     }
-    tempo_ = fact({});
-    tempo_->setToolTip(tempoHelp);
-    factRow->addWidget(tempo_);
-    analyzing_ = new QProgressBar;
-    analyzing_->setRange(0, 0);
-    analyzing_->setFixedSize(16, 6);
-    analyzing_->setTextVisible(false);
-    factRow->addWidget(analyzing_);
+    widgets_.tempo_ = fact({});
+    widgets_.tempo_->setToolTip(tempoHelp);
+    factRow->addWidget(widgets_.tempo_);
+    widgets_.analyzing_ = new QProgressBar;
+    widgets_.analyzing_->setRange(0, 0);
+    widgets_.analyzing_->setFixedSize(16, 6);
+    widgets_.analyzing_->setTextVisible(false);
+    factRow->addWidget(widgets_.analyzing_);
     if (!take_.layers.empty()) {
-        layers_ = new QLabel;
-        layers_->setPixmap(SymbolIcons::symbol("square.stack", 12, muted, devicePixelRatioF()));
-        layers_->setToolTip("Recorded over " + layersText(take_, takes));
-        factRow->addWidget(layers_);
+        widgets_.layers_ = new QLabel;
+        widgets_.layers_->setPixmap(
+            SymbolIcons::symbol("square.stack", 12, muted, devicePixelRatioF()));
+        widgets_.layers_->setToolTip("Recorded over " + layersText(take_, takes));
+        factRow->addWidget(widgets_.layers_);
     }
-    length_ = fact({});
-    factRow->addWidget(length_);
+    widgets_.length_ = fact({});
+    factRow->addWidget(widgets_.length_);
     row->addWidget(facts);
 
-    menuButton_ = new QToolButton;
-    menuButton_->setObjectName("takeMenu");
-    menuButton_->setAutoRaise(true);
-    menuButton_->setIcon(SymbolIcons::icon("ellipsis", 14, muted));
-    menuButton_->setFixedSize(20 + 8, 16 + 8);
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setStyleSheet("QToolButton::menu-indicator { image: none; }");
-    menu_ = new QMenu(menuButton_);
-    connect(menu_, &QMenu::aboutToShow, this, [this] { TakeRowMenu::fill(*menu_, *this); });
-    menuButton_->setMenu(menu_);
-    row->addWidget(menuButton_);
+    widgets_.menuButton_ = new QToolButton;
+    widgets_.menuButton_->setObjectName("takeMenu");
+    widgets_.menuButton_->setAutoRaise(true);
+    widgets_.menuButton_->setIcon(SymbolIcons::icon("ellipsis", 14, muted));
+    widgets_.menuButton_->setFixedSize(20 + 8, 16 + 8);
+    widgets_.menuButton_->setPopupMode(QToolButton::InstantPopup);
+    widgets_.menuButton_->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+    widgets_.menu_ = new QMenu(widgets_.menuButton_);
+    connect(widgets_.menu_, &QMenu::aboutToShow, this,
+            [this] { TakeRowMenu::fill(*widgets_.menu_, *this); });
+    widgets_.menuButton_->setMenu(widgets_.menu_);
+    row->addWidget(widgets_.menuButton_);
 
     TakesModel& takesModel = *environment_.takes;
     connect(&takesModel, &TakesModel::analysesChanged, this, &TakeRow::refresh);
@@ -246,18 +248,19 @@ void TakeRow::refresh() {
                                                                    accent.blueF(), 0.1f)
                                                 : Color::faintFill())
                                      .name(QColor::HexArgb)));
-    play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 12, accent));
-    play_->setToolTip(playing ? "Stop" : "Play");
-    play_->setEnabled(environment_.takes->phase() == TakesModel::Phase::idle);
-    waveform_->setWaveform(analysed ? std::optional(analysed->waveform) : std::nullopt);
+    widgets_.play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 12, accent));
+    widgets_.play_->setToolTip(playing ? "Stop" : "Play");
+    widgets_.play_->setEnabled(environment_.takes->phase() == TakesModel::Phase::idle);
+    widgets_.waveform_->setWaveform(analysed ? std::optional(analysed->waveform) : std::nullopt);
     const std::optional<QString> tempo =
         isNestedPart(take_, songTakes()) ? std::nullopt : tempoText(take_, song_.meta, analysed);
-    tempo_->setText(tempo.value_or(QString()));
-    tempo_->setVisible(tempo.has_value());
-    analyzing_->setVisible(!tempo && !isNestedPart(take_, songTakes()) &&
-                           environment_.takes->analyzing().contains(take_.id));
-    length_->setText(analysed ? formatTime(analysed->waveform.duration.value()) : QString());
-    FollowLanes::place(lanesSlot_, environment_, take_, song_,
+    widgets_.tempo_->setText(tempo.value_or(QString()));
+    widgets_.tempo_->setVisible(tempo.has_value());
+    widgets_.analyzing_->setVisible(!tempo && !isNestedPart(take_, songTakes()) &&
+                                    environment_.takes->analyzing().contains(take_.id));
+    widgets_.length_->setText(analysed ? formatTime(analysed->waveform.duration.value())
+                                       : QString());
+    FollowLanes::place(widgets_.lanesSlot_, environment_, take_, song_,
                        analysed ? analysed->waveform.duration : Seconds(0), accent);
 }
 
@@ -301,7 +304,7 @@ void TakeRow::askToReplaceTempo(std::int64_t bpm) {
     QPushButton* use = box->addButton(QString("Use %1 BPM").arg(bpm), QMessageBox::AcceptRole);
     box->addButton("Cancel", QMessageBox::RejectRole);
     connect(use, &QPushButton::clicked, this, [this, bpm] { setSongTempo(bpm); });
-    tempoQuestion_ = box;
+    widgets_.tempoQuestion_ = box;
     box->open();
 }
 
@@ -327,13 +330,14 @@ void TakeRow::writeChordSheet() {
                                                   "History."));
         QPushButton* replace = box->addButton("Replace", QMessageBox::AcceptRole);
         box->addButton("Cancel", QMessageBox::RejectRole);
-        connect(replace, &QPushButton::clicked, this,
-                [this] { environment_.takes->following().saveFollowedChords(take_, song_); });
-        chordsQuestion_ = box;
+        connect(replace, &QPushButton::clicked, this, [this] {
+            environment_.takes->following().inputs().saveFollowedChords(take_, song_);
+        });
+        widgets_.chordsQuestion_ = box;
         box->open();
         return;
     }
-    environment_.takes->following().saveFollowedChords(take_, song_);
+    environment_.takes->following().inputs().saveFollowedChords(take_, song_);
 }
 
 void TakeRow::clearFollow() {

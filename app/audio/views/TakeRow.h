@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/audio/views/TakeRowWidgets.h"
 #include "app/shell/ViewEnvironment.h"
 #include "core/analysis/TakeAnalysis.h"
 #include "core/library/SongNode.h"
@@ -86,24 +87,8 @@ class TakeRow : public QFrame {
     // Notes from this take or one of its parts, into a new part.
     void findNotes(const Take& source, std::optional<StemPart> part);
 
-    QAbstractButton* starButton() const { return star_; }
-    QAbstractButton* playButton() const { return play_; }
-    EditableTitle* titleView() const { return title_; }
-    QLabel* currentBadge() const { return currentBadge_; }
-    QLabel* chordsBadge() const { return chordsBadge_; }
-    QAbstractButton* partsButton() const { return parts_; }
-    QLabel* tempoLabel() const { return tempo_; }
-    QProgressBar* analyzingIndicator() const { return analyzing_; }
-    QLabel* layersMark() const { return layers_; }
-    QLabel* lengthLabel() const { return length_; }
-    WaveformView* waveform() const { return waveform_; }
-    QToolButton* menuButton() const { return menuButton_; }
-    QMenu* menu() const { return menu_; }
-    // The open questions, none while closed.
-    QMessageBox* tempoQuestion() const { return tempoQuestion_; }
-    QMessageBox* chordsQuestion() const { return chordsQuestion_; }
-    // The follow lanes go under the waveform once their area places them.
-    QWidget* followLanesSlot() const { return lanesSlot_; }
+    // ---- Companion: the row's widgets ----
+    const TakeRowWidgets& widgets() const { return widgets_; }
 
   private:
     void refresh();
@@ -116,22 +101,7 @@ class TakeRow : public QFrame {
     bool partsOpen_;
     std::function<void()> onToggleParts_;
 
-    QAbstractButton* star_ = nullptr;
-    QAbstractButton* play_ = nullptr;
-    EditableTitle* title_ = nullptr;
-    QLabel* currentBadge_ = nullptr;
-    QLabel* chordsBadge_ = nullptr;
-    WaveformView* waveform_ = nullptr;
-    QWidget* lanesSlot_ = nullptr;
-    QAbstractButton* parts_ = nullptr;
-    QLabel* tempo_ = nullptr;
-    QProgressBar* analyzing_ = nullptr;
-    QLabel* layers_ = nullptr;
-    QLabel* length_ = nullptr;
-    QToolButton* menuButton_ = nullptr;
-    QMenu* menu_ = nullptr;
-    QPointer<QMessageBox> tempoQuestion_;
-    QPointer<QMessageBox> chordsQuestion_;
+    TakeRowWidgets widgets_;
 };
 
 }  // namespace cadrillo

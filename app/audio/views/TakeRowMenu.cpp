@@ -146,10 +146,12 @@ void fill(QMenu& menu, TakeRow& row) {
             open(row.environment(), row.take(), row.song(), row.window());
     });
     if (BeatMap::forTake(take, songTakes)) {
-        menu.addAction("Move Bar 1 Earlier", &row,
-                       [&row] { row.environment().takes->moveBarOne(row.take(), row.song(), -1); });
-        menu.addAction("Move Bar 1 Later", &row,
-                       [&row] { row.environment().takes->moveBarOne(row.take(), row.song(), 1); });
+        menu.addAction("Move Bar 1 Earlier", &row, [&row] {
+            row.environment().takes->beats().moveBarOne(row.take(), row.song(), -1);
+        });
+        menu.addAction("Move Bar 1 Later", &row, [&row] {
+            row.environment().takes->beats().moveBarOne(row.take(), row.song(), 1);
+        });
     }
     if (!take.stemOf)
         menu.addAction("Split into Parts…", &row, [&row] {

@@ -89,7 +89,7 @@ TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QW
         readSong();
         later();
     });
-    connect(&takes, &TakesModel::recordingSongIDChanged, this, later);
+    connect(&takes.recording(), &TakeRecording::recordingSongIDChanged, this, later);
     connect(&takes.following(), &TakeFollowing::followJobChanged, this, later);
     connect(&takes.following(), &TakeFollowing::followMessageChanged, this, later);
     // An application without a splitter or parts model shows no job rows of theirs.
@@ -175,7 +175,7 @@ void TakesSection::rebuild() {
     const UUID songID = song_.meta.id;
     TakesModel& takes = *environment_.takes;
 
-    if (takes.recordingSongID() == songID) {
+    if (takes.recording().recordingSongID() == songID) {
         recording_ = new RecordingRow(takes);
         body_->addWidget(recording_);
     }
@@ -234,7 +234,7 @@ void TakesSection::rebuild() {
         rows_.push_back(row);
         body_->addWidget(row);
     }
-    if (listed.empty() && takes.recordingSongID() != songID) {
+    if (listed.empty() && takes.recording().recordingSongID() != songID) {
         empty_ =
             mutedText("No takes yet. Press Record (Ctrl+R) or drop audio files on this page.", 13);
         body_->addWidget(empty_);

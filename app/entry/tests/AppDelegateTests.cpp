@@ -128,8 +128,8 @@ TEST_F(Delegate, BarOneMovedReachesThePartsModelWithoutKeepingItAlive) {
                      [&](UUID, UUID, std::int64_t shift) { shifts.push_back(shift); });
     Take take;
     SongNode song;
-    ASSERT_TRUE(delegate.takes().onBarOneMoved);
-    delegate.takes().onBarOneMoved(take, song, 3);
+    ASSERT_TRUE(delegate.takes().beats().onBarOneMoved);
+    delegate.takes().beats().onBarOneMoved(take, song, 3);
     EXPECT_EQ(shifts, std::vector<std::int64_t>{3});
 
     // A parts model that went away is not called and not kept.
@@ -139,7 +139,7 @@ TEST_F(Delegate, BarOneMovedReachesThePartsModelWithoutKeepingItAlive) {
     delete other;
     EXPECT_TRUE(watched.isNull());
     EXPECT_TRUE(delegate.takes().parts.isNull());
-    delegate.takes().onBarOneMoved(take, song, 2);
+    delegate.takes().beats().onBarOneMoved(take, song, 2);
     EXPECT_EQ(shifts, std::vector<std::int64_t>{3});
 }
 

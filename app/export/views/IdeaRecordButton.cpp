@@ -58,15 +58,17 @@ IdeaRecordButton::IdeaRecordButton(TakesModel& takes, bool large, QWidget* paren
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, &takes_, &TakesModel::toggleIdeaRecording);
+    connect(this, &QAbstractButton::clicked, &takes_.recording(),
+            &TakeRecording::toggleIdeaRecording);
     connect(&takes_, &TakesModel::phaseChanged, this, &IdeaRecordButton::follow);
-    connect(&takes_, &TakesModel::recordingIdeaChanged, this, &IdeaRecordButton::follow);
+    connect(&takes_.recording(), &TakeRecording::recordingIdeaChanged, this,
+            &IdeaRecordButton::follow);
     Color::followTone(this, [this] { update(); });
     follow();
 }
 
 bool IdeaRecordButton::recording() const {
-    return takes_.recordingIdea();
+    return takes_.recording().recordingIdea();
 }
 
 void IdeaRecordButton::follow() {

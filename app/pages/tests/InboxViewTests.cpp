@@ -129,7 +129,7 @@ TEST_F(InboxViewTest, PlayShowsStopAndAnotherRowTakesOverAndARecordingStopsIt) {
     settle();
     ASSERT_NE(takes->phase(), TakesModel::Phase::idle);
     EXPECT_EQ(view->preview().playing(), std::nullopt);
-    takes->toggleIdeaRecording();
+    takes->recording().toggleIdeaRecording();
     // The recorder's own thread ends the take; a busy machine may take a while.
     ASSERT_TRUE(runUntil([&] {
         settle();

@@ -290,7 +290,7 @@ TEST_F(NoteJobs, APartThatCannotBeSavedIsRemovedAgainAndTheFailureShown) {
 }
 
 TEST_F(NoteJobs, ATakeWithoutABeatIsPlacedAt120AndSaysSo) {
-    takes->searchBeats = [](const TakesModel::BeatSearch&) { return std::nullopt; };
+    takes->beats().searchBeats = [](const TakesBeats::BeatSearch&) { return std::nullopt; };
     const Take free = fileTake("lead.wav", "Free Take");
     changeSong([&](SongMeta& meta) {
         meta.bpm.reset();

@@ -213,7 +213,7 @@ void FollowLanes::followSnapshot() {
 
 void FollowLanes::refresh() {
     // Read at most once in 2 s per song, through the takes model's cache.
-    inputs_ = environment_.takes->following().followInputs(song_);
+    inputs_ = environment_.takes->following().inputs().followInputs(song_);
     shown_ = displayed(take_, inputs_.lyrics, inputs_.shapes);
     const bool empty = isEmpty();
     setVisible(!empty);

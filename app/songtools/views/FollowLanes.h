@@ -99,7 +99,7 @@ class FollowLanes : public QWidget {
     Seconds duration_;
     QColor accent_;
     std::string place_;
-    TakeFollowing::Inputs inputs_;
+    TakeFollowInputs::Inputs inputs_;
     FollowLanesLayout::Lists shown_;
     std::optional<FollowLanesLayout::Drag> dragging_;
     std::optional<QPointF> pressed_;

@@ -81,7 +81,7 @@ class BeatsSheetByMouse : public testsupport::LibraryWindowAppTest {
         app = std::make_unique<CadrillworkApp>(*defaults, services());
         await(models().opening.open(dir / "Lib", false));
         songID = models().model.snapshot().projects.front().unsorted.front().id();
-        takes().searchBeats = [this](const TakesModel::BeatSearch&) {
+        takes().beats().searchBeats = [this](const TakesBeats::BeatSearch&) {
             std::lock_guard lock(mutex);
             ++searches;
             return answer;
@@ -153,7 +153,7 @@ TEST_F(BeatsSheetByMouse, WithoutAMapItFindsTheBeatAndThenShowsIt) {
     m.takes.updateTake(take.id, songID, [](Take& t) { t.beats.reset(); });
     pump();
     sheet.reset();
-    auto elsewhere = takes().findBeats(take, song(), true, true);
+    auto elsewhere = takes().beats().findBeats(take, song(), true, true);
     sheet = std::make_unique<BeatsSheet>(app->delegate().environment(), take, song());
     BeatsSheet& again = *sheet;
     again.resize(900, 520);

@@ -62,7 +62,7 @@ class SplitSheetByMouse : public testsupport::LibraryWindowAppTest {
         await(models().opening.open(dir / "Lib", false));
         songID = models().model.snapshot().projects.front().unsorted.front().id();
         stems().loadModel = [this] { return known.runner(); };
-        app->delegate().takes().searchBeats = [](const TakesModel::BeatSearch&) {
+        app->delegate().takes().beats().searchBeats = [](const TakesBeats::BeatSearch&) {
             return std::optional<BeatMap>();
         };
     }

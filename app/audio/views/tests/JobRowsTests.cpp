@@ -133,7 +133,7 @@ TEST_F(JobRows, NoteFindingIsIndeterminateWhileTheBeatIsFoundThenShowsItsShare) 
     const Take take = takeThree(1);
     std::latch beatFound(1);
     std::atomic<bool> searching = false;
-    takes().searchBeats = [&](const TakesModel::BeatSearch&) {
+    takes().beats().searchBeats = [&](const TakesBeats::BeatSearch&) {
         searching = true;
         beatFound.wait();
         return std::optional<BeatMap>();

@@ -62,19 +62,20 @@ TEST_F(TakesCardTest, RowsAreNewestFirstWithPartsFoldedUnderTheirTake) {
     EXPECT_EQ(titles(card), (std::vector<std::string>{"Self", "Take 2", "Take 1", "b", "a"}));
     EXPECT_FALSE(card.emptyText());
     TakeRow* source = row("Take 1");
-    ASSERT_TRUE(source->partsButton());
-    EXPECT_EQ(source->partsButton()->text(), "1 parts");
-    EXPECT_EQ(source->partsButton()->toolTip(), "Show the parts this take was split into");
-    EXPECT_FALSE(row("Self")->partsButton());
+    ASSERT_TRUE(source->widgets().partsButton());
+    EXPECT_EQ(source->widgets().partsButton()->text(), "1 parts");
+    EXPECT_EQ(source->widgets().partsButton()->toolTip(),
+              "Show the parts this take was split into");
+    EXPECT_FALSE(row("Self")->widgets().partsButton());
 
-    QTest::mouseClick(source->partsButton(), Qt::LeftButton);
+    QTest::mouseClick(source->widgets().partsButton(), Qt::LeftButton);
     pump();
     EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), old.id.text());
     EXPECT_EQ(titles(card),
               (std::vector<std::string>{"Self", "Take 2", "Take 1", "Take 1 bass", "b", "a"}));
     EXPECT_EQ(row("Take 1 bass")->layout()->contentsMargins().left(), TakeRow::nestedIndent);
     testsupport::savePicture(&card, "takes-card-open-parts.png");
-    QTest::mouseClick(row("Take 1")->partsButton(), Qt::LeftButton);
+    QTest::mouseClick(row("Take 1")->widgets().partsButton(), Qt::LeftButton);
     pump();
     EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), "");
     EXPECT_FALSE(row("Take 1 bass"));
@@ -107,7 +108,7 @@ TEST_F(TakesCardTest, ImportingThreeFilesOfWhichOneFailsAnalysesTheTwoTakes) {
     EXPECT_TRUE(models().model.errorMessage()->contains("Gone.wav"));
     EXPECT_EQ(card.rows().size(), 2u);
     EXPECT_FALSE(card.emptyText());
-    EXPECT_EQ(card.rows().front()->lengthLabel()->text(), "0:01");
+    EXPECT_EQ(card.rows().front()->widgets().lengthLabel()->text(), "0:01");
 }
 
 // Recording on a private PulseAudio server with null sinks: the input is the first sink's
@@ -177,7 +178,7 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     EXPECT_NE(probe(song().takesFolder() / made.file).find("codec_name=aac"), std::string::npos);
 
     // Retitled with Return, starred and made current: each lands in "song.json".
-    EditableTitle* title = card.rows().front()->titleView();
+    EditableTitle* title = card.rows().front()->widgets().titleView();
     QTest::mouseClick(title->button(), Qt::LeftButton);
     title->field()->selectAll();
     QTest::keyClicks(title->field(), "Verse idea");
@@ -185,7 +186,7 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     pump();
     ASSERT_EQ(stored().takes.size(), 1u);
     EXPECT_EQ(stored().takes.front().title, "Verse idea");
-    QTest::mouseClick(card.rows().front()->starButton(), Qt::LeftButton);
+    QTest::mouseClick(card.rows().front()->widgets().starButton(), Qt::LeftButton);
     pump();
     EXPECT_TRUE(stored().takes.front().starred);
 }
@@ -264,16 +265,17 @@ TEST_F(RecordingOnTheCard, TheCardShowsItsBadgesAPlayingRowAndTheMenu) {
         meta.chordsTakeID = second.id;
     });
     TakesSection& card = open();
-    ASSERT_TRUE(row("Take 2")->currentBadge() && row("Take 2")->chordsBadge());
+    ASSERT_TRUE(row("Take 2")->widgets().currentBadge() && row("Take 2")->widgets().chordsBadge());
     takes().playTake(first, song(), false);
     ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
     pump();
-    EXPECT_EQ(row("Take 1")->playButton()->toolTip(), "Stop");
+    EXPECT_EQ(row("Take 1")->widgets().playButton()->toolTip(), "Stop");
     EXPECT_FALSE(row("Take 2")->isPlaying());
-    ASSERT_TRUE(runUntil([&] { return row("Take 1")->waveform()->playheadX().value_or(0) > 0; }));
+    ASSERT_TRUE(
+        runUntil([&] { return row("Take 1")->widgets().waveform()->playheadX().value_or(0) > 0; }));
     testsupport::savePicture(&card, "takes-card-playing.png");
 
-    QMenu* menu = row("Take 2")->menu();
+    QMenu* menu = row("Take 2")->widgets().menu();
     menu->popup(row("Take 2")->mapToGlobal(QPoint(0, 0)));
     pump();
     EXPECT_EQ(menu->actions().front()->text(), "Play With Layers");
@@ -305,20 +307,20 @@ TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
     ASSERT_TRUE(row("Take 2 bass"));
     // The star is the symbol: filled in the accent, or an outline in the muted ink.
     for (const char* title : {"Take 1", "Take 2"}) {
-        const QAbstractButton* star = row(title)->starButton();
+        const QAbstractButton* star = row(title)->widgets().starButton();
         EXPECT_TRUE(star->text().isEmpty()) << title;
         EXPECT_FALSE(star->icon().isNull()) << title;
     }
-    auto* current = qobject_cast<TakeBadge*>(row("Take 2")->currentBadge());
-    auto* chords = qobject_cast<TakeBadge*>(row("Take 2")->chordsBadge());
+    auto* current = qobject_cast<TakeBadge*>(row("Take 2")->widgets().currentBadge());
+    auto* chords = qobject_cast<TakeBadge*>(row("Take 2")->widgets().chordsBadge());
     ASSERT_TRUE(current && chords);
     // The middle of the star: the accent when starred, clear inside the outline when not.
     const auto middle = [](const QAbstractButton* star) {
         const QImage image = star->icon().pixmap(QSize(14, 14), 2).toImage();
         return image.pixelColor(image.width() / 2, image.height() / 2);
     };
-    EXPECT_EQ(middle(row("Take 1")->starButton()).rgb(), current->accent().rgb());
-    EXPECT_EQ(middle(row("Take 2")->starButton()).alpha(), 0);
+    EXPECT_EQ(middle(row("Take 1")->widgets().starButton()).rgb(), current->accent().rgb());
+    EXPECT_EQ(middle(row("Take 2")->widgets().starButton()).alpha(), 0);
     EXPECT_EQ(current->style(), TakeBadge::Style::filled);
     EXPECT_EQ(current->ink(), Color::ground());
     EXPECT_EQ(chords->style(), TakeBadge::Style::outlined);
@@ -336,7 +338,8 @@ TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
 
     takes().playTake(first, song(), false);
     ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
-    ASSERT_TRUE(runUntil([&] { return row("Take 1")->waveform()->playheadX().value_or(0) > 0; }));
+    ASSERT_TRUE(
+        runUntil([&] { return row("Take 1")->widgets().waveform()->playheadX().value_or(0) > 0; }));
     testsupport::savePicture(&card, "takes-card-badges-open-parts-playing.png");
     app->delegate().nowPlaying().pause();
 }

@@ -70,7 +70,7 @@ TEST_F(IdeaButtonTest, TwoQuickClicksRecordOneIdeaIntoTheInboxAndTheNextClickSto
     QTest::mouseClick(small.get(), Qt::LeftButton);
     run();
     ASSERT_EQ(takes->phase(), TakesModel::Phase::recording);
-    ASSERT_TRUE(takes->recordingIdea());
+    ASSERT_TRUE(takes->recording().recordingIdea());
     EXPECT_EQ(recordingFiles().size(), 2u) << "one recording and its note";
     EXPECT_EQ(large->accessibleName(), "Stop recording the idea");
     EXPECT_EQ(large->toolTip(), "Stop recording");
@@ -81,7 +81,7 @@ TEST_F(IdeaButtonTest, TwoQuickClicksRecordOneIdeaIntoTheInboxAndTheNextClickSto
     QTest::mouseClick(large.get(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(takes->phase(), TakesModel::Phase::saving);
-    EXPECT_TRUE(takes->recordingIdea());
+    EXPECT_TRUE(takes->recording().recordingIdea());
     expectEnabled(false);
     run();
     EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
@@ -99,7 +99,7 @@ TEST_F(IdeaButtonTest, ASongTakeCountingInDisablesBothLooksUntilItIsDone) {
     expectEnabled(false);
     QTest::mouseClick(small.get(), Qt::LeftButton);
     run();
-    EXPECT_FALSE(takes->recordingIdea());
+    EXPECT_FALSE(takes->recording().recordingIdea());
 
     takes->toggleRecording(songID, {});
     run();

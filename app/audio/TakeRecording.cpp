@@ -9,6 +9,7 @@
 
 #include "app/audio/ClickEngine.h"
 #include "app/audio/MetronomeModel.h"
+#include "app/audio/TakeRecording.h"
 #include "app/audio/TakesModel.h"
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
@@ -33,7 +34,7 @@ QString text(std::string_view view) {
 
 // The user's nudge in milliseconds; anything that is not a finite number counts as 0.
 double storedNudge(const UserDefaults& defaults) {
-    const auto stored = defaults.data(TakesModel::latencyNudgeKey);
+    const auto stored = defaults.data(TakeRecording::latencyNudgeKey);
     if (!stored) return 0;
     double value = 0;
     const auto [end, error] =
@@ -55,7 +56,7 @@ void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<U
         case Phase::countingIn:
         case Phase::recording:
             QMetaObject::invokeMethod(
-                this, [this] { stopRecording(); }, Qt::QueuedConnection);
+                this, [this] { recording_->stopRecording(); }, Qt::QueuedConnection);
             return;
         case Phase::saving:
             return;
@@ -67,12 +68,16 @@ void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<U
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, song = *songID, layers] { startRecording(song, layers); },
+        this, [this, song = *songID, layers] { recording_->startRecording(song, layers); },
         Qt::QueuedConnection);
 }
 
-void TakesModel::toggleIdeaRecording() {
-    if (phase_ != Phase::idle) {
+TakeRecording::TakeRecording(TakesModel& takes) : takes_(takes) {}
+
+TakeRecording::~TakeRecording() = default;
+
+void TakeRecording::toggleIdeaRecording() {
+    if (takes_.phase_ != TakesModel::Phase::idle) {
         if (recordingIdea_)
             QMetaObject::invokeMethod(
                 this, [this] { stopRecording(); }, Qt::QueuedConnection);
@@ -86,14 +91,14 @@ void TakesModel::toggleIdeaRecording() {
         Qt::QueuedConnection);
 }
 
-void TakesModel::startWhenAllowed(std::function<void()> start,
-                                  std::shared_ptr<QPromise<void>> done) {
+void TakeRecording::startWhenAllowed(std::function<void()> start,
+                                     std::shared_ptr<QPromise<void>> done) {
     // The answer comes in a task of its own, as a permission prompt's would.
     QMetaObject::invokeMethod(
         this,
         [this, start = std::move(start), done, allowed = requestMicrophoneAccess()] {
             if (!allowed)
-                setErrorMessage(text(micRefusedMessage));
+                takes_.setErrorMessage(text(micRefusedMessage));
             else
                 start();
             done->finish();
@@ -101,10 +106,11 @@ void TakesModel::startWhenAllowed(std::function<void()> start,
         Qt::QueuedConnection);
 }
 
-QFuture<void> TakesModel::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
+QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
     auto done = startedPromise<void>();
     const auto startable = [this, songID] {
-        return phase_ == Phase::idle && model_.library() && model_.snapshot().song(songID);
+        return takes_.phase_ == TakesModel::Phase::idle && takes_.model_.library() &&
+               takes_.model_.snapshot().song(songID);
     };
     if (!startable()) return finished(done);
     startWhenAllowed(
@@ -116,9 +122,11 @@ QFuture<void> TakesModel::startRecording(const UUID& songID, const std::vector<U
     return done->future();
 }
 
-QFuture<void> TakesModel::startIdeaRecording() {
+QFuture<void> TakeRecording::startIdeaRecording() {
     auto done = startedPromise<void>();
-    const auto startable = [this] { return phase_ == Phase::idle && model_.library(); };
+    const auto startable = [this] {
+        return takes_.phase_ == TakesModel::Phase::idle && takes_.model_.library();
+    };
     if (!startable()) return finished(done);
     startWhenAllowed(
         [this, startable] {
@@ -128,19 +136,19 @@ QFuture<void> TakesModel::startIdeaRecording() {
     return done->future();
 }
 
-void TakesModel::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {
-    const SongNode song = *model_.snapshot().song(songID);
-    pausePlayback();
+void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {
+    const SongNode song = *takes_.model_.snapshot().song(songID);
+    takes_.pausePlayback();
     std::string title = "Take 1";
     try {
-        Library library = *model_.library();
+        Library library = *takes_.model_.library();
         title = SongTakes(library).nextTakeTitle(song.url);
     } catch (const std::exception&) {
         // The first title it is.
     }
 
-    const MetronomeSettings settings = metronome_.settings();
-    const bool clicking = metronome_.isPlaying();
+    const MetronomeSettings settings = takes_.metronome_.settings();
+    const bool clicking = takes_.metronome_.isPlaying();
     const RecordingClickPlan plan =
         RecordingClickPlan::make(clicking, settings.countInBars, settings.clickWhileRecording);
 
@@ -169,7 +177,7 @@ void TakesModel::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs
                 if (part.id == marked->id) clickPart = part;
         }
     }
-    ClickEngine& engine = metronome_.engine();
+    ClickEngine& engine = takes_.metronome_.engine();
     ClickRenderer& renderer = engine.renderer();
     if (clickPart || clickSilentDuringTake_) renderer.setQuietAfterDownbeat(true);
 
@@ -182,7 +190,7 @@ void TakesModel::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs
             if (clicking) {
                 renderer.arm(0, Seconds(MetronomeModel::runningArmLead));
             } else {
-                metronome_.startClick(plan.countInBars);
+                takes_.metronome_.startClick(plan.countInBars);
                 clickStartedByRecording_ = true;
             }
             source = [signal] { return signal->downbeat(); };
@@ -191,20 +199,21 @@ void TakesModel::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs
             if (!layers.empty()) at = HostTime(at.value() + toHostTime(layersLead).value());
             source = [at] { return at; };
         }
-        recorder_.start(take.id, note, source);
+        takes_.recorder_.start(take.id, note, source);
     } catch (const std::exception& error) {
         renderer.setQuietAfterDownbeat(false);
         clickSilentDuringTake_ = false;
-        if (std::exchange(clickStartedByRecording_, false)) metronome_.stop();
+        if (std::exchange(clickStartedByRecording_, false)) takes_.metronome_.stop();
         renderer.disarm();
-        setErrorMessage(text(startFailurePrefix) + QString::fromStdString(error.what()));
+        takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
+                               QString::fromStdString(error.what()));
         return;
     }
 
     pending_ = note;
     setRecordingSongID(songID);
     setRecordingTitle(title);
-    setPhase(plan.usesClick ? Phase::countingIn : Phase::recording);
+    takes_.setPhase(plan.usesClick ? TakesModel::Phase::countingIn : TakesModel::Phase::recording);
 
     const UUID id = take.id;
     const bool usesClick = plan.usesClick;
@@ -225,16 +234,17 @@ void TakesModel::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs
         afterClickPart();
 }
 
-void TakesModel::beginIdea() {
-    pausePlayback();
+void TakeRecording::beginIdea() {
+    takes_.pausePlayback();
     const Date now = std::chrono::system_clock::now();
     Take take(UUID::random(), "", newIdeaTitle(now, QTimeZone::systemTimeZoneId().toStdString()),
               now);
     const RecordingNote note{std::nullopt, take};
     try {
-        recorder_.start(take.id, note, [at = HostClock::now()] { return at; });
+        takes_.recorder_.start(take.id, note, [at = HostClock::now()] { return at; });
     } catch (const std::exception& error) {
-        setErrorMessage(text(startFailurePrefix) + QString::fromStdString(error.what()));
+        takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
+                               QString::fromStdString(error.what()));
         return;
     }
     clickStartedByRecording_ = false;
@@ -242,45 +252,48 @@ void TakesModel::beginIdea() {
     setRecordingSongID(std::nullopt);
     setRecordingIdea(true);
     setRecordingTitle(take.title);
-    setPhase(Phase::recording);
+    takes_.setPhase(TakesModel::Phase::recording);
 }
 
-bool TakesModel::isRecordingTake(const UUID& take) const {
-    return (phase_ == Phase::countingIn || phase_ == Phase::recording) && pending_ &&
-           pending_->take.id == take;
+bool TakeRecording::isRecordingTake(const UUID& take) const {
+    return (takes_.phase_ == TakesModel::Phase::countingIn ||
+            takes_.phase_ == TakesModel::Phase::recording) &&
+           pending_ && pending_->take.id == take;
 }
 
-void TakesModel::pollSource(const UUID& take, StartSource source, int pollsLeft,
-                            std::function<void(HostTime)> then) {
+void TakeRecording::pollSource(const UUID& take, StartSource source, int pollsLeft,
+                               std::function<void(HostTime)> then) {
     const HostTime at = source();
     // A take stopped meanwhile (or followed by another) polls no further.
     if (at.value() != 0 || pollsLeft <= 0 || !isRecordingTake(take)) {
         then(at);
         return;
     }
-    model_.clock()->singleShot(
+    takes_.model_.clock()->singleShot(
         sourcePollInterval, this,
         [this, take, source = std::move(source), pollsLeft, then = std::move(then)]() mutable {
             pollSource(take, std::move(source), pollsLeft - 1, std::move(then));
         });
 }
 
-void TakesModel::playClickPart(const UUID& take, const InstrumentPart& part, const SongNode& song,
-                               StartSource source, std::function<void()> then) {
-    pollSource(take, std::move(source), sourcePolls,
-               [this, take, part, song, then = std::move(then)](HostTime at) {
-                   const QuarterNotes downbeat = metronome_.engine().signal()->downbeatQuarter();
-                   if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
-                       playBeatAsClick(part, song, downbeat))
-                       clickPartID_ = part.id;
-                   else
-                       metronome_.engine().renderer().setQuietAfterDownbeat(clickSilentDuringTake_);
-                   then();
-               });
+void TakeRecording::playClickPart(const UUID& take, const InstrumentPart& part,
+                                  const SongNode& song, StartSource source,
+                                  std::function<void()> then) {
+    pollSource(
+        take, std::move(source), sourcePolls,
+        [this, take, part, song, then = std::move(then)](HostTime at) {
+            const QuarterNotes downbeat = takes_.metronome_.engine().signal()->downbeatQuarter();
+            if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
+                playBeatAsClick(part, song, downbeat))
+                clickPartID_ = part.id;
+            else
+                takes_.metronome_.engine().renderer().setQuietAfterDownbeat(clickSilentDuringTake_);
+            then();
+        });
 }
 
-void TakesModel::playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
-                            bool usesClick, StartSource source, std::function<void()> then) {
+void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
+                               bool usesClick, StartSource source, std::function<void()> then) {
     pollSource(
         take, source, sourcePolls,
         [this, take, layers = std::move(layers), folder = song.takesFolder(), usesClick, source,
@@ -293,42 +306,46 @@ void TakesModel::playLayers(const UUID& take, std::vector<Take> layers, const So
                 Seconds startAt = layer.latencyOffset;
                 if (usesClick) startAt = startAt + layer.downbeatOffset.value_or(Seconds(0));
                 tracks.push_back(TakePlayer::Track{
-                    LibraryCloudFiles::playableURL(folder / layer.file, model_.library()), startAt,
-                    1});
+                    LibraryCloudFiles::playableURL(folder / layer.file, takes_.model_.library()),
+                    startAt, 1});
             }
             try {
                 player().play(tracks, at);
             } catch (const std::exception& error) {
-                setErrorMessage(text(layersFailurePrefix) + QString::fromStdString(error.what()));
+                takes_.setErrorMessage(text(layersFailurePrefix) +
+                                       QString::fromStdString(error.what()));
             }
             then();
         });
 }
 
-void TakesModel::waitForDownbeat(const UUID& take) {
-    if (phase_ != Phase::countingIn || !isRecordingTake(take)) return;
-    const auto& sink = recorder_.sink();
+void TakeRecording::waitForDownbeat(const UUID& take) {
+    if (takes_.phase_ != TakesModel::Phase::countingIn || !isRecordingTake(take)) return;
+    const auto& sink = takes_.recorder_.sink();
     if (sink && static_cast<double>(sink->framesWritten()) / sink->sampleRate() > 0) {
-        setPhase(Phase::recording);
+        takes_.setPhase(TakesModel::Phase::recording);
         return;
     }
-    model_.clock()->singleShot(downbeatPollInterval, this, [this, take] { waitForDownbeat(take); });
+    takes_.model_.clock()->singleShot(downbeatPollInterval, this,
+                                      [this, take] { waitForDownbeat(take); });
 }
 
-QFuture<void> TakesModel::stopRecording() {
+QFuture<void> TakeRecording::stopRecording() {
     auto done = startedPromise<void>();
-    if ((phase_ != Phase::countingIn && phase_ != Phase::recording) || !pending_)
+    if ((takes_.phase_ != TakesModel::Phase::countingIn &&
+         takes_.phase_ != TakesModel::Phase::recording) ||
+        !pending_)
         return finished(done);
     // Read while the click still runs: a stopped engine reports no latency.
-    const Seconds outputLatency = metronome_.engine().engine().outputLatency();
-    setPhase(Phase::saving);
+    const Seconds outputLatency = takes_.metronome_.engine().engine().outputLatency();
+    takes_.setPhase(TakesModel::Phase::saving);
     if (player_) player_->stop();
-    const std::optional<fs::path> caf = recorder_.stop();
-    ClickRenderer& renderer = metronome_.engine().renderer();
+    const std::optional<fs::path> caf = takes_.recorder_.stop();
+    ClickRenderer& renderer = takes_.metronome_.engine().renderer();
     renderer.disarm();
     renderer.setQuietAfterDownbeat(false);
     clickSilentDuringTake_ = false;
-    if (std::exchange(clickStartedByRecording_, false)) metronome_.stop();
+    if (std::exchange(clickStartedByRecording_, false)) takes_.metronome_.stop();
     if (std::exchange(clickPartID_, std::nullopt) && stopClickPart) stopClickPart();
     RecordingNote note = std::move(*pending_);
     pending_.reset();
@@ -336,12 +353,12 @@ QFuture<void> TakesModel::stopRecording() {
         clearRecordingState();
         return finished(done);
     }
-    const double offset =
-        storedNudge(model_.defaults()) / 1000 + (recorder_.inputLatency() + outputLatency).value();
+    const double offset = storedNudge(takes_.model_.defaults()) / 1000 +
+                          (takes_.recorder_.inputLatency() + outputLatency).value();
     note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
     note.take.createdAt = std::chrono::system_clock::now();
     runInBackground(
-        model_.pool(), this, TaskPriority::userInitiated,
+        takes_.model_.pool(), this, TaskPriority::userInitiated,
         [file = *caf] { return TakeRecorder::compress(file); },
         [this, note = std::move(note), done, caf = *caf](Outcome<fs::path> outcome) mutable {
             fileStopped(std::move(note), outcome.value.value_or(caf), done);
@@ -349,40 +366,40 @@ QFuture<void> TakesModel::stopRecording() {
     return done->future();
 }
 
-void TakesModel::fileStopped(RecordingNote note, fs::path file,
-                             std::shared_ptr<QPromise<void>> done) {
-    recorder_.forgetFiles();
-    fileRecording(note, file);
+void TakeRecording::fileStopped(RecordingNote note, fs::path file,
+                                std::shared_ptr<QPromise<void>> done) {
+    takes_.recorder_.forgetFiles();
+    takes_.fileRecording(note, file);
     clearRecordingState();
     done->finish();
 }
 
-void TakesModel::clearRecordingState() {
-    setPhase(Phase::idle);
+void TakeRecording::clearRecordingState() {
+    takes_.setPhase(TakesModel::Phase::idle);
     setRecordingSongID(std::nullopt);
     setRecordingIdea(false);
 }
 
-void TakesModel::setRecordingSongID(std::optional<UUID> id) {
+void TakeRecording::setRecordingSongID(std::optional<UUID> id) {
     if (id == recordingSongID_) return;
     recordingSongID_ = id;
     emit recordingSongIDChanged();
 }
 
-void TakesModel::setRecordingTitle(std::string title) {
+void TakeRecording::setRecordingTitle(std::string title) {
     if (title == recordingTitle_) return;
     recordingTitle_ = std::move(title);
     emit recordingTitleChanged();
 }
 
-void TakesModel::setRecordingIdea(bool idea) {
+void TakeRecording::setRecordingIdea(bool idea) {
     if (idea == recordingIdea_) return;
     recordingIdea_ = idea;
     emit recordingIdeaChanged();
 }
 
-TakePlayer& TakesModel::player() {
-    if (!player_) player_ = std::make_unique<TakePlayer>(metronome_.engine());
+TakePlayer& TakeRecording::player() {
+    if (!player_) player_ = std::make_unique<TakePlayer>(takes_.metronome_.engine());
     return *player_;
 }
 
