@@ -102,6 +102,7 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
     } else if (recipe.halfTime) {
         kicks = {0};
         snares = {2};
+        otherTappedLevels = {0.5};
     } else {
         kicks = {0, 2};
         snares = {1, 3};

@@ -65,7 +65,10 @@ struct BenchmarkSong {
     std::int64_t guitarProgram = 27;
     std::vector<Seconds> beats;      // the true beat times
     std::vector<Seconds> downbeats;  // the true start of every bar
-    std::vector<Event> events;       // sorted by start, part name, pitch
+    // Multiples of the written tempo that a listener taps as readily, as a tempo truth
+    // holds two levels: a half-time groove's notes are those of a song at half its tempo.
+    std::vector<double> otherTappedLevels;
+    std::vector<Event> events;  // sorted by start, part name, pitch
 
     explicit BenchmarkSong(const Recipe& recipe);
 

@@ -4,6 +4,7 @@
 // aubio's beat tracker and tempo, with mir_eval's F-measure: for the known-truth tests and
 // the beats benchmark.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -112,6 +113,14 @@ struct HardRow {
     TimeSignature meter;
     bool steady = false;
     double truthBPM = 0, aubioBPM = 0;
+    std::vector<double> tappedLevels{1.0};  // multiples of truthBPM a listener taps
+
+    // Within 4 % of a tempo the song's truth holds.
+    bool tempoRight(double bpm) const {
+        return std::any_of(tappedLevels.begin(), tappedLevels.end(), [&](double level) {
+            return std::fabs(bpm / (truthBPM * level) - 1) <= 0.04;
+        });
+    }
     std::vector<Seconds> truth, trueDownbeats, aubioBeats;
     Take hinted, unhinted;
 };
@@ -134,7 +143,7 @@ inline Take run(const BeatChain& chain, const HardRow& row, std::optional<MeterB
     const auto perBar = static_cast<std::size_t>(row.meter.beats);
     for (std::size_t i = barOne % perBar; i < take.beats.size(); i += perBar)
         take.downbeats.push_back(take.beats[i]);
-    take.tempoRight = std::fabs(take.bpm / row.truthBPM - 1) <= 0.04;
+    take.tempoRight = row.tempoRight(take.bpm);
     // The bar phase counts: bar one or the bar after it on one of the first true bars, as a
     // first beat tracked before the music or a faint first bar may stand off the grid.
     for (std::size_t i = barOne; i < std::min(barOne + 2 * perBar, take.beats.size()); i += perBar)
@@ -152,6 +161,8 @@ inline HardRow analyseBothWays(const BenchmarkSong& song) {
     row.meter = song.timeSignature;
     row.truth = song.beats;
     row.trueDownbeats = song.downbeats;
+    row.tappedLevels.insert(row.tappedLevels.end(), song.otherTappedLevels.begin(),
+                            song.otherTappedLevels.end());
     double shortest = INFINITY, longest = 0;
     for (std::size_t i = 1; i < row.truth.size(); ++i) {
         shortest = std::min(shortest, (row.truth[i] - row.truth[i - 1]).value());
@@ -227,7 +238,7 @@ inline HardScores scoreHard(const std::vector<HardRow>& rows, const std::filesys
             out.hintedSteadyF += f.hinted;
             out.aubioSteadyF += f.aubio;
             if (r.unhinted.tempoRight) ++out.steadyTempoRight;
-            if (std::fabs(r.aubioBPM / r.truthBPM - 1) <= 0.04) ++out.aubioTempoRight;
+            if (r.tempoRight(r.aubioBPM)) ++out.aubioTempoRight;
         } else {
             out.changingF += f.unhinted;
             out.aubioChangingF += f.aubio;

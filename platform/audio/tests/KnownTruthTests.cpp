@@ -152,13 +152,10 @@ TEST(KnownTruth, HardSongsKeepTheirBeatsTempoAndBars) {
     }
     EXPECT_GE(scores.steadyF, 0.9);
     EXPECT_GE(scores.changingF, 0.8);
-    // One steady song may be read at another level: "half-time-feel" is a backbeat groove
-    // at 85 with sixteenth hats as much as a half-time feel at 170, and a listener taps
-    // either. Its notes are those of a 4/4 song at 85 with the kick on one and three, the
-    // snare on two and four, hats, bass and guitar in sixteenths and two chords a bar, so
-    // nothing in its audio tells the two apart; its stated tempo does.
-    EXPECT_GE(scores.steadyTempoRight + 1, scores.steady);
-    // Whatever the level, the tempo is the song's own: its beat, half or twice it.
+    // A song is read at a tempo its truth holds: the written beat, or for the half-time
+    // groove half of it too, since its notes are those of a 4/4 song at 85 with the kick on
+    // one and three, the snare on two and four and hats in sixteenths. Whatever the level, the
+    // tempo is the song's own: its beat, half or twice it.
     for (const auto& r : rows) {
         if (!r.steady) continue;
         const double level = r.unhinted.bpm / r.truthBPM;
@@ -167,6 +164,6 @@ TEST(KnownTruth, HardSongsKeepTheirBeatsTempoAndBars) {
             metrical = metrical || std::fabs(level / multiple - 1) <= 0.04;
         EXPECT_TRUE(metrical) << r.name << " at " << r.unhinted.bpm << " BPM without a hint";
     }
-    EXPECT_GE(share(scores.steadyTempoRight, scores.steady), 0.94);
+    EXPECT_GE(share(scores.steadyTempoRight, scores.steady), 0.95);
     EXPECT_GE(share(scores.barOneRight, rows.size()), 0.9);
 }
