@@ -137,7 +137,10 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     row->addWidget(waveColumn, 1);
 
     auto* facts = new QWidget;
-    facts->setFixedWidth(factsWidth);
+    // The facts column lines up across rows, and grows rather than clip a fact when a row
+    // also shows its parts button.
+    facts->setMinimumWidth(factsWidth);
+    facts->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto* factRow = new QHBoxLayout(facts);
     factRow->setContentsMargins(0, 0, 0, 0);
     factRow->setSpacing(10);

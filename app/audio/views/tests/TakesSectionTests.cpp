@@ -335,6 +335,10 @@ TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
     EXPECT_EQ(filled.pixelColor(3, filled.height() / 2).rgb(), current->accent().rgb());
     EXPECT_EQ(outlined.pixelColor(outlined.width() / 2, 0).rgb(), chords->accent().rgb());
     EXPECT_NE(outlined.pixelColor(3, outlined.height() / 2).rgb(), chords->accent().rgb());
+    // Beside the parts button, the tempo fact is shown whole.
+    const QLabel* tempo = row("Take 2")->widgets().tempoLabel();
+    ASSERT_TRUE(tempo->isVisible());
+    EXPECT_GE(tempo->width(), tempo->sizeHint().width()) << tempo->text().toStdString();
 
     takes().playTake(first, song(), false);
     ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
