@@ -290,46 +290,69 @@ const std::array<std::pair<SearchIndex::Field, std::string_view>, 3> builtInText
     {SearchIndex::Field::notes, LibraryLayout::notesFileName},
 }};
 
-// A song folder listed once for all of its texts: every name in it, and the names,
-// sizes and times of its entries hashed. Each entry's name, size and time are mixed on
-// their own and summed, so the order in which the folder lists does not matter.
+// A song's texts as its record names them: the built-in ones, then its custom sections'
+// files, in the order they are indexed.
+std::vector<std::pair<SearchIndex::Field, std::string_view>> textFiles(const SongMeta& meta) {
+    std::vector<std::pair<SearchIndex::Field, std::string_view>> files(builtInTexts.begin(),
+                                                                       builtInTexts.end());
+    for (const CustomSection& section : meta.customSections)
+        files.emplace_back(SearchIndex::Field::other, section.file);
+    return files;
+}
+
+// A song folder listed once for all of its texts: for each text, the name of the entry
+// holding it (none when there is none), and a stamp that changes when the folder gains,
+// loses or renames an entry, when a text's size or time changes, or when the record asks
+// for other texts. Names are mixed on their own and summed, so the order in which the
+// folder lists does not matter; only the texts are asked for their size and time, other
+// files having no part in the index.
 struct FolderListing {
-    std::vector<std::string> names;
+    std::vector<std::optional<std::string>> texts;
     std::uint64_t stamp = 0;
 };
 
-FolderListing listFolder(const fs::path& folder) {
+std::uint64_t mixed(std::uint64_t seed, std::initializer_list<std::int64_t> values) {
+    for (const std::int64_t value : values)
+        seed = (seed ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+    return seed;
+}
+
+FolderListing listFolder(const fs::path& folder, const SongMeta& meta) {
+    const auto files = textFiles(meta);
     FolderListing listing;
+    listing.texts.resize(files.size());
+    std::vector<std::string> names;
     std::uint64_t sum = 0;
-    std::uint64_t count = 0;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
-            listing.names.emplace_back(name);
+            names.emplace_back(name);
+            sum += mixed(std::hash<std::string_view>{}(name), {});
+        }
+        for (std::size_t t = 0; t < files.size(); ++t) {
+            // Names come from the song record: only a plain name is joined to the folder,
+            // and a name stored in another normalisation finds its file.
+            listing.texts[t] = FileNaming::matchStoredName(files[t].second, names);
+            std::uint64_t text = std::hash<std::string_view>{}(files[t].second);
             struct stat facts {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            std::uint64_t mixed = std::hash<std::string_view>{}(name);
-            for (const std::int64_t value : {static_cast<std::int64_t>(facts.st_size),
-                                             static_cast<std::int64_t>(facts.st_mtim.tv_sec),
-                                             static_cast<std::int64_t>(facts.st_mtim.tv_nsec)})
-                mixed = (mixed ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
-            sum += mixed;
-            ++count;
+            if (listing.texts[t] && ::fstatat(::dirfd(dir), listing.texts[t]->c_str(), &facts,
+                                              AT_SYMLINK_NOFOLLOW) == 0)
+                text = mixed(text, {static_cast<std::int64_t>(facts.st_size),
+                                    static_cast<std::int64_t>(facts.st_mtim.tv_sec),
+                                    static_cast<std::int64_t>(facts.st_mtim.tv_nsec)});
+            sum = mixed(sum, {static_cast<std::int64_t>(text)});
         }
         ::closedir(dir);
     }
-    listing.stamp = (sum ^ count) * 1099511628211ull;
+    listing.stamp = mixed(sum, {static_cast<std::int64_t>(names.size())});
     return listing;
 }
 
 // The text of a file in the song folder, or none when it is missing, unreadable or empty.
 std::optional<std::string> readIndexedText(const Library& library, std::string_view file,
                                            const fs::path& songFolder,
-                                           const std::vector<std::string>& names) {
-    // Names come from the song record: only a plain name is joined to the folder, and a
-    // name stored in another normalisation finds its file.
-    const std::optional<std::string> name = FileNaming::matchStoredName(file, names);
+                                           const std::optional<std::string>& name) {
     if (!name) return std::nullopt;
     try {
         std::string text = library.readListedText(songFolder / *name, file);
@@ -456,59 +479,159 @@ void SearchIndex::removePieces(std::uint32_t entry) {
 
 namespace {
 
-// The pieces of a run of entries, each with the entries holding it in order, as one
-// thread gathers them.
-class PieceGroups {
+// The distinct pieces of a run of entries as one thread gathers them: each piece gets a
+// number in the order it is first met, and each entry the numbers of the pieces it holds,
+// once each. A small table of its own, rather than one of every ASCII piece, keeps each
+// thread's work in cache.
+class RunPieces {
   public:
-    void add(std::uint32_t piece, std::uint32_t entry) {
-        std::uint32_t* slot = nullptr;
-        if (const auto ascii = asciiIndex(piece)) {
-            if (ascii_.empty()) ascii_.assign(asciiPieceCount, 0);
-            slot = &ascii_[*ascii];
-        } else {
-            slot = &other_[piece];
+    explicit RunPieces(std::uint32_t firstEntry) : firstEntry_(firstEntry) { grow(); }
+
+    // Gathers the pieces of the run's next entry.
+    void addEntry(const std::vector<std::string>& texts) {
+        const auto entry = static_cast<std::uint32_t>(firstEntry_ + heldEnd_.size());
+        std::size_t most = 0;
+        for (const std::string& text : texts)
+            most += text.size();
+        std::size_t count = held_.size();
+        held_.resize(count + most);
+        for (const std::string& text : texts) {
+            if (text.size() < 3) continue;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            std::uint32_t piece = static_cast<std::uint32_t>(bytes[0]) << 8 | bytes[1];
+            for (std::size_t i = 2; i < text.size(); ++i) {
+                piece = (piece << 8 | bytes[i]) & 0xFFFFFFu;
+                Slot& slot = slotOf(piece);
+                // Without a branch: whether a piece comes again within an entry is
+                // too random to guess.
+                const std::uint32_t fresh = slot.lastHolder != entry;
+                slot.lastHolder = entry;
+                slot.holders += fresh;
+                held_[count] = slot.number;
+                count += fresh;
+            }
         }
-        if (*slot == 0) {
-            groups_.push_back({piece, {}});
-            *slot = static_cast<std::uint32_t>(groups_.size());
-        }
-        std::vector<std::uint32_t>& holders = groups_[*slot - 1].second;
-        if (holders.empty() || holders.back() != entry) holders.push_back(entry);
+        held_.resize(count);
+        heldEnd_.push_back(static_cast<std::uint32_t>(count));
     }
 
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& groups() { return groups_; }
+    // The pieces by number, with how many entries hold each.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces() const {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out(size_);
+        for (const Slot& slot : slots_)
+            if (slot.used) out[slot.number] = {slot.piece, slot.holders};
+        return out;
+    }
+
+    // Calls f(entry, number) for every piece each entry holds, entries ascending.
+    template <class F>
+    void forEachHeld(F&& f) const {
+        std::uint32_t begin = 0;
+        for (std::size_t k = 0; k < heldEnd_.size(); ++k) {
+            const auto entry = static_cast<std::uint32_t>(firstEntry_ + k);
+            for (std::uint32_t i = begin; i < heldEnd_[k]; ++i)
+                f(entry, held_[i]);
+            begin = heldEnd_[k];
+        }
+    }
 
   private:
-    std::vector<std::uint32_t> ascii_;
-    std::unordered_map<std::uint32_t, std::uint32_t> other_;
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> groups_;
+    struct Slot {
+        std::uint32_t piece = 0;
+        std::uint32_t number = 0;
+        std::uint32_t lastHolder = UINT32_MAX;
+        std::uint32_t holders : 31 = 0;
+        std::uint32_t used : 1 = 0;
+    };
+
+    std::size_t slotFor(std::uint32_t piece) const { return (piece * 0x9E3779B1u) >> (32 - bits_); }
+
+    Slot& slotOf(std::uint32_t piece) {
+        for (std::size_t at = slotFor(piece);; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.piece == piece && slot.used) return slot;
+            if (slot.used) continue;
+            if ((size_ + 1) * 2 > slots_.size()) {
+                grow();
+                return slotOf(piece);
+            }
+            slot.piece = piece;
+            slot.number = size_++;
+            slot.used = 1;
+            return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        bits_ = old.empty() ? 12 : bits_ + 1;
+        slots_.assign(std::size_t{1} << bits_, Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.used) continue;
+            std::size_t at = slotFor(slot.piece);
+            while (slots_[at].used)
+                at = (at + 1) & mask_;
+            slots_[at] = slot;
+        }
+    }
+
+    std::uint32_t firstEntry_;
+    int bits_ = 0;
+    std::size_t mask_ = 0;
+    std::uint32_t size_ = 0;
+    std::vector<Slot> slots_;
+    // The numbers of the pieces of each entry in turn; heldEnd_ says where each entry's end.
+    std::vector<std::uint32_t> held_;
+    std::vector<std::uint32_t> heldEnd_;
 };
 
 }  // namespace
 
 void SearchIndex::indexAll() {
-    // Each thread gathers the pieces of one run of entries; the runs are then joined in
-    // entry order, so every piece's holders stay ascending.
-    const std::size_t runs = entries_.size() < 256 ? 1 : Parallel::threadCount();
-    std::vector<PieceGroups> gathered(runs);
+    // Each thread gathers the pieces of one run of entries; every piece's holders are then
+    // sized once and each run writes its entries into its own stretch of them, the runs in
+    // entry order, so every piece's holders stay ascending. Called on an index without
+    // pieces. A few runs per thread even out threads that start late.
+    const std::size_t runs =
+        std::clamp<std::size_t>(entries_.size() / 128, 1, 4 * Parallel::threadCount());
+    std::vector<RunPieces> gathered;
+    gathered.reserve(runs);
+    for (std::size_t r = 0; r < runs; ++r)
+        gathered.emplace_back(static_cast<std::uint32_t>(entries_.size() * r / runs));
     Parallel::forEachIndex(runs, [&](std::size_t r) {
         const std::size_t begin = entries_.size() * r / runs;
         const std::size_t end = entries_.size() * (r + 1) / runs;
         for (std::size_t e = begin; e < end; ++e)
-            forEachPiece(folded_[e], [&](std::uint32_t piece) {
-                gathered[r].add(piece, static_cast<std::uint32_t>(e));
-            });
+            gathered[r].addEntry(folded_[e]);
     });
-    for (PieceGroups& run : gathered) {
-        for (auto& [piece, entries] : run.groups()) {
-            std::vector<std::uint32_t>& holders = *holdersOf(piece, true);
-            if (holders.empty())
-                holders = std::move(entries);
-            else
-                holders.insert(holders.end(), entries.begin(), entries.end());
+    // Per run, where each of its pieces' holders are in holders_ and where its stretch
+    // of them begins.
+    std::vector<std::vector<std::uint32_t>> place(runs), cursor(runs);
+    std::vector<std::uint32_t> sizes;
+    for (std::size_t r = 0; r < runs; ++r) {
+        const auto pieces = gathered[r].pieces();
+        place[r].resize(pieces.size());
+        cursor[r].resize(pieces.size());
+        for (std::size_t n = 0; n < pieces.size(); ++n) {
+            const auto g =
+                static_cast<std::uint32_t>(holdersOf(pieces[n].first, true) - holders_.data());
+            if (g >= sizes.size()) sizes.resize(g + 1, 0);
+            place[r][n] = g;
+            cursor[r][n] = sizes[g];
+            sizes[g] += pieces[n].second;
         }
-        run = PieceGroups();
     }
+    const std::size_t chunks = std::min<std::size_t>(runs, sizes.size());
+    Parallel::forEachIndex(chunks, [&](std::size_t c) {
+        for (std::size_t g = sizes.size() * c / chunks; g < sizes.size() * (c + 1) / chunks; ++g)
+            holders_[g].resize(sizes[g]);
+    });
+    Parallel::forEachIndex(runs, [&](std::size_t r) {
+        gathered[r].forEachHeld([&](std::uint32_t entry, std::uint32_t n) {
+            holders_[place[r][n]][cursor[r][n]++] = entry;
+        });
+    });
 }
 
 std::vector<std::uint32_t> SearchIndex::candidates(std::string_view q) const {
@@ -546,16 +669,14 @@ std::vector<std::uint32_t> SearchIndex::candidates(std::string_view q) const {
 
 SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta& meta,
                                           const fs::path& songFolder, std::string context,
-                                          const std::vector<std::string>& names) {
+                                          const std::vector<std::optional<std::string>>& names) {
     Entry entry{meta.id, meta.title, std::move(context), {}};
-    auto add = [&](Field field, std::string_view file) {
-        if (auto text = readIndexedText(library, file, songFolder, names))
+    const auto files = textFiles(meta);
+    for (std::size_t t = 0; t < files.size() && t < names.size(); ++t) {
+        const auto& [field, file] = files[t];
+        if (auto text = readIndexedText(library, file, songFolder, names[t]))
             entry.texts.push_back(Text{field, std::string(file), std::move(*text)});
-    };
-    for (const auto& [field, file] : builtInTexts)
-        add(field, file);
-    for (const CustomSection& section : meta.customSections)
-        add(Field::other, section.file);
+    }
     return entry;
 }
 
@@ -621,8 +742,8 @@ std::vector<bool> inOrder(const Entries& entries,
 
 }  // namespace
 
-std::uint64_t SearchIndex::folderStamp(const fs::path& songFolder) {
-    return listFolder(songFolder).stamp;
+std::uint64_t SearchIndex::folderStamp(const SongMeta& meta, const fs::path& songFolder) {
+    return listFolder(songFolder, meta).stamp;
 }
 
 SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
@@ -635,9 +756,9 @@ SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& sn
     Parallel::forEachIndex(count, [&](std::size_t i) {
         const auto& [song, context] = placed.songs[i];
         // Stamped before the read: a change made during the read is seen by the next update.
-        const FolderListing listing = listFolder(song->url);
+        const FolderListing listing = listFolder(song->url, song->meta);
         sources[i] = {song->url, listing.stamp};
-        entries[i] = readEntry(library, song->meta, song->url, *context, listing.names);
+        entries[i] = readEntry(library, song->meta, song->url, *context, listing.texts);
         folded[i] = foldedTexts(entries[i]);
     });
     return SearchIndex(std::move(entries), std::move(folded), std::move(sources));
@@ -648,9 +769,9 @@ bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs:
                                     [&](const Entry& e) { return e.songID == meta.id; });
     if (found == entries_.end()) return false;
     const auto e = static_cast<std::uint32_t>(found - entries_.begin());
-    const FolderListing listing = listFolder(songFolder);
+    const FolderListing listing = listFolder(songFolder, meta);
     sources_[e] = {songFolder, listing.stamp};
-    readInto(e, library, meta, songFolder, found->context, listing.names);
+    readInto(e, library, meta, songFolder, found->context, listing.texts);
     return true;
 }
 
@@ -658,8 +779,9 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
     const PlacedSongs placed = placedSongs(snapshot);
     const std::vector<PlacedSong>& songs = placed.songs;
     std::vector<std::uint64_t> stamps(songs.size());
-    Parallel::forEachIndex(songs.size(),
-                           [&](std::size_t i) { stamps[i] = folderStamp(songs[i].song->url); });
+    Parallel::forEachIndex(songs.size(), [&](std::size_t i) {
+        stamps[i] = folderStamp(songs[i].song->meta, songs[i].song->url);
+    });
 
     std::unordered_map<UUID, std::uint32_t> held;
     for (std::uint32_t e = 0; e < entries_.size(); ++e)
@@ -701,7 +823,8 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
             openAt(i);
         }
         sources_[i] = {song.url, stamps[i]};
-        readInto(i, library, song.meta, song.url, *songs[i].context, listFolder(song.url).names);
+        readInto(i, library, song.meta, song.url, *songs[i].context,
+                 listFolder(song.url, song.meta).texts);
         ++read;
     }
     return read;
@@ -709,7 +832,7 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
 
 void SearchIndex::readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
                            const fs::path& songFolder, std::string context,
-                           const std::vector<std::string>& names) {
+                           const std::vector<std::optional<std::string>>& names) {
     Entry entry = readEntry(library, meta, songFolder, std::move(context), names);
     FoldedTexts texts = foldedTexts(entry);
     removePieces(e);

@@ -128,18 +128,19 @@ class SearchIndex {
     static std::string snippet(TextRange match, std::string_view text);
 
   private:
-    // Where an entry was read from: its folder, and the names, sizes and times of the
-    // folder's entries then, hashed.
+    // Where an entry was read from: its folder, and the names of the folder's entries,
+    // the texts asked for and the sizes and times of those there, hashed.
     struct Source {
         std::filesystem::path folder;
         std::uint64_t stamp = 0;
     };
-    static std::uint64_t folderStamp(const std::filesystem::path& songFolder);
+    static std::uint64_t folderStamp(const SongMeta& meta, const std::filesystem::path& songFolder);
 
-    // Reads the song's texts, given the names its folder holds.
+    // Reads the song's texts, given for each text of the record, in order, the name of
+    // the entry of its folder that holds it, if any.
     static Entry readEntry(const Library& library, const SongMeta& meta,
                            const std::filesystem::path& songFolder, std::string context,
-                           const std::vector<std::string>& names);
+                           const std::vector<std::optional<std::string>>& names);
 
     // The folded title and texts of one entry: title first, then its texts in order.
     using FoldedTexts = std::vector<std::string>;
@@ -151,7 +152,7 @@ class SearchIndex {
     // Reads the song into entry `e`, in place of what it held.
     void readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
                   const std::filesystem::path& songFolder, std::string context,
-                  const std::vector<std::string>& names);
+                  const std::vector<std::optional<std::string>>& names);
     void removeAt(std::uint32_t e);
     // Makes room for an entry at `e`, shifting the later ones.
     void openAt(std::uint32_t e);
