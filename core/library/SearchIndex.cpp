@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/Parallel.h"
+#include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 #include "core/text/CodePoints.h"
@@ -300,12 +302,10 @@ std::vector<std::pair<SearchIndex::Field, std::string_view>> textFiles(const Son
     return files;
 }
 
-// A song folder listed once for all of its texts: for each text, the name of the entry
-// holding it (none when there is none), and a stamp that changes when the folder gains,
-// loses or renames an entry, when a text's size or time changes, or when the record asks
-// for other texts. Names are mixed on their own and summed, so the order in which the
-// folder lists does not matter; only the texts are asked for their size and time, other
-// files having no part in the index.
+// A song folder looked at once for all of its texts: for each text, the name of the
+// entry holding it (none when there is none), and a stamp that changes when a text comes,
+// goes or changes its size or time, or when the record asks for other texts. Other files
+// have no part in the index and are not asked about.
 struct FolderListing {
     std::vector<std::optional<std::string>> texts;
     std::uint64_t stamp = 0;
@@ -317,35 +317,78 @@ std::uint64_t mixed(std::uint64_t seed, std::initializer_list<std::int64_t> valu
     return seed;
 }
 
+// Whether a name can only be stored as it is spelt: plain ASCII, which normalisation leaves
+// alone, without the three letters that other code points normalise to (the Kelvin sign
+// to K, the Greek question mark to ";" and the Greek varia to "`").
+bool hasOneSpelling(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != 'K' && c != ';' && c != '`';
+    });
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> entryNames(int folder) {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    if (DIR* dir = ::fdopendir(fd)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        ::closedir(dir);
+    } else {
+        ::close(fd);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 FolderListing listFolder(const fs::path& folder, const SongMeta& meta) {
     const auto files = textFiles(meta);
     FolderListing listing;
     listing.texts.resize(files.size());
-    std::vector<std::string> names;
-    std::uint64_t sum = 0;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            names.emplace_back(name);
-            sum += mixed(std::hash<std::string_view>{}(name), {});
-        }
-        for (std::size_t t = 0; t < files.size(); ++t) {
-            // Names come from the song record: only a plain name is joined to the folder,
-            // and a name stored in another normalisation finds its file.
-            listing.texts[t] = FileNaming::matchStoredName(files[t].second, names);
-            std::uint64_t text = std::hash<std::string_view>{}(files[t].second);
-            struct stat facts {};
-            if (listing.texts[t] && ::fstatat(::dirfd(dir), listing.texts[t]->c_str(), &facts,
-                                              AT_SYMLINK_NOFOLLOW) == 0)
-                text = mixed(text, {static_cast<std::int64_t>(facts.st_size),
-                                    static_cast<std::int64_t>(facts.st_mtim.tv_sec),
-                                    static_cast<std::int64_t>(facts.st_mtim.tv_nsec)});
-            sum = mixed(sum, {static_cast<std::int64_t>(text)});
-        }
-        ::closedir(dir);
+    std::uint64_t stamp = mixed(0, {static_cast<std::int64_t>(files.size())});
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        listing.stamp = stamp;
+        return listing;
     }
-    listing.stamp = mixed(sum, {static_cast<std::int64_t>(names.size())});
+    // The item's size and time mixed in, or whether it is missing; true when it is there.
+    auto stamped = [&](const std::string& name, std::uint64_t& into) {
+        struct stat facts {};
+        if (::fstatat(fd, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) {
+            into = mixed(into, {-1});
+            return false;
+        }
+        into = mixed(into, {static_cast<std::int64_t>(facts.st_size),
+                            static_cast<std::int64_t>(facts.st_mtim.tv_sec),
+                            static_cast<std::int64_t>(facts.st_mtim.tv_nsec)});
+        return true;
+    };
+    // Listed only for a name that may be stored in another normalisation.
+    std::optional<std::vector<std::string>> names;
+    for (std::size_t t = 0; t < files.size(); ++t) {
+        const std::string_view file = files[t].second;
+        std::uint64_t text = std::hash<std::string_view>{}(file);
+        std::optional<std::string>& name = listing.texts[t];
+        if (FileNaming::isPlainComponent(file) && hasOneSpelling(file)) {
+            // Names come from the song record: only a plain name is looked for, and a
+            // text waiting in the cloud stands as its placeholder.
+            const std::string plain(file);
+            if (stamped(plain, text) || stamped(placeholderPath(plain).native(), text))
+                name = plain;
+        } else {
+            if (!names) names = entryNames(fd);
+            name = FileNaming::matchStoredName(file, *names);
+            for (const std::string& entry : *names)
+                text = mixed(text, {static_cast<std::int64_t>(std::hash<std::string>{}(entry))});
+            if (name) stamped(*name, text);
+        }
+        stamp = mixed(stamp, {static_cast<std::int64_t>(text)});
+    }
+    ::close(fd);
+    listing.stamp = stamp;
     return listing;
 }
 
@@ -599,7 +642,12 @@ void SearchIndex::indexAll() {
     gathered.reserve(runs);
     for (std::size_t r = 0; r < runs; ++r)
         gathered.emplace_back(static_cast<std::uint32_t>(entries_.size() * r / runs));
-    Parallel::forEachIndex(runs, [&](std::size_t r) {
+    // The table of ASCII pieces is cleared beside the runs rather than after them.
+    Parallel::forEachIndex(runs + 1, [&](std::size_t r) {
+        if (r == runs) {
+            if (asciiPieces_.empty()) asciiPieces_.assign(asciiPieceCount, 0);
+            return;
+        }
         const std::size_t begin = entries_.size() * r / runs;
         const std::size_t end = entries_.size() * (r + 1) / runs;
         for (std::size_t e = begin; e < end; ++e)
