@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -455,47 +456,50 @@ void forEachPiece(const std::vector<std::string>& texts, F&& f) {
 
 namespace {
 
-constexpr std::uint32_t asciiPieceCount = 1u << 21;
-
-// The place of a piece of three ASCII bytes in the table of all of them, or none.
-std::optional<std::uint32_t> asciiIndex(std::uint32_t piece) {
-    if (piece & 0x808080u) return std::nullopt;
-    return (piece >> 16) << 14 | ((piece >> 8) & 0x7Fu) << 7 | (piece & 0x7Fu);
+// The slot where the search for a piece begins in an open-addressed table of 2^bits slots.
+std::size_t firstSlot(std::uint32_t piece, int bits) {
+    return (piece * 0x9E3779B1u) >> (32 - bits);
 }
 
 }  // namespace
 
 std::vector<std::uint32_t>* SearchIndex::holdersOf(std::uint32_t piece, bool create) {
-    std::uint32_t* slot = nullptr;
-    if (const auto ascii = asciiIndex(piece)) {
-        if (asciiPieces_.empty()) {
-            if (!create) return nullptr;
-            asciiPieces_.assign(asciiPieceCount, 0);
-        }
-        slot = &asciiPieces_[*ascii];
-    } else if (create) {
-        slot = &otherPieces_[piece];
-    } else {
-        const auto found = otherPieces_.find(piece);
-        if (found == otherPieces_.end()) return nullptr;
-        slot = &found->second;
+    if (create && (holders_.size() + 1) * 2 > pieceSlots_.size()) {
+        // Kept at most half full, so that a search ends soon on an empty slot.
+        std::vector<PieceSlot> old = std::move(pieceSlots_);
+        pieceSlots_.assign(std::max<std::size_t>(1024, old.size() * 2), PieceSlot{});
+        for (const PieceSlot& slot : old)
+            if (slot.holders != 0) *emptySlotFor(slot.piece) = slot;
     }
-    if (*slot == 0) {
+    if (pieceSlots_.empty()) return nullptr;
+    const int bits = std::countr_zero(pieceSlots_.size());
+    for (std::size_t at = firstSlot(piece, bits);; at = (at + 1) & (pieceSlots_.size() - 1)) {
+        PieceSlot& slot = pieceSlots_[at];
+        if (slot.holders != 0 && slot.piece == piece) return &holders_[slot.holders - 1];
+        if (slot.holders != 0) continue;
         if (!create) return nullptr;
         holders_.emplace_back();
-        *slot = static_cast<std::uint32_t>(holders_.size());
+        slot = {piece, static_cast<std::uint32_t>(holders_.size())};
+        return &holders_.back();
     }
-    return &holders_[*slot - 1];
+}
+
+SearchIndex::PieceSlot* SearchIndex::emptySlotFor(std::uint32_t piece) {
+    const int bits = std::countr_zero(pieceSlots_.size());
+    std::size_t at = firstSlot(piece, bits);
+    while (pieceSlots_[at].holders != 0)
+        at = (at + 1) & (pieceSlots_.size() - 1);
+    return &pieceSlots_[at];
 }
 
 const std::vector<std::uint32_t>* SearchIndex::holdersOf(std::uint32_t piece) const {
-    std::uint32_t slot = 0;
-    if (const auto ascii = asciiIndex(piece)) {
-        if (!asciiPieces_.empty()) slot = asciiPieces_[*ascii];
-    } else if (const auto found = otherPieces_.find(piece); found != otherPieces_.end()) {
-        slot = found->second;
+    if (pieceSlots_.empty()) return nullptr;
+    const int bits = std::countr_zero(pieceSlots_.size());
+    for (std::size_t at = firstSlot(piece, bits);; at = (at + 1) & (pieceSlots_.size() - 1)) {
+        const PieceSlot& slot = pieceSlots_[at];
+        if (slot.holders == 0) return nullptr;
+        if (slot.piece == piece) return &holders_[slot.holders - 1];
     }
-    return slot == 0 ? nullptr : &holders_[slot - 1];
 }
 
 void SearchIndex::addPieces(std::uint32_t entry) {
@@ -642,12 +646,7 @@ void SearchIndex::indexAll() {
     gathered.reserve(runs);
     for (std::size_t r = 0; r < runs; ++r)
         gathered.emplace_back(static_cast<std::uint32_t>(entries_.size() * r / runs));
-    // The table of ASCII pieces is cleared beside the runs rather than after them.
-    Parallel::forEachIndex(runs + 1, [&](std::size_t r) {
-        if (r == runs) {
-            if (asciiPieces_.empty()) asciiPieces_.assign(asciiPieceCount, 0);
-            return;
-        }
+    Parallel::forEachIndex(runs, [&](std::size_t r) {
         const std::size_t begin = entries_.size() * r / runs;
         const std::size_t end = entries_.size() * (r + 1) / runs;
         for (std::size_t e = begin; e < end; ++e)

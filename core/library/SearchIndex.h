@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -168,10 +167,15 @@ class SearchIndex {
     std::vector<std::uint32_t>* holdersOf(std::uint32_t piece, bool create);
     const std::vector<std::uint32_t>* holdersOf(std::uint32_t piece) const;
     std::vector<std::vector<std::uint32_t>> holders_;
-    // Where a piece's holders are in holders_, plus one (0: none yet): pieces of ASCII
-    // bytes, most of any text, by a table of all of them; the others by a map.
-    std::vector<std::uint32_t> asciiPieces_;
-    std::unordered_map<std::uint32_t, std::uint32_t> otherPieces_;
+    // Where each piece's holders are in holders_: a table of slots searched from the
+    // piece's hash on, sized to the pieces there are.
+    struct PieceSlot {
+        std::uint32_t piece = 0;
+        // The place in holders_ plus one; 0: an empty slot.
+        std::uint32_t holders = 0;
+    };
+    PieceSlot* emptySlotFor(std::uint32_t piece);
+    std::vector<PieceSlot> pieceSlots_;
 };
 
 template <>
