@@ -104,10 +104,17 @@ std::string folded(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         // Runs of ASCII, most of any text, only lose their capitals.
-        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
-            const char c = text[i++];
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        }
+        std::size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+            ++end;
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        std::transform(text.begin() + static_cast<std::ptrdiff_t>(i),
+                       text.begin() + static_cast<std::ptrdiff_t>(end),
+                       out.begin() + static_cast<std::ptrdiff_t>(at), [](char c) {
+                           return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                       });
+        i = end;
         if (i < text.size()) appendFolded(nextCodePoint(text, i), out);
     }
     return out;
@@ -641,7 +648,7 @@ void SearchIndex::indexAll() {
     // entry order, so every piece's holders stay ascending. Called on an index without
     // pieces. A few runs per thread even out threads that start late.
     const std::size_t runs =
-        std::clamp<std::size_t>(entries_.size() / 128, 1, 4 * Parallel::threadCount());
+        std::clamp<std::size_t>(entries_.size() / 32, 1, 4 * Parallel::threadCount());
     std::vector<RunPieces> gathered;
     gathered.reserve(runs);
     for (std::size_t r = 0; r < runs; ++r)
@@ -661,8 +668,9 @@ void SearchIndex::indexAll() {
         place[r].resize(pieces.size());
         cursor[r].resize(pieces.size());
         for (std::size_t n = 0; n < pieces.size(); ++n) {
-            const auto g =
-                static_cast<std::uint32_t>(holdersOf(pieces[n].first, true) - holders_.data());
+            // Found first: finding a new piece can move holders_.
+            const std::vector<std::uint32_t>* holders = holdersOf(pieces[n].first, true);
+            const auto g = static_cast<std::uint32_t>(holders - holders_.data());
             if (g >= sizes.size()) sizes.resize(g + 1, 0);
             place[r][n] = g;
             cursor[r][n] = sizes[g];
