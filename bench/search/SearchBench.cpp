@@ -9,6 +9,8 @@
 //   the difference in time is what the larger library's text costs;
 // - the same queries asking only for the first page of hits (snippets for those alone);
 // - the memory the index takes per song beyond the texts it was given.
+// `--songs=N` (a multiple of 50, at least 500) loads and indexes a generated library of
+// another size than 5,000 songs; the queries at 500, 5,000 and 20,000 songs stay as they are.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/common/RatioReporter.h"
@@ -41,7 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int projectCount = 100;
+int projectCount = 100;
 constexpr int albumsPerProject = 5;
 constexpr int songsPerAlbum = 10;
 constexpr int queryCount = 1000;
@@ -271,7 +274,17 @@ std::vector<SearchIndex::Entry> otherScriptSongs(std::size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--songs="))
+            projectCount = std::max(10, std::stoi(std::string(argument.substr(8))) /
+                                            (albumsPerProject * songsPerAlbum));
+        else
+            arguments.push_back(argv[i]);
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     std::printf("making the library...\n");
     generated();
     const auto loadStart = std::chrono::steady_clock::now();

@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -23,6 +25,7 @@
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/Parallel.h"
+#include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 #include "core/text/CodePoints.h"
@@ -101,10 +104,17 @@ std::string folded(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         // Runs of ASCII, most of any text, only lose their capitals.
-        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
-            const char c = text[i++];
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        }
+        std::size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+            ++end;
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        std::transform(text.begin() + static_cast<std::ptrdiff_t>(i),
+                       text.begin() + static_cast<std::ptrdiff_t>(end),
+                       out.begin() + static_cast<std::ptrdiff_t>(at), [](char c) {
+                           return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                       });
+        i = end;
         if (i < text.size()) appendFolded(nextCodePoint(text, i), out);
     }
     return out;
@@ -290,46 +300,110 @@ const std::array<std::pair<SearchIndex::Field, std::string_view>, 3> builtInText
     {SearchIndex::Field::notes, LibraryLayout::notesFileName},
 }};
 
-// A song folder listed once for all of its texts: every name in it, and the names,
-// sizes and times of its entries hashed. Each entry's name, size and time are mixed on
-// their own and summed, so the order in which the folder lists does not matter.
+// A song's texts as its record names them: the built-in ones, then its custom sections'
+// files, in the order they are indexed.
+std::vector<std::pair<SearchIndex::Field, std::string_view>> textFiles(const SongMeta& meta) {
+    std::vector<std::pair<SearchIndex::Field, std::string_view>> files(builtInTexts.begin(),
+                                                                       builtInTexts.end());
+    for (const CustomSection& section : meta.customSections)
+        files.emplace_back(SearchIndex::Field::other, section.file);
+    return files;
+}
+
+// A song folder looked at once for all of its texts: for each text, the name of the
+// entry holding it (none when there is none), and a stamp that changes when a text comes,
+// goes or changes its size or time, or when the record asks for other texts. Other files
+// have no part in the index and are not asked about.
 struct FolderListing {
-    std::vector<std::string> names;
+    std::vector<std::optional<std::string>> texts;
     std::uint64_t stamp = 0;
 };
 
-FolderListing listFolder(const fs::path& folder) {
-    FolderListing listing;
-    std::uint64_t sum = 0;
-    std::uint64_t count = 0;
-    if (DIR* dir = ::opendir(folder.c_str())) {
+std::uint64_t mixed(std::uint64_t seed, std::initializer_list<std::int64_t> values) {
+    for (const std::int64_t value : values)
+        seed = (seed ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+    return seed;
+}
+
+// Whether a name can only be stored as it is spelt: plain ASCII, which normalisation leaves
+// alone, without the three letters that other code points normalise to (the Kelvin sign
+// to K, the Greek question mark to ";" and the Greek varia to "`").
+bool hasOneSpelling(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != 'K' && c != ';' && c != '`';
+    });
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> entryNames(int folder) {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    if (DIR* dir = ::fdopendir(fd)) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            listing.names.emplace_back(name);
-            struct stat facts {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            std::uint64_t mixed = std::hash<std::string_view>{}(name);
-            for (const std::int64_t value : {static_cast<std::int64_t>(facts.st_size),
-                                             static_cast<std::int64_t>(facts.st_mtim.tv_sec),
-                                             static_cast<std::int64_t>(facts.st_mtim.tv_nsec)})
-                mixed = (mixed ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
-            sum += mixed;
-            ++count;
+            if (name != "." && name != "..") names.emplace_back(name);
         }
         ::closedir(dir);
+    } else {
+        ::close(fd);
     }
-    listing.stamp = (sum ^ count) * 1099511628211ull;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FolderListing listFolder(const fs::path& folder, const SongMeta& meta) {
+    const auto files = textFiles(meta);
+    FolderListing listing;
+    listing.texts.resize(files.size());
+    std::uint64_t stamp = mixed(0, {static_cast<std::int64_t>(files.size())});
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        listing.stamp = stamp;
+        return listing;
+    }
+    // The item's size and time mixed in, or whether it is missing; true when it is there.
+    auto stamped = [&](const std::string& name, std::uint64_t& into) {
+        struct stat facts {};
+        if (::fstatat(fd, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) {
+            into = mixed(into, {-1});
+            return false;
+        }
+        into = mixed(into, {static_cast<std::int64_t>(facts.st_size),
+                            static_cast<std::int64_t>(facts.st_mtim.tv_sec),
+                            static_cast<std::int64_t>(facts.st_mtim.tv_nsec)});
+        return true;
+    };
+    // Listed only for a name that may be stored in another normalisation.
+    std::optional<std::vector<std::string>> names;
+    for (std::size_t t = 0; t < files.size(); ++t) {
+        const std::string_view file = files[t].second;
+        std::uint64_t text = std::hash<std::string_view>{}(file);
+        std::optional<std::string>& name = listing.texts[t];
+        if (FileNaming::isPlainComponent(file) && hasOneSpelling(file)) {
+            // Names come from the song record: only a plain name is looked for, and a
+            // text waiting in the cloud stands as its placeholder.
+            const std::string plain(file);
+            if (stamped(plain, text) || stamped(placeholderPath(plain).native(), text))
+                name = plain;
+        } else {
+            if (!names) names = entryNames(fd);
+            name = FileNaming::matchStoredName(file, *names);
+            for (const std::string& entry : *names)
+                text = mixed(text, {static_cast<std::int64_t>(std::hash<std::string>{}(entry))});
+            if (name) stamped(*name, text);
+        }
+        stamp = mixed(stamp, {static_cast<std::int64_t>(text)});
+    }
+    ::close(fd);
+    listing.stamp = stamp;
     return listing;
 }
 
 // The text of a file in the song folder, or none when it is missing, unreadable or empty.
 std::optional<std::string> readIndexedText(const Library& library, std::string_view file,
                                            const fs::path& songFolder,
-                                           const std::vector<std::string>& names) {
-    // Names come from the song record: only a plain name is joined to the folder, and a
-    // name stored in another normalisation finds its file.
-    const std::optional<std::string> name = FileNaming::matchStoredName(file, names);
+                                           const std::optional<std::string>& name) {
     if (!name) return std::nullopt;
     try {
         std::string text = library.readListedText(songFolder / *name, file);
@@ -389,47 +463,50 @@ void forEachPiece(const std::vector<std::string>& texts, F&& f) {
 
 namespace {
 
-constexpr std::uint32_t asciiPieceCount = 1u << 21;
-
-// The place of a piece of three ASCII bytes in the table of all of them, or none.
-std::optional<std::uint32_t> asciiIndex(std::uint32_t piece) {
-    if (piece & 0x808080u) return std::nullopt;
-    return (piece >> 16) << 14 | ((piece >> 8) & 0x7Fu) << 7 | (piece & 0x7Fu);
+// The slot where the search for a piece begins in an open-addressed table of 2^bits slots.
+std::size_t firstSlot(std::uint32_t piece, int bits) {
+    return (piece * 0x9E3779B1u) >> (32 - bits);
 }
 
 }  // namespace
 
 std::vector<std::uint32_t>* SearchIndex::holdersOf(std::uint32_t piece, bool create) {
-    std::uint32_t* slot = nullptr;
-    if (const auto ascii = asciiIndex(piece)) {
-        if (asciiPieces_.empty()) {
-            if (!create) return nullptr;
-            asciiPieces_.assign(asciiPieceCount, 0);
-        }
-        slot = &asciiPieces_[*ascii];
-    } else if (create) {
-        slot = &otherPieces_[piece];
-    } else {
-        const auto found = otherPieces_.find(piece);
-        if (found == otherPieces_.end()) return nullptr;
-        slot = &found->second;
+    if (create && (holders_.size() + 1) * 2 > pieceSlots_.size()) {
+        // Kept at most half full, so that a search ends soon on an empty slot.
+        std::vector<PieceSlot> old = std::move(pieceSlots_);
+        pieceSlots_.assign(std::max<std::size_t>(1024, old.size() * 2), PieceSlot{});
+        for (const PieceSlot& slot : old)
+            if (slot.holders != 0) *emptySlotFor(slot.piece) = slot;
     }
-    if (*slot == 0) {
+    if (pieceSlots_.empty()) return nullptr;
+    const int bits = std::countr_zero(pieceSlots_.size());
+    for (std::size_t at = firstSlot(piece, bits);; at = (at + 1) & (pieceSlots_.size() - 1)) {
+        PieceSlot& slot = pieceSlots_[at];
+        if (slot.holders != 0 && slot.piece == piece) return &holders_[slot.holders - 1];
+        if (slot.holders != 0) continue;
         if (!create) return nullptr;
         holders_.emplace_back();
-        *slot = static_cast<std::uint32_t>(holders_.size());
+        slot = {piece, static_cast<std::uint32_t>(holders_.size())};
+        return &holders_.back();
     }
-    return &holders_[*slot - 1];
+}
+
+SearchIndex::PieceSlot* SearchIndex::emptySlotFor(std::uint32_t piece) {
+    const int bits = std::countr_zero(pieceSlots_.size());
+    std::size_t at = firstSlot(piece, bits);
+    while (pieceSlots_[at].holders != 0)
+        at = (at + 1) & (pieceSlots_.size() - 1);
+    return &pieceSlots_[at];
 }
 
 const std::vector<std::uint32_t>* SearchIndex::holdersOf(std::uint32_t piece) const {
-    std::uint32_t slot = 0;
-    if (const auto ascii = asciiIndex(piece)) {
-        if (!asciiPieces_.empty()) slot = asciiPieces_[*ascii];
-    } else if (const auto found = otherPieces_.find(piece); found != otherPieces_.end()) {
-        slot = found->second;
+    if (pieceSlots_.empty()) return nullptr;
+    const int bits = std::countr_zero(pieceSlots_.size());
+    for (std::size_t at = firstSlot(piece, bits);; at = (at + 1) & (pieceSlots_.size() - 1)) {
+        const PieceSlot& slot = pieceSlots_[at];
+        if (slot.holders == 0) return nullptr;
+        if (slot.piece == piece) return &holders_[slot.holders - 1];
     }
-    return slot == 0 ? nullptr : &holders_[slot - 1];
 }
 
 void SearchIndex::addPieces(std::uint32_t entry) {
@@ -456,59 +533,160 @@ void SearchIndex::removePieces(std::uint32_t entry) {
 
 namespace {
 
-// The pieces of a run of entries, each with the entries holding it in order, as one
-// thread gathers them.
-class PieceGroups {
+// The distinct pieces of a run of entries as one thread gathers them: each piece gets a
+// number in the order it is first met, and each entry the numbers of the pieces it holds,
+// once each. A small table of its own, rather than one of every ASCII piece, keeps each
+// thread's work in cache.
+class RunPieces {
   public:
-    void add(std::uint32_t piece, std::uint32_t entry) {
-        std::uint32_t* slot = nullptr;
-        if (const auto ascii = asciiIndex(piece)) {
-            if (ascii_.empty()) ascii_.assign(asciiPieceCount, 0);
-            slot = &ascii_[*ascii];
-        } else {
-            slot = &other_[piece];
+    explicit RunPieces(std::uint32_t firstEntry) : firstEntry_(firstEntry) { grow(); }
+
+    // Gathers the pieces of the run's next entry.
+    void addEntry(const std::vector<std::string>& texts) {
+        const auto entry = static_cast<std::uint32_t>(firstEntry_ + heldEnd_.size());
+        std::size_t most = 0;
+        for (const std::string& text : texts)
+            most += text.size();
+        std::size_t count = held_.size();
+        held_.resize(count + most);
+        for (const std::string& text : texts) {
+            if (text.size() < 3) continue;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            std::uint32_t piece = static_cast<std::uint32_t>(bytes[0]) << 8 | bytes[1];
+            for (std::size_t i = 2; i < text.size(); ++i) {
+                piece = (piece << 8 | bytes[i]) & 0xFFFFFFu;
+                Slot& slot = slotOf(piece);
+                // Without a branch: whether a piece comes again within an entry is
+                // too random to guess.
+                const std::uint32_t fresh = slot.lastHolder != entry;
+                slot.lastHolder = entry;
+                slot.holders += fresh;
+                held_[count] = slot.number;
+                count += fresh;
+            }
         }
-        if (*slot == 0) {
-            groups_.push_back({piece, {}});
-            *slot = static_cast<std::uint32_t>(groups_.size());
-        }
-        std::vector<std::uint32_t>& holders = groups_[*slot - 1].second;
-        if (holders.empty() || holders.back() != entry) holders.push_back(entry);
+        held_.resize(count);
+        heldEnd_.push_back(static_cast<std::uint32_t>(count));
     }
 
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& groups() { return groups_; }
+    // The pieces by number, with how many entries hold each.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces() const {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out(size_);
+        for (const Slot& slot : slots_)
+            if (slot.used) out[slot.number] = {slot.piece, slot.holders};
+        return out;
+    }
+
+    // Calls f(entry, number) for every piece each entry holds, entries ascending.
+    template <class F>
+    void forEachHeld(F&& f) const {
+        std::uint32_t begin = 0;
+        for (std::size_t k = 0; k < heldEnd_.size(); ++k) {
+            const auto entry = static_cast<std::uint32_t>(firstEntry_ + k);
+            for (std::uint32_t i = begin; i < heldEnd_[k]; ++i)
+                f(entry, held_[i]);
+            begin = heldEnd_[k];
+        }
+    }
 
   private:
-    std::vector<std::uint32_t> ascii_;
-    std::unordered_map<std::uint32_t, std::uint32_t> other_;
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> groups_;
+    struct Slot {
+        std::uint32_t piece = 0;
+        std::uint32_t number = 0;
+        std::uint32_t lastHolder = UINT32_MAX;
+        std::uint32_t holders : 31 = 0;
+        std::uint32_t used : 1 = 0;
+    };
+
+    std::size_t slotFor(std::uint32_t piece) const { return (piece * 0x9E3779B1u) >> (32 - bits_); }
+
+    Slot& slotOf(std::uint32_t piece) {
+        for (std::size_t at = slotFor(piece);; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.piece == piece && slot.used) return slot;
+            if (slot.used) continue;
+            if ((size_ + 1) * 2 > slots_.size()) {
+                grow();
+                return slotOf(piece);
+            }
+            slot.piece = piece;
+            slot.number = size_++;
+            slot.used = 1;
+            return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        bits_ = old.empty() ? 12 : bits_ + 1;
+        slots_.assign(std::size_t{1} << bits_, Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.used) continue;
+            std::size_t at = slotFor(slot.piece);
+            while (slots_[at].used)
+                at = (at + 1) & mask_;
+            slots_[at] = slot;
+        }
+    }
+
+    std::uint32_t firstEntry_;
+    int bits_ = 0;
+    std::size_t mask_ = 0;
+    std::uint32_t size_ = 0;
+    std::vector<Slot> slots_;
+    // The numbers of the pieces of each entry in turn; heldEnd_ says where each entry's end.
+    std::vector<std::uint32_t> held_;
+    std::vector<std::uint32_t> heldEnd_;
 };
 
 }  // namespace
 
 void SearchIndex::indexAll() {
-    // Each thread gathers the pieces of one run of entries; the runs are then joined in
-    // entry order, so every piece's holders stay ascending.
-    const std::size_t runs = entries_.size() < 256 ? 1 : Parallel::threadCount();
-    std::vector<PieceGroups> gathered(runs);
+    // Each thread gathers the pieces of one run of entries; every piece's holders are then
+    // sized once and each run writes its entries into its own stretch of them, the runs in
+    // entry order, so every piece's holders stay ascending. Called on an index without
+    // pieces. A few runs per thread even out threads that start late.
+    const std::size_t runs =
+        std::clamp<std::size_t>(entries_.size() / 32, 1, 4 * Parallel::threadCount());
+    std::vector<RunPieces> gathered;
+    gathered.reserve(runs);
+    for (std::size_t r = 0; r < runs; ++r)
+        gathered.emplace_back(static_cast<std::uint32_t>(entries_.size() * r / runs));
     Parallel::forEachIndex(runs, [&](std::size_t r) {
         const std::size_t begin = entries_.size() * r / runs;
         const std::size_t end = entries_.size() * (r + 1) / runs;
         for (std::size_t e = begin; e < end; ++e)
-            forEachPiece(folded_[e], [&](std::uint32_t piece) {
-                gathered[r].add(piece, static_cast<std::uint32_t>(e));
-            });
+            gathered[r].addEntry(folded_[e]);
     });
-    for (PieceGroups& run : gathered) {
-        for (auto& [piece, entries] : run.groups()) {
-            std::vector<std::uint32_t>& holders = *holdersOf(piece, true);
-            if (holders.empty())
-                holders = std::move(entries);
-            else
-                holders.insert(holders.end(), entries.begin(), entries.end());
+    // Per run, where each of its pieces' holders are in holders_ and where its stretch
+    // of them begins.
+    std::vector<std::vector<std::uint32_t>> place(runs), cursor(runs);
+    std::vector<std::uint32_t> sizes;
+    for (std::size_t r = 0; r < runs; ++r) {
+        const auto pieces = gathered[r].pieces();
+        place[r].resize(pieces.size());
+        cursor[r].resize(pieces.size());
+        for (std::size_t n = 0; n < pieces.size(); ++n) {
+            // Found first: finding a new piece can move holders_.
+            const std::vector<std::uint32_t>* holders = holdersOf(pieces[n].first, true);
+            const auto g = static_cast<std::uint32_t>(holders - holders_.data());
+            if (g >= sizes.size()) sizes.resize(g + 1, 0);
+            place[r][n] = g;
+            cursor[r][n] = sizes[g];
+            sizes[g] += pieces[n].second;
         }
-        run = PieceGroups();
     }
+    const std::size_t chunks = std::min<std::size_t>(runs, sizes.size());
+    Parallel::forEachIndex(chunks, [&](std::size_t c) {
+        for (std::size_t g = sizes.size() * c / chunks; g < sizes.size() * (c + 1) / chunks; ++g)
+            holders_[g].resize(sizes[g]);
+    });
+    Parallel::forEachIndex(runs, [&](std::size_t r) {
+        gathered[r].forEachHeld([&](std::uint32_t entry, std::uint32_t n) {
+            holders_[place[r][n]][cursor[r][n]++] = entry;
+        });
+    });
 }
 
 std::vector<std::uint32_t> SearchIndex::candidates(std::string_view q) const {
@@ -546,16 +724,14 @@ std::vector<std::uint32_t> SearchIndex::candidates(std::string_view q) const {
 
 SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta& meta,
                                           const fs::path& songFolder, std::string context,
-                                          const std::vector<std::string>& names) {
+                                          const std::vector<std::optional<std::string>>& names) {
     Entry entry{meta.id, meta.title, std::move(context), {}};
-    auto add = [&](Field field, std::string_view file) {
-        if (auto text = readIndexedText(library, file, songFolder, names))
+    const auto files = textFiles(meta);
+    for (std::size_t t = 0; t < files.size() && t < names.size(); ++t) {
+        const auto& [field, file] = files[t];
+        if (auto text = readIndexedText(library, file, songFolder, names[t]))
             entry.texts.push_back(Text{field, std::string(file), std::move(*text)});
-    };
-    for (const auto& [field, file] : builtInTexts)
-        add(field, file);
-    for (const CustomSection& section : meta.customSections)
-        add(Field::other, section.file);
+    }
     return entry;
 }
 
@@ -621,8 +797,8 @@ std::vector<bool> inOrder(const Entries& entries,
 
 }  // namespace
 
-std::uint64_t SearchIndex::folderStamp(const fs::path& songFolder) {
-    return listFolder(songFolder).stamp;
+std::uint64_t SearchIndex::folderStamp(const SongMeta& meta, const fs::path& songFolder) {
+    return listFolder(songFolder, meta).stamp;
 }
 
 SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
@@ -635,9 +811,9 @@ SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& sn
     Parallel::forEachIndex(count, [&](std::size_t i) {
         const auto& [song, context] = placed.songs[i];
         // Stamped before the read: a change made during the read is seen by the next update.
-        const FolderListing listing = listFolder(song->url);
+        const FolderListing listing = listFolder(song->url, song->meta);
         sources[i] = {song->url, listing.stamp};
-        entries[i] = readEntry(library, song->meta, song->url, *context, listing.names);
+        entries[i] = readEntry(library, song->meta, song->url, *context, listing.texts);
         folded[i] = foldedTexts(entries[i]);
     });
     return SearchIndex(std::move(entries), std::move(folded), std::move(sources));
@@ -648,9 +824,9 @@ bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs:
                                     [&](const Entry& e) { return e.songID == meta.id; });
     if (found == entries_.end()) return false;
     const auto e = static_cast<std::uint32_t>(found - entries_.begin());
-    const FolderListing listing = listFolder(songFolder);
+    const FolderListing listing = listFolder(songFolder, meta);
     sources_[e] = {songFolder, listing.stamp};
-    readInto(e, library, meta, songFolder, found->context, listing.names);
+    readInto(e, library, meta, songFolder, found->context, listing.texts);
     return true;
 }
 
@@ -658,8 +834,9 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
     const PlacedSongs placed = placedSongs(snapshot);
     const std::vector<PlacedSong>& songs = placed.songs;
     std::vector<std::uint64_t> stamps(songs.size());
-    Parallel::forEachIndex(songs.size(),
-                           [&](std::size_t i) { stamps[i] = folderStamp(songs[i].song->url); });
+    Parallel::forEachIndex(songs.size(), [&](std::size_t i) {
+        stamps[i] = folderStamp(songs[i].song->meta, songs[i].song->url);
+    });
 
     std::unordered_map<UUID, std::uint32_t> held;
     for (std::uint32_t e = 0; e < entries_.size(); ++e)
@@ -701,7 +878,8 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
             openAt(i);
         }
         sources_[i] = {song.url, stamps[i]};
-        readInto(i, library, song.meta, song.url, *songs[i].context, listFolder(song.url).names);
+        readInto(i, library, song.meta, song.url, *songs[i].context,
+                 listFolder(song.url, song.meta).texts);
         ++read;
     }
     return read;
@@ -709,7 +887,7 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
 
 void SearchIndex::readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
                            const fs::path& songFolder, std::string context,
-                           const std::vector<std::string>& names) {
+                           const std::vector<std::optional<std::string>>& names) {
     Entry entry = readEntry(library, meta, songFolder, std::move(context), names);
     FoldedTexts texts = foldedTexts(entry);
     removePieces(e);

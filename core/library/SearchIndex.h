@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,18 +127,19 @@ class SearchIndex {
     static std::string snippet(TextRange match, std::string_view text);
 
   private:
-    // Where an entry was read from: its folder, and the names, sizes and times of the
-    // folder's entries then, hashed.
+    // Where an entry was read from: its folder, and the names of the folder's entries,
+    // the texts asked for and the sizes and times of those there, hashed.
     struct Source {
         std::filesystem::path folder;
         std::uint64_t stamp = 0;
     };
-    static std::uint64_t folderStamp(const std::filesystem::path& songFolder);
+    static std::uint64_t folderStamp(const SongMeta& meta, const std::filesystem::path& songFolder);
 
-    // Reads the song's texts, given the names its folder holds.
+    // Reads the song's texts, given for each text of the record, in order, the name of
+    // the entry of its folder that holds it, if any.
     static Entry readEntry(const Library& library, const SongMeta& meta,
                            const std::filesystem::path& songFolder, std::string context,
-                           const std::vector<std::string>& names);
+                           const std::vector<std::optional<std::string>>& names);
 
     // The folded title and texts of one entry: title first, then its texts in order.
     using FoldedTexts = std::vector<std::string>;
@@ -151,7 +151,7 @@ class SearchIndex {
     // Reads the song into entry `e`, in place of what it held.
     void readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
                   const std::filesystem::path& songFolder, std::string context,
-                  const std::vector<std::string>& names);
+                  const std::vector<std::optional<std::string>>& names);
     void removeAt(std::uint32_t e);
     // Makes room for an entry at `e`, shifting the later ones.
     void openAt(std::uint32_t e);
@@ -167,10 +167,15 @@ class SearchIndex {
     std::vector<std::uint32_t>* holdersOf(std::uint32_t piece, bool create);
     const std::vector<std::uint32_t>* holdersOf(std::uint32_t piece) const;
     std::vector<std::vector<std::uint32_t>> holders_;
-    // Where a piece's holders are in holders_, plus one (0: none yet): pieces of ASCII
-    // bytes, most of any text, by a table of all of them; the others by a map.
-    std::vector<std::uint32_t> asciiPieces_;
-    std::unordered_map<std::uint32_t, std::uint32_t> otherPieces_;
+    // Where each piece's holders are in holders_: a table of slots searched from the
+    // piece's hash on, sized to the pieces there are.
+    struct PieceSlot {
+        std::uint32_t piece = 0;
+        // The place in holders_ plus one; 0: an empty slot.
+        std::uint32_t holders = 0;
+    };
+    PieceSlot* emptySlotFor(std::uint32_t piece);
+    std::vector<PieceSlot> pieceSlots_;
 };
 
 template <>

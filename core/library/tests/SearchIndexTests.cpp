@@ -602,6 +602,44 @@ TEST_F(SearchIndexUpdate, SongBySongGivesTheHitsOfARebuild) {
              });
          },
          1},
+        {"a text written where there was none",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             writeFile(t.song(s, "Garnet").url / "notes.md", "garnet notes\n");
+         },
+         1},
+        {"a file that holds no text added",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             writeFile(t.song(s, "Garnet").url / "cover.jpg", "not a text");
+         },
+         0},
+        {"a text left waiting in the cloud",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             const fs::path url = t.song(s, "Ember").url;
+             fs::remove(url / "lyrics.md");
+             writeFile(url / ".lyrics.md.icloud", "placeholder");
+         },
+         1},
+        {"the text comes down from the cloud",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             const fs::path url = t.song(s, "Ember").url;
+             fs::remove(url / ".lyrics.md.icloud");
+             writeFile(url / "lyrics.md", "ember words back\n");
+         },
+         1},
+        {"a section whose file is named in another normalisation",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             const fs::path url = t.song(s, "Garnet").url;
+             writeFile(url / "Cafe\u0301.md", "a cafe verse\n");
+             t.library.updateMeta<SongMeta>(url, [](SongMeta& meta) {
+                 meta.customSections.push_back({"c1", "Café", "Café.md"});
+             });
+         },
+         1},
+        {"that file changed",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             writeFile(t.song(s, "Garnet").url / "Cafe\u0301.md", "another verse entirely\n");
+         },
+         1},
         {"the track order changed",
          [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
              PackageFolders(t.library).setTrackOrder(
@@ -627,8 +665,9 @@ TEST_F(SearchIndexUpdate, SongBySongGivesTheHitsOfARebuild) {
         EXPECT_EQ(index.update(library, after), edit.read);
         const SearchIndex rebuilt = SearchIndex::build(library, after);
         EXPECT_EQ(index.entries(), rebuilt.entries());
-        for (const char* query : {"words", "the", "slowly", "verse", "stones", "quartz", "basalt",
-                                  "beryl", "agate", "dune", "amber", "ob", "e"}) {
+        for (const char* query :
+             {"words", "the", "slowly", "verse", "stones", "quartz", "basalt", "beryl", "agate",
+              "dune", "amber", "ob", "e", "notes", "back", "cafe"}) {
             SCOPED_TRACE(query);
             EXPECT_EQ(index.search(query), rebuilt.search(query));
         }
