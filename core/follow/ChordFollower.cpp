@@ -57,12 +57,17 @@ double cosine(std::span<const float> mean, const std::array<float, ChordCandidat
 }
 
 struct PlayedClasses {
-    std::array<double, 12> strength{};  // each class's loudest key above the floor
-    std::optional<int> lowest;          // the class of the lowest key sounding clearly
+    // The square root of each class's loudest key above the floor.
+    std::array<double, 12> strength{};
+    std::optional<int> lowest;  // the class of the lowest key sounding clearly
 };
 
 // The pitch classes of a window above the note model's floor of activation, the median
-// key between E2 and E5, where most keys are not played.
+// key between E2 and E5, where most keys are not played. The model's activation follows
+// loudness and register, a bass root loud and a seventh inside the right hand soft, while
+// a tone belongs to the chord however softly it sounds: square roots narrow that gap, so
+// a chord's softest tone counts from about a fifth of its others where it counted from
+// about half, and a faint stray tone still does not.
 PlayedClasses playedClasses(const std::array<double, ChordCandidate::keyCount>& window,
                             std::size_t highestKey) {
     constexpr auto from = static_cast<std::size_t>(ChordCandidate::lowestChordNote - lowestKey);
@@ -83,6 +88,8 @@ PlayedClasses playedClasses(const std::array<double, ChordCandidate::keyCount>& 
             out.lowest = static_cast<int>((k + lowestKey) % 12);
             break;
         }
+    for (double& c : out.strength)
+        c = std::sqrt(c);
     return out;
 }
 

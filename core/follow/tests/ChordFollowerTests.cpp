@@ -236,6 +236,33 @@ TEST(ChordFollower, StandardChordsCompeteFairlyOnTheModelsFloor) {
               (std::vector<std::string>{"C", "G7", "Am7", "Esus4", "Asus2", "Am", "Fmaj7"}));
 }
 
+// The note model hears a piano's inner voices more softly than its outer ones: a chord tone
+// at under a third of the others is still the chord's, where a faint stray tone is not.
+TEST(ChordFollower, ASoftChordToneCountsAndAFaintStrayToneDoesNot) {
+    struct Case {
+        const char* what;
+        std::vector<int> loud;
+        int soft;
+        float softLevel;
+        const char* heard;
+    };
+    const std::vector<int> gTriad{43, 50, 59, 62, 67};
+    const std::vector<int> cTriad{48, 55, 60, 64, 67};
+    const std::vector<Case> cases{
+        {"a soft seventh", gTriad, 65, 0.25f, "G7"},
+        {"a soft major seventh", cTriad, 71, 0.25f, "Cmaj7"},
+        {"a soft minor third", {45, 52, 57, 64, 69}, 60, 0.25f, "Am"},
+        {"a faint stray seventh", gTriad, 65, 0.05f, "G"},
+        {"a faint stray sixth", cTriad, 69, 0.05f, "C"},
+    };
+    for (const auto& c : cases) {
+        const auto frames = framesOf({{1.0, 3.0, c.loud}, {1.0, 3.0, {c.soft}, c.softLevel}}, 4.0);
+        const auto spans =
+            ChordFollower::follow(frames, std::nullopt, ChordCandidate::standard(), std::nullopt);
+        EXPECT_EQ(names(spans), std::vector<std::string>{c.heard}) << c.what;
+    }
+}
+
 TEST(ChordFollower, FitMeasuresHowWellTheCandidatesExplainTheFrames) {
     const auto frames = framesOf(progression({cMajor, gMajor}, 0.5, 2.0), 5.0);
     const float fit = ChordFollower::fit(frames, std::nullopt, ChordCandidate::standard());

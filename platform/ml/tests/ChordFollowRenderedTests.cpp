@@ -117,10 +117,10 @@ TEST(ChordFollowRendered, FollowsARenderedProgressionOnTheBeatGrid) {
     const auto songChords = ChordCandidate::fromShapes(
         ChordShapesDocument::parse("- C\n- Am\n- F\n- G\n- Em\n- Dm\n- G7\n"));
     const auto onGrid = ChordFollower::follow(frames, std::nullopt, songChords, grid);
-    EXPECT_GE(rightShare(onGrid, progression), 0.85) << spansText(onGrid);
+    EXPECT_GE(rightShare(onGrid, progression), 0.95) << spansText(onGrid);
     EXPECT_GE(rightShare(ChordFollower::follow(frames, std::nullopt, songChords, std::nullopt),
                          progression),
-              0.85);
+              0.95);
     EXPECT_GT(ChordFollower::fit(frames, std::nullopt, songChords), 0.5f);
 
     // The standard set, which a first take without chord shapes is followed with: its
@@ -142,7 +142,6 @@ TEST(ChordFollowRendered, FollowsSeventhsAndSuspendedChordsWithoutShapes) {
         names += std::string("- ") + chord.name + "\n";
     const auto songChords = ChordFollower::follow(
         frames, std::nullopt, ChordCandidate::fromShapes(ChordShapesDocument::parse(names)), grid);
-    // G7 voiced without its fifth in the right hand is heard as G.
     EXPECT_GE(rightShare(standard, colours), 0.9) << spansText(standard);
     EXPECT_GE(rightShare(songChords, colours), 0.9) << spansText(songChords);
 }
