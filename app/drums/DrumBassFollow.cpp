@@ -18,7 +18,7 @@ namespace cadrillo {
 namespace {
 
 // Two bass notes closer than this are heard as one.
-constexpr Seconds peakGap = 0.07;
+constexpr Seconds peakGap = Seconds(0.07);
 
 QString meterText(TimeSignature meter) {
     return QStringLiteral("%1/%2").arg(meter.beats).arg(meter.unit);

@@ -89,7 +89,7 @@ void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNo
     metronome.engine().signal()->downbeatHostTime.store(0, std::memory_order_relaxed);
     try {
         metronome.startClick(settings.countInBars);
-        metronome.start(0);
+        metronome.start(QuarterNotes(0));
         if (!clickPlayed) {
             const QuarterNotes origin = PartsPlayer::barLength(settings.timeSignature) *
                                         static_cast<double>(settings.countInBars);
@@ -291,7 +291,7 @@ void PartRecording::finishRecording() {
             for (const PartNote& note :
                  NoteRepeat::repeatedNotes(key.pitch, key.velocity, *parts_.recordingRepeat_,
                                            key.start, key.start + key.length))
-                if (note.start >= 0) played.push_back(note);
+                if (note.start >= QuarterNotes(0)) played.push_back(note);
         std::stable_sort(played.begin(), played.end(), [](const PartNote& a, const PartNote& b) {
             return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
         });
@@ -319,7 +319,7 @@ void PartRecording::finishRecording() {
     InstrumentPart part = *record;
 
     const QuarterNotes bar = PartsPlayer::barLength(song.meta.timeSignature);
-    QuarterNotes end = 0;
+    QuarterNotes end(0);
     for (const PartNote& note : played)
         end = std::max(end, note.start + note.length);
     const std::int64_t bars =

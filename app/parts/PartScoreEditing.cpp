@@ -99,8 +99,8 @@ void PartScoreEditing::setScoreWriting(bool on, const InstrumentPart& part,
                 if (!at || placement->tick < at->tick)
                     at = ScoreCaret{placement->staff, placement->tick};
         if (!at)
-            at = ScoreCaret{0, std::llround(parts_.settings().cursor(part) *
-                                            static_cast<double>(ticksPerQuarter))};
+            at = ScoreCaret{0, ScoreTicks(std::llround(parts_.settings().cursor(part) *
+                                                       static_cast<double>(ticksPerQuarter)))};
         carets_[part.id] = *at;
     }
     parts_.notify();
@@ -175,7 +175,7 @@ void PartScoreEditing::commitScoreResult(const ScoreEditResult& result, const st
     SongNode song = givenSong;
     if (result.caret) setScoreCaret(part.id, *result.caret);
     if (pitch) soundScoreNote(*pitch, part);
-    QuarterNotes end = 0;
+    QuarterNotes end(0);
     for (const PartNote& note : result.notes)
         if (!note.muted) end = std::max(end, note.start + note.length);
     const double caretEnd =

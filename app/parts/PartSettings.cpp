@@ -15,13 +15,14 @@ namespace {
 
 // The pencil's note when neither the cache nor the sidecar has one.
 PartNote standardNote() {
-    return PartNote(60, 0, 0.25, 80);
+    return PartNote(60, QuarterNotes(0), QuarterNotes(0.25), 80);
 }
 
 QuarterNotes partLength(const InstrumentPart& part, const SongNode& song) {
     const TimeSignature& meter = song.meta.timeSignature;
-    if (meter.unit == 0) return 0;
-    return static_cast<double>(meter.beats * part.bars) * 4.0 / static_cast<double>(meter.unit);
+    if (meter.unit == 0) return QuarterNotes(0);
+    return QuarterNotes(static_cast<double>(meter.beats * part.bars) * 4.0 /
+                        static_cast<double>(meter.unit));
 }
 
 std::set<std::int64_t> selectionOf(const NoteSelection& selection) {
@@ -103,7 +104,7 @@ void PartSettings::setDefaultNote(const PartNote& given, const InstrumentPart& g
     const PartNote current = defaultNote(part, song);
     if (current.length == given.length && current.velocity == given.velocity) return;
     PartNote note = given;
-    note.start = 0;
+    note.start = QuarterNotes(0);
     note.muted = false;
     parts_.defaultNotes_[part.id] = note;
     parts_.notify();

@@ -21,8 +21,8 @@ QString described(std::string_view prefix, const std::exception& error) {
 }  // namespace
 
 QuarterNotes PartsPlayer::barLength(const TimeSignature& meter) {
-    if (!meter.isValid()) return 4;
-    return static_cast<double>(meter.beats) * 4.0 / static_cast<double>(meter.unit);
+    if (!meter.isValid()) return QuarterNotes(4);
+    return QuarterNotes(static_cast<double>(meter.beats) * 4.0 / static_cast<double>(meter.unit));
 }
 
 QuarterNotes PartsPlayer::partLength(const InstrumentPart& part, const SongNode& song) {
@@ -67,27 +67,28 @@ void PartsPlayer::start(const std::vector<Entry>& schedule, QuarterNotes at, Qua
     MetronomeModel& metronome = parts_.metronome();
     const bool clickPlayed = metronome.isPlaying();
     metronome.start(at);
-    QuarterNotes origin = 0;
+    QuarterNotes origin(0);
     if (clickPlayed) {
         const QuarterNotes clickBar = barLength(metronome.settings().timeSignature);
         // The bar holding the start begins at the click's next bar line.
         origin = clickBar * (std::floor(transport() / clickBar) + 1) -
                  songBar * std::floor(at / songBar);
     }
-    parts_.instruments().setSchedule(schedule, at > 0 ? std::optional(at) : std::nullopt, origin);
+    parts_.instruments().setSchedule(
+        schedule, at > QuarterNotes(0) ? std::optional(at) : std::nullopt, origin);
     parts_.currentOrigin_ = origin;
     setPlaying(playing);
 }
 
 void PartsPlayer::playPart(const SongNode& song, std::optional<UUID> partID) {
     matchClickToSong(song);
-    QuarterNotes at = 0;
+    QuarterNotes at(0);
     if (partID) {
         for (const InstrumentPart& part : song.parts()) {
             if (part.id != *partID) continue;
             const auto cursor = parts_.cursors_.find(part.id);
             if (cursor != parts_.cursors_.end() && cursor->second < partLength(part, song).value())
-                at = cursor->second;
+                at = QuarterNotes(cursor->second);
         }
     }
     try {
@@ -192,7 +193,7 @@ bool PartsPlayer::playBeatAsClick(const InstrumentPart& part, const SongNode& so
     const auto notes = parts_.notes(part, song);
     if (!notes || notes->empty()) return false;
     try {
-        parts_.metronome().start(0);
+        parts_.metronome().start(QuarterNotes(0));
         parts_.instruments().setSchedule(playbackSchedule(song, part.id), std::nullopt, origin);
     } catch (const std::exception& error) {
         parts_.setErrorMessage(described(clickFailurePrefix, error));
@@ -223,7 +224,7 @@ void PartsPlayer::playTab(const UUID& tabID, InstrumentPreset preset,
             if (!metronome.partsPlaying() && countIn) {
                 metronome.startClick(1);
                 metronome.engine().renderer().setQuietAfterDownbeat(true);
-                metronome.start(0);
+                metronome.start(QuarterNotes(0));
                 const QuarterNotes origin = barLength(metronome.settings().timeSignature);
                 parts_.instruments().setSchedule(schedule, std::nullopt, origin);
                 parts_.currentOrigin_ = origin;

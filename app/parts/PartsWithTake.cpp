@@ -122,7 +122,9 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
                 return noBeat();
             }
             const double start = std::max(
-                0.0, PartLink::time(at, *beats, firstBar, meter.beats, perBeat).value() - leadIn);
+                0.0,
+                PartLink::time(QuarterNotes(at), *beats, firstBar, meter.beats, perBeat).value() -
+                    leadIn);
             runInBackground(
                 parts_.model().pool(), &parts_, TaskPriority::userInitiated,
                 [events, key, file, id = part.id, preset = part.preset(), sounds = parts_.sounds(),

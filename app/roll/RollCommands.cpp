@@ -99,7 +99,8 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             }
             const bool replace = kind == C::pasteReplace;
             const NoteEdit edit =
-                NoteEditing::paste(clip->notes, N, replace, clip->span, host_.position(), L);
+                NoteEditing::paste(clip->notes, N, replace, clip->span,
+                                   QuarterNotes(host_.position()), QuarterNotes(L));
             commit(edit, replace ? "Paste Replace" : "Paste");
             reportDropped(edit);
             return true;
@@ -108,10 +109,10 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::repeatNotes: {
             if (S.empty()) return true;
             const double grid = snap().snapStep() > 0 ? snap().snapStep() : 0.25;
-            const QuarterNotes span = NoteEditing::repeatStep(N, S, grid);
+            const QuarterNotes span = NoteEditing::repeatStep(N, S, QuarterNotes(grid));
             const bool once = kind == C::duplicate;
             const std::int64_t copies = once ? 1 : command.get<std::int64_t>();
-            const NoteEdit edit = RollEngine::repeatNotes(N, S, copies, span, L);
+            const NoteEdit edit = RollEngine::repeatNotes(N, S, copies, span, QuarterNotes(L));
             commit(edit, (once ? "Duplicate " : "Repeat ") + in.count());
             reportDropped(edit);
             return true;
@@ -140,15 +141,17 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
                 return true;
             }
             if (kind == C::deleteInsideCycle)
-                commit(NoteEditing::deleteInside(N, snap().cycle()->lower, snap().cycle()->upper),
+                commit(NoteEditing::deleteInside(N, QuarterNotes(snap().cycle()->lower),
+                                                 QuarterNotes(snap().cycle()->upper)),
                        "Delete Inside Cycle");
             else
-                commit(NoteEditing::deleteOutside(N, snap().cycle()->lower, snap().cycle()->upper),
+                commit(NoteEditing::deleteOutside(N, QuarterNotes(snap().cycle()->lower),
+                                                  QuarterNotes(snap().cycle()->upper)),
                        "Delete Outside Cycle");
             return true;
         }
         case C::deleteOutsideLoop:
-            commit(RollEngine::deleteAfterEnd(N, L), "Delete Outside Loop");
+            commit(RollEngine::deleteAfterEnd(N, QuarterNotes(L)), "Delete Outside Loop");
             return true;
         case C::deleteUnselected:
             commit(NoteEditing::deleteUnselected(N, S), "Delete Unselected");
@@ -162,21 +165,26 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             return true;
         case C::nudge:
             if (S.empty()) return true;
-            commit(NoteEditing::nudge(N, S, snap().nudgeAmount() * command.get<std::int64_t>(), L),
+            commit(NoteEditing::nudge(
+                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()),
+                       QuarterNotes(L)),
                    "Nudge " + in.count());
             return true;
         case C::nudgeLength:
             if (S.empty()) return true;
-            commit(NoteEditing::nudgeLength(N, S,
-                                            snap().nudgeAmount() * command.get<std::int64_t>(), L),
+            commit(NoteEditing::nudgeLength(
+                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()),
+                       QuarterNotes(L)),
                    "Nudge Length");
             return true;
         case C::moveToPlayhead:
-            commit(NoteEditing::moveTo(N, S, host_.position(), L), "Move to Playhead");
+            commit(NoteEditing::moveTo(N, S, QuarterNotes(host_.position()), QuarterNotes(L)),
+                   "Move to Playhead");
             return true;
         case C::moveToPlayheadAndSelectNext: {
             if (S.empty()) return true;
-            NoteEdit edit = NoteEditing::moveTo(N, S, host_.position(), L);
+            NoteEdit edit =
+                NoteEditing::moveTo(N, S, QuarterNotes(host_.position()), QuarterNotes(L));
             for (std::int64_t i = *S.rbegin() + 1; i < static_cast<std::int64_t>(N.size()); ++i) {
                 if (S.contains(i)) continue;
                 const auto found =
@@ -189,13 +197,15 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             return true;
         }
         case C::setNoteStart:
-            commit(NoteEditing::setStart(N, S, host_.position()), "Set Note Start");
+            commit(NoteEditing::setStart(N, S, QuarterNotes(host_.position())), "Set Note Start");
             return true;
         case C::setNoteEnd:
-            commit(NoteEditing::setEnd(N, S, host_.position(), L), "Set Note End");
+            commit(NoteEditing::setEnd(N, S, QuarterNotes(host_.position()), QuarterNotes(L)),
+                   "Set Note End");
             return true;
         case C::splitAtPlayhead:
-            commit(NoteEditing::split(N, in.selectionOrAll(), host_.position()), "Split Notes");
+            commit(NoteEditing::split(N, in.selectionOrAll(), QuarterNotes(host_.position())),
+                   "Split Notes");
             return true;
         case C::splitAtCycle: {
             if (!snap().cycle()) {
@@ -203,8 +213,9 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
                 return true;
             }
             const NoteEdit lower =
-                NoteEditing::split(N, in.selectionOrAll(), snap().cycle()->lower);
-            commit(NoteEditing::split(lower.notes, lower.selection, snap().cycle()->upper),
+                NoteEditing::split(N, in.selectionOrAll(), QuarterNotes(snap().cycle()->lower));
+            commit(NoteEditing::split(lower.notes, lower.selection,
+                                      QuarterNotes(snap().cycle()->upper)),
                    "Split Notes");
             return true;
         }
@@ -222,13 +233,15 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::shuffleLeft:
         case C::shuffleRight: {
             const bool left = kind == C::shuffleLeft;
-            commit(NoteEditing::shuffle(N, S, left, L), left ? "Shuffle Left" : "Shuffle Right");
+            commit(NoteEditing::shuffle(N, S, left, QuarterNotes(L)),
+                   left ? "Shuffle Left" : "Shuffle Right");
             return true;
         }
         case C::sameLength:
             if (S.empty()) return true;
             commit(NoteEditing::resize(N, S, in.anchor(), NoteEditing::Edge::end,
-                                       NoteEditing::ResizeMode::sameLength, 0, 0, L),
+                                       NoteEditing::ResizeMode::sameLength, QuarterNotes(0),
+                                       QuarterNotes(0), QuarterNotes(L)),
                    "Same Length");
             return true;
         case C::sameVelocity: {
@@ -252,10 +265,11 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             else
                 settings.grid = snap().stepGrid();
             if (kind == C::dequantize) {
-                commit(RollEngine::dequantize(settings, N, in.selectionOrAll(), L), "Dequantize");
+                commit(RollEngine::dequantize(settings, N, in.selectionOrAll(), QuarterNotes(L)),
+                       "Dequantize");
                 return true;
             }
-            commit(RollEngine::quantize(settings, N, in.selectionOrAll(), L),
+            commit(RollEngine::quantize(settings, N, in.selectionOrAll(), QuarterNotes(L)),
                    "Quantize " + (settings.grid ? settings.grid->label() : std::string()));
             return true;
         }
@@ -273,11 +287,12 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
                 commit(RollEngine::removeOverlaps(N, S), "Remove Overlaps");
             } else if (kind == C::timing) {
                 const auto transform = command.get<NoteTiming::Transform>();
-                commit(RollEngine::timing(N, S, transform, L), timingTitle(transform));
+                commit(RollEngine::timing(N, S, transform, QuarterNotes(L)),
+                       timingTitle(transform));
             } else {
                 static std::mt19937_64 generator{std::random_device{}()};
                 const auto transform = command.get<NoteVelocity::Transform>();
-                commit(NoteVelocity::apply(transform, N, S, L, generator),
+                commit(NoteVelocity::apply(transform, N, S, QuarterNotes(L), generator),
                        velocityTitle(transform));
             }
             return true;
@@ -387,7 +402,7 @@ bool RollController::performSelection(const RollCommand& command, const Inputs& 
             next = NoteSelection::last(count);
             break;
         case C::selectFollowing:
-            next = NoteSelection::following(N, S, host_.cursor());
+            next = NoteSelection::following(N, S, QuarterNotes(host_.cursor()));
             break;
         case C::selectFollowingSamePitch:
             next = NoteSelection::followingSamePitch(N, S);
@@ -397,7 +412,8 @@ bool RollController::performSelection(const RollCommand& command, const Inputs& 
                 menus().showToast(std::string(noCycleText));
                 return true;
             }
-            next = RollEngine::startingIn(N, snap().cycle()->lower, snap().cycle()->upper);
+            next = RollEngine::startingIn(N, QuarterNotes(snap().cycle()->lower),
+                                          QuarterNotes(snap().cycle()->upper));
             break;
         case C::selectOverlapped:
             next = RollEngine::overlapped(N, S);
@@ -410,7 +426,7 @@ bool RollController::performSelection(const RollCommand& command, const Inputs& 
             break;
         case C::selectSameSubpositions: {
             const auto unit = host_.timeSignature().unit;
-            next = RollEngine::sameSubpositions(N, S, unit > 0 ? 4.0 / unit : 0.0);
+            next = RollEngine::sameSubpositions(N, S, QuarterNotes(unit > 0 ? 4.0 / unit : 0.0));
             break;
         }
         case C::selectMuted:
@@ -520,7 +536,7 @@ bool RollController::performSettings(const RollCommand& command, const Inputs& i
             double grid = snap().stepGrid().step().value();
             if (const auto settings = host_.partSettings().quantizeSettings())
                 grid = settings->grid ? settings->grid->step().value() : snap().step();
-            snap().setBrushPattern(RollEngine::makeBrushPattern(chosen, grid));
+            snap().setBrushPattern(RollEngine::makeBrushPattern(chosen, QuarterNotes(grid)));
             menus().showToast("Brush pattern: " + lowered(noteCountText(static_cast<std::int64_t>(
                                                       in.selection.size()))));
             return true;

@@ -133,7 +133,8 @@ std::string RollGesture::hoverReadout() const {
     const double length = host_.partLength();
     const double quarter =
         std::clamp(hover_->x / controller_.zoom().quarterWidth(), 0.0, std::max(length, 0.0));
-    return noteName(m.pitch(hover_->y)) + "  " + controller_.snap().gridPosition().label(quarter);
+    return noteName(m.pitch(hover_->y)) + "  " +
+           controller_.snap().gridPosition().label(QuarterNotes(quarter));
 }
 
 void RollGesture::setHover(std::optional<RollPoint> point) {
@@ -291,10 +292,10 @@ void RollGesture::dragMove(const RollInteraction::Move& move, Modifiers modifier
         limit = std::abs(dy) <= std::abs(dx) ? NoteEditing::DragLimit::horizontal
                                              : NoteEditing::DragLimit::vertical;
     const bool copy = move.copy || RollKeys::option(modifiers);
-    NoteEdit edit =
-        NoteEditing::move(move.base, move.selection, pitchChange, m.lowest, m.highest, limit, copy,
-                          controller_.snap().relativeSnap(), dx / controller_.zoom().quarterWidth(),
-                          grid, host_.partLength());
+    NoteEdit edit = NoteEditing::move(move.base, move.selection, pitchChange, m.lowest, m.highest,
+                                      limit, copy, controller_.snap().relativeSnap(),
+                                      QuarterNotes(dx / controller_.zoom().quarterWidth()),
+                                      QuarterNotes(grid), QuarterNotes(host_.partLength()));
 
     // Sounded once per change of the dragged pitch, not per movement.
     const int h0 = highestSelected(move.base, move.selection).value_or(anchor.pitch);
@@ -309,7 +310,8 @@ void RollGesture::dragMove(const RollInteraction::Move& move, Modifiers modifier
     const double start =
         earliestSelected(edit.notes, edit.selection).value_or(0) +
         (anchor.start.value() - earliestSelected(move.base, move.selection).value_or(0));
-    std::string text = controller_.snap().gridPosition().label(start) + "   " + noteName(pitch);
+    std::string text =
+        controller_.snap().gridPosition().label(QuarterNotes(start)) + "   " + noteName(pitch);
     if (pitch != anchor.pitch) {
         char difference[16];
         std::snprintf(difference, sizeof difference, "  %+d", pitch - anchor.pitch);
@@ -332,7 +334,8 @@ void RollGesture::dragResize(const RollInteraction::Resize& resize, Modifiers mo
                                                            : Mode::relative;
     NoteEdit edit = NoteEditing::resize(
         resize.base, resize.selection, resize.anchor, resize.edge, mode,
-        (point.x - resize.start.x) / controller_.zoom().quarterWidth(), grid, host_.partLength());
+        QuarterNotes((point.x - resize.start.x) / controller_.zoom().quarterWidth()),
+        QuarterNotes(grid), QuarterNotes(host_.partLength()));
     const auto anchor = resizedAnchor(edit, resize.base[resize.anchor]);
     setPreview(std::move(edit));
     if (anchor)
@@ -347,8 +350,8 @@ void RollGesture::dragMarquee(const RollInteraction::Marquee& marquee, RollPoint
     const RollMetrics m = controller_.zoom().metrics();
     const double from = quarterAt(box.left());
     const double to = std::max(quarterAt(box.right()), from + 1e-9);
-    NoteSelection hit =
-        RollEngine::inBox(host_.notes(), m.pitch(box.bottom()), m.pitch(box.top()), from, to);
+    NoteSelection hit = RollEngine::inBox(host_.notes(), m.pitch(box.bottom()), m.pitch(box.top()),
+                                          QuarterNotes(from), QuarterNotes(to));
     if (marquee.additive) hit.insert(marquee.base.begin(), marquee.base.end());
     host_.setSelection(hit);
 }
@@ -359,8 +362,8 @@ void RollGesture::dragStretch(const RollInteraction::Stretch& stretch, RollPoint
     double p = quarterAt(point.x);
     if (grid > 0) p = grid * std::round(p / grid);
     const double factor = (p - stretch.anchor) / (stretch.edge - stretch.anchor);
-    setPreview(NoteTiming::stretch(stretch.base, stretch.selection, stretch.anchor, factor,
-                                   host_.partLength()));
+    setPreview(NoteTiming::stretch(stretch.base, stretch.selection, QuarterNotes(stretch.anchor),
+                                   factor, QuarterNotes(host_.partLength())));
     char text[48];
     std::snprintf(text, sizeof text, "Stretch %.0f%%", factor * 100);
     setHelpTag(HelpTag{text, point});
@@ -449,13 +452,16 @@ void RollGesture::pressTool(const Press& press, RollTool tool) {
             const bool unsnapped =
                 RollKeys::shift(press.modifiers) && RollKeys::control(press.modifiers);
             NoteEdit edit =
-                NoteEditing::pencilNote(press.notes, pitch, note, unsnapped, p, g0, length);
+                NoteEditing::pencilNote(press.notes, pitch, note, unsnapped, QuarterNotes(p),
+                                        QuarterNotes(g0), QuarterNotes(length));
             const NoteSelection made = edit.selection;
             const std::vector<PartNote> drawn = edit.notes;
             setPreview(std::move(edit));
             controller_.audition().sound(pitch);
             if (RollKeys::shift(press.modifiers)) {
-                const double cell = NoteEditing::snapPosition(p, p, g0, note.length).value();
+                const double cell = NoteEditing::snapPosition(QuarterNotes(p), QuarterNotes(p),
+                                                              QuarterNotes(g0), note.length)
+                                        .value();
                 setInteraction(
                     RollInteraction::PencilPaint{cell, p, midiPitch(pitch), press.notes});
             } else if (!made.empty()) {
@@ -472,7 +478,8 @@ void RollGesture::pressTool(const Press& press, RollTool tool) {
             double q = p;
             if (const double g0 = controller_.snap().snapStep(); g0 > 0)
                 q = g0 * std::round(q / g0);
-            controller_.commit(NoteEditing::split(press.notes, target, q), "Split Notes");
+            controller_.commit(NoteEditing::split(press.notes, target, QuarterNotes(q)),
+                               "Split Notes");
             return;
         }
         case RollTool::join:
@@ -493,7 +500,8 @@ void RollGesture::pressTool(const Press& press, RollTool tool) {
             return;
         case RollTool::quantize:
             if (!press.hit) return;
-            setPreview(RollEngine::quantize(*sweepSettings(), press.notes, target, length));
+            setPreview(
+                RollEngine::quantize(*sweepSettings(), press.notes, target, QuarterNotes(length)));
             setInteraction(RollInteraction::QuantizeSweep{target});
             return;
         case RollTool::brush: {
@@ -502,7 +510,8 @@ void RollGesture::pressTool(const Press& press, RollTool tool) {
             double c = p;
             if (const double span = pattern.span.value(); span > 0)
                 c = span * std::floor(c / span + 1e-9);
-            const auto painted = NoteEditing::brush(press.notes, pattern, pitch, c, length);
+            const auto painted = NoteEditing::brush(press.notes, pattern, pitch, QuarterNotes(c),
+                                                    QuarterNotes(length));
             setPreview(addedNotesEdit(painted.notes, press.notes));
             controller_.audition().sound(pitch);
             setInteraction(RollInteraction::Brush{c, midiPitch(pitch),
@@ -535,19 +544,23 @@ bool RollGesture::dragTool(Interaction& interaction, Modifiers modifiers, RollPo
             grid > NoteEditing::minimumLength.value() ? grid : NoteEditing::minimumLength.value();
         end = std::min(std::max(end, start + shortest), length);
         std::vector<PartNote> notes = pencil->base;
-        notes[pencil->index].length = end - start;
+        notes[pencil->index].length = QuarterNotes(end - start);
         setPreview(NoteEdit{std::move(notes), {pencil->index}, 0});
-        setHelpTag(HelpTag{"Length  " + controller_.snap().gridPosition().lengthLabel(end - start),
-                           point});
+        setHelpTag(HelpTag{
+            "Length  " + controller_.snap().gridPosition().lengthLabel(QuarterNotes(end - start)),
+            point});
         return true;
     }
     if (const auto* paint = std::get_if<RollInteraction::PencilPaint>(&interaction)) {
         const PartNote note = host_.defaultNote();
         const double cell =
-            NoteEditing::snapPosition(quarterAt(point.x), paint->origin, grid, note.length).value();
+            NoteEditing::snapPosition(QuarterNotes(quarterAt(point.x)), QuarterNotes(paint->origin),
+                                      QuarterNotes(grid), note.length)
+                .value();
         if (std::abs(cell - paint->lastCell) <= 1e-9 || !preview_) return true;
         const NoteEdit edit =
-            NoteEditing::pencilNote(preview_->notes, paint->pitch, note, false, cell, grid, length);
+            NoteEditing::pencilNote(preview_->notes, paint->pitch, note, false, QuarterNotes(cell),
+                                    QuarterNotes(grid), QuarterNotes(length));
         // Each new note reorders the list, so the painted notes are found anew rather than
         // by their former places.
         setPreview(addedNotesEdit(edit.notes, paint->before));
@@ -575,7 +588,7 @@ bool RollGesture::dragTool(Interaction& interaction, Modifiers modifiers, RollPo
         if (!hit || sweep->touched.contains(static_cast<std::int64_t>(hit->index))) return true;
         NoteSelection touched = sweep->touched;
         touched.insert(static_cast<std::int64_t>(hit->index));
-        setPreview(RollEngine::quantize(*sweepSettings(), notes, touched, length));
+        setPreview(RollEngine::quantize(*sweepSettings(), notes, touched, QuarterNotes(length)));
         setInteraction(RollInteraction::QuantizeSweep{std::move(touched)});
         return true;
     }
@@ -587,7 +600,8 @@ bool RollGesture::dragTool(Interaction& interaction, Modifiers modifiers, RollPo
         const int pitch = brush->samePitch ? brush->pitch : rowPitch(point.y);
         if ((std::abs(c - brush->lastCell) <= 1e-9 && pitch == brush->pitch) || !preview_)
             return true;
-        const auto painted = NoteEditing::brush(preview_->notes, pattern, pitch, c, length);
+        const auto painted = NoteEditing::brush(preview_->notes, pattern, pitch, QuarterNotes(c),
+                                                QuarterNotes(length));
         setPreview(addedNotesEdit(painted.notes, brush->before));
         if (pitch != brush->pitch) controller_.audition().sound(pitch);
         setInteraction(

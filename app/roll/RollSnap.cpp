@@ -86,7 +86,7 @@ double RollSnap::snapStep() const {
 }
 
 GridPosition RollSnap::gridPosition() const {
-    return GridPosition(host_.timeSignature(), step_ > 0 ? step_ : 0.25);
+    return GridPosition(host_.timeSignature(), QuarterNotes(step_ > 0 ? step_ : 0.25));
 }
 
 QuantizeGrid RollSnap::stepGrid() const {
@@ -102,7 +102,7 @@ BrushPattern RollSnap::effectiveBrushPattern() const {
     double length = stepGrid().step().value();
     if (const auto settings = host_.partSettings().quantizeSettings())
         length = settings->grid ? settings->grid->step().value() : 0.25;
-    return BrushPattern::single(length, host_.defaultNote().velocity);
+    return BrushPattern::single(QuarterNotes(length), host_.defaultNote().velocity);
 }
 
 std::optional<Scale> RollSnap::songKey() const {

@@ -55,7 +55,8 @@ void BM_GrooveCopy(benchmark::State& state, DrummerStyle style) {
             const auto& hits = phrase.bars[static_cast<std::size_t>(bar % 4) % phrase.bars.size()];
             const double start = static_cast<double>(bar) * grid.quartersPerBar;
             for (const auto& hit : hits)
-                out.push_back({hit.voice, start + static_cast<double>(hit.step) * stepLength,
+                out.push_back({hit.voice,
+                               QuarterNotes(start + static_cast<double>(hit.step) * stepLength),
                                static_cast<std::uint8_t>(hit.velocity)});
         }
         benchmark::DoNotOptimize(out.data());

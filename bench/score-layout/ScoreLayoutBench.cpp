@@ -66,25 +66,25 @@ struct Fixture {
         const Dynamic levels[] = {Dynamic::p, Dynamic::mf, Dynamic::f, Dynamic::mp};
         for (std::int64_t bar = 0; bar < bars; ++bar) {
             const std::int64_t t = bar * 192;
-            texts.chords.push_back({t, chordNames[bar % 7]});
-            texts.chords.push_back({t + 96, chordNames[(bar + 3) % 7]});
+            texts.chords.push_back({ScoreTicks(t), chordNames[bar % 7]});
+            texts.chords.push_back({ScoreTicks(t + 96), chordNames[(bar + 3) % 7]});
             for (std::int64_t beat = 0; beat < 4; ++beat)
                 for (std::int64_t verse = 1; verse <= 2; ++verse)
                     texts.lyrics.push_back(
-                        {t + beat * 48, 0, verse, words[(bar + beat + verse) % 9],
+                        {ScoreTicks(t + beat * 48), 0, verse, words[(bar + beat + verse) % 9],
                          beat == 1 ? LyricSyllabic::hyphen : LyricSyllabic::single});
             if (bar % 4 == 0) {
-                marks.dynamics.push_back({t, 0, levels[bar / 4 % 4]});
-                marks.hairpins.push_back(
-                    {t + 48, t + 192, 0, bar % 8 ? HairpinKind::dim : HairpinKind::cresc});
-                marks.slurs.push_back({t, t + 144, 0});
+                marks.dynamics.push_back({ScoreTicks(t), 0, levels[bar / 4 % 4]});
+                marks.hairpins.push_back({ScoreTicks(t + 48), ScoreTicks(t + 192), 0,
+                                          bar % 8 ? HairpinKind::dim : HairpinKind::cresc});
+                marks.slurs.push_back({ScoreTicks(t), ScoreTicks(t + 144), 0});
             }
-            marks.articulations.push_back({t, 0, {Articulation::accent}});
+            marks.articulations.push_back({ScoreTicks(t), 0, {Articulation::accent}});
             marks.articulations.push_back(
-                {t + 96, 1, {Articulation::staccato, Articulation::tenuto}});
+                {ScoreTicks(t + 96), 1, {Articulation::staccato, Articulation::tenuto}});
             if (bar % 16 == 15)
                 texts.rehearsals.push_back(
-                    {t + 192, std::string(1, static_cast<char>('A' + bar / 16))});
+                    {ScoreTicks(t + 192), std::string(1, static_cast<char>('A' + bar / 16))});
         }
         texts.tempos.push_back({ScoreTicks(0), QuarterBPM(96), "Moderato"});
         texts.sort();

@@ -2,7 +2,7 @@
 
 // Positions and lengths of time, one type per unit, so that seconds, quarter notes, the
 // two tick grids, sample frames and host time never mix by accident. A plain number
-// converts into any unit (a literal is as good as a typed value), but one unit never
+// becomes a unit only when it is named (Seconds(0.5), QuarterNotes(2)); one unit never
 // turns into another except through the named conversions below, and a unit gives its
 // number back only through value().
 
@@ -22,8 +22,8 @@ class TimeUnit {
     using rep = Rep;
 
     constexpr TimeUnit() = default;
-    // Implicit on purpose: a number is unit-less, so it takes the unit it is given to.
-    constexpr TimeUnit(Rep value) : value_(value) {}  // NOLINT(google-explicit-constructor)
+    // Explicit so that every number says which unit it counts.
+    constexpr explicit TimeUnit(Rep value) : value_(value) {}
 
     [[nodiscard]] constexpr Rep value() const { return value_; }
 

@@ -115,9 +115,9 @@ DAWClip DAWApplier::placedClip(DAWClip clip) const {
     if (!std::isfinite(clip.start.value()) || !std::isfinite(clip.length.value()) ||
         !std::isfinite(clip.offset.value()))
         throw DAWError::refused("That position isn't a number.");
-    if (clip.start.value() <= 0) clip.start = 0;
+    if (clip.start.value() <= 0) clip.start = QuarterNotes(0);
     if (clip.length <= shortestLength()) clip.length = shortestLength();
-    if (clip.offset.value() <= 0) clip.offset = 0;
+    if (clip.offset.value() <= 0) clip.offset = QuarterNotes(0);
     const QuarterNotes limit = longestSession(session_.timeSignature);
     if (clip.offset > limit) throw DAWError::refused("That offset is too large.");
     clip.loops = std::clamp<std::int64_t>(clip.loops, 1, DAWClip::maxLoops);

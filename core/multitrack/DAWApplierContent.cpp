@@ -236,8 +236,8 @@ std::vector<DAWEdit> DAWApplier::apply(const DAWEdit::SetNotes& edit) {
     std::vector<PartNote> kept;
     for (PartNote note : edit.notes) {
         if (!std::isfinite(note.start.value()) || !std::isfinite(note.length.value())) continue;
-        if (note.start.value() <= 0) note.start = 0;
-        if (note.length.value() <= oneTick) note.length = oneTick;
+        if (note.start.value() <= 0) note.start = QuarterNotes(0);
+        if (note.length.value() <= oneTick) note.length = QuarterNotes(oneTick);
         kept.push_back(note);
     }
     replaceFile(clip.file, notesFileData(*parsed, std::move(kept)));

@@ -163,7 +163,8 @@ DrummerSettings DAWDrummerJSON::applied(const DrummerSettings& settings) const {
     if (placedFills) {
         s.placedFills.clear();
         for (const auto& pair : *placedFills)
-            if (pair.size() == 2) s.placedFills.push_back({pair[0], pair[1]});
+            if (pair.size() == 2)
+                s.placedFills.push_back({QuarterNotes(pair[0]), QuarterNotes(pair[1])});
     }
     if (busy) {
         s.busy.clear();

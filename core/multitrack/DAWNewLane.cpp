@@ -46,8 +46,8 @@ DAWEdit edits(DAWLaneKind kind, const DAWSession& session, const UUID& laneID) {
                  drummer ? InstrumentPreset::standardKit : InstrumentPreset::grandPiano, 0, false,
                  false);
     const UUID clipID = UUID::random();
-    DAWClip clip(clipID, laneID, 0, regionLength(laneKind, session), 0, 1, 0,
-                 regionFile(clipID, laneKind), std::nullopt);
+    DAWClip clip(clipID, laneID, QuarterNotes(0), regionLength(laneKind, session), QuarterNotes(0),
+                 1, 0, regionFile(clipID, laneKind), std::nullopt);
     return DAWEdit::addLane(std::move(lane), static_cast<std::int64_t>(session.lanes.size()),
                             {std::move(clip)});
 }
@@ -56,8 +56,8 @@ DAWEdit takeLaneEdit(const Take& take, const DAWSession& session, const UUID& la
                      Seconds seconds) {
     DAWLane lane(laneID, DAWLaneKind::audio, take.title, InstrumentPreset::grandPiano, 0, false,
                  false);
-    DAWClip clip(UUID::random(), laneID, 0, recordedQuarters(seconds, session.bpm), 0, 1,
-                 topAbove(session), take.file, take.id);
+    DAWClip clip(UUID::random(), laneID, QuarterNotes(0), recordedQuarters(seconds, session.bpm),
+                 QuarterNotes(0), 1, topAbove(session), take.file, take.id);
     return DAWEdit::addLane(std::move(lane), static_cast<std::int64_t>(session.lanes.size()),
                             {std::move(clip)});
 }
@@ -66,9 +66,9 @@ DAWEdit clipEdit(const DAWLane& lane, const DAWSession& session, QuarterNotes at
     const double bar = DAWGrid::barQuarters(session.timeSignature).value();
     const double start = std::max(bar * std::floor(at.value() / bar), 0.0);
     const UUID clipID = UUID::random();
-    return DAWEdit::addClip(DAWClip(clipID, lane.id, start, regionLength(lane.kind, session), 0, 1,
-                                    topAbove(session), regionFile(clipID, lane.kind),
-                                    std::nullopt));
+    return DAWEdit::addClip(DAWClip(
+        clipID, lane.id, QuarterNotes(start), regionLength(lane.kind, session), QuarterNotes(0), 1,
+        topAbove(session), regionFile(clipID, lane.kind), std::nullopt));
 }
 
 }  // namespace DAWNewLane

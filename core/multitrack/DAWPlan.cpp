@@ -15,7 +15,8 @@ namespace cadrillo {
 DAWTakeRef::DAWTakeRef(const Take& take)
     : id(take.id),
       file(take.file),
-      fileStart(take.latencyOffset + (take.bpm ? take.downbeatOffset.value_or(0) : Seconds(0))) {}
+      fileStart(take.latencyOffset +
+                (take.bpm ? take.downbeatOffset.value_or(Seconds(0)) : Seconds(0))) {}
 
 DAWTakeRef DAWTakeRef::fromJSON(const JSONValue& value) {
     RecordReader r(value);
@@ -135,8 +136,9 @@ void addAudioEvents(const DAWClip& clip, const DAWTakeRef& take, std::vector<Ran
     const double length = clip.length.value();
     const auto emit = [&](double from, double to, double passStart) {
         if (to - from <= tolerance) return;
-        out.push_back({clip.lane, clip.id, take.id, take.file, from, to - from,
-                       from - passStart + clip.offset.value(), take.fileStart});
+        out.push_back({clip.lane, clip.id, take.id, take.file, QuarterNotes(from),
+                       QuarterNotes(to - from), QuarterNotes(from - passStart) + clip.offset,
+                       take.fileStart});
     };
     for (std::int64_t k = 0; k < std::max<std::int64_t>(1, clip.loops); ++k) {
         const double s = clip.start.value() + length * static_cast<double>(k);

@@ -22,7 +22,9 @@ Start start(std::int64_t countInBars, TimeSignature meter, QuarterNotes playhead
     const double bar = DAWGrid::barQuarters(meter).value();
     double quarter = bar * std::floor(playhead.value() / bar + 1e-9);
     if (!(quarter >= 0)) quarter = 0;
-    return {quarter, quarter - bar * static_cast<double>(std::max<std::int64_t>(countInBars, 0))};
+    return {
+        QuarterNotes(quarter),
+        QuarterNotes(quarter - bar * static_cast<double>(std::max<std::int64_t>(countInBars, 0)))};
 }
 
 QuarterBPM bpmAtLeastOne(QuarterBPM bpm) {
@@ -56,9 +58,9 @@ DAWEdit clipEdit(const Take& take, const UUID& laneID, const DAWSession& session
                  QuarterNotes start) {
     const double bar = DAWGrid::barQuarters(session.timeSignature).value();
     const double at = std::max(bar * std::floor(start.value() / bar + 1e-9), 0.0);
-    return DAWEdit::addClip(DAWClip(UUID::random(), laneID, at,
-                                    recordedQuarters(seconds, session.bpm), 0, 1, topAbove(session),
-                                    take.file, take.id));
+    return DAWEdit::addClip(DAWClip(UUID::random(), laneID, QuarterNotes(at),
+                                    recordedQuarters(seconds, session.bpm), QuarterNotes(0), 1,
+                                    topAbove(session), take.file, take.id));
 }
 
 }  // namespace DAWRecording

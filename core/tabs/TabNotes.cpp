@@ -241,7 +241,8 @@ Performance build(const TabPart& part) {
                 }
                 const auto targetFret = linked.targetFret(flat, note->string);
                 sounding[s] = out.notes.size();
-                out.notes.emplace_back(static_cast<std::uint8_t>(pitch), o, noteLength,
+                out.notes.emplace_back(static_cast<std::uint8_t>(pitch), QuarterNotes(o),
+                                       QuarterNotes(noteLength),
                                        static_cast<std::uint8_t>(velocity));
                 noteStrings.push_back(note->string);
                 lengthen.push_back(

@@ -87,8 +87,8 @@ std::vector<HeardWord> PocketSphinxWords::words(std::span<const float> samples) 
         if (isFiller(word)) continue;
         int first = 0, last = 0;
         ps_seg_frames(seg, &first, &last);
-        heard.push_back(
-            {word, first / decoder_->framesPerSecond, (last + 1) / decoder_->framesPerSecond});
+        heard.push_back({word, Seconds(first / decoder_->framesPerSecond),
+                         Seconds((last + 1) / decoder_->framesPerSecond)});
     }
     return heard;
 }

@@ -21,7 +21,7 @@ std::optional<Waveform> detailedWaveform(const std::filesystem::path& file) {
     const std::int64_t frames = reader->length().value();
     auto buckets = static_cast<std::int64_t>(static_cast<double>(frames) / rate * 50);
     if (buckets < 2) buckets = 1;
-    WaveformBuilder builder(frames, buckets);
+    WaveformBuilder builder(SampleFrames(frames), buckets);
     AudioBlock block(reader->channelCount());
     try {
         while (reader->position() < reader->length()) {

@@ -63,17 +63,20 @@ inline std::filesystem::path renderBand(const std::filesystem::path& wav, double
                 band.varied ? (variedRhythms[bar % 8] >> eighth) & 1 : eighth % 2 == 0;
             if (!strikes) continue;
             for (int note : chord.voicing)
-                piano.notes.emplace_back(static_cast<std::uint8_t>(note), start + 0.5 * eighth,
-                                         band.varied ? 0.45 : 0.9, std::uint8_t{72});
+                piano.notes.emplace_back(static_cast<std::uint8_t>(note),
+                                         QuarterNotes(start + 0.5 * eighth),
+                                         QuarterNotes(band.varied ? 0.45 : 0.9), std::uint8_t{72});
         }
         for (int beat = 0; beat < 4; ++beat) {
             drums.notes.emplace_back(static_cast<std::uint8_t>(beat % 2 == 0 ? 36 : 38),
-                                     start + beat, 0.25, std::uint8_t{100});
+                                     QuarterNotes(start + beat), QuarterNotes(0.25),
+                                     std::uint8_t{100});
             for (int half = 0; half < 2; ++half) {
                 const double at = start + beat + 0.5 * half;
-                drums.notes.emplace_back(std::uint8_t{42}, at, 0.2, std::uint8_t{60});
-                bass.notes.emplace_back(static_cast<std::uint8_t>(chord.root + 12 * half), at, 0.45,
-                                        std::uint8_t{92});
+                drums.notes.emplace_back(std::uint8_t{42}, QuarterNotes(at), QuarterNotes(0.2),
+                                         std::uint8_t{60});
+                bass.notes.emplace_back(static_cast<std::uint8_t>(chord.root + 12 * half),
+                                        QuarterNotes(at), QuarterNotes(0.45), std::uint8_t{92});
             }
         }
     }

@@ -131,7 +131,7 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
             const auto rest = render(later(from, 0.01), 4.49).left;
             out.insert(out.end(), rest.begin(), rest.end());
             const auto& signal = *metronome->engine().signal();
-            EXPECT_EQ(signal.downbeatQuarter(), *c.downbeat);
+            EXPECT_EQ(signal.downbeatQuarter(), QuarterNotes(*c.downbeat));
             const double lead = (*c.downbeat - before * 2) * 0.5;
             EXPECT_NEAR(static_cast<double>(signal.downbeat().value() - from.value()),
                         toHostTime(Seconds(lead)).value(), 1e9 / rate);

@@ -90,7 +90,7 @@ TEST_F(MultitrackRegionApp, ANoteDrawnInARegionsRollIsUndoneFromTheEditMenu) {
 
     const RollMetrics m = editor.roll()->zoom().metrics();
     QTest::mouseClick(editor.body()->grid()->content(), Qt::LeftButton, Qt::ControlModifier,
-                      QPointF(m.x(1) + 2, m.y(62) + m.rowHeight / 2).toPoint());
+                      QPointF(m.x(QuarterNotes(1)) + 2, m.y(62) + m.rowHeight / 2).toPoint());
     for (int round = 0; round < 50 && area->model()->editQueue().undoStack().empty(); ++round)
         pump();
     EXPECT_EQ(midoPitches(midi), std::vector<int>{62});

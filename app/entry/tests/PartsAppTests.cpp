@@ -50,7 +50,8 @@ TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
                                      std::nullopt, keys, folder);
     models.model.reloadNow();
     pump();
-    EXPECT_EQ(parts.notes(keys, song()), std::vector{PartNote(64, 0, 1, 90)});
+    EXPECT_EQ(parts.notes(keys, song()),
+              std::vector{PartNote(64, QuarterNotes(0), QuarterNotes(1), 90)});
     EXPECT_FALSE(parts.undoHistory().canUndo(keys, song()));
 
     models.selection.setSelection(SidebarItem::part(songID, keys.id));

@@ -62,7 +62,7 @@ TEST(DAWClipOperations, PasteKeepsTheCopiesSpacingFromThePlayhead) {
     rig.withClips({a, b});
     DAWModel::clipboard() = DAWClipActions::copy({a, b});
     ASSERT_TRUE(rig.ops.canPaste());
-    rig.model->transport().setStartAt(20);
+    rig.model->transport().setStartAt(QuarterNotes(20));
     rig.run(rig.ops.paste());
     EXPECT_TRUE(clipAt(*rig.model->session(), 20));
     EXPECT_TRUE(clipAt(*rig.model->session(), 22));
@@ -83,7 +83,7 @@ TEST(DAWClipOperations, SplitAtAClipEdgeAndADragThatEndsWhereItBeganMakeNoStep) 
     rig.withClips({clip});
     rig.ops.select(clip.id, false);
     for (const double at : {4.0, 8.0}) {
-        rig.model->transport().setStartAt(at);
+        rig.model->transport().setStartAt(QuarterNotes(at));
         rig.run(rig.ops.splitSelected());
     }
     DAWClipFields same;
@@ -91,7 +91,7 @@ TEST(DAWClipOperations, SplitAtAClipEdgeAndADragThatEndsWhereItBeganMakeNoStep) 
     same.offset = QuarterNotes(1);  // not compared
     rig.run(rig.ops.commitDrag(clip, same, DAWClipDrag::Kind::move));
     EXPECT_TRUE(rig.model->editQueue().undoStack().empty());
-    rig.model->transport().setStartAt(5);
+    rig.model->transport().setStartAt(QuarterNotes(5));
     rig.run(rig.ops.splitSelected());
     DAWClipFields looped;
     looped.loops = 2;

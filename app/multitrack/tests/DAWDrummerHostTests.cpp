@@ -133,7 +133,8 @@ TEST(DAWDrummerHost, AClipCountsWholeBarsOfTheSessionsMeter) {
     };
     for (const Case c :
          {Case{8, {4, 4}, 2}, Case{8.5, {4, 4}, 3}, Case{0, {4, 4}, 1}, Case{9, {6, 8}, 3}}) {
-        const DAWClip clip(UUID::random(), UUID::random(), 0, c.quarters, 0, 1, 0, "c.drums",
+        const DAWClip clip(UUID::random(), UUID::random(), QuarterNotes(0),
+                           QuarterNotes(c.quarters), QuarterNotes(0), 1, 0, "c.drums",
                            std::nullopt);
         EXPECT_EQ(DAWDrummerHost::bars(clip, c.meter), c.bars) << c.quarters;
     }

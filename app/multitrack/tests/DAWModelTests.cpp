@@ -200,7 +200,7 @@ TEST(DAWModel, PreviewSoundsTheMixWithoutAnEditAndAFlatEQRemovesTheLanesEQ) {
 TEST(DAWModel, OpeningAnotherSessionStopsAndReopeningTheSameKeepsPlaying) {
     ModelRig rig;
     rig.open();
-    EXPECT_TRUE(rig.model->transport().play(std::nullopt, 0));
+    EXPECT_TRUE(rig.model->transport().play(std::nullopt, QuarterNotes(0)));
     rig.run(rig.model->sessionList().openSession(rig.files.folder, true));
     EXPECT_TRUE(rig.model->transport().isPlaying());
     rig.run(rig.model->sessionList().createSession());

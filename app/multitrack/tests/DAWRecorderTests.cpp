@@ -76,7 +76,7 @@ TEST_F(Recording, NeedsAnArmedAudioLaneAndOneRunAtATime) {
 
 TEST_F(Recording, StoppedStartsOnTheBarBeforeAfterTheCountInAndStopDuringItLeavesNothing) {
     rig.model->transport().setArmed(uuidFrom(voiceID));
-    rig.model->transport().setStartAt(5.5);
+    rig.model->transport().setStartAt(QuarterNotes(5.5));
     struct Case {
         std::int64_t countIn;
         double playFrom;
@@ -113,7 +113,7 @@ TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
     };
     for (const auto& c : {Case{7.6, 12}, Case{7.4, 8}}) {
         SCOPED_TRACE(c.playing);
-        ASSERT_TRUE(rig.model->transport().play(std::nullopt, c.playing));
+        ASSERT_TRUE(rig.model->transport().play(std::nullopt, QuarterNotes(c.playing)));
         pullOneCycle();
         toggle(0);
         ASSERT_TRUE(recorder.run());
@@ -227,7 +227,7 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
     });
     finish(model.sessionList().loadSessions());
     model.transport().setArmed(uuidFrom(voiceID));
-    model.transport().setStartAt(5.5);
+    model.transport().setStartAt(QuarterNotes(5.5));
 
     const auto started = recorder.toggleRecording(1, true);
     ASSERT_TRUE(

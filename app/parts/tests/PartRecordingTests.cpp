@@ -134,7 +134,7 @@ TEST_F(Recording, APedalStillDownIsReleasedAtTheStopOrJustBeforeThePartsEnd) {
         Library library = *model->library();
         const auto events = SongParts(library).readPartMIDI(part(), songFolder);
         ASSERT_EQ(events.size(), 2u);
-        EXPECT_EQ(events[0], (ControllerEvent{sustain, 1, 127}));
+        EXPECT_EQ(events[0], (ControllerEvent{sustain, QuarterNotes(1), 127}));
         EXPECT_EQ(events[1].value, 0);
         EXPECT_NEAR(events[1].position.value(), c.release, 1.0 / 1920);
     }

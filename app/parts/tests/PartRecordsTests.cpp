@@ -114,12 +114,15 @@ TEST_F(Records, DeletingTheShownPartSelectsItsSong) {
 }
 
 TEST_F(Records, ReplacedNotesLeaveNothingToUndo) {
-    parts->applyEdit({PartNote(61, 0, 1, 90)}, {}, "Move", part(), song());
+    parts->applyEdit({PartNote(61, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Move", part(),
+                     song());
     ASSERT_TRUE(parts->undoHistory().canUndo(part(), song()));
-    const ControllerEvent late{ControllerKind::cc(64), 2, 127}, early{ControllerKind::cc(64), 1, 0};
-    parts->records().replaceNotes({PartNote(62, 0.5, 1, 90)}, {late, early}, part(), song());
+    const ControllerEvent late{ControllerKind::cc(64), QuarterNotes(2), 127},
+        early{ControllerKind::cc(64), QuarterNotes(1), 0};
+    parts->records().replaceNotes({PartNote(62, QuarterNotes(0.5), QuarterNotes(1), 90)},
+                                  {late, early}, part(), song());
     EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
-    EXPECT_EQ(notes(), std::vector{PartNote(62, 0.5, 1, 90)});
+    EXPECT_EQ(notes(), std::vector{PartNote(62, QuarterNotes(0.5), QuarterNotes(1), 90)});
     EXPECT_EQ(parts->controllers(part(), song()), (std::vector{early, late}));
 }
 

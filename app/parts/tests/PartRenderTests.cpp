@@ -204,7 +204,7 @@ TEST_F(PartRenderTest, WithoutTheSoundsNothingIsLeftBehind) {
 
 TEST_F(PartRenderTest, RendersWithATakeOncePerKeyAndDropTheOlderKey) {
     const auto id = UUID::random();
-    const std::vector<PartLink::RenderEvent> events = {{0.2, 0.4, 38, 100}};
+    const std::vector<PartLink::RenderEvent> events = {{Seconds(0.2), Seconds(0.4), 38, 100}};
     const auto first = PartRender::renderWithTake(events, std::nullopt, "aaa", id, 1, sounds);
     EXPECT_EQ(first.filename(), "part-" + id.text() + "-aaa.caf");
     const auto made = std::filesystem::last_write_time(first);

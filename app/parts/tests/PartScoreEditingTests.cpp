@@ -33,7 +33,7 @@ TEST_F(ScoreCommands, FirstLetterTurnsWritingOnAndWritesAQuarterHeardForAWhile) 
     EXPECT_TRUE(editing().isWritingScore(lead.id));
     EXPECT_EQ(leadNotes(), (std::vector<PartNote>{PartNote(72, QuarterNotes(0), QuarterNotes(1),
                                                            leadNotes().at(0).velocity)}));
-    EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, 48}));
+    EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, ScoreTicks(48)}));
     EXPECT_EQ(undoName(), "Write Note");
 
     const float sounding = peak(play(0.2));
@@ -198,7 +198,7 @@ TEST_F(ScoreCommands, CommandsWaitWhileAPartIsRecorded) {
 TEST_F(ScoreCommands, WritingMovesBetweenPartsAndStartsAtTheCursor) {
     parts->settings().setCursor(part("Lead"), 2.5);
     run(ScoreCommand::toggleWriting());
-    EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, 120}));
+    EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, ScoreTicks(120)}));
     editing().runScoreCommand(ScoreCommand::toggleWriting(), part("Keys"), song());
     EXPECT_TRUE(editing().isWritingScore(part("Keys").id));
     EXPECT_FALSE(editing().isWritingScore(lead.id));
@@ -211,7 +211,7 @@ TEST_F(ScoreCommands, PlayedKeysAreWrittenAtTheCaretUnlessStepInputTakesThem) {
     parts->recording().keyDown(67, 100, part("Lead"), true);
     parts->recording().keyUp(67);
     EXPECT_EQ(leadNotes().at(0).pitch, 67);
-    EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, 48}));
+    EXPECT_EQ(editing().scoreCaret(lead.id), (ScoreCaret{0, ScoreTicks(48)}));
     parts->recording().keyDown(69, 100, part("Lead"), false);
     EXPECT_EQ(leadNotes().size(), 1u) << "a preview key writes nothing";
 

@@ -42,7 +42,7 @@ TEST_F(ScoreTexting, AChordAndASpaceStoreTheChordAndOpenTheNextBeat) {
     ASSERT_TRUE(texts().scoreTextEntry());
     EXPECT_EQ(entry().tick.value(), 48);
     EXPECT_EQ(entry().text, "");
-    EXPECT_EQ(parts->scoreEditing().scoreCaret(lead.id), (ScoreCaret{0, 48}));
+    EXPECT_EQ(parts->scoreEditing().scoreCaret(lead.id), (ScoreCaret{0, ScoreTicks(48)}));
     // Previous goes back to the chord as stored; Previous at the start closes.
     texts().stepScoreText(false, part("Lead"), song());
     EXPECT_EQ(entry().text, "C");

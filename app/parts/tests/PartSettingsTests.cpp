@@ -64,13 +64,13 @@ TEST_F(Settings, QuantizeWithoutAGridIsQuantizeOff) {
                                      std::nullopt, keys, songFolder);
     reloadFromOutside();
     parts->settings().quantize(onQuarters(), keys, song());
-    EXPECT_EQ(notes().front().start, 0);
+    EXPECT_EQ(notes().front().start, QuarterNotes(0));
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).quantize, onQuarters());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize 1/4");
 
     parts->settings().quantize(QuantizeSettings{}, keys, song());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize Off");
-    EXPECT_EQ(notes().front().start, 0.1);
+    EXPECT_EQ(notes().front().start, QuarterNotes(0.1));
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).quantize, std::nullopt);
     EXPECT_EQ(parts->settings().timing(keys, song()).quantize, std::nullopt);
 }
@@ -104,7 +104,7 @@ TEST_F(Settings, GateTimeRewritesTheNotesUnderItsName) {
     gate.kind = GateTime::Kind::fixed;
     gate.amount = 240;
     parts->settings().applyGateTime(gate, keys, song());
-    EXPECT_EQ(notes().front().length, 0.25);
+    EXPECT_EQ(notes().front().length, QuarterNotes(0.25));
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Gate Time");
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).gate, gate);
     parts->settings().applyGateTime(std::nullopt, keys, song());

@@ -117,7 +117,8 @@ class ListHost : public RollHost,
 inline std::vector<PartNote> run(int count, int pitch = 60, double length = 0.5) {
     std::vector<PartNote> notes;
     for (int i = 0; i < count; ++i)
-        notes.emplace_back(static_cast<std::uint8_t>(pitch + i), i, length, 100);
+        notes.emplace_back(static_cast<std::uint8_t>(pitch + i), QuarterNotes(i),
+                           QuarterNotes(length), 100);
     return notes;
 }
 

@@ -58,7 +58,7 @@ TEST_F(PartHost, AnswersFromThePartAndItsSong) {
     EXPECT_EQ(host->partLength(), 16);
     EXPECT_EQ(host->cursor(), 0) << "a part never given a cursor";
     EXPECT_TRUE(host->partSettings().isSongPart());
-    EXPECT_EQ(host->defaultNote(), PartNote(60, 0, 0.25, 80));
+    EXPECT_EQ(host->defaultNote(), PartNote(60, QuarterNotes(0), QuarterNotes(0.25), 80));
     ASSERT_TRUE(host->history().historyNames());
     EXPECT_TRUE(host->history().historyNames()->empty());
 
@@ -185,15 +185,18 @@ TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
     RollController roll(*host, *defaults, *clock, false);
     // A drag of the Keys part's first note, under way.
     roll.gesture().setInteraction(RollInteraction::Move{0, {}, false, host->notes(), {0}});
-    roll.gesture().setPreview(
-        NoteEdit{{PartNote(72, 0, 1, 100), startNotes()[1], startNotes()[2]}, {0}, 0});
+    roll.gesture().setPreview(NoteEdit{
+        {PartNote(72, QuarterNotes(0), QuarterNotes(1), 100), startNotes()[1], startNotes()[2]},
+        {0},
+        0});
 
     QSignalSpy replaced(host.get(), &RollHost::materialReplaced);
     host->update(bass, song());
     EXPECT_EQ(replaced.count(), 1);
     EXPECT_EQ(roll.gesture().interaction(), std::nullopt);
     EXPECT_EQ(roll.gesture().preview(), std::nullopt);
-    EXPECT_EQ(host->notes(), (std::vector<PartNote>{PartNote(40, 0, 1, 90)}));
+    EXPECT_EQ(host->notes(),
+              (std::vector<PartNote>{PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)}));
     EXPECT_FALSE(host->history().canUndo());
     EXPECT_EQ(midoNotes(midiFile("Bass")), (std::vector<std::string>{"960", "40 0 960 90"}));
 }

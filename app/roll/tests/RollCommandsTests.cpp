@@ -15,7 +15,7 @@ using C = RollCommand::Case;
 using Notes = std::vector<PartNote>;
 
 PartNote note(double start, double length = 0.5, int pitch = 60, int velocity = 100) {
-    return PartNote(static_cast<std::uint8_t>(pitch), start, length,
+    return PartNote(static_cast<std::uint8_t>(pitch), QuarterNotes(start), QuarterNotes(length),
                     static_cast<std::uint8_t>(velocity));
 }
 
@@ -276,7 +276,7 @@ TEST_F(RollCommands, UndoNamesTheStepItTookBack) {
     RollController roll(host, defaults, clock, false);
     roll.perform(RollCommand::of(C::undo));
     EXPECT_EQ(roll.menus().toast(), std::nullopt) << "nothing to undo shows nothing";
-    host.setClipboard(NoteClip{{note(0)}, 0.5});
+    host.setClipboard(NoteClip{{note(0)}, QuarterNotes(0.5)});
     roll.perform(RollCommand::of(C::paste));
     roll.perform(RollCommand::of(C::undo));
     EXPECT_EQ(host.undone, std::vector<std::string>{"Paste"});

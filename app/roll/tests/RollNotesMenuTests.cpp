@@ -82,7 +82,8 @@ TEST(RollNotesMenu, ItemsActOnTheRoll) {
     EXPECT_EQ(host.notes().size(), 2u);
     run(named(items(), "Snap to Grid"), roll);
     EXPECT_FALSE(roll.snap().snapOn());
-    host.setNotes({PartNote(60, 0, 1, 100), PartNote(60, 0, 1, 100)});
+    host.setNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                   PartNote(60, QuarterNotes(0), QuarterNotes(1), 100)});
     run(named(deleteItems(), "Duplicates"), roll);
     EXPECT_EQ(host.notes().size(), 1u);
 

@@ -153,8 +153,10 @@ TEST_F(RollPointer, ADragReadsOutPositionPitchAndItsChange) {
     roll->gesture().pointerDown(none, at(1.5, 64));
     EXPECT_EQ(roll->gesture().helpTag()->text, "E4");
     roll->gesture().pointerDragged(none, RollPoint{at(2.5, 64).x, at(1.5, 64).y - 26});
-    EXPECT_EQ(roll->gesture().helpTag()->text, roll->snap().gridPosition().label(2) + "   F#4  +2");
-    EXPECT_EQ(roll->gesture().ghosts(), std::vector<PartNote>{PartNote(64, 1, 1, 90)});
+    EXPECT_EQ(roll->gesture().helpTag()->text,
+              roll->snap().gridPosition().label(QuarterNotes(2)) + "   F#4  +2");
+    EXPECT_EQ(roll->gesture().ghosts(),
+              std::vector<PartNote>{PartNote(64, QuarterNotes(1), QuarterNotes(1), 90)});
     EXPECT_EQ(host.previews, (std::vector<std::uint8_t>{64, 66}));
     roll->gesture().pointerDragged(none, RollPoint{at(2.6, 64).x, at(1.5, 64).y - 26});
     EXPECT_EQ(host.previews.size(), 2u) << "sounded once per pitch change";
@@ -226,13 +228,15 @@ TEST_F(RollPointer, ATapOnEmptyGridClearsUnderAFingerEvenWithShift) {
 }
 
 TEST_F(RollPointer, AReleaseWithoutGestureCommitsALeftPreviewAsEdit) {
-    roll->gesture().setPreview(NoteEdit{{PartNote(72, 0, 1, 100)}, {0}, 0});
+    roll->gesture().setPreview(
+        NoteEdit{{PartNote(72, QuarterNotes(0), QuarterNotes(1), 100)}, {0}, 0});
     roll->gesture().pointerUp(RollPoint{});
     EXPECT_EQ(names(), std::vector<std::string>{"Edit"});
     EXPECT_EQ(roll->gesture().preview(), std::nullopt);
 
     roll->setEditable(false);
-    roll->gesture().setPreview(NoteEdit{{PartNote(73, 0, 1, 100)}, {0}, 0});
+    roll->gesture().setPreview(
+        NoteEdit{{PartNote(73, QuarterNotes(0), QuarterNotes(1), 100)}, {0}, 0});
     roll->gesture().pointerUp(RollPoint{});
     EXPECT_EQ(host.commits.size(), 1u) << "not editable: dropped";
     roll->gesture().pointerDown(none, at(0.5, 72));

@@ -42,7 +42,7 @@ class RollTools : public ::testing::Test {
 
 TEST_F(RollTools, APencilClickAddsTheDefaultNoteOnTheGrid) {
     use(RollTool::pencil, {}, 8);
-    host->pencil = PartNote(60, 0, 1, 90);
+    host->pencil = PartNote(60, QuarterNotes(0), QuarterNotes(1), 90);
     roll->gesture().pointerDown(none, at(3.7, 62));
     EXPECT_EQ(host->previews, std::vector<std::uint8_t>{62});
     roll->gesture().pointerUp(at(3.7, 62));
@@ -56,13 +56,14 @@ TEST_F(RollTools, APencilClickAddsTheDefaultNoteOnTheGrid) {
 
 TEST_F(RollTools, APencilDragSetsTheEndNeverBeforeOneStep) {
     use(RollTool::pencil, {});
-    host->pencil = PartNote(60, 0, 1, 90);
+    host->pencil = PartNote(60, QuarterNotes(0), QuarterNotes(1), 90);
     roll->gesture().pointerDown(none, at(2, 60));
     roll->gesture().pointerDragged(none, at(3.6, 60));
     EXPECT_EQ(roll->gesture().helpTag()->text.substr(0, 8), "Length  ");
     roll->gesture().pointerDragged(none, at(0.5, 60));
     roll->gesture().pointerUp(at(0.5, 60));
-    EXPECT_EQ(host->notes(), std::vector<PartNote>{PartNote(60, 2, 0.25, 90)});
+    EXPECT_EQ(host->notes(),
+              std::vector<PartNote>{PartNote(60, QuarterNotes(2), QuarterNotes(0.25), 90)});
     EXPECT_EQ(host->pencil.length.value(), 0.25);
 }
 
@@ -161,7 +162,8 @@ TEST_F(RollTools, SoloHoldsTheChordUnderThePointer) {
 }
 
 TEST_F(RollTools, AZoomClickFitsAndTheNextReturns) {
-    use(RollTool::zoom, {PartNote(60, 0, 1, 100), PartNote(72, 2, 1, 100)});
+    use(RollTool::zoom, {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                         PartNote(72, QuarterNotes(2), QuarterNotes(1), 100)});
     const double width = roll->zoom().quarterWidth();
     roll->gesture().pointerDown(none, RollPoint{10, 10});
     roll->gesture().pointerUp(RollPoint{11, 11});
@@ -179,8 +181,9 @@ TEST_F(RollTools, AZoomClickFitsAndTheNextReturns) {
 }
 
 TEST_F(RollTools, AQuantizeSweepUsesTheStepGridWithoutSettings) {
-    use(RollTool::quantize,
-        {PartNote(60, 0.3, 0.2, 100), PartNote(62, 1.2, 0.2, 100), PartNote(64, 2.3, 0.2, 100)});
+    use(RollTool::quantize, {PartNote(60, QuarterNotes(0.3), QuarterNotes(0.2), 100),
+                             PartNote(62, QuarterNotes(1.2), QuarterNotes(0.2), 100),
+                             PartNote(64, QuarterNotes(2.3), QuarterNotes(0.2), 100)});
     roll->snap().setStep(0.5);
     roll->gesture().pointerDown(none, at(0.4, 60));
     roll->gesture().pointerDragged(none, at(1.3, 62));
@@ -239,8 +242,8 @@ TEST_F(RollTools, TheBrushPaintsItsPatternOnThePressedPitchWithShift) {
 }
 
 TEST(RollAddedNotes, MatchesEqualNotesOneToOne) {
-    const PartNote a(60, 0, 1, 100);
-    const PartNote b(62, 1, 1, 100);
+    const PartNote a(60, QuarterNotes(0), QuarterNotes(1), 100);
+    const PartNote b(62, QuarterNotes(1), QuarterNotes(1), 100);
     const NoteEdit edit = RollGesture::addedNotesEdit({a, a, b, b}, {a, b});
     EXPECT_EQ(edit.selection, (NoteSelection{1, 3}));
     EXPECT_EQ(edit.dropped, 0);

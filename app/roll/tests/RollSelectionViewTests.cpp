@@ -157,7 +157,8 @@ TEST_F(RollSelectionView, SettingsCommandsToggleAndSay) {
     roll.perform(RollCommand::of(C::defineBrushPattern));
     EXPECT_EQ(roll.menus().toast(), "Brush pattern: 3 notes");
     ASSERT_TRUE(roll.snap().brushPattern());
-    EXPECT_EQ(roll.snap().brushPattern()->span, 2.5) << "2.5 quarters of notes in whole eighths";
+    EXPECT_EQ(roll.snap().brushPattern()->span, QuarterNotes(2.5))
+        << "2.5 quarters of notes in whole eighths";
     roll.perform(RollCommand::of(C::resetBrushPattern));
     EXPECT_EQ(roll.snap().brushPattern(), std::nullopt);
 

@@ -213,7 +213,8 @@ TEST_F(RollState, StepGridAndBrushFollowTheDivision) {
     EXPECT_EQ(roll->snap().stepGrid().label(), "1/16");
     roll->snap().setStep(1.0 / 3);
     EXPECT_EQ(roll->snap().stepGrid().label(), "1/12");
-    EXPECT_EQ(roll->snap().effectiveBrushPattern(), BrushPattern::single(1.0 / 3, 80));
+    EXPECT_EQ(roll->snap().effectiveBrushPattern(),
+              BrushPattern::single(QuarterNotes(1.0 / 3), 80));
 }
 
 TEST_F(RollState, HoverReadoutNamesTheRowAndPosition) {

@@ -150,7 +150,8 @@ TEST_F(RollViewActions, HoverFindsTheZoneOfTheNoteUnderThePointer) {
     EXPECT_EQ(roll.gesture().hoverZone(), RollMetrics::Zone::body);
     roll.gesture().setHover(RollPoint{36 * 3 - 2, rowTop + 5});
     EXPECT_EQ(roll.gesture().hoverZone(), RollMetrics::Zone::end);
-    roll.gesture().setPreview(NoteEdit{{PartNote(60, 5, 1, 100)}, {}, 0});
+    roll.gesture().setPreview(
+        NoteEdit{{PartNote(60, QuarterNotes(5), QuarterNotes(1), 100)}, {}, 0});
     roll.gesture().setHover(RollPoint{36 * 2, rowTop + 5});
     EXPECT_EQ(roll.gesture().hoverZone(), std::nullopt)
         << "the preview's notes count while it shows";

@@ -70,25 +70,50 @@ TEST(DrummerPlacedFills, CutAtBarLinesAndKeptInTheRegion) {
         std::vector<Drummer::FillPiece> pieces;
     };
     const Case cases[] = {
-        {"across a bar line", {{3.5, 6}}, 4, 16, 4, {{0, 14, 16, false}, {1, 0, 8, true}}},
-        {"ending on a bar line", {{2, 4}}, 4, 16, 4, {{0, 8, 16, true}}},
+        {"across a bar line",
+         {{QuarterNotes(3.5), QuarterNotes(6)}},
+         4,
+         16,
+         4,
+         {{0, 14, 16, false}, {1, 0, 8, true}}},
+        {"ending on a bar line",
+         {{QuarterNotes(2), QuarterNotes(4)}},
+         4,
+         16,
+         4,
+         {{0, 8, 16, true}}},
         {"over three bars",
-         {{3, 12.25}},
+         {{QuarterNotes(3), QuarterNotes(12.25)}},
          4,
          16,
          4,
          {{0, 12, 16, false}, {1, 0, 16, false}, {2, 0, 16, false}, {3, 0, 1, true}}},
-        {"cut at the region's end", {{14, 40}}, 4, 16, 4, {{3, 8, 16, true}}},
-        {"beyond the region", {{20, 22}}, 4, 16, 4, {}},
+        {"cut at the region's end",
+         {{QuarterNotes(14), QuarterNotes(40)}},
+         4,
+         16,
+         4,
+         {{3, 8, 16, true}}},
+        {"beyond the region", {{QuarterNotes(20), QuarterNotes(22)}}, 4, 16, 4, {}},
         {"overlapping spans overlap",
-         {{1, 2}, {1.5, 2.5}},
+         {{QuarterNotes(1), QuarterNotes(2)}, {QuarterNotes(1.5), QuarterNotes(2.5)}},
          4,
          16,
          1,
          {{0, 4, 8, true}, {0, 6, 10, true}}},
-        {"triplet steps round half away", {{0.5, 1}}, 3, 12, 1, {{0, 2, 3, true}}},
-        {"not a number", {{std::nan(""), QuarterNotes(2)}}, 4, 16, 1, {}},
-        {"a huge end", {{1, 1e300}}, 4, 16, 2, {{0, 4, 16, false}, {1, 0, 16, true}}},
+        {"triplet steps round half away",
+         {{QuarterNotes(0.5), QuarterNotes(1)}},
+         3,
+         12,
+         1,
+         {{0, 2, 3, true}}},
+        {"not a number", {{QuarterNotes(std::nan("")), QuarterNotes(2)}}, 4, 16, 1, {}},
+        {"a huge end",
+         {{QuarterNotes(1), QuarterNotes(1e300)}},
+         4,
+         16,
+         2,
+         {{0, 4, 16, false}, {1, 0, 16, true}}},
     };
     for (const auto& c : cases) {
         DrummerSettings s(S::rock, 1);
@@ -134,7 +159,7 @@ TEST(DrummerTomFill, WholeBarWithSextupletEndingAndFlams) {
         EXPECT_NEAR(*hit.role.level(), 80 + static_cast<double>(l) * 35 / 17, 1e-9);
         if (l < 12) {
             EXPECT_EQ(hit.step, static_cast<std::int64_t>(l));
-            EXPECT_EQ(hit.offset, 0);
+            EXPECT_EQ(hit.offset, QuarterNotes(0));
         } else {
             EXPECT_EQ(hit.step, 12);
             EXPECT_NEAR(hit.offset.value(), static_cast<double>(l - 12) / 6, 1e-12);
@@ -144,7 +169,7 @@ TEST(DrummerTomFill, WholeBarWithSextupletEndingAndFlams) {
     Steps flamSteps;
     for (const auto& f : flams) {
         EXPECT_EQ(f.voice, V::snare);
-        EXPECT_EQ(f.offset, -0.05);
+        EXPECT_EQ(f.offset, QuarterNotes(-0.05));
         flamSteps.insert(f.step);
     }
     EXPECT_EQ(flamSteps, (Steps{0, 4, 8, 12}));

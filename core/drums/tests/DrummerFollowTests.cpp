@@ -56,8 +56,8 @@ std::optional<DrummerFollow> follow(const std::vector<OnsetPeak>& peaks, const B
 TEST(DrummerFollow, WorkedExample) {
     std::vector<OnsetPeak> peaks;
     for (int bar = 0; bar < 8; ++bar) {
-        peaks.push_back({bar * 2.0, 1.0f});
-        peaks.push_back({bar * 2.0 + 0.75, 2.0f});
+        peaks.push_back({Seconds(bar * 2.0), 1.0f});
+        peaks.push_back({Seconds(bar * 2.0 + 0.75), 2.0f});
     }
     const auto map = beats(33);
     const auto plain = follow(peaks, map);
@@ -73,7 +73,7 @@ TEST(DrummerFollow, PlacingPeaksOnSteps) {
     // Bar 2 (2 s to 4 s) with steps 0, 4 and 8 and one test peak; 16 steps a bar.
     auto with = [&](double seconds) {
         std::vector<OnsetPeak> peaks{
-            {Seconds(2), 1}, {Seconds(2.5), 1}, {Seconds(3), 1}, {seconds, 1}};
+            {Seconds(2), 1}, {Seconds(2.5), 1}, {Seconds(3), 1}, {Seconds(seconds), 1}};
         return follow(peaks, map, DrummerFollow::Bars{2, 2});
     };
     // Halfway between steps 1 and 2 rounds to the later.
@@ -109,9 +109,9 @@ TEST(DrummerFollow, PatternCyclesAndTheirMajority) {
     auto cyclesWith = [&](int count, std::int64_t lastBar = 8) {
         std::vector<OnsetPeak> peaks;
         for (int bar = 0; bar < 8; ++bar)
-            peaks.push_back({bar * 2.0, 1});
+            peaks.push_back({Seconds(bar * 2.0), 1});
         for (int cycle = 0; cycle < count; ++cycle)
-            peaks.push_back({cycle * 4.0 + 2 + 1, 1});
+            peaks.push_back({Seconds(cycle * 4.0 + 2 + 1), 1});
         return follow(peaks, map, DrummerFollow::Bars{1, lastBar}, 2);
     };
     EXPECT_EQ(cyclesWith(2)->kick, (std::vector<std::int64_t>{0, 16, 24}));
@@ -163,7 +163,7 @@ TEST(DrummerFollow, RefusesWhatCannotBeFollowed) {
     EXPECT_FALSE(follow(peaks, single));
     // Far-off and not-a-number times are dropped, not placed.
     peaks.push_back({Seconds(1e300), 1});
-    peaks.push_back({std::nan(""), 1});
+    peaks.push_back({Seconds(std::nan("")), 1});
     EXPECT_EQ(follow(peaks, beats(33))->kick, (std::vector<std::int64_t>{0, 8}));
     // Other meters: 6/8 counts eighths.
     const std::vector<OnsetPeak> eighths{

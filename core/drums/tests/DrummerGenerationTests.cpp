@@ -93,7 +93,9 @@ DrummerSettings randomSettings(std::mt19937& rng, S style, std::int64_t generato
     if (chance(30))
         for (auto i = between(1, 4); i > 0; --i) {
             const double start = static_cast<double>(between(0, bars * 16)) / 4;
-            s.placedFills.push_back({start, start + static_cast<double>(between(0, 24)) / 4});
+            s.placedFills.push_back(
+                {QuarterNotes(start),
+                 QuarterNotes(start + static_cast<double>(between(0, 24)) / 4)});
         }
     return s;
 }

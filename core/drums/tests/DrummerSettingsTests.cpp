@@ -285,27 +285,43 @@ TEST(DrummerSettings, NormalisedFills) {
     };
     const Case cases[] = {
         {"overlapping and touching spans merge",
-         {{4, 6}, {0, 0.2}, {5, 8}, {8, 9}, {-1, 2}, {10, 10.25}},
-         {{4, 9}, {10, 10.25}}},
+         {{QuarterNotes(4), QuarterNotes(6)},
+          {QuarterNotes(0), QuarterNotes(0.2)},
+          {QuarterNotes(5), QuarterNotes(8)},
+          {QuarterNotes(8), QuarterNotes(9)},
+          {QuarterNotes(-1), QuarterNotes(2)},
+          {QuarterNotes(10), QuarterNotes(10.25)}},
+         {{QuarterNotes(4), QuarterNotes(9)}, {QuarterNotes(10), QuarterNotes(10.25)}}},
         {"not-a-number and infinite positions are dropped",
-         {{nan, 2}, {1, nan}, {0, inf}, {-inf, 2}, {3, 4}},
-         {{3, 4}}},
-        {"the latest end is 100000", {{99999, 100000}, {99999.5, 100001}}, {{99999, 100000}}},
+         {{QuarterNotes(nan), QuarterNotes(2)},
+          {QuarterNotes(1), QuarterNotes(nan)},
+          {QuarterNotes(0), QuarterNotes(inf)},
+          {QuarterNotes(-inf), QuarterNotes(2)},
+          {QuarterNotes(3), QuarterNotes(4)}},
+         {{QuarterNotes(3), QuarterNotes(4)}}},
+        {"the latest end is 100000",
+         {{QuarterNotes(99999), QuarterNotes(100000)},
+          {QuarterNotes(99999.5), QuarterNotes(100001)}},
+         {{QuarterNotes(99999), QuarterNotes(100000)}}},
         {"a span inside another",
          {{QuarterNotes(0), QuarterNotes(8)}, {QuarterNotes(2), QuarterNotes(3)}},
-         {{0, 8}}},
-        {"equal starts sort by end", {{2, 5}, {2, 3}, {6, 7}}, {{2, 5}, {6, 7}}},
+         {{QuarterNotes(0), QuarterNotes(8)}}},
+        {"equal starts sort by end",
+         {{QuarterNotes(2), QuarterNotes(5)},
+          {QuarterNotes(2), QuarterNotes(3)},
+          {QuarterNotes(6), QuarterNotes(7)}},
+         {{QuarterNotes(2), QuarterNotes(5)}, {QuarterNotes(6), QuarterNotes(7)}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DrummerSettings::normalisedFills(c.in), c.out) << c.what;
 
     F many;
     for (int i = 199; i >= 0; --i)
-        many.push_back({i * 2.0, i * 2.0 + 1});
+        many.push_back({QuarterNotes(i * 2.0), QuarterNotes(i * 2.0 + 1)});
     auto kept = DrummerSettings::normalisedFills(many);
     ASSERT_EQ(kept.size(), 128u);
     EXPECT_EQ(kept.front(), (FillSpan{QuarterNotes(0), QuarterNotes(1)}));
-    EXPECT_EQ(kept.back(), (FillSpan{QuarterNotes(254), 255}));
+    EXPECT_EQ(kept.back(), (FillSpan{QuarterNotes(254), QuarterNotes(255)}));
 }
 
 TEST(DrummerSettings, EndsWithFill) {

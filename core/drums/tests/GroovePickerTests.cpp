@@ -300,7 +300,7 @@ TEST(GroovePath, KickAndSnareFromTheGroovesUnlessOff) {
         std::any_of(all.begin(), all.end(), [](const Slot& x) { return x.piece == P::kickSnare; }));
     for (const auto& slot : all) {
         EXPECT_TRUE(slot.velocity.has_value());
-        EXPECT_EQ(slot.offset, 0);
+        EXPECT_EQ(slot.offset, QuarterNotes(0));
     }
     s.pieces[P::kickSnare] = PieceChoice::off();
     s.follow = DrummerFollow(stableUUID("t"), std::nullopt, {0, 8}, {}, 4);

@@ -28,17 +28,17 @@ TEST(GridPosition, ReadsPositionsAsBarBeatDivisionTick) {
 }
 
 TEST(GridPosition, CountsDivisionsWithinABeat) {
-    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(0)).divisionTicks(), 1);
-    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(2)).divisionTicks(), 960);
+    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(0)).divisionTicks(), NoteTicks(1));
+    EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(2)).divisionTicks(), NoteTicks(960));
     const GridPosition sixEight(TimeSignature{6, 8}, QuarterNotes(0.25));
-    EXPECT_EQ(sixEight.quartersPerBeat, 0.5);
+    EXPECT_EQ(sixEight.quartersPerBeat, QuarterNotes(0.5));
     EXPECT_EQ(sixEight.beatsPerBar, 6);
     EXPECT_EQ(sixEight.label(QuarterNotes(2.75)), "1 6 2 1") << "six beats of 480 ticks";
     EXPECT_EQ(sixEight.label(QuarterNotes(3)), "2 1 1 1");
 
     const GridPosition noBeats(TimeSignature{0, 0}, QuarterNotes(0.25));
     EXPECT_EQ(noBeats.beatsPerBar, 1);
-    EXPECT_EQ(noBeats.quartersPerBeat, 1) << "a unit of 0 never reaches a division";
+    EXPECT_EQ(noBeats.quartersPerBeat, QuarterNotes(1)) << "a unit of 0 never reaches a division";
 }
 
 TEST(GridPosition, ReadsPositionsWithoutATickCountAsThePartsStart) {
@@ -52,20 +52,20 @@ TEST(GridPosition, ReadsPositionsWithoutATickCountAsThePartsStart) {
     odd.division = QuarterNotes(std::nan(""));
     EXPECT_EQ(odd.label(QuarterNotes(5)), "1 1 4801 1") << "no overflow in the bar's ticks";
     odd.quartersPerBeat = QuarterNotes(std::nan(""));
-    EXPECT_EQ(odd.divisionTicks(), 1);
+    EXPECT_EQ(odd.divisionTicks(), NoteTicks(1));
     EXPECT_EQ(odd.label(QuarterNotes(5)), "1 4801 1 1");
 }
 
 TEST(GridPosition, Snaps) {
-    EXPECT_EQ(snapDown(QuarterNotes(0.9999999999), QuarterNotes(0.25)), 1.0);
-    EXPECT_EQ(snapDown(QuarterNotes(0.99), QuarterNotes(0.25)), 0.75);
-    EXPECT_EQ(snapDown(QuarterNotes(0.99), QuarterNotes(0)), 0.99);
-    EXPECT_EQ(snapNearest(QuarterNotes(0.125), QuarterNotes(0.25)), 0.25)
+    EXPECT_EQ(snapDown(QuarterNotes(0.9999999999), QuarterNotes(0.25)), QuarterNotes(1.0));
+    EXPECT_EQ(snapDown(QuarterNotes(0.99), QuarterNotes(0.25)), QuarterNotes(0.75));
+    EXPECT_EQ(snapDown(QuarterNotes(0.99), QuarterNotes(0)), QuarterNotes(0.99));
+    EXPECT_EQ(snapNearest(QuarterNotes(0.125), QuarterNotes(0.25)), QuarterNotes(0.25))
         << "halves away from zero";
-    EXPECT_EQ(snapNearest(QuarterNotes(-0.125), QuarterNotes(0.25)), -0.25);
+    EXPECT_EQ(snapNearest(QuarterNotes(-0.125), QuarterNotes(0.25)), QuarterNotes(-0.25));
     EXPECT_EQ(
         snapPosition(QuarterNotes(0.99), QuarterNotes(5), QuarterNotes(0.25), QuarterNotes(1)),
-        0.75)
+        QuarterNotes(0.75))
         << "the origin is not used with a grid";
     EXPECT_DOUBLE_EQ(
         snapPosition(QuarterNotes(0.2), QuarterNotes(0.1), QuarterNotes(0), QuarterNotes(0))
@@ -79,14 +79,15 @@ TEST(GridPosition, Snaps) {
 
 TEST(GridPosition, PositionsWithoutATickCountSnapToThemselves) {
     for (double p : {inf, -inf, 1e300}) {
-        EXPECT_EQ(snapDown(QuarterNotes(p), QuarterNotes(0.25)), p);
-        EXPECT_EQ(snapNearest(QuarterNotes(p), QuarterNotes(0.25)), p);
+        EXPECT_EQ(snapDown(QuarterNotes(p), QuarterNotes(0.25)), QuarterNotes(p));
+        EXPECT_EQ(snapNearest(QuarterNotes(p), QuarterNotes(0.25)), QuarterNotes(p));
         EXPECT_EQ(
-            snapPosition(QuarterNotes(p), QuarterNotes(0), QuarterNotes(0), QuarterNotes(0.25)), p);
+            snapPosition(QuarterNotes(p), QuarterNotes(0), QuarterNotes(0), QuarterNotes(0.25)),
+            QuarterNotes(p));
     }
     EXPECT_TRUE(std::isnan(snapDown(QuarterNotes(std::nan("")), QuarterNotes(0.25)).value()));
-    EXPECT_EQ(snapDown(QuarterNotes(1.1), QuarterNotes(std::nan(""))), 1.1)
+    EXPECT_EQ(snapDown(QuarterNotes(1.1), QuarterNotes(std::nan(""))), QuarterNotes(1.1))
         << "a step that is not finite is no grid";
-    EXPECT_EQ(snapDown(QuarterNotes(1e15), QuarterNotes(1e-300)), 1e15)
+    EXPECT_EQ(snapDown(QuarterNotes(1e15), QuarterNotes(1e-300)), QuarterNotes(1e15))
         << "a step too fine to count in";
 }

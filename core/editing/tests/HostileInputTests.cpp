@@ -37,7 +37,7 @@ void expectWellFormed(const NoteEdit& r) {
     for (const auto& n : r.notes) {
         EXPECT_TRUE(std::isfinite(n.start.value()));
         EXPECT_TRUE(std::isfinite(n.length.value()));
-        EXPECT_GE(n.start, 0);
+        EXPECT_GE(n.start, QuarterNotes(0));
         EXPECT_GE(ticks(n.length.value()), 1);
     }
 }
@@ -59,21 +59,26 @@ TEST(HostileInput, TimeValuesThatAreNotFiniteReadAsZero) {
         EXPECT_EQ(nudgeLength(kNotes, {0}, QuarterNotes(x), QuarterNotes(8)),
                   NoteEdit::make(kNotes, {true}));
         EXPECT_EQ(split(kNotes, {0, 1}, QuarterNotes(x)).notes.size(), 2u);
-        EXPECT_EQ(startsOf(paste(kNotes, {}, false, QuarterNotes(1.5), x, QuarterNotes(8)).notes),
-                  (std::vector<double>{1, 2}));
+        EXPECT_EQ(
+            startsOf(paste(kNotes, {}, false, QuarterNotes(1.5), QuarterNotes(x), QuarterNotes(8))
+                         .notes),
+            (std::vector<double>{1, 2}));
         EXPECT_EQ(repeatSelection(kNotes, {0}, 2, QuarterNotes(x), QuarterNotes(8)).notes.size(),
                   4u)
             << "copies at a step of 0";
-        EXPECT_EQ(resize(kNotes, {}, 0, Edge::end, ResizeMode::relative, QuarterNotes(x), x, 8),
+        EXPECT_EQ(resize(kNotes, {}, 0, Edge::end, ResizeMode::relative, QuarterNotes(x),
+                         QuarterNotes(x), QuarterNotes(8)),
                   NoteEdit::make(kNotes, {true}));
-        EXPECT_EQ(pencilNote({}, 60, kNotes[0], false, QuarterNotes(x), x, QuarterNotes(8))
+        EXPECT_EQ(
+            pencilNote({}, 60, kNotes[0], false, QuarterNotes(x), QuarterNotes(x), QuarterNotes(8))
+                .notes[0]
+                .start,
+            QuarterNotes(0));
+        EXPECT_EQ(brush({}, BrushPattern::single(QuarterNotes(0.5), 90), 60, QuarterNotes(x),
+                        QuarterNotes(8))
                       .notes[0]
                       .start,
-                  0);
-        EXPECT_EQ(brush({}, BrushPattern::single(QuarterNotes(0.5), 90), 60, x, QuarterNotes(8))
-                      .notes[0]
-                      .start,
-                  0);
+                  QuarterNotes(0));
         EXPECT_EQ(NoteTiming::stretch(kNotes, {0}, QuarterNotes(1), x, QuarterNotes(8)),
                   NoteEdit::unchanged(kNotes, {0}));
         expectWellFormed(NoteTiming::stretch(kNotes, {0}, QuarterNotes(x), 2, QuarterNotes(8)));
@@ -96,7 +101,8 @@ TEST(HostileInput, TimeValuesThatAreNotFiniteReadAsZero) {
 
 TEST(HostileInput, StepsOfZero) {
     EXPECT_EQ(NoteTiming::transform(kNotes, {0, 1},
-                                    NoteTiming::Transform::quantizeLength(QuarterNotes(0)), 8),
+                                    NoteTiming::Transform::quantizeLength(QuarterNotes(0)),
+                                    QuarterNotes(8)),
               NoteEdit::make(kNotes, {true, true}))
         << "no step to round to";
     auto stacked = repeatSelection(kNotes, {0}, 3, QuarterNotes(0), QuarterNotes(8));
@@ -109,13 +115,14 @@ TEST(HostileInput, StepsOfZero) {
         EXPECT_EQ(many.dropped, 1'000'000'000'000 - maxRepeatCount) << step;
     }
     EXPECT_DOUBLE_EQ(repeatStep(kNotes, {0, 1}, QuarterNotes(0)).value(), 1.5);
-    EXPECT_EQ(BrushPattern({{0, 0.5, 90}}, QuarterNotes(0)).span, 1.0 / 960);
-    EXPECT_EQ(BrushPattern::fromNotes(kNotes, QuarterNotes(0)).span, 1.5);
+    EXPECT_EQ(BrushPattern({{QuarterNotes(0), QuarterNotes(0.5), 90}}, QuarterNotes(0)).span,
+              QuarterNotes(1.0 / 960));
+    EXPECT_EQ(BrushPattern::fromNotes(kNotes, QuarterNotes(0)).span, QuarterNotes(1.5));
     EXPECT_EQ(GridPosition(TimeSignature{4, 4}, QuarterNotes(0)).label(QuarterNotes(1.5)),
               "1 2 481 1");
     EXPECT_EQ(snapPosition(QuarterNotes(0.3), QuarterNotes(0), QuarterNotes(0), QuarterNotes(0)),
-              0.3 - std::fmod(0.3, 1.0 / 64));
-    EXPECT_EQ(nearestSwingPoint(QuarterNotes(0.3), QuarterNotes(0), 50), 0.3);
+              QuarterNotes(0.3 - std::fmod(0.3, 1.0 / 64)));
+    EXPECT_EQ(nearestSwingPoint(QuarterNotes(0.3), QuarterNotes(0), 50), QuarterNotes(0.3));
 }
 
 TEST(HostileInput, FlamAndRangeAtTheIntegerLimits) {
@@ -141,7 +148,7 @@ TEST(HostileInput, FlamAndRangeAtTheIntegerLimits) {
         << "every note is within the range";
     s.range = minInt;
     for (const auto& n : apply(s, chord, all, QuarterNotes(8)).notes)
-        EXPECT_EQ(n.start, 2) << "every note is caught";
+        EXPECT_EQ(n.start, QuarterNotes(2)) << "every note is caught";
 
     s.range = 0;
     s.strength = notANumber;
@@ -185,7 +192,7 @@ TEST(HostileInput, EmptyListsAndIndicesThatNameNoNote) {
     for (const auto& r : results)
         EXPECT_TRUE(r.notes.empty());
     EXPECT_FALSE(NoteClip::copy(none, bad));
-    EXPECT_EQ(repeatStep(none, bad, QuarterNotes(0.25)), 0.25);
+    EXPECT_EQ(repeatStep(none, bad, QuarterNotes(0.25)), QuarterNotes(0.25));
     EXPECT_EQ(sortNotes(none, -1).tracked, -1);
     EXPECT_EQ(noteAt(none, 60, QuarterNotes(0)), std::nullopt);
     EXPECT_TRUE(removeNote(none, minInt).empty());
@@ -196,7 +203,8 @@ TEST(HostileInput, EmptyListsAndIndicesThatNameNoNote) {
     EXPECT_TRUE(BrushPattern::fromNotes(none, QuarterNotes(0.5)).hits.empty());
 
     // Indices that name no note, on a list that has notes.
-    EXPECT_EQ(resize(kNotes, bad, minInt, Edge::start, ResizeMode::sameEnd, QuarterNotes(1), 0, 4),
+    EXPECT_EQ(resize(kNotes, bad, minInt, Edge::start, ResizeMode::sameEnd, QuarterNotes(1),
+                     QuarterNotes(0), QuarterNotes(4)),
               NoteEdit::unchanged(kNotes, bad));
     EXPECT_EQ(toggleMute(kNotes, bad, -1), NoteEdit::unchanged(kNotes, bad));
     EXPECT_EQ(

@@ -80,7 +80,7 @@ TEST(NoteCapture, PedalEvents) {
         const char* what;
         std::vector<std::pair<double, bool>> changes;  // seconds, down
         double stop;
-        std::optional<double> partLength;
+        std::optional<QuarterNotes> partLength;
         P events;
     };
     const Case cases[] = {
@@ -99,12 +99,12 @@ TEST(NoteCapture, PedalEvents) {
         {"released at the part's last tick",
          {{0.5, true}},
          2,
-         3.0,
+         QuarterNotes(3.0),
          {{1, 127}, {3.0 - 1.0 / 960, 0}}},
         {"changes past the part sit on its last tick",
          {{0.5, true}, {1.75, false}},
          2,
-         3.0,
+         QuarterNotes(3.0),
          {{1, 127}, {3.0 - 1.0 / 960, 0}}},
         {"down and stopped before the downbeat", {{-0.4, true}}, -0.2, {}, {}},
     };

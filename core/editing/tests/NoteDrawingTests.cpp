@@ -48,56 +48,63 @@ TEST(NoteDrawing, AddsAndLengthensDrawnNotes) {
     auto added = addNote({makePartNote(60, 5, 1)}, 62, QuarterNotes(7.6), QuarterNotes(1),
                          QuarterNotes(0.5), QuarterNotes(8));
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[1].start, 7);
+    EXPECT_EQ(added[1].start, QuarterNotes(7));
     EXPECT_EQ(added[1].velocity, 100);
-    EXPECT_EQ(added[0].start, 5) << "appended, not sorted";
+    EXPECT_EQ(added[0].start, QuarterNotes(5)) << "appended, not sorted";
 
     const std::vector<PartNote> notes{makePartNote(60, 1, 1)};
     EXPECT_EQ(
         setNoteLength(notes, 0, QuarterNotes(2.3), QuarterNotes(0.25), QuarterNotes(8))[0].length,
-        1.25);
+        QuarterNotes(1.25));
     EXPECT_EQ(
         setNoteLength(notes, 0, QuarterNotes(0.5), QuarterNotes(0.25), QuarterNotes(8))[0].length,
-        0.25)
+        QuarterNotes(0.25))
         << "at least a grid step";
     EXPECT_EQ(setNoteLength(notes, 0, QuarterNotes(12), QuarterNotes(0), QuarterNotes(8))[0].length,
-              7)
+              QuarterNotes(7))
         << "not past the part's end";
     EXPECT_EQ(setNoteLength(notes, 1, QuarterNotes(2), QuarterNotes(0), QuarterNotes(8)), notes);
 }
 
 TEST(BrushPattern, IsMadeFromOneLengthOrFromNotes) {
-    EXPECT_EQ(BrushPattern::single(QuarterNotes(0.5), 90).span, 0.5);
-    EXPECT_EQ(BrushPattern::single(QuarterNotes(0), 90).span, 1.0 / 960);
-    EXPECT_EQ(BrushPattern({}, QuarterNotes(-3)).span, 1.0 / 960);
+    EXPECT_EQ(BrushPattern::single(QuarterNotes(0.5), 90).span, QuarterNotes(0.5));
+    EXPECT_EQ(BrushPattern::single(QuarterNotes(0), 90).span, QuarterNotes(1.0 / 960));
+    EXPECT_EQ(BrushPattern({}, QuarterNotes(-3)).span, QuarterNotes(1.0 / 960));
 
     auto fromHalf = BrushPattern::fromNotes(
         {makePartNote(60, 1.25, 0.25, 70), makePartNote(60, 1, 0.5, 80)}, QuarterNotes(0.25));
-    EXPECT_EQ(fromHalf.span, 0.5);
+    EXPECT_EQ(fromHalf.span, QuarterNotes(0.5));
     ASSERT_EQ(fromHalf.hits.size(), 2u);
-    EXPECT_EQ(fromHalf.hits[0], (BrushPattern::Hit{QuarterNotes(0), 0.5, 80}))
+    EXPECT_EQ(fromHalf.hits[0], (BrushPattern::Hit{QuarterNotes(0), QuarterNotes(0.5), 80}))
         << "ordered by offset";
-    EXPECT_EQ(fromHalf.hits[1], (BrushPattern::Hit{QuarterNotes(0.25), 0.25, 70}));
-    EXPECT_EQ(BrushPattern::fromNotes({makePartNote(60, 1, 0.6)}, QuarterNotes(0.25)).span, 0.75);
+    EXPECT_EQ(fromHalf.hits[1], (BrushPattern::Hit{QuarterNotes(0.25), QuarterNotes(0.25), 70}));
+    EXPECT_EQ(BrushPattern::fromNotes({makePartNote(60, 1, 0.6)}, QuarterNotes(0.25)).span,
+              QuarterNotes(0.75));
     auto empty = BrushPattern::fromNotes({}, QuarterNotes(0));
-    EXPECT_EQ(empty.span, 0.25);
+    EXPECT_EQ(empty.span, QuarterNotes(0.25));
     EXPECT_TRUE(empty.hits.empty());
 }
 
 TEST(NoteDrawing, BrushPaintsEachPlaceOnce) {
-    const BrushPattern pattern({{0, 0.25, 90}, {0.5, 0.25, 60}, {1.0, 1, 70}}, 1.5);
+    const BrushPattern pattern({{QuarterNotes(0), QuarterNotes(0.25), 90},
+                                {QuarterNotes(0.5), QuarterNotes(0.25), 60},
+                                {QuarterNotes(1.0), QuarterNotes(1), 70}},
+                               QuarterNotes(1.5));
     auto once = brush({makePartNote(40, 0, 1)}, pattern, 60, QuarterNotes(6.5), QuarterNotes(8));
     ASSERT_EQ(once.notes.size(), 4u);
     EXPECT_EQ(once.selection, (NoteSelection{1, 2, 3}));
-    EXPECT_EQ(once.notes[3].length, 0.5) << "cut at the part's end";
+    EXPECT_EQ(once.notes[3].length, QuarterNotes(0.5)) << "cut at the part's end";
     auto twice = brush(once.notes, pattern, 60, QuarterNotes(6.5), QuarterNotes(8));
     EXPECT_EQ(twice.notes.size(), 4u) << "painting the same place again adds nothing";
     EXPECT_TRUE(twice.selection.empty());
 
     auto outside = brush({}, pattern, 60, QuarterNotes(-0.5), QuarterNotes(0.5));
     ASSERT_EQ(outside.notes.size(), 1u) << "before the part and at its end skipped";
-    EXPECT_EQ(outside.notes[0].start, 0);
-    auto overlapping = brush({}, BrushPattern({{0, 1, 90}, {0.0001, 1, 90}}, QuarterNotes(1)), 60,
-                             QuarterNotes(0), QuarterNotes(8));
+    EXPECT_EQ(outside.notes[0].start, QuarterNotes(0));
+    auto overlapping = brush({},
+                             BrushPattern({{QuarterNotes(0), QuarterNotes(1), 90},
+                                           {QuarterNotes(0.0001), QuarterNotes(1), 90}},
+                                          QuarterNotes(1)),
+                             60, QuarterNotes(0), QuarterNotes(8));
     EXPECT_EQ(overlapping.notes.size(), 1u) << "a hit on the same tick as an earlier hit";
 }

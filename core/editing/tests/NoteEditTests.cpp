@@ -13,9 +13,9 @@ using testsupport::tick;
 TEST(NoteEdit, MakesResultsOnTheTickGrid) {
     auto r = NoteEdit::make({makePartNote(60, -0.25, 1), makePartNote(62, 2, 0)}, {});
     ASSERT_EQ(r.notes.size(), 2u);
-    EXPECT_EQ(r.notes[0].start, 0.0);
-    EXPECT_EQ(r.notes[0].length, 0.75) << "a note before 0 keeps its end";
-    EXPECT_EQ(r.notes[1].length, tick) << "a zero length becomes one tick";
+    EXPECT_EQ(r.notes[0].start, QuarterNotes(0.0));
+    EXPECT_EQ(r.notes[0].length, QuarterNotes(0.75)) << "a note before 0 keeps its end";
+    EXPECT_EQ(r.notes[1].length, QuarterNotes(tick)) << "a zero length becomes one tick";
     EXPECT_EQ(r.dropped, 0);
     EXPECT_EQ(NoteEdit::make({}, {}, 3).dropped, 3) << "dropped passes through";
 }
@@ -99,7 +99,7 @@ TEST(NoteClip, CopiesTheSelectionFromItsEarliestStart) {
     auto clip = NoteClip::copy(notes, {0, 1, 5});
     ASSERT_TRUE(clip);
     EXPECT_EQ(startsOf(clip->notes), (std::vector<double>{1.25, 0}));
-    EXPECT_EQ(clip->span, 2.25);
+    EXPECT_EQ(clip->span, QuarterNotes(2.25));
     EXPECT_FALSE(NoteClip::copy(notes, {}));
     EXPECT_FALSE(NoteClip::copy(notes, {-1, 3})) << "indices outside the list";
 }
@@ -110,14 +110,15 @@ TEST(NoteClip, PastesCutAtThePartsEnd) {
     auto r = NoteEditing::paste(clip, existing, false, QuarterNotes(2), QuarterNotes(3.5),
                                 QuarterNotes(4));
     ASSERT_EQ(r.notes.size(), 2u);
-    EXPECT_EQ(r.notes[1].start, 3.5);
-    EXPECT_EQ(r.notes[1].length, 0.5) << "cut at the part's end";
+    EXPECT_EQ(r.notes[1].start, QuarterNotes(3.5));
+    EXPECT_EQ(r.notes[1].length, QuarterNotes(0.5)) << "cut at the part's end";
     EXPECT_EQ(r.dropped, 1) << "the note that would start at 4.0";
     EXPECT_EQ(r.selection, (NoteSelection{1}));
 
     auto shortOne =
         NoteEditing::paste(clip, {}, false, QuarterNotes(2), QuarterNotes(3.99), QuarterNotes(4));
-    EXPECT_EQ(shortOne.notes[0].length, std::round(960.0 / 64) / 960) << "never shorter than 1/64";
+    EXPECT_EQ(shortOne.notes[0].length, QuarterNotes(std::round(960.0 / 64) / 960))
+        << "never shorter than 1/64";
 }
 
 TEST(NoteClip, PasteReplaceClearsTheClipsSpan) {
@@ -139,7 +140,7 @@ TEST(NoteClip, RepeatsTheSelection) {
     EXPECT_EQ(startsOf(many.notes), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5}));
     EXPECT_EQ(many.selection, (NoteSelection{2, 3, 4, 5}));
     EXPECT_EQ(many.dropped, 6) << "copies 3 to 5 of both notes";
-    EXPECT_EQ(many.notes[5].length, 0.5) << "cut at the end";
+    EXPECT_EQ(many.notes[5].length, QuarterNotes(0.5)) << "cut at the end";
 
     auto endless =
         NoteEditing::repeatSelection(notes, {0, 1}, INT64_MAX, QuarterNotes(1), QuarterNotes(3));
@@ -153,10 +154,10 @@ TEST(NoteClip, RepeatsTheSelection) {
 
 TEST(NoteClip, RepeatStepRoundsTheSpanUpToTheGrid) {
     std::vector<PartNote> notes{makePartNote(60, 1, 1.0000000001), makePartNote(61, 1, 0.3)};
-    EXPECT_EQ(NoteEditing::repeatStep(notes, {0}, QuarterNotes(0.25)), 1.0);
-    EXPECT_EQ(NoteEditing::repeatStep(notes, {1}, QuarterNotes(0.25)), 0.5);
+    EXPECT_EQ(NoteEditing::repeatStep(notes, {0}, QuarterNotes(0.25)), QuarterNotes(1.0));
+    EXPECT_EQ(NoteEditing::repeatStep(notes, {1}, QuarterNotes(0.25)), QuarterNotes(0.5));
     EXPECT_DOUBLE_EQ(NoteEditing::repeatStep(notes, {1}, QuarterNotes(0)).value(), 0.3);
-    EXPECT_EQ(NoteEditing::repeatStep(notes, {}, QuarterNotes(0.5)), 0.5);
+    EXPECT_EQ(NoteEditing::repeatStep(notes, {}, QuarterNotes(0.5)), QuarterNotes(0.5));
 }
 
 TEST(NoteEditing, SortsTrackingOneNote) {

@@ -78,13 +78,13 @@ TEST(NoteMoves, ClampsTheGroupsPitch) {
 
 TEST(NoteMoves, TimeClampKeepsTheGroupsShape) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(60, 2.5, 1)};
-    EXPECT_EQ(timeClamp(QuarterNotes(10), notes, {0, 1}, QuarterNotes(4)), 0.5);
-    EXPECT_EQ(timeClamp(QuarterNotes(-10), notes, {0, 1}, QuarterNotes(4)), -1);
-    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, QuarterNotes(3)), -0.5)
+    EXPECT_EQ(timeClamp(QuarterNotes(10), notes, {0, 1}, QuarterNotes(4)), QuarterNotes(0.5));
+    EXPECT_EQ(timeClamp(QuarterNotes(-10), notes, {0, 1}, QuarterNotes(4)), QuarterNotes(-1));
+    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, QuarterNotes(3)), QuarterNotes(-0.5))
         << "a hanging group is pulled back";
-    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, QuarterNotes(1)), -1)
+    EXPECT_EQ(timeClamp(QuarterNotes(0), notes, {0, 1}, QuarterNotes(1)), QuarterNotes(-1))
         << "the start at 0 wins";
-    EXPECT_EQ(timeClamp(QuarterNotes(3), notes, {}, QuarterNotes(4)), 0);
+    EXPECT_EQ(timeClamp(QuarterNotes(3), notes, {}, QuarterNotes(4)), QuarterNotes(0));
 }
 
 TEST(NoteMoves, Nudges) {
@@ -96,9 +96,9 @@ TEST(NoteMoves, Nudges) {
     EXPECT_EQ(nudge(notes, {}, QuarterNotes(1), QuarterNotes(4)), NoteEdit::unchanged(notes, {}));
 
     auto shorter = nudgeLength(notes, {0}, QuarterNotes(-1), QuarterNotes(4));
-    EXPECT_EQ(shorter.notes[0].length, 1.0 / 64);
+    EXPECT_EQ(shorter.notes[0].length, QuarterNotes(1.0 / 64));
     auto longer = nudgeLength(notes, {1}, QuarterNotes(3), QuarterNotes(4));
-    EXPECT_EQ(longer.notes[1].length, 1) << "stops at the part's end";
+    EXPECT_EQ(longer.notes[1].length, QuarterNotes(1)) << "stops at the part's end";
     auto pastEnd =
         nudgeLength({makePartNote(60, 3.99, 0.01)}, {0}, QuarterNotes(1), QuarterNotes(4));
     EXPECT_EQ(ticks(pastEnd.notes[0].length.value()), 15) << "starts within the last 1/64";
@@ -122,17 +122,18 @@ TEST(NoteMoves, SetsStartsAndEnds) {
     const Case starts[] = {{1, 2, 2, 1}, {2.5, 0.5, 2, 1}, {1, 1, 1, 1}};
     for (const auto& c : starts) {
         auto r = setStart({makePartNote(60, c.start, c.length)}, {0}, QuarterNotes(2));
-        EXPECT_EQ(r.notes[0].start, c.newStart) << c.start;
-        EXPECT_EQ(r.notes[0].length, c.newLength) << c.start;
+        EXPECT_EQ(r.notes[0].start, QuarterNotes(c.newStart)) << c.start;
+        EXPECT_EQ(r.notes[0].length, QuarterNotes(c.newLength)) << c.start;
     }
-    EXPECT_EQ(setStart({makePartNote(60, 1, 2)}, {0}, QuarterNotes(-3)).notes[0].start, 0);
+    EXPECT_EQ(setStart({makePartNote(60, 1, 2)}, {0}, QuarterNotes(-3)).notes[0].start,
+              QuarterNotes(0));
 
     auto ended = setEnd({makePartNote(60, 1, 1), makePartNote(61, 3, 1)}, {0, 1}, QuarterNotes(6),
                         QuarterNotes(4));
     EXPECT_EQ(testsupport::lengthsOf(ended.notes), (std::vector<double>{3, 1}))
         << "to the part's end at most";
     auto after = setEnd({makePartNote(60, 2, 1)}, {0}, QuarterNotes(2), QuarterNotes(4));
-    EXPECT_EQ(after.notes[0].length, 1) << "a note starting at the position stays";
+    EXPECT_EQ(after.notes[0].length, QuarterNotes(1)) << "a note starting at the position stays";
 }
 
 TEST(NoteMoves, ShufflesAgainstTheNeighbours) {
@@ -155,14 +156,14 @@ TEST(NoteMoves, MovesOneNote) {
     EXPECT_EQ(
         moveNote(notes, 0, 2, 0, 127, QuarterNotes(0.3), QuarterNotes(0.25), QuarterNotes(8))[0]
             .start,
-        1.25);
+        QuarterNotes(1.25));
     EXPECT_EQ(
         moveNote(notes, 0, 0, 0, 127, QuarterNotes(10), QuarterNotes(0), QuarterNotes(8))[0].start,
-        7)
+        QuarterNotes(7))
         << "ends within the part";
     EXPECT_EQ(
         moveNote(notes, 0, 0, 0, 127, QuarterNotes(-3), QuarterNotes(0), QuarterNotes(8))[0].start,
-        0);
+        QuarterNotes(0));
     EXPECT_EQ(
         moveNote(notes, 0, 10, 0, 64, QuarterNotes(0), QuarterNotes(0), QuarterNotes(8))[0].pitch,
         64);

@@ -82,8 +82,8 @@ Situation randomSituation(std::mt19937_64& random) {
                                             : s.chance(0.1) ? s.between(120, 127)
                                                             : s.between(40, 90));
         // Mostly inside the part; some before it or past its end.
-        n.start = s.chance(0.85) ? s.uniform(0, s.partLength.value())
-                                 : s.uniform(-0.5, s.partLength.value() + 1);
+        n.start = QuarterNotes(s.chance(0.85) ? s.uniform(0, s.partLength.value())
+                                              : s.uniform(-0.5, s.partLength.value() + 1));
         n.length = QuarterNotes(s.chance(0.1) ? 0.0 : s.uniform(0.001, 2.5));
         n.velocity = static_cast<std::uint8_t>(s.between(1, 127));
         if (s.chance(0.3)) n.quantizeOffset = QuarterNotes(s.uniform(-0.2, 0.2));
@@ -138,7 +138,7 @@ void checkResult(const std::string& what, const Situation& s, const NoteEdit& r,
         const double lengthTicks = std::round(n.length.value() * 960);
         EXPECT_EQ(n.start.value(), startTicks / 960) << "start on the tick grid, note " << i;
         EXPECT_EQ(n.length.value(), lengthTicks / 960) << "length on the tick grid, note " << i;
-        EXPECT_GE(n.start, 0) << i;
+        EXPECT_GE(n.start, QuarterNotes(0)) << i;
         EXPECT_GE(lengthTicks, 1) << i;
         EXPECT_LE(n.pitch, 127) << i;
         if (i > 0) {
@@ -366,7 +366,7 @@ void checkEveryOperation(const Situation& s) {
     {
         std::vector<BrushPattern::Hit> hits;
         for (int k = 0; k < 3; ++k)
-            hits.push_back({s.uniform(0, 1), s.uniform(0, 1), 80});
+            hits.push_back({QuarterNotes(s.uniform(0, 1)), QuarterNotes(s.uniform(0, 1)), 80});
         const BrushPattern pattern(hits, QuarterNotes(1));
         auto r = brush(notes, pattern, int(s.between(0, 127)), QuarterNotes(position), L);
         Promise p = expect(Selected::exactly, {}, all, true, nearEnd);

@@ -79,9 +79,10 @@ TEST(NoteRepeat, NumbersThatAreNotFinite) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
     for (auto [from, until] : {std::pair{nan, 1.0}, std::pair{0.0, nan}, std::pair{-inf, inf}}) {
-        const auto notes = NoteRepeat::repeatedNotes(60, 100, {}, from, until);
+        const auto notes =
+            NoteRepeat::repeatedNotes(60, 100, {}, QuarterNotes(from), QuarterNotes(until));
         ASSERT_FALSE(notes.empty());
-        EXPECT_EQ(notes[0].start, 0) << "read as the part's start";
+        EXPECT_EQ(notes[0].start, QuarterNotes(0)) << "read as the part's start";
         for (const auto& n : notes)
             EXPECT_TRUE(std::isfinite(n.length.value()));
     }

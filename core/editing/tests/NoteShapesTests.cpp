@@ -43,8 +43,8 @@ TEST(NoteShapes, ResizesTheStartEdge) {
     const std::vector<PartNote> notes{makePartNote(60, 1, 1), makePartNote(62, 2.5, 0.5)};
     auto before0 = resize(notes, {}, 0, Edge::start, ResizeMode::relative, QuarterNotes(-3),
                           QuarterNotes(0), QuarterNotes(4));
-    EXPECT_EQ(before0.notes[0].start, 0);
-    EXPECT_EQ(before0.notes[0].length, 2) << "the end stays";
+    EXPECT_EQ(before0.notes[0].start, QuarterNotes(0));
+    EXPECT_EQ(before0.notes[0].length, QuarterNotes(2)) << "the end stays";
     EXPECT_EQ(before0.selection, (NoteSelection{0})) << "the anchor comes out selected";
 
     const std::vector<PartNote> earlier{makePartNote(60, 1, 1), makePartNote(62, 0, 0.5)};
@@ -57,7 +57,8 @@ TEST(NoteShapes, ResizesTheStartEdge) {
     EXPECT_EQ(startsOf(sameLength.notes), (std::vector<double>{0.5, 1.5}));
     EXPECT_EQ(lengthsOf(sameLength.notes), (std::vector<double>{1.5, 1.5}));
 
-    EXPECT_EQ(resize(notes, {0}, 2, Edge::start, ResizeMode::relative, QuarterNotes(1), 0, 4),
+    EXPECT_EQ(resize(notes, {0}, 2, Edge::start, ResizeMode::relative, QuarterNotes(1),
+                     QuarterNotes(0), QuarterNotes(4)),
               NoteEdit::unchanged(notes, {0}));
 }
 
@@ -77,8 +78,8 @@ TEST(NoteShapes, Splits) {
     EXPECT_EQ(r.selection, (NoteSelection{0, 2}));
     for (auto i : {0, 2}) {
         EXPECT_EQ(r.notes[i].velocity, 77);
-        EXPECT_EQ(r.notes[i].quantizeOffset, 0.125);
-        EXPECT_EQ(r.notes[i].gateOffset, 0.25);
+        EXPECT_EQ(r.notes[i].quantizeOffset, QuarterNotes(0.125));
+        EXPECT_EQ(r.notes[i].gateOffset, QuarterNotes(0.25));
         EXPECT_EQ(r.notes[i].velocityOffset, -3);
     }
     EXPECT_EQ(split(notes, {}, QuarterNotes(1.5)).notes.size(), 2u)
@@ -91,14 +92,14 @@ TEST(NoteShapes, JoinsSelectedNotesOfOnePitch) {
     auto r = join(notes, {0, 1, 2});
     ASSERT_EQ(r.notes.size(), 3u);
     EXPECT_EQ(r.notes[0].pitch, 60);
-    EXPECT_EQ(r.notes[0].length, 4) << "the gap is spanned";
+    EXPECT_EQ(r.notes[0].length, QuarterNotes(4)) << "the gap is spanned";
     EXPECT_EQ(r.notes[0].velocity, 90) << "the earliest note's velocity";
     EXPECT_EQ(r.notes[1].pitch, 62);
     EXPECT_EQ(r.selection, (NoteSelection{0, 1})) << "a group of one stays selected";
 
     auto longerLater = join({makePartNote(60, 0, 1, 40), makePartNote(60, 0.5, 2.5, 99)}, {0, 1});
     ASSERT_EQ(longerLater.notes.size(), 1u);
-    EXPECT_EQ(longerLater.notes[0].length, 3);
+    EXPECT_EQ(longerLater.notes[0].length, QuarterNotes(3));
     EXPECT_EQ(longerLater.notes[0].velocity, 40);
 }
 

@@ -109,11 +109,11 @@ TEST(NoteTiming, Transforms) {
 TEST(NoteTiming, Stretches) {
     const std::vector<PartNote> notes{makePartNote(60, 2, 1)};
     auto mirrored = NoteTiming::stretch(notes, {0}, QuarterNotes(4), -1, QuarterNotes(8));
-    EXPECT_EQ(mirrored.notes[0].start, 5);
-    EXPECT_EQ(mirrored.notes[0].length, 1);
+    EXPECT_EQ(mirrored.notes[0].start, QuarterNotes(5));
+    EXPECT_EQ(mirrored.notes[0].length, QuarterNotes(1));
     auto doubled = NoteTiming::stretch(notes, {0}, QuarterNotes(1), 2, QuarterNotes(8));
-    EXPECT_EQ(doubled.notes[0].start, 3);
-    EXPECT_EQ(doubled.notes[0].length, 2);
+    EXPECT_EQ(doubled.notes[0].start, QuarterNotes(3));
+    EXPECT_EQ(doubled.notes[0].length, QuarterNotes(2));
     EXPECT_EQ(NoteTiming::stretch(notes, {0}, QuarterNotes(4), 5e-7, QuarterNotes(8)),
               NoteEdit::unchanged(notes, {0}));
 }
@@ -122,7 +122,7 @@ TEST(NoteTiming, LegatoReachesTheNextNote) {
     const std::vector<PartNote> notes{makePartNote(60, 0, 0.25), makePartNote(62, 1, 0.5)};
     auto gap = NoteTiming::legato(notes, {0, 1}, Scope::following, false);
     EXPECT_EQ(ticks(gap.notes[0].length.value()), 960 - 8);
-    EXPECT_EQ(gap.notes[1].length, 0.5) << "the last selected note keeps its length";
+    EXPECT_EQ(gap.notes[1].length, QuarterNotes(0.5)) << "the last selected note keeps its length";
     auto overlap = NoteTiming::legato(notes, {0, 1}, Scope::following, true);
     EXPECT_EQ(ticks(overlap.notes[0].length.value()), 960 + 4);
 
@@ -138,26 +138,27 @@ TEST(NoteTiming, RemovesOverlaps) {
     const std::vector<PartNote> notes{makePartNote(60, 0, 1), makePartNote(62, 1, 2),
                                       makePartNote(64, 2, 1)};
     auto r = NoteTiming::removeOverlaps(notes, {0, 1, 2}, Scope::following);
-    EXPECT_EQ(r.notes[0].length, 1) << "ending exactly at the next start";
+    EXPECT_EQ(r.notes[0].length, QuarterNotes(1)) << "ending exactly at the next start";
     EXPECT_EQ(ticks(r.notes[1].length.value()), 960 - 8);
-    EXPECT_EQ(r.notes[2].length, 1);
+    EXPECT_EQ(r.notes[2].length, QuarterNotes(1));
 }
 
 TEST(GateTime, AppliesFromTheLengthBeforeGating) {
     const std::vector<PartNote> notes{makePartNote(60, 0, 1)};
     auto half = apply(GateTime::percent(50), notes, QuarterNotes(8));
-    EXPECT_EQ(half.notes[0].length, 0.5);
-    EXPECT_EQ(half.notes[0].gateOffset, 0.5);
+    EXPECT_EQ(half.notes[0].length, QuarterNotes(0.5));
+    EXPECT_EQ(half.notes[0].gateOffset, QuarterNotes(0.5));
     EXPECT_TRUE(half.selection.empty());
     auto full = apply(GateTime::percent(100), half.notes, QuarterNotes(8));
-    EXPECT_EQ(full.notes[0].length, 1);
+    EXPECT_EQ(full.notes[0].length, QuarterNotes(1));
     EXPECT_EQ(full.notes[0].gateOffset, std::nullopt);
     auto off = apply(std::nullopt, half.notes, QuarterNotes(8));
     EXPECT_EQ(off.notes, notes) << "no gate restores the played length";
 
     auto oneTick = apply(GateTime{GateTime::Kind::fixed, 0}, notes, QuarterNotes(8));
-    EXPECT_EQ(oneTick.notes[0].length, tick);
-    EXPECT_EQ(apply(GateTime::fixed(480), notes, QuarterNotes(8)).notes[0].length, 0.5);
+    EXPECT_EQ(oneTick.notes[0].length, QuarterNotes(tick));
+    EXPECT_EQ(apply(GateTime::fixed(480), notes, QuarterNotes(8)).notes[0].length,
+              QuarterNotes(0.5));
 }
 
 TEST(GateTime, LegatoReachesTheNextLaterStart) {

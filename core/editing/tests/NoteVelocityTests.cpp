@@ -52,7 +52,7 @@ struct StuckSmallGenerator {
 NoteEdit applied(const Transform& t, const std::vector<PartNote>& notes,
                  const NoteSelection& selection, double partLength = 8) {
     std::mt19937 seeded(7);
-    return NoteVelocity::apply(t, notes, selection, partLength, seeded);
+    return NoteVelocity::apply(t, notes, selection, QuarterNotes(partLength), seeded);
 }
 
 }  // namespace
@@ -229,11 +229,11 @@ TEST(NoteVelocity, RandomTransformsStayInBoundsWhateverTheGenerator) {
     for (auto mode : {Mode::lowest, Mode::highest, Mode::alternating}) {
         for (const auto& t : transforms) {
             AdversarialGenerator g{mode};
-            const auto r = NoteVelocity::apply(t, notes, all, partLength, g);
+            const auto r = NoteVelocity::apply(t, notes, all, QuarterNotes(partLength), g);
             ASSERT_EQ(r.notes.size(), notes.size());
             for (const auto& n : r.notes) {
-                EXPECT_GE(n.start, 0);
-                EXPECT_LT(n.start, partLength) << "never at the part's end";
+                EXPECT_GE(n.start, QuarterNotes(0));
+                EXPECT_LT(n.start, QuarterNotes(partLength)) << "never at the part's end";
                 EXPECT_GE(ticks(n.length.value()), 1);
                 EXPECT_LE(ticks((n.start + n.length).value()), ticks(partLength));
                 EXPECT_GE(n.velocity, 1);

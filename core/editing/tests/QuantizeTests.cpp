@@ -50,8 +50,9 @@ TEST(Quantize, FindsTheNearestSwingPoint) {
         {"a swing that is not finite is straight", 0.3, 0.25, NAN, 0.25},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(nearestSwingPoint(QuarterNotes(c.position), c.step, c.swing).value(),
-                         c.expected)
+        EXPECT_DOUBLE_EQ(
+            nearestSwingPoint(QuarterNotes(c.position), QuarterNotes(c.step), c.swing).value(),
+            c.expected)
             << c.what;
     EXPECT_TRUE(std::isnan(nearestSwingPoint(QuarterNotes(NAN), QuarterNotes(0.25), 50).value()));
 }
@@ -77,7 +78,7 @@ TEST(Quantize, MovesNotesToTheGrid) {
 
 TEST(Quantize, RemembersThePlayedPosition) {
     auto r = apply(settingsFor("1/4"), {makePartNote(60, 1.1, 0.5)}, {0}, QuarterNotes(8));
-    EXPECT_EQ(r.notes[0].start, 1);
+    EXPECT_EQ(r.notes[0].start, QuarterNotes(1));
     EXPECT_EQ(ticks(r.notes[0].quantizeOffset->value()), ticks(0.1));
     EXPECT_EQ(r.selection, (NoteSelection{0}));
 
@@ -166,8 +167,8 @@ TEST(Quantize, FlamSpreadsNotesLandingTogether) {
 TEST(Quantize, KeepsNotesWithinThePart) {
     auto r = apply(settingsFor("1/1"), {makePartNote(60, 3.5, 1), makePartNote(62, 1, 9)}, {0, 1},
                    QuarterNotes(4));
-    EXPECT_EQ(r.notes[1].start, 3) << "ends at the part's end";
-    EXPECT_EQ(r.notes[0].start, 0) << "longer than the part: starts at 0";
+    EXPECT_EQ(r.notes[1].start, QuarterNotes(3)) << "ends at the part's end";
+    EXPECT_EQ(r.notes[0].start, QuarterNotes(0)) << "longer than the part: starts at 0";
     EXPECT_EQ(ticks(r.notes[1].quantizeOffset->value()), 480);
 }
 

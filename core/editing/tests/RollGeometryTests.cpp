@@ -30,9 +30,9 @@ TEST(RollMetrics, RowsAndPositions) {
     EXPECT_EQ(RollMetrics(21, 108, 0.25, 4, 1, 40, 12).contentSize().width, 40)
         << "at least a quarter";
     EXPECT_EQ(m.x(QuarterNotes(1.5)), 60);
-    EXPECT_EQ(m.quarter(60), 1.5);
-    EXPECT_EQ(m.quarter(-10), 0);
-    EXPECT_EQ(m.quarter(1e6), 16);
+    EXPECT_EQ(m.quarter(60), QuarterNotes(1.5));
+    EXPECT_EQ(m.quarter(-10), QuarterNotes(0));
+    EXPECT_EQ(m.quarter(1e6), QuarterNotes(16));
 
     EXPECT_EQ(m.pitch(0), 108);
     EXPECT_EQ(m.pitch(576 + 11.9), 60);

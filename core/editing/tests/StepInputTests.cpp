@@ -83,14 +83,14 @@ TEST(StepInput, KeysHeldTogetherMakeAChord) {
     notes.push_back(s.press(67, input));
     EXPECT_EQ(startsOf(notes), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(lengthsOf(notes), (std::vector<double>{1, 1, 1}));
-    EXPECT_EQ(s.position, 1);
+    EXPECT_EQ(s.position, QuarterNotes(1));
     for (std::uint8_t p : {60, 64, 67})
         EXPECT_EQ(s.release(p), p);
     EXPECT_EQ(s.release(60), std::nullopt) << "not held any more";
 
     const auto d = s.press(62, input);
-    EXPECT_EQ(d.start, 1);
-    EXPECT_EQ(s.position, 2);
+    EXPECT_EQ(d.start, QuarterNotes(1));
+    EXPECT_EQ(s.position, QuarterNotes(2));
     EXPECT_EQ(d.velocity, 80);
     EXPECT_FALSE(d.muted);
     EXPECT_EQ(s.added, (std::set<std::uint8_t>{62}));
@@ -105,54 +105,54 @@ TEST(StepInput, ChordModeSustainAndRest) {
         s.release(p);
     }
     EXPECT_EQ(startsOf(notes), (std::vector<double>{2, 2, 2, 2}));
-    EXPECT_EQ(s.position, 2);
+    EXPECT_EQ(s.position, QuarterNotes(2));
 
     // Each sustain lengthens the notes entered at 2 by one step and moves on one step.
     notes = s.sustain(notes, chord);
     notes = s.sustain(notes, chord);
     EXPECT_EQ(lengthsOf(notes), (std::vector<double>{1, 3, 3, 3}));
-    EXPECT_EQ(s.position, 4);
+    EXPECT_EQ(s.position, QuarterNotes(4));
     EXPECT_EQ(s.chordStart, QuarterNotes(4));
 
     // Chord mode off: the next key goes one step after the chord.
     const auto plain = quarterSteps();
     auto next = s.press(72, plain);
-    EXPECT_EQ(next.start, 5);
-    EXPECT_EQ(s.position, 6);
+    EXPECT_EQ(next.start, QuarterNotes(5));
+    EXPECT_EQ(s.position, QuarterNotes(6));
     s.release(72);
 
     // A rest moves on without a note; a sustain right after it changes nothing.
     s.rest(plain);
-    EXPECT_EQ(s.position, 7);
+    EXPECT_EQ(s.position, QuarterNotes(7));
     const auto before = s;
     EXPECT_EQ(s.sustain(notes, plain), notes);
     EXPECT_EQ(s, before);
-    EXPECT_EQ(s.press(74, plain).start, 7);
+    EXPECT_EQ(s.press(74, plain).start, QuarterNotes(7));
 }
 
 TEST(StepInput, ChordModeSequence) {
     // Chord mode on at 2: C E G at 2; off: the next key at 3, the position 4.
     StepInputSession s(QuarterNotes(2));
     for (std::uint8_t p : {60, 64, 67}) {
-        EXPECT_EQ(s.press(p, quarterSteps(true)).start, 2);
+        EXPECT_EQ(s.press(p, quarterSteps(true)).start, QuarterNotes(2));
         s.release(p);
     }
-    EXPECT_EQ(s.position, 2);
-    EXPECT_EQ(s.press(65, quarterSteps()).start, 3);
-    EXPECT_EQ(s.position, 4);
+    EXPECT_EQ(s.position, QuarterNotes(2));
+    EXPECT_EQ(s.press(65, quarterSteps()).start, QuarterNotes(3));
+    EXPECT_EQ(s.position, QuarterNotes(4));
 }
 
 TEST(StepInput, SessionsStartAtThePlayhead) {
-    EXPECT_EQ(StepInputSession(QuarterNotes(-3)).position, 0);
-    EXPECT_EQ(StepInputSession(QuarterNotes(std::nan(""))).position, 0);
+    EXPECT_EQ(StepInputSession(QuarterNotes(-3)).position, QuarterNotes(0));
+    EXPECT_EQ(StepInputSession(QuarterNotes(std::nan(""))).position, QuarterNotes(0));
     const StepInputSession s(QuarterNotes(1.5));
-    EXPECT_EQ(s.position, 1.5);
+    EXPECT_EQ(s.position, QuarterNotes(1.5));
     EXPECT_FALSE(s.lastStart || s.addedStart || s.chordStart);
     EXPECT_TRUE(s.held.empty() && s.added.empty());
 
     StepInput fff;
     fff.dynamic = Dynamic::fff;
-    StepInputSession a(QuarterNotes(0)), b(0);
+    StepInputSession a(QuarterNotes(0)), b(QuarterNotes(0));
     a.press(60, fff);
     EXPECT_EQ(b.press(60, fff).velocity, 127);
     EXPECT_EQ(a, b);

@@ -133,7 +133,7 @@ TEST(ChordFollower, BeatGridOfATake) {
     EXPECT_FALSE(BeatGrid::forTake(take));  // beats alone make no grid
     take.bpm = MeterBPM(120);
     take.latencyOffset = Seconds(0.25);
-    EXPECT_EQ(BeatGrid::forTake(take), (BeatGrid{Seconds(0.75), 0.5}));
+    EXPECT_EQ(BeatGrid::forTake(take), (BeatGrid{Seconds(0.75), Seconds(0.5)}));
     take.downbeatOffset.reset();
     EXPECT_FALSE(BeatGrid::forTake(take));
 }

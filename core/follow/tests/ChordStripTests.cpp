@@ -10,7 +10,7 @@ using Placed = ChordStrip::Placed;
 std::vector<ChordSpan> spansAt(std::initializer_list<std::pair<double, double>> times) {
     std::vector<ChordSpan> out;
     for (auto [start, end] : times)
-        out.push_back({start, end, "C", std::nullopt, false});
+        out.push_back({Seconds(start), Seconds(end), "C", std::nullopt, false});
     return out;
 }
 

@@ -8,7 +8,7 @@ namespace {
 using Spans = std::vector<ChordSpan>;
 
 ChordSpan span(double start, double end, const char* chord, bool fixed = false) {
-    return {start, end, chord, std::nullopt, fixed};
+    return {Seconds(start), Seconds(end), chord, std::nullopt, fixed};
 }
 
 LyricLineTiming timing(const char* line, double start, std::vector<double> words,
@@ -150,7 +150,7 @@ TEST(FollowMerge, LaneEdits) {
     const Case cases[] = {
         {"set chord",
          FollowMerge::setChord(three, 1, "Am", shape),
-         {span(0, 2, "C"), {2, 4, "Am", shape, true}, span(4, 6, "C")}},
+         {span(0, 2, "C"), {Seconds(2), Seconds(4), "Am", shape, true}, span(4, 6, "C")}},
         {"set chord clears the shape",
          FollowMerge::setChord({{Seconds(0), Seconds(1), "C", shape}}, 0, "D", {}),
          {span(0, 1, "D", true)}},

@@ -20,7 +20,7 @@ LyricLineTiming line(const char* text, double start, double end, std::vector<dou
 }
 
 ChordSpan chord(const char* name, double start, double end) {
-    return {start, end, name, std::nullopt, false};
+    return {Seconds(start), Seconds(end), name, std::nullopt, false};
 }
 
 const FollowSheet::Line& lineRow(const FollowSheet& sheet, std::size_t row) {
@@ -134,7 +134,7 @@ TEST(FollowSheet, LookUps) {
 FollowSheet::Word word(const char* text, std::vector<const char*> chords) {
     FollowSheet::Word w{text, Seconds(0), {}};
     for (const char* c : chords)
-        w.chords.push_back({c, 0});
+        w.chords.push_back({c, Seconds(0)});
     return w;
 }
 
@@ -145,7 +145,7 @@ FollowSheet::Row lyricRow(std::size_t index, std::vector<FollowSheet::Word> word
 FollowSheet::Row passage(std::vector<const char*> chords) {
     FollowSheet::Instrumental row;
     for (const char* c : chords)
-        row.chords.push_back({c, 0});
+        row.chords.push_back({c, Seconds(0)});
     return row;
 }
 

@@ -91,7 +91,7 @@ TEST(FollowSources, ChordsTakeIsAnotherRecording) {
 }
 
 ChordSpan span(double start, double end, const char* chord) {
-    return {start, end, chord, std::nullopt, false};
+    return {Seconds(start), Seconds(end), chord, std::nullopt, false};
 }
 
 TEST(FollowSources, ShiftedSpansStayInsideTheTake) {
@@ -101,7 +101,7 @@ TEST(FollowSources, ShiftedSpansStayInsideTheTake) {
     const auto shifted = FollowSources::shifted(spans, Seconds(-0.25));
     // The first span ends before the take starts and goes; the next one starts at 0.
     ASSERT_EQ(shifted.size(), 2u);
-    EXPECT_EQ(shifted[0], (ChordSpan{Seconds(0), 0.75, "G", "320003", true}));
+    EXPECT_EQ(shifted[0], (ChordSpan{Seconds(0), Seconds(0.75), "G", "320003", true}));
     EXPECT_EQ(shifted[1], span(0.75, 1.75, "D"));
     EXPECT_EQ(FollowSources::shifted(spans, Seconds(1.5))[0], span(1.55, 1.7, "C"));
     EXPECT_TRUE(FollowSources::shifted({}, Seconds(1)).empty());

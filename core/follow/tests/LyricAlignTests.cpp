@@ -72,7 +72,7 @@ TEST(LyricAligner, MatchesInOrderAndSkipsSubstitutions) {
 std::vector<HeardWord> heardAt(std::initializer_list<std::pair<const char*, double>> words) {
     std::vector<HeardWord> out;
     for (const auto& [w, t] : words)
-        out.push_back({w, t, t + 0.25});
+        out.push_back({w, Seconds(t), Seconds(t + 0.25)});
     return out;
 }
 
@@ -171,13 +171,13 @@ SungSong singWithFaults() {
                     swapped = h->second;
                 else if (swapped.size() > 3)
                     swapped.back() = swapped.back() == 'e' ? 'a' : 'e';
-                song.heard.push_back({swapped, t, end});
+                song.heard.push_back({swapped, Seconds(t), Seconds(end)});
             } else if (f == 2) {
                 const std::size_t half = spoken.size() / 2;
-                song.heard.push_back({spoken.substr(0, half), t, t + 0.17});
-                song.heard.push_back({spoken.substr(half), t + 0.18, end});
+                song.heard.push_back({spoken.substr(0, half), Seconds(t), Seconds(t + 0.17)});
+                song.heard.push_back({spoken.substr(half), Seconds(t + 0.18), Seconds(end)});
             } else {
-                song.heard.push_back({spoken, t, end});
+                song.heard.push_back({spoken, Seconds(t), Seconds(end)});
             }
             t += 0.4;
         }
@@ -186,7 +186,7 @@ SungSong singWithFaults() {
     }
     // Breath noises the recogniser took for words.
     song.heard.insert(song.heard.begin() + 10, HeardWord{"uh", Seconds(5.1), Seconds(5.2)});
-    song.heard.push_back({"yeah", t, t + 0.3});
+    song.heard.push_back({"yeah", Seconds(t), Seconds(t + 0.3)});
     return song;
 }
 

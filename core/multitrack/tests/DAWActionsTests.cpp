@@ -52,8 +52,8 @@ TEST(DAWClipActions, SplitDuplicateCopyAndPaste) {
     DAWClip five = clip("CCCCCCCC-0000-0000-0000-000000000004", laneA, 9, 1, "d.mid");
     DAWClip nine = clip("CCCCCCCC-0000-0000-0000-000000000005", laneB, 5, 1, "e.mid");
     const auto copied = DAWClipActions::copy({five, nine});
-    EXPECT_EQ(copied, (std::vector<DAWClipActions::Copied>{{five.id, five.lane, 4},
-                                                           {nine.id, nine.lane, 0}}));
+    EXPECT_EQ(copied, (std::vector<DAWClipActions::Copied>{{five.id, five.lane, QuarterNotes(4)},
+                                                           {nine.id, nine.lane, QuarterNotes(0)}}));
     EXPECT_TRUE(DAWClipActions::copy({}).empty());
     EXPECT_EQ(DAWClipActions::paste(copied, counting(), QuarterNotes(12)).first,
               (std::vector<DAWEdit>{
@@ -82,24 +82,26 @@ TEST(DAWClipDrag, KindsAndArithmetic) {
         EXPECT_EQ(DAWClipDrag::kind(c.x, c.y, c.width, 44), c.kind) << c.x << "," << c.y;
 
     DAWClip c = clip("CCCCCCCC-0000-0000-0000-000000000001", laneA, 3.4, 2, "a.mid");
-    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(0.3), 1).start, 4);
-    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(-10), 1).start, 0);
-    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(0.3), 1).length, std::nullopt);
+    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(0.3), QuarterNotes(1)).start, QuarterNotes(4));
+    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(-10), QuarterNotes(1)).start, QuarterNotes(0));
+    EXPECT_EQ(DAWClipDrag::move(c, QuarterNotes(0.3), QuarterNotes(1)).length, std::nullopt);
 
     DAWClip d = clip("CCCCCCCC-0000-0000-0000-000000000002", laneA, 4, 2, "a.mid");
     d.offset = QuarterNotes(1);
     const auto left = DAWClipDrag::trimLeft(d, QuarterNotes(-3), QuarterNotes(0));
-    EXPECT_EQ(left.start, 3);
-    EXPECT_EQ(left.offset, 0);
-    EXPECT_EQ(left.length, 3);
+    EXPECT_EQ(left.start, QuarterNotes(3));
+    EXPECT_EQ(left.offset, QuarterNotes(0));
+    EXPECT_EQ(left.length, QuarterNotes(3));
     DAWClip e = clip("CCCCCCCC-0000-0000-0000-000000000003", laneA, 4, 1, "a.mid");
-    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), QuarterNotes(0)).start, 4.75);
-    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), QuarterNotes(0)).length, 0.25);
+    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), QuarterNotes(0)).start, QuarterNotes(4.75));
+    EXPECT_EQ(DAWClipDrag::trimLeft(e, QuarterNotes(2), QuarterNotes(0)).length,
+              QuarterNotes(0.25));
     EXPECT_EQ(
         DAWClipDrag::trimRight(e, QuarterNotes(100), QuarterNotes(1), QuarterNotes(2.5)).length,
-        2.5);
+        QuarterNotes(2.5));
     EXPECT_EQ(
-        DAWClipDrag::trimRight(e, QuarterNotes(100), QuarterNotes(1), QuarterNotes(0.1)).length, 1);
+        DAWClipDrag::trimRight(e, QuarterNotes(100), QuarterNotes(1), QuarterNotes(0.1)).length,
+        QuarterNotes(1));
 
     DAWClip f = clip("CCCCCCCC-0000-0000-0000-000000000004", laneA, 0, 2, "a.mid");
     for (const auto& [by, loops] :
@@ -109,7 +111,7 @@ TEST(DAWClipDrag, KindsAndArithmetic) {
     DAWClip g = clip("CCCCCCCC-0000-0000-0000-000000000005", laneA, 8, 2, "a.mid");
     g.loops = 3;
     g.offset = QuarterNotes(0.5);
-    EXPECT_EQ(g.sourcePosition(QuarterNotes(11.5)), 2.0);
+    EXPECT_EQ(g.sourcePosition(QuarterNotes(11.5)), QuarterNotes(2.0));
     EXPECT_EQ(g.sourcePosition(QuarterNotes(14)), std::nullopt);
 }
 
@@ -117,13 +119,13 @@ TEST(DAWClip, MapsTheSessionPlayheadIntoItsMaterialAndBack) {
     DAWClip c = clip("CCCCCCCC-0000-0000-0000-000000000006", laneA, 8, 4, "a.mid");
     c.offset = QuarterNotes(2);
     c.loops = 2;
-    EXPECT_EQ(c.sourcePosition(QuarterNotes(13)), 3.0);
+    EXPECT_EQ(c.sourcePosition(QuarterNotes(13)), QuarterNotes(3.0));
     EXPECT_EQ(c.sourcePosition(QuarterNotes(16)), std::nullopt);
     EXPECT_EQ(c.sourcePosition(QuarterNotes(7.9)), std::nullopt);
     // Playing from an editor's cursor starts inside the first pass, clamped to the clip.
-    EXPECT_EQ(c.sessionPosition(QuarterNotes(1)), 8.0);
-    EXPECT_EQ(c.sessionPosition(QuarterNotes(3.5)), 9.5);
-    EXPECT_EQ(c.sessionPosition(QuarterNotes(9)), 12.0);
+    EXPECT_EQ(c.sessionPosition(QuarterNotes(1)), QuarterNotes(8.0));
+    EXPECT_EQ(c.sessionPosition(QuarterNotes(3.5)), QuarterNotes(9.5));
+    EXPECT_EQ(c.sessionPosition(QuarterNotes(9)), QuarterNotes(12.0));
 }
 
 TEST(DAWGrid, EditorBarsRoundUpAndAreAtLeastOne) {
@@ -135,18 +137,18 @@ TEST(DAWGrid, EditorBarsRoundUpAndAreAtLeastOne) {
     for (const auto& c : {Case{8, {4, 4}, 2}, Case{8.5, {4, 4}, 3}, Case{0, {4, 4}, 1},
                           Case{9, {6, 8}, 3}, Case{8 + 1e-10, {4, 4}, 2}, Case{-3, {4, 4}, 1},
                           Case{NAN, {4, 4}, 1}, Case{4, {0, 0}, 1}})
-        EXPECT_EQ(DAWGrid::editorBars(c.length, c.meter), c.bars) << c.length;
+        EXPECT_EQ(DAWGrid::editorBars(QuarterNotes(c.length), c.meter), c.bars) << c.length;
 }
 
 TEST(DAWGrid, SnapsToTheMeter) {
     const TimeSignature fourFour{4, 4};
-    EXPECT_EQ(DAWGrid::snap(QuarterNotes(1.5), DAWSnap::beat, fourFour), 2);
-    EXPECT_EQ(DAWGrid::snap(QuarterNotes(-0.4), DAWSnap::beat, fourFour), 0);
-    EXPECT_EQ(DAWGrid::snap(QuarterNotes(1.37), DAWSnap::off, fourFour), 1.37);
-    EXPECT_EQ(DAWGrid::snap(QuarterNotes(-2), DAWSnap::off, fourFour), 0);
-    EXPECT_EQ(DAWGrid::step(DAWSnap::half, {6, 8}), 0.25);
-    EXPECT_EQ(DAWGrid::barQuarters({0, 0}), 4);
-    EXPECT_EQ(DAWGrid::beatQuarters({0, 0}), 4);
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(1.5), DAWSnap::beat, fourFour), QuarterNotes(2));
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(-0.4), DAWSnap::beat, fourFour), QuarterNotes(0));
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(1.37), DAWSnap::off, fourFour), QuarterNotes(1.37));
+    EXPECT_EQ(DAWGrid::snap(QuarterNotes(-2), DAWSnap::off, fourFour), QuarterNotes(0));
+    EXPECT_EQ(DAWGrid::step(DAWSnap::half, {6, 8}), QuarterNotes(0.25));
+    EXPECT_EQ(DAWGrid::barQuarters({0, 0}), QuarterNotes(4));
+    EXPECT_EQ(DAWGrid::beatQuarters({0, 0}), QuarterNotes(4));
     EXPECT_EQ(label(DAWSnap::half), "½ Beat");
 }
 
@@ -163,7 +165,7 @@ TEST(DAWNewLane, LanesRegionsAndTakes) {
         std::get<DAWEdit::AddLane>(DAWNewLane::edits(DAWLaneKind::drummer, s, id).operation);
     EXPECT_EQ(drummer.index, 3);
     ASSERT_EQ(drummer.clips.size(), 1u);
-    EXPECT_EQ(drummer.clips[0].length, 32);
+    EXPECT_EQ(drummer.clips[0].length, QuarterNotes(32));
     EXPECT_EQ(drummer.clips[0].top, 0);
     EXPECT_EQ(drummer.clips[0].file, drummer.clips[0].id.text() + ".drums");
     EXPECT_TRUE(isDrumKit(drummer.lane.sound));
@@ -171,7 +173,7 @@ TEST(DAWNewLane, LanesRegionsAndTakes) {
     s.timeSignature = {6, 8};
     const auto keys =
         std::get<DAWEdit::AddLane>(DAWNewLane::edits(DAWLaneKind::instrument, s, id).operation);
-    EXPECT_EQ(keys.clips[0].length, 12);
+    EXPECT_EQ(keys.clips[0].length, QuarterNotes(12));
     EXPECT_TRUE(keys.clips[0].file.ends_with(".mid"));
 
     s.timeSignature = {4, 4};
@@ -179,26 +181,29 @@ TEST(DAWNewLane, LanesRegionsAndTakes) {
     auto region =
         std::get<DAWEdit::AddClip>(DAWNewLane::clipEdit(instrument, s, QuarterNotes(9.7)).operation)
             .clip;
-    EXPECT_EQ(region.start, 8);
-    EXPECT_EQ(region.length, 16);
+    EXPECT_EQ(region.start, QuarterNotes(8));
+    EXPECT_EQ(region.length, QuarterNotes(16));
     EXPECT_EQ(region.top, 7);
     EXPECT_EQ(
         std::get<DAWEdit::AddClip>(DAWNewLane::clipEdit(instrument, s, QuarterNotes(-1)).operation)
             .clip.start,
-        0);
+        QuarterNotes(0));
 
-    EXPECT_EQ(recordedQuarters(Seconds(30), QuarterBPM(120)), 60);
-    EXPECT_EQ(recordedQuarters(Seconds(INFINITY), QuarterBPM(120)), 0.25);
+    EXPECT_EQ(recordedQuarters(Seconds(30), QuarterBPM(120)), QuarterNotes(60));
+    EXPECT_EQ(recordedQuarters(Seconds(INFINITY), QuarterBPM(120)), QuarterNotes(0.25));
 }
 
 TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
     const TimeSignature fourFour{4, 4};
-    EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(7.9999999999)).quarter, 8);
-    EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(5)).quarter, 4);
+    EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(7.9999999999)).quarter,
+              QuarterNotes(8));
+    EXPECT_EQ(DAWRecording::start(0, fourFour, QuarterNotes(5)).quarter, QuarterNotes(4));
     EXPECT_EQ(DAWRecording::start(2, fourFour, QuarterNotes(2)),
-              (DAWRecording::Start{QuarterNotes(0), -8}));
-    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.6)), 8);
-    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.4)), 4);
+              (DAWRecording::Start{QuarterNotes(0), QuarterNotes(-8)}));
+    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.6)),
+              QuarterNotes(8));
+    EXPECT_EQ(DAWRecording::startWhilePlaying(QuarterBPM(120), fourFour, QuarterNotes(3.4)),
+              QuarterNotes(4));
 
     DAWLane vox = lane(laneA, DAWLaneKind::audio, InstrumentPreset::grandPiano);
     EXPECT_EQ(DAWRecording::inputChannels(vox), std::nullopt);
@@ -212,8 +217,8 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
         std::get<DAWEdit::AddClip>(
             DAWRecording::clipEdit(take, vox.id, s, Seconds(2.5), QuarterNotes(16)).operation)
             .clip;
-    EXPECT_EQ(placed.start, 16);
-    EXPECT_EQ(placed.length, 3.75);
+    EXPECT_EQ(placed.start, QuarterNotes(16));
+    EXPECT_EQ(placed.length, QuarterNotes(3.75));
     EXPECT_EQ(placed.take, take.id);
     EXPECT_EQ(placed.file, "Take 3.m4a");
 
@@ -234,11 +239,11 @@ TEST(DAWRecording, PlacesRecordingsAndMakesTakesInTheMeterUnit) {
 }
 
 TEST(DAWBounce, LengthLimitAndNames) {
-    EXPECT_EQ(DAWBounce::length(QuarterNotes(2392), QuarterBPM(120)), 1198);
+    EXPECT_EQ(DAWBounce::length(QuarterNotes(2392), QuarterBPM(120)), Seconds(1198));
     EXPECT_FALSE(DAWBounce::isTooLong(DAWBounce::length(QuarterNotes(2392), QuarterBPM(120))));
     EXPECT_FALSE(DAWBounce::isTooLong(Seconds(1200)));
     EXPECT_TRUE(DAWBounce::isTooLong(DAWBounce::length(QuarterNotes(2398), QuarterBPM(120))));
-    EXPECT_EQ(DAWBounce::length(QuarterNotes(1), QuarterBPM(0)), 62);
+    EXPECT_EQ(DAWBounce::length(QuarterNotes(1), QuarterBPM(0)), Seconds(62));
     EXPECT_EQ(DAWBounce::tooLongMessage, "That session is too long to bounce (over 20 minutes).");
     EXPECT_EQ(DAWBounce::exportName("My/Song: Live", "  ", "wav"), "MySong Live - Session.wav");
     EXPECT_EQ(DAWBounce::exportName("", "Mix", "wav"), "Song - Mix.wav");

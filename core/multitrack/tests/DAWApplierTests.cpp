@@ -591,8 +591,9 @@ class EditMaker {
         switch (pick(12)) {
             case 0: {
                 const UUID id = UUID::random();
-                DAWClip c(UUID::random(), id, x, real(1, 8), 0, 1, 0,
-                          text::asciiLowercased(id.text()) + ".mid", std::nullopt);
+                DAWClip c(UUID::random(), id, QuarterNotes(x), QuarterNotes(real(1, 8)),
+                          QuarterNotes(0), 1, 0, text::asciiLowercased(id.text()) + ".mid",
+                          std::nullopt);
                 return DAWEdit::addLane(
                     DAWLane(id, DAWLaneKind::instrument, "Extra", InstrumentPreset::strings,
                             real(-70, 10), false, true),
@@ -627,13 +628,14 @@ class EditMaker {
                 if (auto l = pickLane()) {
                     const UUID id = UUID::random();
                     if (l->kind == DAWLaneKind::audio)
-                        return DAWEdit::addClip(DAWClip(id, l->id, x, real(1, 8), QuarterNotes(0),
+                        return DAWEdit::addClip(DAWClip(id, l->id, QuarterNotes(x),
+                                                        QuarterNotes(real(1, 8)), QuarterNotes(0),
                                                         1, 0, "Take 1.m4a", uuidFrom(takeID)));
-                    return DAWEdit::addClip(
-                        DAWClip(id, l->id, QuarterNotes(x), real(1, 8), QuarterNotes(0), 1, 0,
-                                text::asciiLowercased(id.text()) +
-                                    (l->kind == DAWLaneKind::drummer ? ".drums" : ".mid"),
-                                std::nullopt));
+                    return DAWEdit::addClip(DAWClip(
+                        id, l->id, QuarterNotes(x), QuarterNotes(real(1, 8)), QuarterNotes(0), 1, 0,
+                        text::asciiLowercased(id.text()) +
+                            (l->kind == DAWLaneKind::drummer ? ".drums" : ".mid"),
+                        std::nullopt));
                 }
                 break;
             case 4:

@@ -476,15 +476,15 @@ TEST(DAWSchedule, PlacesEventsInBuffers) {
     EXPECT_EQ(s.framesPerQuarter(), 24000);
     Hits hits;
     s.advance(SampleFrames(4096), hits);
-    EXPECT_EQ(hits, (Hits{{0, 0}}));
+    EXPECT_EQ(hits, (Hits{{0, SampleFrames(0)}}));
     EXPECT_NEAR(s.position().value(), 4096.0 / 24000, 1e-15);
     s.advance(SampleFrames(4096), hits);
-    EXPECT_EQ(hits, (Hits{{1, 0}}));
+    EXPECT_EQ(hits, (Hits{{1, SampleFrames(0)}}));
     s.advance(SampleFrames(0), hits);
     EXPECT_TRUE(hits.empty());
     EXPECT_EQ(s.wrapFrame(), std::nullopt);
     s.advance(SampleFrames(24000), hits);
-    EXPECT_EQ(hits, (Hits{{2, 24000 - 8192}}));
+    EXPECT_EQ(hits, (Hits{{2, SampleFrames(24000 - 8192)}}));
 
     // Odd values at the start: a position that is no number, a tempo below 1.
     DAWSchedule odd({at(0)}, DAWRange{QuarterNotes(3), QuarterNotes(3)}, QuarterTempo(NAN), 48000,
@@ -497,18 +497,18 @@ TEST(DAWSchedule, PlacesEventsInBuffers) {
                      48000, QuarterNotes(0));
     EXPECT_EQ(tiny.loop(), std::nullopt);
     tiny.advance(SampleFrames(4096), hits);
-    EXPECT_EQ(hits, (Hits{{0, 0}}));
+    EXPECT_EQ(hits, (Hits{{0, SampleFrames(0)}}));
 }
 
 TEST(DAWSchedule, FollowsTheLoop) {
     // 24000 frames a quarter; the loop 0...4 ends 1000 frames into the buffer.
     const double start = 4 - 1000.0 / 24000;
     DAWSchedule s({at(0), at(0.5), at(4)}, DAWRange{QuarterNotes(0), QuarterNotes(4)},
-                  QuarterTempo(120), 48000, start);
+                  QuarterTempo(120), 48000, QuarterNotes(start));
     Hits hits;
     s.advance(SampleFrames(20000), hits);
-    EXPECT_EQ(s.wrapFrame(), 1000);
-    EXPECT_EQ(hits, (Hits{{0, 1000}, {1, 1000 + 12000}}));
+    EXPECT_EQ(s.wrapFrame(), SampleFrames(1000));
+    EXPECT_EQ(hits, (Hits{{0, SampleFrames(1000)}, {1, SampleFrames(1000 + 12000)}}));
     for (int i = 0; i < 20; ++i) {
         s.advance(SampleFrames(4096), hits);
         for (const auto& h : hits)
@@ -520,7 +520,7 @@ TEST(DAWSchedule, FollowsTheLoop) {
                       QuarterTempo(120), 48000, QuarterNotes(0));
     tight.advance(SampleFrames(15000), hits);
     EXPECT_EQ(hits.size(), 6u);
-    EXPECT_EQ(tight.wrapFrame(), 12000);
+    EXPECT_EQ(tight.wrapFrame(), SampleFrames(12000));
 
     // New events: one behind the position waits for the loop to come round.
     DAWSchedule later({at(3)}, DAWRange{QuarterNotes(0), QuarterNotes(8)}, QuarterTempo(120), 48000,
@@ -530,7 +530,7 @@ TEST(DAWSchedule, FollowsTheLoop) {
     EXPECT_EQ(later.cursor(), 1u);
     // 3 sounds half a quarter in; the loop restarts 5.5 quarters in and 1 sounds after it.
     later.advance(SampleFrames(24000 * 7), hits);
-    EXPECT_EQ(hits, (Hits{{1, 12000}, {0, 24000 * 6 + 12000}}));
+    EXPECT_EQ(hits, (Hits{{1, SampleFrames(12000)}, {0, SampleFrames(24000 * 6 + 12000)}}));
 }
 
 TEST(DAWSchedule, HitsStayInsideTheBufferAcrossWraps) {
@@ -544,17 +544,17 @@ TEST(DAWSchedule, HitsStayInsideTheBufferAcrossWraps) {
                   [](const auto& a, const auto& b) { return a.at < b.at; });
         const double a = position(rng), b = position(rng);
         DAWSchedule s(events, DAWRange{QuarterNotes(std::min(a, b)), QuarterNotes(std::max(a, b))},
-                      QuarterTempo(60 + round), 44100, position(rng));
+                      QuarterTempo(60 + round), 44100, QuarterNotes(position(rng)));
         Hits hits;
         for (int buffer = 0; buffer < 30; ++buffer) {
             const std::int64_t frames = 1 + static_cast<std::int64_t>(rng() % 8192);
             s.advance(SampleFrames(frames), hits);
             for (const auto& h : hits) {
-                EXPECT_GE(h.frame, 0);
-                EXPECT_LT(h.frame, frames);
+                EXPECT_GE(h.frame, SampleFrames(0));
+                EXPECT_LT(h.frame, SampleFrames(frames));
             }
             if (s.wrapFrame()) {
-                EXPECT_LE(*s.wrapFrame(), frames);
+                EXPECT_LE(*s.wrapFrame(), SampleFrames(frames));
             }
             EXPECT_LE(hits.size(), s.hitCapacity(SampleFrames(frames)));
         }

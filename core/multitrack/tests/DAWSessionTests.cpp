@@ -84,7 +84,7 @@ TEST(DAWSessionFile, ReadsLenientlyAndRefusesWhatItCannotRepair) {
          [](const DAWSession& s) { EXPECT_EQ(s.loop, std::nullopt); }},
         {"loop 2 to 6", sessionText(R"("loop": {"start": 2, "end": 6})"),
          [](const DAWSession& s) {
-             EXPECT_EQ(s.loop, (DAWRange{QuarterNotes(2), 6}));
+             EXPECT_EQ(s.loop, (DAWRange{QuarterNotes(2), QuarterNotes(6)}));
          }},
         {"formatVersion 7", sessionText(R"("formatVersion": 7)"),
          [](const DAWSession& s) {
@@ -152,11 +152,11 @@ TEST(DAWSessionFile, ReadsLenientlyAndRefusesWhatItCannotRepair) {
              R"([{"id": ")" + std::string(clipID) + R"(", "lane": ")" + laneID +
                  R"(", "start": -4, "length": 2000000, "loops": 0, "top": -1, "file": "a.mid"}])"),
          clipIs([](const DAWClip& c) {
-             EXPECT_EQ(c.start, 0);
-             EXPECT_EQ(c.length, 1'000'000);
+             EXPECT_EQ(c.start, QuarterNotes(0));
+             EXPECT_EQ(c.length, QuarterNotes(1'000'000));
              EXPECT_EQ(c.loops, 1);
              EXPECT_EQ(c.top, 0);
-             EXPECT_EQ(c.offset, 0);
+             EXPECT_EQ(c.offset, QuarterNotes(0));
          })},
         {"loops 1000", sessionText("", instrument, clipText(R"("file": "a.mid", "loops": 1000)")),
          clipIs([](const DAWClip& c) { EXPECT_EQ(c.loops, 999); })},
@@ -274,12 +274,12 @@ TEST(DAWSessionFile, WriteReadWriteGivesTheSameBytes) {
     const DAWSession read = decode(first);
     EXPECT_EQ(read, s);
     EXPECT_EQ(encode(read), first);
-    EXPECT_EQ(read.end(), 72);
+    EXPECT_EQ(read.end(), QuarterNotes(72));
 }
 
 TEST(DAWSessionFile, EndAndBarMeasures) {
     DAWSession s;
-    EXPECT_EQ(s.end(), 0);
+    EXPECT_EQ(s.end(), QuarterNotes(0));
     DAWClip a;
     a.length = QuarterNotes(4);
     a.loops = 3;
@@ -287,7 +287,7 @@ TEST(DAWSessionFile, EndAndBarMeasures) {
     b.start = QuarterNotes(10);
     b.length = QuarterNotes(1);
     s.clips = {a, b};
-    EXPECT_EQ(s.end(), 12);
+    EXPECT_EQ(s.end(), QuarterNotes(12));
 
     struct Bars {
         std::int64_t beats, unit;
@@ -297,7 +297,8 @@ TEST(DAWSessionFile, EndAndBarMeasures) {
     for (const auto& c : {Bars{4, 4, 0, 16, 4}, Bars{4, 4, 0, 16.01, 5}, Bars{4, 4, 0, 0, 1},
                           Bars{6, 8, 0, 13, 5}, Bars{0, 0, 0, 8, 2}, Bars{4, 4, 0, 1e12, 999},
                           Bars{4, 4, 0, NAN, 1}, Bars{4, 4, 0, 16.0000000001, 4}})
-        EXPECT_EQ(barsToEnd(c.beats, c.unit, QuarterNotes(c.start), c.length), c.expected)
+        EXPECT_EQ(barsToEnd(c.beats, c.unit, QuarterNotes(c.start), QuarterNotes(c.length)),
+                  c.expected)
             << c.beats << "/" << c.unit << " " << c.length;
     for (const auto& c : {Bars{4, 4, 0, 0, 0}, Bars{3, 4, 0, 13, 5}, Bars{4, 4, 0, 1e12, 100000},
                           Bars{4, -2, 0, 8, 1}, Bars{4, 4, 0, INFINITY, 100000}})

@@ -122,11 +122,11 @@ TEST(PartLink, RendersNotesOnTheTakesBeats) {
     const std::vector<PartNote> notes{note(1, 1, 64),       note(0, 1, 62),  note(0, 0.5, 60),
                                       note(2, 1, 70, true), note(-2, 1, 50), note(4, 4, 72)};
     const auto events = PartLink::render(notes, beats, 1, 4, 1);
-    EXPECT_EQ(events, (std::vector<PartLink::RenderEvent>{{0.5, 1.0, 50, 100},
-                                                          {1.5, 1.75, 60, 100},
-                                                          {1.5, 2.0, 62, 100},
-                                                          {2.0, 2.5, 64, 100},
-                                                          {3.5, 5.5, 72, 100}}));
+    EXPECT_EQ(events, (std::vector<PartLink::RenderEvent>{{Seconds(0.5), Seconds(1.0), 50, 100},
+                                                          {Seconds(1.5), Seconds(1.75), 60, 100},
+                                                          {Seconds(1.5), Seconds(2.0), 62, 100},
+                                                          {Seconds(2.0), Seconds(2.5), 64, 100},
+                                                          {Seconds(3.5), Seconds(5.5), 72, 100}}));
     // firstBar 2 starts a bar of four beats later; 6/8 counts half quarters a beat.
     EXPECT_DOUBLE_EQ(PartLink::time(QuarterNotes(0), beats, 2, 4, 1).value(), 3.5);
     EXPECT_DOUBLE_EQ(PartLink::time(QuarterNotes(1), beats, 1, 6, 0.5).value(), 2.5);
@@ -168,7 +168,8 @@ TEST(PartLink, FingerprintCoversWhatTheRenderingDependsOn) {
         EXPECT_THROW(PartLink::fingerprint({note(bad, 1)}, beats, 1, InstrumentPreset::grandPiano),
                      PartLinkError)
             << bad;
-        EXPECT_THROW(PartLink::fingerprint({}, beatsAt({0, bad}), 1, InstrumentPreset::grandPiano),
+        EXPECT_THROW(PartLink::fingerprint({}, beatsAt({Seconds(0), Seconds(bad)}), 1,
+                                           InstrumentPreset::grandPiano),
                      PartLinkError)
             << bad;
     }

@@ -9,10 +9,10 @@ using namespace cadrillo;
 namespace {
 
 PartEvent on(double q, std::uint8_t pitch, std::uint8_t velocity = 100) {
-    return {q, pitch, velocity};
+    return {QuarterNotes(q), pitch, velocity};
 }
 PartEvent off(double q, std::uint8_t pitch) {
-    return {q, pitch, 0};
+    return {QuarterNotes(q), pitch, 0};
 }
 
 std::vector<std::vector<std::uint8_t>> bytesOf(const std::vector<PartControlEvent>& events) {
@@ -32,27 +32,55 @@ TEST(PartLoop, NoteEventsOfWindows) {
         std::vector<PartEvent> expected;
     };
     const Case cases[] = {
-        {"clipped at the loop end", {{60, 3, 2, 100}}, 4, 4, 8, {off(4, 60), on(7, 60)}},
+        {"clipped at the loop end",
+         {{60, QuarterNotes(3), QuarterNotes(2), 100}},
+         4,
+         4,
+         8,
+         {off(4, 60), on(7, 60)}},
         {"overlap shortened",
-         {{60, 0, 2, 100}, {60, 1, 2, 90}},
+         {{60, QuarterNotes(0), QuarterNotes(2), 100}, {60, QuarterNotes(1), QuarterNotes(2), 90}},
          8,
          0,
          4,
          {on(0, 60), off(1, 60), on(1, 60, 90), off(3, 60)}},
-        {"starting at the length never sounds", {{60, 4, 1, 100}, {61, 1, 0, 100}}, 4, 0, 16, {}},
-        {"velocity 0 sounds at 1", {{60, 0, 1, 0}}, 4, 0, 2, {on(0, 60, 1), off(1, 60)}},
+        {"starting at the length never sounds",
+         {{60, QuarterNotes(4), QuarterNotes(1), 100}, {61, QuarterNotes(1), QuarterNotes(0), 100}},
+         4,
+         0,
+         16,
+         {}},
+        {"velocity 0 sounds at 1",
+         {{60, QuarterNotes(0), QuarterNotes(1), 0}},
+         4,
+         0,
+         2,
+         {on(0, 60, 1), off(1, 60)}},
         {"window before 0",
-         {{60, 0, 0.5, 100}, {62, 1, 1, 100}},
+         {{60, QuarterNotes(0), QuarterNotes(0.5), 100},
+          {62, QuarterNotes(1), QuarterNotes(1), 100}},
          4,
          -2,
          1,
          {on(0, 60), off(0.5, 60)}},
-        {"length 0", {{60, 0, 1, 100}}, 0, 0, 4, {}},
-        {"empty window", {{60, 0, 1, 100}}, 4, 2, 2, {}},
-        {"window after a boundary finds the off there", {{60, 2, 5, 100}}, 4, 4, 4.5, {off(4, 60)}},
-        {"negative start never sounds", {{60, -1, 3, 100}}, 4, 0, 8, {}},
+        {"length 0", {{60, QuarterNotes(0), QuarterNotes(1), 100}}, 0, 0, 4, {}},
+        {"empty window", {{60, QuarterNotes(0), QuarterNotes(1), 100}}, 4, 2, 2, {}},
+        {"window after a boundary finds the off there",
+         {{60, QuarterNotes(2), QuarterNotes(5), 100}},
+         4,
+         4,
+         4.5,
+         {off(4, 60)}},
+        {"negative start never sounds",
+         {{60, QuarterNotes(-1), QuarterNotes(3), 100}},
+         4,
+         0,
+         8,
+         {}},
         {"offs before ons at one quarter",
-         {{64, 1, 1, 100}, {60, 0, 2, 100}, {67, 2, 1, 100}},
+         {{64, QuarterNotes(1), QuarterNotes(1), 100},
+          {60, QuarterNotes(0), QuarterNotes(2), 100},
+          {67, QuarterNotes(2), QuarterNotes(1), 100}},
          4,
          1,
          3,
@@ -71,7 +99,11 @@ TEST(PartLoop, NoteEventsOfWindows) {
 }
 
 TEST(PartLoop, OverlapsShortenOnlyTheEarlierNoteOfAPitch) {
-    const PartLoop loop({{60, 0, 4, 100}, {60, 0, 3, 100}, {60, 1, 1, 100}, {62, 0.5, 4, 100}}, 8);
+    const PartLoop loop({{60, QuarterNotes(0), QuarterNotes(4), 100},
+                         {60, QuarterNotes(0), QuarterNotes(3), 100},
+                         {60, QuarterNotes(1), QuarterNotes(1), 100},
+                         {62, QuarterNotes(0.5), QuarterNotes(4), 100}},
+                        QuarterNotes(8));
     EXPECT_EQ(loop.notes[0].length, QuarterNotes(4));  // starts together with the next: kept
     EXPECT_EQ(loop.notes[1].length, QuarterNotes(1));
     EXPECT_EQ(loop.notes[2].length, QuarterNotes(1));
@@ -80,8 +112,8 @@ TEST(PartLoop, OverlapsShortenOnlyTheEarlierNoteOfAPitch) {
 
 TEST(PartLoop, ControllerMessages) {
     const std::vector<ControllerEvent> events{
-        {ControllerKind::pitchBend(), 0, 8192},
-        {ControllerKind::cc(64), 1, 127},
+        {ControllerKind::pitchBend(), QuarterNotes(0), 8192},
+        {ControllerKind::cc(64), QuarterNotes(1), 127},
         {ControllerKind::cc(7), QuarterNotes(1), 128},
         {ControllerKind::channelPressure(), QuarterNotes(2), 200},
         {ControllerKind::cc(1), QuarterNotes(4), 10},
@@ -132,7 +164,7 @@ TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
     for (const auto& c : cases) {
         std::vector<PartNote> notes;
         for (double s : c.starts)
-            notes.push_back({60, s, QuarterNotes(1), 100});
+            notes.push_back({60, QuarterNotes(s), QuarterNotes(1), 100});
         const auto staged = ChordStaging::stage(notes, QuarterTempo(120));
         std::vector<std::uint8_t> velocities;
         for (const auto& n : staged)
@@ -153,7 +185,7 @@ TEST(ChordStaging, SoftensNotesThatStrikeTogether) {
 }
 
 TEST(Bounce, TurnsALoopIntoTimedMessages) {
-    const PartLoop loop({{60, 3, 2, 100}}, 4);
+    const PartLoop loop({{60, QuarterNotes(3), QuarterNotes(2), 100}}, QuarterNotes(4));
     const auto midi = Bounce::render(loop, QuarterNotes(8), QuarterTempo(120));
     EXPECT_EQ(midi, (std::vector<TimedMIDI>{{Seconds(1.5), {0x90, 60, 100}},
                                             {Seconds(2.0), {0x80, 60, 0}},
@@ -162,12 +194,17 @@ TEST(Bounce, TurnsALoopIntoTimedMessages) {
     EXPECT_TRUE(Bounce::render(loop, QuarterNotes(0), QuarterTempo(120)).empty());
     EXPECT_TRUE(Bounce::render(loop, QuarterNotes(8), QuarterTempo(0)).empty());
     EXPECT_TRUE(
-        Bounce::render(PartLoop({{60, 0, 1, 100}}, QuarterNotes(0)), 8, QuarterTempo(120)).empty());
+        Bounce::render(PartLoop({{60, QuarterNotes(0), QuarterNotes(1), 100}}, QuarterNotes(0)),
+                       QuarterNotes(8), QuarterTempo(120))
+            .empty());
 }
 
 TEST(Bounce, OrdersOffsControllersAndOnsAtOneTime) {
-    const PartLoop loop({{64, 0, 1, 90}, {60, 1, 4, 80}, {64, 1, 4, 70}, {70, 5, 1, 100}}, 8,
-                        {{ControllerKind::cc(64), 1, 127}});
+    const PartLoop loop({{64, QuarterNotes(0), QuarterNotes(1), 90},
+                         {60, QuarterNotes(1), QuarterNotes(4), 80},
+                         {64, QuarterNotes(1), QuarterNotes(4), 70},
+                         {70, QuarterNotes(5), QuarterNotes(1), 100}},
+                        QuarterNotes(8), {{ControllerKind::cc(64), QuarterNotes(1), 127}});
     const auto midi = Bounce::render(loop, QuarterNotes(2), QuarterTempo(60));
     EXPECT_EQ(midi, (std::vector<TimedMIDI>{{Seconds(0), {0x90, 64, 90}},
                                             {Seconds(1), {0x80, 64, 0}},
@@ -177,7 +214,8 @@ TEST(Bounce, OrdersOffsControllersAndOnsAtOneTime) {
                                             {Seconds(2), {0x80, 60, 0}},
                                             {Seconds(2), {0x80, 64, 0}}}));
     // Notes all beyond the length leave only the controllers.
-    const PartLoop late({{60, 4, 1, 100}}, 4, {{ControllerKind::cc(1), 0, 5}});
+    const PartLoop late({{60, QuarterNotes(4), QuarterNotes(1), 100}}, QuarterNotes(4),
+                        {{ControllerKind::cc(1), QuarterNotes(0), 5}});
     EXPECT_EQ(Bounce::render(late, QuarterNotes(4), QuarterTempo(120)),
               (std::vector<TimedMIDI>{{Seconds(0), {0xB0, 1, 5}}}));
 }

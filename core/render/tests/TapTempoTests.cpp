@@ -55,7 +55,7 @@ TEST(TapTempo, KeepsTheNewestEightAndStartsOverWhenTheClockGoesBack) {
     EXPECT_EQ(t.bpm(), MeterBPM(120));
 
     auto back = tapped({5, 5.5, 4});
-    EXPECT_EQ(back.taps, std::vector<Seconds>{4});
+    EXPECT_EQ(back.taps, std::vector<Seconds>{Seconds(4)});
     EXPECT_EQ(back.lastTap(), Seconds(4));
     back.reset();
     EXPECT_FALSE(back.lastTap());

@@ -83,7 +83,7 @@ TEST(FullScore, PadsStavesAndMakesOneSetupPerStaff) {
     const auto& rest = combined.staves[0][4].events;
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_TRUE(rest[0].measureRest);
-    EXPECT_EQ(rest[0].ticks, 144);
+    EXPECT_EQ(rest[0].ticks, ScoreTicks(144));
     EXPECT_TRUE(combined.staves[2][5].events[0].measureRest);
     EXPECT_TRUE(combined.staves[5][0].events[0].measureRest);  // the harp's missing staff
 
@@ -104,7 +104,8 @@ TEST(FullScore, PadsStavesAndMakesOneSetupPerStaff) {
     EXPECT_EQ(groups, (std::vector<std::int64_t>{0, 1, 1, 2, 3, 3}));
 
     EXPECT_EQ(FullScore::combine({lead}, 0, 0).staves[0].size(), 4u);
-    EXPECT_EQ(FullScore::combine({lead, guitar}, 0, 0).staves[1][0].events[0].ticks, 192);
+    EXPECT_EQ(FullScore::combine({lead, guitar}, 0, 0).staves[1][0].events[0].ticks,
+              ScoreTicks(192));
 }
 
 TEST(FullScore, RenumbersMarksAndMergesTexts) {

@@ -58,7 +58,7 @@ TEST(ScoreMarks, SortIsStableByPosition) {
     EXPECT_EQ(marks.dynamics[1].dynamic, Dynamic::pp);
     EXPECT_EQ(marks.dynamics[2].dynamic, Dynamic::p);
     EXPECT_EQ(marks.hairpins[0].staff, 0);
-    EXPECT_EQ(marks.hairpins[1].end, 48);
+    EXPECT_EQ(marks.hairpins[1].end, ScoreTicks(48));
 }
 
 // Quarters at 0, 48, 96 and 144 on staff 0 (pitch 72) and a half at 0 on staff 1.
@@ -132,7 +132,7 @@ TEST_F(Marking, ToggleHairpin) {
 
 TEST_F(Marking, ToggleSlur) {
     EXPECT_EQ(ScoreMarking::toggleSlur({0, 2}, {}, context).slurs,
-              (std::vector<SlurMark>{{0, 96, 0}}));
+              (std::vector<SlurMark>{{ScoreTicks(0), ScoreTicks(96), 0}}));
     EXPECT_TRUE(ScoreMarking::toggleSlur({1}, {}, context).isEmpty());
     // Staff 1's note is ignored: the first position is on staff 0.
     EXPECT_EQ(ScoreMarking::toggleSlur({0, 4, 3}, {}, context).slurs,

@@ -155,7 +155,7 @@ TEST(MusicXMLExport, NotesTiesChordsAndTriplets) {
                          {144, NV::quarter, {67}}}}});
     s.marks.slurs = {{ScoreTicks(0), ScoreTicks(96), 0}};
     s.marks.articulations = {
-        {0, 0, {Articulation::staccato, Articulation::marcato, Articulation::fermata}}};
+        {ScoreTicks(0), 0, {Articulation::staccato, Articulation::marcato, Articulation::fermata}}};
     s.texts.lyrics = {{ScoreTicks(0), 0, 1, "one", LyricSyllabic::single},
                       {ScoreTicks(192), 0, 1, "two", LyricSyllabic::single}};
     const std::string doc = MusicXMLExport::document(s);
@@ -288,11 +288,12 @@ TEST(MusicXMLExport, LyricSyllabics) {
                                      "</syllabic><text>a&amp;b</text>" +
                                      (c.syllabic == LyricSyllabic::extend ? "<extend/>" : "") +
                                      "</lyric>";
-        EXPECT_EQ(MusicXMLExport::lyric({0, 0, 2, "a&b", c.syllabic}, c.afterHyphen), expected);
+        EXPECT_EQ(MusicXMLExport::lyric({ScoreTicks(0), 0, 2, "a&b", c.syllabic}, c.afterHyphen),
+                  expected);
     }
     // Verse 2 follows verse 1 on a note; the previous syllable is found per verse.
     Score s = scoreOf({{{{0, NV::half, {60}}, {96, NV::half, {62}}}}});
-    s.texts.lyrics = {{0, 0, 2, "la", LyricSyllabic::single},
+    s.texts.lyrics = {{ScoreTicks(0), 0, 2, "la", LyricSyllabic::single},
                       {ScoreTicks(0), 0, 1, "won", LyricSyllabic::hyphen},
                       {ScoreTicks(96), 0, 2, "lo", LyricSyllabic::single},
                       {ScoreTicks(96), 0, 1, "der", LyricSyllabic::single}};
@@ -394,14 +395,15 @@ std::vector<std::pair<std::string, std::string>> documentTable() {
                            Dynamic::sfz, Dynamic::sf, Dynamic::fz, Dynamic::fp};
     const std::int64_t ticks[] = {0, 48, 72, 96, 192, 240, 288, 312, 336, 384, 432, 456};
     for (std::size_t i = 0; i < 12; ++i)
-        marks.marks.dynamics.push_back({ticks[i], 0, all[i]});
+        marks.marks.dynamics.push_back({ScoreTicks(ticks[i]), 0, all[i]});
     marks.marks.hairpins = {{ScoreTicks(0), ScoreTicks(96), 0, HairpinKind::cresc},
                             {ScoreTicks(192), ScoreTicks(336), 0, HairpinKind::dim}};
-    marks.marks.articulations = {{0, 0, {Articulation::staccato}},
-                                 {48, 0, {Articulation::staccatissimo, Articulation::tenuto}},
-                                 {ScoreTicks(72), 0, {Articulation::accent}},
-                                 {ScoreTicks(96), 0, {Articulation::marcato}},
-                                 {ScoreTicks(192), 0, {Articulation::fermata}}};
+    marks.marks.articulations = {
+        {ScoreTicks(0), 0, {Articulation::staccato}},
+        {ScoreTicks(48), 0, {Articulation::staccatissimo, Articulation::tenuto}},
+        {ScoreTicks(72), 0, {Articulation::accent}},
+        {ScoreTicks(96), 0, {Articulation::marcato}},
+        {ScoreTicks(192), 0, {Articulation::fermata}}};
     marks.marks.slurs = {{ScoreTicks(0), ScoreTicks(72), 0}, {ScoreTicks(240), ScoreTicks(336), 0}};
     add("every mark", marks);
 
@@ -574,7 +576,7 @@ TEST(MusicXMLExportEdges, EveryHairpinIsStoppedWhereverItEnds) {
     s.partName = "Flute";
     s.staves = readingOf({{melody, {}, melody}}).staves;
     s.marks.hairpins = {
-        {0, 60, 0, HairpinKind::cresc},                            // ends inside a note
+        {ScoreTicks(0), ScoreTicks(60), 0, HairpinKind::cresc},    // ends inside a note
         {ScoreTicks(96), ScoreTicks(200), 0, HairpinKind::dim},    // ends in a bar of rest
         {ScoreTicks(432), ScoreTicks(700), 0, HairpinKind::cresc}  // ends after the last bar
     };

@@ -118,8 +118,8 @@ Score randomScore(std::mt19937& random) {
     const std::int64_t total = measures * 4;
     auto tick = [&] { return ScoreTicks(pick(static_cast<int>(total)) * 48); };
     for (std::int64_t i = 0, n = pick(4); i < n; ++i) {
-        s.texts.lyrics.push_back(
-            {tick(), 0, 1 + pick(2), randomText(random), static_cast<LyricSyllabic>(pick(3))});
+        s.texts.lyrics.push_back({ScoreTicks(tick()), 0, 1 + pick(2), randomText(random),
+                                  static_cast<LyricSyllabic>(pick(3))});
         s.texts.chords.push_back({tick(), randomText(random)});
         s.texts.staffTexts.push_back({tick(), 0, randomText(random)});
         s.marks.dynamics.push_back({tick(), 0, static_cast<Dynamic>(pick(12))});
@@ -160,7 +160,8 @@ TEST(MusicXMLHostileText, EachControlCharacterIsDroppedAndTheRestOfTheTextKept) 
         s.title = "Night" + control + " Dr\xC3\xADve <&>";
         s.partName = "Flute";
         s.staves = readingOf({{{{0, NoteValue::whole, {60}}}}}).staves;
-        s.texts.lyrics.push_back({0, 0, 1, "la" + control + "la", LyricSyllabic::single});
+        s.texts.lyrics.push_back(
+            {ScoreTicks(0), 0, 1, "la" + control + "la", LyricSyllabic::single});
         const std::string xml = MusicXMLExport::document(s);
         const Document doc = parsed(xml);
         ASSERT_TRUE(doc) << xml;

@@ -7,7 +7,7 @@ namespace cadrillo {
 namespace {
 
 PartNote hit(int pitch, double start, int velocity = 100) {
-    return PartNote(static_cast<std::uint8_t>(pitch), start, QuarterNotes(0.1),
+    return PartNote(static_cast<std::uint8_t>(pitch), QuarterNotes(start), QuarterNotes(0.1),
                     static_cast<std::uint8_t>(velocity));
 }
 

@@ -59,7 +59,8 @@ struct N {
 inline std::vector<PartNote> notesOf(const std::vector<N>& list) {
     std::vector<PartNote> notes;
     for (const auto& n : list)
-        notes.emplace_back(static_cast<std::uint8_t>(n.pitch), n.start, n.length, 100);
+        notes.emplace_back(static_cast<std::uint8_t>(n.pitch), QuarterNotes(n.start),
+                           QuarterNotes(n.length), 100);
     return notes;
 }
 

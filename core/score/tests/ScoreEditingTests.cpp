@@ -38,7 +38,7 @@ TEST(ScoreInput, LengthsAndExclusiveDotAndTriplet) {
         {NoteValue::sixteenth, true, false, 18}, {NoteValue::half, false, true, 96},
         {NoteValue::half, true, true, 144}};
     for (const auto& [value, dotted, triplet, ticks] : cases)
-        EXPECT_EQ((ScoreInput{value, dotted, triplet}.ticks()), ticks);
+        EXPECT_EQ((ScoreInput{value, dotted, triplet}.ticks()), ScoreTicks(ticks));
 
     ScoreInput input;
     input.setDotted(true);
@@ -105,7 +105,7 @@ TEST(ScoreEditing, WriteNoteRemovesANoteCutToNothing) {
     auto notes = notesOf({{60, 11 / 48.0 + 1e-9, 1}});
     notes[0].gateOffset = QuarterNotes(0.5);
     const auto context = contextOf(notes);
-    ASSERT_EQ(context.reading.placement(0)->tick, 0);
+    ASSERT_EQ(context.reading.placement(0)->tick, ScoreTicks(0));
     const auto result = ScoreEditing::writeNote(64, 0, ScoreTicks(11), ScoreTicks(24), context);
     ASSERT_EQ(result.notes.size(), 1u);
     EXPECT_EQ(result.notes[0].pitch, 64);
@@ -285,13 +285,13 @@ TEST(ScoreEditing, StepsByChordOrByEvent) {
     EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, ScoreTicks(100)}, true, context).caret,
               (ScoreCaret{0, ScoreTicks(192)}));
     const auto rests = contextOf(notesOf({{60, 0, 1}}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 0}, true, rests).caret,
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, ScoreTicks(0)}, true, rests).caret,
               (ScoreCaret{0, ScoreTicks(48)}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 60}, true, rests).caret,
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, ScoreTicks(60)}, true, rests).caret,
               (ScoreCaret{0, ScoreTicks(96)}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 0}, false, rests).caret,
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, ScoreTicks(0)}, false, rests).caret,
               (ScoreCaret{0, ScoreTicks(0)}));
-    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, 96}, true, rests).caret,
+    EXPECT_EQ(ScoreEditing::step({}, ScoreCaret{0, ScoreTicks(96)}, true, rests).caret,
               (ScoreCaret{0, ScoreTicks(192)}));
     const auto nowhere = ScoreEditing::step({9}, ScoreCaret{3, ScoreTicks(0)}, true, rests);
     EXPECT_EQ(nowhere.selection, (NoteSelection{9}));

@@ -157,7 +157,8 @@ TEST(ScoreLayoutMarks, SlurSidesAndLift) {
     };
     for (const auto& c : cases) {
         ScoreMarks marks;
-        marks.slurs = {{ScoreTicks(0), static_cast<std::int64_t>(c.pitches.size() - 1) * 48, 0}};
+        marks.slurs = {
+            {ScoreTicks(0), ScoreTicks(static_cast<std::int64_t>(c.pitches.size() - 1) * 48), 0}};
         const ScorePage page = engrave({quarters(c.pitches)}, marks);
         const double m = page.systems[0].staffMiddles[0];
         ASSERT_EQ(page.slurs.size(), 1u) << c.what;

@@ -283,7 +283,7 @@ TEST(ScoreLayoutNotes, Rests) {
     EXPECT_EQ(glyphsOf(page, S::restHalf).size(), 1u);
     ASSERT_EQ(glyphsOf(page, S::dot).size(), 1u);
     EXPECT_DOUBLE_EQ(glyphsOf(page, S::dot)[0].x, page.rests[1].x + 1.6);
-    EXPECT_EQ(page.rests[1].tick, 96);
+    EXPECT_EQ(page.rests[1].tick, ScoreTicks(96));
 }
 
 TEST(ScoreLayoutNotes, TripletNumbersPerBeat) {

@@ -37,8 +37,8 @@ TEST(ScoreMeter, DerivesBarBeatAndHalfBar) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.beats) + "/" + std::to_string(c.unit));
-        EXPECT_EQ(barTicks(c.beats, c.unit), c.bar);
-        EXPECT_EQ(ticksPerBeat(c.beats, c.unit), c.beat);
+        EXPECT_EQ(barTicks(c.beats, c.unit), ScoreTicks(c.bar));
+        EXPECT_EQ(ticksPerBeat(c.beats, c.unit), ScoreTicks(c.beat));
         EXPECT_EQ(isCompoundMeter(c.beats, c.unit), c.compound);
         const auto half = halfBarTicks(c.beats, c.unit);
         EXPECT_EQ(half.has_value(), c.half.has_value());
@@ -80,7 +80,7 @@ TEST(ScoreReading, ComparesSourcesInOrderAndFindsFirstPlacement) {
                           ScorePlacement(3, 1, ScoreTicks(0), ScoreTicks(24), false)};
     ASSERT_TRUE(reading.placement(3));
     EXPECT_EQ(reading.placement(3)->staff, 0);
-    EXPECT_EQ(reading.placement(3)->shownEnd, 96);
+    EXPECT_EQ(reading.placement(3)->shownEnd, ScoreTicks(96));
     EXPECT_FALSE(reading.placement(4));
 }
 

@@ -16,7 +16,8 @@ struct Played {
 
     explicit Played(std::initializer_list<std::int64_t> ticks, int velocity = 80) {
         for (std::int64_t t : ticks) {
-            reading.placements.emplace_back(static_cast<std::int64_t>(notes.size()), 0, t, t + 48);
+            reading.placements.emplace_back(static_cast<std::int64_t>(notes.size()), 0,
+                                            ScoreTicks(t), ScoreTicks(t + 48));
             notes.emplace_back(60, toQuarterNotes(ScoreTicks(t)), QuarterNotes(1),
                                static_cast<std::uint8_t>(velocity));
         }
@@ -46,9 +47,10 @@ TEST(ScorePerformance, LevelsUnderHairpins) {
     EXPECT_EQ(Played({48, 240}).velocities(
                   marksOf({{ScoreTicks(0), 0, D::p}, {ScoreTicks(192), 0, D::f}}, {crescToBar})),
               (std::vector<int>{62, 96}));
-    EXPECT_EQ(Played({144}).velocities(
-                  marksOf({{ScoreTicks(0), 0, D::f}}, {{96, 192, 0, HairpinKind::dim}})),
-              (std::vector<int>{80}));
+    EXPECT_EQ(
+        Played({144}).velocities(marksOf({{ScoreTicks(0), 0, D::f}},
+                                         {{ScoreTicks(96), ScoreTicks(192), 0, HairpinKind::dim}})),
+        (std::vector<int>{80}));
     // ff a beat after the end is the target, unless the beat is shorter.
     const auto toFF =
         marksOf({{ScoreTicks(0), 0, D::p}, {ScoreTicks(230), 0, D::ff}}, {crescToBar});

@@ -129,8 +129,8 @@ TEST(ScoreReader, ChordsFormWhereStartsSnapTogether) {
     EXPECT_EQ(first.sources, (std::vector<std::vector<std::int64_t>>{{0}, {1}}));
 
     const auto apart = readOne({{60, 11 / 48.0, 0.5}, {64, 13 / 48.0, 0.5}}, {4, 4}, eighths);
-    EXPECT_EQ(apart.placements[0].tick, 0);
-    EXPECT_EQ(apart.placements[1].tick, 24);
+    EXPECT_EQ(apart.placements[0].tick, ScoreTicks(0));
+    EXPECT_EQ(apart.placements[1].tick, ScoreTicks(24));
 }
 
 TEST(ScoreReader, SamePitchAtOneTickIsOneChordPitchWithTwoSources) {
@@ -174,7 +174,7 @@ TEST(ScoreReader, PartsWithoutNotesAndBarCounts) {
     EXPECT_EQ(readingText(readOne({{60, 8, 1}}, {4, 4}, easy, 1)), "R | R | 4 r4 r2");
     const auto rest = readOne({}, {6, 8}, easy).staves[0][0].events[0];
     EXPECT_TRUE(rest.measureRest);
-    EXPECT_EQ(rest.ticks, 144);
+    EXPECT_EQ(rest.ticks, ScoreTicks(144));
     EXPECT_EQ(rest.value, NoteValue::whole);
 }
 
@@ -184,7 +184,7 @@ TEST(ScoreReader, MutedNotesAndNotesEndingBeforeTheStartHaveNoPlacement) {
     const auto reading = ScoreReader::read(notes, {4, 4}, 1, eighths, 0, true);
     ASSERT_EQ(reading.placements.size(), 2u);
     EXPECT_EQ(reading.placements[0].index, 2);  // read from tick 0
-    EXPECT_EQ(reading.placements[0].tick, 0);
+    EXPECT_EQ(reading.placements[0].tick, ScoreTicks(0));
     EXPECT_EQ(reading.placements[1].index, 3);
 }
 
@@ -225,14 +225,14 @@ TEST(ScoreReader, BarsShorterThanAGridStep) {
             const auto reading = readOne(live, meter, detail);
             const std::int64_t bar = barTicks(meter).value();
             for (const auto& p : reading.placements) {
-                EXPECT_GE(p.tick, 0);
+                EXPECT_GE(p.tick, ScoreTicks(0));
                 EXPECT_GT(p.endTick, p.tick);
             }
             for (const auto& measure : reading.staves[0]) {
                 std::int64_t at = 0;
                 for (const auto& e : measure.events) {
-                    EXPECT_EQ(e.start, at);
-                    EXPECT_GT(e.ticks, 0);
+                    EXPECT_EQ(e.start, ScoreTicks(at));
+                    EXPECT_GT(e.ticks, ScoreTicks(0));
                     at += e.ticks.value();
                 }
                 EXPECT_EQ(at, bar);
@@ -241,7 +241,7 @@ TEST(ScoreReader, BarsShorterThanAGridStep) {
     }
     // A note in the last 1/32 bar is pulled back into that bar, not before it.
     const auto last = readOne({{60, 0.9, 0.1}}, {1, 32}, eighths, 8);
-    EXPECT_EQ(last.placements[0].tick, 7 * 6);
+    EXPECT_EQ(last.placements[0].tick, ScoreTicks(7 * 6));
 }
 
 TEST(ScoreReader, HostileNumbersAreNotRead) {
@@ -269,11 +269,11 @@ void checkInvariants(const std::vector<PartNote>& notes, const TimeSignature& me
         for (std::size_t m = 0; m < staff.size(); ++m) {
             std::int64_t at = 0;
             for (const auto& e : staff[m].events) {
-                ASSERT_EQ(e.start, at);
-                ASSERT_GT(e.ticks, 0);
+                ASSERT_EQ(e.start, ScoreTicks(at));
+                ASSERT_GT(e.ticks, ScoreTicks(0));
                 if (e.measureRest) {
                     EXPECT_EQ(staff[m].events.size(), 1u);
-                    EXPECT_EQ(e.ticks, bar);
+                    EXPECT_EQ(e.ticks, ScoreTicks(bar));
                     EXPECT_TRUE(e.isRest());
                 }
                 if (e.isRest()) {
@@ -297,7 +297,7 @@ void checkInvariants(const std::vector<PartNote>& notes, const TimeSignature& me
     std::vector<std::int64_t> placed;
     for (const auto& p : reading.placements) {
         placed.push_back(p.index);
-        EXPECT_GE(p.tick, 0);
+        EXPECT_GE(p.tick, ScoreTicks(0));
         EXPECT_LE(p.shownEnd, p.endTick);
         if (p.shown) {
             EXPECT_LT(p.tick, p.shownEnd);
@@ -338,8 +338,10 @@ TEST(ScoreReaderProperty, RandomLivePartsKeepTheInvariants) {
                 // Now and then a very short note: a grace or a slip of the finger.
                 const double length =
                     pick(0, 3) == 0 ? real(1.0 / 960, 0.2) : grid * pick(1, 6) + real(-0.15, 0.1);
-                PartNote n(static_cast<std::uint8_t>(pick(30, 90)), position + real(-0.06, 0.06),
-                           std::max(1.0 / 960, length), static_cast<std::uint8_t>(pick(1, 127)));
+                PartNote n(static_cast<std::uint8_t>(pick(30, 90)),
+                           QuarterNotes(position + real(-0.06, 0.06)),
+                           QuarterNotes(std::max(1.0 / 960, length)),
+                           static_cast<std::uint8_t>(pick(1, 127)));
                 n.muted = pick(0, 15) == 0;
                 notes.push_back(n);
             }

@@ -51,11 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Instrument:", kept("Instrument:")},
         ReadCase{"Spell: 96 61 Db",
                  [](auto& s) {
-                     s.spellings.push_back({96, 61, 1, -1});
+                     s.spellings.push_back({ScoreTicks(96), 61, 1, -1});
                  }},
         ReadCase{"Spell Concert: 0 66 F##",
                  [](auto& s) {
-                     s.concertSpellings.push_back({0, 66, 3, 2});
+                     s.concertSpellings.push_back({ScoreTicks(0), 66, 3, 2});
                  }},
         ReadCase{"Spell: 96 61 db", kept("Spell: 96 61 db")},
         ReadCase{"Spell: 96 61 C#b", kept("Spell: 96 61 C#b")},
@@ -63,58 +63,60 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Spell: 96 Db", kept("Spell: 96 Db")},
         ReadCase{"Dynamic: 0 0 MF",
                  [](auto& s) {
-                     s.marks.dynamics.push_back({0, 0, Dynamic::mf});
+                     s.marks.dynamics.push_back({ScoreTicks(0), 0, Dynamic::mf});
                  }},
         ReadCase{"Dynamic: -48 0 mf", kept("Dynamic: -48 0 mf")},
         ReadCase{"Dynamic: 0 0 mf 4", kept("Dynamic: 0 0 mf 4")},
         ReadCase{"Hairpin: 96 96 0 cresc", kept("Hairpin: 96 96 0 cresc")},
-        ReadCase{"Hairpin: 0 96 1 DIM",
-                 [](auto& s) {
-                     s.marks.hairpins.push_back({0, 96, 1, HairpinKind::dim});
-                 }},
+        ReadCase{
+            "Hairpin: 0 96 1 DIM",
+            [](auto& s) {
+                s.marks.hairpins.push_back({ScoreTicks(0), ScoreTicks(96), 1, HairpinKind::dim});
+            }},
         ReadCase{"Articulation: 48 0 accent staccato accent",
                  [](auto& s) {
                      s.marks.articulations.emplace_back(
-                         48, 0, std::vector{Articulation::staccato, Articulation::accent});
+                         ScoreTicks(48), 0,
+                         std::vector{Articulation::staccato, Articulation::accent});
                  }},
         ReadCase{"Articulation: 48 0 accent bowed", kept("Articulation: 48 0 accent bowed")},
         ReadCase{"Slur:   0   96   0  ",
                  [](auto& s) {
-                     s.marks.slurs.push_back({0, 96, 0});
+                     s.marks.slurs.push_back({ScoreTicks(0), ScoreTicks(96), 0});
                  }},
         ReadCase{"Slur: 96 0 0", kept("Slur: 96 0 0")}, ReadCase{"Tempo: 0 0", kept("Tempo: 0 0")},
         ReadCase{"Tempo: 0 0 Allegro",
                  [](auto& s) {
-                     s.texts.tempos.push_back({0, QuarterBPM(0), "Allegro"});
+                     s.texts.tempos.push_back({ScoreTicks(0), QuarterBPM(0), "Allegro"});
                  }},
         ReadCase{"Tempo: 0 96",
                  [](auto& s) {
-                     s.texts.tempos.push_back({0, QuarterBPM(96), ""});
+                     s.texts.tempos.push_back({ScoreTicks(0), QuarterBPM(96), ""});
                  }},
         ReadCase{"Lyric: 0 0 1 -",
                  [](auto& s) {
-                     s.texts.lyrics.push_back({0, 0, 1, "-", LyricSyllabic::single});
+                     s.texts.lyrics.push_back({ScoreTicks(0), 0, 1, "-", LyricSyllabic::single});
                  }},
         ReadCase{"Lyric: 0 0 1 to-",
                  [](auto& s) {
-                     s.texts.lyrics.push_back({0, 0, 1, "to", LyricSyllabic::hyphen});
+                     s.texts.lyrics.push_back({ScoreTicks(0), 0, 1, "to", LyricSyllabic::hyphen});
                  }},
         ReadCase{"Lyric: 0 0 6 la", kept("Lyric: 0 0 6 la")},
         ReadCase{"Chord: 0 C7:alt",
                  [](auto& s) {
-                     s.texts.chords.push_back({0, "C7:alt"});
+                     s.texts.chords.push_back({ScoreTicks(0), "C7:alt"});
                  }},
         ReadCase{"Chord: 0   Am   7",
                  [](auto& s) {
-                     s.texts.chords.push_back({0, "Am 7"});
+                     s.texts.chords.push_back({ScoreTicks(0), "Am 7"});
                  }},
         ReadCase{"Rehearsal: 384 Chorus 2",
                  [](auto& s) {
-                     s.texts.rehearsals.push_back({384, "Chorus 2"});
+                     s.texts.rehearsals.push_back({ScoreTicks(384), "Chorus 2"});
                  }},
         ReadCase{"Text: 0 1 pizz.",
                  [](auto& s) {
-                     s.texts.staffTexts.push_back({0, 1, "pizz."});
+                     s.texts.staffTexts.push_back({ScoreTicks(0), 1, "pizz."});
                  }},
         ReadCase{"Text: 0 pizz.", kept("Text: 0 pizz.")},
         ReadCase{"::Detail: 8ths", [](auto& s) { s.detail = ScoreDetail::eighths; }},
@@ -139,8 +141,8 @@ TEST(ScoreFile, WritesEveryLineInItsOrder) {
         ArticulationMark(ScoreTicks(48), 1, {Articulation::staccato, Articulation::tenuto})};
     s.marks.slurs = {{ScoreTicks(0), ScoreTicks(48), 0}};
     s.texts.chords = {{ScoreTicks(0), "Am7"}};
-    s.texts.lyrics = {{48, 0, 1, "la", LyricSyllabic::extend},
-                      {0, 0, 1, "to", LyricSyllabic::hyphen}};
+    s.texts.lyrics = {{ScoreTicks(48), 0, 1, "la", LyricSyllabic::extend},
+                      {ScoreTicks(0), 0, 1, "to", LyricSyllabic::hyphen}};
     s.texts.rehearsals = {{ScoreTicks(0), "A"}};
     s.texts.tempos = {{ScoreTicks(0), QuarterBPM(120), ""},
                       {ScoreTicks(384), QuarterBPM(90), "Slower"}};
@@ -168,7 +170,7 @@ TEST(ScoreFile, WritesEveryLineInItsOrder) {
         "Colour: red\n";
     EXPECT_EQ(ScoreFile::text(s), expected);
     // The settings themselves are not sorted by writing.
-    EXPECT_EQ(s.marks.dynamics[0].tick, 96);
+    EXPECT_EQ(s.marks.dynamics[0].tick, ScoreTicks(96));
 
     ScoreSettings sorted = s;
     sorted.marks.sort();
@@ -201,7 +203,7 @@ TEST(ScoreFile, BlankLinesVanishAndUnknownLinesComeLastInOrder) {
 
 TEST(ScoreFile, ATempoMarkWithNeitherTempoNorTextIsNotWritten) {
     ScoreSettings s;
-    s.texts.tempos = {{0, QuarterBPM(0), ""},
+    s.texts.tempos = {{ScoreTicks(0), QuarterBPM(0), ""},
                       {ScoreTicks(48), QuarterBPM(-5), " "},
                       {ScoreTicks(96), QuarterBPM(0), "Rubato"},
                       {ScoreTicks(192), QuarterBPM(80), ""}};
@@ -251,7 +253,7 @@ TEST(ScoreSettings, Shifted) {
     EXPECT_EQ(shifted.clef, ScoreClef::alto);
     EXPECT_EQ(shifted.unknownLines, s.unknownLines);
     EXPECT_EQ(s.shifted(ScoreTicks(48)).marks.hairpins[0],
-              (HairpinMark{ScoreTicks(96), 248, 0, HairpinKind::cresc}));
+              (HairpinMark{ScoreTicks(96), ScoreTicks(248), 0, HairpinKind::cresc}));
 }
 
 // ---- The file in a library ----

@@ -69,7 +69,8 @@ TEST(ScoreTextEditing, MovingOn) {
         {0, 6, 8, 72}, {0, 7, 8, 24}, {47, 4, 4, 48}, {48, 4, 4, 96}, {0, 12, 8, 72},
         {0, 5, 8, 24}, {0, 3, 2, 96}, {0, 2, 16, 12}, {0, 1, 500, 1}};
     for (const auto& [tick, b, unit, next] : beats)
-        EXPECT_EQ(ScoreTextEditing::nextBeat(ScoreTicks(tick), b, unit), next) << b << "/" << unit;
+        EXPECT_EQ(ScoreTextEditing::nextBeat(ScoreTicks(tick), b, unit), ScoreTicks(next))
+            << b << "/" << unit;
 
     const std::vector<PartNote> notes{PartNote(60, QuarterNotes(1), QuarterNotes(1), 80),
                                       PartNote(64, QuarterNotes(1), QuarterNotes(1), 80),
@@ -84,7 +85,7 @@ TEST(ScoreTextEditing, MovingOn) {
 
 TEST(ScoreTextEditing, FillLyrics) {
     ScoreTexts texts;
-    texts.lyrics = {{0, 0, 2, "keep", E::single},
+    texts.lyrics = {{ScoreTicks(0), 0, 2, "keep", E::single},
                     {ScoreTicks(0), 1, 1, "other", E::single},
                     {ScoreTicks(0), 0, 1, "old", E::single},
                     {ScoreTicks(500), 0, 1, "gone", E::single}};

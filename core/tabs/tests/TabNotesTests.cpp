@@ -225,8 +225,8 @@ TEST(TabNotes, PositionsOfWrittenBeats) {
     const auto starts = TabNotes::beatStarts(part);
     ASSERT_EQ(starts.size(), 3u);
     EXPECT_EQ(starts[0], (std::vector<QuarterNotes>{QuarterNotes(0), QuarterNotes(1)}));
-    EXPECT_EQ(starts[1], (std::vector<QuarterNotes>{2}));
-    EXPECT_EQ(starts[2], (std::vector<QuarterNotes>{4}));
+    EXPECT_EQ(starts[1], (std::vector<QuarterNotes>{QuarterNotes(2)}));
+    EXPECT_EQ(starts[2], (std::vector<QuarterNotes>{QuarterNotes(4)}));
 
     using Place = std::optional<std::pair<std::size_t, std::size_t>>;
     const std::pair<double, Place> cases[] = {

@@ -138,10 +138,10 @@ TEST_F(AudioFiles, ReadsInBlocksAndSeeks) {
         SCOPED_TRACE(name);
         const auto whole = decodeWithOurReader(path(name));
         auto reader = opener.openForReading(path(name));
-        EXPECT_EQ(reader->position(), 0);
+        EXPECT_EQ(reader->position(), SampleFrames(0));
         AudioBlock small(2, 1000);
         EXPECT_EQ(reader->read(small), 1000u);
-        EXPECT_EQ(reader->position(), 1000);
+        EXPECT_EQ(reader->position(), SampleFrames(1000));
         EXPECT_EQ(small.channel(1)[999], whole.channels[1][999]);
         reader->seek(SampleFrames(40000));
         EXPECT_EQ(reader->read(small), 1000u);

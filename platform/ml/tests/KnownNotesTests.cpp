@@ -92,8 +92,8 @@ MIDIFile::Track track(std::uint8_t channel, std::uint8_t program, std::vector<Pa
 std::vector<TimedPitch> truth(const std::vector<PartNote>& notes) {
     std::vector<TimedPitch> out;
     for (const auto& n : notes)
-        out.push_back(
-            {n.start.value() * 60 / bpm, (n.start + n.length).value() * 60 / bpm, n.pitch});
+        out.push_back({Seconds(n.start.value() * 60 / bpm),
+                       Seconds((n.start + n.length).value() * 60 / bpm), n.pitch});
     return out;
 }
 
@@ -149,13 +149,14 @@ TEST_F(KnownNotes, TheMelodyOverChordsAndGuitarIsFoundAndPlacedInItsBars) {
     const auto placedTimes = [&] {
         std::vector<TimedPitch> out;
         for (const auto& n : placed.notes)
-            out.push_back({n.start.value(), (n.start + n.length).value(), n.pitch});
+            out.push_back(
+                {Seconds(n.start.value()), Seconds((n.start + n.length).value()), n.pitch});
         return out;
     }();
     std::vector<TimedPitch> writtenQuarters;
     for (const auto& n : written.melody)
-        writtenQuarters.push_back(
-            {n.start.value() - leadIn, (n.start + n.length).value() - leadIn, n.pitch});
+        writtenQuarters.push_back({Seconds(n.start.value() - leadIn),
+                                   Seconds((n.start + n.length).value() - leadIn), n.pitch});
     // 0.1 quarter is 0.05 s at this tempo.
     const auto pairs = NoteScore::matches(placedTimes, writtenQuarters, Seconds(0.1));
     EXPECT_GE(pairs.size(), written.melody.size() * 8 / 10);

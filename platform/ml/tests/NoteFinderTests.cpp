@@ -129,7 +129,7 @@ TEST_F(NoteFinderTest, APianoClipFromFluidSynthMeetsTheOnsetFloor) {
         const double start = 0.25 + step * 0.3, length = 0.25 + held * 0.1;
         piano.notes.emplace_back(static_cast<std::uint8_t>(pitch), QuarterNotes(start),
                                  QuarterNotes(length), 90);
-        truth.push_back({start, start + length, pitch});
+        truth.push_back({Seconds(start), Seconds(start + length), pitch});
     }
     const auto bytes =
         MIDIFile(960, QuarterTempo(60.0), TimeSignature::fourFour, {piano}).encoded();

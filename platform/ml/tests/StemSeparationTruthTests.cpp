@@ -62,7 +62,7 @@ Song ownSong() {
     piano.channel = 2;
     piano.program = 0;
     auto note = [](int pitch, double start, double length, int velocity) {
-        return PartNote(static_cast<std::uint8_t>(pitch), start, length,
+        return PartNote(static_cast<std::uint8_t>(pitch), QuarterNotes(start), QuarterNotes(length),
                         static_cast<std::uint8_t>(velocity));
     };
     for (int bar = 0; bar < 8; ++bar) {

@@ -174,7 +174,7 @@ TEST_F(BeatsSheetByMouse, WithoutAMapItFindsTheBeatAndThenShowsIt) {
 
 TEST_F(BeatsSheetByMouse, TheTempoLineSaysWhereTheBeatsCameFrom) {
     auto withStart = [](int count, double firstIntervals) {
-        std::vector<Seconds> times{0};
+        std::vector<Seconds> times{Seconds(0)};
         for (int i = 1; i < count; ++i)
             times.push_back(times.back() + Seconds(i <= count / 10 ? firstIntervals : 0.5));
         return times;

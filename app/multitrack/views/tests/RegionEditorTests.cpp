@@ -88,8 +88,9 @@ class RegionEditorTest : public DAWViewTest {
     void pencil(double quarter, int pitch) {
         const RollMetrics m = roll()->zoom().metrics();
         QWidget* grid = notes()->roll()->body()->grid()->content();
-        QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier,
-                          QPointF(m.x(quarter) + 2, m.y(pitch) + m.rowHeight / 2).toPoint());
+        QTest::mouseClick(
+            grid, Qt::LeftButton, Qt::ControlModifier,
+            QPointF(m.x(QuarterNotes(quarter)) + 2, m.y(pitch) + m.rowHeight / 2).toPoint());
     }
     // The panel goes at once, before any queued save has run, as the event loop would
     // delete it.

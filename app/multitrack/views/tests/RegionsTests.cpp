@@ -138,7 +138,8 @@ TEST_F(RegionsTest, KeysSplitDuplicateAndDeleteAsOneStepEach) {
 TEST_F(RegionsTest, CutThenPasteBringsTheRegionsBackWithTheirContent) {
     const UUID drums = clipsOn(stored(), lane(0).id)[0].id;
     const UUID keys = clipsOn(stored(), lane(1).id)[0].id;
-    const std::vector<PartNote> notes{PartNote(60, 0, 1, 90), PartNote(64, 2, 0.5, 70)};
+    const std::vector<PartNote> notes{PartNote(60, QuarterNotes(0), QuarterNotes(1), 90),
+                                      PartNote(64, QuarterNotes(2), QuarterNotes(0.5), 70)};
     daw().editQueue().enqueue(
         [&] { return daw().editQueue().apply({DAWEdit::setNotes(keys, notes)}, "Notes"); });
     idle();

@@ -307,9 +307,10 @@ TEST_F(PartEditor, TabHoldsThePedalAndLeavingThePageMidRecordingLetsGoAndFinishe
     EXPECT_FALSE(view.keyboard()->pedalDown());
     EXPECT_EQ(storedNotes(), std::vector{PartNote(48, QuarterNotes(0), QuarterNotes(3), 100)});
     const ControllerKind sustain = ControllerKind::cc(64);
-    EXPECT_EQ(storedControllers(),
-              (std::vector{ControllerEvent{sustain, 1, 127}, ControllerEvent{sustain, 1.5, 0},
-                           ControllerEvent{sustain, 2, 127}, ControllerEvent{sustain, 3, 0}}));
+    EXPECT_EQ(storedControllers(), (std::vector{ControllerEvent{sustain, QuarterNotes(1), 127},
+                                                ControllerEvent{sustain, QuarterNotes(1.5), 0},
+                                                ControllerEvent{sustain, QuarterNotes(2), 127},
+                                                ControllerEvent{sustain, QuarterNotes(3), 0}}));
 }
 
 }  // namespace

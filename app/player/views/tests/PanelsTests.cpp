@@ -49,12 +49,13 @@ TEST_F(PanelsTest, AFollowedTakeWithTimingsGoesToTheSyncedViewOnlyWhileTheFollow
     writeFile(songs[1] / "lyrics.md", "Down by the river\nwe sang");
     // A: lyric timings; B: chord spans only, with the same lyrics.
     SongMeta a = readMeta(songs[0]);
-    a.takes[0].lyricTimeline = std::vector<LyricLineTiming>{{"Down by the river",
-                                                             Seconds(1),
-                                                             Seconds(3),
-                                                             {1, 1.5, 2, 2.5},
-                                                             {true, true, true, true},
-                                                             false}};
+    a.takes[0].lyricTimeline =
+        std::vector<LyricLineTiming>{{"Down by the river",
+                                      Seconds(1),
+                                      Seconds(3),
+                                      {Seconds(1), Seconds(1.5), Seconds(2), Seconds(2.5)},
+                                      {true, true, true, true},
+                                      false}};
     writeMeta(songs[0], a);
     SongMeta b = readMeta(songs[1]);
     b.takes[0].chordTimeline =

@@ -59,8 +59,8 @@ TEST_F(PianoRollWindow, GesturesAndKeysEditThePartsFile) {
 
     // The end edge of G4 (quarters 2 to 4) dragged to 4.6 lengthens it to the line at 4.5.
     const RollMetrics m = roll().zoom().metrics();
-    const QPoint end = QPointF(m.x(4) - 1, m.y(67) + m.rowHeight / 2).toPoint();
-    drag(end, QPointF(m.x(4.6), m.y(67) + m.rowHeight / 2).toPoint());
+    const QPoint end = QPointF(m.x(QuarterNotes(4)) - 1, m.y(67) + m.rowHeight / 2).toPoint();
+    drag(end, QPointF(m.x(QuarterNotes(4.6)), m.y(67) + m.rowHeight / 2).toPoint());
     EXPECT_TRUE(has(file(), line(67, 2, 2.5, 80)));
 
     // Backspace deletes the selected note.

@@ -126,7 +126,8 @@ TEST_F(RollPanels, AHostThatIsNotASongPartHasNoTimingOrHistory) {
 }
 
 TEST_F(RollPanels, TheLanePicksTheNearerNoteUnlessOnlyTheFartherIsSelected) {
-    host.setNotes({PartNote(60, 1, 1, 50), PartNote(62, 1.275, 1, 70)});
+    host.setNotes({PartNote(60, QuarterNotes(1), QuarterNotes(1), 50),
+                   PartNote(62, QuarterNotes(1.275), QuarterNotes(1), 70)});
     roll.zoom().setQuarterWidth(40);
     roll.zoom().setViewport(RollRect{0, 0, 600, 300});
     RollLane lane(roll);

@@ -63,7 +63,7 @@ class RollWindowTest : public PartsTest {
     // The middle of the pitch's row at the quarter, in the grid's content.
     QPoint at(double quarter, int pitch) const {
         const RollMetrics m = roll().zoom().metrics();
-        return QPointF(m.x(quarter), m.y(pitch) + m.rowHeight / 2).toPoint();
+        return QPointF(m.x(QuarterNotes(quarter)), m.y(pitch) + m.rowHeight / 2).toPoint();
     }
     void click(QPoint point, Qt::KeyboardModifiers modifiers = {}) {
         QTest::mouseClick(content(), Qt::LeftButton, modifiers, point);

@@ -99,12 +99,12 @@ TEST_F(ChordShapesGuess, WithoutATimelineOnlyShapelessChordsChange) {
 }
 
 TEST_F(ChordShapesGuess, TimelineChordsAreAddedOnceAndAFailedListenIsOnlyLogged) {
-    addCurrentTake("not audio", std::vector<ChordSpan>{{0, 2, "Am", {}, false},
-                                                       {2, 4, "F", {}, false},
-                                                       {4, 6, "Am", {}, false},
+    addCurrentTake("not audio", std::vector<ChordSpan>{{Seconds(0), Seconds(2), "Am", {}, false},
+                                                       {Seconds(2), Seconds(4), "F", {}, false},
+                                                       {Seconds(4), Seconds(6), "Am", {}, false},
                                                        {Seconds(6), Seconds(8), "C", {}, false},
                                                        {Seconds(8), Seconds(9), "A-", {}, false},
-                                                       {9, 10, "C", {}, false}});
+                                                       {Seconds(9), Seconds(10), "C", {}, false}});
     open("Tuning: E A D G B E\nCapo: 0\n- Am: x 0 2 2 1 3\n- F\n");
     const auto revision = models->texts.chordShapesRevision();
     guess();

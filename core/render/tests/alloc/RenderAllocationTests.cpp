@@ -130,8 +130,13 @@ TEST_F(RenderPathAllocation, StripAndLimiterWhileSettingsChange) {
 
 TEST_F(RenderPathAllocation, DrumPunchAndLoopQueries) {
     DrumPunchState punch;
-    const PartLoop loop({{60, 0, 1, 100}, {64, 0.5, 1, 90}, {67, 1.75, 3, 80}, {60, 2, 0.5, 70}}, 4,
-                        {{ControllerKind::cc(7), 1, 100}, {ControllerKind::pitchBend(), 3, 9000}});
+    const PartLoop loop({{60, QuarterNotes(0), QuarterNotes(1), 100},
+                         {64, QuarterNotes(0.5), QuarterNotes(1), 90},
+                         {67, QuarterNotes(1.75), QuarterNotes(3), 80},
+                         {60, QuarterNotes(2), QuarterNotes(0.5), 70}},
+                        QuarterNotes(4),
+                        {{ControllerKind::cc(7), QuarterNotes(1), 100},
+                         {ControllerKind::pitchBend(), QuarterNotes(3), 9000}});
     const QuarterNotes window = QuarterNotes(256.0 / 24000);
     std::vector<PartEvent> notes;
     notes.reserve(loop.noteEventCapacity(window));
@@ -164,12 +169,15 @@ TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTr
     ClickRenderer click(std::make_shared<BeatSignal>(), 48000);
     click.setPlaying(true);
     PartPlayback playback;
-    const PartLoop dense(
-        {{60, 0, 0.1, 100}, {64, 0.05, 0.3, 90}, {67, 0.125, 2, 80}, {60, 0.2, 0.5, 70}}, 0.25,
-        {{ControllerKind::cc(64), 0.1, 127},
-         {ControllerKind::pitchBend(), 0.15, 9000},
-         {ControllerKind::cc(64), 0.2, 0}});
-    const PartLoop sparse({{40, 0, 4, 100}}, 4);
+    const PartLoop dense({{60, QuarterNotes(0), QuarterNotes(0.1), 100},
+                          {64, QuarterNotes(0.05), QuarterNotes(0.3), 90},
+                          {67, QuarterNotes(0.125), QuarterNotes(2), 80},
+                          {60, QuarterNotes(0.2), QuarterNotes(0.5), 70}},
+                         QuarterNotes(0.25),
+                         {{ControllerKind::cc(64), QuarterNotes(0.1), 127},
+                          {ControllerKind::pitchBend(), QuarterNotes(0.15), 9000},
+                          {ControllerKind::cc(64), QuarterNotes(0.2), 0}});
+    const PartLoop sparse({{40, QuarterNotes(0), QuarterNotes(4), 100}}, QuarterNotes(4));
     const auto window = PartPlayback::longestWindow(48000, SampleFrames(256));
     std::vector<float> left(256), right(256);
     float* buffers[] = {left.data(), right.data()};

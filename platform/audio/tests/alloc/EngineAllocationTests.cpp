@@ -100,11 +100,14 @@ TEST(EngineAllocations, PartsPlayOnSamplerNodesWhileSchedulesKeysAndSoundsChange
         samplers.back()->load(bank, engine.sampleRate(), i - 1.0);
         engine.connect(samplers.back());
     }
-    const PartLoop dense(
-        {{60, 0, 0.1, 100}, {64, 0.05, 0.3, 90}, {67, 0.125, 2, 80}, {60, 0.2, 0.5, 70}}, 0.25,
-        {{ControllerKind::cc(64), 0.1, 127},
-         {ControllerKind::pitchBend(), 0.15, 9000},
-         {ControllerKind::cc(64), 0.2, 0}});
+    const PartLoop dense({{60, QuarterNotes(0), QuarterNotes(0.1), 100},
+                          {64, QuarterNotes(0.05), QuarterNotes(0.3), 90},
+                          {67, QuarterNotes(0.125), QuarterNotes(2), 80},
+                          {60, QuarterNotes(0.2), QuarterNotes(0.5), 70}},
+                         QuarterNotes(0.25),
+                         {{ControllerKind::cc(64), QuarterNotes(0.1), 127},
+                          {ControllerKind::pitchBend(), QuarterNotes(0.15), 9000},
+                          {ControllerKind::cc(64), QuarterNotes(0.2), 0}});
     const auto window = PartPlayback::longestWindow(engine.sampleRate(), SampleFrames(256));
     std::vector<float> l(256), r(256);
     float* const out[2] = {l.data(), r.data()};
