@@ -338,9 +338,6 @@ void BeatsSheet::refresh() {
     }
     body_->setCurrentIndex(2);
     tempo_->setText(tempoLine(*map));
-    const bool followed = live.meta.followIsOn() && shown.chordTimeline;
-    area_->setFixedHeight((followed ? followedHeight : stripHeight) +
-                          area_->horizontalScrollBar()->sizeHint().height());
     placeStrip(*map);
 
     const auto count = static_cast<std::int64_t>(map->times.size());
@@ -428,6 +425,15 @@ void BeatsSheet::placeStrip(const BeatMap& map) {
         if (const auto analysis = environment_.takes->ensureAnalysis(take_, liveSong()))
             waveform = analysis->waveform;
     const QColor accent = PageAccent::of(this);
+    // The lanes first, so the strip has room for them and for the chord edit bar they open.
+    const SongNode live = liveSong();
+    const FollowLanes* lanes = FollowLanes::place(
+        lanesSlot_, environment_, environment_.takes->beats().beatSource(take_, live), live,
+        Seconds(length), accent);
+    const int lanesHeight =
+        lanes && !lanes->isEmpty() ? FollowLanes::spacing + lanes->heightWithEditBar() : 0;
+    area_->setFixedHeight(stripHeight + lanesHeight +
+                          area_->horizontalScrollBar()->sizeHint().height());
     strip_->setFixedSize(contentWidth, area_->height() - area_->horizontalScrollBar()->height());
     canvas_->setGeometry(0, 0, contentWidth, stripHeight);
     canvas_->set(map, perBar, std::move(waveform), perSecond_, accent, dragBeat_);
@@ -436,12 +442,8 @@ void BeatsSheet::placeStrip(const BeatMap& map) {
     marker_->setRinged(dragBeat_.has_value());
     marker_->move(static_cast<int>(std::lround(perSecond_ * map.times[shown].value() - 11)), -2);
     marker_->raise();
-    const SongNode live = liveSong();
     lanesSlot_->setGeometry(0, stripHeight + FollowLanes::spacing, contentWidth,
                             strip_->height() - stripHeight - FollowLanes::spacing);
-    FollowLanes::place(lanesSlot_, environment_,
-                       environment_.takes->beats().beatSource(take_, live), live, Seconds(length),
-                       accent);
 }
 
 void BeatsSheet::scrollToBarOne(bool always) {

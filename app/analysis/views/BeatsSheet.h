@@ -40,7 +40,6 @@ class BeatsSheet : public QDialog {
     static constexpr int minimumWidth = 820;
     static constexpr int minimumHeight = 440;
     static constexpr int stripHeight = 140;
-    static constexpr int followedHeight = 188;
     static constexpr double openingBarsAcross = 8;
     static constexpr const char* clickTitle = "Click";
 

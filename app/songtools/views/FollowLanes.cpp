@@ -128,6 +128,10 @@ QWidget* FollowLanes::lanesArea() const {
     return area_;
 }
 
+int FollowLanes::heightWithEditBar() const {
+    return area_->minimumHeight() + spacing + bar_->sizeHint().height();
+}
+
 bool FollowLanes::shows(const Take& take, const SongNode& song) {
     return song.meta.followIsOn() && (take.chordTimeline || take.lyricTimeline);
 }

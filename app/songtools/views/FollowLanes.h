@@ -65,6 +65,8 @@ class FollowLanes : public QWidget {
     std::optional<FollowLanesLayout::Selection> selected() const;
 
     QWidget* lanesArea() const;
+    // The lanes and, below them, the edit bar a selected chord opens.
+    int heightWithEditBar() const;
     QWidget* playhead() const { return playhead_; }
     ChordEditBar* editBar() const { return bar_; }
     // How often the lanes were drawn anew, and the playhead moved.

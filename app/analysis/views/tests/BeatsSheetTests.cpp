@@ -28,6 +28,8 @@
 #include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/songtools/tests/FollowValues.h"
+#include "app/songtools/views/ChordEditBar.h"
 #include "app/songtools/views/FollowLanes.h"
 #include "core/analysis/AudioFileOpening.h"
 #include "core/library/PackageFolders.h"
@@ -518,6 +520,48 @@ TEST_F(BeatsSheetByMouse, AFollowedTakeShowsItsLanesUnderTheStripAcrossTheTakesL
     EXPECT_EQ(lanes->selected()->chord, "G");
     ASSERT_TRUE(player().queue());
     EXPECT_EQ(player().queue()->current()->takeID, take.id);
+}
+
+// With both lanes, a selected chord's edit bar still opens whole under them.
+TEST_F(BeatsSheetByMouse, BothLanesLeaveRoomForTheChordEditBar) {
+    testsupport::writeFile(songFolder / LibraryLayout::lyricsFileName, "First line\n");
+    store(beatMap(everyBeat(0.25, 0.5, 24), 0));
+    models().takes.updateTake(take.id, songID, [](Take& t) {
+        t.chordTimeline = {ChordSpan{Seconds(0), Seconds(6), "C", std::nullopt, false},
+                           ChordSpan{Seconds(6), Seconds(12), "G", std::nullopt, false}};
+        t.lyricTimeline = {testsupport::line("First line", 1, 5)};
+    });
+    Library library = *models().model.library();
+    library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.follow = true; });
+    models().model.reloadNow();
+    pump();
+    open();
+    pump();
+    QWidget* slot = sheet->followLanesSlot();
+    auto* lanes = slot->findChild<FollowLanes*>();
+    ASSERT_TRUE(lanes);
+    ASSERT_EQ(lanes->lanesArea()->height(), 36) << "a chords lane and a lyrics lane";
+    QTest::mouseClick(lanes->lanesArea(), Qt::LeftButton, {},
+                      QPoint(lanes->lanesArea()->width() * 3 / 4, 9));
+    pump();
+    ASSERT_TRUE(lanes->editBar()->isVisibleTo(sheet.get()));
+    // Neither the lanes nor the bar is squeezed to make room.
+    EXPECT_EQ(lanes->lanesArea()->height(), 36);
+    EXPECT_GE(lanes->editBar()->height(), lanes->editBar()->sizeHint().height());
+    EXPECT_GE(slot->height(), lanes->editBar()->geometry().bottom() + 1);
+    testsupport::savePicture(sheet.get(), "lanes-with-the-edit-bar.png");
+    app->delegate().nowPlaying().pause();
+
+    // Lyric lines alone have their lane too.
+    models().takes.updateTake(take.id, songID, [](Take& t) { t.chordTimeline.reset(); });
+    pump();
+    lanes = slot->findChild<FollowLanes*>();
+    ASSERT_TRUE(lanes);
+    EXPECT_EQ(lanes->drawn().lanes(),
+              std::vector<FollowLanesLayout::Lane>{FollowLanesLayout::Lane::lyrics});
+    EXPECT_TRUE(slot->isVisibleTo(sheet.get()));
+    EXPECT_EQ(lanes->lanesArea()->height(), 18);
+    EXPECT_GE(slot->height(), lanes->lanesArea()->height());
 }
 
 }  // namespace
