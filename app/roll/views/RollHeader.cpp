@@ -14,11 +14,11 @@
 #include <cmath>
 
 #include "app/roll/RollController.h"
-#include "app/roll/views/PartTimingInspector.h"
 #include "app/roll/views/RollHeaderMenus.h"
 #include "app/roll/views/RollMotion.h"
 #include "app/roll/views/RollPopover.h"
 #include "app/roll/views/RollSummaryLabel.h"
+#include "app/roll/views/TimingPanel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"

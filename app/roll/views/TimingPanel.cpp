@@ -1,4 +1,4 @@
-#include "app/roll/views/PartTimingInspector.h"
+#include "app/roll/views/TimingPanel.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
