@@ -43,8 +43,9 @@ class Parecord {
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         const auto data = bytes.find("data");
         std::vector<float> out;
-        if (data == std::string::npos) return out;
         const std::size_t from = data + 8;
+        // parecord may have written the header and not yet the data chunk's size or a sample.
+        if (data == std::string::npos || bytes.size() < from + sizeof(float)) return out;
         out.resize((bytes.size() - from) / sizeof(float));
         std::memcpy(out.data(), bytes.data() + from, out.size() * sizeof(float));
         return out;
