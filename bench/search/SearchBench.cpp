@@ -171,6 +171,10 @@ const Library& library() {
     return l;
 }
 
+std::size_t songCount() {
+    return static_cast<std::size_t>(projectCount) * albumsPerProject * songsPerAlbum;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -290,16 +294,20 @@ int main(int argc, char** argv) {
     const auto loadStart = std::chrono::steady_clock::now();
     const LibrarySnapshot snapshot = LibraryLoad(library()).load();
     const double load = secondsSince(loadStart);
-    // The build measured as the best of three, as is the load below.
+    // The build measured as the best of several, as is the load beside it; what either
+    // made is let go after its clock stops.
     double build = 1e9, bestLoad = load;
     SearchIndex index;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        index = SearchIndex::build(library(), snapshot);
+    const std::size_t rounds = std::max<std::size_t>(5, 20'000 / songCount());
+    for (std::size_t i = 0; i < rounds; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        SearchIndex built = SearchIndex::build(library(), snapshot);
         build = std::min(build, secondsSince(start));
-        const auto again = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(LibraryLoad(library()).load());
-        bestLoad = std::min(bestLoad, secondsSince(again));
+        index = std::move(built);
+        start = std::chrono::steady_clock::now();
+        const LibrarySnapshot loaded = LibraryLoad(library()).load();
+        bestLoad = std::min(bestLoad, secondsSince(start));
+        benchmark::DoNotOptimize(loaded);
     }
     std::size_t texts = 0, bytes = 0;
     for (const auto& e : index.entries()) {
@@ -310,8 +318,9 @@ int main(int argc, char** argv) {
     }
     std::printf("library: %zu songs, %zu indexed texts, %.1f MB of titles and texts\n",
                 index.entries().size(), texts, static_cast<double>(bytes) / 1e6);
-    std::printf("load %.0f ms; index build %.0f ms; build / load %.2f\n", bestLoad * 1000,
-                build * 1000, build / bestLoad);
+    std::printf(
+        "load %.1f ms; index build %.1f ms; build / load %.2f (target at most 0.5; best of %zu)\n",
+        bestLoad * 1000, build * 1000, build / bestLoad, rounds);
     {
         // The part of the build that is not reading: folding and indexing texts at hand.
         std::vector<SearchIndex::Entry> entries = index.entries();

@@ -412,14 +412,16 @@ class ReadPool {
     int idle_ = 0;
 };
 
-// The whole open file, whose size was just read; TooLarge past the limit.
+// The whole open file, whose size was just read; TooLarge past the limit. `toSize`
+// stops at that size, for a caller that keeps the size and time it read with the bytes
+// and so sees a file that grew meanwhile by its newer time.
 std::string readSized(int fd, const fs::path& file, std::uint64_t size,
-                      std::optional<std::uint64_t> maxSize) {
+                      std::optional<std::uint64_t> maxSize, bool toSize = false) {
     if (maxSize && size > *maxSize) throw TooLarge();
     const std::uint64_t limit = maxSize ? *maxSize + 1 : UINT64_MAX;
     std::string bytes;
     // One byte more than the file holds, so that the end shows in the first read.
-    bytes.resize(static_cast<std::size_t>(std::min(size + 1, limit)));
+    bytes.resize(static_cast<std::size_t>(std::min(size + (toSize ? 0 : 1), limit)));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
@@ -433,9 +435,43 @@ std::string readSized(int fd, const fs::path& file, std::uint64_t size,
     }
     bytes.resize(filled);
     // A file that grew since its size was read: the rest, within the limit.
-    if (filled > size && filled < limit) bytes += readAll(fd, file, limit - filled);
+    if (!toSize && filled > size && filled < limit) bytes += readAll(fd, file, limit - filled);
     if (maxSize && bytes.size() > *maxSize) throw TooLarge();
     return bytes;
+}
+
+// The read that the caller makes itself, without a worker: only of a file on a local file
+// system whose shared lock is had at once (or that this thread holds for updating), so it
+// cannot wait. None when it would wait: on a lock, on a remote or user-space file system,
+// or on an open that a lease holder keeps waiting; such a read goes to the workers with
+// its deadline.
+// The file just opened, read when that needs no waiting. None when its lock is held
+// elsewhere; `replaced` when it was replaced (or removed) between the open and the lock,
+// so that the path names a newer file.
+struct OpenedRead {
+    std::optional<std::string> bytes;
+    bool replaced = false;
+};
+
+OpenedRead readOpened(int fd, const fs::path& file, bool heldByCaller, struct stat& st,
+                      std::optional<std::uint64_t> maxSize, bool toSize = false) {
+    if (!heldByCaller) {
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            const int error = errno;
+            if (error == EAGAIN || error == EACCES || error == EINTR) return {};
+            // File systems without locks count as locked.
+            if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL)
+                fail("cannot lock file", file, error);
+        }
+    }
+    if (::fstat(fd, &st) != 0) fail("cannot read file", file, errno);
+    if (!S_ISREG(st.st_mode))
+        fail("cannot read file", file, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+    if (!heldByCaller && st.st_nlink == 0) return {std::nullopt, true};
+    return {readSized(fd, file, static_cast<std::uint64_t>(st.st_size), maxSize, toSize), false};
 }
 
 // The read that the caller makes itself, without a worker: only of a file on a local file
@@ -453,25 +489,9 @@ std::optional<std::string> readAtOnce(const fs::path& file, bool heldByCaller,
             fail("cannot read file", file, errno);
         }
         FileDescriptor fd(opened);
-        if (!heldByCaller) {
-            struct flock lock {};
-            lock.l_type = F_RDLCK;
-            lock.l_whence = SEEK_SET;
-            if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0) {
-                const int error = errno;
-                if (error == EAGAIN || error == EACCES || error == EINTR) return std::nullopt;
-                // File systems without locks count as locked.
-                if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL)
-                    fail("cannot lock file", file, error);
-            }
-        }
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) fail("cannot read file", file, errno);
-        if (!S_ISREG(st.st_mode))
-            fail("cannot read file", file, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
-        // Replaced (or removed) between the open and the lock: the path names a newer file.
-        if (!heldByCaller && st.st_nlink == 0) continue;
-        return readSized(fd.get(), file, static_cast<std::uint64_t>(st.st_size), maxSize);
+        OpenedRead read = readOpened(fd.get(), file, heldByCaller, st, maxSize);
+        if (!read.replaced) return std::move(read.bytes);
     }
     return std::nullopt;
 }
@@ -577,6 +597,38 @@ std::string read(const fs::path& file, std::optional<Timeout> timeout,
     if (timeout) return readWithDeadline(file, *timeout, held, maxSize);
     FileDescriptor fd = openForReading(file, held, Clock::now() + lockWaitLimit);
     return readLimited(fd.get(), file, maxSize);
+}
+
+FolderRead readInFolder(int folder, const std::string& name, const fs::path& file,
+                        std::optional<std::uint64_t> maxSize) {
+    FolderRead out;
+    const bool held = heldHere(file) != nullptr;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int opened = LocalFiles::openInFolder(folder, name.c_str());
+        if (opened < 0) {
+            if (errno == ENOENT) out.outcome = FolderRead::Outcome::missing;
+            return out;
+        }
+        FileDescriptor fd(opened);
+        struct stat st {};
+        try {
+            OpenedRead read = readOpened(fd.get(), file, held, st, maxSize, true);
+            if (read.replaced) continue;
+            // Kept out by a lock: the facts as they stand.
+            if (!read.bytes) {
+                if (::fstat(fd.get(), &st) == 0) out.facts = st;
+                return out;
+            }
+            out.facts = st;
+            out.bytes = std::move(*read.bytes);
+            out.outcome = FolderRead::Outcome::read;
+            return out;
+        } catch (const std::system_error&) {
+            // Not a regular file, or a failing read: the usual read says why.
+            return out;
+        }
+    }
+    return out;
 }
 
 std::string readAsItStands(const fs::path& file, Timeout timeout,

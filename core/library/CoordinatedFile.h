@@ -1,6 +1,6 @@
 #pragma once
 
-// Five plain file operations that other processes may run against at the same time,
+// Plain file operations that other processes may run against at the same time,
 // and an exclusive hold for changing a file from its read to its replacement.
 // Readers and writers of this program (in any process) take advisory locks on the
 // file itself: a shared lock for reading, an exclusive one for replacing. A write
@@ -11,6 +11,8 @@
 //
 // Errors of the file system are thrown as std::filesystem::filesystem_error; the
 // operations have no messages of their own.
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -56,6 +58,21 @@ inline constexpr std::chrono::seconds lockWaitLimit{30};
 // std::errc::not_supported.
 std::string read(const std::filesystem::path& file, std::optional<Timeout> timeout = std::nullopt,
                  std::optional<std::uint64_t> maxSize = std::nullopt);
+
+// A file of a folder that LocalFiles::openFolder opened, read at once when `read` with a
+// timeout would read it on the caller's thread: a regular file (not a link) whose lock
+// is free, up to the size in its facts (a file that grows meanwhile shows a newer time).
+// `file` is its path, for errors and for this thread's holds. `missing` when
+// nothing has the name; `elsewhere` when it must be read the usual way, with `facts` set
+// when it was opened. TooLarge as `read`.
+struct FolderRead {
+    enum class Outcome { read, missing, elsewhere };
+    Outcome outcome = Outcome::elsewhere;
+    std::string bytes;
+    std::optional<struct stat> facts;  // of the open file
+};
+FolderRead readInFolder(int folder, const std::string& name, const std::filesystem::path& file,
+                        std::optional<std::uint64_t> maxSize = std::nullopt);
 
 // The whole file as it stands, taking no lock, at once or on a worker within the deadline
 // as `read`. For a reader kept out by a lock held too long: writers of this program only

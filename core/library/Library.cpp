@@ -232,6 +232,10 @@ std::string Library::readListedText(const fs::path& file, std::string_view name)
             throw LibraryError::unreadableText(std::string(name));
         throw;
     }
+    return decodedText(std::move(bytes), name);
+}
+
+std::string Library::decodedText(std::string bytes, std::string_view name) {
     std::optional<std::string> text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -240,7 +244,7 @@ std::string Library::readListedText(const fs::path& file, std::string_view name)
                static_cast<unsigned char>(bytes[1]) == 0xFF) {
         text = decodeUTF16(std::string_view(bytes).substr(2), true);
     } else if (text::isValidUTF8(bytes)) {
-        text = bytes;
+        text = std::move(bytes);
     }
     if (!text) throw LibraryError::unreadableText(std::string(name));
     return std::move(*text);

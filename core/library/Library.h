@@ -60,6 +60,8 @@ class Library {
     // The same for a file the caller has just found in its folder's listing, under the
     // stored name `name`, without looking for it again.
     std::string readListedText(const std::filesystem::path& file, std::string_view name) const;
+    // The text of bytes read from the file `name` as readText decodes them.
+    static std::string decodedText(std::string bytes, std::string_view name);
 
     // Writes the text as UTF-8 without a byte-order mark through writeData.
     void writeText(std::string_view text, std::string_view name,

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -208,7 +209,17 @@ std::vector<Mount> parseMountInfo(std::string_view text) {
     return mounts;
 }
 
-int openForReading(const fs::path& file) {
+namespace {
+
+long openat2Call(int folder, const char* relative, std::uint64_t flags, std::uint64_t resolve) {
+    struct open_how how {};
+    how.flags = flags;
+    how.resolve = resolve;
+    return ::syscall(SYS_openat2, folder, relative, &how, sizeof how);
+}
+
+// Opens the path with the flags when it leads there without leaving one local file system.
+int openLocal(const fs::path& file, std::uint64_t flags) {
     const std::string& path = file.native();
     if (!path.starts_with('/')) return notLocal;
     Mounts& mounts = Mounts::shared();
@@ -220,13 +231,11 @@ int openForReading(const fs::path& file) {
     while (rest.starts_with('/'))
         rest.remove_prefix(1);
     const std::string relative = rest.empty() ? std::string(".") : std::string(rest);
-    struct open_how how {};
-    how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // Crossing into another mount (a link to a network share, a mount made since the
-    // table was read) is refused, so the open never leaves the local file system.
-    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
     for (;;) {
-        const long fd = ::syscall(SYS_openat2, root->fd, relative.c_str(), &how, sizeof how);
+        // Crossing into another mount (a link to a network share, a mount made since the
+        // table was read) is refused, so the open never leaves the local file system.
+        const long fd =
+            openat2Call(root->fd, relative.c_str(), flags, RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS);
         if (fd >= 0) return static_cast<int>(fd);
         const int error = errno;
         if (error == EINTR) continue;
@@ -238,6 +247,27 @@ int openForReading(const fs::path& file) {
         }
         errno = error;
         return -1;
+    }
+}
+
+}  // namespace
+
+int openForReading(const fs::path& file) {
+    return openLocal(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int openFolder(const fs::path& folder) {
+    return openLocal(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int openInFolder(int folder, const char* name) {
+    for (;;) {
+        // The name stays one entry of the folder, on the folder's own file system.
+        const long fd =
+            openat2Call(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC,
+                        RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno != EINTR) return -1;
     }
 }
 

@@ -22,6 +22,15 @@ namespace cadrillo::LocalFiles {
 inline constexpr int notLocal = -2;
 int openForReading(const std::filesystem::path& file);
 
+// Opens a folder (as O_PATH) for the opens of its files that follow, under the same rule
+// and with the same results as openForReading.
+int openFolder(const std::filesystem::path& folder);
+
+// Opens the named entry of a folder that openFolder opened, for reading as openForReading
+// does, without leaving the folder's file system and without following a link in the
+// name's place (ELOOP). -1 with errno set when the open failed.
+int openInFolder(int folder, const char* name);
+
 // The types of file system whose files are always whole on this computer.
 bool isLocalType(std::string_view type);
 

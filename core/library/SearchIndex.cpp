@@ -22,8 +22,10 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include "core/library/CoordinatedFile.h"
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
+#include "core/library/LocalFiles.h"
 #include "core/library/Parallel.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
@@ -311,11 +313,18 @@ std::vector<std::pair<SearchIndex::Field, std::string_view>> textFiles(const Son
 }
 
 // A song folder looked at once for all of its texts: for each text, the name of the
-// entry holding it (none when there is none), and a stamp that changes when a text comes,
-// goes or changes its size or time, or when the record asks for other texts. Other files
-// have no part in the index and are not asked about.
+// entry holding it (none when there is none) and, when the look read it too, its text
+// (none when empty or unreadable); and a stamp that changes when a text comes, goes or
+// changes its size or time, or when the record asks for other texts. Other files have no
+// part in the index and are not asked about.
+struct ListedText {
+    std::optional<std::string> name;
+    bool read = false;
+    std::optional<std::string> text;
+};
+
 struct FolderListing {
-    std::vector<std::optional<std::string>> texts;
+    std::vector<ListedText> texts;
     std::uint64_t stamp = 0;
 };
 
@@ -352,12 +361,37 @@ std::vector<std::string> entryNames(int folder) {
     return names;
 }
 
-FolderListing listFolder(const fs::path& folder, const SongMeta& meta) {
+std::uint64_t mixedFacts(std::uint64_t into, const struct stat& facts) {
+    return mixed(into, {static_cast<std::int64_t>(facts.st_size),
+                        static_cast<std::int64_t>(facts.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(facts.st_mtim.tv_nsec)});
+}
+
+// The text of a file's bytes, or none when it is empty or does not decode.
+std::optional<std::string> indexedText(std::string bytes, std::string_view file) {
+    try {
+        std::string text = Library::decodedText(std::move(bytes), file);
+        if (text.empty()) return std::nullopt;
+        return text;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// With `reading`, the texts found are read as they are found, from the folder opened
+// once, where that needs no waiting; the stamp is the same either way.
+FolderListing listFolder(const fs::path& folder, const SongMeta& meta,
+                         const Library* reading = nullptr) {
     const auto files = textFiles(meta);
     FolderListing listing;
     listing.texts.resize(files.size());
     std::uint64_t stamp = mixed(0, {static_cast<std::int64_t>(files.size())});
-    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Offline copies stand in for files that are slow to read, so those reads go through
+    // the library.
+    const bool readHere = reading && !reading->offline();
+    int fd = readHere ? LocalFiles::openFolder(folder) : -1;
+    const bool opened = fd >= 0;
+    if (!opened) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         listing.stamp = stamp;
         return listing;
@@ -369,9 +403,7 @@ FolderListing listFolder(const fs::path& folder, const SongMeta& meta) {
             into = mixed(into, {-1});
             return false;
         }
-        into = mixed(into, {static_cast<std::int64_t>(facts.st_size),
-                            static_cast<std::int64_t>(facts.st_mtim.tv_sec),
-                            static_cast<std::int64_t>(facts.st_mtim.tv_nsec)});
+        into = mixedFacts(into, facts);
         return true;
     };
     // Listed only for a name that may be stored in another normalisation.
@@ -379,19 +411,41 @@ FolderListing listFolder(const fs::path& folder, const SongMeta& meta) {
     for (std::size_t t = 0; t < files.size(); ++t) {
         const std::string_view file = files[t].second;
         std::uint64_t text = std::hash<std::string_view>{}(file);
-        std::optional<std::string>& name = listing.texts[t];
+        ListedText& listed = listing.texts[t];
         if (FileNaming::isPlainComponent(file) && hasOneSpelling(file)) {
             // Names come from the song record: only a plain name is looked for, and a
             // text waiting in the cloud stands as its placeholder.
             const std::string plain(file);
-            if (stamped(plain, text) || stamped(placeholderPath(plain).native(), text))
-                name = plain;
+            std::optional<CoordinatedFile::FolderRead> read;
+            if (opened) {
+                try {
+                    read = CoordinatedFile::readInFolder(fd, plain, folder / plain);
+                } catch (const std::exception&) {
+                    // Too large to hold: left to the usual read, which says so.
+                }
+            }
+            using Outcome = CoordinatedFile::FolderRead::Outcome;
+            if (read && read->facts) {
+                // Not a link (that is read the usual way), so the open file's facts are
+                // the entry's own.
+                text = mixedFacts(text, *read->facts);
+                listed.name = plain;
+                if (read->outcome == Outcome::read) {
+                    listed.read = true;
+                    listed.text = indexedText(std::move(read->bytes), file);
+                }
+            } else if (read && read->outcome == Outcome::missing) {
+                text = mixed(text, {-1});
+                if (stamped(placeholderPath(plain).native(), text)) listed.name = plain;
+            } else if (stamped(plain, text) || stamped(placeholderPath(plain).native(), text)) {
+                listed.name = plain;
+            }
         } else {
             if (!names) names = entryNames(fd);
-            name = FileNaming::matchStoredName(file, *names);
+            listed.name = FileNaming::matchStoredName(file, *names);
             for (const std::string& entry : *names)
                 text = mixed(text, {static_cast<std::int64_t>(std::hash<std::string>{}(entry))});
-            if (name) stamped(*name, text);
+            if (listed.name) stamped(*listed.name, text);
         }
         stamp = mixed(stamp, {static_cast<std::int64_t>(text)});
     }
@@ -402,16 +456,30 @@ FolderListing listFolder(const fs::path& folder, const SongMeta& meta) {
 
 // The text of a file in the song folder, or none when it is missing, unreadable or empty.
 std::optional<std::string> readIndexedText(const Library& library, std::string_view file,
-                                           const fs::path& songFolder,
-                                           const std::optional<std::string>& name) {
-    if (!name) return std::nullopt;
+                                           const fs::path& songFolder, const ListedText& listed) {
+    if (listed.read) return listed.text;
+    if (!listed.name) return std::nullopt;
     try {
-        std::string text = library.readListedText(songFolder / *name, file);
+        std::string text = library.readListedText(songFolder / *listed.name, file);
         if (text.empty()) return std::nullopt;
         return text;
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// Reads the song's texts, given its folder's listing.
+SearchIndex::Entry readEntry(const Library& library, const SongMeta& meta,
+                             const fs::path& songFolder, std::string context,
+                             const FolderListing& listing) {
+    SearchIndex::Entry entry{meta.id, meta.title, std::move(context), {}};
+    const auto files = textFiles(meta);
+    for (std::size_t t = 0; t < files.size() && t < listing.texts.size(); ++t) {
+        const auto& [field, file] = files[t];
+        if (auto text = readIndexedText(library, file, songFolder, listing.texts[t]))
+            entry.texts.push_back(SearchIndex::Text{field, std::string(file), std::move(*text)});
+    }
+    return entry;
 }
 
 }  // namespace
@@ -421,17 +489,8 @@ std::string SearchIndex::Hit::id() const {
 }
 
 SearchIndex::SearchIndex(std::vector<Entry> entries)
-    : entries_(std::move(entries)), sources_(entries_.size()) {
-    folded_.resize(entries_.size());
-    Parallel::forEachIndex(entries_.size(),
-                           [&](std::size_t e) { folded_[e] = foldedTexts(entries_[e]); });
-    indexAll();
-}
-
-SearchIndex::SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded,
-                         std::vector<Source> sources)
-    : entries_(std::move(entries)), folded_(std::move(folded)), sources_(std::move(sources)) {
-    indexAll();
+    : entries_(std::move(entries)), folded_(entries_.size()), sources_(entries_.size()) {
+    indexAll([&](std::size_t e) { folded_[e] = foldedTexts(entries_[e]); });
 }
 
 SearchIndex::FoldedTexts SearchIndex::foldedTexts(const Entry& entry) {
@@ -549,19 +608,34 @@ class RunPieces {
             most += text.size();
         std::size_t count = held_.size();
         held_.resize(count + most);
+        // Kept in locals, so that the stores into slots don't make the compiler load
+        // them again for every byte.
+        std::uint32_t* const held = held_.data();
+        Slot* slots = slots_.data();
+        std::size_t mask = mask_;
+        int shift = 32 - bits_;
         for (const std::string& text : texts) {
             if (text.size() < 3) continue;
             const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
             std::uint32_t piece = static_cast<std::uint32_t>(bytes[0]) << 8 | bytes[1];
             for (std::size_t i = 2; i < text.size(); ++i) {
                 piece = (piece << 8 | bytes[i]) & 0xFFFFFFu;
-                Slot& slot = slotOf(piece);
+                std::size_t at = (piece * 0x9E3779B1u) >> shift;
+                while (slots[at].piece != piece && slots[at].piece != emptyPiece)
+                    at = (at + 1) & mask;
+                if (slots[at].piece == emptyPiece) {
+                    at = claim(piece, at);
+                    slots = slots_.data();
+                    mask = mask_;
+                    shift = 32 - bits_;
+                }
+                Slot& slot = slots[at];
                 // Without a branch: whether a piece comes again within an entry is
                 // too random to guess.
                 const std::uint32_t fresh = slot.lastHolder != entry;
                 slot.lastHolder = entry;
                 slot.holders += fresh;
-                held_[count] = slot.number;
+                held[count] = slot.number;
                 count += fresh;
             }
         }
@@ -573,7 +647,7 @@ class RunPieces {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces() const {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> out(size_);
         for (const Slot& slot : slots_)
-            if (slot.used) out[slot.number] = {slot.piece, slot.holders};
+            if (slot.piece != emptyPiece) out[slot.number] = {slot.piece, slot.holders};
         return out;
     }
 
@@ -590,41 +664,43 @@ class RunPieces {
     }
 
   private:
+    // Pieces are three bytes, so no piece is this.
+    static constexpr std::uint32_t emptyPiece = UINT32_MAX;
+
     struct Slot {
-        std::uint32_t piece = 0;
+        std::uint32_t piece = emptyPiece;
         std::uint32_t number = 0;
         std::uint32_t lastHolder = UINT32_MAX;
-        std::uint32_t holders : 31 = 0;
-        std::uint32_t used : 1 = 0;
+        std::uint32_t holders = 0;
     };
 
     std::size_t slotFor(std::uint32_t piece) const { return (piece * 0x9E3779B1u) >> (32 - bits_); }
 
-    Slot& slotOf(std::uint32_t piece) {
-        for (std::size_t at = slotFor(piece);; at = (at + 1) & mask_) {
-            Slot& slot = slots_[at];
-            if (slot.piece == piece && slot.used) return slot;
-            if (slot.used) continue;
-            if ((size_ + 1) * 2 > slots_.size()) {
-                grow();
-                return slotOf(piece);
-            }
-            slot.piece = piece;
-            slot.number = size_++;
-            slot.used = 1;
-            return slot;
+    // Gives the piece the empty slot `at`, where its search ended, or a slot of a grown
+    // table; returns the slot it has.
+    std::size_t claim(std::uint32_t piece, std::size_t at) {
+        if ((size_ + 1) * 2 > slots_.size()) {
+            grow();
+            at = slotFor(piece);
+            while (slots_[at].piece != emptyPiece)
+                at = (at + 1) & mask_;
         }
+        slots_[at].piece = piece;
+        slots_[at].number = size_++;
+        return at;
     }
 
     void grow() {
         std::vector<Slot> old = std::move(slots_);
-        bits_ = old.empty() ? 12 : bits_ + 1;
+        // Small at first: a run of a few songs holds a few thousand pieces, and a table
+        // that stays in the nearest cache is what makes gathering fast.
+        bits_ = old.empty() ? 10 : bits_ + 1;
         slots_.assign(std::size_t{1} << bits_, Slot{});
         mask_ = slots_.size() - 1;
         for (const Slot& slot : old) {
-            if (!slot.used) continue;
+            if (slot.piece == emptyPiece) continue;
             std::size_t at = slotFor(slot.piece);
-            while (slots_[at].used)
+            while (slots_[at].piece != emptyPiece)
                 at = (at + 1) & mask_;
             slots_[at] = slot;
         }
@@ -642,7 +718,7 @@ class RunPieces {
 
 }  // namespace
 
-void SearchIndex::indexAll() {
+void SearchIndex::indexAll(const std::function<void(std::size_t)>& prepare) {
     // Each thread gathers the pieces of one run of entries; every piece's holders are then
     // sized once and each run writes its entries into its own stretch of them, the runs in
     // entry order, so every piece's holders stay ascending. Called on an index without
@@ -656,8 +732,10 @@ void SearchIndex::indexAll() {
     Parallel::forEachIndex(runs, [&](std::size_t r) {
         const std::size_t begin = entries_.size() * r / runs;
         const std::size_t end = entries_.size() * (r + 1) / runs;
-        for (std::size_t e = begin; e < end; ++e)
+        for (std::size_t e = begin; e < end; ++e) {
+            if (prepare) prepare(e);
             gathered[r].addEntry(folded_[e]);
+        }
     });
     // Per run, where each of its pieces' holders are in holders_ and where its stretch
     // of them begins.
@@ -683,9 +761,11 @@ void SearchIndex::indexAll() {
             holders_[g].resize(sizes[g]);
     });
     Parallel::forEachIndex(runs, [&](std::size_t r) {
-        gathered[r].forEachHeld([&](std::uint32_t entry, std::uint32_t n) {
-            holders_[place[r][n]][cursor[r][n]++] = entry;
-        });
+        // Where the run writes its next holder of each of its pieces.
+        std::vector<std::uint32_t*> next(place[r].size());
+        for (std::size_t n = 0; n < next.size(); ++n)
+            next[n] = holders_[place[r][n]].data() + cursor[r][n];
+        gathered[r].forEachHeld([&](std::uint32_t entry, std::uint32_t n) { *next[n]++ = entry; });
     });
 }
 
@@ -720,19 +800,6 @@ std::vector<std::uint32_t> SearchIndex::candidates(std::string_view q) const {
         out.resize(kept);
     }
     return out;
-}
-
-SearchIndex::Entry SearchIndex::readEntry(const Library& library, const SongMeta& meta,
-                                          const fs::path& songFolder, std::string context,
-                                          const std::vector<std::optional<std::string>>& names) {
-    Entry entry{meta.id, meta.title, std::move(context), {}};
-    const auto files = textFiles(meta);
-    for (std::size_t t = 0; t < files.size() && t < names.size(); ++t) {
-        const auto& [field, file] = files[t];
-        if (auto text = readIndexedText(library, file, songFolder, names[t]))
-            entry.texts.push_back(Text{field, std::string(file), std::move(*text)});
-    }
-    return entry;
 }
 
 namespace {
@@ -804,19 +871,21 @@ std::uint64_t SearchIndex::folderStamp(const SongMeta& meta, const fs::path& son
 SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& snapshot) {
     const PlacedSongs placed = placedSongs(snapshot);
     const std::size_t count = placed.songs.size();
-    // Songs are read and folded side by side; the entries keep the snapshot's order.
-    std::vector<Entry> entries(count);
-    std::vector<FoldedTexts> folded(count);
-    std::vector<Source> sources(count);
-    Parallel::forEachIndex(count, [&](std::size_t i) {
+    SearchIndex index;
+    index.entries_.resize(count);
+    index.folded_.resize(count);
+    index.sources_.resize(count);
+    // Songs are read, folded and their pieces gathered side by side, each while its texts
+    // are at hand; the entries keep the snapshot's order.
+    index.indexAll([&](std::size_t i) {
         const auto& [song, context] = placed.songs[i];
         // Stamped before the read: a change made during the read is seen by the next update.
-        const FolderListing listing = listFolder(song->url, song->meta);
-        sources[i] = {song->url, listing.stamp};
-        entries[i] = readEntry(library, song->meta, song->url, *context, listing.texts);
-        folded[i] = foldedTexts(entries[i]);
+        const FolderListing listing = listFolder(song->url, song->meta, &library);
+        index.sources_[i] = {song->url, listing.stamp};
+        index.entries_[i] = readEntry(library, song->meta, song->url, *context, listing);
+        index.folded_[i] = foldedTexts(index.entries_[i]);
     });
-    return SearchIndex(std::move(entries), std::move(folded), std::move(sources));
+    return index;
 }
 
 bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs::path& songFolder) {
@@ -824,9 +893,9 @@ bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs:
                                     [&](const Entry& e) { return e.songID == meta.id; });
     if (found == entries_.end()) return false;
     const auto e = static_cast<std::uint32_t>(found - entries_.begin());
-    const FolderListing listing = listFolder(songFolder, meta);
+    const FolderListing listing = listFolder(songFolder, meta, &library);
     sources_[e] = {songFolder, listing.stamp};
-    readInto(e, library, meta, songFolder, found->context, listing.texts);
+    readInto(e, readEntry(library, meta, songFolder, found->context, listing));
     return true;
 }
 
@@ -878,17 +947,14 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
             openAt(i);
         }
         sources_[i] = {song.url, stamps[i]};
-        readInto(i, library, song.meta, song.url, *songs[i].context,
-                 listFolder(song.url, song.meta).texts);
+        readInto(i, readEntry(library, song.meta, song.url, *songs[i].context,
+                              listFolder(song.url, song.meta, &library)));
         ++read;
     }
     return read;
 }
 
-void SearchIndex::readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
-                           const fs::path& songFolder, std::string context,
-                           const std::vector<std::optional<std::string>>& names) {
-    Entry entry = readEntry(library, meta, songFolder, std::move(context), names);
+void SearchIndex::readInto(std::uint32_t e, Entry entry) {
     FoldedTexts texts = foldedTexts(entry);
     removePieces(e);
     entries_[e] = std::move(entry);

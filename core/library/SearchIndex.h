@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,23 +136,15 @@ class SearchIndex {
     };
     static std::uint64_t folderStamp(const SongMeta& meta, const std::filesystem::path& songFolder);
 
-    // Reads the song's texts, given for each text of the record, in order, the name of
-    // the entry of its folder that holds it, if any.
-    static Entry readEntry(const Library& library, const SongMeta& meta,
-                           const std::filesystem::path& songFolder, std::string context,
-                           const std::vector<std::optional<std::string>>& names);
-
     // The folded title and texts of one entry: title first, then its texts in order.
     using FoldedTexts = std::vector<std::string>;
     static FoldedTexts foldedTexts(const Entry& entry);
 
-    SearchIndex(std::vector<Entry> entries, std::vector<FoldedTexts> folded,
-                std::vector<Source> sources);
-    void indexAll();
-    // Reads the song into entry `e`, in place of what it held.
-    void readInto(std::uint32_t e, const Library& library, const SongMeta& meta,
-                  const std::filesystem::path& songFolder, std::string context,
-                  const std::vector<std::optional<std::string>>& names);
+    // `prepare(e)`, when given, fills in entry e, its folded texts and its source first,
+    // on the thread that then gathers its pieces.
+    void indexAll(const std::function<void(std::size_t)>& prepare = {});
+    // Puts the song's entry at `e`, in place of what it held.
+    void readInto(std::uint32_t e, Entry entry);
     void removeAt(std::uint32_t e);
     // Makes room for an entry at `e`, shifting the later ones.
     void openAt(std::uint32_t e);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/LocalFiles.h"
 #include "core/library/tests/OtherProcessLock.h"
 #include "core/testing/TestNames.h"
 
@@ -112,6 +113,66 @@ TEST(CoordinatedFile, OnlyRegularFilesAreReadAndAnythingElseFailsAtOnce) {
         EXPECT_NE(errorOf([&] { CoordinatedFile::UpdateLock(c.item, 10s); }), std::error_code());
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
+}
+
+// Reading in a folder opened once reads only what the usual read would read at once on
+// the caller's thread, and leaves anything else to it, never waiting.
+TEST(CoordinatedFile, AFolderOpenedOnceReadsItsFreeRegularFilesAndLeavesTheRestToTheUsualRead) {
+    TempDir dir;
+    writeFile(dir / "a.md", "hello");
+    writeFile(dir / "empty.md", "");
+    writeFile(dir / "locked.md", "locked text");
+    fs::create_symlink("a.md", dir / "link.md");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    testsupport::OtherProcessLock lock(dir / "locked.md", F_WRLCK);
+    const int folder = LocalFiles::openFolder(dir.path());
+    ASSERT_GE(folder, 0);
+    using Outcome = CoordinatedFile::FolderRead::Outcome;
+    const struct {
+        const char* name;
+        Outcome outcome;
+        std::string bytes;
+        bool facts;
+    } cases[] = {
+        {"a.md", Outcome::read, "hello", true},
+        {"empty.md", Outcome::read, "", true},
+        {"missing.md", Outcome::missing, "", false},
+        // Kept out by the writer's lock: the usual read waits for it with its deadline.
+        {"locked.md", Outcome::elsewhere, "", true},
+        // A link's own size and time are not those of the file it leads to.
+        {"link.md", Outcome::elsewhere, "", false},
+        {"pipe", Outcome::elsewhere, "", false},
+        {"folder", Outcome::elsewhere, "", false},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = CoordinatedFile::readInFolder(folder, c.name, dir / c.name);
+        EXPECT_EQ(read.outcome, c.outcome);
+        EXPECT_EQ(read.bytes, c.bytes);
+        ASSERT_EQ(read.facts.has_value(), c.facts);
+        if (c.facts) {
+            struct stat own {};
+            ASSERT_EQ(::lstat((dir / c.name).c_str(), &own), 0);
+            EXPECT_EQ(read.facts->st_size, own.st_size);
+            EXPECT_EQ(read.facts->st_mtim.tv_nsec, own.st_mtim.tv_nsec);
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    // A file this thread holds for updating is read under its hold.
+    {
+        CoordinatedFile::UpdateLock hold(dir / "a.md", 1s);
+        EXPECT_EQ(CoordinatedFile::readInFolder(folder, "a.md", dir / "a.md").bytes, "hello");
+    }
+    // A name never leads out of the folder.
+    const int inner = LocalFiles::openFolder(dir / "folder");
+    ASSERT_GE(inner, 0);
+    EXPECT_EQ(CoordinatedFile::readInFolder(inner, "../a.md", dir / "a.md").outcome,
+              Outcome::elsewhere);
+    ::close(inner);
+    ::close(folder);
 }
 
 TEST(CoordinatedFile, ReadsLargerThanTheirLimitReadNothing) {

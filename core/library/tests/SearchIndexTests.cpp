@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SearchIndex.h"
+#include "core/library/tests/OtherProcessLock.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
@@ -461,6 +464,40 @@ TEST_F(SearchIndexBuild, DecodesUTF16AndLeavesOutWhatCannotBeRead) {
 
     EXPECT_THAT(entry().texts,
                 ::testing::ElementsAre(SearchIndex::Text{Field::lyrics, "lyrics.md", "Ünï"}));
+}
+
+// Texts the build cannot read straight from the song folder are read the usual way, and
+// looked at as the update looks at them, so an unchanged song is not read again.
+TEST_F(SearchIndexBuild, TextsBehindALinkOrAWritersLockAreReadAndNotReadAgainUnchanged) {
+    writeFile(dir / "P.cwpr" / "shared.md", "shared words");
+    fs::create_directories(songFolder);
+    fs::create_symlink("../shared.md", songFolder / "lyrics.md");
+    writeFile(songFolder / "chords.md", "Am G");
+    ASSERT_EQ(::mkfifo((songFolder / "notes.md").c_str(), 0600), 0);
+    writeFile(songFolder / "bridge-source.md", "bridge words");
+    fs::create_symlink("bridge-source.md", songFolder / "Bridge.md");
+    song.meta.customSections = {{"b", "Bridge", "Bridge.md"}};
+    testsupport::OtherProcessLock lock(songFolder / "chords.md", F_WRLCK);
+    // A short deadline: the locked text is then read as it stands.
+    const Library quick(dir.path(), nullptr, std::chrono::milliseconds(30));
+    LibrarySnapshot snapshot;
+    ProjectNode project;
+    project.meta.title = "P";
+    project.unsorted = {song};
+    snapshot.projects = {project};
+
+    SearchIndex index = SearchIndex::build(quick, snapshot);
+    ASSERT_EQ(index.entries().size(), 1u);
+    EXPECT_THAT(
+        index.entries()[0].texts,
+        ::testing::ElementsAre(SearchIndex::Text{Field::lyrics, "lyrics.md", "shared words"},
+                               SearchIndex::Text{Field::chords, "chords.md", "Am G"},
+                               SearchIndex::Text{Field::other, "Bridge.md", "bridge words"}));
+    EXPECT_EQ(index.update(quick, snapshot), 0u);
+    lock.releaseLock();
+    writeFile(songFolder / "chords.md", "a longer chord line");
+    EXPECT_EQ(index.update(quick, snapshot), 1u);
+    EXPECT_EQ(index.search("longer").size(), 1u);
 }
 
 TEST_F(SearchIndexBuild, ASectionNameInAnotherNormalisationFindsItsFile) {
