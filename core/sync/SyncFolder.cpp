@@ -121,9 +121,9 @@ std::string notePath(std::string_view name) {
     return std::string(SyncPath::notesFolderName) + "/" + std::string(name);
 }
 
-// Adds the bytes at the end of the file, made anew when `fresh`, and waits until they are
-// on the disk.
-void appendFile(const fs::path& file, std::string_view bytes, bool fresh) {
+// Adds the bytes at the end of the file, made anew when `fresh`; with `waitForDisk` waits
+// until the file is on the disk.
+void appendFile(const fs::path& file, std::string_view bytes, bool fresh, bool waitForDisk) {
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND);
     const int fd = ::open(file.c_str(), flags, 0666);
     if (fd < 0)
@@ -135,7 +135,7 @@ void appendFile(const fs::path& file, std::string_view bytes, bool fresh) {
         if (n < 0 && errno != EINTR) error = errno;
         if (n > 0) at += static_cast<std::size_t>(n);
     }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0 && waitForDisk && ::fsync(fd) != 0) error = errno;
     ::close(fd);
     if (error != 0)
         throw fs::filesystem_error("cannot write file", file,
@@ -209,9 +209,13 @@ void applyJournal(std::string_view text, SyncStoredState& state,
     std::size_t at = headerEnd + 1;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
-        // A line without its end was cut short while written: it never counted.
+        // A line without its end was cut short while written, and one holding NUL bytes is
+        // where a power cut left the file longer than what had reached the disk: neither
+        // counted, nor anything after them.
         if (end == std::string_view::npos) return;
-        applyChange(decode(std::string(text.substr(at, end - at))), state);
+        const std::string_view line = text.substr(at, end - at);
+        if (line.find('\0') != std::string_view::npos) return;
+        applyChange(decode(std::string(line)), state);
         at = end + 1;
     }
     journal.bytes = text.size();
@@ -275,7 +279,7 @@ void SyncFolder::saveStateChanges(StateJournal& journal, SyncStoredState& saved,
 }
 
 void SyncFolder::saveStateChanges(StateJournal& journal, const SyncStoredState& state,
-                                  const std::set<std::string>& changed) const {
+                                  const std::set<std::string>& changed, bool waitForDisk) const {
     JSONObject files;
     for (const auto& path : changed) {
         const auto file = state.files.find(path);
@@ -295,7 +299,7 @@ void SyncFolder::saveStateChanges(StateJournal& journal, const SyncStoredState& 
     journal.appendable = false;
     const auto place = BeneathRoot::locate(root_, notePath(stateChangesFileName), true);
     BeneathRoot::requireFileOrNothing(place);
-    appendFile(place.path(), text, journal.bytes == 0);
+    appendFile(place.path(), text, journal.bytes == 0, waitForDisk);
     journal.bytes += text.size();
     journal.appendable = true;
 }

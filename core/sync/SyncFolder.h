@@ -62,10 +62,11 @@ class SyncFolder {
                           const SyncStoredState& state) const;
     // Adds a line with the state's records of the `changed` paths (a path the state no
     // longer holds is written as removed), its lastSeq and its account: a checkpoint
-    // costs what changed since the last one. On failure the journal is no longer
-    // appendable.
+    // costs what changed since the last one. With `waitForDisk` it returns once the
+    // journal is on the disk, without once the line is in the file. On failure the journal
+    // is no longer appendable.
     void saveStateChanges(StateJournal& journal, const SyncStoredState& state,
-                          const std::set<std::string>& changed) const;
+                          const std::set<std::string>& changed, bool waitForDisk = true) const;
     // Empty when the file is missing; a damaged file throws.
     std::map<std::string, SyncPending> loadPending() const;
     void savePending(const std::map<std::string, SyncPending>& pending) const;

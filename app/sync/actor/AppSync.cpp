@@ -207,7 +207,9 @@ void AppSync::saveState(bool midPass) {
         const bool append = midPass && stateSaved_ && journal_.appendable &&
                             journal_.bytes < journal_.baseBytes + journalSlack;
         if (append) {
-            folder_.saveStateChanges(journal_, state_, stateChanges_);
+            const bool waitForDisk = now() - journalOnDisk_ >= journalDiskInterval;
+            folder_.saveStateChanges(journal_, state_, stateChanges_, waitForDisk);
+            if (waitForDisk) journalOnDisk_ = now();
         } else {
             stateSaved_ = false;
             journal_ = folder_.saveState(state_);

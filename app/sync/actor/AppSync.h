@@ -82,6 +82,10 @@ class AppSync {
     static constexpr int saveEvery = 50;
     // During downloads and merges the application hears of arrivals at most this often.
     static constexpr std::chrono::seconds noticeInterval{3};
+    // Checkpoints in a pass reach the journal at once but wait for the disk at most this
+    // often: a killed pass loses none of them, and a power cut at most this much, which the
+    // next pass commits again as the same content.
+    static constexpr std::chrono::seconds journalDiskInterval{1};
 
     // Throws SyncError notAccountLibrary unless the folder is the account's own library
     // (…/Cadrillo/Accounts/<account id>/Library) and the id is valid. Reads nothing.
@@ -204,6 +208,8 @@ class AppSync {
     SyncFolder::StateJournal journal_;
     // The journal may grow by this much beyond the state's size before it is folded in.
     static constexpr std::size_t journalSlack = 64 * 1024;
+    // When a checkpoint last waited for the disk.
+    Date journalOnDisk_{};
     std::optional<std::map<std::string, SyncPending>> savedPending_;
     std::optional<std::map<std::string, SyncCloudOnly>> savedCloudOnly_;
     // The hash cache changes only with a scan or a package move.

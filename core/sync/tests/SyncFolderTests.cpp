@@ -84,19 +84,33 @@ TEST(SyncFolder, StateChangesAreJournalledUntilTheStateIsWrittenWhole) {
     const std::size_t journalled = journal.bytes;
     lib.notes.saveStateChanges(journal, saved, state);  // nothing changed: nothing added
     EXPECT_EQ(journal.bytes, journalled);
+    // A checkpoint that doesn't wait for the disk is in the file all the same.
+    state.lastSeq = 8;
+    lib.notes.saveStateChanges(journal, state, {}, false);
+    EXPECT_GT(journal.bytes, journalled);
+    const std::size_t written = journal.bytes;
 
     // A reader of "state.json" alone sees the whole write; the notes read with the journal.
     EXPECT_EQ(lib.note("state.json"), whole);
     SyncFolder::StateJournal read;
     EXPECT_EQ(lib.notes.loadState(&read), state);
     EXPECT_TRUE(read.appendable);
-    EXPECT_EQ(read.bytes, journalled);
+    EXPECT_EQ(read.bytes, written);
 
     // A line cut short by a crash never counted, and ends the journal.
     const std::string complete = lib.note("state-changes.jsonl");
     lib.putNote("state-changes.jsonl", complete + R"({"files":{"d.md":{"hash")");
     EXPECT_EQ(lib.notes.loadState(&read), state);
     EXPECT_FALSE(read.appendable);
+    // So does a stretch of NUL bytes that a power cut left where lines had not reached the
+    // disk, with what follows it.
+    for (const std::string& torn :
+         {std::string(40, '\0') + "\n" + R"({"files":{},"lastSeq":99})" + "\n",
+          std::string("{\"files\":{}") + std::string(9, '\0') + "\n"}) {
+        lib.putNote("state-changes.jsonl", complete + torn);
+        EXPECT_EQ(lib.notes.loadState(&read), state);
+        EXPECT_FALSE(read.appendable);
+    }
 
     // A journal left behind by a whole write that followed it is passed over.
     const SyncStoredState later{"acct-1", 9, {{"e.md", {1, "h5"}}}};
