@@ -42,7 +42,7 @@ void TakeAutoFollow::autoFollowPass() {
         const auto take = std::find_if(takes.begin(), takes.end(),
                                        [&](const Take& each) { return each.id == *id; });
         if (take == takes.end() || take->chordTimeline || take->lyricTimeline) continue;
-        const Take source = FollowSources::takes(*take, song->takes()).chords;
+        const Take source = FollowSources::takes(*take, takes).chords;
         const auto file = FileNaming::joinStoredName(song->takesFolder(), source.file);
         std::error_code error;
         // A file still missing or empty is tried again at a later pass.

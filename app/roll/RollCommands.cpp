@@ -74,7 +74,8 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
     using C = RollCommand::Case;
     const auto& N = in.notes;
     const auto& S = in.selection;
-    const double L = in.length;
+    const QuarterNotes L(in.length);
+    const QuarterNotes playhead(host_.position());
     const C kind = command.kind;
     switch (kind) {
         // ---- Clipboard ----
@@ -99,8 +100,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             }
             const bool replace = kind == C::pasteReplace;
             const NoteEdit edit =
-                NoteEditing::paste(clip->notes, N, replace, clip->span,
-                                   QuarterNotes(host_.position()), QuarterNotes(L));
+                NoteEditing::paste(clip->notes, N, replace, clip->span, playhead, L);
             commit(edit, replace ? "Paste Replace" : "Paste");
             reportDropped(edit);
             return true;
@@ -112,7 +112,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             const QuarterNotes span = NoteEditing::repeatStep(N, S, QuarterNotes(grid));
             const bool once = kind == C::duplicate;
             const std::int64_t copies = once ? 1 : command.get<std::int64_t>();
-            const NoteEdit edit = RollEngine::repeatNotes(N, S, copies, span, QuarterNotes(L));
+            const NoteEdit edit = RollEngine::repeatNotes(N, S, copies, span, L);
             commit(edit, (once ? "Duplicate " : "Repeat ") + in.count());
             reportDropped(edit);
             return true;
@@ -151,7 +151,7 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             return true;
         }
         case C::deleteOutsideLoop:
-            commit(RollEngine::deleteAfterEnd(N, QuarterNotes(L)), "Delete Outside Loop");
+            commit(RollEngine::deleteAfterEnd(N, L), "Delete Outside Loop");
             return true;
         case C::deleteUnselected:
             commit(NoteEditing::deleteUnselected(N, S), "Delete Unselected");
@@ -166,25 +166,21 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::nudge:
             if (S.empty()) return true;
             commit(NoteEditing::nudge(
-                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()),
-                       QuarterNotes(L)),
+                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()), L),
                    "Nudge " + in.count());
             return true;
         case C::nudgeLength:
             if (S.empty()) return true;
             commit(NoteEditing::nudgeLength(
-                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()),
-                       QuarterNotes(L)),
+                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()), L),
                    "Nudge Length");
             return true;
         case C::moveToPlayhead:
-            commit(NoteEditing::moveTo(N, S, QuarterNotes(host_.position()), QuarterNotes(L)),
-                   "Move to Playhead");
+            commit(NoteEditing::moveTo(N, S, playhead, L), "Move to Playhead");
             return true;
         case C::moveToPlayheadAndSelectNext: {
             if (S.empty()) return true;
-            NoteEdit edit =
-                NoteEditing::moveTo(N, S, QuarterNotes(host_.position()), QuarterNotes(L));
+            NoteEdit edit = NoteEditing::moveTo(N, S, playhead, L);
             for (std::int64_t i = *S.rbegin() + 1; i < static_cast<std::int64_t>(N.size()); ++i) {
                 if (S.contains(i)) continue;
                 const auto found =
@@ -197,15 +193,13 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             return true;
         }
         case C::setNoteStart:
-            commit(NoteEditing::setStart(N, S, QuarterNotes(host_.position())), "Set Note Start");
+            commit(NoteEditing::setStart(N, S, playhead), "Set Note Start");
             return true;
         case C::setNoteEnd:
-            commit(NoteEditing::setEnd(N, S, QuarterNotes(host_.position()), QuarterNotes(L)),
-                   "Set Note End");
+            commit(NoteEditing::setEnd(N, S, playhead, L), "Set Note End");
             return true;
         case C::splitAtPlayhead:
-            commit(NoteEditing::split(N, in.selectionOrAll(), QuarterNotes(host_.position())),
-                   "Split Notes");
+            commit(NoteEditing::split(N, in.selectionOrAll(), playhead), "Split Notes");
             return true;
         case C::splitAtCycle: {
             if (!snap().cycle()) {
@@ -233,15 +227,14 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
         case C::shuffleLeft:
         case C::shuffleRight: {
             const bool left = kind == C::shuffleLeft;
-            commit(NoteEditing::shuffle(N, S, left, QuarterNotes(L)),
-                   left ? "Shuffle Left" : "Shuffle Right");
+            commit(NoteEditing::shuffle(N, S, left, L), left ? "Shuffle Left" : "Shuffle Right");
             return true;
         }
         case C::sameLength:
             if (S.empty()) return true;
             commit(NoteEditing::resize(N, S, in.anchor(), NoteEditing::Edge::end,
                                        NoteEditing::ResizeMode::sameLength, QuarterNotes(0),
-                                       QuarterNotes(0), QuarterNotes(L)),
+                                       QuarterNotes(0), L),
                    "Same Length");
             return true;
         case C::sameVelocity: {
@@ -265,11 +258,10 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
             else
                 settings.grid = snap().stepGrid();
             if (kind == C::dequantize) {
-                commit(RollEngine::dequantize(settings, N, in.selectionOrAll(), QuarterNotes(L)),
-                       "Dequantize");
+                commit(RollEngine::dequantize(settings, N, in.selectionOrAll(), L), "Dequantize");
                 return true;
             }
-            commit(RollEngine::quantize(settings, N, in.selectionOrAll(), QuarterNotes(L)),
+            commit(RollEngine::quantize(settings, N, in.selectionOrAll(), L),
                    "Quantize " + (settings.grid ? settings.grid->label() : std::string()));
             return true;
         }
@@ -287,12 +279,11 @@ bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
                 commit(RollEngine::removeOverlaps(N, S), "Remove Overlaps");
             } else if (kind == C::timing) {
                 const auto transform = command.get<NoteTiming::Transform>();
-                commit(RollEngine::timing(N, S, transform, QuarterNotes(L)),
-                       timingTitle(transform));
+                commit(RollEngine::timing(N, S, transform, L), timingTitle(transform));
             } else {
                 static std::mt19937_64 generator{std::random_device{}()};
                 const auto transform = command.get<NoteVelocity::Transform>();
-                commit(NoteVelocity::apply(transform, N, S, QuarterNotes(L), generator),
+                commit(NoteVelocity::apply(transform, N, S, L, generator),
                        velocityTitle(transform));
             }
             return true;

@@ -440,11 +440,6 @@ std::string readSized(int fd, const fs::path& file, std::uint64_t size,
     return bytes;
 }
 
-// The read that the caller makes itself, without a worker: only of a file on a local file
-// system whose shared lock is had at once (or that this thread holds for updating), so it
-// cannot wait. None when it would wait: on a lock, on a remote or user-space file system,
-// or on an open that a lease holder keeps waiting; such a read goes to the workers with
-// its deadline.
 // The file just opened, read when that needs no waiting. None when its lock is held
 // elsewhere; `replaced` when it was replaced (or removed) between the open and the lock,
 // so that the path names a newer file.

@@ -367,10 +367,11 @@ std::uint64_t mixedFacts(std::uint64_t into, const struct stat& facts) {
                         static_cast<std::int64_t>(facts.st_mtim.tv_nsec)});
 }
 
-// The text of a file's bytes, or none when it is empty or does not decode.
-std::optional<std::string> indexedText(std::string bytes, std::string_view file) {
+// The text `read` gives, or none when it is empty or can't be read.
+template <class Read>
+std::optional<std::string> indexedText(Read&& read) {
     try {
-        std::string text = Library::decodedText(std::move(bytes), file);
+        std::string text = read();
         if (text.empty()) return std::nullopt;
         return text;
     } catch (const std::exception&) {
@@ -432,7 +433,8 @@ FolderListing listFolder(const fs::path& folder, const SongMeta& meta,
                 listed.name = plain;
                 if (read->outcome == Outcome::read) {
                     listed.read = true;
-                    listed.text = indexedText(std::move(read->bytes), file);
+                    listed.text = indexedText(
+                        [&] { return Library::decodedText(std::move(read->bytes), file); });
                 }
             } else if (read && read->outcome == Outcome::missing) {
                 text = mixed(text, {-1});
@@ -459,13 +461,7 @@ std::optional<std::string> readIndexedText(const Library& library, std::string_v
                                            const fs::path& songFolder, const ListedText& listed) {
     if (listed.read) return listed.text;
     if (!listed.name) return std::nullopt;
-    try {
-        std::string text = library.readListedText(songFolder / *listed.name, file);
-        if (text.empty()) return std::nullopt;
-        return text;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return indexedText([&] { return library.readListedText(songFolder / *listed.name, file); });
 }
 
 // Reads the song's texts, given its folder's listing.
@@ -613,21 +609,21 @@ class RunPieces {
         std::uint32_t* const held = held_.data();
         Slot* slots = slots_.data();
         std::size_t mask = mask_;
-        int shift = 32 - bits_;
+        int bits = bits_;
         for (const std::string& text : texts) {
             if (text.size() < 3) continue;
             const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
             std::uint32_t piece = static_cast<std::uint32_t>(bytes[0]) << 8 | bytes[1];
             for (std::size_t i = 2; i < text.size(); ++i) {
                 piece = (piece << 8 | bytes[i]) & 0xFFFFFFu;
-                std::size_t at = (piece * 0x9E3779B1u) >> shift;
+                std::size_t at = firstSlot(piece, bits);
                 while (slots[at].piece != piece && slots[at].piece != emptyPiece)
                     at = (at + 1) & mask;
                 if (slots[at].piece == emptyPiece) {
                     at = claim(piece, at);
                     slots = slots_.data();
                     mask = mask_;
-                    shift = 32 - bits_;
+                    bits = bits_;
                 }
                 Slot& slot = slots[at];
                 // Without a branch: whether a piece comes again within an entry is
@@ -674,14 +670,12 @@ class RunPieces {
         std::uint32_t holders = 0;
     };
 
-    std::size_t slotFor(std::uint32_t piece) const { return (piece * 0x9E3779B1u) >> (32 - bits_); }
-
     // Gives the piece the empty slot `at`, where its search ended, or a slot of a grown
     // table; returns the slot it has.
     std::size_t claim(std::uint32_t piece, std::size_t at) {
         if ((size_ + 1) * 2 > slots_.size()) {
             grow();
-            at = slotFor(piece);
+            at = firstSlot(piece, bits_);
             while (slots_[at].piece != emptyPiece)
                 at = (at + 1) & mask_;
         }
@@ -699,7 +693,7 @@ class RunPieces {
         mask_ = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (slot.piece == emptyPiece) continue;
-            std::size_t at = slotFor(slot.piece);
+            std::size_t at = firstSlot(slot.piece, bits_);
             while (slots_[at].piece != emptyPiece)
                 at = (at + 1) & mask_;
             slots_[at] = slot;
