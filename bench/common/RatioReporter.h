@@ -17,9 +17,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // A benchmark run in several rounds counts with its best: on a shared machine the
+        // others mostly measure what else ran meanwhile.
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
+                continue;
+            const auto [at, fresh] =
+                times.try_emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+            if (!fresh) at->second = std::min(at->second, run.GetAdjustedRealTime());
+        }
     }
     // The time of the first run whose name begins with the prefix; NaN when none ran.
     double time(std::string_view prefix) const {

@@ -151,32 +151,31 @@ void warmScan(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(firstPass)
-    ->Name("first/pass")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(coldScan)
-    ->Name("first/cold scan")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(uploadsAlone)
-    ->Name("first/uploads alone")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(idlePass)->Name("idle/pass")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(passAfterStart)
-    ->Name("idle/pass after a start")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK(warmScan)
-    ->Name("idle/warm scan")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+// The first pass and what it is measured against run once each at 5,000 songs and more;
+// a smaller library runs them in more rounds (5,000 / songs), each counted with its best,
+// since a pass of a fifth of a second varies by a tenth from run to run on a shared machine.
+void registerBenchmarks(int songs) {
+    const int rounds = std::max(1, 5'000 / std::max(1, songs));
+    const auto once = [&](const char* name, void (*body)(benchmark::State&)) {
+        auto* registered = benchmark::RegisterBenchmark(name, body)
+                               ->Unit(benchmark::kMillisecond)
+                               ->UseRealTime()
+                               ->Iterations(1);
+        if (rounds > 1) registered->Repetitions(rounds);
+    };
+    once("first/pass", firstPass);
+    once("first/cold scan", coldScan);
+    once("first/uploads alone", uploadsAlone);
+    using Body = void (*)(benchmark::State&);
+    const std::pair<const char*, Body> idle[] = {{"idle/pass", idlePass},
+                                                 {"idle/pass after a start", passAfterStart},
+                                                 {"idle/warm scan", warmScan}};
+    for (const auto& [name, body] : idle)
+        benchmark::RegisterBenchmark(name, body)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+}
 
 int main(int argc, char** argv) {
     int songs = benchsupport::songCount;
@@ -190,6 +189,7 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
+    registerBenchmarks(songs);
     benchsupport::generatedLibrary(
         std::max(1, songs / (benchsupport::albumsPerProject * benchsupport::songsPerAlbum)));
     account();
@@ -198,15 +198,13 @@ int main(int argc, char** argv) {
                 benchsupport::generatedLibrary().byteCount);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    const auto ratio = [&](const char* what, const std::string& ours, const std::string& theirs,
-                           const char* iterations) {
-        const std::string a = ours + "/iterations:" + iterations + "/real_time";
-        const std::string b = theirs + "/iterations:" + iterations + "/real_time";
-        if (t.contains(a) && t.contains(b))
-            std::printf("%s: %.1f ms against %.1f ms, ratio %.2f\n", what, t[a], t[b], t[a] / t[b]);
+    const auto ratio = [&](const char* what, const std::string& ours, const std::string& theirs) {
+        const double a = reporter.time(ours + "/");
+        const double b = reporter.time(theirs + "/");
+        if (!std::isnan(a + b))
+            std::printf("%s: %.1f ms against %.1f ms, ratio %.2f\n", what, a, b, a / b);
     };
-    ratio("first pass against the cold scan", "first/pass", "first/cold scan", "1");
+    ratio("first pass against the cold scan", "first/pass", "first/cold scan");
     const double pass = reporter.time("first/pass/");
     const double cold = reporter.time("first/cold scan/");
     const double uploads = reporter.time("first/uploads alone/");
@@ -219,9 +217,9 @@ int main(int argc, char** argv) {
         std::printf("per file: first pass %.1f us, cold scan %.1f us, uploads alone %.1f us\n",
                     1000 * pass / files, 1000 * cold / files, 1000 * uploads / files);
     }
-    ratio("idle pass against the warm scan", "idle/pass", "idle/warm scan", "5");
+    ratio("idle pass against the warm scan", "idle/pass", "idle/warm scan");
     ratio("idle pass after a start against the warm scan", "idle/pass after a start",
-          "idle/warm scan", "5");
+          "idle/warm scan");
     benchmark::Shutdown();
     return 0;
 }

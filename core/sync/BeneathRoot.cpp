@@ -24,26 +24,6 @@ namespace {
     throw fs::filesystem_error(what, path, std::error_code(error, std::system_category()));
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& o) noexcept {
-        if (this != &o) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 std::vector<std::string_view> split(std::string_view relative, const fs::path& root) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -117,10 +97,8 @@ class Listings {
 
     // The entry whose NFC form is `wanted`, from the folder's listing, made anew when the
     // folder changed since.
-    std::optional<Listing::Entry> find(int folder, const fs::path& folderPath,
-                                       const std::string& wanted) {
-        struct stat st {};
-        if (::fstat(folder, &st) != 0) fail("cannot list folder", folderPath, errno);
+    std::optional<Listing::Entry> find(int folder, const struct stat& st,
+                                       const fs::path& folderPath, const std::string& wanted) {
         const Key key{st.st_dev, st.st_ino};
         {
             const std::lock_guard lock(mutex_);
@@ -205,116 +183,166 @@ class Listings {
     std::size_t names_ = 0;
 };
 
-// The name on disk of the one entry whose NFC form is the component's, or none.
-std::optional<std::string> findEntry(int folder, std::string_view component,
+// The name on disk of the one entry whose NFC form is `wanted`, or none. `st` is the
+// folder's status as it stands.
+std::optional<std::string> findEntry(int folder, const struct stat& st, const std::string& wanted,
                                      const fs::path& folderPath) {
-    const std::string wanted = text::nfc(component);
-    const auto entry = Listings::shared().find(folder, folderPath, wanted);
+    const auto entry = Listings::shared().find(folder, st, folderPath, wanted);
     if (entry && entry->twin)
-        fail("two entries have this name in different Unicode forms",
-             folderPath / std::string(component), EINVAL);
+        fail("two entries have this name in different Unicode forms", folderPath / wanted, EINVAL);
     if (entry) return entry->name;
     return std::nullopt;
 }
 
+struct stat statusOf(int folder, const fs::path& folderPath) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) fail("cannot list folder", folderPath, errno);
+    return st;
+}
+
 }  // namespace
 
-namespace {
+Walk::Walk(fs::path root) : root_(std::move(root)) {}
 
-// The folder of the path's last component, open, with the place as far as it goes (the
-// entry itself not yet looked for); none when a folder is missing and not to be created.
+Walk::~Walk() {
+    keepOnly(0);
+    if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+void Walk::keepOnly(std::size_t count) {
+    while (kept_.size() > count) {
+        ::close(kept_.back().fd);
+        kept_.pop_back();
+    }
+}
+
+int Walk::openRoot() {
+    if (rootFd_ < 0) {
+        rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd_ < 0) fail("cannot open the library folder", root_, errno);
+    }
+    return rootFd_;
+}
+
+// The folder of the path's last component, open and kept, with the place as far as it goes
+// (the entry itself not yet looked for); -1 when a folder is missing and not to be created.
 // `relisted`: the listings were found out of date once already on this look.
-std::optional<Descriptor> openFolder(const fs::path& root,
-                                     const std::vector<std::string_view>& parts, bool createFolders,
-                                     bool& relisted, Place& place) {
-    Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) fail("cannot open the library folder", root, errno);
-
+int Walk::folderOf(const std::vector<std::string_view>& parts, bool createFolders, bool& relisted,
+                   Place& place, struct stat& status) {
+    int folder = openRoot();
     place = Place{};
-    place.folder = root;
+    lastFolder_ = -1;
+    kept_.reserve(parts.size());
+    const fs::path* folderPath = &root_;
+    // The status of the folder at hand as it stands: every step below leaves it for the next.
+    struct stat here = statusOf(folder, *folderPath);
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
-        auto name = findEntry(folder.get(), parts[k], place.folder);
+        const std::string wanted =
+            k < kept_.size() && kept_[k].asked == parts[k] ? kept_[k].wanted : text::nfc(parts[k]);
+        auto name = findEntry(folder, here, wanted, *folderPath);
         if (!name) {
+            keepOnly(k);
             if (!createFolders) {
+                place.folder = *folderPath;
                 place.folderMissing = true;
                 place.name = text::nfc(parts.back());
-                return std::nullopt;
+                return -1;
             }
-            name = text::nfc(parts[k]);
-            struct stat before {};
-            ::fstat(folder.get(), &before);
-            if (::mkdirat(folder.get(), name->c_str(), 0777) == 0)
-                Listings::shared().added(folder.get(), *name, before);
+            name = wanted;
+            if (::mkdirat(folder, name->c_str(), 0777) == 0)
+                Listings::shared().added(folder, *name, here);
             else if (errno == EEXIST)
-                Listings::shared().forget(folder.get());
+                Listings::shared().forget(folder);
             else
-                fail("cannot create folder", place.folder / *name, errno);
+                fail("cannot create folder", *folderPath / *name, errno);
         }
-        Descriptor inner(
-            ::openat(folder.get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (inner.get() < 0 && errno == ENOENT && !relisted) {
+        if (k < kept_.size()) {
+            // Still the entry of that name here, and still a folder rather than a link to one.
+            const Kept& known = kept_[k];
+            struct stat now {};
+            if (known.wanted == wanted && known.name == *name &&
+                ::fstatat(folder, name->c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(now.st_mode) && now.st_dev == known.device && now.st_ino == known.inode) {
+                folder = known.fd;
+                folderPath = &known.path;
+                here = now;
+                continue;
+            }
+            keepOnly(k);
+        }
+        const int inner =
+            ::openat(folder, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0 && errno == ENOENT && !relisted) {
             // Gone since the folder was listed, within the listing's time: look again.
-            Listings::shared().forget(folder.get());
+            Listings::shared().forget(folder);
             relisted = true;
-            return openFolder(root, parts, createFolders, relisted, place);
+            return folderOf(parts, createFolders, relisted, place, status);
         }
-        if (inner.get() < 0) {
+        if (inner < 0) {
             int error = errno;
             struct stat st {};
             if (error == ENOTDIR &&
-                ::fstatat(folder.get(), name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                ::fstatat(folder, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(st.st_mode))
                 error = ELOOP;
-            fail("cannot open folder", place.folder / *name, error);
+            fail("cannot open folder", *folderPath / *name, error);
         }
-        place.folder /= *name;
-        folder = std::move(inner);
+        if (::fstat(inner, &here) != 0) {
+            const int error = errno;
+            ::close(inner);
+            fail("cannot open folder", *folderPath / *name, error);
+        }
+        kept_.push_back(Kept{std::string(parts[k]), wanted, *name, inner, here.st_dev, here.st_ino,
+                             *folderPath / *name});
+        folder = inner;
+        folderPath = &kept_.back().path;
     }
+    status = here;
+    place.folder = *folderPath;
+    lastFolder_ = folder;
     return folder;
 }
 
-Place locate(const fs::path& root, std::string_view relative, bool createFolders, bool relisted) {
-    const auto parts = split(relative, root);
+Place Walk::locate(const std::vector<std::string_view>& parts, bool createFolders, bool relisted) {
     Place place;
-    const auto folder = openFolder(root, parts, createFolders, relisted, place);
-    if (!folder) return place;
-    if (auto name = findEntry(folder->get(), parts.back(), place.folder)) {
+    struct stat status {};
+    const int folder = folderOf(parts, createFolders, relisted, place, status);
+    if (folder < 0) return place;
+    const std::string wanted = text::nfc(parts.back());
+    if (auto name = findEntry(folder, status, wanted, place.folder)) {
         place.name = std::move(*name);
         struct stat st {};
-        if (::fstatat(folder->get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             place.status = st;
         else if (errno == ENOENT && !relisted) {
-            Listings::shared().forget(folder->get());
-            return locate(root, relative, createFolders, true);
+            Listings::shared().forget(folder);
+            return locate(parts, createFolders, true);
         }
     } else {
-        place.name = text::nfc(parts.back());
+        place.name = wanted;
     }
     return place;
 }
 
-}  // namespace
-
-Place locate(const fs::path& root, std::string_view relative, bool createFolders) {
-    return locate(root, relative, createFolders, false);
+Place Walk::locate(std::string_view relative, bool createFolders) {
+    return locate(split(relative, root_), createFolders, false);
 }
 
-bool createFile(const fs::path& root, std::string_view relative, std::string_view bytes) {
-    const auto parts = split(relative, root);
+bool Walk::createFile(std::string_view relative, std::string_view bytes) {
+    const auto parts = split(relative, root_);
     Place place;
     bool relisted = false;
-    const Descriptor folder = std::move(*openFolder(root, parts, true, relisted, place));
+    struct stat before {};
+    const int folder = folderOf(parts, true, relisted, place, before);
     const std::string name = text::nfc(parts.back());
     const fs::path file = place.folder / name;
-    struct stat before {};
-    ::fstat(folder.get(), &before);
-    const int fd = ::openat(folder.get(), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) return false;
     if (fd < 0) fail("cannot write file", file, errno);
     // The folder's listing takes the new name, so that the next file made here does not
     // list it again.
-    Listings::shared().added(folder.get(), name, before);
+    Listings::shared().added(folder, name, before);
     int error = 0;
     for (std::size_t at = 0; at < bytes.size() && error == 0;) {
         const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
@@ -323,11 +351,19 @@ bool createFile(const fs::path& root, std::string_view relative, std::string_vie
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
-        ::unlinkat(folder.get(), name.c_str(), 0);
-        Listings::shared().forget(folder.get());
+        ::unlinkat(folder, name.c_str(), 0);
+        Listings::shared().forget(folder);
         fail("cannot write file", file, error);
     }
     return true;
+}
+
+Place locate(const fs::path& root, std::string_view relative, bool createFolders) {
+    return Walk(root).locate(relative, createFolders);
+}
+
+bool createFile(const fs::path& root, std::string_view relative, std::string_view bytes) {
+    return Walk(root).createFile(relative, bytes);
 }
 
 void requireFileOrNothing(const Place& place) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cadrillo::BeneathRoot {
 
@@ -31,6 +32,49 @@ struct Place {
     bool exists() const { return status.has_value(); }
     bool isRegularFile() const { return status && S_ISREG(status->st_mode); }
     bool isDirectory() const { return status && S_ISDIR(status->st_mode); }
+};
+
+// A run of looks below one root that keeps the folders of its last look open, so that the
+// next path through the same folders opens none of them again (the files of one song, one
+// after the other). A kept folder is used again only while its name in the folder before it
+// still leads to that very folder, not a link, as a fresh look would find it; anything else
+// is opened again. The root stays the folder opened at the first look. Not for use by two
+// threads at once.
+class Walk {
+  public:
+    explicit Walk(std::filesystem::path root);
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    // As the free functions below.
+    Place locate(std::string_view relative, bool createFolders);
+    bool createFile(std::string_view relative, std::string_view bytes);
+    // The folder the last look ended in, open until the next look; -1 when it was missing.
+    int folder() const { return lastFolder_; }
+
+  private:
+    struct Kept {
+        std::string asked;   // the component as a path gave it
+        std::string wanted;  // its NFC form
+        std::string name;    // the entry's name on disk
+        int fd = -1;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::filesystem::path path;
+    };
+
+    int openRoot();
+    int folderOf(const std::vector<std::string_view>& parts, bool createFolders, bool& relisted,
+                 Place& place, struct stat& status);
+    Place locate(const std::vector<std::string_view>& parts, bool createFolders, bool relisted);
+    void keepOnly(std::size_t count);
+
+    std::filesystem::path root_;
+    int rootFd_ = -1;
+    int lastFolder_ = -1;
+    std::vector<Kept> kept_;
 };
 
 // `relative` is components joined by "/". Throws std::filesystem::filesystem_error:

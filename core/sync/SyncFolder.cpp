@@ -351,13 +351,19 @@ std::optional<std::string> SyncFolder::readBase(std::string_view path) const {
 }
 
 void SyncFolder::writeBase(std::string_view path, std::string_view bytes) const {
+    BeneathRoot::Walk walk(root_);
+    writeBase(path, bytes, walk);
+}
+
+void SyncFolder::writeBase(std::string_view path, std::string_view bytes,
+                           BeneathRoot::Walk& walk) const {
     // A base is used only while its hash is the one the state holds for the file, so
     // one that a crash left behind, emptied or cut short is no harm, and the many written
     // in a first sync need not each wait for the disk, nor go through a temporary file
     // when there is none to replace.
     const std::string relative = basePath(path);
-    if (BeneathRoot::createFile(root_, relative, bytes)) return;
-    const auto place = BeneathRoot::locate(root_, relative, true);
+    if (walk.createFile(relative, bytes)) return;
+    const auto place = walk.locate(relative, true);
     BeneathRoot::requireFileOrNothing(place);
     CoordinatedFile::write(bytes, place.path(), CoordinatedFile::lockWaitLimit, false);
 }

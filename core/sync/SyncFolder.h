@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/sync/BeneathRoot.h"
 #include "core/sync/SyncCloudOnly.h"
 #include "core/sync/SyncHashStamp.h"
 #include "core/sync/SyncPending.h"
@@ -82,6 +83,8 @@ class SyncFolder {
     // filesystem_error invalid_argument.
     std::optional<std::string> readBase(std::string_view path) const;
     void writeBase(std::string_view path, std::string_view bytes) const;
+    // The same through a walk from the library root, for many base copies in a row.
+    void writeBase(std::string_view path, std::string_view bytes, BeneathRoot::Walk& walk) const;
     void removeBase(std::string_view path) const;
     // Only when the source exists and the destination does not; otherwise nothing.
     void moveBase(std::string_view from, std::string_view to) const;

@@ -56,11 +56,16 @@ namespace {
     throw fs::filesystem_error(what, path, std::error_code(error, std::system_category()));
 }
 
-BeneathRoot::Place safePlace(const Library& library, std::string_view path, bool createFolders) {
+BeneathRoot::Place safePlace(BeneathRoot::Walk& walk, std::string_view path, bool createFolders) {
     if (!SyncPath::isSafe(path))
-        fail("not a usable sync path", library.root() / std::string(path),
+        fail("not a usable sync path", walk.root() / std::string(path),
              std::errc::invalid_argument);
-    return BeneathRoot::locate(library.root(), path, createFolders);
+    return walk.locate(path, createFolders);
+}
+
+BeneathRoot::Place safePlace(const Library& library, std::string_view path, bool createFolders) {
+    BeneathRoot::Walk walk(library.root());
+    return safePlace(walk, path, createFolders);
 }
 
 // True when the folder holds nothing at all, hidden entries included; none when it
@@ -187,9 +192,15 @@ std::int64_t syncMilliseconds(const struct timespec& time) {
 }
 
 std::optional<FileStamp> SyncStore::syncStamp(std::string_view path) const {
+    BeneathRoot::Walk walk(library_.root());
+    return syncStamp(path, walk);
+}
+
+std::optional<FileStamp> SyncStore::syncStamp(std::string_view path,
+                                              BeneathRoot::Walk& walk) const {
     if (!SyncPath::isSafe(path)) return std::nullopt;
     try {
-        const auto place = BeneathRoot::locate(library_.root(), path, false);
+        const auto place = walk.locate(path, false);
         if (!place.exists()) return std::nullopt;
         return FileStamp::of(static_cast<std::int64_t>(place.status->st_size),
                              place.status->st_mtim);
@@ -199,8 +210,21 @@ std::optional<FileStamp> SyncStore::syncStamp(std::string_view path) const {
 }
 
 std::optional<std::string> SyncStore::syncRead(std::string_view path) const {
-    const auto place = safePlace(library_, path, false);
+    BeneathRoot::Walk walk(library_.root());
+    return syncRead(path, walk);
+}
+
+std::optional<std::string> SyncStore::syncRead(std::string_view path,
+                                               BeneathRoot::Walk& walk) const {
+    const auto place = safePlace(walk, path, false);
     if (place.folderMissing) return std::nullopt;
+    if (place.isRegularFile() && !library_.offline()) {
+        // Opened from the folder the look has just found, not by its whole path again;
+        // a file locked by a writer, or whatever else stands in the way, is read as ever.
+        auto read = CoordinatedFile::readInFolder(walk.folder(), place.name, place.path());
+        if (read.outcome == CoordinatedFile::FolderRead::Outcome::read)
+            return std::move(read.bytes);
+    }
     if (!place.exists() && !fileOrPlaceholderExists(place.path())) return std::nullopt;
     BeneathRoot::requireFileOrNothing(place);
     return library_.readData(place.path());

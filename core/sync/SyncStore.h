@@ -19,6 +19,7 @@
 #include "core/library/FileStamp.h"
 #include "core/library/Library.h"
 #include "core/model/Date.h"
+#include "core/sync/BeneathRoot.h"
 #include "core/sync/SyncPackage.h"
 
 namespace cadrillo {
@@ -34,6 +35,10 @@ class SyncStore {
     std::optional<FileStamp> syncStamp(std::string_view path) const;
     // None when neither the file nor its cloud placeholder exists.
     std::optional<std::string> syncRead(std::string_view path) const;
+    // The same two through a walk from the library root, for many paths in a row: the
+    // folders of one look are not opened again for the next path in them.
+    std::optional<FileStamp> syncStamp(std::string_view path, BeneathRoot::Walk& walk) const;
+    std::optional<std::string> syncRead(std::string_view path, BeneathRoot::Walk& walk) const;
     // Creates the parent folders, writes the bytes (whatever offline copy is stale),
     // then sets the modification date when one is given (a failure there is ignored).
     void syncWrite(std::string_view bytes, std::string_view path,

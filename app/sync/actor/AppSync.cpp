@@ -399,7 +399,14 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
     if (scan.entries.empty() && !state_.files.empty())
         std::erase_if(plan, [](const SyncAction& a) { return a.is<SyncAction::DeleteRemote>(); });
 
-    Context context{std::move(scan), remote, updated, !heldBack, 0, {}};
+    Context context{std::move(scan),
+                    remote,
+                    updated,
+                    !heldBack,
+                    0,
+                    {},
+                    std::make_unique<BeneathRoot::Walk>(store_.library().root()),
+                    std::make_unique<SyncBaseWriter>(folder_)};
     const std::string planKey = hooks_.planKey ? outside([&] { return hooks_.planKey(); }) : "";
 
     for (const auto& action : plan)
@@ -436,6 +443,7 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
         if (action.is<SyncAction::DeleteLocal>() || action.is<SyncAction::DeleteRemote>())
             perform(context, action, stop, [&] { deleteFile(action, context, stop); });
 
+    settleBases(context);
     if (context.remoteOk) state_.lastSeq = seq;
     saveState();
     info_.refused.clear();
@@ -455,7 +463,7 @@ void AppSync::dropSynced(const std::string& path) {
 }
 
 void AppSync::recordSynced(const std::string& path, std::int64_t version, const std::string& hash,
-                           const std::optional<std::string>& content) {
+                           const std::optional<std::string>& content, Context& context) {
     setSynced(path, SyncedFile{version, hash});
     pending_.erase(path);
     uploadRetry_.erase(path);
@@ -464,21 +472,31 @@ void AppSync::recordSynced(const std::string& path, std::int64_t version, const 
     // first sync) there is none to look for.
     if (kind != SyncPath::textKind && kind != SyncPath::metaKind) return;
     if (content && static_cast<std::int64_t>(content->size()) < baseCopyLimit)
-        folder_.writeBase(path, *content);
+        context.bases->write(path, *content);
     else
-        folder_.removeBase(path);
+        forgetBase(path, context);
 }
 
-void AppSync::forget(const std::string& path) {
+void AppSync::forget(const std::string& path, Context& context) {
     dropSynced(path);
     pending_.erase(path);
     cloudOnly_.erase(path);
+    forgetBase(path, context);
+}
+
+void AppSync::forgetBase(const std::string& path, Context& context) {
+    settleBases(context);
     folder_.removeBase(path);
+}
+
+void AppSync::settleBases(Context& context) {
+    for (const auto& failure : context.bases->drain())
+        syncLog("writing the base copy of %@ failed: %@", {failure.path, failure.error});
 }
 
 void AppSync::recordResult(const SyncAction& action, Context& context) {
     if (const auto* forgotten = std::get_if<SyncAction::Forget>(&action.value)) {
-        forget(forgotten->path);
+        forget(forgotten->path, context);
         return;
     }
     const auto* adopted = std::get_if<SyncAction::Adopt>(&action.value);
@@ -487,11 +505,11 @@ void AppSync::recordResult(const SyncAction& action, Context& context) {
     const auto entry = context.scan.entries.find(adopted->path);
     if (entry != context.scan.entries.end() && !entry->second.absent &&
         SyncPath::kind(adopted->path) != SyncPath::audioKind)
-        bytes = store_.syncRead(adopted->path);
+        bytes = store_.syncRead(adopted->path, *context.files);
     // A file changed since the scan is no base for later merges: its content is not
     // what both sides agreed on.
     if (bytes && syncHash(*bytes) != adopted->record.hash) bytes.reset();
-    recordSynced(adopted->path, adopted->record.version, adopted->record.hash, bytes);
+    recordSynced(adopted->path, adopted->record.version, adopted->record.hash, bytes, context);
 }
 
 }  // namespace cadrillo

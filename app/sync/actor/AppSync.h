@@ -30,6 +30,7 @@
 #include "core/model/Date.h"
 #include "core/sync/RemoteFile.h"
 #include "core/sync/SyncAction.h"
+#include "core/sync/SyncBaseWriter.h"
 #include "core/sync/SyncCloudOnly.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/SyncHashStamp.h"
@@ -57,6 +58,11 @@ class AppSync {
         bool remoteOk = true;
         int done = 0;
         std::set<std::string> missing;  // content hashes the service lacks
+        // The folders of the last library file looked at, kept open for the next file in
+        // them.
+        std::unique_ptr<BeneathRoot::Walk> files;
+        // Base copies are written beside the plan's actions.
+        std::unique_ptr<SyncBaseWriter> bases;
     };
 
     // An upload that failed: how often in a row, and when it may be tried again.
@@ -150,8 +156,11 @@ class AppSync {
     void setSynced(const std::string& path, SyncedFile file);
     void dropSynced(const std::string& path);
     void recordSynced(const std::string& path, std::int64_t version, const std::string& hash,
-                      const std::optional<std::string>& content);
-    void forget(const std::string& path);
+                      const std::optional<std::string>& content, Context& context);
+    void forget(const std::string& path, Context& context);
+    // Waits for the base copies queued so far; logs those that could not be written.
+    void settleBases(Context& context);
+    void forgetBase(const std::string& path, Context& context);
     bool localUnchanged(const std::string& path, const Context& context) const;
     std::optional<Date> remoteDate(const std::string& path, const Context& context) const;
     void keepLosingText(const std::string& path, const std::string& text, bool localLost);

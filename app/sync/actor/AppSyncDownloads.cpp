@@ -26,7 +26,7 @@ std::string AppSync::fetchBlob(const std::string& hash, std::stop_token stop) {
 }
 
 bool AppSync::localUnchanged(const std::string& path, const Context& context) const {
-    const auto stamp = store_.syncStamp(path);
+    const auto stamp = store_.syncStamp(path, *context.files);
     const auto entry = context.scan.entries.find(path);
     if (entry == context.scan.entries.end()) return !stamp;
     if (!stamp) return false;
@@ -122,7 +122,7 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
         const auto entry = context.scan.entries.find(path);
         if (entry != context.scan.entries.end() && !entry->second.absent &&
             entry->second.hash == *record.hash) {
-            recordSynced(path, record.version, *record.hash, std::nullopt);
+            recordSynced(path, record.version, *record.hash, std::nullopt, context);
             return;
         }
         // The note goes first: an empty file without one would read as a real recording.
@@ -135,7 +135,7 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
             return refuseLocally(path, record);
         }
         changedPaths_.push_back(path);
-        recordSynced(path, record.version, *record.hash, std::nullopt);
+        recordSynced(path, record.version, *record.hash, std::nullopt, context);
         return;
     }
 
@@ -151,7 +151,7 @@ void AppSync::download(const std::string& path, Context& context, std::stop_toke
     }
     cloudOnly_.erase(path);
     changedPaths_.push_back(path);
-    recordSynced(path, record.version, *record.hash, content);
+    recordSynced(path, record.version, *record.hash, content, context);
 }
 
 void AppSync::merge(const std::string& path, Context& context, bool fromConflict,
@@ -170,6 +170,7 @@ void AppSync::merge(const std::string& path, Context& context, bool fromConflict
     if (!local) return;
 
     std::optional<std::string> base;
+    settleBases(context);
     try {
         base = folder_.readBase(path);
     } catch (const std::exception&) {
@@ -216,7 +217,7 @@ void AppSync::merge(const std::string& path, Context& context, bool fromConflict
         context.missing = outside([&] { return client_.missing({hash}, stop); });
         return upload(path, record.version, context, fromConflict, planKey, stop);
     }
-    recordSynced(path, record.version, *record.hash, remote);
+    recordSynced(path, record.version, *record.hash, remote, context);
 }
 
 void AppSync::deleteFile(const SyncAction& action, Context& context, std::stop_token stop) {
@@ -227,9 +228,9 @@ void AppSync::deleteFile(const SyncAction& action, Context& context, std::stop_t
                                   std::string(SyncPath::kind(path)), true, stop);
         });
         if (std::holds_alternative<SyncCommit::Ok>(result.outcome)) {
-            forget(path);
+            forget(path, context);
         } else if (const auto* conflict = std::get_if<SyncCommit::Conflict>(&result.outcome)) {
-            if (conflict->current && conflict->current->deleted) forget(path);
+            if (conflict->current && conflict->current->deleted) forget(path, context);
         }
         return;
     }
@@ -238,7 +239,7 @@ void AppSync::deleteFile(const SyncAction& action, Context& context, std::stop_t
         store_.syncRemove(path);
         changedPaths_.push_back(path);
     }
-    forget(path);
+    forget(path, context);
 }
 
 bool AppSync::fetchRecording(const std::string& path, std::stop_token stop) {

@@ -73,7 +73,7 @@ void AppSync::upload(const std::string& path, std::optional<std::int64_t> base, 
     std::optional<std::string> content;
     if (context.missing.contains(hash) || kind == SyncPath::textKind ||
         kind == SyncPath::metaKind) {
-        content = store_.syncRead(path);
+        content = store_.syncRead(path, *context.files);
         if (!content || syncHash(*content) != hash) return;
     } else if (!localUnchanged(path, context)) {
         return;
@@ -92,7 +92,7 @@ void AppSync::upload(const std::string& path, std::optional<std::int64_t> base, 
     });
 
     if (const auto* ok = std::get_if<SyncCommit::Ok>(&result.outcome)) {
-        recordSynced(path, ok->version, hash, content);
+        recordSynced(path, ok->version, hash, content, context);
     } else if (const auto* conflict = std::get_if<SyncCommit::Conflict>(&result.outcome)) {
         if (isRetry) return;
         const auto& current = conflict->current;
@@ -101,7 +101,7 @@ void AppSync::upload(const std::string& path, std::optional<std::int64_t> base, 
             return this->upload(path, version, context, true, planKey, stop);
         }
         if (current->hash == hash) {
-            recordSynced(path, current->version, hash, content);
+            recordSynced(path, current->version, hash, content, context);
             return;
         }
         RemoteFile record = *current;

@@ -212,6 +212,26 @@ TEST_F(AppSyncTest, IdlePassesLeaveEveryNoteAsItWas) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// Base copies are written beside the uploads: one that cannot be written is logged, and
+// the upload it belongs to stands and is not sent again.
+TEST_F(AppSyncTest, ABaseCopyThatCannotBeWrittenIsLoggedAndItsUploadStands) {
+    a.put("Tune.cwso/lyrics.md", "words");
+    a.put("Other.cwso/lyrics.md", "more words");
+    // A file where the copy's folder must go.
+    fs::create_directories(a.at(".sync/base"));
+    a.put(".sync/base/Tune.cwso", "in the way");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    // The log keeps paths to itself.
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "sync: writing the base copy of <private> failed: <private>"});
+    EXPECT_EQ(server.file("Tune.cwso/lyrics.md")->hash, syncHash("words"));
+    EXPECT_EQ(a.notes().readBase("Other.cwso/lyrics.md"), "more words");
+    const auto commits = server.count("POST", "/api/sync/commit");
+    ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+    EXPECT_EQ(server.count("POST", "/api/sync/commit"), commits);
+    EXPECT_TRUE(a.notes().loadPending().empty());
+}
+
 TEST_F(AppSyncTest, ABreakMidPassIsOfflineAndTheFeedIsReadAgain) {
     server.addRemote("Tune.cwso/chords.md", "C G");
     server.addRemote("Tune.cwso/lyrics.md", "words");

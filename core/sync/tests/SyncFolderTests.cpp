@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/library/tests/OtherProcessLock.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/UserError.h"
+#include "core/sync/SyncBaseWriter.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/tests/SyncFixtures.h"
 
@@ -249,4 +251,28 @@ TEST(SyncFolder, HashesLockedByAnotherProgramReadAsNoCache) {
     EXPECT_TRUE(lib.notes.loadHashes().empty());
     lock.releaseLock();
     EXPECT_EQ(lib.notes.loadHashes(), hashes);
+}
+
+// Base copies written beside a pass: in the order given, the last of one path standing, what
+// cannot be written reported by path once everything before it is done.
+TEST(SyncBaseWriter, WritesInOrderAndReportsWhatFailedOnceDrained) {
+    testsupport::TempDir dir;
+    const SyncFolder notes(dir.path());
+    SyncBaseWriter writer(notes);
+    writer.write("P/S/lyrics.md", "first");
+    writer.write("P/S/lyrics.md", "second");
+    writer.write("P/T/song.json", "{}");
+    // A file where a folder of the copy's path must go.
+    fs::create_directories(notes.folder() / "base");
+    std::ofstream(notes.folder() / "base" / "Blocked") << "x";
+    writer.write("Blocked/notes.md", "lost");
+    writer.write("P/U/notes.md", "after");
+    const auto failures = writer.drain();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, "Blocked/notes.md");
+    EXPECT_FALSE(failures[0].error.empty());
+    EXPECT_EQ(notes.readBase("P/S/lyrics.md"), "second");
+    EXPECT_EQ(notes.readBase("P/T/song.json"), "{}");
+    EXPECT_EQ(notes.readBase("P/U/notes.md"), "after");
+    EXPECT_TRUE(writer.drain().empty());
 }
