@@ -59,7 +59,8 @@ inline constexpr std::chrono::seconds lockWaitLimit{30};
 std::string read(const std::filesystem::path& file, std::optional<Timeout> timeout = std::nullopt,
                  std::optional<std::uint64_t> maxSize = std::nullopt);
 
-// A file of a folder that LocalFiles::openFolder opened, read at once when `read` with a
+// A file of a folder on a local file system (one LocalFiles::openFolder opened, or another
+// on the same file system), read at once when `read` with a
 // timeout would read it on the caller's thread: a regular file (not a link) whose lock
 // is free, up to the size in its facts (a file that grows meanwhile shows a newer time).
 // `file` is its path, for errors and for this thread's holds. `missing` when

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/library/LocalFiles.h"
 #include "core/sync/FileTimes.h"
 #include "core/text/Unicode.h"
 
@@ -220,6 +221,10 @@ int Walk::openRoot() {
     if (rootFd_ < 0) {
         rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (rootFd_ < 0) fail("cannot open the library folder", root_, errno);
+        rootDevice_ = statusOf(rootFd_, root_).st_dev;
+        const int local = LocalFiles::openFolder(root_);
+        rootLocal_ = local >= 0;
+        if (local >= 0) ::close(local);
     }
     return rootFd_;
 }
@@ -232,6 +237,7 @@ int Walk::folderOf(const std::vector<std::string_view>& parts, bool createFolder
     int folder = openRoot();
     place = Place{};
     lastFolder_ = -1;
+    lastFolderLocal_ = false;
     kept_.reserve(parts.size());
     const fs::path* folderPath = &root_;
     // The status of the folder at hand as it stands: every step below leaves it for the next.
@@ -300,6 +306,7 @@ int Walk::folderOf(const std::vector<std::string_view>& parts, bool createFolder
     status = here;
     place.folder = *folderPath;
     lastFolder_ = folder;
+    lastFolderLocal_ = rootLocal_ && status.st_dev == rootDevice_;
     return folder;
 }
 

@@ -53,6 +53,9 @@ class Walk {
     bool createFile(std::string_view relative, std::string_view bytes);
     // The folder the last look ended in, open until the next look; -1 when it was missing.
     int folder() const { return lastFolder_; }
+    // That folder lies on the root's file system, and that one is local (LocalFiles): its
+    // files may be read at once from it.
+    bool folderIsLocal() const { return lastFolderLocal_; }
 
   private:
     struct Kept {
@@ -73,7 +76,10 @@ class Walk {
 
     std::filesystem::path root_;
     int rootFd_ = -1;
+    dev_t rootDevice_ = 0;
+    bool rootLocal_ = false;
     int lastFolder_ = -1;
+    bool lastFolderLocal_ = false;
     std::vector<Kept> kept_;
 };
 

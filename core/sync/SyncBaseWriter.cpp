@@ -6,39 +6,39 @@
 
 namespace cadrillo {
 
-SyncBaseWriter::SyncBaseWriter(const SyncFolder& folder) : folder_(folder), walk_(folder.root()) {}
+SyncBaseWriter::SyncBaseWriter(const SyncFolder& folder, FailureReport failed)
+    : folder_(folder), failed_(std::move(failed)), walk_(folder.root()) {}
 
 SyncBaseWriter::~SyncBaseWriter() {
     drain();
-    if (worker_.joinable()) {
-        worker_.request_stop();
-        changed_.notify_all();
-    }
 }
 
 void SyncBaseWriter::write(std::string path, std::string bytes) {
     std::unique_lock lock(mutex_);
     // One copy larger than the limit still goes, alone.
     changed_.wait(lock, [&] { return jobs_.empty() || queuedBytes_ + bytes.size() <= queueLimit; });
+    if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
     queuedBytes_ += bytes.size();
     jobs_.push_back(Job{std::move(path), std::move(bytes)});
-    if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
     changed_.notify_all();
 }
 
-std::vector<SyncBaseWriter::Failure> SyncBaseWriter::drain() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return jobs_.empty() && !writing_; });
-    return std::exchange(failures_, {});
+void SyncBaseWriter::drain() {
+    std::vector<Failure> failures;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return jobs_.empty(); });
+        failures = std::exchange(failures_, {});
+    }
+    for (const Failure& failure : failures)
+        failed_(failure);
 }
 
 void SyncBaseWriter::run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    while (true) {
-        if (!changed_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        writing_ = true;
+    while (changed_.wait(lock, stop, [&] { return !jobs_.empty(); })) {
+        // A deque keeps its front in place while others are added behind it.
+        const Job& job = jobs_.front();
         lock.unlock();
         std::optional<std::string> error;
         try {
@@ -47,9 +47,9 @@ void SyncBaseWriter::run(std::stop_token stop) {
             error = e.what();
         }
         lock.lock();
-        writing_ = false;
+        if (error) failures_.push_back(Failure{job.path, std::move(*error)});
         queuedBytes_ -= job.bytes.size();
-        if (error) failures_.push_back(Failure{std::move(job.path), std::move(*error)});
+        jobs_.pop_front();
         changed_.notify_all();
     }
 }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,18 +27,19 @@ class SyncBaseWriter {
         std::string path;
         std::string error;
     };
+    using FailureReport = std::function<void(const Failure&)>;
 
-    // `folder` outlives the writer.
-    explicit SyncBaseWriter(const SyncFolder& folder);
-    // Waits for what is queued.
+    // `folder` outlives the writer. What fails is reported on the thread that drains.
+    SyncBaseWriter(const SyncFolder& folder, FailureReport failed);
+    // Drains.
     ~SyncBaseWriter();
     SyncBaseWriter(const SyncBaseWriter&) = delete;
     SyncBaseWriter& operator=(const SyncBaseWriter&) = delete;
 
     // Queues the copy; waits while the queue already holds `queueLimit` bytes.
     void write(std::string path, std::string bytes);
-    // Returns once everything queued so far is written, with what failed since the last call.
-    std::vector<Failure> drain();
+    // Returns once everything queued so far is written, having reported what failed.
+    void drain();
 
     static constexpr std::size_t queueLimit = 32 * 1024 * 1024;
 
@@ -49,12 +51,13 @@ class SyncBaseWriter {
     void run(std::stop_token stop);
 
     const SyncFolder& folder_;
+    const FailureReport failed_;
     BeneathRoot::Walk walk_;  // the worker's own
     std::mutex mutex_;
     std::condition_variable_any changed_;
+    // The front one stays while it is written.
     std::deque<Job> jobs_;
     std::size_t queuedBytes_ = 0;
-    bool writing_ = false;
     std::vector<Failure> failures_;
     std::jthread worker_;  // last: stopped and joined before the rest goes
 };

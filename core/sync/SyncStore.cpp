@@ -218,9 +218,10 @@ std::optional<std::string> SyncStore::syncRead(std::string_view path,
                                                BeneathRoot::Walk& walk) const {
     const auto place = safePlace(walk, path, false);
     if (place.folderMissing) return std::nullopt;
-    if (place.isRegularFile() && !library_.offline()) {
-        // Opened from the folder the look has just found, not by its whole path again;
-        // a file locked by a writer, or whatever else stands in the way, is read as ever.
+    if (place.isRegularFile() && !library_.offline() && walk.folderIsLocal()) {
+        // Opened from the folder the look has just found, not by its whole path again; a
+        // file locked by a writer, or on a file system whose reads may wait, or whatever
+        // else stands in the way, is read as ever.
         auto read = CoordinatedFile::readInFolder(walk.folder(), place.name, place.path());
         if (read.outcome == CoordinatedFile::FolderRead::Outcome::read)
             return std::move(read.bytes);

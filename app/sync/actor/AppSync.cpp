@@ -399,14 +399,17 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
     if (scan.entries.empty() && !state_.files.empty())
         std::erase_if(plan, [](const SyncAction& a) { return a.is<SyncAction::DeleteRemote>(); });
 
-    Context context{std::move(scan),
-                    remote,
-                    updated,
-                    !heldBack,
-                    0,
-                    {},
-                    std::make_unique<BeneathRoot::Walk>(store_.library().root()),
-                    std::make_unique<SyncBaseWriter>(folder_)};
+    Context context{
+        std::move(scan),
+        remote,
+        updated,
+        !heldBack,
+        0,
+        {},
+        std::make_unique<BeneathRoot::Walk>(store_.library().root()),
+        std::make_unique<SyncBaseWriter>(folder_, [](const auto& failure) {
+            syncLog("writing the base copy of %@ failed: %@", {failure.path, failure.error});
+        })};
     const std::string planKey = hooks_.planKey ? outside([&] { return hooks_.planKey(); }) : "";
 
     for (const auto& action : plan)
@@ -443,7 +446,7 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
         if (action.is<SyncAction::DeleteLocal>() || action.is<SyncAction::DeleteRemote>())
             perform(context, action, stop, [&] { deleteFile(action, context, stop); });
 
-    settleBases(context);
+    context.bases->drain();
     if (context.remoteOk) state_.lastSeq = seq;
     saveState();
     info_.refused.clear();
@@ -485,13 +488,8 @@ void AppSync::forget(const std::string& path, Context& context) {
 }
 
 void AppSync::forgetBase(const std::string& path, Context& context) {
-    settleBases(context);
+    context.bases->drain();
     folder_.removeBase(path);
-}
-
-void AppSync::settleBases(Context& context) {
-    for (const auto& failure : context.bases->drain())
-        syncLog("writing the base copy of %@ failed: %@", {failure.path, failure.error});
 }
 
 void AppSync::recordResult(const SyncAction& action, Context& context) {

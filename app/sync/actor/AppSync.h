@@ -61,7 +61,8 @@ class AppSync {
         // The folders of the last library file looked at, kept open for the next file in
         // them.
         std::unique_ptr<BeneathRoot::Walk> files;
-        // Base copies are written beside the plan's actions.
+        // Base copies are written beside the plan's actions; those that cannot be written
+        // are logged when the pass next waits for them.
         std::unique_ptr<SyncBaseWriter> bases;
     };
 
@@ -158,8 +159,6 @@ class AppSync {
     void recordSynced(const std::string& path, std::int64_t version, const std::string& hash,
                       const std::optional<std::string>& content, Context& context);
     void forget(const std::string& path, Context& context);
-    // Waits for the base copies queued so far; logs those that could not be written.
-    void settleBases(Context& context);
     void forgetBase(const std::string& path, Context& context);
     bool localUnchanged(const std::string& path, const Context& context) const;
     std::optional<Date> remoteDate(const std::string& path, const Context& context) const;

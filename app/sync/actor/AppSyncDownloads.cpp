@@ -170,7 +170,7 @@ void AppSync::merge(const std::string& path, Context& context, bool fromConflict
     if (!local) return;
 
     std::optional<std::string> base;
-    settleBases(context);
+    context.bases->drain();
     try {
         base = folder_.readBase(path);
     } catch (const std::exception&) {

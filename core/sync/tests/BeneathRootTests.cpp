@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/library/LocalFiles.h"
 #include "core/sync/BeneathRoot.h"
 #include "core/testing/TempDir.h"
 
@@ -220,6 +222,9 @@ TEST(BeneathRootWalk, ManyPathsInARowFindWhatFreshLooksFind) {
                                             "top.md",
                                             "P/" + composed + "/S1/a.md"};
     BeneathRoot::Walk walk(root);
+    const int probe = LocalFiles::openFolder(root);
+    const bool local = probe >= 0;
+    if (local) ::close(probe);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const auto kept = walk.locate(path, false);
@@ -228,6 +233,7 @@ TEST(BeneathRootWalk, ManyPathsInARowFindWhatFreshLooksFind) {
         EXPECT_EQ(kept.name, fresh.name);
         EXPECT_EQ(kept.exists(), fresh.exists());
         EXPECT_EQ(kept.folderMissing, fresh.folderMissing);
+        EXPECT_EQ(walk.folderIsLocal(), local && !kept.folderMissing);
         if (kept.folderMissing) continue;
         struct stat opened {};
         struct stat named {};

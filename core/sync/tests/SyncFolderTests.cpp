@@ -258,7 +258,8 @@ TEST(SyncFolder, HashesLockedByAnotherProgramReadAsNoCache) {
 TEST(SyncBaseWriter, WritesInOrderAndReportsWhatFailedOnceDrained) {
     testsupport::TempDir dir;
     const SyncFolder notes(dir.path());
-    SyncBaseWriter writer(notes);
+    std::vector<SyncBaseWriter::Failure> failures;
+    SyncBaseWriter writer(notes, [&](const auto& failure) { failures.push_back(failure); });
     writer.write("P/S/lyrics.md", "first");
     writer.write("P/S/lyrics.md", "second");
     writer.write("P/T/song.json", "{}");
@@ -267,12 +268,13 @@ TEST(SyncBaseWriter, WritesInOrderAndReportsWhatFailedOnceDrained) {
     std::ofstream(notes.folder() / "base" / "Blocked") << "x";
     writer.write("Blocked/notes.md", "lost");
     writer.write("P/U/notes.md", "after");
-    const auto failures = writer.drain();
+    writer.drain();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, "Blocked/notes.md");
     EXPECT_FALSE(failures[0].error.empty());
     EXPECT_EQ(notes.readBase("P/S/lyrics.md"), "second");
     EXPECT_EQ(notes.readBase("P/T/song.json"), "{}");
     EXPECT_EQ(notes.readBase("P/U/notes.md"), "after");
-    EXPECT_TRUE(writer.drain().empty());
+    writer.drain();
+    EXPECT_EQ(failures.size(), 1u);
 }
