@@ -67,6 +67,12 @@ namespace {
 
 QFont systemFont(QFontDatabase::SystemFont which, bool bold) {
     QFont font = QFontDatabase::systemFont(which);
+    if (which == QFontDatabase::FixedFont) {
+        // Chords stand over their syllables only in a face of even advances: ask for one,
+        // whatever face the system's fixed-font alias names today.
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+    }
     font.setBold(bold);
     return font;
 }
@@ -113,6 +119,9 @@ class LyricSheetRenderer::Face {
 };
 
 LyricSheetRenderer::Faces LyricSheetRenderer::registeredFaces() {
+    // A process that made no use of the bundle's faces yet registers them here, so the
+    // sheet never depends on which face the system would pick.
+    if (!bundleFace("CourierPrime-Regular")) registerBundleFonts();
     const auto family = [](std::string_view postScriptName) {
         const auto face = bundleFace(postScriptName);
         return face ? face->family : QString();

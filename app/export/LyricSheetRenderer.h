@@ -3,7 +3,8 @@
 // The printable lyric sheet as a PDF: US-Letter pages as the lyric sheet layout places
 // them, drawn with QPainter on a QPdfWriter into memory. The faces are the bundle's Courier
 // Prime and Anton as registered at start, drawn and embedded under their PostScript names;
-// a face that was not registered falls back to a system font.
+// a face that was not registered falls back to a system font (a fixed-pitch one for
+// Courier Prime).
 
 #include <QString>
 
@@ -30,7 +31,8 @@ class LyricSheetRenderer : public LyricSheetRendering {
         QString display;  // Anton-Regular
     };
 
-    // The bundle's faces as registerBundleFonts registered them.
+    // The bundle's faces as registerBundleFonts registered them; they are registered
+    // from the application's resources first when that has not happened yet.
     static Faces registeredFaces();
 
     // One face at one size with its extra space after each character.

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
+#include "app/export/LyricSheetRenderer.h"
 #include "app/export/QtTextMeasurer.h"
 #include "core/theory/LyricSheetLayout.h"
 
@@ -16,11 +17,20 @@ TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
 
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The face the sheet renderer sets chords and words in: the bundle's Courier Prime,
+    // which the renderer registers itself, never the face a system alias points at.
+    const LyricSheetRenderer::Faces faces = LyricSheetRenderer::registeredFaces();
+    ASSERT_FALSE(faces.regular.isEmpty())
+        << "no CourierPrime-Regular in the resources: scripts/bootstrap makes it";
+    QFont font(faces.regular);
     font.setPointSizeF(10.5);
-    ASSERT_TRUE(QFontInfo(font).fixedPitch())
-        << "no fixed-pitch face: scripts/bootstrap installs fonts-dejavu-core";
-    // The face the sheet renderer sets chords and words in, here the system's fixed face.
+    ASSERT_EQ(QFontInfo(font).family(), faces.regular) << "another face stood in for it";
+    // Fontconfig calls Courier Prime dual-spaced for glyphs beyond these, so what counts is
+    // that every printable ASCII character advances as far as the others.
+    const QFontMetricsF fontMetrics(font);
+    for (char c = ' '; c <= '~'; ++c)
+        ASSERT_EQ(fontMetrics.horizontalAdvance(QChar(c)), fontMetrics.horizontalAdvance('M'))
+            << "'" << c << "' in " << faces.regular.toStdString();
     const TextFace face{font.family().toStdString(), font.pointSizeF()};
     const QtTextMeasurer measurer;
     const LyricSheetLayout::Metrics metrics;
