@@ -121,7 +121,9 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
                     model.reportError(error);
                 }
             }
-            model.reloadNow();
+            // The take's record was written under the song's lock; the library is read
+            // again in the background.
+            model.reloadThen({});
             if (!filed) std::filesystem::remove(file, ignored);
             finish();
         });

@@ -7,16 +7,17 @@
 namespace cadrillo {
 
 const PartHistory::History* PartHistory::history(const UUID& partID) const {
-    const auto found = parts_.histories_.find(partID);
-    return found == parts_.histories_.end() ? nullptr : &found->second;
+    const PartDocument* document = parts_.existingDocument(partID);
+    return document && document->history ? &*document->history : nullptr;
 }
 
 bool PartHistory::hasUnsavedChanges(const InstrumentPart& part, const SongNode& song) {
-    const auto saved = parts_.lastSaved_.find(part.id);
-    if (saved == parts_.lastSaved_.end()) return false;
+    const PartDocument* document = parts_.existingDocument(part.id);
+    if (!document || !document->lastSaved) return false;
+    const PartState saved = *document->lastSaved;
     const auto current = parts_.notes(part, song);
     if (!current) return false;
-    return parts_.currentState(part, song, *current) != saved->second;
+    return parts_.currentState(part, song, *current) != saved;
 }
 
 bool PartHistory::canUndo(const InstrumentPart& part, const SongNode& song) {
@@ -36,11 +37,11 @@ void PartHistory::restore(const InstrumentPart& givenPart, const SongNode& given
     const auto current = parts_.notes(part, song);
     if (!current) return;
     parts_.forgetHistoryIfChanged(part, song, *current);
-    const auto found = parts_.histories_.find(part.id);
-    if (found == parts_.histories_.end()) return;
-    const std::optional<PartState> state = move(found->second);
+    PartDocument* document = parts_.existingDocument(part.id);
+    if (!document || !document->history) return;
+    const std::optional<PartState> state = move(*document->history);
     if (!state) return;
-    parts_.selections_[part.id].clear();
+    document->selection.clear();
     parts_.notify();
     parts_.save(*state, part, song);
     parts_.scoreTexts_->refreshScoreTextEntry(part, song);

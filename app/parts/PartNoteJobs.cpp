@@ -199,13 +199,20 @@ void PartNoteJobs::placeAndSave(const std::shared_ptr<Run>& run, std::vector<Fou
     if (steady && run->source.quantizes())
         run->grid = NoteFinderResult::quantizeGrid(run->placed.notes);
 
-    if (makePart(*run, song) && run->made) finishPart(*run);
-    if (!steady)
-        parts_.setErrorMessage(QStringLiteral("No steady beat was found in ") +
-                               inQuotes(run->takeTitle) + QStringLiteral(", so the notes in ") +
-                               inQuotes(run->partTitle) +
-                               QStringLiteral(" aren't snapped to bars."));
-    end(run);
+    const bool made = makePart(*run, song) && run->made;
+    // The new part's record was written under the song's lock; the rest waits for the
+    // library read again in the background, which lists it.
+    parts_.model().reloadThen([parts = QPointer<PartsModel>(&parts_), run, made, steady] {
+        if (!parts) return;
+        PartNoteJobs& jobs = parts->noteJobs();
+        if (made) jobs.finishPart(*run);
+        if (!steady)
+            parts->setErrorMessage(QStringLiteral("No steady beat was found in ") +
+                                   inQuotes(run->takeTitle) + QStringLiteral(", so the notes in ") +
+                                   inQuotes(run->partTitle) +
+                                   QStringLiteral(" aren't snapped to bars."));
+        jobs.end(run);
+    });
 }
 
 bool PartNoteJobs::makePart(Run& run, const SongNode& song) {
@@ -264,7 +271,6 @@ bool PartNoteJobs::makePart(Run& run, const SongNode& song) {
     } catch (const std::exception& error) {
         model.reportError(error);
     }
-    model.reloadNow();
     return done;
 }
 
@@ -275,7 +281,6 @@ void PartNoteJobs::finishPart(const Run& run) {
         if (std::ranges::find(song->meta.sectionOrder, "parts") == song->meta.sectionOrder.end()) {
             parts_.songRecords_.changeSong(songID,
                                            [](SongMeta& meta) { meta.addSection("parts"); });
-            model.reloadNow();
         }
     }
     if (run.grid) {

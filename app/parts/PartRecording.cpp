@@ -350,7 +350,11 @@ void PartRecording::finishRecording() {
         }
     }
     AppModel& model = parts_.model();
+    PartDocument& document = parts_.document(part, song);
+    bool kept = true;
     if (model.library()) {
+        // The song's record through its lock, read again in the background; the part's
+        // files at once.
         parts_.songRecords_.changeSong(song.id(), [&](SongMeta& meta) {
             for (InstrumentPart& p : meta.parts)
                 if (p.id == partID) p.bars = bars;
@@ -358,15 +362,21 @@ void PartRecording::finishRecording() {
         part.bars = bars;
         try {
             Library library = *model.library();
+            const bool moved = parts_.keepChangedElsewhere(part, song, library);
             SongParts(library).savePartNotes(played, events, part, song.url);
+            parts_.wrote(document, part, song, moved);
         } catch (const std::exception& error) {
+            // What the files hold is read again.
+            document.forgetFiles();
+            kept = false;
             model.reportError(error);
         }
-        model.reloadNow();
     }
-    if (events) parts_.controllerCache_[partID] = *events;
-    parts_.cache_[partID] = PartsModel::roundedSorted(played);
-    parts_.selections_.erase(partID);
+    if (kept) {
+        if (events) document.controllers = *events;
+        document.notes = std::optional(PartsModel::roundedSorted(played));
+    }
+    document.selection.clear();
     parts_.notify();
 }
 

@@ -20,43 +20,47 @@ void PartRecords::updatePart(const InstrumentPart& givenPart, const SongNode& gi
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     AppModel& model = parts_.model();
+    // The record as written, read afresh under the record's lock; the library is read
+    // again in the background.
+    std::optional<InstrumentPart> record;
     if (model.library()) {
-        parts_.songRecords_.changeSong(song.id(), [&](SongMeta& meta) {
+        const bool written = parts_.songRecords_.changeSong(song.id(), [&](SongMeta& meta) {
             for (InstrumentPart& stored : meta.parts)
                 if (stored.id == part.id) {
                     change(stored);
+                    record = stored;
                     break;
                 }
         });
-        model.reloadNow();
+        if (!written) record.reset();
     }
-    if (const auto notes = parts_.notes(part, song)) {
-        const SongNode* reloaded = model.snapshot().song(song.id());
-        const auto& records = reloaded ? reloaded->meta.parts : std::vector<InstrumentPart>{};
-        const auto record = std::find_if(records.begin(), records.end(),
-                                         [&](const InstrumentPart& p) { return p.id == part.id; });
-        if (record != records.end() && model.library()) {
-            // The file follows the record: its instrument and length.
-            const InstrumentPart stored = *record;
-            const SongNode folder = *reloaded;
-            try {
-                Library library = *model.library();
-                SongParts(library).savePartNotes(*notes, std::nullopt, stored, folder.url);
-            } catch (const std::exception& error) {
-                model.reportError(error);
-            }
-            model.reloadNow();
+    if (const auto notes = record ? parts_.notes(part, song) : std::nullopt) {
+        // The file follows the record: its instrument and length.
+        PartDocument& document = parts_.document(part, song);
+        try {
+            Library library = *model.library();
+            const bool moved = parts_.keepChangedElsewhere(*record, song, library);
+            SongParts(library).savePartNotes(*notes, std::nullopt, *record, song.url);
+            parts_.wrote(document, *record, song, moved);
+            document.notes = notes;
+        } catch (const std::exception& error) {
+            document.forgetFiles();
+            model.reportError(error);
         }
     }
     InstrumentPart changed = part;
     change(changed);
+    // What plays takes the changed record before the library is read again.
+    SongNode updated = song;
+    for (InstrumentPart& stored : updated.meta.parts)
+        if (stored.id == part.id) change(stored);
     const bool sounds = changed.preset() != part.preset() || changed.bars != part.bars ||
                         changed.muted != part.muted;
     if (parts_.playingAsClick_ && parts_.playing_ == PartsModel::Playing::part(part.id)) {
         if (changed.muted) parts_.player().stop();
         return;
     }
-    if (sounds && !parts_.recordingPartID_) parts_.player().restartPlayback(song.id());
+    if (sounds && !parts_.recordingPartID_) parts_.player().restartPlayback(updated);
 }
 
 void PartRecords::rename(const InstrumentPart& part, const SongNode& song,
@@ -103,6 +107,7 @@ void PartRecords::deletePart(const UUID& partID, const SongNode& givenSong) {
     }
     if (parts_.playing_ == PartsModel::Playing::part(partID)) parts_.player().stop();
     AppModel& model = parts_.model();
+    SongNode updated = song;
     if (model.library()) {
         const auto record = std::find_if(song.meta.parts.begin(), song.meta.parts.end(),
                                          [&](const InstrumentPart& p) { return p.id == partID; });
@@ -112,22 +117,27 @@ void PartRecords::deletePart(const UUID& partID, const SongNode& givenSong) {
             if (record != song.meta.parts.end()) part = *record;
             part.id = partID;
             SongParts(library).deletePart(part, song.url);
+            std::erase_if(updated.meta.parts,
+                          [&](const InstrumentPart& p) { return p.id == partID; });
         } catch (const std::exception& error) {
             model.reportError(error);
         }
-        model.reloadNow();
+        // The song's record changed under its lock; the library is read in the background.
+        model.reloadThen({});
     }
-    parts_.cache_.erase(partID);
-    parts_.histories_.erase(partID);
-    parts_.lastSaved_.erase(partID);
-    parts_.controllerCache_.erase(partID);
-    parts_.selections_.erase(partID);
+    if (PartDocument* document = parts_.existingDocument(partID)) {
+        // The cursor stays, as it did for a part given back by an undo elsewhere.
+        document->forgetFiles();
+        document->history.reset();
+        document->lastSaved.reset();
+        document->selection.clear();
+    }
     parts_.notify();
     if (LibrarySelection* selection = parts_.sidebar) {
         if (selection->selection() == SidebarItem::part(song.id(), partID))
             selection->setSelection(SidebarItem::song(song.id()));
     }
-    parts_.player().restartPlayback(song.id());
+    parts_.player().restartPlayback(updated);
 }
 
 void PartRecords::replaceNotes(const std::vector<PartNote>& notes,
@@ -141,7 +151,7 @@ void PartRecords::replaceNotes(const std::vector<PartNote>& notes,
         state.controllers.begin(), state.controllers.end(),
         [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
     if (!parts_.save(state, part, song)) return;
-    parts_.histories_.erase(part.id);
+    parts_.documents_[part.id].history.reset();
     parts_.notify();
 }
 

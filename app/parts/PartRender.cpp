@@ -127,8 +127,9 @@ std::vector<Message> messages(const Voice& voice) {
     std::vector<Message> list;
     for (const auto& e : voice.events) {
         list.push_back(
-            {frameAt(e.start), {0x90, e.pitch, std::max<std::uint8_t>(e.velocity, 1)}, 3});
-        list.push_back({frameAt(std::max(e.end, e.start + 0.01)), {0x80, e.pitch, 0}, 3});
+            {frameAt(e.start.value()), {0x90, e.pitch, std::max<std::uint8_t>(e.velocity, 1)}, 3});
+        list.push_back(
+            {frameAt(std::max(e.end, e.start + Seconds(0.01)).value()), {0x80, e.pitch, 0}, 3});
     }
     for (const auto& m : voice.midi) {
         if (m.bytes.empty()) continue;
@@ -203,7 +204,7 @@ std::filesystem::path renderWithTake(const std::vector<PartLink::RenderEvent>& e
     Voice voice;
     voice.preset = sound;
     for (const auto& e : events)
-        voice.events.push_back({e.start.value(), e.end.value(), e.pitch, e.velocity});
+        voice.events.push_back({e.start, e.end, e.pitch, e.velocity});
     const auto partial = folder / ("partial-" + UUID::random().text() + ".caf");
     try {
         render({voice}, partial, length, sounds, std::move(stop));

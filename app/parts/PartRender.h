@@ -15,6 +15,7 @@
 #include "app/parts/InstrumentEngine.h"
 #include "core/model/BeatMap.h"
 #include "core/model/InstrumentPreset.h"
+#include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "core/model/UserError.h"
 #include "core/render/Bounce.h"
@@ -32,8 +33,8 @@ class Failure : public UserError {
 };
 
 struct Event {
-    double start = 0;  // seconds from the start of the render
-    double end = 0;
+    Seconds start{0};  // from the start of the render
+    Seconds end{0};
     std::uint8_t pitch = 0;
     std::uint8_t velocity = 0;
 

@@ -188,7 +188,10 @@ void PartScoreEditing::commitScoreResult(const ScoreEditResult& result, const st
             return;
         }
         parts_.records().setBars(part, song, needed);
-        std::tie(part, song) = reloaded(parts_.model(), part, song);
+        // The record as written: the library is read again in the background.
+        part.bars = needed;
+        for (InstrumentPart& stored : song.meta.parts)
+            if (stored.id == part.id) stored.bars = needed;
     }
     const std::optional<ScoreMarks> marks = movedScoreMarks(result.notes, part, song);
     parts_.applyEdit(result.notes, result.selection, name, part, song, marks);

@@ -29,28 +29,27 @@ std::optional<ScoreInstrument> PartScores::instrument(const ScoreSettings& setti
 }
 
 void PartScores::forget(const InstrumentPart& part) {
-    parts_.scoreSettingsCache_.erase(part.id);
-    parts_.scoreSettingsUnreadable_.erase(part.id);
+    if (PartDocument* document = parts_.existingDocument(part.id)) {
+        document->scoreSettings.reset();
+        document->scoreSettingsUnreadable = false;
+    }
     parts_.notify();
 }
 
 ScoreSettings PartScores::scoreSettings(const InstrumentPart& part, const SongNode& song) {
-    if (const auto found = parts_.scoreSettingsCache_.find(part.id);
-        found != parts_.scoreSettingsCache_.end())
-        return found->second;
-    if (parts_.scoreSettingsUnreadable_.contains(part.id)) return {};
+    PartDocument& document = parts_.document(part, song);
+    if (document.scoreSettings) return *document.scoreSettings;
+    if (document.scoreSettingsUnreadable) return {};
     const auto& library = parts_.model().library();
     if (!library) {
-        parts_.scoreSettingsUnreadable_.insert(part.id);
+        document.scoreSettingsUnreadable = true;
         return {};
     }
     try {
-        ScoreSettings settings = ScoreFile::load(part, song.url, *library);
-        parts_.scoreSettingsCache_[part.id] = settings;
-        parts_.notify();
-        return settings;
+        document.scoreSettings = ScoreFile::load(part, song.url, *library);
+        return *document.scoreSettings;
     } catch (const std::exception&) {
-        parts_.scoreSettingsUnreadable_.insert(part.id);
+        document.scoreSettingsUnreadable = true;
         return {};
     }
 }
@@ -92,6 +91,8 @@ void PartScores::updateScoreSettings(const ScoreSettings& given, const Instrumen
         forget(part);
         return;
     }
+    PartDocument& document = parts_.document(part, song);
+    const bool moved = document.filesMoved(part, song.url);
     try {
         ScoreFile::save(settings, part, song.url, library);
     } catch (const std::exception& error) {
@@ -99,8 +100,10 @@ void PartScores::updateScoreSettings(const ScoreSettings& given, const Instrumen
         forget(part);
         return;
     }
-    model.reloadNow();
-    parts_.scoreSettingsCache_[part.id] = settings;
+    // Only the part's score file changed: the library stays as read.
+    parts_.wrote(document, part, song, moved);
+    document.scoreSettings = settings;
+    document.scoreSettingsUnreadable = false;
     parts_.notify();
 }
 

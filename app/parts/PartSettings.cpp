@@ -32,39 +32,38 @@ std::set<std::int64_t> selectionOf(const NoteSelection& selection) {
 }  // namespace
 
 std::set<std::int64_t> PartSettings::selection(const InstrumentPart& part) const {
-    const auto stored = parts_.selections_.find(part.id);
-    if (stored == parts_.selections_.end() || stored->second.empty()) return {};
+    const PartDocument* document = parts_.existingDocument(part.id);
+    if (!document || document->selection.empty()) return {};
     std::int64_t count = 0;
-    if (const auto cached = parts_.cache_.find(part.id);
-        cached != parts_.cache_.end() && cached->second)
-        count = static_cast<std::int64_t>(cached->second->size());
+    if (document->notes && *document->notes)
+        count = static_cast<std::int64_t>((*document->notes)->size());
     std::set<std::int64_t> out;
-    for (const std::int64_t index : stored->second)
+    for (const std::int64_t index : document->selection)
         if (index >= 0 && index < count) out.insert(index);
     return out;
 }
 
 void PartSettings::setSelection(const std::set<std::int64_t>& indices, const InstrumentPart& part) {
-    const auto stored = parts_.selections_.find(part.id);
-    if (stored != parts_.selections_.end() && stored->second == indices) return;
-    parts_.selections_[part.id] = indices;
+    PartDocument& document = parts_.documents_[part.id];
+    if (document.selection == indices) return;
+    document.selection = indices;
     parts_.notify();
 }
 
 void PartSettings::setCursor(const InstrumentPart& part, double position) {
-    const auto stored = parts_.cursors_.find(part.id);
-    if (stored != parts_.cursors_.end() && stored->second == position) return;
-    parts_.cursors_[part.id] = position > 0 ? position : 0;
+    PartDocument& document = parts_.documents_[part.id];
+    if (document.cursor.value() == position) return;
+    document.cursor = QuarterNotes(position > 0 ? position : 0);
     parts_.notify();
 }
 
 double PartSettings::cursor(const InstrumentPart& part) const {
-    const auto cursor = parts_.cursors_.find(part.id);
-    return cursor == parts_.cursors_.end() ? 0 : cursor->second;
+    const PartDocument* document = parts_.existingDocument(part.id);
+    return document ? document->cursor.value() : 0;
 }
 
 double PartSettings::position(const InstrumentPart& part, const SongNode& song) {
-    if (const auto playing = parts_.player().playPosition(part, song)) return *playing;
+    if (const auto playing = parts_.player().playPosition(part, song)) return playing->value();
     return cursor(part);
 }
 
@@ -78,22 +77,26 @@ void PartSettings::changeSidecar(const InstrumentPart& part, const SongNode& son
                                  const std::function<void(PartExtras&)>& change) {
     AppModel& model = parts_.model();
     if (!model.library()) return;
+    PartDocument& document = parts_.document(part, song);
+    const bool moved = document.filesMoved(part, song.url);
     try {
         Library library = *model.library();
         SongParts(library).updatePartExtras(part, song.url, change);
     } catch (const std::exception& error) {
+        // What the sidecar holds now is read again.
+        document.forgetFiles();
         model.reportError(error);
+        return;
     }
-    model.reloadNow();
+    // Only the sidecar changed: the library stays as read.
+    parts_.wrote(document, part, song, moved);
 }
 
 PartNote PartSettings::defaultNote(const InstrumentPart& part, const SongNode& song) {
-    if (const auto found = parts_.defaultNotes_.find(part.id); found != parts_.defaultNotes_.end())
-        return found->second;
-    const PartNote note = sidecar(part, song).defaultNote.value_or(standardNote());
-    parts_.defaultNotes_[part.id] = note;
-    parts_.notify();
-    return note;
+    PartDocument& document = parts_.document(part, song);
+    if (!document.defaultNote)
+        document.defaultNote = sidecar(part, song).defaultNote.value_or(standardNote());
+    return *document.defaultNote;
 }
 
 void PartSettings::setDefaultNote(const PartNote& given, const InstrumentPart& givenPart,
@@ -106,21 +109,20 @@ void PartSettings::setDefaultNote(const PartNote& given, const InstrumentPart& g
     PartNote note = given;
     note.start = QuarterNotes(0);
     note.muted = false;
-    parts_.defaultNotes_[part.id] = note;
+    parts_.document(part, song).defaultNote = note;
     parts_.notify();
     changeSidecar(part, song, [&](PartExtras& extras) { extras.defaultNote = note; });
-    // The reload dropped the cache: it holds the note just stored.
-    parts_.defaultNotes_[part.id] = note;
+    // The sidecar holds the note just stored, whatever else changed in it.
+    parts_.document(part, song).defaultNote = note;
 }
 
 PartSettings::Timing PartSettings::timing(const InstrumentPart& part, const SongNode& song) {
-    if (const auto found = parts_.timings_.find(part.id); found != parts_.timings_.end())
-        return found->second;
-    const PartExtras extras = sidecar(part, song);
-    const Timing stored{extras.quantize, extras.gate};
-    parts_.timings_[part.id] = stored;
-    parts_.notify();
-    return stored;
+    PartDocument& document = parts_.document(part, song);
+    if (!document.timing) {
+        const PartExtras extras = sidecar(part, song);
+        document.timing = Timing{extras.quantize, extras.gate};
+    }
+    return *document.timing;
 }
 
 void PartSettings::quantize(const std::optional<QuantizeSettings>& given,
@@ -132,10 +134,10 @@ void PartSettings::quantize(const std::optional<QuantizeSettings>& given,
     const std::optional<QuantizeSettings> settings =
         given && given->grid ? given : std::optional<QuantizeSettings>();
     const Timing now{settings, timing(part, song).gate};
-    parts_.timings_[part.id] = now;
+    parts_.document(part, song).timing = now;
     parts_.notify();
     changeSidecar(part, song, [&](PartExtras& extras) { extras.quantize = settings; });
-    parts_.timings_[part.id] = now;
+    parts_.document(part, song).timing = now;
     NoteSelection all;
     for (std::size_t i = 0; i < notes->size(); ++i)
         all.insert(static_cast<std::int64_t>(i));
@@ -152,10 +154,10 @@ void PartSettings::applyGateTime(const std::optional<GateTime>& gate,
     const auto notes = parts_.notes(part, song);
     if (!notes) return;
     const Timing now{timing(part, song).quantize, gate};
-    parts_.timings_[part.id] = now;
+    parts_.document(part, song).timing = now;
     parts_.notify();
     changeSidecar(part, song, [&](PartExtras& extras) { extras.gate = gate; });
-    parts_.timings_[part.id] = now;
+    parts_.document(part, song).timing = now;
     const NoteEdit edit = cadrillo::apply(gate, *notes, partLength(part, song));
     parts_.applyEdit(edit.notes, selectionOf(edit.selection), gate ? "Gate Time" : "Gate Time Off",
                      part, song);
@@ -163,12 +165,9 @@ void PartSettings::applyGateTime(const std::optional<GateTime>& gate,
 
 std::optional<PartExpression> PartSettings::expression(const InstrumentPart& part,
                                                        const SongNode& song) {
-    if (const auto found = parts_.expressions_.find(part.id); found != parts_.expressions_.end())
-        return found->second;
-    const std::optional<PartExpression> stored = sidecar(part, song).expression;
-    parts_.expressions_[part.id] = stored;
-    parts_.notify();
-    return stored;
+    PartDocument& document = parts_.document(part, song);
+    if (!document.expression) document.expression = sidecar(part, song).expression;
+    return *document.expression;
 }
 
 void PartSettings::applyExpression(const std::optional<PartExpression>& given,
@@ -179,10 +178,10 @@ void PartSettings::applyExpression(const std::optional<PartExpression>& given,
     if (!notes) return;
     const std::optional<PartExpression> expression =
         given && *given != PartExpression::neutral() ? given : std::nullopt;
-    parts_.expressions_[part.id] = expression;
+    parts_.document(part, song).expression = expression;
     parts_.notify();
     changeSidecar(part, song, [&](PartExtras& extras) { extras.expression = expression; });
-    parts_.expressions_[part.id] = expression;
+    parts_.document(part, song).expression = expression;
     const NoteEdit edit = cadrillo::apply(expression, *notes);
     parts_.applyEdit(edit.notes, selectionOf(edit.selection), "Part Velocity & Transpose", part,
                      song);

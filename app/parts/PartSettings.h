@@ -63,8 +63,8 @@ class PartSettings {
     void setNoteRepeat(const NoteRepeat& repeat);
 
   private:
-    // The sidecar changed when a library is open; a failure is shown, the library read
-    // again either way.
+    // The sidecar changed when a library is open; a failure is shown and the sidecar
+    // read again on its next use.
     void changeSidecar(const InstrumentPart& part, const SongNode& song,
                        const std::function<void(PartExtras&)>& change);
     // The sidecar as stored, empty without a library.

@@ -57,7 +57,18 @@ std::optional<PartStepInput::Fitted> PartStepInput::fitStepLength(const Instrume
         parts_.setErrorMessage(PartRecords::tooLongMessage(part));
         return std::nullopt;
     }
-    if (part.bars < needed) parts_.records().setBars(part, song, needed);
+    if (part.bars < needed) {
+        parts_.records().setBars(part, song, needed);
+        // The record as written: the library is read again in the background.
+        InstrumentPart grown = part;
+        grown.bars = needed;
+        SongNode grownSong = song;
+        for (InstrumentPart& stored : grownSong.meta.parts)
+            if (stored.id == part.id) stored.bars = needed;
+        auto notes = parts_.notes(grown, grownSong);
+        if (!notes) return std::nullopt;
+        return Fitted{std::move(*notes), std::move(grown), std::move(grownSong)};
+    }
     const SongNode* nowSong = parts_.model().snapshot().song(song.id());
     if (!nowSong) return std::nullopt;
     for (const InstrumentPart& nowPart : nowSong->parts()) {

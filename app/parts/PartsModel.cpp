@@ -73,6 +73,10 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     noteJobs_ = std::make_unique<PartNoteJobs>(*this);
     history_ = std::make_unique<PartHistory>(*this);
     midiImport_ = std::make_unique<PartMIDIImport>(*this);
+    // A load of the library looks at the stamps of the parts in use, once the work that
+    // reloaded is done; another library drops what was read from the last one.
+    connect(&model_, &AppModel::loaded, this, &PartsModel::refreshDocuments, Qt::QueuedConnection);
+    connect(&model_, &AppModel::libraryChanged, this, &PartsModel::clearCaches);
 }
 
 PartsModel::~PartsModel() {
@@ -91,35 +95,56 @@ void PartsModel::setErrorMessage(std::optional<QString> message) {
     emit errorMessageChanged();
 }
 
-// ---- Caches ----
+// ---- Documents ----
 
-template <class Map, class Read>
-typename Map::mapped_type PartsModel::cached(Map& cache, const UUID& partID, Read read) {
-    if (const auto found = cache.find(partID); found != cache.end()) return found->second;
-    typename Map::mapped_type value{};
-    if (model_.library()) {
-        try {
-            Library library = *model_.library();
-            value = read(SongParts(library));
-        } catch (const std::exception&) {
-            value = {};
-        }
+PartDocument* PartsModel::existingDocument(const UUID& partID) {
+    const auto found = documents_.find(partID);
+    return found == documents_.end() ? nullptr : &found->second;
+}
+
+const PartDocument* PartsModel::existingDocument(const UUID& partID) const {
+    const auto found = documents_.find(partID);
+    return found == documents_.end() ? nullptr : &found->second;
+}
+
+PartDocument& PartsModel::document(const InstrumentPart& part, const SongNode& song) {
+    PartDocument& document = documents_[part.id];
+    if (document.stamp &&
+        (document.stamp->songFolder != song.url || document.stamp->file != part.file))
+        document.forgetFiles();
+    if (!document.stamp) document.stamp = PartFilesStamp::of(part, song.url);
+    return document;
+}
+
+void PartsModel::readFiles(PartDocument& document, const InstrumentPart& part,
+                           const SongNode& song) {
+    if (document.notes && document.controllers) return;
+    document.notes.emplace();
+    document.controllers.emplace();
+    if (!model_.library()) return;
+    ++document.fileReads;
+    try {
+        Library library = *model_.library();
+        SongParts::NotesAndEvents read = SongParts(library).readPart(part, song.url);
+        document.notes = std::optional(std::move(read.notes));
+        document.controllers = std::move(read.controllers);
+    } catch (const std::exception&) {
+        // Unreadable: no notes and no events, until the files change.
     }
-    cache[partID] = value;
-    notify();
-    return value;
 }
 
 std::optional<std::vector<PartNote>> PartsModel::notes(const InstrumentPart& part,
                                                        const SongNode& song) {
-    return cached(cache_, part.id,
-                  [&](const SongParts& stored) { return stored.readPartNotes(part, song.url); });
+    PartDocument& found = document(part, song);
+    readFiles(found, part, song);
+    return *found.notes;
 }
 
 std::vector<ControllerEvent> PartsModel::controllers(const InstrumentPart& part,
                                                      const SongNode& song) {
-    return cached(controllerCache_, part.id,
-                  [&](const SongParts& stored) { return stored.readPartMIDI(part, song.url); });
+    PartDocument& found = document(part, song);
+    readFiles(found, part, song);
+    return *found.controllers;
 }
 
 std::vector<PartNote> PartsModel::unmutedNotes(const InstrumentPart& part, const SongNode& song) {
@@ -130,14 +155,35 @@ std::vector<PartNote> PartsModel::unmutedNotes(const InstrumentPart& part, const
 }
 
 void PartsModel::clearCaches() {
-    cache_.clear();
-    controllerCache_.clear();
-    scoreSettingsCache_.clear();
-    scoreSettingsUnreadable_.clear();
-    defaultNotes_.clear();
-    timings_.clear();
-    expressions_.clear();
+    for (auto& [id, document] : documents_)
+        document.forgetFiles();
     notify();
+}
+
+void PartsModel::refreshDocuments() {
+    bool any = false;
+    for (auto& [id, document] : documents_) {
+        if (!document.stamp) continue;
+        InstrumentPart part;
+        part.file = document.stamp->file;
+        if (PartFilesStamp::of(part, document.stamp->songFolder) == *document.stamp) continue;
+        document.forgetFiles();
+        any = true;
+        emit filesChanged(id);
+    }
+    if (any) notify();
+}
+
+std::int64_t PartsModel::fileReads(const UUID& partID) const {
+    const PartDocument* found = existingDocument(partID);
+    return found ? found->fileReads : 0;
+}
+
+void PartsModel::wrote(PartDocument& document, const InstrumentPart& part, const SongNode& song,
+                       bool movedBefore) {
+    // What else another writer changed is read again on its next use.
+    if (movedBefore) document.forgetFiles();
+    document.stamp = PartFilesStamp::of(part, song.url);
 }
 
 // ---- Shared steps ----
@@ -172,46 +218,52 @@ PartState PartsModel::currentState(const InstrumentPart& part, const SongNode& s
     return state;
 }
 
-void PartsModel::keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song,
+bool PartsModel::keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song,
                                       Library& library) {
-    const auto cached = cache_.find(stored.id);
-    if (cached == cache_.end() || !cached->second) return;
+    PartDocument* document = existingDocument(stored.id);
+    if (!document || !document->stamp) return false;
+    const PartFilesStamp now = PartFilesStamp::of(stored, song.url);
+    if (now == *document->stamp) return false;
+    // Only a MIDI file that changed is read to see whether its notes did.
+    if (now.midi == document->stamp->midi || !document->notes || !*document->notes) return true;
     SongParts songParts(library);
     try {
-        if (songParts.readPartNotes(stored, song.url) == *cached->second) return;
+        ++document->fileReads;
+        if (songParts.readPartNotes(stored, song.url) == **document->notes) return true;
     } catch (const std::exception&) {
-        return;  // nothing readable to keep
+        return true;  // nothing readable to keep
     }
     const auto file = FileNaming::joinStoredName(song.partsFolder(), stored.file);
-    if (!file) return;
+    if (!file) return true;
     TextHistory(library).keepConcurrentVersion(
         library.readData(*file), stored.file, song.partsFolder(), std::chrono::system_clock::now());
+    return true;
 }
 
 void PartsModel::reportAndReload(const std::exception& error) {
-    model_.reportError(error);
-    model_.reloadNow();
+    model_.reportAndReload(error);
 }
 
 void PartsModel::setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection) {
-    selections_[partID] = std::move(selection);
+    documents_[partID].selection = std::move(selection);
 }
 
 void PartsModel::record(const UUID& partID, const std::string& name, PartState before,
                         PartState after) {
-    auto [entry, made] = histories_.try_emplace(partID, historyLimit);
-    entry->second.record(name, std::move(before), std::move(after));
+    PartDocument& document = documents_[partID];
+    if (!document.history) document.history.emplace(historyLimit);
+    document.history->record(name, std::move(before), std::move(after));
     notify();
 }
 
 void PartsModel::forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
                                         const std::vector<PartNote>& notes) {
-    const auto saved = lastSaved_.find(part.id);
-    if (saved == lastSaved_.end()) return;
-    if (currentState(part, song, notes) == saved->second) return;
-    histories_.erase(part.id);
-    lastSaved_.erase(saved);
-    selections_.erase(part.id);
+    PartDocument* document = existingDocument(part.id);
+    if (!document || !document->lastSaved) return;
+    if (currentState(part, song, notes) == *document->lastSaved) return;
+    document->history.reset();
+    document->lastSaved.reset();
+    document->selection.clear();
     notify();
 }
 
@@ -227,8 +279,8 @@ void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
     const auto current = notes(part, song);
     if (!current) return;
     forgetHistoryIfChanged(part, song, *current);
-    if (selections_[part.id] != selection) {
-        selections_[part.id] = selection;
+    if (PartDocument& document = documents_[part.id]; document.selection != selection) {
+        document.selection = selection;
         notify();
     }
     std::vector<PartNote> rounded;
@@ -241,8 +293,8 @@ void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
     if (!storeNotes(rounded, part, song)) return;
     if (marks) {
         scores_->storeScoreMarks(*marks, part, song);
-        if (const auto cached = cache_.find(part.id); cached != cache_.end() && cached->second)
-            lastSaved_[part.id] = currentState(part, song, *cached->second);
+        if (const auto stored = notes(part, song))
+            documents_[part.id].lastSaved = currentState(part, song, *stored);
     }
     record(part.id, name, PartState{*current, events, oldMarks, std::nullopt},
            PartState{rounded, events, marks.value_or(oldMarks), std::nullopt});
@@ -253,10 +305,9 @@ bool PartsModel::storeNotes(const std::vector<PartNote>& newNotes, const Instrum
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     writeNotes(newNotes, part, song);
-    const auto cached = cache_.find(part.id);
-    if (cached == cache_.end() || !cached->second) return false;
-    if (*cached->second != roundedSorted(newNotes)) return false;
-    lastSaved_[part.id] = currentState(part, song, *cached->second);
+    const auto stored = notes(part, song);
+    if (!stored || *stored != roundedSorted(newNotes)) return false;
+    documents_[part.id].lastSaved = currentState(part, song, *stored);
     return true;
 }
 
@@ -267,16 +318,21 @@ void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const Instrum
     const auto stored = partOnDisk(part, song);
     if (!stored || !notes(part, song) || !model_.library()) return;
     const std::vector<PartNote> sorted = roundedSorted(newNotes);
+    bool moved = false;
     try {
         Library library = *model_.library();
-        keepChangedElsewhere(*stored, song, library);
+        moved = keepChangedElsewhere(*stored, song, library);
         SongParts(library).savePartNotes(sorted, std::nullopt, *stored, song.url);
     } catch (const std::exception& error) {
+        // What the files hold now is read again.
+        documents_[part.id].forgetFiles();
         reportAndReload(error);
         return;
     }
-    model_.reloadNow();
-    cache_[part.id] = sorted;
+    // Only the part's own files changed: the song's record and the library stay as read.
+    PartDocument& document = documents_[part.id];
+    wrote(document, part, song, moved);
+    document.notes = std::optional(sorted);
     notify();
     player_->refreshPlayback(part, song);
 }
@@ -289,20 +345,23 @@ bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
     if (!stored || !notes(part, song)) return false;
     const std::vector<PartNote> sorted = roundedSorted(state.notes);
     if (!model_.library()) return false;
+    bool moved = false;
     try {
         Library library = *model_.library();
-        keepChangedElsewhere(*stored, song, library);
+        moved = keepChangedElsewhere(*stored, song, library);
         SongParts(library).savePartNotes(sorted, state.controllers, *stored, song.url);
     } catch (const std::exception& error) {
+        documents_[part.id].forgetFiles();
         reportAndReload(error);
         return false;
     }
-    model_.reloadNow();
+    wrote(documents_[part.id], part, song, moved);
     if (state.marks) scores_->storeScoreMarks(*state.marks, part, song);
     if (state.texts) scores_->storeScoreTexts(*state.texts, part, song);
-    cache_[part.id] = sorted;
-    controllerCache_[part.id] = state.controllers;
-    lastSaved_[part.id] = currentState(part, song, sorted);
+    PartDocument& document = documents_[part.id];
+    document.notes = std::optional(sorted);
+    document.controllers = state.controllers;
+    document.lastSaved = currentState(part, song, sorted);
     notify();
     player_->refreshPlayback(part, song);
     return true;
@@ -355,7 +414,7 @@ void PartsModel::commitScoreSettingsEdit(const std::string& name, const Instrume
     auto [before, after] = states(part, song, *current, controllers(part, song));
     if (before == after) return;
     if (!store(part, song)) return;
-    lastSaved_[part.id] = currentState(part, song, *current);
+    documents_[part.id].lastSaved = currentState(part, song, *current);
     record(part.id, name, std::move(before), std::move(after));
 }
 

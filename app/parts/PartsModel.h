@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/parts/InstrumentEngine.h"
+#include "app/parts/PartDocument.h"
 #include "app/parts/PartHistory.h"
 #include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartSettings.h"
@@ -58,11 +59,13 @@ struct SongMeta;
 struct SongNode;
 struct Take;
 
-// Every instrument part of the songs while the application runs: the notes and controller
-// events read from each part's files, the state last written, the undo history, and the
-// one path by which every change of a part's notes, controller events, score marks or
-// texts is written, taken into the caches, made audible and recorded for undo. Made on
-// first use and kept for the life of the process; main thread only.
+// Every instrument part of the songs while the application runs: one document per part
+// used (what was read from its files with their stamp, the state last written, the undo
+// history, selection and cursor), and the one path by which every change of a part's
+// notes, controller events, score marks or texts is written, taken into its document,
+// made audible and recorded for undo. A document reads its files again only once their
+// stamp moved, which is looked at when the library was read again and before each write.
+// Made on first use and kept for the life of the process; main thread only.
 //
 // Its settings, playback, recording, record changes, score settings, playing with a take,
 // bouncing, note finding, undo history and MIDI import are companions made with it
@@ -123,14 +126,19 @@ class PartsModel : public QObject {
     const std::optional<Playing>& playing() const { return playing_; }
     QuarterNotes currentOrigin() const { return currentOrigin_; }
 
-    // ---- Caches of the stored files ----
+    // ---- What was read from the stored files ----
 
-    // The part's notes as last read or written; none when they cannot be read (kept so).
+    // The part's notes as last read or written; none when they cannot be read (kept so
+    // until the files change).
     std::optional<std::vector<PartNote>> notes(const InstrumentPart& part, const SongNode& song);
     std::vector<ControllerEvent> controllers(const InstrumentPart& part, const SongNode& song);
     std::vector<PartNote> unmutedNotes(const InstrumentPart& part, const SongNode& song);
     // Drops what was read from the files; histories, selections and cursors stay.
     void clearCaches();
+    // Drops what was read from the files of the parts whose files changed since.
+    void refreshDocuments();
+    // How often the part's MIDI file was read since the model was made.
+    std::int64_t fileReads(const UUID& partID) const;
 
     // ---- The commits, each one undo step ----
 
@@ -159,8 +167,10 @@ class PartsModel : public QObject {
     PartMIDIImport& midiImports() const { return *midiImport_; }
 
   signals:
-    // Any observed state changed: caches, histories, settings, what plays or records.
+    // Any observed state changed: documents, histories, settings, what plays or records.
     void changed();
+    // What was read from the part's files was dropped: its files changed elsewhere.
+    void filesChanged(UUID partID);
     void errorMessageChanged();
     // The parts of the song made from the take were moved with its bar one.
     void partsOfTakeMoved(UUID takeID, UUID songID, std::int64_t shift);
@@ -206,10 +216,19 @@ class PartsModel : public QObject {
                                  const SongNode& song, const ScoreSettingsStates& states,
                                  const ScoreSettingsStore& store);
 
-    // The cache's entry, else what `read` gives through the library (nothing without one
-    // or when it throws), kept.
-    template <class Map, class Read>
-    typename Map::mapped_type cached(Map& cache, const UUID& partID, Read read);
+    // The part's document, its stamp taken when it has none; what was read for another
+    // song folder or file name is dropped first.
+    PartDocument& document(const InstrumentPart& part, const SongNode& song);
+    // The document when there is one; no files looked at.
+    PartDocument* existingDocument(const UUID& partID);
+    const PartDocument* existingDocument(const UUID& partID) const;
+    // The notes and events read into the document when it has none.
+    void readFiles(PartDocument& document, const InstrumentPart& part, const SongNode& song);
+    // After the model wrote the part's files: a stamp that moved before the write drops
+    // what was read (the caller then sets what it wrote), and the document takes the
+    // stamp of the files as written.
+    void wrote(PartDocument& document, const InstrumentPart& part, const SongNode& song,
+               bool movedBefore);
     // The part as the song has it on disk, by id.
     static std::optional<InstrumentPart> partOnDisk(const InstrumentPart& part,
                                                     const SongNode& song);
@@ -221,9 +240,10 @@ class PartsModel : public QObject {
     ScoreMarks currentMarks(const InstrumentPart& part, const SongNode& song);
     void record(const UUID& partID, const std::string& name, PartState before, PartState after);
     // The part's MIDI file as another writer left it since the model read it, kept
-    // among the parts folder's saved versions before the model writes over it.
-    void keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
-    // The library failed: the error shown, the library read again.
+    // among the parts folder's saved versions before the model writes over it. Read
+    // only when the files' stamp moved; true when it had.
+    bool keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
+    // The library failed: the error shown, the library read again in the background.
     void reportAndReload(const std::exception& error);
     void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
     void notify() { emit changed(); }
@@ -238,17 +258,7 @@ class PartsModel : public QObject {
     std::optional<UUID> recordingPartID_;
     bool isCountingIn_ = false;
     std::optional<QString> errorMessage_;
-    std::map<UUID, std::optional<std::vector<PartNote>>> cache_;
-    std::map<UUID, ScoreSettings> scoreSettingsCache_;
-    std::set<UUID> scoreSettingsUnreadable_;
-    std::map<UUID, History> histories_;
-    std::map<UUID, std::vector<ControllerEvent>> controllerCache_;
-    std::map<UUID, PartState> lastSaved_;
-    std::map<UUID, std::set<std::int64_t>> selections_;
-    std::map<UUID, double> cursors_;
-    std::map<UUID, PartNote> defaultNotes_;
-    std::map<UUID, PartSettings::Timing> timings_;
-    std::map<UUID, std::optional<PartExpression>> expressions_;
+    std::map<UUID, PartDocument> documents_;
     std::optional<NoteClip> clipboard_;
     std::optional<UUID> preparingWithTake_;
     std::optional<UUID> bouncing_;

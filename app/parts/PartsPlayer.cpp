@@ -95,9 +95,8 @@ void PartsPlayer::playPart(const SongNode& song, std::optional<UUID> partID) {
     if (partID) {
         for (const InstrumentPart& part : song.parts()) {
             if (part.id != *partID) continue;
-            const auto cursor = parts_.cursors_.find(part.id);
-            if (cursor != parts_.cursors_.end() && cursor->second < partLength(part, song).value())
-                at = QuarterNotes(cursor->second);
+            const PartDocument* document = parts_.existingDocument(part.id);
+            if (document && document->cursor < partLength(part, song)) at = document->cursor;
         }
     }
     try {
@@ -129,8 +128,8 @@ void PartsPlayer::stop() {
     setPlaying(std::nullopt);
 }
 
-std::optional<double> PartsPlayer::playPosition(const InstrumentPart& part,
-                                                const SongNode& song) const {
+std::optional<QuarterNotes> PartsPlayer::playPosition(const InstrumentPart& part,
+                                                      const SongNode& song) const {
     const auto& playing = parts_.playing_;
     const bool plays =
         playing && (*playing == PartsModel::Playing::part(part.id) ||
@@ -139,7 +138,7 @@ std::optional<double> PartsPlayer::playPosition(const InstrumentPart& part,
     if (!plays || !(length > 0)) return std::nullopt;
     const double p = (transport() - parts_.currentOrigin_).value();
     if (p < 0) return std::nullopt;
-    return std::fmod(p, length);
+    return QuarterNotes(std::fmod(p, length));
 }
 
 void PartsPlayer::returnToStart(const UUID& partID, const SongNode& song) {
@@ -152,7 +151,11 @@ void PartsPlayer::returnToStart(const UUID& partID, const SongNode& song) {
 void PartsPlayer::restartPlayback(const UUID& songID) {
     const SongNode* found = parts_.model().snapshot().song(songID);
     if (!found) return;
-    const SongNode song = *found;
+    restartPlayback(SongNode(*found));
+}
+
+void PartsPlayer::restartPlayback(const SongNode& song) {
+    const UUID songID = song.id();
     const auto& playing = parts_.playing_;
     if (!playing) return;
     if (*playing == PartsModel::Playing::song(songID)) {
@@ -181,7 +184,7 @@ void PartsPlayer::refreshPlayback(const InstrumentPart& part, const SongNode& so
 }
 
 void PartsPlayer::refreshPlayback(const UUID& partID, const UUID& songID) {
-    parts_.cache_.erase(partID);
+    if (PartDocument* document = parts_.existingDocument(partID)) document->forgetFiles();
     const SongNode* found = parts_.model().snapshot().song(songID);
     if (!found) return;
     const SongNode song = *found;
@@ -267,13 +270,13 @@ void PartsPlayer::updateTabSchedule(const UUID& tabID, InstrumentPreset preset,
     }
 }
 
-std::optional<double> PartsPlayer::tabPlayPosition(const UUID& tabID,
-                                                   QuarterNotes loopLength) const {
+std::optional<QuarterNotes> PartsPlayer::tabPlayPosition(const UUID& tabID,
+                                                         QuarterNotes loopLength) const {
     if (parts_.playing_ != PartsModel::Playing::tab(tabID) || !(loopLength.value() > 0))
         return std::nullopt;
     const double p = (transport() - parts_.currentOrigin_).value();
     if (p < 0) return std::nullopt;
-    return std::fmod(p, loopLength.value());
+    return QuarterNotes(std::fmod(p, loopLength.value()));
 }
 
 void PartsPlayer::preview(std::uint8_t pitch, const InstrumentPart& part) {

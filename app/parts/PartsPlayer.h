@@ -44,10 +44,13 @@ class PartsPlayer {
     void playPart(const SongNode& song, std::optional<UUID> partID);
     void stop();
     // In quarter notes from the part's start; none unless it plays and has begun.
-    std::optional<double> playPosition(const InstrumentPart& part, const SongNode& song) const;
+    std::optional<QuarterNotes> playPosition(const InstrumentPart& part,
+                                             const SongNode& song) const;
     void returnToStart(const UUID& partID, const SongNode& song);
-    // What plays in the song starts again with its changed parts.
+    // What plays in the song starts again with its changed parts: as the snapshot has
+    // them, or as given (a record just written, before the library is read again).
     void restartPlayback(const UUID& songID);
+    void restartPlayback(const SongNode& song);
     // The playing part or song takes the part's new notes in place.
     void refreshPlayback(const InstrumentPart& part, const SongNode& song);
     void refreshPlayback(const UUID& partID, const UUID& songID);
@@ -62,7 +65,7 @@ class PartsPlayer {
                            const std::vector<PartNote>& notes,
                            const std::vector<ControllerEvent>& controllers,
                            QuarterNotes loopLength);
-    std::optional<double> tabPlayPosition(const UUID& tabID, QuarterNotes loopLength) const;
+    std::optional<QuarterNotes> tabPlayPosition(const UUID& tabID, QuarterNotes loopLength) const;
 
     // Sounds the key on the keyboard's sampler and lets it go after previewSeconds.
     void preview(std::uint8_t pitch, const InstrumentPart& part);

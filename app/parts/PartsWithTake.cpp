@@ -98,8 +98,8 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
     parts_.player().stop();
     setPreparing(part.id);
     const TimeSignature meter = source->timeSignature.value_or(song.meta.timeSignature);
-    const auto cursor = parts_.cursors_.find(part.id);
-    const double at = cursor == parts_.cursors_.end() ? 0 : cursor->second;
+    const PartDocument* document = parts_.existingDocument(part.id);
+    const double at = document ? document->cursor.value() : 0;
     const auto noBeat = [this, title = source->title] {
         parts_.setErrorMessage(QStringLiteral("No steady beat was found in ") + inQuotes(title) +
                                QStringLiteral(", so the part can't be lined up with it."));

@@ -7,7 +7,8 @@
 namespace cadrillo {
 
 std::optional<double> PartRollTransport::playPosition() const {
-    return host_.parts().player().playPosition(host_.part(), host_.song());
+    const auto at = host_.parts().player().playPosition(host_.part(), host_.song());
+    return at ? std::optional(at->value()) : std::nullopt;
 }
 
 bool PartRollTransport::isPlaying() const {

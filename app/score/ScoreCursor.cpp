@@ -27,10 +27,12 @@ std::optional<ScoreCursor::Bar> ScoreCursor::bar() const {
     PartsModel& parts = view_.parts();
     const bool playing = parts.scores().isScorePlaying(view_.part(), view_.song());
     std::optional<double> quarter;
-    if (playing)
-        quarter = parts.player().playPosition(view_.part(), view_.song());
-    else
+    if (playing) {
+        if (const auto at = parts.player().playPosition(view_.part(), view_.song()))
+            quarter = at->value();
+    } else {
         quarter = parts.settings().cursor(view_.part());
+    }
     if (!quarter) return std::nullopt;
     const ScoreRows& rows = view_.rows();
     const auto place = rows.page.position(QuarterNotes{*quarter});

@@ -37,7 +37,7 @@ bool ScoreFollower::isFollowing() const {
 std::optional<std::int64_t> ScoreFollower::playingSystem() const {
     const auto quarter = view_.parts().player().playPosition(view_.part(), view_.song());
     if (!quarter) return std::nullopt;
-    const auto place = view_.rows().page.position(QuarterNotes{*quarter});
+    const auto place = view_.rows().page.position(*quarter);
     if (!place) return std::nullopt;
     return place->system;
 }

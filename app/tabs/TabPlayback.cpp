@@ -67,7 +67,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> TabPlayback::playingBeat(
     const TabPart cut = played(ref.id, state->second.part);
     const auto position = tabs_.parts().player().tabPlayPosition(ref.id, TabNotes::length(cut));
     if (!position) return std::nullopt;
-    const auto beat = TabNotes::writtenPosition(cut, QuarterNotes{*position});
+    const auto beat = TabNotes::writtenPosition(cut, *position);
     if (!beat) return std::nullopt;
     const auto range = playingRange_.find(ref.id);
     const std::int64_t first = range == playingRange_.end() ? 0 : range->second.first;

@@ -97,11 +97,6 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
                        [&models] { return models.model.errorMessage(); },
                        [&models] { models.model.setErrorMessage(std::nullopt); }});
     connect(&models.model, &AppModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
-    // What the parts model read from the files goes with every refresh of the library,
-    // once the work that refreshed it is done.
-    if (environment_.parts)
-        connect(&models.model, &AppModel::loaded, environment_.parts, &PartsModel::clearCaches,
-                Qt::QueuedConnection);
     // Drum files are read again on their next use after a refresh of the library.
     if (environment_.drums)
         connect(&models.texts, &LibraryTexts::refreshTokenChanged, environment_.drums,

@@ -144,20 +144,7 @@ void SongParts::savePartNotes(const std::vector<PartNote>& notes,
 
 std::vector<PartNote> SongParts::readPartNotes(const InstrumentPart& part,
                                                const fs::path& songFolder) const {
-    const PartExtras extras = loadPartExtras(part, songFolder);
-    const auto file = midiFileURL(part, songFolder);
-    if (!file) throwMissing(partsFolder(songFolder));
-    const MIDIFile midi = MIDIFile::parse(library_.readData(*file));
-
-    std::vector<PartNote> midiNotes;
-    for (const auto& track : midi.tracks)
-        midiNotes.insert(midiNotes.end(), track.notes.begin(), track.notes.end());
-    std::vector<PartNote> notes = extras.merged(std::move(midiNotes));
-    std::stable_sort(notes.begin(), notes.end(), [](const PartNote& a, const PartNote& b) {
-        if (a.start != b.start) return a.start < b.start;
-        return a.pitch < b.pitch;
-    });
-    return notes;
+    return readPart(part, songFolder).notes;
 }
 
 std::vector<ControllerEvent> SongParts::readPartMIDI(const InstrumentPart& part,
@@ -172,6 +159,32 @@ std::vector<ControllerEvent> SongParts::readPartMIDI(const InstrumentPart& part,
         events.begin(), events.end(),
         [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
     return events;
+}
+
+SongParts::NotesAndEvents SongParts::readPart(const InstrumentPart& part,
+                                              const fs::path& songFolder) const {
+    const PartExtras extras = loadPartExtras(part, songFolder);
+    const auto file = midiFileURL(part, songFolder);
+    if (!file) throwMissing(partsFolder(songFolder));
+    const MIDIFile midi = MIDIFile::parse(library_.readData(*file));
+
+    NotesAndEvents read;
+    std::vector<PartNote> midiNotes;
+    for (const auto& track : midi.tracks) {
+        midiNotes.insert(midiNotes.end(), track.notes.begin(), track.notes.end());
+        read.controllers.insert(read.controllers.end(), track.controllers.begin(),
+                                track.controllers.end());
+    }
+    read.notes = extras.merged(std::move(midiNotes));
+    std::stable_sort(read.notes.begin(), read.notes.end(),
+                     [](const PartNote& a, const PartNote& b) {
+                         if (a.start != b.start) return a.start < b.start;
+                         return a.pitch < b.pitch;
+                     });
+    std::stable_sort(
+        read.controllers.begin(), read.controllers.end(),
+        [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
+    return read;
 }
 
 void SongParts::updatePart(const UUID& id, const fs::path& songFolder,

@@ -73,6 +73,13 @@ class SongParts {
     // The controller events of the part's MIDI file, by position.
     std::vector<ControllerEvent> readPartMIDI(const InstrumentPart& part,
                                               const std::filesystem::path& songFolder) const;
+    // Both from one read of the MIDI file, ordered as above.
+    struct NotesAndEvents {
+        std::vector<PartNote> notes;
+        std::vector<ControllerEvent> controllers;
+    };
+    NotesAndEvents readPart(const InstrumentPart& part,
+                            const std::filesystem::path& songFolder) const;
 
     // Changes the first part record with the id; writes "song.json" even when none has it.
     void updatePart(const UUID& id, const std::filesystem::path& songFolder,

@@ -245,7 +245,8 @@ void DrumPartView::resizeEvent(QResizeEvent* event) {
 }
 
 std::optional<std::int64_t> DrumPartView::playingStep() {
-    const auto position = environment_.parts->player().playPosition(part_, song_);
+    const auto at = environment_.parts->player().playPosition(part_, song_);
+    const std::optional<double> position = at ? std::optional(at->value()) : std::nullopt;
     const auto machine = shownMachine();
     if (!position || !machine) return std::nullopt;
     const TimeSignature meter = song_.meta.timeSignature;

@@ -286,7 +286,7 @@ void DrummerRegionLane::show(const SongNode& song, const InstrumentPart& part,
 std::optional<std::int64_t> DrummerRegionLane::playheadBar() const {
     const auto position = environment_.parts->player().playPosition(part_, song_);
     if (!position) return std::nullopt;
-    return static_cast<std::int64_t>(*position / quartersPerBar(song_.meta.timeSignature));
+    return static_cast<std::int64_t>(position->value() / quartersPerBar(song_.meta.timeSignature));
 }
 
 std::optional<std::int64_t> DrummerRegionLane::regionAt(QPointF point) const {
@@ -545,7 +545,7 @@ void DrummerRegionLane::paintLane(QPainter& painter) {
     }
     if (const auto position = environment_.parts->player().playPosition(part_, song_)) {
         painter.setBrush(Color::inkTone(0.8));
-        painter.drawRect(QRectF(*position / q * barWidth, 0, 1.5, rulerHeight));
+        painter.drawRect(QRectF(position->value() / q * barWidth, 0, 1.5, rulerHeight));
     }
 }
 

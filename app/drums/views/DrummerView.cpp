@@ -237,8 +237,9 @@ std::optional<double> DrummerView::playhead(const DrumMachine& machine, const st
 
 void DrummerView::tick() {
     if (!hits_) return;
+    const auto position = environment_.parts->player().playPosition(part_, song_);
     hits_->setPlayhead(playhead(machine_, pattern_, song_.meta.timeSignature,
-                                environment_.parts->player().playPosition(part_, song_)));
+                                position ? std::optional(position->value()) : std::nullopt));
 }
 
 }  // namespace cadrillo

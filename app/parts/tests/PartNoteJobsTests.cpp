@@ -317,6 +317,7 @@ TEST_F(NoteJobs, ARedonePartTakesTheOldOnesPlaceAndSidebar) {
     addPart("Fourth", InstrumentPreset::strings, {});
     InstrumentPart old = part("Notes from Morning Take");
     parts->records().setPreset(old, song(), InstrumentPreset::cleanGuitar);
+    settle();
     old = part(old.id);
     models->selection.setSelection(SidebarItem::part(songID, old.id));
 

@@ -105,6 +105,7 @@ TEST_F(Recording, ThePartTakesTheBarsItsNotesNeed) {
         press(60, 0, 1);
         press(62, c.lastEnd - 0.5, c.lastEnd);
         parts->recording().finishRecording();
+        settle();
         EXPECT_EQ(part().bars, c.bars);
         EXPECT_EQ(stored().size(), c.kept);
     }

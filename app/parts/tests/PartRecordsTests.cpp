@@ -90,6 +90,7 @@ TEST_F(Records, AMutedPartPlaysAloneOnly) {
     const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass,
                                         {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
     parts->records().updatePart(bass, song(), [](InstrumentPart& p) { p.muted = true; });
+    settle();
     const auto ids = [](const std::vector<PartsPlayer::Entry>& entries) {
         std::vector<UUID> out;
         for (const auto& e : entries)
@@ -107,6 +108,7 @@ TEST_F(Records, DeletingTheShownPartSelectsItsSong) {
     parts->applyEdit(startNotes(), {0}, "Move", part(), song());
     models->selection.setSelection(SidebarItem::part(songID, keys.id));
     parts->records().deletePart(keys.id, song());
+    settle();
     EXPECT_EQ(models->selection.selection(), SidebarItem::song(songID));
     EXPECT_TRUE(song().parts().empty());
     EXPECT_FALSE(fs::exists(songFolder / "parts" / keys.file));

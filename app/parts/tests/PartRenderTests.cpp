@@ -51,7 +51,8 @@ struct PartRenderTest : ::testing::Test {
     static PartRender::Voice piano() {
         PartRender::Voice voice;
         voice.preset = InstrumentPreset::grandPiano;
-        voice.events = {{0.1, 0.6, 60, 100}, {0.5, 0.9, 64, 90}};
+        voice.events = {{Seconds(0.1), Seconds(0.6), 60, 100},
+                        {Seconds(0.5), Seconds(0.9), 64, 90}};
         return voice;
     }
     std::vector<std::string> renders() {
@@ -111,7 +112,7 @@ std::vector<double> onsetsNear(const std::vector<float>& samples,
 
 TEST(PartRenderMessages, NotesLastTenMillisecondsPlayAtLeastVelocityOneAndSortByKind) {
     PartRender::Voice voice;
-    voice.events = {{1.0, 0.5, 60, 0}, {2.0, 3.0, 62, 80}};
+    voice.events = {{Seconds(1.0), Seconds(0.5), 60, 0}, {Seconds(2.0), Seconds(3.0), 62, 80}};
     voice.midi = {{Seconds(2.0), {0xB0, 7, 100}},
                   {Seconds(3.0), {0x90, 62, 70}},
                   {Seconds(1.0), {}},

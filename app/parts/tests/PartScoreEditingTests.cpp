@@ -76,11 +76,13 @@ TEST_F(ScoreCommands, ThePartGrowsOnlyWhenANotePassesItsEnd) {
     for (const Case c : {Case{ScoreTicks(720), 4}, Case{ScoreTicks(768), 5}}) {
         SCOPED_TRACE(c.at.value());
         parts->records().setBars(part("Lead"), song(), 4);
+        settle();
         writeLead({});
         run(ScoreCommand::stopWriting());
         clickStaff(c.at);
         run(ScoreCommand::toggleWriting());
         run(ScoreCommand::letter(C));
+        settle();
         EXPECT_EQ(part("Lead").bars, c.bars);
         ASSERT_EQ(leadNotes().size(), 1u);
         EXPECT_EQ(leadNotes()[0].start.value(), static_cast<double>(c.at.value()) / 48);
@@ -89,6 +91,7 @@ TEST_F(ScoreCommands, ThePartGrowsOnlyWhenANotePassesItsEnd) {
 
 TEST_F(ScoreCommands, AnEditPastTheLastBarIsRefusedWithTheLimit) {
     parts->records().setBars(part("Lead"), song(), 999);
+    settle();
     clickStaff(ScoreTicks(999 * 192));
     run(ScoreCommand::toggleWriting());
     run(ScoreCommand::letter(C));

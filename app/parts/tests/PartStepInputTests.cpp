@@ -132,8 +132,10 @@ TEST_F(StepInputs, ThePartGrowsOnlyPastItsLastBarLine) {
     for (const Case c : {Case{15.75, 4}, Case{15.75 + 1.0 / 960, 5}}) {
         SCOPED_TRACE(c.at);
         parts->records().setBars(part("Lead"), song(), 4);
+        settle();
         parts->settings().setCursor(part("Lead"), c.at);
         key(60);
+        settle();
         EXPECT_EQ(part("Lead").bars, c.bars);
     }
 }

@@ -214,6 +214,7 @@ TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
         parts->applyEdit({PartNote(60, QuarterNotes(c.start), QuarterNotes(1), 80)}, {}, "Velocity",
                          linkTo(take), song());
         parts->followBarOne(take, song(), 1);
+        settle();
         EXPECT_EQ(notes(), std::vector{PartNote(60, QuarterNotes(c.movedTo), QuarterNotes(1), 80)});
         EXPECT_EQ(part().madeFrom()->firstBar, c.firstBar);
         EXPECT_FALSE(parts->undoHistory().canUndo(part(), song())) << "the old steps no longer fit";

@@ -78,9 +78,6 @@ class PartsTest : public AppModelTest {
             *model, models->records, *metronome,
             InstrumentEngine::Sounds{loader, sounds.value_or(soundsFolder)});
         parts->temporaryFolder = dir / "tmp";
-        // As the library window does: once the work that reloaded is done.
-        QObject::connect(model, &AppModel::loaded, parts.get(), &PartsModel::clearCaches,
-                         Qt::QueuedConnection);
     }
 
     static std::vector<PartNote> startNotes() {
@@ -118,8 +115,8 @@ class PartsTest : public AppModelTest {
         model->reloadNow();
         return part(title);
     }
-    // The library read again, as after a change by another program, and the caches
-    // dropped as the library window drops them.
+    // The library read again, as after a change by another program, and the parts whose
+    // files changed read again on their next use.
     void reloadFromOutside() {
         model->reloadNow();
         QCoreApplication::sendPostedEvents();

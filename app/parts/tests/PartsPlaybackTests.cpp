@@ -29,7 +29,7 @@ TEST_F(Playback, AStartJoinsARunningClickAtItsNextBarLine) {
     parts->settings().setCursor(keys, 6);
     parts->player().playPart(song(), keys.id);
     EXPECT_EQ(parts->currentOrigin().value(), 20) << "the part's second bar on the click's 24";
-    EXPECT_EQ(parts->player().playPosition(keys, song()), 2);
+    EXPECT_EQ(parts->player().playPosition(keys, song()), QuarterNotes(2));
     EXPECT_EQ(parts->playing(), PartsModel::Playing::part(keys.id));
 
     parts->settings().setCursor(keys, 0);
@@ -54,7 +54,7 @@ TEST_F(Playback, WithoutTheClickThePositionWrapsAtThePartsLength) {
     EXPECT_EQ(metronome->settings().timeSignature, (TimeSignature{3, 4})) << "the song's meter";
     EXPECT_EQ(parts->currentOrigin().value(), 0);
     play(6.5);
-    EXPECT_NEAR(*parts->player().playPosition(part(), song()), 1, 1e-9);
+    EXPECT_NEAR(parts->player().playPosition(part(), song())->value(), 1, 1e-9);
     EXPECT_FALSE(metronome->isPlaying()) << "silent";
 }
 
@@ -102,7 +102,7 @@ TEST_F(Playback, ATabWithCountInStartsAtItsBeginningOneClickBarLater) {
     EXPECT_TRUE(metronome->isPlaying()) << "the count-in clicks";
     EXPECT_EQ(parts->player().tabPlayPosition(tab, QuarterNotes(8)), std::nullopt);
     play(2.5);
-    EXPECT_NEAR(*parts->player().tabPlayPosition(tab, QuarterNotes(8)), 1, 1e-9);
+    EXPECT_NEAR(parts->player().tabPlayPosition(tab, QuarterNotes(8))->value(), 1, 1e-9);
     parts->player().stop();
     EXPECT_FALSE(metronome->isPlaying()) << "the click the count-in started stops with it";
     EXPECT_FALSE(metronome->partsPlaying());

@@ -33,7 +33,8 @@ class Following : public testsupport::ScoreViewTest {
     }
     // Plays on until that many quarters from the part's start (120 a minute).
     void playTo(double quarters) {
-        const double now = parts->player().playPosition(part("Lead"), song()).value_or(0);
+        const double now =
+            parts->player().playPosition(part("Lead"), song()).value_or(QuarterNotes(0)).value();
         play((quarters - now) * 0.5);
         settleView();
     }
