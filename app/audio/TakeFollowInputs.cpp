@@ -6,6 +6,7 @@
 #include "app/library/AppModel.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/SongRecords.h"
+#include "app/library/SongRefresh.h"
 #include "core/follow/ChordCandidate.h"
 #include "core/follow/FollowChordSheet.h"
 #include "core/follow/FollowMerge.h"
@@ -51,20 +52,23 @@ std::optional<std::string> TakeFollowInputs::chordSheetText(const Take& take,
 void TakeFollowInputs::saveFollowedChords(const Take& take, const SongNode& song) {
     const auto text = chordSheetText(take, song);
     if (!text) return;
-    const auto ref = PackageRef::song(song.meta.id);
+    const UUID songID = song.meta.id;
+    const auto ref = PackageRef::song(songID);
     std::optional<std::string> base = texts_.readText(LibraryLayout::chordsFileName, ref);
     if (!base) return;
-    if (model_.library() && model_.url(ref)) {
-        // Keeps a sheet changed since it was read as a concurrent version.
-        if (texts_.saveEditedText(std::string(LibraryLayout::chordsFileName), ref, *text, base))
-            model_.reloadNow();
-    }
+    // Keeps a sheet changed since it was read as a concurrent version.
+    const bool saved =
+        model_.library() && model_.url(ref) &&
+        texts_.saveEditedText(std::string(LibraryLayout::chordsFileName), ref, *text, base);
     const auto& order = song.meta.sectionOrder;
     const auto chords = std::string(sectionID(BuiltInSection::chords));
-    if (std::find(order.begin(), order.end(), chords) == order.end()) {
-        records_.changeSong(song.meta.id, [&](SongMeta& meta) { meta.addSection(chords); });
-        model_.reloadNow();
+    if (std::find(order.begin(), order.end(), chords) != order.end()) {
+        if (saved) model_.reloadThen({});
+        return;
     }
+    records_.changeSong(songID, [&](SongMeta& meta) { meta.addSection(chords); });
+    // The section shows at once; `song` may have gone with the snapshot it was in.
+    SongRefresh(model_).refreshAndReload(songID);
 }
 
 }  // namespace cadrillo

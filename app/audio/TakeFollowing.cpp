@@ -13,6 +13,7 @@
 #include "app/base/WhenFinished.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
+#include "app/library/SongRefresh.h"
 #include "core/analysis/BeatFinder.h"
 #include "core/analysis/NoteModelFrames.h"
 #include "core/follow/BassOvertones.h"
@@ -322,7 +323,7 @@ void TakeFollowing::noteSpeechModelDownload() {
 void TakeFollowing::setFollow(bool on, const SongNode& song) {
     const UUID songID = song.meta.id;
     records_.changeSong(songID, [on](SongMeta& meta) { meta.follow = on; });
-    model_.reloadNow();
+    SongRefresh(model_).refreshAndReload(songID);
     if (!on) {
         if (followJob_ && followJob_->songID == songID) cancelFollow();
         return;
@@ -342,11 +343,13 @@ void TakeFollowing::setFollow(bool on, const SongNode& song) {
 
 void TakeFollowing::startFollow(const std::optional<Take>& chordsTake, const SongNode& song) {
     const UUID songID = song.meta.id;
-    records_.changeSong(songID, [&](SongMeta& meta) {
-        meta.chordsTakeID = chordsTake ? std::optional<UUID>(chordsTake->id) : std::nullopt;
-    });
-    model_.reloadNow();
-    if (!song.meta.followIsOn() || !song.currentTake()) return;
+    const bool following = song.meta.followIsOn() && song.currentTake();
+    const std::optional<UUID> chordsID =
+        chordsTake ? std::optional<UUID>(chordsTake->id) : std::nullopt;
+    records_.changeSong(songID, [&](SongMeta& meta) { meta.chordsTakeID = chordsID; });
+    // The follow reads the chords take from the record as stored.
+    SongRefresh(model_).refreshAndReload(songID);
+    if (!following) return;
     if (followJob_ && followJob_->songID == songID) cancelFollow();
     waitThenFollow(songID, std::nullopt);
 }

@@ -165,27 +165,38 @@ void TakesBeats::moveBarOne(const Take& take, const SongNode& song, std::int64_t
 void TakesBeats::storeBarOne(const Take& take, const SongNode& song,
                              const std::function<BeatMap(const BeatMap&)>& move) {
     const Take source = beatSource(take, song);
-    const auto map = BeatMap::forTake(source, song.takes());
-    if (!map) return;
-    BeatMap moved = move(*map);
-    const std::int64_t change = moved.barOne - map->barOne;
-    if (change == 0) return;
-    if (moved.origin == BeatMap::Origin::click) {
-        // A click map runs on for an hour: cut it to the take, or keep it whole when the
-        // take cannot be measured.
-        try {
-            const auto file = FileNaming::joinStoredName(song.takesFolder(), source.file);
-            if (file) {
-                const auto reader = AudioFileOpening::open(*file, SystemAudioFileOpener());
-                moved = moved.trimmed(
-                    Seconds(static_cast<double>(reader->length().value()) / reader->sampleRate()));
+    std::vector<Take> takes = song.takes();
+    const auto shown = BeatMap::forTake(source, takes);
+    if (!shown || move(*shown).barOne == shown->barOne) return;
+    const auto file = FileNaming::joinStoredName(song.takesFolder(), source.file);
+    // Moved from the map as stored, not as the snapshot shows it: a second move before the
+    // library is read again goes on from the first.
+    std::int64_t change = 0;
+    Take moved = source;
+    LibraryTakes(model_).updateTake(source.id, song.meta.id, [&](Take& record) {
+        for (Take& listed : takes)
+            if (listed.id == record.id) listed = record;
+        const auto map = BeatMap::forTake(record, takes);
+        if (!map) return;
+        BeatMap after = move(*map);
+        change = after.barOne - map->barOne;
+        if (change == 0) return;
+        if (after.origin == BeatMap::Origin::click) {
+            // A click map runs on for an hour: cut it to the take, or keep it whole when the
+            // take cannot be measured.
+            try {
+                if (file) {
+                    const auto reader = AudioFileOpening::open(*file, SystemAudioFileOpener());
+                    after = after.trimmed(Seconds(static_cast<double>(reader->length().value()) /
+                                                  reader->sampleRate()));
+                }
+            } catch (const std::exception&) {
             }
-        } catch (const std::exception&) {
         }
-    }
-    LibraryTakes(model_).updateTake(source.id, song.meta.id,
-                                    [&](Take& record) { record.beats = moved; });
-    if (onBarOneMoved) onBarOneMoved(source, song, change);
+        record.beats = std::move(after);
+        moved = record;
+    });
+    if (change != 0 && onBarOneMoved) onBarOneMoved(moved, song, change);
 }
 
 }  // namespace cadrillo

@@ -18,6 +18,7 @@
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
+#include "app/library/SongRefresh.h"
 #include "core/library/Inbox.h"
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
@@ -110,13 +111,17 @@ void TakesModel::setErrorMessage(std::optional<QString> message) {
 }
 
 void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& song) {
+    const UUID songID = song.meta.id;
     const bool followed = song.meta.followIsOn();
-    records_.changeSong(song.meta.id, [&](SongMeta& meta) {
+    const std::optional<UUID> takeID = take ? std::optional<UUID>(take->id) : std::nullopt;
+    records_.changeSong(songID, [&](SongMeta& meta) {
         if (!meta.follow && followed) meta.follow = true;
-        meta.currentTakeID = take ? std::optional<UUID>(take->id) : std::nullopt;
+        meta.currentTakeID = takeID;
     });
-    model_.reloadNow();
-    if (take) following().followNewCurrent(*take, song.meta.id, followed);
+    // Copied first: the caller's take may lie in the snapshot the refresh replaces.
+    const std::optional<Take> chosen = take;
+    SongRefresh(model_).refreshAndReload(songID);
+    if (chosen) following().followNewCurrent(*chosen, songID, followed);
 }
 
 void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {
@@ -126,7 +131,7 @@ void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) 
     Library library = *model_.library();
     const auto toInbox = [&] {
         Inbox(library).moveToInbox(file, note.take.title);
-        model_.reloadNow();
+        model_.reloadThen({});
         removeQuietly(noteFile);
     };
     try {
@@ -134,8 +139,8 @@ void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) 
             toInbox();
             return;
         }
-        const SongNode* song = model_.snapshot().song(*note.songID);
-        const auto folder = song ? model_.url(PackageRef::song(*note.songID)) : std::nullopt;
+        const UUID songID = *note.songID;
+        const auto folder = model_.url(PackageRef::song(songID));
         if (!folder) {
             toInbox();
             setErrorMessage(QStringLiteral("The song for “") +
@@ -144,14 +149,14 @@ void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) 
             return;
         }
         const Take stored = SongTakes(library).addTake(note.take, file, *folder);
-        model_.reloadNow();
         removeQuietly(noteFile);
+        // Listed at once from the song's own files; the library follows in the background.
+        SongRefresh(model_).refreshAndReload(songID);
         // A take recorded without the click gets its tempo from its analysis.
-        if (const SongNode* filed = model_.snapshot().song(*note.songID); filed && !stored.bpm)
+        if (const SongNode* filed = model_.snapshot().song(songID); filed && !stored.bpm)
             startAnalysis(stored, *filed, true);
     } catch (const std::exception& error) {
-        model_.reportError(error);
-        model_.reloadNow();
+        model_.reportAndReload(error);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/drums/DrumsModel.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibrarySelection.h"
+#include "app/library/SongRefresh.h"
 #include "app/parts/PartsModel.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/SongNode.h"
@@ -39,22 +40,25 @@ void DrumRegions::selectRegion(std::int64_t index, const InstrumentPart& part, c
 
 void DrumRegions::addRegion(const InstrumentPart& part, const SongNode& song,
                             std::optional<std::int64_t> after) {
+    // By id: a change saved puts a fresh snapshot in place of the one `part` may lie in.
+    const UUID partID = part.id;
     std::optional<std::string> made;
     drums_.change(part, song, "Add Region", [&](DrumMachine& drums) {
         const std::int64_t index = drums.addRegion(after, 8, drums_.seeds());
         made = drums.regions[static_cast<std::size_t>(index)].pattern;
     });
-    if (made) selectOnly(part.id, *made);
+    if (made) selectOnly(partID, *made);
 }
 
 void DrumRegions::duplicateRegion(const InstrumentPart& part, const SongNode& song,
                                   std::int64_t index) {
+    const UUID partID = part.id;
     std::optional<std::string> made;
     drums_.change(part, song, "Duplicate Region", [&](DrumMachine& drums) {
         if (const auto copy = drums.duplicateRegion(index, drums_.seeds()))
             made = drums.regions[static_cast<std::size_t>(*copy)].pattern;
     });
-    if (made) selectOnly(part.id, *made);
+    if (made) selectOnly(partID, *made);
 }
 
 void DrumRegions::splitRegion(const InstrumentPart& part, const SongNode& song, std::int64_t index,
@@ -65,6 +69,7 @@ void DrumRegions::splitRegion(const InstrumentPart& part, const SongNode& song, 
 }
 
 void DrumRegions::deleteSelectedRegions(const InstrumentPart& part, const SongNode& song) {
+    const UUID partID = part.id;
     const std::set<std::int64_t> indices = drums_.selectedRegionIndices(part, song);
     drums_.change(part, song, indices.size() == 1 ? "Delete Region" : "Delete Regions",
                   [&](DrumMachine& drums) {
@@ -72,7 +77,7 @@ void DrumRegions::deleteSelectedRegions(const InstrumentPart& part, const SongNo
                       for (auto index = indices.rbegin(); index != indices.rend(); ++index)
                           drums.deleteRegion(*index);
                   });
-    if (drums_.selectedRegionPatterns_.erase(part.id) > 0) emit drums_.changed();
+    if (drums_.selectedRegionPatterns_.erase(partID) > 0) emit drums_.changed();
 }
 
 void DrumRegions::regenerateRegions(const InstrumentPart& part, const SongNode& song,
@@ -93,24 +98,23 @@ void DrumRegions::regenerate(const InstrumentPart& part, const SongNode& song,
                   [&](DrumMachine& drums) { drums.regenerate(pattern, drums_.seeds()); });
 }
 
-void DrumRegions::convertSelectedRegions(const InstrumentPart& givenPart,
-                                         const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+void DrumRegions::convertSelectedRegions(const InstrumentPart& part, const SongNode& song) {
     const std::set<std::int64_t> indices = drums_.selectedRegionIndices(part, song);
-    if (!drums_.model().library()) return;
+    AppModel& model = drums_.model();
+    if (!model.library()) return;
+    const UUID songID = song.id();
     InstrumentPart made;
     try {
-        Library library = *drums_.model().library();
+        Library library = *model.library();
         made = DrumParts(library).convertDrumPartToNotes(part, indices, song.url);
     } catch (const std::exception& error) {
-        drums_.model().reportError(error);
-        drums_.model().reloadNow();
+        model.reportAndReload(error);
         return;
     }
-    drums_.model().reloadNow();
+    // The new part is listed at once, so the selection finds it.
+    SongRefresh(model).refreshAndReload(songID);
     if (drums_.parts().sidebar)
-        drums_.parts().sidebar->setSelection(SidebarItem::part(song.id(), made.id));
+        drums_.parts().sidebar->setSelection(SidebarItem::part(songID, made.id));
 }
 
 }  // namespace cadrillo

@@ -11,12 +11,12 @@
 #include "app/drums/DrumBassFollow.h"
 #include "app/drums/DrumRegions.h"
 #include "app/library/AppModel.h"
+#include "app/library/SongRefresh.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
-#include "core/model/FileNaming.h"
 #include "core/model/InstrumentPreset.h"
 
 namespace cadrillo {
@@ -27,17 +27,6 @@ std::optional<InstrumentPart> partIn(const SongNode& song, const UUID& partID) {
     for (const InstrumentPart& part : song.meta.parts)
         if (part.id == partID) return part;
     return std::nullopt;
-}
-
-SongNode* songIn(LibrarySnapshot& snapshot, const UUID& songID) {
-    for (ProjectNode& project : snapshot.projects) {
-        for (SongNode& song : project.unsorted)
-            if (song.id() == songID) return &song;
-        for (AlbumNode& album : project.albums)
-            for (SongNode& song : album.songs)
-                if (song.id() == songID) return &song;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -149,10 +138,7 @@ void DrumsModel::adoptSongMeter(const InstrumentPart& part, const SongNode& song
                     untouched = false;
                 }
             }
-            if (untouched && record) {
-                const SongNode song = *fresh;
-                write(adopted, kept, *record, song);
-            }
+            if (untouched && record) write(adopted, kept, *record, *fresh);
             updating_.erase(partID);
         },
         Qt::QueuedConnection);
@@ -199,11 +185,8 @@ std::set<std::int64_t> DrumsModel::selectedRegionIndices(const InstrumentPart& p
 
 // ---- Changing ----
 
-void DrumsModel::change(const InstrumentPart& givenPart, const SongNode& givenSong,
-                        const std::string& name, const Edit& edit) {
-    // The snapshot the song came from goes when the save refreshes it.
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+void DrumsModel::change(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                        const Edit& edit) {
     const auto grid = machine(part, song);
     if (!grid) return;
     const DrumMachine& before = grid->machine;
@@ -211,50 +194,35 @@ void DrumsModel::change(const InstrumentPart& givenPart, const SongNode& givenSo
     edit(after);
     if (after == before) return;
     after.stampTempo(song.meta.bpm, &before);
+    // By id: the save puts a fresh snapshot in place of the one `part` may lie in.
+    const UUID partID = part.id;
     if (!write(after, grid->unknownLines, part, song)) return;
-    auto [entry, made] = histories_.try_emplace(part.id, historyLimit);
+    auto [entry, made] = histories_.try_emplace(partID, historyLimit);
     entry->second.record(name, before, after);
     emit changed();
 }
 
 bool DrumsModel::write(const DrumMachine& drums, const std::vector<std::string>& keptLines,
-                       const InstrumentPart& givenPart, const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+                       const InstrumentPart& part, const SongNode& song) {
     if (!model_.library()) return false;
+    const UUID partID = part.id;
+    const UUID songID = song.id();
+    const TimeSignature meter = song.meta.timeSignature;
     try {
         Library library = *model_.library();
         DrumParts(library).saveDrumPart(drums, keptLines, part, song.url);
-        refreshSong(song);
     } catch (const std::exception& error) {
-        model_.reportError(error);
-        model_.reloadNow();
+        model_.reportAndReload(error);
         return false;
     }
-    grids_[part.id] = DrumFile::Parsed{drums, keptLines, song.meta.timeSignature};
-    lastSaved_[part.id] = drums;
+    // Only this song is read again, not the library: `part` and `song` are not used after.
+    SongRefresh(model_).refresh(songID);
+    grids_[partID] = DrumFile::Parsed{drums, keptLines, meter};
+    lastSaved_[partID] = drums;
     parts_.clearCaches();
-    parts_.player().refreshPlayback(part, song);
+    parts_.player().refreshPlayback(partID, songID);
     emit changed();
     return true;
-}
-
-void DrumsModel::refreshSong(const SongNode& song) {
-    const Library& library = *model_.library();
-    LibrarySnapshot snapshot = model_.snapshot();
-    SongNode* node = songIn(snapshot, song.id());
-    if (!node) return;
-    const auto loaded = library.readSongMeta(song.url);
-    node->meta = loaded.meta;
-    node->isDamaged = loaded.isDamaged;
-    for (const InstrumentPart& part : loaded.meta.parts) {
-        const bool listed = std::find(node->partFiles.begin(), node->partFiles.end(), part.file) !=
-                            node->partFiles.end();
-        if (listed) continue;
-        const auto file = FileNaming::joinStoredName(song.partsFolder(), part.file);
-        if (file && std::filesystem::exists(*file)) node->partFiles.push_back(part.file);
-    }
-    model_.setSnapshot(std::move(snapshot));
 }
 
 void DrumsModel::moveInChain(const InstrumentPart& part, const SongNode& song,
@@ -312,9 +280,7 @@ void DrumsModel::redo(const InstrumentPart& part, const SongNode& song) {
     install(part, song, false);
 }
 
-void DrumsModel::install(const InstrumentPart& givenPart, const SongNode& givenSong, bool undoing) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+void DrumsModel::install(const InstrumentPart& part, const SongNode& song, bool undoing) {
     const auto grid = machine(part, song);
     if (!grid) return;
     const auto found = histories_.find(part.id);

@@ -134,8 +134,6 @@ class DrumsModel : public QObject {
 
     void adoptSongMeter(const InstrumentPart& part, const SongNode& song,
                         const DrumFile::Parsed& grid);
-    // Puts the song's record as stored into the snapshot, leaving the rest as loaded.
-    void refreshSong(const SongNode& song);
     // Writes a machine from the history; a failed write moves the history back.
     void install(const InstrumentPart& part, const SongNode& song, bool undoing);
 

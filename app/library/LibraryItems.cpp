@@ -1,8 +1,10 @@
 #include "app/library/LibraryItems.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "app/library/AppModel.h"
 #include "app/library/LibrarySelection.h"
@@ -33,6 +35,87 @@ void withRecordType(PackageRef::Kind kind, Body&& body) {
         case PackageRef::Kind::song:
             body(std::type_identity<SongMeta>{});
             break;
+    }
+}
+
+// The path with `from` (or a folder inside it) put under `to`; others stay as they are.
+void movePath(fs::path& path, const fs::path& from, const fs::path& to) {
+    const std::string& whole = path.native();
+    const std::string& prefix = from.native();
+    if (!whole.starts_with(prefix)) return;
+    if (whole.size() == prefix.size()) {
+        path = to;
+    } else if (whole[prefix.size()] == '/') {
+        path = fs::path(to.native() + whole.substr(prefix.size()));
+    }
+}
+
+// Every folder of the snapshot that lay in `from` now lies in `to`.
+void movePaths(LibrarySnapshot& snapshot, const fs::path& from, const fs::path& to) {
+    for (ProjectNode& project : snapshot.projects) {
+        movePath(project.url, from, to);
+        for (SongNode& song : project.unsorted)
+            movePath(song.url, from, to);
+        for (AlbumNode& album : project.albums) {
+            movePath(album.url, from, to);
+            for (SongNode& song : album.songs)
+                movePath(song.url, from, to);
+        }
+    }
+}
+
+// Sets the title of the package the snapshot shows for the reference.
+void retitle(LibrarySnapshot& snapshot, const PackageRef& ref, const std::string& title) {
+    for (ProjectNode& project : snapshot.projects) {
+        if (ref.kind == PackageRef::Kind::project && project.id() == ref.id)
+            project.meta.title = title;
+        for (SongNode& song : project.unsorted)
+            if (ref.kind == PackageRef::Kind::song && song.id() == ref.id) song.meta.title = title;
+        for (AlbumNode& album : project.albums) {
+            if (ref.kind == PackageRef::Kind::album && album.id() == ref.id)
+                album.meta.title = title;
+            for (SongNode& song : album.songs)
+                if (ref.kind == PackageRef::Kind::song && song.id() == ref.id)
+                    song.meta.title = title;
+        }
+    }
+}
+
+// Takes the song out of the project or album that holds it.
+std::optional<SongNode> takeOut(LibrarySnapshot& snapshot, const UUID& songID) {
+    const auto from = [&](std::vector<SongNode>& songs) -> std::optional<SongNode> {
+        const auto found = std::find_if(songs.begin(), songs.end(),
+                                        [&](const SongNode& song) { return song.id() == songID; });
+        if (found == songs.end()) return std::nullopt;
+        SongNode song = std::move(*found);
+        songs.erase(found);
+        return song;
+    };
+    for (ProjectNode& project : snapshot.projects) {
+        if (auto song = from(project.unsorted)) return song;
+        for (AlbumNode& album : project.albums)
+            if (auto song = from(album.songs)) return song;
+    }
+    return std::nullopt;
+}
+
+// Puts the song into the project's unsorted songs, or the album's at the position (last
+// without one), as a move puts its folder.
+void putIn(LibrarySnapshot& snapshot, SongNode song, const UUID& projectID,
+           const std::optional<UUID>& albumID, std::optional<std::int64_t> position) {
+    for (ProjectNode& project : snapshot.projects) {
+        if (project.id() != projectID) continue;
+        if (!albumID) {
+            project.unsorted.push_back(std::move(song));
+            return;
+        }
+        for (AlbumNode& album : project.albums) {
+            if (album.id() != *albumID) continue;
+            const auto size = static_cast<std::int64_t>(album.songs.size());
+            const std::int64_t at = position ? std::clamp<std::int64_t>(*position, 0, size) : size;
+            album.songs.insert(album.songs.begin() + at, std::move(song));
+            return;
+        }
     }
 }
 
@@ -177,17 +260,23 @@ void LibraryItems::rename(PackageRef ref, std::string_view title) {
     const auto folder = model_.url(ref);
     const auto& library = model_.library();
     if (!folder || !library) return;
+    fs::path renamed;
     try {
         Library handle = *library;
         withRecordType(ref.kind, [&]<class T>(std::type_identity<T>) {
-            PackageFolders(handle).renamePackage<T>(*folder, trimmed);
+            renamed = PackageFolders(handle).renamePackage<T>(*folder, trimmed);
         });
     } catch (const std::exception& error) {
         return model_.reportAndReload(error);
     }
-    // The folder took the new title, and with it every path beneath it: the next page
-    // must not be made from the old ones, so this read waits.
-    model_.reloadNow();
+    // The folder took the new title, and with it every path beneath it: the snapshot
+    // shows the new ones at once, so nothing is made from the old ones meanwhile; the
+    // load in the background puts the item in its order.
+    LibrarySnapshot snapshot = model_.snapshot();
+    retitle(snapshot, ref, trimmed);
+    movePaths(snapshot, *folder, renamed);
+    model_.setSnapshot(std::move(snapshot));
+    model_.reloadThen({});
 }
 
 void LibraryItems::setArt(PackageRef ref, const fs::path& image) {
@@ -242,24 +331,33 @@ void LibraryItems::moveSongs(const std::vector<UUID>& songIDs, UUID projectID,
     if (!project) return;
     const fs::path projectFolder = project->url;
     const std::optional<fs::path> album = albumID ? albumFolderURL(*albumID) : std::nullopt;
-    std::vector<fs::path> folders;
+    std::vector<std::pair<UUID, fs::path>> songs;
     for (const UUID& id : songIDs)
-        if (const SongNode* song = snapshot.song(id)) folders.push_back(song->url);
+        if (const SongNode* song = snapshot.song(id)) songs.emplace_back(id, song->url);
     const auto& library = model_.library();
     if (!library) return;
     Library handle = *library;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
+    // Moved folders change the paths of everything in them, as a rename does: the
+    // snapshot shows each song where it went at once.
+    LibrarySnapshot moved = snapshot;
+    for (std::size_t i = 0; i < songs.size(); ++i) {
         const std::optional<std::int64_t> target =
             position ? std::optional<std::int64_t>(*position + static_cast<std::int64_t>(i))
                      : std::nullopt;
         try {
-            PackageFolders(handle).moveSong(folders[i], projectFolder, album, target);
+            const fs::path to =
+                PackageFolders(handle).moveSong(songs[i].second, projectFolder, album, target);
+            if (auto song = takeOut(moved, songs[i].first)) {
+                song->url = to;
+                putIn(moved, std::move(*song), projectID, albumID, target);
+            }
         } catch (const std::exception& error) {
+            model_.setSnapshot(std::move(moved));
             return model_.reportAndReload(error);
         }
     }
-    // Moved folders change the paths of everything in them, as a rename does.
-    model_.reloadNow();
+    model_.setSnapshot(std::move(moved));
+    model_.reloadThen({});
 }
 
 // ---- Recently Deleted ----

@@ -8,11 +8,9 @@
 
 namespace cadrillo {
 
-void TabsModel::run(const TabCommand& command, const TabPartRef& givenRef,
-                    const SongNode& givenSong, Seconds now) {
+void TabsModel::run(const TabCommand& command, const TabPartRef& ref, const SongNode& song,
+                    Seconds now) {
     using Kind = TabCommand::Kind;
-    const TabPartRef ref = givenRef;
-    const SongNode song = givenSong;
     const TimeSignature meter = song.meta.timeSignature;
     const auto current = state(ref, song);
     if (!current) return;

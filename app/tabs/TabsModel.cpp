@@ -7,6 +7,7 @@
 #include "app/library/AppModel.h"
 #include "app/library/PackageRef.h"
 #include "app/library/SongRecords.h"
+#include "app/library/SongRefresh.h"
 #include "app/parts/PartsModel.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabPracticeSettings.h"
@@ -37,8 +38,14 @@ TabsModel::TabsModel(AppModel& model, PartsModel& parts, QObject* parent)
       parts_(parts),
       playback_(std::make_unique<TabPlayback>(*this)),
       practice_(std::make_unique<TabPracticeSettings>(*this)) {
-    // Whatever the parts model plays now decides what sounds in the staffs.
-    connect(&parts_, &PartsModel::changed, this, &TabsModel::changed);
+    playing_ = parts_.playing();
+    // What the parts model plays decides what sounds in the staffs; the rest of its
+    // changes (a step typed in a part, a cache read) are none of the tabs' business.
+    connect(&parts_, &PartsModel::changed, this, [this] {
+        if (parts_.playing() == playing_) return;
+        playing_ = parts_.playing();
+        emit changed();
+    });
 }
 
 TabsModel::~TabsModel() = default;
@@ -120,27 +127,28 @@ void TabsModel::setOpenTab(const UUID& tabID, const SongNode& song) {
     emit changed();
 }
 
-void TabsModel::newTab(bool bass, const SongNode& givenSong) {
-    const SongNode song = givenSong;
+void TabsModel::newTab(bool bass, const SongNode& song) {
     if (!model_.library()) return;
+    const UUID songID = song.id();
+    const auto& order = song.meta.sectionOrder;
+    const bool hasSection = std::find(order.begin(), order.end(), "tabs") != order.end();
     TabPartRef made;
     try {
         Library library = *model_.library();
         made = TabParts(library).createTabPart(bass, song.url);
     } catch (const std::exception& error) {
-        model_.reportError(error);
-        model_.reloadNow();
+        model_.reportAndReload(error);
         return;
     }
-    const auto& order = song.meta.sectionOrder;
-    if (std::find(order.begin(), order.end(), "tabs") == order.end())
-        SongRecords(model_).changeSong(song.id(), [](SongMeta& meta) { meta.addSection("tabs"); });
-    model_.reloadNow();
-    setOpenTab(made.id, song);
+    if (!hasSection)
+        SongRecords(model_).changeSong(songID, [](SongMeta& meta) { meta.addSection("tabs"); });
+    // The new tab is listed at once; `song` may have gone with the snapshot it was in.
+    SongRefresh(model_).refreshAndReload(songID);
+    openTabs_[songID] = made.id;
+    emit changed();
 }
 
-void TabsModel::rename(const UUID& tabID, const std::string& title, const SongNode& givenSong) {
-    const SongNode song = givenSong;
+void TabsModel::rename(const UUID& tabID, const std::string& title, const SongNode& song) {
     const std::string trimmed =
         PortableStrings::trimming(title, PortableCharacterSet::whitespaces());
     if (trimmed.empty() || !model_.library()) return;
@@ -150,11 +158,10 @@ void TabsModel::rename(const UUID& tabID, const std::string& title, const SongNo
         Library library = *model_.library();
         TabParts(library).saveTab(*ref, trimmed, song.url);
     } catch (const std::exception& error) {
-        model_.reportError(error);
-        model_.reloadNow();
+        model_.reportAndReload(error);
         return;
     }
-    model_.reloadNow();
+    SongRefresh(model_).refreshAndReload(song.id());
     if (const auto found = states_.find(tabID); found != states_.end())
         found->second.part.title = trimmed;
     if (const auto found = lastSaved_.find(tabID); found != lastSaved_.end())
@@ -162,10 +169,10 @@ void TabsModel::rename(const UUID& tabID, const std::string& title, const SongNo
     emit changed();
 }
 
-void TabsModel::remove(const UUID& tabID, const SongNode& givenSong) {
-    const SongNode song = givenSong;
+void TabsModel::remove(const UUID& tabID, const SongNode& song) {
     if (playback_->isPlaying(tabID)) playback_->stop();
     if (model_.library()) {
+        const UUID songID = song.id();
         if (const auto ref = refIn(song, tabID)) {
             try {
                 Library library = *model_.library();
@@ -174,7 +181,7 @@ void TabsModel::remove(const UUID& tabID, const SongNode& givenSong) {
                 model_.reportError(error);
             }
         }
-        model_.reloadNow();
+        SongRefresh(model_).refreshAndReload(songID);
     }
     states_.erase(tabID);
     histories_.erase(tabID);
@@ -184,24 +191,20 @@ void TabsModel::remove(const UUID& tabID, const SongNode& givenSong) {
 void TabsModel::commitPrompt(const TabTextPrompt& givenPrompt, const std::string& text) {
     const TabTextPrompt prompt = givenPrompt;
     setTextPrompt(std::nullopt);
-    const SongNode* found = model_.snapshot().song(prompt.songID);
-    if (!found) return;
-    const SongNode song = *found;
+    const SongNode* song = model_.snapshot().song(prompt.songID);
+    if (!song) return;
     if (prompt.chord) {
         const std::string name =
             PortableStrings::trimming(text, PortableCharacterSet::whitespacesAndNewlines());
-        edit(TabUndoNames::chordName, prompt.ref, song,
+        edit(TabUndoNames::chordName, prompt.ref, *song,
              [&](const TabState& s) { return TabEditing::setChord(s, name); });
     } else {
-        edit(TabUndoNames::sectionLabel, prompt.ref, song,
+        edit(TabUndoNames::sectionLabel, prompt.ref, *song,
              [&](const TabState& s) { return TabEditing::setSection(s, text); });
     }
 }
 
-void TabsModel::save(const TabPart& givenPart, const TabPartRef& givenRef,
-                     const SongNode& givenSong) {
-    const TabPartRef ref = givenRef;
-    const SongNode song = givenSong;
+void TabsModel::save(const TabPart& givenPart, const TabPartRef& ref, const SongNode& song) {
     TabPart part = givenPart;
     std::string title = ref.title;
     if (const SongNode* current = model_.snapshot().song(song.id()))
@@ -242,10 +245,8 @@ void TabsModel::keepConcurrentVersion(const TabPartRef& ref, const SongNode& son
 
 // ---- Commands and undo ----
 
-void TabsModel::edit(std::string_view name, const TabPartRef& givenRef, const SongNode& givenSong,
+void TabsModel::edit(std::string_view name, const TabPartRef& ref, const SongNode& song,
                      const Change& change) {
-    const TabPartRef ref = givenRef;
-    const SongNode song = givenSong;
     const auto before = state(ref, song);
     if (!before) return;
     const TabState after = change(*before).normalized();
@@ -266,9 +267,7 @@ void TabsModel::redo(const TabPartRef& ref, const SongNode& song) {
     install(ref, song, false);
 }
 
-void TabsModel::install(const TabPartRef& givenRef, const SongNode& givenSong, bool undoing) {
-    const TabPartRef ref = givenRef;
-    const SongNode song = givenSong;
+void TabsModel::install(const TabPartRef& ref, const SongNode& song, bool undoing) {
     if (!state(ref, song)) return;
     const auto found = histories_.find(ref.id);
     if (found == histories_.end()) return;

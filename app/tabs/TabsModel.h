@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/parts/PartsModel.h"
 #include "app/tabs/TabCommand.h"
 #include "app/tabs/TabPracticeSettings.h"
 #include "core/editing/EditHistory.h"
@@ -25,7 +26,6 @@
 namespace cadrillo {
 
 class AppModel;
-class PartsModel;
 class TabPlayback;
 class UserDefaults;
 struct SongNode;
@@ -114,7 +114,7 @@ class TabsModel : public QObject {
     Seconds now() const;
 
   signals:
-    // Any observed state changed.
+    // Any observed state changed, or what the parts model plays.
     void changed();
 
   private:
@@ -134,6 +134,8 @@ class TabsModel : public QObject {
     std::optional<TabClip> clipboard_;
     std::optional<TabTextPrompt> textPrompt_;
     std::map<UUID, std::pair<TabCursor, TabDuration>> pendingCursors_;
+    // What the parts model played when the tabs last heard from it.
+    std::optional<PartsModel::Playing> playing_;
 };
 
 }  // namespace cadrillo

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/analysis/StemSplitModel.h"
+#include "app/audio/ClickFollowsSong.h"
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
 #include "app/audio/views/MetronomeCircle.h"
@@ -118,8 +119,9 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     });
     connect(&models.selection, &LibrarySelection::selectionChanged, this,
             &LibraryRootView::followSelection);
-    connect(&models.selection, &LibrarySelection::selectionChanged, this,
-            &LibraryRootView::adoptSelectedSong);
+    // The click follows the selected song and the changes of its record.
+    if (environment_.metronome)
+        new ClickFollowsSong(*environment_.metronome, models.model, models.selection, this);
     connect(&models.model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
     if (environment_.nowPlaying)
         connect(environment_.nowPlaying, &NowPlayingModel::showingFullPlayerChanged, this,
@@ -262,14 +264,6 @@ void LibraryRootView::followSelection() {
     // A selection with cover art turns the whole application to the neutral tone.
     ThemeTone::shared().setNeutral(art.has_value());
     update();
-}
-
-void LibraryRootView::adoptSelectedSong() {
-    if (!environment_.metronome) return;
-    const auto& selection = environment_.models->selection.selection();
-    if (!selection || selection->kind() != SidebarItem::Kind::song) return;
-    if (const SongNode* song = environment_.model->snapshot().song(selection->id()))
-        environment_.metronome->adoptSong(song->id(), song->meta);
 }
 
 void LibraryRootView::restartWatch() {

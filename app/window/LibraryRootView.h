@@ -83,8 +83,6 @@ class LibraryRootView : public QStackedWidget {
     void decide();
     void showContent(Content content);
     void followSelection();
-    // The metronome takes each song the selection becomes.
-    void adoptSelectedSong();
     void restartWatch();
     void presentAlert();
     // Files what an interrupted recording left, once the window has a library to file into.

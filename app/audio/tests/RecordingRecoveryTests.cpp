@@ -181,6 +181,24 @@ TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
     EXPECT_FALSE(takes->errorMessage());
 }
 
+// The song shows the filed take from its own files: no whole library is loaded for it on
+// the main thread, and the load that follows in the background finds the same take.
+TEST_F(Recovery, AFiledTakeIsListedAtOnceWithoutAWholeLibraryLoad) {
+    int loads = 0;
+    QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
+    const UUID take = leave(songID, {"m4a"}, "Take 2");
+    takes->fileRecording(RecordingNote{songID, Take(take, "", "Take 2", Date())},
+                         folder / (take.text() + ".m4a"));
+    EXPECT_EQ(loads, 0) << "nothing was loaded before the call returned";
+    const auto listed = song().takes();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, take);
+    EXPECT_EQ(listed[0].file, "Take 2.m4a");
+    settle();
+    EXPECT_EQ(loads, 1) << "the library follows in the background";
+    EXPECT_EQ(song().takes(), listed);
+}
+
 TEST_F(Recovery, ASecondRequestWhileACAFIsConvertedFilesItOnce) {
     const UUID id = leave(songID, {});
     const fs::path caf = folder / (id.text() + ".caf");

@@ -208,6 +208,23 @@ TEST_F(TakeBeats, MovingBarOnePastEitherEndStopsThereAndWritesNothingWhenThere) 
     }
 }
 
+// Two clicks on "Earlier" before the library is read again: each moves bar one from where
+// the last one stored it, not from the snapshot both were given.
+TEST_F(TakeBeats, TwoMovesWithinOneReloadMoveBarOneTwoSteps) {
+    const Take take = add("take.wav", [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 4); });
+    const SongNode shown = song();
+    takes->beats().moveBarOne(take, shown, -1);
+    takes->beats().moveBarOne(take, shown, -1);
+    EXPECT_EQ(moved, (std::vector<Moved>{{take.id, -1}, {take.id, -1}}));
+    settle();
+    EXPECT_EQ(stored(take.id).beats->barOne, 2);
+    takes->beats().setBarOne(take, shown, 6);
+    takes->beats().moveBarOne(take, shown, 1);
+    settle();
+    EXPECT_EQ(stored(take.id).beats->barOne, 7);
+    EXPECT_EQ(moved.back(), (Moved{take.id, 1}));
+}
+
 // A map of the click runs on for an hour; moved by hand it is stored cut to the take.
 TEST_F(TakeBeats, MovingBarOneOnAClickMapStoresItCutToTheTake) {
     const std::vector<float> silence(2 * 44100, 0.0f);

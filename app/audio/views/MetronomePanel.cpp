@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/audio/ClickFollowsSong.h"
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/views/BeatDots.h"
 #include "app/audio/views/MetronomeSettingsView.h"
@@ -385,12 +386,8 @@ MetronomePanel::MetronomePanel(MetronomeModel& metronome, AppModel& model,
     auto* songRow = new SongRowButton(this);
     songRow_ = songRow;
     connect(songRow_, &QAbstractButton::clicked, this, [this] {
-        const auto& pending = metronome_.pendingSong();
-        const SongNode* song = openSong();
-        if (pending && song && pending->id == song->id())
-            metronome_.switchToPendingSong();
-        else
-            saveToSong();
+        if (const SongNode* song = openSong())
+            ClickFollowsSong::accept(metronome_, records_, *song);
     });
     rows_->addWidget(songRow_);
 
@@ -547,13 +544,6 @@ void MetronomePanel::commitTypedBPM() {
     popover_->close();
 }
 
-void MetronomePanel::saveToSong() {
-    const SongNode* song = openSong();
-    if (!song) return;
-    const MetronomeSettings settings = metronome_.settings();
-    records_.changeSong(song->id(), [&settings](SongMeta& meta) { settings.writeToSong(meta); });
-}
-
 void MetronomePanel::setShowingMore(bool showing) {
     if (showing == showingMore_) return;
     showingMore_ = showing;
@@ -606,13 +596,14 @@ void MetronomePanel::refreshSongRow() {
     const auto quoted = [](const std::string& title) {
         return QStringLiteral("“") + QString::fromStdString(title) + QStringLiteral("”");
     };
-    if (pending && song && pending->id == song->id()) {
+    const auto offered = ClickFollowsSong::offer(metronome_, song);
+    if (offered == ClickFollowsSong::Offer::switchToSong) {
         const auto bpm = pending->meta.bpm.value_or(metronome_.settings().bpm).value();
         row->set(quoted(pending->meta.title) + QStringLiteral(" is %1 BPM: switch to it").arg(bpm),
                  "arrow.triangle.2.circlepath");
         row->setToolTip({});
         row->setVisible(true);
-    } else if (song && !metronome_.settings().matches(song->meta)) {
+    } else if (offered == ClickFollowsSong::Offer::saveToSong) {
         row->set(QStringLiteral("Save this tempo to ") + quoted(song->title()),
                  "square.and.arrow.down");
         row->setToolTip(

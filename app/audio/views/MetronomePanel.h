@@ -75,7 +75,6 @@ class MetronomePanel : public QWidget {
     void dragEnded();
     void beginTyping();
     void commitTypedBPM();
-    void saveToSong();
     void setShowingMore(bool showing);
 
   signals:

@@ -312,9 +312,9 @@ void TakeRow::askToReplaceTempo(std::int64_t bpm) {
 }
 
 void TakeRow::setSongTempo(std::int64_t bpm) {
-    const std::int64_t clamped = std::clamp<std::int64_t>(bpm, 20, 400);
-    environment_.models->records.changeSong(
-        song_.meta.id, [clamped](SongMeta& meta) { meta.bpm = MeterBPM(clamped); });
+    const MeterBPM tempo = SongMeta::bpmRange.clamped(MeterBPM(bpm));
+    environment_.models->records.changeSong(song_.meta.id,
+                                            [tempo](SongMeta& meta) { meta.bpm = tempo; });
 }
 
 void TakeRow::writeChordSheet() {

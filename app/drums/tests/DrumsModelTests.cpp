@@ -232,6 +232,17 @@ TEST_F(DrumsTest, ASaveRefreshesItsSongInTheSnapshotWithoutLoadingTheLibrary) {
     EXPECT_EQ(loads, 0);
 }
 
+TEST_F(DrumsTest, AStepToggledLoadsNoLibraryOnTheMainThread) {
+    int loads = 0;
+    QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
+    const TimeSignature meter = song().meta.timeSignature;
+    for (const DrumStep step : {DrumStep::accent, DrumStep::off})
+        change("Step", [&](DrumMachine& m) { m.setStep("A", DrumVoice::kick, 2, step, meter); });
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(stored(), cached());
+    EXPECT_EQ(loads, 0);
+}
+
 // Whether the MIDI file has a note of that pitch starting at that tick.
 bool startsAt(const std::vector<std::string>& lines, int pitch, int tick) {
     const std::string prefix = std::to_string(pitch) + " " + std::to_string(tick) + " ";

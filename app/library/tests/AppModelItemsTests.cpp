@@ -150,6 +150,37 @@ TEST_F(Items, MovedSongsLandOneAfterAnotherFromThePosition) {
     EXPECT_EQ(titles(record().songs).front(), "Two");
 }
 
+// A rename or a move shows the new places before any load ends, so nothing is made from
+// the old paths meanwhile; the load in the background then agrees.
+TEST_F(Items, RenamedAndMovedFoldersAreShownAtOnceWithoutAWaitedLoad) {
+    int loads = 0;
+    QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
+    models->items.rename(PackageRef::album(record().id()), "Vinyl");
+    EXPECT_EQ(record().title(), "Vinyl");
+    EXPECT_EQ(record().url.filename(), "Vinyl.cwal");
+    for (const SongNode& song : record().songs) {
+        EXPECT_EQ(song.url.parent_path(), record().url) << song.title();
+        EXPECT_TRUE(fs::exists(song.url / LibraryLayout::songFileName)) << song.title();
+    }
+    const UUID loose = songID("Loose");
+    models->items.moveSongs({loose}, band().id(), record().id(), 0);
+    EXPECT_EQ(titles(record().songs), (std::vector<std::string>{"Loose", "One", "Two"}));
+    EXPECT_TRUE(band().unsorted.empty());
+    EXPECT_EQ(m().snapshot().song(loose)->url.parent_path(), record().url);
+    EXPECT_TRUE(fs::exists(m().snapshot().song(loose)->url / LibraryLayout::songFileName));
+    EXPECT_EQ(loads, 0);
+    std::vector<fs::path> shown;
+    for (const SongNode* song : m().snapshot().allSongs())
+        shown.push_back(song->url);
+    settle();
+    EXPECT_GE(loads, 1);
+    std::vector<fs::path> loaded;
+    for (const SongNode* song : m().snapshot().allSongs())
+        loaded.push_back(song->url);
+    EXPECT_EQ(loaded, shown);
+    EXPECT_EQ(titles(record().songs), (std::vector<std::string>{"Loose", "One", "Two"}));
+}
+
 TEST_F(Items, MovingToRecentlyDeletedClearsASelectionInsideTheItem) {
     struct Case {
         const char* what;

@@ -43,6 +43,23 @@ TEST_F(TabsTest, DigitsTypedCloseTogetherJoinIntoOneFretUpTo24) {
     EXPECT_EQ(storedMeta().tabs.size(), 1u);
 }
 
+// Typing a fret saves the tab without a whole library load on the main thread; a change
+// of the parts model that leaves what plays alone (a step typed in a part) is no change of
+// the tabs.
+TEST_F(TabsTest, AFretTypedLoadsNoLibraryAndAPartsChangeLeavesTheTabsAlone) {
+    state();
+    int loads = 0;
+    QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
+    tabs->run(TabCommand::digit(3), ref(), song(), tabs->now());
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(storedFret(0, 0, 1), 3);
+    settle();
+    int changes = 0;
+    QObject::connect(tabs.get(), &TabsModel::changed, [&] { ++changes; });
+    emit parts->changed();
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(TabsTest, AFretOnAnotherStringStartsAFreshNumber) {
     run(TabCommand::digit(1));
     run(Kind::down);

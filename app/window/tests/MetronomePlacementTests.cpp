@@ -2,21 +2,26 @@
 // right of the library, its panel layer over the content, the songs the selection hands
 // the metronome and the metronome's alert.
 
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
 #include "app/audio/TunerModel.h"
 #include "app/audio/views/MetronomeCircle.h"
 #include "app/audio/views/MetronomeCircleFace.h"
+#include "app/audio/views/MetronomePanel.h"
 #include "app/audio/views/MetronomePanelLayer.h"
 #include "app/audio/views/TunerButton.h"
 #include "app/audio/views/TunerPanelLayer.h"
 #include "app/audio/views/TunerViewSlots.h"
 #include "app/library/SidebarItem.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/player/tests/Onsets.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/tests/WindowFixture.h"
+#include "platform/audio/tests/EngineFixture.h"
 
 namespace cadrillo {
 namespace {
@@ -112,6 +117,76 @@ TEST_F(MetronomeInWindow, EachSelectedSongReachesTheMetronome) {
         SidebarItem::album(model->snapshot().projects[0].albums[1].id()));
     EXPECT_FALSE(root.metronomeCircle()->face()->showsBadge()) << "not on its album";
     EXPECT_TRUE(metronome->pendingSong()) << "an album is no song";
+}
+
+// The click's beats in a stretch rendered offline, seconds apart.
+std::vector<double> beatIntervals(ClickEngine& click, double seconds) {
+    const double rate = click.engine().sampleRate();
+    static std::uint64_t position = 1'000'000'000;
+    const auto rendered =
+        renderFrames(click.engine(), static_cast<std::size_t>(seconds * rate), HostTime(position));
+    position += static_cast<std::uint64_t>(seconds * 1e9);
+    const auto beats = onsets(rendered.left, rate);
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        intervals.push_back(beats[i] - beats[i - 1]);
+    return intervals;
+}
+
+// A tempo typed in the song's header is the click's at once, and the panel offers no save
+// of the old one over it; while the click plays the song waits to be switched to.
+TEST_F(MetronomeInWindow, ATempoTypedInTheHeaderIsTheClicks) {
+    LibraryRootView& root = show();
+    models->selection.setSelection(SidebarItem::song(id("A")));
+    pump();
+    EXPECT_EQ(metronome->settings().bpm, MeterBPM(96));
+    QTest::mouseClick(root.metronomeCircle(), Qt::LeftButton);
+    ASSERT_NE(root.metronomeLayer(), nullptr);
+    root.metronomeLayer()->finishAnimation();
+    pump();
+    QAbstractButton* songRow = root.metronomeLayer()->panel()->songRow();
+    EXPECT_FALSE(songRow->isVisible());
+
+    QLineEdit* bpm = nullptr;
+    for (QLineEdit* field : root.findChildren<QLineEdit*>())
+        if (field->accessibleName() == QStringLiteral("BPM") && field->isVisible()) bpm = field;
+    ASSERT_NE(bpm, nullptr) << "the song page's header";
+    const auto type = [&](const QString& text) {
+        bpm->setFocus();
+        bpm->selectAll();
+        QTest::keyClicks(bpm, text);
+        QTest::keyClick(bpm, Qt::Key_Return);
+        pump();
+    };
+    type(QStringLiteral("132"));
+    EXPECT_EQ(songNamed("A").meta.bpm, MeterBPM(132));
+    EXPECT_EQ(metronome->settings().bpm, MeterBPM(132));
+    EXPECT_FALSE(songRow->isVisible()) << songRow->text().toStdString();
+
+    metronome->toggle();
+    ASSERT_TRUE(metronome->isPlaying());
+    auto intervals = beatIntervals(metronome->engine(), 3);
+    ASSERT_GE(intervals.size(), 4u);
+    for (const double interval : intervals)
+        EXPECT_NEAR(interval, 60.0 / 132, 0.002);
+
+    // Playing, the click keeps its beat and offers the song's new one.
+    type(QStringLiteral("100"));
+    ASSERT_TRUE(metronome->pendingSong());
+    EXPECT_EQ(metronome->settings().bpm, MeterBPM(132));
+    ASSERT_TRUE(songRow->isVisible());
+    EXPECT_TRUE(songRow->text().endsWith(QStringLiteral("is 100 BPM: switch to it")))
+        << songRow->text().toStdString();
+    grab(root, "library-metronome-header-tempo");
+    songRow->click();
+    pump();
+    EXPECT_EQ(metronome->settings().bpm, MeterBPM(100));
+    EXPECT_FALSE(songRow->isVisible());
+    beatIntervals(metronome->engine(), 1);  // the change reaches the renderer
+    intervals = beatIntervals(metronome->engine(), 3);
+    ASSERT_GE(intervals.size(), 3u);
+    for (const double interval : intervals)
+        EXPECT_NEAR(interval, 0.6, 0.002);
 }
 
 TEST_F(MetronomeInWindow, TheMetronomesErrorComesUpAsItsAlert) {
