@@ -464,11 +464,27 @@ std::optional<std::string> readIndexedText(const Library& library, std::string_v
     return indexedText([&] { return library.readListedText(songFolder / *listed.name, file); });
 }
 
-// Reads the song's texts, given its folder's listing.
+// The titles of the song's parts whose files are there, as the snapshot found them.
+std::vector<SearchIndex::Text> partTitles(const SongNode& song) {
+    std::vector<SearchIndex::Text> titles;
+    for (const InstrumentPart& part : song.parts())
+        titles.push_back({SearchIndex::Field::part, part.id.text(), part.title});
+    return titles;
+}
+
+// The part titles an entry leads its texts with.
+std::vector<SearchIndex::Text> partTitles(const SearchIndex::Entry& entry) {
+    std::vector<SearchIndex::Text> titles;
+    for (const SearchIndex::Text& text : entry.texts)
+        if (text.field == SearchIndex::Field::part) titles.push_back(text);
+    return titles;
+}
+
+// Reads the song's texts, given its folder's listing, after its parts' titles.
 SearchIndex::Entry readEntry(const Library& library, const SongMeta& meta,
                              const fs::path& songFolder, std::string context,
-                             const FolderListing& listing) {
-    SearchIndex::Entry entry{meta.id, meta.title, std::move(context), {}};
+                             const FolderListing& listing, std::vector<SearchIndex::Text> parts) {
+    SearchIndex::Entry entry{meta.id, meta.title, std::move(context), std::move(parts)};
     const auto files = textFiles(meta);
     for (std::size_t t = 0; t < files.size() && t < listing.texts.size(); ++t) {
         const auto& [field, file] = files[t];
@@ -482,6 +498,11 @@ SearchIndex::Entry readEntry(const Library& library, const SongMeta& meta,
 
 std::string SearchIndex::Hit::id() const {
     return songID.text() + "-" + std::string(enumName(field)) + "-" + (file ? *file : "title");
+}
+
+std::optional<UUID> SearchIndex::Hit::partID() const {
+    if (field != Field::part || !file) return std::nullopt;
+    return UUID::parse(*file);
 }
 
 SearchIndex::SearchIndex(std::vector<Entry> entries)
@@ -876,7 +897,8 @@ SearchIndex SearchIndex::build(const Library& library, const LibrarySnapshot& sn
         // Stamped before the read: a change made during the read is seen by the next update.
         const FolderListing listing = listFolder(song->url, song->meta, &library);
         index.sources_[i] = {song->url, listing.stamp};
-        index.entries_[i] = readEntry(library, song->meta, song->url, *context, listing);
+        index.entries_[i] =
+            readEntry(library, song->meta, song->url, *context, listing, partTitles(*song));
         index.folded_[i] = foldedTexts(index.entries_[i]);
     });
     return index;
@@ -889,7 +911,7 @@ bool SearchIndex::update(const Library& library, const SongMeta& meta, const fs:
     const auto e = static_cast<std::uint32_t>(found - entries_.begin());
     const FolderListing listing = listFolder(songFolder, meta, &library);
     sources_[e] = {songFolder, listing.stamp};
-    readInto(e, readEntry(library, meta, songFolder, found->context, listing));
+    readInto(e, readEntry(library, meta, songFolder, found->context, listing, partTitles(*found)));
     return true;
 }
 
@@ -907,7 +929,7 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
     const auto unchanged = [&](std::uint32_t e, std::size_t i) {
         const SongNode& song = *songs[i].song;
         return sources_[e].folder == song.url && sources_[e].stamp == stamps[i] &&
-               entries_[e].songTitle == song.title();
+               entries_[e].songTitle == song.title() && partTitles(entries_[e]) == partTitles(song);
     };
     std::size_t toRead = 0;
     for (std::size_t i = 0; i < songs.size(); ++i) {
@@ -942,7 +964,7 @@ std::size_t SearchIndex::update(const Library& library, const LibrarySnapshot& s
         }
         sources_[i] = {song.url, stamps[i]};
         readInto(i, readEntry(library, song.meta, song.url, *songs[i].context,
-                              listFolder(song.url, song.meta, &library)));
+                              listFolder(song.url, song.meta, &library), partTitles(song)));
         ++read;
     }
     return read;
@@ -985,7 +1007,8 @@ SearchIndex::HitWindow SearchIndex::search(std::string_view query, std::size_t f
                                            std::size_t count) const {
     const std::string q = foldedQuery(query);
     if (q.empty()) return {};
-    // Where each hit is: entry, text (0 for the title) and the match's folded offset.
+    // Where each hit is: entry, text (0 for the title) and the match's folded offset. A
+    // part's title counts as a title.
     struct Found {
         std::uint32_t entry;
         std::uint32_t text;
@@ -1000,7 +1023,8 @@ SearchIndex::HitWindow SearchIndex::search(std::string_view query, std::size_t f
         for (std::size_t t = 0; t < texts.size(); ++t) {
             const std::size_t at = find(texts[t], q);
             if (at == std::string_view::npos) continue;
-            (t == 0 ? titleHits : textHits).push_back({e, static_cast<std::uint32_t>(t), at});
+            const bool title = t == 0 || entries_[e].texts[t - 1].field == Field::part;
+            (title ? titleHits : textHits).push_back({e, static_cast<std::uint32_t>(t), at});
         }
     }
     HitWindow window;
@@ -1016,6 +1040,11 @@ SearchIndex::HitWindow SearchIndex::search(std::string_view query, std::size_t f
             continue;
         }
         const Text& text = entry.texts[found.text - 1];
+        if (text.field == Field::part) {
+            window.hits.push_back(Hit{entry.songID, entry.songTitle, entry.context, Field::part,
+                                      text.text, text.file});
+            continue;
+        }
         window.hits.push_back(
             Hit{entry.songID, entry.songTitle, entry.context, text.field,
                 snippet(rangeOfFoldedMatch(text.text, found.at, q.size()), text.text), text.file});

@@ -1,10 +1,11 @@
 #pragma once
 
-// The library's full-text search: every song's title and the whole text of its text
-// files, read once and kept folded (letter case and diacritics taken away). A query
-// matches anywhere, inside words too. An index of the folded three-byte pieces of every
-// song narrows a query to the songs holding all of its pieces, so a search costs what its
-// candidates cost, not what the whole library's text does; only those are then searched.
+// The library's full-text search: every song's title, its instrument parts' titles and
+// the whole text of its text files, read once and kept folded (letter case and diacritics
+// taken away). A query matches anywhere, inside words too. An index of the folded
+// three-byte pieces of every song narrows a query to the songs holding all of its pieces,
+// so a search costs what its candidates cost, not what the whole library's text does;
+// only those are then searched.
 
 #include <array>
 #include <cstddef>
@@ -28,11 +29,12 @@ struct LibrarySnapshot;
 
 class SearchIndex {
   public:
-    // Where a match is; the stored names equal the case names.
-    enum class Field { title, lyrics, chords, notes, other };
+    // Where a match is; the stored names equal the case names. `part`: the title of one
+    // of the song's instrument parts.
+    enum class Field { title, lyrics, chords, notes, other, part };
 
     // One indexed text of a song: its field, the file name inside the song folder and
-    // the whole decoded text.
+    // the whole decoded text; for a part's title, the part's id as text and the title.
     struct Text {
         Field field = Field::lyrics;
         std::string file;
@@ -57,11 +59,14 @@ class SearchIndex {
         std::string context;
         Field field = Field::title;
         std::string snippet;
-        // None for a title hit.
+        // None for a title hit; the part's id as text for a part hit.
         std::optional<std::string> file;
 
-        // Song id text, "-", the field's name, "-", the file name or "title".
+        // Song id text, "-", the field's name, "-", the file name, the part's id or
+        // "title".
         std::string id() const;
+        // The part whose title matched; none for every other hit.
+        std::optional<UUID> partID() const;
 
         friend bool operator==(const Hit&, const Hit&) = default;
     };
@@ -82,30 +87,31 @@ class SearchIndex {
     explicit SearchIndex(std::vector<Entry> entries);
 
     // Every song of the snapshot, per project its unsorted songs and then its albums in
-    // album order, with its title, where it sits, and the texts of "lyrics.md",
-    // "chords.md", "notes.md" and its custom sections' files in that order, read on the
-    // calling thread. A file that is missing, cannot be read or decoded, or is empty is
-    // left out; nothing is reported and nothing fails.
+    // album order, with its title, where it sits, the titles of its parts whose files are
+    // there, and the texts of "lyrics.md", "chords.md", "notes.md" and its custom
+    // sections' files in that order, read on the calling thread. A file that is missing,
+    // cannot be read or decoded, or is empty is left out; nothing is reported and nothing
+    // fails.
     static SearchIndex build(const Library& library, const LibrarySnapshot& snapshot);
 
     const std::vector<Entry>& entries() const { return entries_; }
 
     // Reads one song's texts again and puts them, with its record's title, in place of its
-    // entry, which keeps its place and context; for a song whose texts or title changed
-    // since the build. False, changing nothing, when the song has no entry.
+    // entry, which keeps its place, context and parts' titles; for a song whose texts or
+    // title changed since the build. False, changing nothing, when the song has no entry.
     bool update(const Library& library, const SongMeta& meta,
                 const std::filesystem::path& songFolder);
 
     // Brings the index to the snapshot song by song, giving what `build` gives: entries of
     // songs gone are removed, songs new or moved are read and put in their place, a song
-    // whose title, folder or folder's files changed since it was read is read again, a
-    // context that changed is replaced, and the rest is kept unread. When most songs must
+    // whose title, parts, folder or folder's files changed since it was read is read again,
+    // a context that changed is replaced, and the rest is kept unread. When most songs must
     // be read anyway it is built afresh. Returns how many songs were read.
     std::size_t update(const Library& library, const LibrarySnapshot& snapshot);
 
-    // Title hits of all entries first, then text hits, each in entry order and, within an
-    // entry, in text order; at most one hit per title and per text. A query that is
-    // blank after trimming gives none.
+    // Title hits of all entries first (a song's title, then its parts' titles), then text
+    // hits, each in entry order and, within an entry, in text order; at most one hit per
+    // title and per text. A query that is blank after trimming gives none.
     std::vector<Hit> search(std::string_view query) const;
 
     // The hits of `search` from `first` on, at most `count` of them, and how many there
@@ -173,12 +179,13 @@ class SearchIndex {
 
 template <>
 struct EnumNames<SearchIndex::Field> {
-    static constexpr std::array<std::pair<SearchIndex::Field, std::string_view>, 5> cases{{
+    static constexpr std::array<std::pair<SearchIndex::Field, std::string_view>, 6> cases{{
         {SearchIndex::Field::title, "title"},
         {SearchIndex::Field::lyrics, "lyrics"},
         {SearchIndex::Field::chords, "chords"},
         {SearchIndex::Field::notes, "notes"},
         {SearchIndex::Field::other, "other"},
+        {SearchIndex::Field::part, "part"},
     }};
 };
 

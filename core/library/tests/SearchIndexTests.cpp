@@ -17,6 +17,7 @@
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SearchIndex.h"
+#include "core/library/SongParts.h"
 #include "core/library/tests/OtherProcessLock.h"
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
@@ -348,16 +349,57 @@ TEST(SearchIndexSearchTexts, FindsExactlyWhatASearchThroughEveryTextFinds) {
     }
 }
 
+TEST(SearchIndexSearchParts, APartsTitleIsATitleHitAfterItsSongsNamingThePart) {
+    const UUID song = *UUID::parse("00000000-0000-0000-0000-0000000000E5");
+    const UUID other = *UUID::parse("00000000-0000-0000-0000-0000000000F6");
+    const UUID bass = *UUID::parse("00000000-0000-0000-0000-0000000000B1");
+    const UUID keys = *UUID::parse("00000000-0000-0000-0000-0000000000B2");
+    const UUID lead = *UUID::parse("00000000-0000-0000-0000-0000000000B3");
+    const SearchIndex index{{
+        {song,
+         "Low Road",
+         "P · Unsorted",
+         {{Field::part, bass.text(), "Low Bass"},
+          {Field::part, keys.text(), "Keys"},
+          {Field::lyrics, "lyrics.md", "a low hum"}}},
+        {other, "High Road", "P · Album", {{Field::part, lead.text(), "Lead, Low"}}},
+    }};
+    const auto hits = index.search("low");
+    std::vector<std::string> ids;
+    for (const auto& hit : hits)
+        ids.push_back(hit.id());
+    // A part's title is listed as a song's is, before the hits in texts.
+    EXPECT_THAT(ids, ::testing::ElementsAre(
+                         song.text() + "-title-title", song.text() + "-part-" + bass.text(),
+                         other.text() + "-part-" + lead.text(), song.text() + "-lyrics-lyrics.md"));
+    EXPECT_EQ(hits[1], (SearchIndex::Hit{song, "Low Road", "P · Unsorted", Field::part, "Low Bass",
+                                         bass.text()}));
+    EXPECT_EQ(hits[1].partID(), bass);
+    EXPECT_EQ(hits[0].partID(), std::nullopt);
+    EXPECT_EQ(hits[3].snippet, "a low hum");
+    EXPECT_EQ(hits[3].partID(), std::nullopt);
+    const auto keysHits = index.search("KEYS");
+    ASSERT_EQ(keysHits.size(), 1u);
+    EXPECT_EQ(keysHits[0].partID(), keys);
+    EXPECT_EQ(keysHits[0].songTitle, "Low Road");
+    EXPECT_EQ(index.search("low", 1, 2).hits, std::vector(hits.begin() + 1, hits.begin() + 3));
+}
+
 TEST(SearchIndexHit, IdentityNamesSongFieldAndFile) {
     const UUID id = *UUID::parse("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
     SearchIndex::Hit lyrics{id, "T", "C", Field::lyrics, "s", "lyrics.md"};
     SearchIndex::Hit title{id, "T", "C", Field::title, "T", std::nullopt};
     EXPECT_EQ(lyrics.id(), "1B4E28BA-2FA1-11D2-883F-0016D3CCA427-lyrics-lyrics.md");
     EXPECT_EQ(title.id(), "1B4E28BA-2FA1-11D2-883F-0016D3CCA427-title-title");
+    SearchIndex::Hit part{id, "T", "C", Field::part, "Bass", id.text()};
+    EXPECT_EQ(part.id(), "1B4E28BA-2FA1-11D2-883F-0016D3CCA427-part-" + id.text());
+    EXPECT_EQ(part.partID(), id);
+    EXPECT_EQ(lyrics.partID(), std::nullopt);
 }
 
 TEST(SearchIndexField, NamesAreTheCaseNames) {
     EXPECT_EQ(enumName(Field::other), "other");
+    EXPECT_EQ(enumName(Field::part), "part");
     EXPECT_EQ(enumFromName<Field>("chords"), Field::chords);
     EXPECT_EQ(enumFromName<Field>("Lyrics"), std::nullopt);
     EXPECT_EQ(enumFromName<Field>("checklist"), std::nullopt);
@@ -564,6 +606,23 @@ TEST_F(SearchIndexBuild, ASongThatChangedIsIndexedAgainInItsPlace) {
     EXPECT_EQ(index.entries(), rebuilt.entries());
 }
 
+TEST_F(SearchIndexBuild, LeadsASongsTextsWithItsPartsWhoseFilesAreThere) {
+    Library& lib = library;
+    PackageFolders folders(lib);
+    const fs::path band = folders.createProject("Band");
+    const fs::path folder = folders.createSong("Tune", band, std::nullopt);
+    writeFile(folder / "lyrics.md", "words");
+    SongParts parts(lib);
+    const InstrumentPart cello = parts.createPart("Cello", InstrumentPreset::cello, folder);
+    const InstrumentPart gone = parts.createPart("Gone", InstrumentPreset::flute, folder);
+    fs::remove(folder / "parts" / gone.file);
+    const SearchIndex index = SearchIndex::build(lib, LibraryLoad(lib).load());
+    ASSERT_EQ(index.entries().size(), 1u);
+    EXPECT_THAT(index.entries()[0].texts,
+                ::testing::ElementsAre(SearchIndex::Text{Field::part, cello.id.text(), "Cello"},
+                                       SearchIndex::Text{Field::lyrics, "lyrics.md", "words"}));
+}
+
 // ---- Updating from a snapshot ----------------------------------------------------------
 
 namespace {
@@ -690,6 +749,25 @@ TEST_F(SearchIndexUpdate, SongBySongGivesTheHitsOfARebuild) {
              PackageFolders(t.library).moveSong(t.song(s, "Amber").url, t.band, t.second, 0);
          },
          1},
+        {"a part made",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             SongParts(t.library).createPart("Cello Line", InstrumentPreset::cello,
+                                             t.song(s, "Ember").url);
+         },
+         1},
+        {"the part renamed",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             const SongNode& ember = t.song(s, "Ember");
+             SongParts(t.library).updatePart(ember.parts().at(0).id, ember.url,
+                                             [](InstrumentPart& part) { part.title = "Viola"; });
+         },
+         1},
+        {"the part's file gone",
+         [](SearchIndexUpdate& t, const LibrarySnapshot& s) {
+             const SongNode& ember = t.song(s, "Ember");
+             fs::remove(ember.partsFolder() / ember.parts().at(0).file);
+         },
+         1},
         {"nothing changed", [](SearchIndexUpdate&, const LibrarySnapshot&) {}, 0},
     };
     // Each edit is made on the library the ones before it left.
@@ -704,7 +782,7 @@ TEST_F(SearchIndexUpdate, SongBySongGivesTheHitsOfARebuild) {
         EXPECT_EQ(index.entries(), rebuilt.entries());
         for (const char* query :
              {"words", "the", "slowly", "verse", "stones", "quartz", "basalt", "beryl", "agate",
-              "dune", "amber", "ob", "e", "notes", "back", "cafe"}) {
+              "dune", "amber", "ob", "e", "notes", "back", "cafe", "cello", "viola"}) {
             SCOPED_TRACE(query);
             EXPECT_EQ(index.search(query), rebuilt.search(query));
         }
