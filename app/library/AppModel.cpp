@@ -159,19 +159,6 @@ void AppModel::reloadThen(std::function<void()> done) {
         });
 }
 
-void AppModel::reloadNow() {
-    if (!library_) return;
-    ++loadGeneration_;
-    try {
-        Loaded loaded;
-        loaded.fingerprint = libraryFingerprint(library_->root());
-        loaded.snapshot = LibraryLoad(*library_).load();
-        applyLoad(std::move(loaded));
-    } catch (const std::exception& error) {
-        reportError(error);
-    }
-}
-
 void AppModel::retryWhileStillSyncing() {
     if (!snapshot_->stillSyncing) {
         stillSyncingRetries_ = 0;

@@ -79,8 +79,6 @@ class AppModel : public QObject {
     // unseen; its `done` (which may be empty) then runs once the newest reload ended.
     QFuture<void> reload();
     void reloadThen(std::function<void()> done);
-    // Loads the open library again here and now, dropping the loads under way.
-    void reloadNow();
     // Background reloads begun and not yet ended.
     int reloadsRunning() const { return reloadsRunning_; }
     // While files are still arriving, loads again 3 s later, at most five times in a row.

@@ -18,6 +18,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/SoundLoader.h"
 #include "app/library/LibraryModels.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartsModel.h"
 #include "bench/common/GeneratedLibrary.h"
 #include "core/library/SongParts.h"
@@ -102,7 +103,7 @@ void fullLoad(benchmark::State& state) {
     OpenLibrary& open = openLibrary(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const double start = mainThreadSeconds();
-        open.models->model.reloadNow();
+        loadLibraryNow(open.models->model);
         QCoreApplication::processEvents();
         state.SetIterationTime(mainThreadSeconds() - start);
     }

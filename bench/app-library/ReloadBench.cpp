@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/library/LibraryModels.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
 #include "bench/common/GeneratedLibrary.h"
@@ -78,7 +79,7 @@ void fullLoad(benchmark::State& state) {
     OpenLibrary& open = openLibrary(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const double start = mainThreadSeconds();
-        open.models->model.reloadNow();
+        loadLibraryNow(open.models->model);
         state.SetIterationTime(mainThreadSeconds() - start);
     }
     state.counters["songs"] = static_cast<double>(open.library.songs);

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "app/analysis/tests/StemSplitFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 
 namespace cadrillo {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(StemSplits, ATakeWithTempoAndDownbeatKeepsItsBeats) {
         meta.takes.front().bpm = MeterBPM(100);
         meta.takes.front().downbeatOffset = Seconds(0.2);
     });
-    model->reloadNow();
+    loadLibraryNow(*model);
     settle();
     stems->start(firstTake(), songNode(songFolder), threeStems);
     ASSERT_TRUE(waitUntilIdle());

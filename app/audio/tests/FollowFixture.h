@@ -12,6 +12,7 @@
 
 #include "app/audio/TakeFollowing.h"
 #include "app/audio/tests/SongTakesFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/model/LibraryLayout.h"
 
 namespace cadrillo::testsupport {
@@ -88,7 +89,7 @@ class FollowTest : public SongTakesTest {
     void changeSong(const std::function<void(SongMeta&)>& change) {
         Library library = *model->library();
         library.updateMeta<SongMeta>(songFolder, change);
-        model->reloadNow();
+        loadLibraryNow(*model);
     }
     void writeSongText(std::string_view name, const std::string& text) {
         writeFile(songFolder / name, text);

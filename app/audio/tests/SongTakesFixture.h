@@ -13,6 +13,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
@@ -42,7 +43,7 @@ class SongTakesTest : public AppModelTest {
         if (change) change(take);
         writeFile(SongTakes(library).makeTakesFolder(songFolder) / file, bytes);
         take = SongTakes(library).recordTake(take, songFolder);
-        model->reloadNow();
+        loadLibraryNow(*model);
         return take;
     }
     SongNode song() const { return *model->snapshot().song(songID); }

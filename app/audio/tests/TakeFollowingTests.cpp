@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/audio/tests/FollowFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/testing/BeatTimes.h"
 #include "platform/ml/NoteFinder.h"
 #include "platform/speech/WordListener.h"
@@ -134,7 +135,7 @@ TEST_F(Following, ACancelOrADeletedSongStoresNothing) {
         ASSERT_TRUE(following->isFollowBusy());
         if (deleteSong) {
             fs::rename(songFolder, dir / "elsewhere");
-            model->reloadNow();
+            loadLibraryNow(*model);
             release();
         } else {
             following->cancelFollow();
@@ -144,7 +145,7 @@ TEST_F(Following, ACancelOrADeletedSongStoresNothing) {
         EXPECT_EQ(following->followMessage(), std::nullopt);
         if (deleteSong) {
             fs::rename(dir / "elsewhere", songFolder);
-            model->reloadNow();
+            loadLibraryNow(*model);
         }
         EXPECT_EQ(stored(take.id).chordTimeline, std::nullopt);
         EXPECT_FALSE(songText(LibraryLayout::chordsFileName));

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "app/audio/tests/TakeRecordingFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -148,7 +149,7 @@ TEST_F(RecordingOnPulse, ALayerPlaysFromItsOwnDownbeatOnTheNewTakesBeats) {
     old.downbeatOffset = Seconds(0.5);
     Library library = *model->library();
     SongTakes(library).addTake(old, wav, songFolder);
-    model->reloadNow();
+    loadLibraryNow(*model);
 
     recordTake({old.id}, 3.2);
     EXPECT_FALSE(takes->errorMessage());

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "app/audio/tests/TakeRecordingFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/library/Inbox.h"
 #include "core/render/HostClock.h"
 #include "platform/audio/tests/EngineFixture.h"
@@ -48,7 +49,7 @@ class RecordingPlan : public testsupport::TakeRecordingTest {
         meta.parts.push_back(part);
         library.writeMeta(meta, songFolder);
         testsupport::writeFile(songFolder / "parts" / "Click.mid", "MThd");
-        model->reloadNow();
+        loadLibraryNow(*model);
         ASSERT_TRUE(model->snapshot().song(songID)->meta.clickPart());
         ASSERT_EQ(model->snapshot().song(songID)->parts().size(), 1u);
     }
@@ -163,7 +164,7 @@ TEST_F(RecordingPlan, LayersStartAFifthOfASecondLaterAndUnknownIdsAreDropped) {
         tone[i] = static_cast<float>(0.5 * std::cos(2 * std::numbers::pi * 440 * i / rate));
     fs::create_directories(songFolder / "takes");
     testsupport::writeFloatWAV(songFolder / "takes" / "Take 1.wav", {tone}, 48000);
-    model->reloadNow();
+    loadLibraryNow(*model);
     const UUID layer = model->snapshot().song(songID)->takes().front().id;
     setClick(0, false);
 
@@ -208,7 +209,7 @@ TEST_F(RecordingPlan, LayersThatFindNoDownbeatWithinHalfASecondDoNotPlay) {
     std::vector<float> tone(static_cast<std::size_t>(4 * rate), 0.5f);
     fs::create_directories(songFolder / "takes");
     testsupport::writeFloatWAV(songFolder / "takes" / "Take 1.wav", {tone}, 48000);
-    model->reloadNow();
+    loadLibraryNow(*model);
     const UUID layer = model->snapshot().song(songID)->takes().front().id;
     setClick(1, false);
     takes->toggleRecording(songID, {layer});

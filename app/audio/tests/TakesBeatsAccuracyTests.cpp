@@ -13,6 +13,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
@@ -117,7 +118,7 @@ TEST_F(BeatsOfBenchmarkTakes, TheStoredBeatsAndBarOneMeetTheFloors) {
     std::vector<std::pair<Filed, Filed>> filed;
     for (const auto& r : rendered)
         filed.emplace_back(file(r, false), file(r, true));
-    model->reloadNow();
+    loadLibraryNow(*model);
     std::vector<QFuture<std::optional<BeatMap>>> searches;
     for (const auto& [alone, withDrums] : filed)
         for (const Filed* f : {&alone, &withDrums}) {

@@ -7,6 +7,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/audio/tests/SongTakesFixture.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/analysis/WAVFile.h"
 #include "core/library/PackageFolders.h"
@@ -98,7 +99,7 @@ TEST_F(TakeBeats, AStemsBeatsLiveOnItsSourceTakeOrOnItselfOnceThatIsGone) {
     EXPECT_EQ(moved, (std::vector<Moved>{{take.id, 1}}));
 
     fs::remove(song().takesFolder() / "take.wav");
-    model->reloadNow();
+    loadLibraryNow(*model);
     EXPECT_EQ(takes->beats().beatSource(bass, song()).id, bass.id);
     ASSERT_TRUE(find(bass, true, true));
     EXPECT_EQ(searches.back().take, song().takesFolder() / "bass.wav");

@@ -11,6 +11,7 @@
 #include "app/audio/ClickEngine.h"
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/tests/PlayerFixture.h"
 #include "core/model/LibraryLayout.h"
 
@@ -59,7 +60,7 @@ class TakesTest : public PlayerTest {
         take.latencyOffset = Seconds(latency);
         Library lib = library();
         lib.updateMeta<SongMeta>(song, [&](SongMeta& meta) { meta.takes.push_back(take); });
-        model->reloadNow();
+        loadLibraryNow(*model);
         return take;
     }
     static void writeAudio(const fs::path& file, const std::vector<float>& samples,

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "app/drums/DrumsModel.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/tests/PartsFixture.h"
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumParts.h"
@@ -18,7 +19,7 @@ class DrumsTest : public PartsTest {
         PartsTest::SetUp();
         Library library = *model->library();
         beatID = DrumParts(library).createDrumPart(songFolder, false, 7).id;
-        model->reloadNow();
+        loadLibraryNow(*model);
         makeDrums();
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 
 #include "app/audio/TakesModel.h"
 #include "app/drums/tests/DrumsFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/library/SongParts.h"
@@ -57,7 +58,7 @@ class DrumFollow : public DrumsTest {
         DrumsTest::SetUp();
         Library library = *model->library();
         drummerID = DrumParts(library).createDrumPart(songFolder, true, 7).id;
-        model->reloadNow();
+        loadLibraryNow(*model);
         nowPlaying = std::make_unique<NowPlayingModel>(
             *models, MusicEngine::offline([] { return HostTime(0); }), false);
         takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
@@ -94,7 +95,7 @@ class DrumFollow : public DrumsTest {
             meta.takes.push_back(take);
             if (withStem) meta.takes.push_back(stem);
         });
-        model->reloadNow();
+        loadLibraryNow(*model);
         return take;
     }
     void setStyle(DrummerStyle style) {
@@ -197,7 +198,7 @@ TEST_F(DrumFollow, ARefusedFollowSaysWhyAndNeverListens) {
             meta.takes.clear();
             meta.timeSignature = c.songMeter;
         });
-        model->reloadNow();
+        loadLibraryNow(*model);
         const Take take = addTake(8, stepsSixAndEight(8), c.takeMeter, c.withStem);
         follow(take);
         EXPECT_EQ(message(), c.said);
@@ -222,7 +223,7 @@ TEST_F(DrumFollow, APartGoneWhileListeningGetsNothing) {
     library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
         std::erase_if(meta.parts, [&](const InstrumentPart& p) { return p.id == drummerID; });
     });
-    model->reloadNow();
+    loadLibraryNow(*model);
     finish();
     EXPECT_TRUE(drums->bassFollow().listening().empty());
     EXPECT_EQ(drums->history(drummerID), nullptr);

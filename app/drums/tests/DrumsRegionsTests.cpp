@@ -3,6 +3,7 @@
 
 #include "app/drums/tests/DrumsFixture.h"
 #include "app/library/LibrarySelection.h"
+#include "app/library/tests/LoadLibraryNow.h"
 
 namespace cadrillo::testsupport {
 namespace {
@@ -13,7 +14,7 @@ class DrumRegions : public DrumsTest {
         DrumsTest::SetUp();
         Library library = *model->library();
         drummerID = DrumParts(library).createDrumPart(songFolder, true, 7).id;
-        model->reloadNow();
+        loadLibraryNow(*model);
         parts->sidebar = &models->selection;
     }
     InstrumentPart drummer() const { return part(drummerID); }

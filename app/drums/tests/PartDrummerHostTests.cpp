@@ -6,6 +6,7 @@
 
 #include "app/drums/PartDrummerHost.h"
 #include "app/drums/tests/DrumsFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartRecords.h"
 #include "core/drums/DrummerPreset.h"
 
@@ -183,7 +184,7 @@ TEST_F(PartHostTest, TheMeterIsTheSongs) {
     Library(*model->library()).updateMeta<SongMeta>(songFolder, [](SongMeta& m) {
         m.timeSignature = {6, 8};
     });
-    model->reloadNow();
+    loadLibraryNow(*model);
     EXPECT_EQ(host().timeSignature(), (TimeSignature{6, 8}));
 }
 

@@ -6,6 +6,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
@@ -48,7 +49,7 @@ TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
 
     SongParts(library).savePartNotes({PartNote(64, QuarterNotes(0), QuarterNotes(1), 90)},
                                      std::nullopt, keys, folder);
-    models.model.reloadNow();
+    loadLibraryNow(models.model);
     pump();
     EXPECT_EQ(parts.notes(keys, song()),
               std::vector{PartNote(64, QuarterNotes(0), QuarterNotes(1), 90)});

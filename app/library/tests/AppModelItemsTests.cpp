@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/library/Inbox.h"
 #include "core/library/LibraryError.h"
 #include "core/library/SongTakes.h"
@@ -137,7 +138,7 @@ TEST_F(Items, MovedSongsLandOneAfterAnotherFromThePosition) {
     PackageFolders folders(lib);
     folders.createSong("Three", band().url, std::nullopt);
     folders.createSong("Four", band().url, std::nullopt);
-    m().reloadNow();
+    loadLibraryNow(m());
     models->items.moveSongs({songID("Loose"), UUID::random(), songID("Three"), songID("Four")},
                             band().id(), record().id(), 1);
     settle();
@@ -239,7 +240,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
     const UUID id = loose.id();
     Library lib = library();
     lib.updateMeta<SongMeta>(loose.url, [](SongMeta& meta) { meta.artFile = "../x"; });
-    m().reloadNow();
+    loadLibraryNow(m());
 
     // The picture it names is none of the song's.
     EXPECT_FALSE(m().snapshot().artURLForSong(id));
@@ -255,7 +256,7 @@ TEST_F(Items, ArtNamedOutsideTheSongNeverRemovesAnythingOutsideIt) {
     // And removing art named that way clears the record and removes nothing outside.
     lib.updateMeta<SongMeta>(m().snapshot().song(id)->url,
                              [](SongMeta& meta) { meta.artFile = "../../x"; });
-    m().reloadNow();
+    loadLibraryNow(m());
     models->items.removeArt(PackageRef::song(id));
     settle();
     EXPECT_FALSE(m().snapshot().song(id)->meta.artFile);
@@ -356,7 +357,7 @@ TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {
     // A song whose folder went meanwhile: nothing happens and nothing shows.
     const UUID two = songID("Two");
     fs::remove_all(m().snapshot().song(two)->url);
-    m().reloadNow();
+    loadLibraryNow(m());
     models->corkboard.setCardFrame("lyrics", two, 0, 0, 300, 200);
     settle();
     EXPECT_FALSE(m().errorMessage());
@@ -369,7 +370,7 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
     const UUID id = songID("One");
     const fs::path folder = songNamed("One").url;
     writeFile(folder / "takes" / "Jam.m4a", "audio");
-    m().reloadNow();
+    loadLibraryNow(m());
     const auto takes = m().snapshot().song(id)->takes();
     ASSERT_EQ(takes.size(), 1u);
     // A take file without a record gets its record, with the change.
@@ -409,7 +410,7 @@ TEST_F(Items, FilingAnInboxRecordingThatIsGoneShowsTheMessageAndReloads) {
     Library lib = library();
     writeFile(dir / "idea.m4a", "audio");
     const InboxItem item = Inbox(lib).copyToInbox(dir / "idea.m4a", "Idea");
-    m().reloadNow();
+    loadLibraryNow(m());
     ASSERT_EQ(m().snapshot().inbox.size(), 1u);
     fs::remove(dir / "Lib" / "Inbox" / item.file);
     models->takes.fileInboxItem(item, songID("One"));

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/library/LibraryLoad.h"
 
 using namespace cadrillo;
@@ -131,25 +132,10 @@ TEST_F(Reloads, ACallerOfAnOvertakenReloadWaitsForTheNewestOne) {
     EXPECT_EQ(seenByOlder, (std::vector<std::string>{"Late", "Old"}));
 }
 
-TEST_F(Reloads, AReloadNowAndAnOpenOvertakeAReloadUnderWay) {
-    AppModel& m = *model;
-    gate.holdArrival(1);
-    bool done = false;
-    m.reloadThen([&] { done = true; });
-    gate.waitUntilHeld();
-    PackageFolders(*library).createProject("Now");
-    m.reloadNow();
-    EXPECT_EQ(titles(m), (std::vector<std::string>{"Now", "Old"}));
-    gate.release();
-    settle();
-    EXPECT_TRUE(done);
-    EXPECT_EQ(titles(m), (std::vector<std::string>{"Now", "Old"}));
-}
-
 TEST_F(Reloads, ARecordChangeReturnsBeforeTheLibraryIsReadAgain) {
     AppModel& m = *model;
     PackageFolders(*library).createSong("Tune", m.snapshot().projects.front().url, std::nullopt);
-    m.reloadNow();
+    loadLibraryNow(m);
     const UUID id = m.snapshot().allSongs().front()->id();
 
     ASSERT_TRUE(models->records.changeSong(id, [](SongMeta& meta) { meta.key = "F#m"; }));
@@ -165,7 +151,7 @@ TEST_F(Reloads, SearchResultsFollowEachChange) {
     for (const char* title : {"Harbour", "Lantern", "Meadow"})
         writeFile(PackageFolders(*library).createSong(title, project, std::nullopt) / "lyrics.md",
                   std::string("the ") + title + " song\n");
-    m.reloadNow();
+    loadLibraryNow(m);
 
     auto hits = [&](const char* query) {
         models->selection.setSearchText(QString::fromUtf8(query));

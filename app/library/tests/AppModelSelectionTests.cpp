@@ -6,6 +6,7 @@
 
 #include "app/base/ThemeTone.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 
 using namespace cadrillo;
 using testsupport::AppModelTest;
@@ -113,7 +114,7 @@ TEST_F(Selection, SearchBuildsTheIndexOnlyForText) {
 
     // A reload drops the index; the next query builds a new one.
     writeFile(dir / "Lib" / "touch.txt", "x");
-    m().reloadNow();
+    loadLibraryNow(m());
     settle();
     EXPECT_FALSE(models->selection.cachedSearchIndex());
 }
@@ -121,7 +122,7 @@ TEST_F(Selection, SearchBuildsTheIndexOnlyForText) {
 TEST_F(Selection, WindowsOfHitsAreSlicesOfTheSearchAndFollowTheNewestSearch) {
     for (const char* title : {"One", "Loose"})
         writeFile(m().snapshot().song(song(title))->url / "lyrics.md", "o la la\n");
-    m().reloadNow();
+    loadLibraryNow(m());
     settle();
     models->selection.setSearchText(QStringLiteral("o"));
     const auto all = models->selection.searchResults();
@@ -163,7 +164,7 @@ TEST_F(Selection, TheIndexWarmedAtTheStartIsTheOneTheFirstSearchUses) {
     // Warmed from a load that another replaces meanwhile: not taken as current.
     models->selection.warmSearchIndex();
     writeFile(dir / "Lib" / "touch.txt", "x");
-    m().reloadNow();
+    loadLibraryNow(m());
     settle();
     EXPECT_FALSE(models->selection.cachedSearchIndex());
 
@@ -185,7 +186,7 @@ TEST_F(Selection, TheIndexWarmedAtTheStartIsTheOneTheFirstSearchUses) {
 
     // After a load the index at hand is updated by the next search: nothing is warmed.
     writeFile(dir / "Lib" / "touch.txt", "y");
-    m().reloadNow();
+    loadLibraryNow(m());
     settle();
     models->selection.warmSearchIndex();
     settle();
@@ -200,7 +201,7 @@ TEST_F(Selection, RemovingACustomSectionReloadsAndReportsFailures) {
     library.updateMeta<SongMeta>(folder, [](SongMeta& meta) {
         meta.customSections.push_back({"bridge-1", "Bridge", "Bridge.md"});
     });
-    m().reloadNow();
+    loadLibraryNow(m());
     settle();
     ASSERT_EQ(m().snapshot().song(id)->meta.customSections.size(), 1u);
 

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/library/LibraryError.h"
 #include "core/library/LibraryLoad.h"
@@ -127,10 +128,6 @@ TEST_F(Startup, FilesStillArrivingReloadFiveTimesThreeSecondsApartUntilALoadIsCl
     EXPECT_TRUE(m.snapshot().stillSyncing);
     EXPECT_EQ(m.stillSyncingRetries(), 1);
     EXPECT_EQ(clock->pendingCount(), 1u);
-
-    // reloadNow does not start the retry.
-    m.reloadNow();
-    EXPECT_EQ(clock->pendingCount(), 1u);
 }
 
 TEST_F(Startup, WithTheCloudConfiguredAndNothingStoredTheHoldEndsAtTwentySeconds) {
@@ -239,7 +236,7 @@ TEST_F(Startup, AReloadThatEndsAfterAnotherFolderWasOpenedIsDropped) {
     // Without a library nothing is loaded and nothing is shown.
     models.reset();
     AppModel& empty = makeModel();
-    empty.reloadNow();
+    loadLibraryNow(empty);
     await(empty.reload());
     EXPECT_FALSE(empty.errorMessage());
     EXPECT_EQ(empty.snapshot(), LibrarySnapshot::empty());

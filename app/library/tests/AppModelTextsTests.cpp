@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/library/LibraryError.h"
 #include "core/library/TextHistory.h"
 
@@ -58,7 +59,7 @@ TEST_F(Texts, ACustomSectionOwnsItsNumberedName) {
     library().updateMeta<SongMeta>(song, [](SongMeta& meta) {
         meta.customSections.push_back({"extra", "Notes 2", "notes 2.md"});
     });
-    m.reloadNow();
+    loadLibraryNow(m);
     writeFile(song / "notes.md", "mine\n");
     writeFile(song / "notes 2.md", "a section of its own\n");
 

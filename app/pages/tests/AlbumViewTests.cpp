@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/ArtWell.h"
 #include "app/pages/ProjectView.h"
@@ -139,7 +140,7 @@ TEST_F(AlbumPages, SummaryStagesAndTheTwoLayouts) {
     };
     setStatus("C", SongStatus::mixing);
     setStatus("D", SongStatus::done);
-    model->reloadNow();
+    loadLibraryNow(*model);
     EXPECT_EQ(AlbumView::summaryLine(recordNode()), QStringLiteral("4 songs \u00B7 1 done"));
     const auto counts = AlbumView::stageCounts(recordNode());
     EXPECT_EQ(counts, (std::array<std::size_t, 6>{2, 0, 0, 0, 1, 1}));

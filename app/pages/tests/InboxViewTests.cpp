@@ -10,6 +10,7 @@
 #include "app/audio/tests/TakeRecordingFixture.h"
 #include "app/export/views/IdeaRecordButton.h"
 #include "app/export/views/InboxPreview.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/InboxView.h"
 #include "app/pages/tests/PagesFixture.h"
@@ -41,7 +42,7 @@ class InboxViewTest : private TestApplication, public TakeRecordingTest {
         writeFloatWAV(inbox() / name, {tone}, 48000);
     }
     void show() {
-        model->reloadNow();
+        loadLibraryNow(*model);
         settle();
         view = std::make_unique<InboxView>(*models, *takes, *nowPlaying);
         view->resize(760, 420);
@@ -143,7 +144,7 @@ TEST_F(InboxViewTest, PlayShowsStopAndAnotherRowTakesOverAndARecordingStopsIt) {
     ASSERT_TRUE(view->preview().playing());
     fs::create_directories(songFolder / "takes");
     fs::copy_file(inbox() / "Second.wav", songFolder / "takes" / "Take 1.wav");
-    model->reloadNow();
+    loadLibraryNow(*model);
     settle();
     const SongNode* song = model->snapshot().song(songID);
     ASSERT_FALSE(song->takes().empty());

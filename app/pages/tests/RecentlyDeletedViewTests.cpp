@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/RecentlyDeletedView.h"
 #include "app/pages/tests/PagesFixture.h"
@@ -115,7 +116,7 @@ TEST_F(Deleted, EmptiesEverythingAfterAskingWithTheCount) {
 TEST_F(Deleted, RestoringIntoAGoneFolderShowsTheLibrarysMessage) {
     // The album and its project are gone for good.
     fs::remove_all(album.parent_path());
-    model->reloadNow();
+    loadLibraryNow(*model);
     view->restore(view->items()[0]);
     ASSERT_TRUE(model->errorMessage());
     EXPECT_NE(model->errorMessage()->indexOf(

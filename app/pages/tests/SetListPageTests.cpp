@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/SetListDraft.h"
@@ -113,7 +114,7 @@ TEST_F(SetListPages, OutsideChangesAreTakenOnlyWhileNoSaveWaits) {
         SetList list = onDisk();
         list.place = place;
         SetLists(library).saveSetList(list, file);
-        model->reloadNow();
+        loadLibraryNow(*model);
         handNode();
     };
     outside("The Cellar");
@@ -200,7 +201,7 @@ TEST_F(SetListPages, EmptyListsAndTheActionRows) {
     SetList empty("Empty");
     Library library = *model->library();
     SetLists(library).saveSetList(empty, file);
-    model->reloadNow();
+    loadLibraryNow(*model);
     EXPECT_EQ(page().countLine(), QStringLiteral("0 songs"));
     for (const char* title : {"Gig Mode", "Print", "Lyric Sheets"})
         EXPECT_FALSE(page().actionButton(QString::fromUtf8(title))->isEnabled()) << title;

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/SetListPrint.h"
 #include "app/pages/tests/PagesFixture.h"
 #include "core/library/PackageFolders.h"
@@ -119,7 +120,7 @@ TEST_F(SetListPrinting, PrintsTitleSongsAndBreaksOnly) {
 
     // A library song's key stands after its title; C, not in the library, has none.
     Library(*model->library()).updateMeta<SongMeta>(songA, [](SongMeta& meta) { meta.key = "Em"; });
-    model->reloadNow();
+    loadLibraryNow(*model);
     EXPECT_EQ(textLines(write(*setListPDF(gig(), models->setLists, std::nullopt), "keys.pdf")),
               (std::vector<std::string>{"Friday Gig", "1 A Em", "2 B", "Break", "3 C"}));
 

@@ -1,6 +1,7 @@
 // Score settings of parts: read once through the library, saved only over the file as it
 // was read, and what every score consumer derives from them.
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/tests/PartsFixture.h"
 #include "core/library/LibraryError.h"
 #include "core/library/ScoreFile.h"
@@ -58,7 +59,7 @@ TEST_F(ScoreSettingsOfParts, AFileChangedElsewhereSinceItWasReadIsKept) {
 TEST_F(ScoreSettingsOfParts, TransposingInstrumentsWithAndWithoutConcertPitch) {
     Library library = *model->library();
     library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.key = "C"; });
-    model->reloadNow();
+    loadLibraryNow(*model);
     struct Case {
         const char* instrument;
         bool concert;

@@ -13,6 +13,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/SoundLoader.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
@@ -112,13 +113,13 @@ class PartsTest : public AppModelTest {
         SongParts songParts(library);
         InstrumentPart made = songParts.createPart(title, preset, songFolder);
         if (!notes.empty()) songParts.savePartNotes(notes, std::nullopt, made, songFolder);
-        model->reloadNow();
+        loadLibraryNow(*model);
         return part(title);
     }
     // The library read again, as after a change by another program, and the parts whose
     // files changed read again on their next use.
     void reloadFromOutside() {
-        model->reloadNow();
+        loadLibraryNow(*model);
         QCoreApplication::sendPostedEvents();
     }
     // Renders the next stretch of the offline engine, as the device would pull it.

@@ -3,6 +3,7 @@
 // what taking or keeping them writes, the parts section shown, and the private copy's
 // folder removed, and nothing else.
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/tests/PartsFixture.h"
 
 namespace cadrillo {
@@ -49,7 +50,7 @@ class MIDIImports : public PartsTest {
     }
     void setSong(const std::function<void(SongMeta&)>& change) {
         ASSERT_TRUE(models->records.changeSong(songID, change));
-        model->reloadNow();
+        loadLibraryNow(*model);
     }
     SongMeta stored() {
         Library library = *model->library();

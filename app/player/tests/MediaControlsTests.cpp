@@ -12,6 +12,7 @@
 
 #include <fstream>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MediaPlayer2.h"
 #include "app/player/tests/PlayerFixture.h"
 
@@ -182,7 +183,7 @@ TEST_F(MediaControls, MakeOneArtFilePerArtURL) {
     writePPM(other / "art.png", 4, 4, RGBColor{0, 0, 1});
     lib.updateMeta<AlbumMeta>(album, [](AlbumMeta& meta) { meta.artFile = "art.png"; });
     lib.updateMeta<SongMeta>(other, [](SongMeta& meta) { meta.artFile = "art.png"; });
-    model->reloadNow();
+    loadLibraryNow(*model);
     settle();
 
     const auto artUrl = [&] { return metadata(QStringLiteral("{{mpris:artUrl}}")); };

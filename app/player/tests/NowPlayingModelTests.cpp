@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/tests/PlayerFixture.h"
 #include "platform/audio/AudioMixerNode.h"
 #include "platform/audio/AudioPlayerNode.h"
@@ -110,7 +111,7 @@ TEST_F(Player, TheEndOfAMixMovesOnRepeatsOneOrStopsAtTheStartOfTheLast) {
 TEST_F(Player, SkipsAnItemWhoseTakeIsGone) {
     player->queueControls().playAll(items(), 0, false);
     fs::remove(LibraryLayout::takesFolder(songs[1]) / "Take 1.wav");
-    model->reloadNow();
+    loadLibraryNow(*model);
     settle();
     player->queueControls().next();
     EXPECT_EQ(playingTitle(), "Three");
@@ -119,7 +120,7 @@ TEST_F(Player, SkipsAnItemWhoseTakeIsGone) {
     // At the end of a queue without repeat it pauses, without a message.
     player->queueControls().playAll(items(), 0, false);
     fs::remove(LibraryLayout::takesFolder(songs[2]) / "Take 1.wav");
-    model->reloadNow();
+    loadLibraryNow(*model);
     settle();
     player->queueControls().next();
     EXPECT_FALSE(player->isPlaying());
@@ -132,13 +133,13 @@ TEST_F(Player, ARepeatingQueueWhereNothingLoadsStopsOnceEachItemWasTried) {
         setRepeat(mode);
         for (auto& song : songs)
             fs::remove_all(LibraryLayout::takesFolder(song));
-        model->reloadNow();
+        loadLibraryNow(*model);
         settle();
         player->queueControls().next();
         EXPECT_FALSE(player->isPlaying()) << enumName(mode);
         for (auto& song : songs)
             writeTake(LibraryLayout::takesFolder(song) / "Take 1.wav", lasting(10));
-        model->reloadNow();
+        loadLibraryNow(*model);
         settle();
     }
 }
@@ -224,7 +225,7 @@ TEST_F(Player, StemsSwitchedOnWhilePausedStayPausedWhereTheyWere) {
     lib.updateMeta<SongMeta>(song, [&](SongMeta& meta) {
         meta.takes.insert(meta.takes.end(), stems.begin(), stems.end());
     });
-    model->reloadNow();
+    loadLibraryNow(*model);
     settle();
 
     player->queueControls().playAll({itemOf(song)}, 0, false);
@@ -354,7 +355,7 @@ TEST_F(Publishing, MakesTheArtworkOnlyWhenTheArtChanges) {
     writePPM(own / "art.png", 4, 4, RGBColor{0, 0, 1});
     lib.updateMeta<AlbumMeta>(album, [](AlbumMeta& meta) { meta.artFile = "art.png"; });
     lib.updateMeta<SongMeta>(own, [](SongMeta& meta) { meta.artFile = "art.png"; });
-    model->reloadNow();
+    loadLibraryNow(*model);
     settle();
 
     player->queueControls().playAll({itemOf(first), itemOf(second), itemOf(own), itemOf(bare)}, 0,

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/library/PackageFolders.h"
@@ -76,7 +77,7 @@ class PlayerTest : public AppModelTest {
             meta.key = key;
             if (bpm) meta.bpm = MeterBPM(*bpm);
         });
-        model->reloadNow();
+        loadLibraryNow(*model);
         settle();
         return song;
     }

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartScoreTexts.h"
 #include "app/parts/PartScores.h"
 #include "app/score/ScoreTextBar.h"
@@ -208,7 +209,7 @@ TEST_F(TextBar, NextBeatInSixEightIsAHalfBarOn) {
     ASSERT_TRUE(models->records.changeSong(songID, [](SongMeta& meta) {
         meta.timeSignature = TimeSignature{6, 8};
     }));
-    model->reloadNow();
+    loadLibraryNow(*model);
     open();
     editing().setScoreCaret(lead.id, {0, ScoreTicks{72}});
     begin(ScoreTextKind::chord);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/library/AppModel.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartRecords.h"
 #include "app/score/ScoreExportMenu.h"
 #include "app/score/ScoreExporter.h"
@@ -58,7 +59,7 @@ class Exporting : public testsupport::ScoreViewTest {
     void removeParts() {
         for (const InstrumentPart& one : song().parts())
             parts->records().deletePart(one.id, song());
-        model->reloadNow();
+        loadLibraryNow(*model);
         ASSERT_TRUE(song().parts().empty());
     }
 
@@ -213,7 +214,7 @@ TEST_F(Exporting, ThePDFItemOpensTheExporterAgainAfterACancel) {
 
     // Titles are made safe as a file name.
     ASSERT_TRUE(models->records.changeSong(songID, [](SongMeta& meta) { meta.title = "A/B: C"; }));
-    model->reloadNow();
+    loadLibraryNow(*model);
     settleView();
     ASSERT_TRUE(testsupport::chooseFromMenu(view->exportMenu(), QStringLiteral("PDF\u2026")));
     settleView();

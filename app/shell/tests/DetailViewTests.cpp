@@ -3,6 +3,7 @@
 
 #include <QLabel>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/EmptyDetail.h"
 #include "app/shell/tests/ShellFixture.h"
@@ -155,7 +156,7 @@ TEST_F(Detail, AnotherItemBuildsANewPageAReloadKeepsIt) {
     ASSERT_TRUE(first);
     Library library = *m().library();
     PackageFolders(library).createSong("Third", band().url, std::nullopt);
-    m().reloadNow();
+    loadLibraryNow(m());
     settle();
     EXPECT_EQ(view->page(), first);
     EXPECT_GE(first->changes, 1);
@@ -165,7 +166,7 @@ TEST_F(Detail, AnotherItemBuildsANewPageAReloadKeepsIt) {
 
     // The song goes away: the placeholder with its text.
     fs::remove_all(m().snapshot().song(song("One"))->url);
-    m().reloadNow();
+    loadLibraryNow(m());
     settle();
     ASSERT_EQ(shown(), "EmptyDetail");
     auto* empty = qobject_cast<EmptyDetail*>(view->page());

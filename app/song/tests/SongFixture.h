@@ -12,6 +12,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 
@@ -54,7 +55,7 @@ class SongTest : public AppModelTest {
     // Changes the record on disk, as another writer would, and loads the library again.
     void changeStored(const std::function<void(SongMeta&)>& change) {
         library().updateMeta<SongMeta>(songFolder, change);
-        model->reloadNow();
+        loadLibraryNow(*model);
     }
 
     fs::path songFolder;

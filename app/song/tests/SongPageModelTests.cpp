@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/SongDrops.h"
 #include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
@@ -313,7 +314,7 @@ TEST_F(SongPage, AFailedChangeIsReportedAndTheLibraryReadAgain) {
 TEST_F(SongPage, ASongGoneFromTheLibraryChangesNothingAndSaysNothing) {
     const SongNode song = page->song();
     fs::rename(songFolder, dir / "elsewhere.cwso");
-    model->reloadNow();
+    loadLibraryNow(*model);
     page->setSong(song);
     const auto before = stampOf(dir / "elsewhere.cwso" / "song.json");
     page->moveSection("checklist", -1);
@@ -407,7 +408,7 @@ TEST_F(SongPage, TheLocationNamesProjectAndAlbumOrUnsorted) {
     PackageFolders folders(lib);
     const fs::path album = folders.createAlbum("Live", songFolder.parent_path());
     const fs::path song = folders.createSong("Encore", songFolder.parent_path(), album);
-    model->reloadNow();
+    loadLibraryNow(*model);
     const UUID encore = lib.readMeta<SongMeta>(song).meta.id;
     EXPECT_EQ(SongHeaderModel::locationText(model->snapshot(), encore),
               QStringLiteral("Band  \u203A  Live"));

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/tests/PartsFixture.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabsModel.h"
@@ -23,7 +24,7 @@ class TabsTest : public PartsTest {
         PartsTest::SetUp();
         Library library = *model->library();
         tabID = TabParts(library).createTabPart(false, songFolder).id;
-        model->reloadNow();
+        loadLibraryNow(*model);
         tabs = std::make_unique<TabsModel>(*model, *parts);
     }
     void TearDown() override {
@@ -67,7 +68,7 @@ class TabsTest : public PartsTest {
     void writeOutside(const TabPart& part) { writeFile(tabFile(), TabFile::write(part)); }
     // A Refresh: the library read again and the loaded tabs forgotten.
     void refresh() {
-        model->reloadNow();
+        loadLibraryNow(*model);
         tabs->forgetStates();
         settle();
     }

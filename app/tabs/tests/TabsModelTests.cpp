@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/tabs/tests/TabsFixture.h"
 
 namespace cadrillo::testsupport {
@@ -113,7 +114,7 @@ TEST_F(TabsTest, DeletingTheOnlyMeasureLeavesABarOfRestsInTheSongsMeter) {
     for (const Case c : {Case{{4, 4}, 4, 4}, Case{{6, 8}, 6, 8}}) {
         ASSERT_TRUE(
             models->records.changeSong(songID, [&](SongMeta& m) { m.timeSignature = c.meter; }));
-        model->reloadNow();
+        loadLibraryNow(*model);
         run(TabCommand::digit(7));
         run(Kind::insertMeasure);
         run(Kind::deleteMeasure);
@@ -222,7 +223,7 @@ TEST_F(TabsTest, AnUnreadableTabStaysSoUntilTheNextRefresh) {
 
 TEST_F(TabsTest, ANewTabAddsTheTabsSectionAndIsShown) {
     ASSERT_TRUE(models->records.changeSong(songID, [](SongMeta& m) { m.removeSection("tabs"); }));
-    model->reloadNow();
+    loadLibraryNow(*model);
     EXPECT_EQ(tabs->openTab(song())->id, tabID) << "without a choice the first tab";
     tabs->newTab(true, song());
     settle();

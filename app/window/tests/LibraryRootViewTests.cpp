@@ -21,6 +21,7 @@
 
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/shell/Color.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/EmptyDetail.h"
@@ -98,7 +99,7 @@ class RootView : public WindowTest {
         JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
         record.asObject()->insert_or_assign("artFile", JSONValue("art.ppm"));
         writeFile(first / LibraryLayout::albumFileName, makeLibraryJSONEncoder().encode(record));
-        model->reloadNow();
+        loadLibraryNow(*model);
     }
 
     // The first strong colour of the album's sidebar row: its cover, drawn first after
@@ -405,7 +406,7 @@ TEST_F(RootView, GroupsCloseAndOpenByKeysAndStayClosedAcrossReloads) {
     QTest::keyClick(sidebar->tree(), Qt::Key_Left);
     EXPECT_FALSE(sidebar->tree()->isExpanded(album));
     EXPECT_TRUE(sidebar->collapsed().contains(key));
-    model->reloadNow();
+    loadLibraryNow(*model);
     pump();
     EXPECT_FALSE(sidebar->tree()->isExpanded(sidebar->rows()->indexOfKey(key)));
     sidebar->tree()->setCurrentIndex(sidebar->rows()->indexOfKey(key));
@@ -565,7 +566,7 @@ TEST_F(RootView, TheDropZoneImportsLocalPackagesAndZipsAndRefusesRemoteOnes) {
 TEST_F(RootView, SearchShowsItsRowsAndAClickOpensTheSongAndEndsTheSearch) {
     openSampleLibrary();
     writeFile(songC / LibraryLayout::lyricsFileName, "walking down the river\nriver deep\n");
-    model->reloadNow();
+    loadLibraryNow(*model);
     LibraryRootView& view = makeRoot();
     QLineEdit* field = view.sidebar()->searchField();
     QTest::keyClicks(field, QStringLiteral("river"));
@@ -609,7 +610,7 @@ TEST_F(RootView, SearchResultsComeAPageAtATimeAsTheListScrolls) {
                 writeFile(song / file, "down the river\n");
         }
     }
-    model->reloadNow();
+    loadLibraryNow(*model);
     LibraryRootView& view = makeRoot();
     QTest::keyClicks(view.sidebar()->searchField(), QStringLiteral("river"));
     pump();
@@ -702,7 +703,7 @@ TEST_F(RootView, ASidebarCoverRewrittenUnderItsOldNameIsDrawnAnew) {
     const auto before = fs::last_write_time(first / "art.ppm");
     writePPM(first / "art.ppm", 30, 10, {0.1, 0.1, 0.9});
     fs::last_write_time(first / "art.ppm", before + std::chrono::seconds(1));
-    model->reloadNow();
+    loadLibraryNow(*model);
     pump();
     const QColor after = coverColor();
     EXPECT_GT(after.blue(), 150);

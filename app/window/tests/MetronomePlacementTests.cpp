@@ -17,6 +17,7 @@
 #include "app/audio/views/TunerPanelLayer.h"
 #include "app/audio/views/TunerViewSlots.h"
 #include "app/library/SidebarItem.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/tests/Onsets.h"
 #include "app/window/LibraryRootView.h"
@@ -34,7 +35,7 @@ class MetronomeInWindow : public WindowTest {
         openSampleLibrary();
         library().updateMeta<SongMeta>(songA, [](SongMeta& meta) { meta.bpm = MeterBPM(96); });
         library().updateMeta<SongMeta>(songC, [](SongMeta& meta) { meta.bpm = MeterBPM(140); });
-        model->reloadNow();
+        loadLibraryNow(*model);
         metronome = std::make_unique<MetronomeModel>(*defaults, ClickEngine::offline(), clock);
         player = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(*models, *metronome, *player);

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/shell/Color.h"
 #include "app/shell/DetailView.h"
 #include "app/shell/PageAccent.h"
@@ -117,7 +118,7 @@ class Pictures : public WindowTest {
         writeFile(songC / LibraryLayout::chordsFileName, "Am F C G river\n");
         writeFile(songB / LibraryLayout::checklistFileName,
                   "- [x] Lyrics\n- [ ] Demo\n- [x] Mix\n");
-        model->reloadNow();
+        loadLibraryNow(*model);
     }
 
     fs::path home;

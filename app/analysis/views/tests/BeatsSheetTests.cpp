@@ -26,6 +26,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/songtools/tests/FollowValues.h"
@@ -465,7 +466,7 @@ TEST_F(BeatsSheetByMouse, AStemShowsItsSourceTake) {
     stem.stemPart = StemPart::drums;
     Library library = *models().model.library();
     library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) { meta.takes.push_back(stem); });
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     store(beatMap(everyBeat(0.25, 0.5, 24), 0));
     sheet = std::make_unique<BeatsSheet>(app->delegate().environment(), stem, song());
     sheet->resize(900, 520);
@@ -483,7 +484,7 @@ TEST_F(BeatsSheetByMouse, AStemShowsItsSourceTake) {
     InstrumentPart part(UUID::random(), "Bass", "bass.mid");
     part.setMadeFrom(PartSource{stem.id, "bass", 1});
     library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) { meta.parts = {part}; });
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     pump();
     EXPECT_TRUE(sheet->partsNote()->isVisible());
     EXPECT_EQ(sheet->partsNote()->text(), "Parts made from this take move with bar 1.");
@@ -502,7 +503,7 @@ TEST_F(BeatsSheetByMouse, AFollowedTakeShowsItsLanesUnderTheStripAcrossTheTakesL
 
     Library library = *models().model.library();
     library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.follow = true; });
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     pump();
     QWidget* slot = sheet->followLanesSlot();
     auto* lanes = slot->findChild<FollowLanes*>();
@@ -533,7 +534,7 @@ TEST_F(BeatsSheetByMouse, BothLanesLeaveRoomForTheChordEditBar) {
     });
     Library library = *models().model.library();
     library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.follow = true; });
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     pump();
     open();
     pump();

@@ -21,6 +21,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
 #include "core/testing/PrivatePulseAudio.h"
@@ -271,7 +272,7 @@ TEST_F(SplitSheetByMouse, TheNoteCountsThePartsASplitReplaces) {
                 meta.takes.push_back(stem);
             }
         });
-        models().model.reloadNow();
+        loadLibraryNow(models().model);
         pump();
         SplitSheet& s = open(take);
         EXPECT_EQ(s.existingStemCount(), c.stems);

@@ -15,6 +15,7 @@
 
 #include "app/analysis/StemSplitModel.h"
 #include "app/audio/views/tests/TakesCardFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartsModel.h"
 #include "core/model/UserError.h"
@@ -31,7 +32,7 @@ class JobRows : public TakesCardTest {
         TakesCardTest::SetUp();
         PackageFolders folders(*library);
         otherFolder = folders.createSong("Other", folders.createProject("Duo"), std::nullopt);
-        models().model.reloadNow();
+        loadLibraryNow(models().model);
         pump();
         otherID = library->readMeta<SongMeta>(otherFolder).meta.id;
     }

@@ -18,6 +18,7 @@
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/library/LibraryModels.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 #include "core/model/LibraryLayout.h"
@@ -61,7 +62,7 @@ class TakesCardTest : public LibraryWindowAppTest {
     }
     void changeSong(const std::function<void(SongMeta&)>& change) {
         library->updateMeta<SongMeta>(songFolder, change);
-        models().model.reloadNow();
+        loadLibraryNow(models().model);
         pump();
     }
 

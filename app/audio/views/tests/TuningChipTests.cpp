@@ -6,6 +6,7 @@
 #include "app/audio/views/TuningChip.h"
 #include "app/audio/views/tests/Pictures.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/shell/Color.h"
 #include "core/testing/OtherUser.h"
 
@@ -98,7 +99,7 @@ TEST_F(Chip, AClickAddsTheChordShapesSectionWhenMissingAndAsksForTheTuning) {
     library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
         meta.unknownFields["kept"] = JSONValue(std::string("yes"));
     });
-    model->reloadNow();
+    loadLibraryNow(*model);
     chip->setSong(song());
 
     int requests = 0;

@@ -4,6 +4,7 @@
 #include "app/drums/views/DrummerWidgets.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/tests/Onsets.h"
 #include "app/shell/Color.h"
 #include "app/shell/DetailView.h"
@@ -154,7 +155,7 @@ TEST_F(DrumPage, DeleteBeatSendsBothFilesToRecentlyDeleted) {
 TEST_F(DrumPage, RegionsAndDrummerPatternsShowTheDrummerInPlaceOfTheGrid) {
     Library library = *models().model.library();
     const UUID drummerID = DrumParts(library).createDrumPart(songFolder, true, 9).id;
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     InstrumentPart drummer;
     for (const InstrumentPart& p : song().parts())
         if (p.id == drummerID) drummer = p;
@@ -579,7 +580,7 @@ TEST_F(DrumPage, TheGridTakesThePagesAccentFromTheSongsCover) {
     Library(*models().model.library()).updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
         meta.artFile = "art.ppm";
     });
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     LibraryRootView window(app->delegate().environment());
     models().selection.setSelection(SidebarItem::part(songID, beatID));
     pump();

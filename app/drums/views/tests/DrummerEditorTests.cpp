@@ -15,6 +15,7 @@
 #include "app/drums/views/DrummerMainTab.h"
 #include "app/drums/views/DrummerManualTab.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/CommitSlider.h"
 #include "app/shell/PageAccent.h"
@@ -340,7 +341,7 @@ class FollowRow : public DrummerEditor {
             meta.takes.push_back(take);
             meta.takes.push_back(stem);
         });
-        models().model.reloadNow();
+        loadLibraryNow(models().model);
         return take;
     }
     void setFollow(std::optional<DrummerFollow> follow) {
@@ -404,7 +405,7 @@ TEST_F(FollowRow, TheBarsSheetOpensAtTheFollowedBarsAndFollowsAtLeastOneBar) {
     // Another drum part's row shows no spinner while this one listens.
     Library library = *models().model.library();
     const UUID otherID = DrumParts(library).createDrumPart(songFolder, true, 3).id;
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     InstrumentPart other;
     for (const InstrumentPart& p : song().parts())
         if (p.id == otherID) other = p;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
@@ -107,7 +108,7 @@ TEST_F(FindKey, AnotherKeyIsReplacedOnlyAfterAskingAndHandEditedFieldsStay) {
     auto record = JSONValue::parse(readFile(songFolder / "song.json"));
     (*record.asObject())["handAdded"] = JSONValue(std::string("kept"));
     writeFile(songFolder / "song.json", makeLibraryJSONEncoder().encode(record));
-    model->reloadNow();
+    loadLibraryNow(*model);
     openPage();
 
     FindKeyPopover* popover = find();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/shell/PageAccent.h"
 #include "app/song/views/ChecklistView.h"
 #include "app/song/views/TextSectionView.h"
@@ -166,7 +167,7 @@ TEST_F(History, TwoSongsChecklistsKeepTheirSeenTimesApart) {
     PackageFolders folders(lib);
     const fs::path otherFolder =
         folders.createSong("Other", model->snapshot().projects.front().url, std::nullopt);
-    model->reloadNow();
+    loadLibraryNow(*model);
     UUID otherID;
     for (const SongNode& song : model->snapshot().projects.front().unsorted)
         if (song.meta.title == "Other") otherID = song.id();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/GrowingTextEditor.h"
@@ -26,7 +27,7 @@ class SectionMenus : public SongPageTest {
         std::string json = readFile(songFolder / "song.json");
         json.replace(json.find('{'), 1, "{\n  \"handAdded\" : \"kept\",");
         writeFile(songFolder / "song.json", json);
-        model->reloadNow();
+        loadLibraryNow(*model);
     }
     bool handKeyKept() const {
         return readFile(songFolder / "song.json").find("\"handAdded\"") != std::string::npos;

@@ -17,6 +17,7 @@
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/library/LibraryModels.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartsModel.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabsModel.h"
@@ -60,7 +61,7 @@ class TabsCardTest : public LibraryWindowAppTest {
     // Another writer puts the tab's measures (file text) in place, and the library is read.
     void writeTab(const std::string& measures, const std::string& header = "") {
         writeFile(tabFile(tabID), "cadrillo-tab 1\ntitle: Guitar 1\n" + header + "\n" + measures);
-        models().model.reloadNow();
+        loadLibraryNow(models().model);
         tabs().forgetStates();
         pump();
     }

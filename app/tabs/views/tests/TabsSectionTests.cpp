@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/audio/MetronomeModel.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/tests/Onsets.h"
 #include "app/player/tests/Parecord.h"
 #include "app/shell/PageAccent.h"
@@ -47,7 +48,7 @@ TEST_F(TabsCard, ASongWithoutTabsOffersOnlyANewPartWhichAddsTheSection) {
         TabParts(library).deleteTab(ref(tabID), songFolder);
         library.updateMeta<SongMeta>(songFolder, [](SongMeta& m) { m.removeSection("tabs"); });
     }
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     open();
     EXPECT_EQ(card->messageLabel()->text(),
               "Write a riff down as tab: + makes a guitar or bass part, then click a string and "
@@ -176,7 +177,7 @@ TEST_F(TabsCard, MusicXMLCarriesTheSongsKeyAndValidates) {
     for (const Case& c : {Case{"Em", "<fifths>1</fifths>", "<mode>minor</mode>"},
                           Case{"xyz", "<fifths>0</fifths>", "<mode>major</mode>"}}) {
         ASSERT_TRUE(models().records.changeSong(songID, [&](SongMeta& m) { m.key = c.key; }));
-        models().model.reloadNow();
+        loadLibraryNow(models().model);
         pump();
         item(card->settingsButton()->menu(), "Export MusicXML…")->trigger();
         QFileDialog* exporter = card->exporter();
@@ -259,7 +260,7 @@ TEST_F(TabsCard, PicturesOfAFullStaffAnUnreadablePartAndTheMenus) {
             menu, button == card->techniquesButton() ? "menu-techniques.png" : "menu-settings.png");
     }
     writeFile(tabFile(tabID), "\xff\xfe");
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     tabs().forgetStates();
     pump();
     EXPECT_EQ(card->messageLabel()->text(),
