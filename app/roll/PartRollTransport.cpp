@@ -6,8 +6,11 @@
 
 namespace cadrillo {
 
-std::optional<double> PartRollTransport::playPosition() const {
-    return host_.parts().player().playPosition(host_.part(), host_.song());
+std::optional<QuarterNotes> PartRollTransport::playPosition() const {
+    const std::optional<double> at =
+        host_.parts().player().playPosition(host_.part(), host_.song());
+    if (!at) return std::nullopt;
+    return QuarterNotes(*at);
 }
 
 bool PartRollTransport::isPlaying() const {

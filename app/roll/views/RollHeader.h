@@ -50,6 +50,9 @@ class RollHeader : public QWidget {
     // None for material that is not a song's part.
     QToolButton* timingButton() const { return timingButton_; }
     QToolButton* snapButton() const { return snapButton_; }
+    QToolButton* zoomOutButton() const { return zoomOut_; }
+    QToolButton* zoomInButton() const { return zoomIn_; }
+    QToolButton* fitButton() const { return fit_; }
     QToolButton* undoButton() const { return undoButton_; }
     QToolButton* redoButton() const { return redoButton_; }
     // None for a host without a history list.
