@@ -30,8 +30,10 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
+// Read once per command. The notes are the host's own list, which a commit may replace: no
+// command reads them after it commits.
 struct RollController::Inputs {
-    std::vector<PartNote> notes;
+    const std::vector<PartNote>& notes;
     NoteSelection selection;
     QuarterNotes length;
     // "Note" or "3 Notes", for the selection as it was.

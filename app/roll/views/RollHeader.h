@@ -71,6 +71,9 @@ class RollHeader : public QWidget {
     QToolButton* iconButton(const char* symbol, const QString& help);
     QMenu* toolMenu(bool command);
     void refresh();
+    // The undo, redo and history buttons alone: a commit announces its history after its
+    // notes and selection, which refresh the rest.
+    void refreshHistory();
     void refreshVelocity();
     void refreshToast();
     void updatePopovers();
