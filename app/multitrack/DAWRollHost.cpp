@@ -100,10 +100,10 @@ NoteSelection DAWRollHost::carrySelection(const NoteSelection& selection,
 
 // ---- The material ----
 
-double DAWRollHost::partLength() const {
+QuarterNotes DAWRollHost::partLength() const {
     const std::optional<DAWClip> hosted = clip();
-    if (!hosted) return 4;
-    return std::max(1.0, (hosted->offset + hosted->length).value());
+    if (!hosted) return QuarterNotes(4);
+    return std::max(QuarterNotes(1), hosted->offset + hosted->length);
 }
 
 TimeSignature DAWRollHost::timeSignature() const {
@@ -118,13 +118,13 @@ void DAWRollHost::setSelection(const NoteSelection& selection) {
     emit selectionChanged();
 }
 
-void DAWRollHost::setCursor(double position) {
+void DAWRollHost::setCursor(QuarterNotes position) {
     if (position == cursor_) return;
     cursor_ = position;
     emit cursorChanged();
 }
 
-double DAWRollHost::position() const {
+QuarterNotes DAWRollHost::position() const {
     return transport_->playPosition().value_or(cursor_);
 }
 

@@ -48,14 +48,14 @@ class DAWRollHost : public RollHost {
     QFuture<void> last() const { return last_; }
 
     const std::vector<PartNote>& notes() const override { return notes_; }
-    double partLength() const override;
+    QuarterNotes partLength() const override;
     TimeSignature timeSignature() const override;
     std::optional<std::string> songKey() const override { return key_; }
     NoteSelection selection() const override { return selection_; }
     void setSelection(const NoteSelection& selection) override;
-    double cursor() const override { return cursor_; }
-    void setCursor(double position) override;
-    double position() const override;
+    QuarterNotes cursor() const override { return cursor_; }
+    void setCursor(QuarterNotes position) override;
+    QuarterNotes position() const override;
     PartNote defaultNote() const override { return defaultNote_; }
     void setDefaultNote(const PartNote& note) override;
     // Shared by the clips of every session, apart from the song parts' clipboard.
@@ -83,7 +83,7 @@ class DAWRollHost : public RollHost {
 
     // What the model answered when it last changed, to announce only what differs.
     struct Seen {
-        double length = 0;
+        QuarterNotes length;
         TimeSignature meter;
         bool canUndo = false;
         bool canRedo = false;
@@ -107,7 +107,7 @@ class DAWRollHost : public RollHost {
     bool loaded_ = false;
     bool unreadable_ = false;
     NoteSelection selection_;
-    double cursor_ = 0;
+    QuarterNotes cursor_;
     PartNote defaultNote_{60, QuarterNotes{0}, QuarterNotes{0.25}, 80};
     int saving_ = 0;
     QFuture<void> last_;

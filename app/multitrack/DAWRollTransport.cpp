@@ -8,7 +8,7 @@
 
 namespace cadrillo {
 
-std::optional<double> DAWRollTransport::playPosition() const {
+std::optional<QuarterNotes> DAWRollTransport::playPosition() const {
     DAWModel& daw = host_.daw();
     if (!daw.transport().isPlaying()) return std::nullopt;
     const std::optional<DAWClip> hosted = host_.clip();
@@ -16,7 +16,7 @@ std::optional<double> DAWRollTransport::playPosition() const {
     const double d = daw.playback().state().position().value() - hosted->start.value();
     const double length = hosted->length.value();
     if (d < 0 || d >= length * static_cast<double>(hosted->loops)) return std::nullopt;
-    return std::fmod(d, length) + hosted->offset.value();
+    return QuarterNotes(std::fmod(d, length)) + hosted->offset;
 }
 
 bool DAWRollTransport::isPlaying() const {
@@ -31,14 +31,14 @@ void DAWRollTransport::togglePlay() {
         daw.transport().stop();
         return;
     }
-    const double into =
-        std::min(hosted->length.value(), std::max(0.0, host_.cursor() - hosted->offset.value()));
-    daw.transport().play(std::nullopt, hosted->start + QuarterNotes{into});
+    const QuarterNotes into =
+        std::min(hosted->length, std::max(QuarterNotes(0), host_.cursor() - hosted->offset));
+    daw.transport().play(std::nullopt, hosted->start + into);
 }
 
 void DAWRollTransport::returnToStart() {
     const std::optional<DAWClip> hosted = host_.clip();
-    host_.setCursor(hosted ? hosted->offset.value() : 0);
+    host_.setCursor(hosted ? hosted->offset : QuarterNotes(0));
 }
 
 void DAWRollTransport::previewNote(std::uint8_t pitch) {

@@ -15,7 +15,7 @@ class DAWRollTransport final : public RollTransport {
 
     // Where the session's playhead is in the clip's material: each loop runs through it
     // again; none outside the clip or while stopped.
-    std::optional<double> playPosition() const override;
+    std::optional<QuarterNotes> playPosition() const override;
     bool isPlaying() const override;
     // Plays the session from the cursor, held inside the clip's first pass.
     void togglePlay() override;

@@ -74,8 +74,8 @@ void PartRollHost::refresh() {
     if (!(is.timing == was.timing) || is.expression != was.expression) emit settingsChanged();
 }
 
-double PartRollHost::partLength() const {
-    return part_.lengthInQuarters(song_.meta.timeSignature).value();
+QuarterNotes PartRollHost::partLength() const {
+    return part_.lengthInQuarters(song_.meta.timeSignature);
 }
 
 NoteSelection PartRollHost::selection() const {
@@ -86,16 +86,16 @@ void PartRollHost::setSelection(const NoteSelection& selection) {
     parts_.settings().setSelection(selection, part_);
 }
 
-double PartRollHost::cursor() const {
-    return parts_.settings().cursor(part_);
+QuarterNotes PartRollHost::cursor() const {
+    return QuarterNotes(parts_.settings().cursor(part_));
 }
 
-void PartRollHost::setCursor(double position) {
-    parts_.settings().setCursor(part_, position);
+void PartRollHost::setCursor(QuarterNotes position) {
+    parts_.settings().setCursor(part_, position.value());
 }
 
-double PartRollHost::position() const {
-    return parts_.settings().position(part_, song_);
+QuarterNotes PartRollHost::position() const {
+    return QuarterNotes(parts_.settings().position(part_, song_));
 }
 
 PartNote PartRollHost::defaultNote() const {

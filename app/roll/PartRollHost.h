@@ -38,14 +38,14 @@ class PartRollHost : public RollHost {
     void update(const InstrumentPart& part, const SongNode& song);
 
     const std::vector<PartNote>& notes() const override { return seen_.notes; }
-    double partLength() const override;
+    QuarterNotes partLength() const override;
     TimeSignature timeSignature() const override { return song_.meta.timeSignature; }
     std::optional<std::string> songKey() const override { return song_.meta.key; }
     NoteSelection selection() const override;
     void setSelection(const NoteSelection& selection) override;
-    double cursor() const override;
-    void setCursor(double position) override;
-    double position() const override;
+    QuarterNotes cursor() const override;
+    void setCursor(QuarterNotes position) override;
+    QuarterNotes position() const override;
     PartNote defaultNote() const override;
     void setDefaultNote(const PartNote& note) override;
     std::optional<NoteClip> clipboard() const override;

@@ -6,9 +6,8 @@
 
 namespace cadrillo {
 
-std::optional<double> PartRollTransport::playPosition() const {
-    const auto at = host_.parts().player().playPosition(host_.part(), host_.song());
-    return at ? std::optional(at->value()) : std::nullopt;
+std::optional<QuarterNotes> PartRollTransport::playPosition() const {
+    return host_.parts().player().playPosition(host_.part(), host_.song());
 }
 
 bool PartRollTransport::isPlaying() const {

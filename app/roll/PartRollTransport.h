@@ -12,7 +12,7 @@ class PartRollTransport final : public RollTransport {
   public:
     explicit PartRollTransport(PartRollHost& host) : host_(host) {}
 
-    std::optional<double> playPosition() const override;
+    std::optional<QuarterNotes> playPosition() const override;
     bool isPlaying() const override;
     void togglePlay() override;
     void returnToStart() override;

@@ -41,7 +41,7 @@ void RollAudition::followPlayhead() {
     if (!position) return;
     static constexpr double rightMargin = 8;
     static constexpr double leftMargin = 16;
-    const double x = *position * controller_.zoom().quarterWidth();
+    const double x = position->value() * controller_.zoom().quarterWidth();
     if (x >= controller_.zoom().viewport().left() &&
         x <= controller_.zoom().viewport().right() - rightMargin)
         return;

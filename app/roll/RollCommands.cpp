@@ -3,7 +3,9 @@
 // nothing or shows one toast.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <initializer_list>
 #include <random>
 
 #include "app/roll/RollController.h"
@@ -28,10 +30,12 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
+// Read once per command. The notes are the host's own list, which a commit may replace: no
+// command reads them after it commits.
 struct RollController::Inputs {
-    std::vector<PartNote> notes;
+    const std::vector<PartNote>& notes;
     NoteSelection selection;
-    double length = 0;
+    QuarterNotes length;
     // "Note" or "3 Notes", for the selection as it was.
     std::string count() const { return noteCountText(static_cast<std::int64_t>(selection.size())); }
     // The selection, or every note when nothing is selected.
@@ -39,6 +43,319 @@ struct RollController::Inputs {
         return selection.empty() ? NoteSelection::selectAll(notes) : selection;
     }
     std::int64_t anchor() const { return *selection.begin(); }
+};
+
+// The edit commands, one small function per group of cases, found through a table by the
+// command's case. Each reads what it needs once and commits at most one step.
+struct RollController::EditCommands {
+    using C = RollCommand::Case;
+    using Run = void (*)(RollController&, const RollCommand&, const Inputs&);
+
+    static void copyOrCut(RollController& c, const RollCommand& command, const Inputs& in) {
+        const std::optional<NoteClip> clip = NoteClip::copy(in.notes, in.selection);
+        if (!clip) return;
+        c.host_.setClipboard(clip);
+        if (command.kind == C::copy) {
+            c.menus().showToast("Copied " + lowered(in.count()));
+            return;
+        }
+        c.commit(NoteEdit::deleteSelected(in.notes, in.selection), "Cut " + in.count());
+    }
+
+    static void paste(RollController& c, const RollCommand& command, const Inputs& in) {
+        const std::optional<NoteClip> clip = c.host_.clipboard();
+        if (!clip) {
+            c.menus().showToast("Nothing copied yet");
+            return;
+        }
+        const bool replace = command.kind == C::pasteReplace;
+        const NoteEdit edit = NoteEditing::paste(clip->notes, in.notes, replace, clip->span,
+                                                 c.host_.position(), in.length);
+        c.commit(edit, replace ? "Paste Replace" : "Paste");
+        c.reportDropped(edit);
+    }
+
+    static void repeat(RollController& c, const RollCommand& command, const Inputs& in) {
+        if (in.selection.empty()) return;
+        const double grid = c.snap().snapStep() > 0 ? c.snap().snapStep() : 0.25;
+        const QuarterNotes span =
+            NoteEditing::repeatStep(in.notes, in.selection, QuarterNotes(grid));
+        const bool once = command.kind == C::duplicate;
+        const std::int64_t copies = once ? 1 : command.get<std::int64_t>();
+        const NoteEdit edit =
+            RollEngine::repeatNotes(in.notes, in.selection, copies, span, in.length);
+        c.commit(edit, (once ? "Duplicate " : "Repeat ") + in.count());
+        c.reportDropped(edit);
+    }
+
+    static void deleteSelected(RollController& c, const RollCommand& command, const Inputs& in) {
+        const auto& S = in.selection;
+        if (S.empty()) return;
+        NoteEdit edit = NoteEdit::deleteSelected(in.notes, S);
+        if (command.kind == C::deleteAndSelectNext) {
+            const std::int64_t next = *S.rbegin() + 1 - static_cast<std::int64_t>(S.size());
+            edit.selection.clear();
+            if (next >= 0 && next < static_cast<std::int64_t>(edit.notes.size()))
+                edit.selection.insert(next);
+        }
+        c.commit(edit, "Delete " + in.count());
+    }
+
+    static void deleteByPlace(RollController& c, const RollCommand& command, const Inputs& in) {
+        const auto& N = in.notes;
+        switch (command.kind) {
+            case C::deleteDuplicates:
+                return c.commit(NoteEditing::deleteDuplicates(N), "Delete Duplicates");
+            case C::deleteOutsideLoop:
+                return c.commit(RollEngine::deleteAfterEnd(N, in.length), "Delete Outside Loop");
+            case C::deleteUnselected:
+                return c.commit(NoteEditing::deleteUnselected(N, in.selection),
+                                "Delete Unselected");
+            default:
+                break;
+        }
+        const auto& cycle = c.snap().cycle();
+        if (!cycle) return c.menus().showToast(std::string(noCycleText));
+        const QuarterNotes lower(cycle->lower), upper(cycle->upper);
+        if (command.kind == C::deleteInsideCycle)
+            c.commit(NoteEditing::deleteInside(N, lower, upper), "Delete Inside Cycle");
+        else
+            c.commit(NoteEditing::deleteOutside(N, lower, upper), "Delete Outside Cycle");
+    }
+
+    static void pitchAndNudge(RollController& c, const RollCommand& command, const Inputs& in) {
+        const auto& N = in.notes;
+        const auto& S = in.selection;
+        if (S.empty()) return;
+        const std::int64_t amount = command.get<std::int64_t>();
+        switch (command.kind) {
+            case C::transpose:
+                c.commit(NoteEditing::transpose(N, S, static_cast<int>(amount)),
+                         "Transpose " + in.count());
+                c.audition().auditionSelection();
+                return;
+            case C::nudge:
+                return c.commit(NoteEditing::nudge(
+                                    N, S, QuarterNotes(c.snap().nudgeAmount() * amount), in.length),
+                                "Nudge " + in.count());
+            default:
+                return c.commit(NoteEditing::nudgeLength(
+                                    N, S, QuarterNotes(c.snap().nudgeAmount() * amount), in.length),
+                                "Nudge Length");
+        }
+    }
+
+    static void toPlayhead(RollController& c, const RollCommand& command, const Inputs& in) {
+        const auto& N = in.notes;
+        const auto& S = in.selection;
+        const QuarterNotes playhead = c.host_.position();
+        switch (command.kind) {
+            case C::moveToPlayhead:
+                return c.commit(NoteEditing::moveTo(N, S, playhead, in.length), "Move to Playhead");
+            case C::setNoteStart:
+                return c.commit(NoteEditing::setStart(N, S, playhead), "Set Note Start");
+            case C::setNoteEnd:
+                return c.commit(NoteEditing::setEnd(N, S, playhead, in.length), "Set Note End");
+            default:
+                break;
+        }
+        // Move to the playhead, then select the first unselected note after the selection.
+        if (S.empty()) return;
+        NoteEdit edit = NoteEditing::moveTo(N, S, playhead, in.length);
+        for (std::int64_t i = *S.rbegin() + 1; i < static_cast<std::int64_t>(N.size()); ++i) {
+            if (S.contains(i)) continue;
+            const auto found =
+                std::find(edit.notes.begin(), edit.notes.end(), N[static_cast<std::size_t>(i)]);
+            if (found != edit.notes.end())
+                edit.selection = NoteSelection{found - edit.notes.begin()};
+            break;
+        }
+        c.commit(edit, "Move to Playhead");
+    }
+
+    static void splitAndJoin(RollController& c, const RollCommand& command, const Inputs& in) {
+        const auto& N = in.notes;
+        switch (command.kind) {
+            case C::join:
+                return c.commit(NoteEditing::join(N, in.selection), "Join Notes");
+            case C::splitAtPlayhead:
+                return c.commit(NoteEditing::split(N, in.selectionOrAll(), c.host_.position()),
+                                "Split Notes");
+            default:
+                break;
+        }
+        const auto& cycle = c.snap().cycle();
+        if (!cycle) return c.menus().showToast(std::string(noCycleText));
+        const NoteEdit lower =
+            NoteEditing::split(N, in.selectionOrAll(), QuarterNotes(cycle->lower));
+        c.commit(NoteEditing::split(lower.notes, lower.selection, QuarterNotes(cycle->upper)),
+                 "Split Notes");
+    }
+
+    static void shuffle(RollController& c, const RollCommand& command, const Inputs& in) {
+        const bool left = command.kind == C::shuffleLeft;
+        c.commit(NoteEditing::shuffle(in.notes, in.selection, left, in.length),
+                 left ? "Shuffle Left" : "Shuffle Right");
+    }
+
+    // Mute, length and velocity taken from the selection's anchor.
+    static void likeTheAnchor(RollController& c, const RollCommand& command, const Inputs& in) {
+        const auto& N = in.notes;
+        const auto& S = in.selection;
+        if (S.empty()) return;
+        const std::int64_t anchor = in.anchor();
+        const bool valid = anchor >= 0 && anchor < static_cast<std::int64_t>(N.size());
+        switch (command.kind) {
+            case C::toggleMute: {
+                const bool wasMuted = valid && N[static_cast<std::size_t>(anchor)].muted;
+                return c.commit(NoteEditing::toggleMute(N, S, anchor),
+                                wasMuted ? "Unmute Notes" : "Mute Notes");
+            }
+            case C::sameLength:
+                return c.commit(NoteEditing::resize(N, S, anchor, NoteEditing::Edge::end,
+                                                    NoteEditing::ResizeMode::sameLength,
+                                                    QuarterNotes(0), QuarterNotes(0), in.length),
+                                "Same Length");
+            default: {
+                std::vector<PartNote> notes = N;
+                if (valid) {
+                    const std::uint8_t velocity = N[static_cast<std::size_t>(anchor)].velocity;
+                    for (const std::size_t i : NoteEditing::selectedIndices(S, N))
+                        notes[i].velocity = velocity;
+                }
+                return c.commit(NoteEdit::unchanged(std::move(notes), S), "Same Velocity");
+            }
+        }
+    }
+
+    static void quantize(RollController& c, const RollCommand& command, const Inputs& in) {
+        QuantizeSettings settings;
+        if (const auto stored = c.host_.partSettings().quantizeSettings())
+            settings = *stored;
+        else
+            settings.grid = c.snap().stepGrid();
+        if (command.kind == C::dequantize)
+            return c.commit(
+                RollEngine::dequantize(settings, in.notes, in.selectionOrAll(), in.length),
+                "Dequantize");
+        c.commit(RollEngine::quantize(settings, in.notes, in.selectionOrAll(), in.length),
+                 "Quantize " + (settings.grid ? settings.grid->label() : std::string()));
+    }
+
+    // Transforms of the selected notes, which need a selection.
+    static void transform(RollController& c, const RollCommand& command, const Inputs& in) {
+        const auto& N = in.notes;
+        const auto& S = in.selection;
+        if (S.empty()) return c.menus().showToast(std::string(selectFirstText));
+        switch (command.kind) {
+            case C::legato:
+                return c.commit(RollEngine::legato(N, S), "Legato");
+            case C::removeOverlaps:
+                return c.commit(RollEngine::removeOverlaps(N, S), "Remove Overlaps");
+            case C::timing: {
+                const auto transform = command.get<NoteTiming::Transform>();
+                return c.commit(RollEngine::timing(N, S, transform, in.length),
+                                timingTitle(transform));
+            }
+            default: {
+                static std::mt19937_64 generator{std::random_device{}()};
+                const auto transform = command.get<NoteVelocity::Transform>();
+                return c.commit(NoteVelocity::apply(transform, N, S, in.length, generator),
+                                velocityTitle(transform));
+            }
+        }
+    }
+
+    static void scaleQuantize(RollController& c, const RollCommand&, const Inputs& in) {
+        const std::optional<Scale> scale =
+            c.snap().chosenScale() ? c.snap().chosenScale() : c.snap().songKey();
+        if (!scale) return c.menus().showToast(std::string(noScaleText));
+        c.commit(ScaleQuantize::apply(in.notes, in.selectionOrAll(), *scale),
+                 "Scale Quantize " + scale->name());
+    }
+
+    static void clearLane(RollController& c, const RollCommand&, const Inputs&) {
+        const auto& kind = c.display().laneKind();
+        if (!kind) return c.menus().showToast("The velocity lane can't be cleared");
+        const auto events = RollEngine::removeKind(c.host_.partSettings().controllers(), *kind);
+        if (c.editable_)
+            c.host_.partSettings().commitControllers(events, std::nullopt,
+                                                     "Clear " + kind->label());
+    }
+
+    static void sustainToLength(RollController& c, const RollCommand&, const Inputs& in) {
+        const std::vector<ControllerEvent>& events = c.host_.partSettings().controllers();
+        const auto sustained = ControllerEditing::sustainToLength(in.notes, events);
+        if (sustained.events == events) return c.menus().showToast("No sustain pedal in this part");
+        if (c.editable_)
+            c.host_.partSettings().commitControllers(sustained.events, sustained.notes,
+                                                     "Convert Sustain to Note Length");
+    }
+
+    // Settings the host keeps for the part.
+    static void partSetting(RollController& c, const RollCommand& command, const Inputs&) {
+        RollPartSettings& settings = c.host_.partSettings();
+        switch (command.kind) {
+            case C::setQuantize:
+                return settings.quantize(command.get<std::optional<QuantizeSettings>>());
+            case C::setGateTime:
+                return settings.applyGateTime(command.get<std::optional<GateTime>>());
+            default:
+                return settings.applyExpression(command.get<std::optional<PartExpression>>());
+        }
+    }
+
+    static void history(RollController& c, const RollCommand& command, const Inputs&) {
+        RollHistory& history = c.host_.history();
+        const bool back = command.kind == C::undo;
+        if (!(back ? history.canUndo() : history.canRedo())) return;
+        const std::optional<std::string> name = back ? history.undoName() : history.redoName();
+        if (back)
+            history.undo();
+        else
+            history.redo();
+        if (name) c.menus().showToast((back ? "Undo " : "Redo ") + *name);
+    }
+
+    static void transport(RollController& c, const RollCommand& command, const Inputs&) {
+        if (command.kind == C::togglePlay) return c.host_.transport().togglePlay();
+        c.host_.transport().returnToStart();
+        c.zoom().setScrollRequest(RollPoint{0, c.zoom().viewport().y});
+    }
+
+    // The group of each edit case; none for the cases of the other command kinds.
+    static const std::array<Run, RollCommand::caseCount>& table() {
+        static const std::array<Run, RollCommand::caseCount> runs = [] {
+            std::array<Run, RollCommand::caseCount> made{};
+            const auto put = [&made](std::initializer_list<C> cases, Run run) {
+                for (const C kind : cases)
+                    made[static_cast<std::size_t>(kind)] = run;
+            };
+            put({C::cut, C::copy}, copyOrCut);
+            put({C::paste, C::pasteReplace}, paste);
+            put({C::duplicate, C::repeatNotes}, repeat);
+            put({C::deleteSelected, C::deleteAndSelectNext}, deleteSelected);
+            put({C::deleteDuplicates, C::deleteInsideCycle, C::deleteOutsideCycle,
+                 C::deleteOutsideLoop, C::deleteUnselected},
+                deleteByPlace);
+            put({C::transpose, C::nudge, C::nudgeLength}, pitchAndNudge);
+            put({C::moveToPlayhead, C::moveToPlayheadAndSelectNext, C::setNoteStart, C::setNoteEnd},
+                toPlayhead);
+            put({C::splitAtPlayhead, C::splitAtCycle, C::join}, splitAndJoin);
+            put({C::shuffleLeft, C::shuffleRight}, shuffle);
+            put({C::toggleMute, C::sameLength, C::sameVelocity}, likeTheAnchor);
+            put({C::quantize, C::dequantize}, quantize);
+            put({C::legato, C::removeOverlaps, C::timing, C::velocity}, transform);
+            put({C::scaleQuantize}, scaleQuantize);
+            put({C::clearLane}, clearLane);
+            put({C::sustainToLength}, sustainToLength);
+            put({C::setQuantize, C::setGateTime, C::setExpression}, partSetting);
+            put({C::undo, C::redo}, history);
+            put({C::togglePlay, C::returnToStart}, transport);
+            return made;
+        }();
+        return runs;
+    }
 };
 
 void RollController::commit(const NoteEdit& edit, const std::string& name) {
@@ -71,292 +388,10 @@ void RollController::perform(const RollCommand& command) {
 }
 
 bool RollController::performEdit(const RollCommand& command, const Inputs& in) {
-    using C = RollCommand::Case;
-    const auto& N = in.notes;
-    const auto& S = in.selection;
-    const QuarterNotes L(in.length);
-    const QuarterNotes playhead(host_.position());
-    const C kind = command.kind;
-    switch (kind) {
-        // ---- Clipboard ----
-        case C::cut:
-        case C::copy: {
-            const std::optional<NoteClip> clip = NoteClip::copy(N, S);
-            if (!clip) return true;
-            host_.setClipboard(clip);
-            if (kind == C::copy) {
-                menus().showToast("Copied " + lowered(in.count()));
-                return true;
-            }
-            commit(NoteEdit::deleteSelected(N, S), "Cut " + in.count());
-            return true;
-        }
-        case C::paste:
-        case C::pasteReplace: {
-            const std::optional<NoteClip> clip = host_.clipboard();
-            if (!clip) {
-                menus().showToast("Nothing copied yet");
-                return true;
-            }
-            const bool replace = kind == C::pasteReplace;
-            const NoteEdit edit =
-                NoteEditing::paste(clip->notes, N, replace, clip->span, playhead, L);
-            commit(edit, replace ? "Paste Replace" : "Paste");
-            reportDropped(edit);
-            return true;
-        }
-        case C::duplicate:
-        case C::repeatNotes: {
-            if (S.empty()) return true;
-            const double grid = snap().snapStep() > 0 ? snap().snapStep() : 0.25;
-            const QuarterNotes span = NoteEditing::repeatStep(N, S, QuarterNotes(grid));
-            const bool once = kind == C::duplicate;
-            const std::int64_t copies = once ? 1 : command.get<std::int64_t>();
-            const NoteEdit edit = RollEngine::repeatNotes(N, S, copies, span, L);
-            commit(edit, (once ? "Duplicate " : "Repeat ") + in.count());
-            reportDropped(edit);
-            return true;
-        }
-        // ---- Deleting ----
-        case C::deleteSelected:
-        case C::deleteAndSelectNext: {
-            if (S.empty()) return true;
-            NoteEdit edit = NoteEdit::deleteSelected(N, S);
-            if (kind == C::deleteAndSelectNext) {
-                const std::int64_t next = *S.rbegin() + 1 - static_cast<std::int64_t>(S.size());
-                edit.selection.clear();
-                if (next >= 0 && next < static_cast<std::int64_t>(edit.notes.size()))
-                    edit.selection.insert(next);
-            }
-            commit(edit, "Delete " + in.count());
-            return true;
-        }
-        case C::deleteDuplicates:
-            commit(NoteEditing::deleteDuplicates(N), "Delete Duplicates");
-            return true;
-        case C::deleteInsideCycle:
-        case C::deleteOutsideCycle: {
-            if (!snap().cycle()) {
-                menus().showToast(std::string(noCycleText));
-                return true;
-            }
-            if (kind == C::deleteInsideCycle)
-                commit(NoteEditing::deleteInside(N, QuarterNotes(snap().cycle()->lower),
-                                                 QuarterNotes(snap().cycle()->upper)),
-                       "Delete Inside Cycle");
-            else
-                commit(NoteEditing::deleteOutside(N, QuarterNotes(snap().cycle()->lower),
-                                                  QuarterNotes(snap().cycle()->upper)),
-                       "Delete Outside Cycle");
-            return true;
-        }
-        case C::deleteOutsideLoop:
-            commit(RollEngine::deleteAfterEnd(N, L), "Delete Outside Loop");
-            return true;
-        case C::deleteUnselected:
-            commit(NoteEditing::deleteUnselected(N, S), "Delete Unselected");
-            return true;
-        // ---- Position, pitch and length ----
-        case C::transpose:
-            if (S.empty()) return true;
-            commit(NoteEditing::transpose(N, S, static_cast<int>(command.get<std::int64_t>())),
-                   "Transpose " + in.count());
-            audition().auditionSelection();
-            return true;
-        case C::nudge:
-            if (S.empty()) return true;
-            commit(NoteEditing::nudge(
-                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()), L),
-                   "Nudge " + in.count());
-            return true;
-        case C::nudgeLength:
-            if (S.empty()) return true;
-            commit(NoteEditing::nudgeLength(
-                       N, S, QuarterNotes(snap().nudgeAmount() * command.get<std::int64_t>()), L),
-                   "Nudge Length");
-            return true;
-        case C::moveToPlayhead:
-            commit(NoteEditing::moveTo(N, S, playhead, L), "Move to Playhead");
-            return true;
-        case C::moveToPlayheadAndSelectNext: {
-            if (S.empty()) return true;
-            NoteEdit edit = NoteEditing::moveTo(N, S, playhead, L);
-            for (std::int64_t i = *S.rbegin() + 1; i < static_cast<std::int64_t>(N.size()); ++i) {
-                if (S.contains(i)) continue;
-                const auto found =
-                    std::find(edit.notes.begin(), edit.notes.end(), N[static_cast<std::size_t>(i)]);
-                if (found != edit.notes.end())
-                    edit.selection = NoteSelection{found - edit.notes.begin()};
-                break;
-            }
-            commit(edit, "Move to Playhead");
-            return true;
-        }
-        case C::setNoteStart:
-            commit(NoteEditing::setStart(N, S, playhead), "Set Note Start");
-            return true;
-        case C::setNoteEnd:
-            commit(NoteEditing::setEnd(N, S, playhead, L), "Set Note End");
-            return true;
-        case C::splitAtPlayhead:
-            commit(NoteEditing::split(N, in.selectionOrAll(), playhead), "Split Notes");
-            return true;
-        case C::splitAtCycle: {
-            if (!snap().cycle()) {
-                menus().showToast(std::string(noCycleText));
-                return true;
-            }
-            const NoteEdit lower =
-                NoteEditing::split(N, in.selectionOrAll(), QuarterNotes(snap().cycle()->lower));
-            commit(NoteEditing::split(lower.notes, lower.selection,
-                                      QuarterNotes(snap().cycle()->upper)),
-                   "Split Notes");
-            return true;
-        }
-        case C::join:
-            commit(NoteEditing::join(N, S), "Join Notes");
-            return true;
-        case C::toggleMute: {
-            if (S.empty()) return true;
-            const std::int64_t anchor = in.anchor();
-            const bool wasMuted = anchor >= 0 && anchor < static_cast<std::int64_t>(N.size()) &&
-                                  N[static_cast<std::size_t>(anchor)].muted;
-            commit(NoteEditing::toggleMute(N, S, anchor), wasMuted ? "Unmute Notes" : "Mute Notes");
-            return true;
-        }
-        case C::shuffleLeft:
-        case C::shuffleRight: {
-            const bool left = kind == C::shuffleLeft;
-            commit(NoteEditing::shuffle(N, S, left, L), left ? "Shuffle Left" : "Shuffle Right");
-            return true;
-        }
-        case C::sameLength:
-            if (S.empty()) return true;
-            commit(NoteEditing::resize(N, S, in.anchor(), NoteEditing::Edge::end,
-                                       NoteEditing::ResizeMode::sameLength, QuarterNotes(0),
-                                       QuarterNotes(0), L),
-                   "Same Length");
-            return true;
-        case C::sameVelocity: {
-            if (S.empty()) return true;
-            const std::int64_t anchor = in.anchor();
-            std::vector<PartNote> notes = N;
-            if (anchor >= 0 && anchor < static_cast<std::int64_t>(N.size())) {
-                const std::uint8_t velocity = N[static_cast<std::size_t>(anchor)].velocity;
-                for (const std::size_t i : NoteEditing::selectedIndices(S, N))
-                    notes[i].velocity = velocity;
-            }
-            commit(NoteEdit::unchanged(std::move(notes), S), "Same Velocity");
-            return true;
-        }
-        // ---- Timing, velocity and scale ----
-        case C::quantize:
-        case C::dequantize: {
-            QuantizeSettings settings;
-            if (const auto stored = host_.partSettings().quantizeSettings())
-                settings = *stored;
-            else
-                settings.grid = snap().stepGrid();
-            if (kind == C::dequantize) {
-                commit(RollEngine::dequantize(settings, N, in.selectionOrAll(), L), "Dequantize");
-                return true;
-            }
-            commit(RollEngine::quantize(settings, N, in.selectionOrAll(), L),
-                   "Quantize " + (settings.grid ? settings.grid->label() : std::string()));
-            return true;
-        }
-        case C::legato:
-        case C::removeOverlaps:
-        case C::timing:
-        case C::velocity: {
-            if (S.empty()) {
-                menus().showToast(std::string(selectFirstText));
-                return true;
-            }
-            if (kind == C::legato) {
-                commit(RollEngine::legato(N, S), "Legato");
-            } else if (kind == C::removeOverlaps) {
-                commit(RollEngine::removeOverlaps(N, S), "Remove Overlaps");
-            } else if (kind == C::timing) {
-                const auto transform = command.get<NoteTiming::Transform>();
-                commit(RollEngine::timing(N, S, transform, L), timingTitle(transform));
-            } else {
-                static std::mt19937_64 generator{std::random_device{}()};
-                const auto transform = command.get<NoteVelocity::Transform>();
-                commit(NoteVelocity::apply(transform, N, S, L, generator),
-                       velocityTitle(transform));
-            }
-            return true;
-        }
-        case C::scaleQuantize: {
-            const std::optional<Scale> scale =
-                snap().chosenScale() ? snap().chosenScale() : snap().songKey();
-            if (!scale) {
-                menus().showToast(std::string(noScaleText));
-                return true;
-            }
-            commit(ScaleQuantize::apply(N, in.selectionOrAll(), *scale),
-                   "Scale Quantize " + scale->name());
-            return true;
-        }
-        // ---- Lane ----
-        case C::clearLane: {
-            if (!display().laneKind()) {
-                menus().showToast("The velocity lane can't be cleared");
-                return true;
-            }
-            const auto events =
-                RollEngine::removeKind(host_.partSettings().controllers(), *display().laneKind());
-            if (editable_)
-                host_.partSettings().commitControllers(events, std::nullopt,
-                                                       "Clear " + display().laneKind()->label());
-            return true;
-        }
-        case C::sustainToLength: {
-            const std::vector<ControllerEvent>& events = host_.partSettings().controllers();
-            const auto sustained = ControllerEditing::sustainToLength(N, events);
-            if (sustained.events == events) {
-                menus().showToast("No sustain pedal in this part");
-                return true;
-            }
-            if (editable_)
-                host_.partSettings().commitControllers(sustained.events, sustained.notes,
-                                                       "Convert Sustain to Note Length");
-            return true;
-        }
-        // ---- Forwarded to the host ----
-        case C::setQuantize:
-            host_.partSettings().quantize(command.get<std::optional<QuantizeSettings>>());
-            return true;
-        case C::setGateTime:
-            host_.partSettings().applyGateTime(command.get<std::optional<GateTime>>());
-            return true;
-        case C::setExpression:
-            host_.partSettings().applyExpression(command.get<std::optional<PartExpression>>());
-            return true;
-        case C::undo:
-        case C::redo: {
-            const bool back = kind == C::undo;
-            if (!(back ? host_.history().canUndo() : host_.history().canRedo())) return true;
-            const std::optional<std::string> name =
-                back ? host_.history().undoName() : host_.history().redoName();
-            if (back)
-                host_.history().undo();
-            else
-                host_.history().redo();
-            if (name) menus().showToast((back ? "Undo " : "Redo ") + *name);
-            return true;
-        }
-        case C::togglePlay:
-            host_.transport().togglePlay();
-            return true;
-        case C::returnToStart:
-            host_.transport().returnToStart();
-            zoom().setScrollRequest(RollPoint{0, zoom().viewport().y});
-            return true;
-        default:
-            return false;
-    }
+    const EditCommands::Run run = EditCommands::table()[static_cast<std::size_t>(command.kind)];
+    if (!run) return false;
+    run(*this, command, in);
+    return true;
 }
 
 bool RollController::performSelection(const RollCommand& command, const Inputs& in) {
@@ -393,7 +428,7 @@ bool RollController::performSelection(const RollCommand& command, const Inputs& 
             next = NoteSelection::last(count);
             break;
         case C::selectFollowing:
-            next = NoteSelection::following(N, S, QuarterNotes(host_.cursor()));
+            next = NoteSelection::following(N, S, host_.cursor());
             break;
         case C::selectFollowingSamePitch:
             next = NoteSelection::followingSamePitch(N, S);
@@ -440,7 +475,7 @@ bool RollController::performView(const RollCommand& command, const Inputs& in) {
     using C = RollCommand::Case;
     switch (command.kind) {
         case C::zoomHorizontally:
-            zoom().zoomHorizontally(command.get<double>(), zoom().viewportCenter().x);
+            zoom().zoomHorizontally(command.get<double>(), zoom().steadyX());
             return true;
         case C::zoomVertically:
             zoom().zoomVertically(command.get<double>(), zoom().viewportCenter().y);

@@ -136,6 +136,7 @@ class RollController : public QObject {
     friend class RollSnap;
     friend class RollZoom;
     struct Inputs;
+    struct EditCommands;
 
     void writeBool(std::string_view key, bool value);
     void commit(const NoteEdit& edit, const std::string& name);

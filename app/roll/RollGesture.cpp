@@ -130,7 +130,7 @@ void RollGesture::setSoloing(std::set<std::uint8_t> pitches) {
 std::string RollGesture::hoverReadout() const {
     if (!hover_) return {};
     const RollMetrics m = controller_.zoom().metrics();
-    const double length = host_.partLength();
+    const double length = host_.partLength().value();
     const double quarter =
         std::clamp(hover_->x / controller_.zoom().quarterWidth(), 0.0, std::max(length, 0.0));
     return noteName(m.pitch(hover_->y)) + "  " +
@@ -144,8 +144,26 @@ void RollGesture::setHover(std::optional<RollPoint> point) {
         return;
     }
     const std::vector<PartNote>& notes = preview_ ? preview_->notes : host_.notes();
-    const auto hit = controller_.zoom().metrics().hitTest(notes, false, *point);
+    const auto hit = grab(controller_.zoom().metrics(), notes, false, *point);
     setHoverZone(hit ? std::optional(hit->zone) : std::nullopt);
+}
+
+std::optional<RollMetrics::Hit> RollGesture::grab(const RollMetrics& metrics,
+                                                  const std::vector<PartNote>& notes, bool touch,
+                                                  RollPoint point) {
+    if (auto hit = metrics.hitTest(notes, touch, point)) return hit;
+    // A touch's rectangles already reach past the ends.
+    if (touch) return std::nullopt;
+    static constexpr double outside = 4;
+    for (std::size_t i = notes.size(); i-- > 0;) {
+        const RollRect r = metrics.noteRect(notes[i]);
+        if (point.y < r.top() || point.y >= r.bottom()) continue;
+        if (point.x >= r.right() && point.x <= r.right() + outside)
+            return RollMetrics::Hit{i, RollMetrics::Zone::end};
+        if (point.x < r.left() && point.x >= r.left() - outside)
+            return RollMetrics::Hit{i, RollMetrics::Zone::start};
+    }
+    return std::nullopt;
 }
 
 std::optional<RollGesture::Span> RollGesture::timeHandleSpan() const {
@@ -186,7 +204,7 @@ void RollGesture::pointerDown(Modifiers modifiers, RollPoint point) {
     const RollTool tool = toolInEffect(modifiers);
     Press press{modifiers,         point,       controller_.zoom().metrics(), host_.notes(),
                 host_.selection(), std::nullopt};
-    press.hit = press.metrics.hitTest(press.notes, controller_.touch(), point);
+    press.hit = grab(press.metrics, press.notes, controller_.touch(), point);
     controller_.menus().setToolMenuAt(std::nullopt);
     controller_.menus().setShortcutMenuAt(std::nullopt);
 
@@ -214,7 +232,7 @@ void RollGesture::pointerDown(Modifiers modifiers, RollPoint point) {
     if (selecting) {
         double p = quarterAt(point.x);
         if (const double g = controller_.snap().snapStep(); g > 0) p = g * std::floor(p / g + 1e-9);
-        host_.setCursor(p);
+        host_.setCursor(QuarterNotes(p));
         const bool shift = RollKeys::shift(modifiers);
         if (!shift) host_.setSelection({});
         setInteraction(RollInteraction::Marquee{point, shift, host_.selection()});
@@ -262,6 +280,8 @@ void RollGesture::pressNote(const Press& press, RollTool tool, std::size_t index
 }
 
 void RollGesture::pointerDragged(Modifiers modifiers, RollPoint point) {
+    // The read-out follows the pointer through a drag as it does while hovering.
+    setHoverPoint(point);
     if (!interaction_) return;
     const double grid = controller_.snap().dragGrid(modifiers);
     Interaction& now = *interaction_;
@@ -295,7 +315,7 @@ void RollGesture::dragMove(const RollInteraction::Move& move, Modifiers modifier
     NoteEdit edit = NoteEditing::move(move.base, move.selection, pitchChange, m.lowest, m.highest,
                                       limit, copy, controller_.snap().relativeSnap(),
                                       QuarterNotes(dx / controller_.zoom().quarterWidth()),
-                                      QuarterNotes(grid), QuarterNotes(host_.partLength()));
+                                      QuarterNotes(grid), host_.partLength());
 
     // Sounded once per change of the dragged pitch, not per movement.
     const int h0 = highestSelected(move.base, move.selection).value_or(anchor.pitch);
@@ -335,7 +355,7 @@ void RollGesture::dragResize(const RollInteraction::Resize& resize, Modifiers mo
     NoteEdit edit = NoteEditing::resize(
         resize.base, resize.selection, resize.anchor, resize.edge, mode,
         QuarterNotes((point.x - resize.start.x) / controller_.zoom().quarterWidth()),
-        QuarterNotes(grid), QuarterNotes(host_.partLength()));
+        QuarterNotes(grid), host_.partLength());
     const auto anchor = resizedAnchor(edit, resize.base[resize.anchor]);
     setPreview(std::move(edit));
     if (anchor)
@@ -363,7 +383,7 @@ void RollGesture::dragStretch(const RollInteraction::Stretch& stretch, RollPoint
     if (grid > 0) p = grid * std::round(p / grid);
     const double factor = (p - stretch.anchor) / (stretch.edge - stretch.anchor);
     setPreview(NoteTiming::stretch(stretch.base, stretch.selection, QuarterNotes(stretch.anchor),
-                                   factor, QuarterNotes(host_.partLength())));
+                                   factor, host_.partLength()));
     char text[48];
     std::snprintf(text, sizeof text, "Stretch %.0f%%", factor * 100);
     setHelpTag(HelpTag{text, point});
@@ -437,7 +457,7 @@ NoteEdit RollGesture::addedNotesEdit(const std::vector<PartNote>& result,
 
 void RollGesture::pressTool(const Press& press, RollTool tool) {
     const double p = quarterAt(press.point.x);
-    const double length = host_.partLength();
+    const double length = host_.partLength().value();
     const auto i = press.hit ? static_cast<std::int64_t>(press.hit->index) : -1;
     const NoteSelection target =
         press.hit && !press.selection.contains(i) ? NoteSelection{i} : press.selection;
@@ -449,8 +469,10 @@ void RollGesture::pressTool(const Press& press, RollTool tool) {
             const int pitch = rowPitch(press.point.y);
             const PartNote note = host_.defaultNote();
             const double g0 = controller_.snap().snapStep();
+            // "Fine" from the menu stands in for Control and Shift held.
             const bool unsnapped =
-                RollKeys::shift(press.modifiers) && RollKeys::control(press.modifiers);
+                controller_.snap().fineNextDrag() ||
+                (RollKeys::shift(press.modifiers) && RollKeys::control(press.modifiers));
             NoteEdit edit =
                 NoteEditing::pencilNote(press.notes, pitch, note, unsnapped, QuarterNotes(p),
                                         QuarterNotes(g0), QuarterNotes(length));
@@ -535,7 +557,7 @@ void RollGesture::pressTool(const Press& press, RollTool tool) {
 
 bool RollGesture::dragTool(Interaction& interaction, Modifiers modifiers, RollPoint point,
                            double grid) {
-    const double length = host_.partLength();
+    const double length = host_.partLength().value();
     if (const auto* pencil = std::get_if<RollInteraction::PencilLength>(&interaction)) {
         const double start = pencil->base[pencil->index].start.value();
         double end = quarterAt(point.x);
@@ -609,8 +631,9 @@ bool RollGesture::dragTool(Interaction& interaction, Modifiers modifiers, RollPo
         return true;
     }
     if (const auto* velocity = std::get_if<RollInteraction::Velocity>(&interaction)) {
-        const double divisor =
-            RollKeys::control(modifiers) && !RollKeys::command(modifiers) ? 4 : 2;
+        const bool fine = controller_.snap().fineNextDrag() ||
+                          (RollKeys::control(modifiers) && !RollKeys::command(modifiers));
+        const double divisor = fine ? 4 : 2;
         const auto delta =
             static_cast<std::int64_t>(std::round(-(point.y - velocity->start.y) / divisor));
         const bool option = RollKeys::option(modifiers);

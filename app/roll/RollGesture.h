@@ -89,6 +89,12 @@ class RollGesture {
     // Makes the held pitches those of the unmuted notes sounding at the pointer's time.
     void updateSolo(RollPoint point);
     void stopSoloing();
+    // The note under the point and the zone hit, as the hit test finds it; for the mouse a
+    // point just outside a note's end or start in its row takes that edge too, so an edge
+    // can be grabbed from either side.
+    static std::optional<RollMetrics::Hit> grab(const RollMetrics& metrics,
+                                                const std::vector<PartNote>& notes, bool touch,
+                                                RollPoint point);
     // The result with the notes that have no equal partner in `before` selected.
     static NoteEdit addedNotesEdit(const std::vector<PartNote>& result,
                                    const std::vector<PartNote>& before);

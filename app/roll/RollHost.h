@@ -24,6 +24,7 @@
 #include "core/editing/NoteSelection.h"
 #include "core/model/PartNote.h"
 #include "core/model/TimeSignature.h"
+#include "core/model/TimeUnits.h"
 
 namespace cadrillo {
 
@@ -38,8 +39,7 @@ class RollHost : public QObject {
     // In the host's order; every index of a selection or an edit is a place in this list.
     // Empty when the notes cannot be read.
     virtual const std::vector<PartNote>& notes() const = 0;
-    // Quarter notes.
-    virtual double partLength() const = 0;
+    virtual QuarterNotes partLength() const = 0;
     virtual TimeSignature timeSignature() const = 0;
     // As the user wrote it.
     virtual std::optional<std::string> songKey() const = 0;
@@ -48,10 +48,10 @@ class RollHost : public QObject {
 
     virtual NoteSelection selection() const = 0;
     virtual void setSelection(const NoteSelection& selection) = 0;
-    virtual double cursor() const = 0;
-    virtual void setCursor(double position) = 0;
+    virtual QuarterNotes cursor() const = 0;
+    virtual void setCursor(QuarterNotes position) = 0;
     // The play position while this material plays, else the cursor.
-    virtual double position() const = 0;
+    virtual QuarterNotes position() const = 0;
     virtual PartNote defaultNote() const = 0;
     virtual void setDefaultNote(const PartNote& note) = 0;
     virtual std::optional<NoteClip> clipboard() const = 0;

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/model/TimeUnits.h"
+
 namespace cadrillo {
 
 class RollTransport {
   public:
     virtual ~RollTransport() = default;
 
-    virtual std::optional<double> playPosition() const = 0;
+    virtual std::optional<QuarterNotes> playPosition() const = 0;
     virtual bool isPlaying() const = 0;
     virtual void togglePlay() = 0;
     virtual void returnToStart() = 0;

@@ -20,6 +20,9 @@ constexpr double maximumRowHeight = RollMetrics::maximumRowHeight;
 // Fitted rows stay readable and never grow huge.
 constexpr double minimumFitRowHeight = 9;
 constexpr double maximumFitRowHeight = 28;
+// A fit shows the whole span however long, so it may go below the narrowest zoom; zooming
+// by a factor then keeps what the fit gave until it widens past the narrowest again.
+constexpr double narrowestFit = 0.05;
 
 }  // namespace
 
@@ -68,8 +71,8 @@ RollMetrics RollZoom::metricsWith(double quarterWidth, double rowHeight) const {
         highest = std::max<int>(highest, note.pitch);
     }
     const TimeSignature meter = host_.timeSignature();
-    RollMetrics metrics(lowest, highest, host_.partLength(), barLength(meter), beatLength(meter),
-                        quarterWidth, rowHeight);
+    RollMetrics metrics(lowest, highest, host_.partLength().value(), barLength(meter),
+                        beatLength(meter), quarterWidth, rowHeight);
     if (collapse_) metrics.collapsed = RollRows{RollRows::build(notes, true, lowest, highest)};
     return metrics;
 }
@@ -86,7 +89,8 @@ int RollZoom::rowOf(const RollMetrics& metrics, int pitch) const {
 void RollZoom::zoomHorizontally(double factor, double anchorX) {
     setUserZoomed(true);
     const double w = quarterWidth_;
-    const double next = std::clamp(factor * w, minimumQuarterWidth, maximumQuarterWidth);
+    const double next =
+        std::clamp(factor * w, std::min(minimumQuarterWidth, w), maximumQuarterWidth);
     if (next == w) return;
     setQuarterWidth(next);
     const double x = std::max(0.0, anchorX / w * next - (anchorX - viewport_.x));
@@ -108,7 +112,7 @@ void RollZoom::zoomToBox(const RollRect& box) {
     const double w = quarterWidth_;
     const double h = rowHeight_;
     const double nextW = std::clamp(viewport_.width / std::max(box.width, 1.0) * w,
-                                    minimumQuarterWidth, maximumQuarterWidth);
+                                    std::min(minimumQuarterWidth, w), maximumQuarterWidth);
     const double nextH = std::clamp(viewport_.height / std::max(box.height, 1.0) * h,
                                     minimumRowHeight, maximumRowHeight);
     setQuarterWidth(nextW);
@@ -151,7 +155,7 @@ void RollZoom::zoomToFit(bool selectionOnly) {
     if (any) {
         const double span = std::max(end - start, beatLength(host_.timeSignature()));
         setQuarterWidth(
-            std::clamp(viewport_.width * 0.85 / span, minimumQuarterWidth, maximumQuarterWidth));
+            std::clamp(viewport_.width * 0.85 / span, narrowestFit, maximumQuarterWidth));
         setRowHeight(std::clamp(viewport_.height * 0.8 / (high - low + 3), minimumFitRowHeight,
                                 maximumFitRowHeight));
         const RollMetrics m = metrics();
@@ -163,9 +167,9 @@ void RollZoom::zoomToFit(bool selectionOnly) {
                                    std::max(0.0, midY - viewport_.height / 2)});
         return;
     }
-    const double length = host_.partLength();
+    const double length = host_.partLength().value();
     const double width = length <= 1 ? viewport_.width : viewport_.width / length;
-    setQuarterWidth(std::clamp(width, minimumQuarterWidth, maximumQuarterWidth));
+    setQuarterWidth(std::clamp(width, narrowestFit, maximumQuarterWidth));
     static constexpr int c5 = 72;
     reveal(RollRect{0, rowHeight_ * rowOf(metrics(), c5), 1, 1});
 }
@@ -208,6 +212,20 @@ RollRect RollZoom::frameOfNotes(const NoteSelection& indices) const {
     return frame.value_or(RollRect{});
 }
 
+double RollZoom::steadyX() const {
+    const auto shows = [this](double x) { return x >= viewport_.left() && x <= viewport_.right(); };
+    const double playhead = host_.position().value() * quarterWidth_;
+    if (shows(playhead)) return playhead;
+    const std::vector<PartNote>& notes = host_.notes();
+    std::optional<double> first;
+    for (const std::int64_t i : host_.selection())
+        if (i >= 0 && i < static_cast<std::int64_t>(notes.size()))
+            first = std::min(first.value_or(notes[static_cast<std::size_t>(i)].start.value()),
+                             notes[static_cast<std::size_t>(i)].start.value());
+    if (first && shows(*first * quarterWidth_)) return *first * quarterWidth_;
+    return viewport_.left();
+}
+
 RollPoint RollZoom::viewportCenter() const {
     return {viewport_.x + viewport_.width / 2, viewport_.y + viewport_.height / 2};
 }
@@ -215,7 +233,7 @@ RollPoint RollZoom::viewportCenter() const {
 void RollZoom::widenToFit() {
     static constexpr double narrowest = 100;
     if (userZoomed_ || viewport_.width <= narrowest) return;
-    const double length = std::max(host_.partLength(), 1.0);
+    const double length = std::max(host_.partLength().value(), 1.0);
     const double w = (viewport_.width - 2) / length;
     if (w > quarterWidth_) setQuarterWidth(std::min(w, maximumQuarterWidth));
 }

@@ -59,6 +59,10 @@ class RollZoom {
     void reveal(const RollRect& rect);
     RollRect frameOfNotes(const NoteSelection& indices) const;
     RollPoint viewportCenter() const;
+    // The content x a zoom command keeps in place: the playhead (the cursor while stopped)
+    // when it shows, else the earliest selected note's start when it shows, else the view's
+    // left edge, so the start of the part stays where it is.
+    double steadyX() const;
 
     // Widens a roll the user has not zoomed so that the material fills the view.
     void widenToFit();

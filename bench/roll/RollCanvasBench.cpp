@@ -120,6 +120,9 @@ BENCHMARK(BM_FlatFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// The shown rolls of the edit benchmarks, closed while the application lives.
+void releaseShownRolls();
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
@@ -127,5 +130,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    releaseShownRolls();
     return 0;
 }

@@ -63,10 +63,11 @@ TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
     EXPECT_EQ(rig.host.transport().playPosition(), std::nullopt);  // stopped
     const struct {
         double session;
-        std::optional<double> material;
+        std::optional<QuarterNotes> material;
     } cases[] = {
-        {7.9, std::nullopt}, {8, 2}, {11.5, 5.5}, {12, 2}, {13, 3}, {15.5, 5.5}, {16, std::nullopt},
-        {20, std::nullopt},
+        {7.9, std::nullopt},   {8, QuarterNotes(2)},  {11.5, QuarterNotes(5.5)},
+        {12, QuarterNotes(2)}, {13, QuarterNotes(3)}, {15.5, QuarterNotes(5.5)},
+        {16, std::nullopt},    {20, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
@@ -85,7 +86,7 @@ TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
     } starts[] = {{1, 8}, {3.5, 9.5}, {9, 12}};
     for (const auto& s : starts) {
         SCOPED_TRACE(s.cursor);
-        rig.host.setCursor(s.cursor);
+        rig.host.setCursor(QuarterNotes(s.cursor));
         rig.host.transport().togglePlay();
         ASSERT_TRUE(rig.model->transport().isPlaying());
         rig.cycle();
@@ -94,7 +95,7 @@ TEST(DAWRollHost, TheSessionPlayheadRunsThroughTheClipsMaterialOnEachPass) {
         EXPECT_FALSE(rig.model->transport().isPlaying());
     }
     rig.host.transport().returnToStart();
-    EXPECT_EQ(rig.host.cursor(), 2);
+    EXPECT_EQ(rig.host.cursor(), QuarterNotes(2));
 }
 
 TEST(DAWRollHost, AReadOvertakenByACommitIsDroppedAndTheCommittedNotesStay) {

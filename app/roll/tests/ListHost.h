@@ -46,14 +46,14 @@ class ListHost : public RollHost,
     }
 
     const std::vector<PartNote>& notes() const override { return notes_; }
-    double partLength() const override { return length_; }
+    QuarterNotes partLength() const override { return QuarterNotes(length_); }
     TimeSignature timeSignature() const override { return meter_; }
     std::optional<std::string> songKey() const override { return key; }
     NoteSelection selection() const override { return selection_; }
     void setSelection(const NoteSelection& selection) override { selection_ = selection; }
-    double cursor() const override { return cursor_; }
-    void setCursor(double position) override { cursor_ = position; }
-    double position() const override { return cursor_; }
+    QuarterNotes cursor() const override { return cursor_; }
+    void setCursor(QuarterNotes position) override { cursor_ = position; }
+    QuarterNotes position() const override { return cursor_; }
     PartNote defaultNote() const override { return pencil; }
     void setDefaultNote(const PartNote& note) override { pencil = note; }
     std::optional<NoteClip> clipboard() const override { return clip_; }
@@ -82,10 +82,13 @@ class ListHost : public RollHost,
         return noHistory_;
     }
     void goToHistoryEntry(std::int64_t) override {}
-    std::optional<double> playPosition() const override { return playing; }
+    std::optional<QuarterNotes> playPosition() const override {
+        if (!playing) return std::nullopt;
+        return QuarterNotes(*playing);
+    }
     bool isPlaying() const override { return false; }
     void togglePlay() override {}
-    void returnToStart() override { cursor_ = 0; }
+    void returnToStart() override { cursor_ = QuarterNotes(0); }
     void previewNote(std::uint8_t pitch) override { previews.push_back(pitch); }
     void keyDown(std::uint8_t pitch, std::uint8_t) override {
         keys.push_back("+" + std::to_string(pitch));
@@ -108,7 +111,7 @@ class ListHost : public RollHost,
     double length_;
     TimeSignature meter_;
     NoteSelection selection_;
-    double cursor_ = 0;
+    QuarterNotes cursor_;
     std::optional<NoteClip> clip_;
     std::optional<std::vector<HistoryName>> noHistory_;
 };

@@ -55,8 +55,8 @@ class PartHost : public PartsTest {
 
 TEST_F(PartHost, AnswersFromThePartAndItsSong) {
     EXPECT_EQ(host->notes(), startNotes());
-    EXPECT_EQ(host->partLength(), 16);
-    EXPECT_EQ(host->cursor(), 0) << "a part never given a cursor";
+    EXPECT_EQ(host->partLength(), QuarterNotes(16));
+    EXPECT_EQ(host->cursor(), QuarterNotes(0)) << "a part never given a cursor";
     EXPECT_TRUE(host->partSettings().isSongPart());
     EXPECT_EQ(host->defaultNote(), PartNote(60, QuarterNotes(0), QuarterNotes(0.25), 80));
     ASSERT_TRUE(host->history().historyNames());
@@ -68,14 +68,14 @@ TEST_F(PartHost, AnswersFromThePartAndItsSong) {
     sixEight.meta.timeSignature = TimeSignature{6, 8};
     sixEight.meta.key = "Bb minor";
     host->update(threeBars, sixEight);
-    EXPECT_EQ(host->partLength(), 9);
+    EXPECT_EQ(host->partLength(), QuarterNotes(9));
     EXPECT_EQ(host->timeSignature(), (TimeSignature{6, 8}));
     EXPECT_EQ(host->songKey(), "Bb minor");
 
-    host->setCursor(-2);
-    EXPECT_EQ(host->cursor(), 0);
-    host->setCursor(5.5);
-    EXPECT_EQ(host->position(), 5.5);
+    host->setCursor(QuarterNotes(-2));
+    EXPECT_EQ(host->cursor(), QuarterNotes(0));
+    host->setCursor(QuarterNotes(5.5));
+    EXPECT_EQ(host->position(), QuarterNotes(5.5));
 }
 
 TEST_F(PartHost, EveryCommitIsWrittenAndStepsBackByName) {
@@ -206,7 +206,7 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
     roll.perform(RollCommand::of(RollCommand::Case::selectAll));
     roll.perform(RollCommand::of(RollCommand::Case::copy));
     EXPECT_EQ(roll.menus().toast(), "Copied 3 notes");
-    host->setCursor(8);
+    host->setCursor(QuarterNotes(8));
     roll.perform(RollCommand::of(RollCommand::Case::paste));
     EXPECT_EQ(midoNotes(midiFile()),
               (std::vector<std::string>{"960", "60 0 960 100", "64 960 960 90", "67 1920 1920 80",

@@ -229,7 +229,7 @@ TEST_F(RollCommands, EachCommandCommitsOnceUnderItsNameOrSaysWhyNot) {
         SCOPED_TRACE(row.what);
         ListHost host(row.notes, 16);
         host.setSelection(row.selection);
-        host.setCursor(row.cursor);
+        host.setCursor(QuarterNotes(row.cursor));
         host.setClipboard(row.clip);
         host.settings = row.settings;
         RollController roll(host, defaults, clock, false);

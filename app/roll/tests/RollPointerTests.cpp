@@ -199,7 +199,7 @@ TEST_F(RollPointer, TheSelectionBoxSelectsLiveAndShiftAdds) {
     host.setSelection({2});
     roll->gesture().pointerDown(none, at(0.3, 65));
     EXPECT_TRUE(host.selection().empty()) << "cleared at the press";
-    EXPECT_EQ(host.cursor(), 0.25);
+    EXPECT_EQ(host.cursor(), QuarterNotes(0.25));
     roll->gesture().pointerDragged(none, at(1.5, 59));
     EXPECT_EQ(host.selection(), (NoteSelection{0, 1}));
     roll->gesture().pointerDragged(none, at(0.9, 59));

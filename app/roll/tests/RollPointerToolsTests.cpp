@@ -219,6 +219,31 @@ TEST_F(RollTools, AVelocityDragRaisesOneStepPerTwoPoints) {
     }
 }
 
+TEST_F(RollTools, FineFromTheMenuStandsInForTheSuperKeyForOneGesture) {
+    const RollCommand fine = RollCommand::of(RollCommand::Case::fineNextDrag);
+    // A pencil note lands where it was pressed, off the grid.
+    use(RollTool::pencil, {}, 8);
+    host->pencil = PartNote(60, QuarterNotes(0), QuarterNotes(1), 90);
+    roll->perform(fine);
+    roll->gesture().pointerDown(none, at(3.7, 62));
+    roll->gesture().pointerUp(at(3.7, 62));
+    ASSERT_EQ(host->notes().size(), 1u);
+    EXPECT_NEAR(host->notes()[0].start.value(), 3.7, 1e-9);
+    EXPECT_FALSE(roll->snap().fineNextDrag());
+
+    // A velocity drag takes a step per four points.
+    use(RollTool::velocity, {PartNote(60, QuarterNotes(0), QuarterNotes(1), 100),
+                             PartNote(62, QuarterNotes(1), QuarterNotes(1), 120)});
+    host->setSelection({0, 1});
+    roll->perform(fine);
+    roll->gesture().pointerDown(none, at(0.5, 60));
+    roll->gesture().pointerDragged(none, RollPoint{at(0.5, 60).x, at(0.5, 60).y - 20});
+    roll->gesture().pointerUp(at(0.5, 60));
+    EXPECT_EQ(host->notes()[0].velocity, 105);
+    EXPECT_EQ(host->notes()[1].velocity, 125);
+    EXPECT_FALSE(roll->snap().fineNextDrag());
+}
+
 TEST_F(RollTools, TheBrushPaintsItsPatternOnThePressedPitchWithShift) {
     use(RollTool::brush, {});
     roll->snap().setStep(0.5);

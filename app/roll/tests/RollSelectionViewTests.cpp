@@ -58,7 +58,7 @@ TEST_F(RollSelectionView, FollowingFromTheCursorAllowsAMillionthOfAQuarter) {
                    PartNote(62, QuarterNotes(3.9999995), QuarterNotes(0.5), 100),
                    PartNote(64, QuarterNotes(5), QuarterNotes(0.5), 100)},
                   16);
-    host.setCursor(4.0);
+    host.setCursor(QuarterNotes(4.0));
     RollController roll(host, defaults, clock, false);
     roll.perform(RollCommand::of(C::selectFollowing));
     EXPECT_EQ(host.selection(), (NoteSelection{1, 2}));
@@ -175,11 +175,11 @@ TEST_F(RollSelectionView, SettingsCommandsToggleAndSay) {
 
 TEST_F(RollSelectionView, ReturnToStartScrollsToTheStartKeepingTheHeight) {
     ListHost host(run(3), 16);
-    host.setCursor(6);
+    host.setCursor(QuarterNotes(6));
     RollController roll(host, defaults, clock, false);
     roll.zoom().setViewport(RollRect{300, 220, 600, 300});
     roll.perform(RollCommand::of(C::returnToStart));
-    EXPECT_EQ(host.cursor(), 0);
+    EXPECT_EQ(host.cursor(), QuarterNotes(0));
     EXPECT_EQ(roll.zoom().scrollRequest(), (RollPoint{0, 220}));
 }
 

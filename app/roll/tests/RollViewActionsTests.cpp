@@ -58,7 +58,8 @@ TEST_F(RollViewActions, FitsTheNotesAndReturnsExactly) {
         {{PartNote(40, QuarterNotes(0), QuarterNotes(100), 100),
           PartNote(90, QuarterNotes(0), QuarterNotes(1), 100)},
          {300, 100},
-         6,
+         // Narrower than zooming goes, so that the whole span shows.
+         300 * 0.85 / 100,
          9},
     };
     for (const Case& c : cases) {

@@ -248,7 +248,7 @@ void RollCanvas::paint(QPainter& painter, const RollRect& v, const QColor& accen
         }
     }
 
-    const double cursor = host.cursor() * qw;
+    const double cursor = host.cursor().value() * qw;
     if (v.x <= cursor && cursor <= v.right())
         painter.fillRect(QRectF(cursor - 0.5, v.y, 1, v.height), white(0.32));
 

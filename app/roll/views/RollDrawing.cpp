@@ -21,6 +21,9 @@ std::vector<GridLine> gridLines(const RollMetrics& m, double minX, double maxX, 
     double k = step > 0 ? step : 0.25;
     if (k * m.quarterWidth < closestLines) k = m.quartersPerBeat;
     if (k * m.quarterWidth < closestLines) k = m.quartersPerBar;
+    // Zoomed out past the bars, every second, fourth, ... bar.
+    while (k > 0 && k * m.quarterWidth < closestLines && k < m.lengthQuarters)
+        k *= 2;
     std::vector<GridLine> lines;
     if (k <= 0) return lines;
     const double first =
@@ -57,7 +60,13 @@ std::vector<RulerBar> rulerBars(const RollMetrics& m, double viewportX, double w
         std::floor(std::min(m.lengthQuarters, std::max(0.0, viewportX / qw)) / bar));
     const auto bars = static_cast<long long>(std::ceil(m.lengthQuarters / bar));
     const long long last = std::max(first, bars);
-    const long long mask = bar * qw >= 34 ? 0 : bar * qw >= 16 ? 1 : 3;
+    // Every bar numbered, every second, every fourth, ... as the bars narrow.
+    long long mask = 0;
+    if (bar * qw < 34) {
+        mask = 1;
+        for (double room = 16; bar * qw < room && mask < (1LL << 40); room /= 2)
+            mask = mask * 2 + 1;
+    }
     for (long long i = first; i <= last; ++i) {
         const double x = static_cast<double>(i) * bar * qw;
         if (x > viewportX + width + 1) break;

@@ -181,7 +181,7 @@ void RollRuler::paintEvent(QPaintEvent*) {
                            3);
         painter.fillPath(bar, at(PageAccent::of(this), 0.75 * (cycle ? 1 : clearing())));
     }
-    const double c = roll_.host().cursor() * qw;
+    const double c = roll_.host().cursor().value() * qw;
     QPainterPath mark;
     mark.moveTo(c - 5, h - 8);
     mark.lineTo(c + 5, h - 8);
@@ -211,7 +211,7 @@ void RollRuler::mouseMoveEvent(QMouseEvent* event) {
     const RollHost& host = roll_.host();
     if (const auto cycle =
             RollDrawing::cycleOfDrag(quarterAt(start_.x()), quarterAt(event->position().x()),
-                                     host.timeSignature(), host.partLength()))
+                                     host.timeSignature(), host.partLength().value()))
         roll_.snap().setCycle(RollSnap::CycleRange{cycle->lower, cycle->upper});
 }
 
@@ -244,7 +244,8 @@ void RollRuler::mouseReleaseEvent(QMouseEvent* event) {
     }
     const double s = roll_.snap().snapStep();
     const double snapped = s > 0 ? s * std::round(q / s) : q;
-    roll_.host().setCursor(std::min(roll_.host().partLength(), std::max(0.0, snapped)));
+    roll_.host().setCursor(
+        QuarterNotes(std::min(roll_.host().partLength().value(), std::max(0.0, snapped))));
 }
 
 // ---- Overview ----

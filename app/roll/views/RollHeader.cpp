@@ -259,9 +259,10 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
                         &RollController::toastChanged, &RollController::gestureChanged,
                         &RollController::editableChanged, &RollController::pointerChanged})
         connect(&roll_, signal, this, &RollHeader::refresh);
-    for (auto signal : {&RollHost::notesChanged, &RollHost::selectionChanged,
-                        &RollHost::historyChanged, &RollHost::settingsChanged})
+    for (auto signal :
+         {&RollHost::notesChanged, &RollHost::selectionChanged, &RollHost::settingsChanged})
         connect(&host, signal, this, &RollHeader::refresh);
+    connect(&host, &RollHost::historyChanged, this, &RollHeader::refreshHistory);
     connect(&roll_, &RollController::menusChanged, this, &RollHeader::updatePopovers);
     Color::followTone(this, [this] { refresh(); });
     refresh();
@@ -402,7 +403,12 @@ void RollHeader::refresh() {
     midiOutButton_->setIcon(
         SymbolIcons::icon(roll_.audition().midiOut() ? "speaker.wave.2" : "speaker.slash", 13,
                           roll_.audition().midiOut() ? accent : muted));
+    refreshHistory();
+}
 
+void RollHeader::refreshHistory() {
+    const QColor ink = Color::ink();
+    RollHost& host = roll_.host();
     undoButton_->setEnabled(host.history().canUndo());
     undoButton_->setIcon(
         SymbolIcons::icon("arrow.uturn.backward", 13, host.history().canUndo() ? ink : dimmed()));

@@ -50,6 +50,9 @@ class RollHeader : public QWidget {
     // None for material that is not a song's part.
     QToolButton* timingButton() const { return timingButton_; }
     QToolButton* snapButton() const { return snapButton_; }
+    QToolButton* zoomOutButton() const { return zoomOut_; }
+    QToolButton* zoomInButton() const { return zoomIn_; }
+    QToolButton* fitButton() const { return fit_; }
     QToolButton* undoButton() const { return undoButton_; }
     QToolButton* redoButton() const { return redoButton_; }
     // None for a host without a history list.
@@ -68,6 +71,9 @@ class RollHeader : public QWidget {
     QToolButton* iconButton(const char* symbol, const QString& help);
     QMenu* toolMenu(bool command);
     void refresh();
+    // The undo, redo and history buttons alone: a commit announces its history after its
+    // notes and selection, which refresh the rest.
+    void refreshHistory();
     void refreshVelocity();
     void refreshToast();
     void updatePopovers();

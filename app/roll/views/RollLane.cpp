@@ -307,8 +307,9 @@ void RollLane::dragChanged(QPointF start, QPointF location) {
     velocityDrag(location, false);
 }
 
+// The end clears what the drag showed and forgets it also when the roll became read-only
+// during the drag; only the commit waits on editing.
 void RollLane::dragEnded(QPointF start, QPointF location) {
-    if (!roll_.editable()) return;
     if (const auto& kind = roll_.display().laneKind())
         return controllerDrag(*kind, start, location, true);
     if (dragging_) velocityDrag(location, true);
@@ -344,7 +345,7 @@ void RollLane::controllerDrag(const ControllerKind& kind, QPointF start, QPointF
     const auto position = [&](double x) {
         const double q =
             std::clamp((x + roll_.zoom().viewport().x) / m.quarterWidth, 0.0, m.lengthQuarters);
-        return std::clamp(s * std::round(q / s), 0.0, roll_.host().partLength());
+        return std::clamp(s * std::round(q / s), 0.0, roll_.host().partLength().value());
     };
     double from = position(start.x());
     double to = position(location.x());

@@ -158,6 +158,9 @@ void fillView(QMenu& menu, RollController& roll) {
     toggle(
         menu, QStringLiteral("Show the Song's Key"), roll,
         [&roll] { return roll.display().showKeyRows(); }, Case::toggleKeyRows);
+    toggle(
+        menu, QStringLiteral("Follow Playhead  (Meta+`)"), roll,
+        [&roll] { return roll.audition().follow(); }, Case::toggleFollow);
 }
 
 void fillVelocity(QMenu& menu, RollController& roll) {
@@ -324,9 +327,6 @@ void fillShortcut(QMenu& menu, RollController& roll, bool onNote) {
         command(menu, QStringLiteral("Quantize"), roll, Case::quantize);
         builtOnShow(menu, QStringLiteral("Timing"), roll);
         builtOnShow(menu, QStringLiteral("Velocity & Pitch"), roll);
-        if (roll.touch())
-            command(menu, QStringLiteral("Fine (next drag ignores the grid)"), roll,
-                    Case::fineNextDrag);
     } else {
         command(menu, QStringLiteral("Paste"), roll, Case::paste)
             ->setEnabled(roll.host().clipboard().has_value());
@@ -339,6 +339,9 @@ void fillShortcut(QMenu& menu, RollController& roll, bool onNote) {
         command(menu, QStringLiteral("Zoom to Fit"), roll, Case::zoomToFit);
         builtOnShow(menu, QStringLiteral("View"), roll);
     }
+    // Held Control gives the fine grid, but desktops that take Super with the pointer leave
+    // a mouse without it: the next drag ignores the grid from here in every mode.
+    command(menu, QStringLiteral("Fine (next drag ignores the grid)"), roll, Case::fineNextDrag);
     menu.addSeparator();
     builtOnShow(menu, QStringLiteral("Select"), roll);
 }

@@ -128,7 +128,8 @@ bool RollMouseMonitor::handle(const Event& event) {
     switch (event.type) {
         case Event::Type::rightDown: {
             if (!inGrid) return false;
-            const auto hit = roll_->zoom().metrics().hitTest(roll_->host().notes(), false, p);
+            const auto hit =
+                RollGesture::grab(roll_->zoom().metrics(), roll_->host().notes(), false, p);
             if (!hit) return false;
             const auto index = static_cast<std::int64_t>(hit->index);
             const NoteSelection selection = roll_->gesture().preview()
@@ -158,6 +159,11 @@ bool RollMouseMonitor::handle(const Event& event) {
             }
             if (event.modifiers.testFlag(Qt::AltModifier)) {
                 zoomAt(false, factor, p);
+                return true;
+            }
+            if (event.modifiers.testFlag(Qt::ShiftModifier)) {
+                // Shift turns the wheel sideways, over the grid and the keys alike.
+                roll_->zoom().scrollBy(-d * (event.precise ? 1 : wheelStep), 0);
                 return true;
             }
             if (!overKeyboard) return false;

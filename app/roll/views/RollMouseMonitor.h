@@ -45,6 +45,8 @@ class RollMouseMonitor : public QObject {
         Qt::KeyboardModifiers modifiers;
     };
     static constexpr double lineZoom = 1.18;
+    // Points a wheel step scrolls sideways: three lines of 20.
+    static constexpr double wheelStep = 60;
 
     RollMouseMonitor(UserDefaults& defaults, QObject* parent = nullptr);
     ~RollMouseMonitor() override;

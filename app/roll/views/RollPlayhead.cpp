@@ -25,7 +25,8 @@ void RollPlayhead::playingChanged() {
         return;
     }
     const auto position = roll_.host().transport().playPosition();
-    sixteenth_ = position ? std::optional(static_cast<long long>(*position * 4)) : std::nullopt;
+    sixteenth_ =
+        position ? std::optional(static_cast<long long>(position->value() * 4)) : std::nullopt;
     frames_.start();
     update();
 }
@@ -34,7 +35,7 @@ void RollPlayhead::frame() {
     if (!roll_.host().transport().isPlaying()) return playingChanged();
     const auto position = roll_.host().transport().playPosition();
     const auto sixteenth =
-        position ? std::optional(static_cast<long long>(*position * 4)) : std::nullopt;
+        position ? std::optional(static_cast<long long>(position->value() * 4)) : std::nullopt;
     if (sixteenth != sixteenth_) {
         sixteenth_ = sixteenth;
         roll_.audition().followPlayhead();
@@ -45,7 +46,7 @@ void RollPlayhead::frame() {
 void RollPlayhead::paintEvent(QPaintEvent*) {
     const auto position = roll_.host().transport().playPosition();
     if (!position || !roll_.host().transport().isPlaying()) return;
-    const double x = roll_.zoom().quarterWidth() * *position - roll_.zoom().viewport().x;
+    const double x = roll_.zoom().quarterWidth() * position->value() - roll_.zoom().viewport().x;
     if (x < 0 || x > width()) return;
     QPainter painter(this);
     painter.fillRect(QRectF(x - 0.75, 0, 1.5, height()), QColor::fromRgbF(1, 1, 1, 0.92f));

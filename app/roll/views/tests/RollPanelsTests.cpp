@@ -155,6 +155,44 @@ TEST_F(RollPanels, TheLanePicksTheNearerNoteUnlessOnlyTheFartherIsSelected) {
     EXPECT_EQ(host.commits.size(), 2u) << "no note within 7 points";
 }
 
+TEST_F(RollPanels, ALaneDragEndingWhileReadOnlyLeavesNoPreviewAndNoDrag) {
+    roll.zoom().setQuarterWidth(40);
+    roll.zoom().setViewport(RollRect{0, 0, 600, 300});
+    RollLane lane(roll);
+    lane.resize(700, RollLane::laneHeight);
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    QWidget* area = lane.area();
+    const int h = RollLane::laneHeight;
+
+    // The velocity of the first note dragged up; the roll turns read-only before the release.
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(2, h - 10));
+    QTest::mouseMove(area, QPoint(2, 10));
+    ASSERT_TRUE(roll.gesture().preview().has_value());
+    roll.setEditable(false);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(2, 10));
+    EXPECT_EQ(roll.gesture().preview(), std::nullopt);
+    EXPECT_TRUE(host.commits.empty());
+
+    // The next drag picks its own note: the second, not the first of the drag before.
+    roll.setEditable(true);
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(41, 4));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(41, 4));
+    ASSERT_EQ(host.commits.size(), 1u);
+    EXPECT_EQ(host.notes()[0].velocity, 10);
+    EXPECT_EQ(host.notes()[1].velocity, 127);
+
+    // A controller lane's ramp the same way.
+    roll.display().setLaneKind(ControllerKind::cc(1));
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(0, h - 10));
+    QTest::mouseMove(area, QPoint(120, 10));
+    ASSERT_TRUE(roll.gesture().lanePreview().has_value());
+    roll.setEditable(false);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(120, 10));
+    EXPECT_EQ(roll.gesture().lanePreview(), std::nullopt);
+    EXPECT_TRUE(host.events.empty());
+}
+
 TEST_F(RollPanels, LaneButtonsStepThroughTheLanes) {
     host.songPart = true;
     RollLane lane(roll);
@@ -247,7 +285,22 @@ TEST_F(RollPanels, TheContextMenuOffersNoteOrGridCommands) {
     QMenu again;
     RollMenuItems::fillShortcut(again, roll, false);
     EXPECT_TRUE(item(again, QStringLiteral("Paste"))->isEnabled());
-    EXPECT_EQ(item(onNote, QStringLiteral("Fine (next drag ignores the grid)")), nullptr);
+    // Offered with the mouse too, for desktops that keep Super (Control here) for themselves.
+    for (QMenu* menu : {&onNote, &again}) {
+        QAction* fine = item(*menu, QStringLiteral("Fine (next drag ignores the grid)"));
+        ASSERT_TRUE(fine);
+        fine->trigger();
+        EXPECT_TRUE(roll.snap().fineNextDrag());
+        roll.snap().setFineNextDrag(false);
+    }
+    // Following the playhead, a Super key command, is in the View menu too.
+    QAction* view = item(again, QStringLiteral("View"));
+    ASSERT_TRUE(view && view->menu());
+    emit view->menu()->aboutToShow();
+    QAction* follow = item(*view->menu(), QStringLiteral("Follow Playhead  (Meta+`)"));
+    ASSERT_TRUE(follow);
+    follow->trigger();
+    EXPECT_TRUE(roll.audition().follow());
     // Shown as "Velocity & Pitch", its items built as it opens.
     QAction* velocity = item(onNote, QStringLiteral("Velocity && Pitch"));
     ASSERT_TRUE(velocity && velocity->menu());
@@ -383,10 +436,10 @@ class RollEdgesInput : public ::testing::Test {
 
 TEST_F(RollEdgesInput, TheRulerSetsTheCursorAndTheCycle) {
     clickRuler(2.3);
-    EXPECT_DOUBLE_EQ(host.cursor(), 2.25) << "snapped to the sixteenth";
+    EXPECT_DOUBLE_EQ(host.cursor().value(), 2.25) << "snapped to the sixteenth";
     roll.snap().setSnapOn(false);
     clickRuler(2.3);
-    EXPECT_NEAR(host.cursor(), 2.3, 0.03) << "with snap off, where it was clicked";
+    EXPECT_NEAR(host.cursor().value(), 2.3, 0.03) << "with snap off, where it was clicked";
 
     QTest::mousePress(&ruler, Qt::LeftButton, {}, QPoint(44, 20));
     QTest::mouseMove(&ruler, QPoint(100, 20));
