@@ -89,6 +89,13 @@ void InstrumentEngine::allNotesOff() {
         part.sampler->sendNow(allNotesOffMessage, 3);
 }
 
+void InstrumentEngine::silenceStopped() {
+    clock_.partPlayback().forgetStopped();
+    for (const auto& [id, part] : samplers_)
+        part.sampler->silence();
+    keyboard_->silence();
+}
+
 void InstrumentEngine::loadKeyboard(InstrumentPreset preset) {
     if (keyboardPreset_ == preset) return;
     loadCounted(preset, *keyboard_);

@@ -62,6 +62,10 @@ class InstrumentEngine {
     // load; a sampler made for it is then taken out again.
     std::shared_ptr<MIDISamplerNode> sampler(const UUID& id, InstrumentPreset preset);
     void allNotesOff();
+    // Only while the engine is stopped: the part playback forgets what it followed and
+    // every sampler drops what it sounds and what waits, at its next cycle. A stopped
+    // engine would otherwise go on from there at its next start.
+    void silenceStopped();
     // Loads the keyboard's sound when the preset changed; throws as `load`, leaving
     // keyboardPreset as it was.
     void loadKeyboard(InstrumentPreset preset);

@@ -18,6 +18,15 @@ QString described(std::string_view prefix, const std::exception& error) {
            QString::fromStdString(error.what());
 }
 
+// A tab's chords are stacked notes as a part's are: softened the same way, or six strings
+// struck together would sound six times as loud as one.
+PartLoop tabLoop(const std::vector<PartNote>& notes,
+                 const std::vector<ControllerEvent>& controllers, QuarterNotes loopLength,
+                 const MetronomeSettings& playing) {
+    return PartLoop(ChordStaging::stage(notes, inQuarterNotes(playing.bpm, playing.timeSignature)),
+                    loopLength, controllers);
+}
+
 }  // namespace
 
 QuarterNotes PartsPlayer::barLength(const TimeSignature& meter) {
@@ -113,6 +122,10 @@ void PartsPlayer::stop() {
         metronome.stop();
         parts_.clickStartedForCountIn_ = false;
     }
+    // A paused engine keeps its samplers and the part playback as they were cut off; the
+    // next start would sound their tails and the notes sent ahead first, and reset them
+    // over its own first notes.
+    if (!metronome.engine().engineIsRunning()) parts_.instruments().silenceStopped();
     setPlaying(std::nullopt);
 }
 
@@ -213,7 +226,7 @@ void PartsPlayer::playTab(const UUID& tabID, InstrumentPreset preset,
     matchClickToSong(song);
     MetronomeModel& metronome = parts_.metronome();
     const std::vector<Entry> schedule = {
-        Entry{tabID, preset, PartLoop(notes, loopLength, controllers)}};
+        Entry{tabID, preset, tabLoop(notes, controllers, loopLength, metronome.settings())}};
     try {
         if (!metronome.isPlaying()) {
             if (tempo && !metronome.partsPlaying()) {
@@ -246,8 +259,9 @@ void PartsPlayer::updateTabSchedule(const UUID& tabID, InstrumentPreset preset,
     if (parts_.playing_ != PartsModel::Playing::tab(tabID) || !(loopLength.value() > 0)) return;
     try {
         parts_.instruments().setSchedule(
-            {Entry{tabID, preset, PartLoop(notes, loopLength, controllers)}}, std::nullopt,
-            parts_.currentOrigin_);
+            {Entry{tabID, preset,
+                   tabLoop(notes, controllers, loopLength, parts_.metronome().settings())}},
+            std::nullopt, parts_.currentOrigin_);
     } catch (const std::exception&) {
         // The tab goes on with the notes it has.
     }

@@ -44,6 +44,15 @@ void MIDISampler::send(SampleFrames offset, const std::uint8_t* bytes, std::size
     ++count_;
 }
 
+void MIDISampler::silence() {
+    first_ = count_ = 0;
+    sampler_.dropAll();
+    held_.fill(false);
+    sustain_ = false;
+    expression_ = 127;
+    sampler_.setBend(1);
+}
+
 void MIDISampler::render(float* left, float* right, SampleFrames frames) {
     std::int64_t done = 0;
     const std::int64_t total = std::max<std::int64_t>(frames.value(), 0);

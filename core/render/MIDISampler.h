@@ -23,6 +23,9 @@ class MIDISampler : public MIDISink {
     MIDISampler(std::shared_ptr<const SampleBank> bank, double outputRate, double gainDecibels);
 
     void send(SampleFrames offset, const std::uint8_t* bytes, std::size_t length) override;
+    // Forgets the waiting messages, the voices, the held keys, the pedal, expression and
+    // bend at once, as a sampler just made.
+    void silence();
     // Adds the next `frames` into both buffers, acting on each message at its frame.
     void render(float* left, float* right, SampleFrames frames);
 

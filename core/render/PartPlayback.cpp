@@ -45,6 +45,13 @@ void PartPlayback::reset(SampleFrames offset) {
             voice.send->send(offset, message, 3);
 }
 
+void PartPlayback::forgetStopped() {
+    voices_.clear();
+    startAt_.reset();
+    scheduledThrough_.reset();
+    startOffset_.reset();
+}
+
 void PartPlayback::render(SampleFrames frameCount, const ClickRenderer& click) {
     const std::int64_t frames = frameCount.value();
     incoming_.tryTake([&](Schedule& taken) {

@@ -51,6 +51,10 @@ class PartPlayback {
     [[nodiscard]] std::unique_lock<std::mutex> holdIncoming() { return incoming_.hold(); }
     // Frees the schedule the render thread last replaced.
     void releaseHandedBack() { incoming_.releaseHandedBack(); }
+    // Only while no render call can run (the engine is stopped): the voices and what was
+    // scheduled are forgotten, so the next schedule starts afresh instead of replacing
+    // voices that were cut off, whose reset would fall on its first notes.
+    void forgetStopped();
 
     // ---- Render thread ----
 

@@ -75,6 +75,9 @@ class SoundSampler {
     std::size_t soundingCount() const;
     // Removes the voices that start later than now + frames.
     void dropScheduled(SampleFrames frames);
+    // Removes every voice at once, without a fade: for a stream that stopped, where a
+    // fade would only be heard at the next start.
+    void dropAll() { voices_.clear(); }
     // Sustained voices of the key that started by now release from now; one-shots ring on.
     void release(std::uint8_t key);
     // Every voice reads its sample this much faster (a pitch bend).

@@ -22,6 +22,11 @@ bool MIDISamplerNode::sendNow(const std::uint8_t* bytes, std::size_t length) {
 
 void MIDISamplerNode::adopt() {
     incoming_.tryTake([&](std::shared_ptr<MIDISampler>& taken) { std::swap(sampler_, taken); });
+    if (!silence_.exchange(false, std::memory_order_acquire)) return;
+    if (sampler_) sampler_->silence();
+    const std::size_t from = silenceFrom_.load(std::memory_order_relaxed);
+    if (from - read_.load(std::memory_order_relaxed) <= immediateCapacity)
+        read_.store(from, std::memory_order_release);
 }
 
 void MIDISamplerNode::send(SampleFrames offset, const std::uint8_t* bytes, std::size_t length) {

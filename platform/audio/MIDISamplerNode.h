@@ -28,6 +28,14 @@ class MIDISamplerNode : public AudioNode, public MIDISink {
     void load(std::shared_ptr<const SampleBank> bank, double sampleRate, double gainDecibels);
     // Acts at the first frame of the next cycle; false when the queue is full.
     bool sendNow(const std::uint8_t* bytes, std::size_t length);
+    // Everything the sampler sounds or waits to sound, and the messages sent "at once"
+    // so far, are dropped at the start of the next cycle, before anything sent for it.
+    // For a stopped stream, whose samplers would otherwise take up at the next start
+    // where they were cut off.
+    void silence() {
+        silenceFrom_.store(written_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        silence_.store(true, std::memory_order_release);
+    }
     // The output's linear gain and balance (-1 left to 1 right), from the next cycle.
     void setMix(float gain, float pan) {
         gain_.store(gain, std::memory_order_relaxed);
@@ -52,6 +60,8 @@ class MIDISamplerNode : public AudioNode, public MIDISink {
     std::array<Immediate, immediateCapacity> immediate_{};
     std::atomic<std::size_t> written_{0};
     std::atomic<std::size_t> read_{0};
+    std::atomic<bool> silence_{false};
+    std::atomic<std::size_t> silenceFrom_{0};
     std::atomic<float> gain_{1};
     std::atomic<float> pan_{0};
     // Render thread only.

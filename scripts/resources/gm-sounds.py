@@ -49,6 +49,10 @@ DEFAULTS = {ATTACK: -12000, HOLD: -12000, DECAY: -12000, RELEASE: -12000, SUSTAI
             ROOT_KEY: -1, EXCLUSIVE: 0}
 # How fluidsynth weighs the attenuation generator (its EMU compatibility factor).
 ATTENUATION_FACTOR = 0.4
+# The bank's samples peak at full scale. FluidSynth plays it at this gain by default (its
+# synth.gain), which leaves room for stacked notes and several parts; so do we, or one
+# loud note would already reach full scale.
+BANK_GAIN = 0.2
 
 
 def chunks(data, start, end):
@@ -181,7 +185,7 @@ def main():
                 if g[EXCLUSIVE]:
                     zone["exclusive"] = g[EXCLUSIVE]
                 zones.append(zone)
-        description = {"samples": spans, "zones": zones, "gain": 1, "trimDB": 0}
+        description = {"samples": spans, "zones": zones, "gain": BANK_GAIN, "trimDB": 0}
         for suffix, content in ((".json", json.dumps(description, separators=(",", ":")).encode()),
                                 (".pcm", bytes(pcm))):
             target = os.path.join(out, name + suffix)
