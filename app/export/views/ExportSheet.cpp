@@ -174,6 +174,8 @@ void ExportSheet::refresh() {
                 new SymbolLabel("music.note", QString::fromStdString(file.filename().string()),
                                 font(), &Color::ink, fileList_);
             fileRows_->addWidget(row);
+            // Rows made again while the sheet shows appear at once, not on a later turn.
+            row->show();
         }
         share_->setFiles(model.files());
     }
