@@ -37,6 +37,7 @@
 #include "app/song/views/ChecklistView.h"
 #include "app/song/views/SongView.h"
 #include "app/window/LibraryRootView.h"
+#include "app/window/SectionCollapse.h"
 
 namespace cadrillo {
 
@@ -92,6 +93,8 @@ CadrillworkApp::~CadrillworkApp() {
 MainWindow& CadrillworkApp::mainWindow() {
     if (window_) return *window_;
     LibraryPages::filledSlots().defaults = &defaults_;
+    // Folded sections are kept in this application's settings, the ones it was made with.
+    SectionCollapse::install(defaults_);
     LibraryPages::filledSlots().checklist = [](LibraryModels& models, PackageRef owner,
                                                const QString& file, const QString& title) {
         return new ChecklistView(models, owner, file.toStdString(), title, nullptr);
@@ -120,6 +123,7 @@ MainWindow& CadrillworkApp::mainWindow() {
     PartPage::registerPage(
         [](const ViewEnvironment& environment, const SongNode& song, const InstrumentPart& part,
            QWidget* parent) { return new DrumPartView(environment, song, part, parent); });
+    FullScoreView::install();
     TunerPanelLayer::fillLibraryWindowSlots();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
     // The command groups in the window's order; the focused editor fills its own menus.

@@ -221,7 +221,8 @@ std::string LyricSheetRenderer::render(const std::vector<Entry>& entries) const 
         QPainter painter;
         if (!painter.begin(&writer)) return {};
         painter.setRenderHint(QPainter::Antialiasing);
-        // A PDF always has a page; a sheet of no songs is one blank page.
+        // A sheet of no songs is one blank page: poppler's tools and Acrobat refuse a
+        // document of none ("Invalid page count 0"), and QPdfWriter cannot write one.
         const std::size_t count = std::max<std::size_t>(pages.size(), 1);
         for (std::size_t p = 0; p < count; ++p) {
             if (p > 0) writer.newPage();

@@ -10,6 +10,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "core/analysis/AudioFileError.h"
+#include "core/model/UUID.h"
 #include "platform/audio/AACFileWriter.h"
 
 namespace cadrillo::DAWBouncer {
@@ -67,14 +68,16 @@ class EngineReader : public AudioFileReader {
     std::int64_t rendered_ = 0;
 };
 
-void writeWAV(EngineReader& reader, const std::filesystem::path& destination) {
+// Writes into `file`; failures name the destination the user chose.
+void writeWAV(EngineReader& reader, const std::filesystem::path& file,
+              const std::filesystem::path& destination) {
     SF_INFO info{};
     info.samplerate = static_cast<int>(reader.sampleRate());
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(destination.c_str(), SFM_WRITE, &info);
-    if (!file) throw AudioFileError(destination.filename().string(), sf_strerror(nullptr));
-    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closing(file, sf_close);
+    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!out) throw AudioFileError(destination.filename().string(), sf_strerror(nullptr));
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closing(out, sf_close);
     AudioBlock block(2, blockFrames);
     std::vector<float> interleaved(2 * blockFrames);
     while (const std::size_t frames = reader.read(block)) {
@@ -83,10 +86,18 @@ void writeWAV(EngineReader& reader, const std::filesystem::path& destination) {
             interleaved[2 * i] = left[i];
             interleaved[2 * i + 1] = right[i];
         }
-        if (sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames)) !=
+        if (sf_writef_float(out, interleaved.data(), static_cast<sf_count_t>(frames)) !=
             static_cast<sf_count_t>(frames))
-            throw AudioFileError(destination.filename().string(), sf_strerror(file));
+            throw AudioFileError(destination.filename().string(), sf_strerror(out));
     }
+}
+
+// The name the bounce is written under beside its destination, the pattern of the
+// library's temporary files, so that a file the user chose to replace stays whole until
+// the new one is complete.
+std::filesystem::path partialBeside(const std::filesystem::path& destination) {
+    return destination.parent_path() /
+           ("." + destination.filename().string() + "." + UUID::random().text() + ".tmp");
 }
 
 }  // namespace
@@ -128,16 +139,32 @@ QFuture<std::exception_ptr> bounce(Request request, DAWPlayback::Services servic
                 *pool, context, TaskPriority::userInitiated,
                 [engineOwner, total, stop, destination] {
                     EngineReader reader(engineOwner->engine(), total, stop);
+                    const std::filesystem::path partial = partialBeside(destination);
+                    const auto removePartial = [&partial] {
+                        std::error_code ignored;
+                        std::filesystem::remove(partial, ignored);
+                    };
                     try {
                         reader.discardFirstBlock();
                         if (writesAAC(destination))
-                            AACFileWriter::write(reader, destination, aacBitRate,
+                            AACFileWriter::write(reader, partial, aacBitRate,
                                                  static_cast<std::size_t>(blockFrames));
                         else
-                            writeWAV(reader, destination);
+                            writeWAV(reader, partial, destination);
+                        // The save panel asked before an existing file is replaced.
+                        std::filesystem::rename(partial, destination);
+                    } catch (const AudioFileError& failure) {
+                        removePartial();
+                        // Told of the file the user chose, not of its temporary name.
+                        std::string message = failure.what();
+                        const std::string temporary = partial.filename().string();
+                        const std::string chosen = destination.filename().string();
+                        for (auto at = message.find(temporary); at != std::string::npos;
+                             at = message.find(temporary, at + chosen.size()))
+                            message.replace(at, temporary.size(), chosen);
+                        throw AudioFileError(chosen, message);
                     } catch (...) {
-                        std::error_code ignored;
-                        std::filesystem::remove(destination, ignored);
+                        removePartial();
                         throw;
                     }
                     return true;

@@ -12,7 +12,12 @@
 namespace cadrillo {
 
 DAWDrummerHost::DAWDrummerHost(DAWModel& daw, UUID clipID, QObject* parent)
-    : QObject(parent), seeds(&DrumsModel::randomSeed), daw_(daw), clipID_(clipID) {}
+    : QObject(parent),
+      seeds(&DrumsModel::randomSeed),
+      daw_(daw),
+      clipID_(clipID),
+      // Nothing written yet: waiting on the last write ends at once, and is heard of.
+      last_(readyFuture()) {}
 
 const DAWClip* DAWDrummerHost::clip() const {
     if (!daw_.session()) return nullptr;

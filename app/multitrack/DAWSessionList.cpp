@@ -36,7 +36,7 @@ QFuture<void> DAWSessionList::loadSessions() {
                 return;
             }
             closeSession();
-            readyFuture();
+            done();
         });
     return promise->future();
 }

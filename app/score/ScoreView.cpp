@@ -348,7 +348,9 @@ void ScoreView::showEvent(QShowEvent* event) {
 
 void ScoreView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    environment_.parts->scoreTextEditing().finishScoreText(part_, song_);
+    // Leaving the screen ends the text being typed; the window going away by the
+    // desktop's hand (minimised) does not.
+    if (!event->spontaneous()) environment_.parts->scoreTextEditing().finishScoreText(part_, song_);
 }
 
 void ScoreView::showExports() {

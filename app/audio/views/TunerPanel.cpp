@@ -137,6 +137,11 @@ QString TunerPanel::noteDescription(const std::optional<TunerReading>& reading) 
         .arg(static_cast<long long>(std::lround(reading->cents)));
 }
 
+QString TunerPanel::centsText(double cents) {
+    const QString text = QString::asprintf("%+.0f cents", cents);
+    return text == QStringLiteral("-0 cents") ? QStringLiteral("+0 cents") : text;
+}
+
 void TunerPanel::inputChanged() {
     if (!tuner_.engineIsRunning()) return;
     tuner_.stopEngine();
@@ -159,7 +164,7 @@ void TunerPanel::refresh() {
     if (reading) octave_->setText(QString::number(TunerReading::octave(reading->note)));
     noteRow_->setAccessibleName(noteDescription(reading));
     meter_->setCents(reading ? std::optional(reading->cents) : std::nullopt);
-    cents_->setText(reading ? QString::asprintf("%+.0f cents", reading->cents) : "play a note");
+    cents_->setText(reading ? centsText(reading->cents) : "play a note");
     frequency_->setText(reading ? QString::asprintf("%.1f Hz", reading->frequency) : QString());
 
     QString status;

@@ -45,6 +45,9 @@ class TunerPanel : public QWidget {
     QColor noteColor() const;
     // The accessibility label of the note row.
     static QString noteDescription(const std::optional<TunerReading>& reading);
+    // The cents as "%+.0f cents" writes them, except that a reading just flat of the note
+    // reads "+0 cents", never "-0 cents".
+    static QString centsText(double cents);
 
     QLabel* refusal() const { return refusal_; }
     QLabel* noteLabel() const { return note_; }

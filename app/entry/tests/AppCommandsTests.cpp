@@ -20,6 +20,7 @@
 #include "app/shell/tests/NoteEditors.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/CorkboardView.h"
+#include "app/window/SectionCollapse.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
@@ -133,6 +134,12 @@ TEST_F(Commands, NotesFollowTheFocusedRollMarkingsTheScoreAndCtrlRRepeatsInARoll
     EXPECT_FALSE(takes.errorMessage());
     focus(plain);
     EXPECT_EQ(record->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+TEST_F(Commands, FoldedSectionsAreKeptInTheSettingsTheApplicationWasMadeWith) {
+    app();
+    SectionCollapse::shared().toggle(QStringLiteral("album.stages"));
+    EXPECT_EQ(defaults->data(SectionCollapse::storageKey), "[\"album.stages\"]");
 }
 
 TEST_F(Commands, MenusHoldTheItemsWithTheirKeys) {

@@ -11,9 +11,12 @@
 #include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/views/FullScoreView.h"
+#include "app/score/ScoreExportMenu.h"
 #include "app/score/ScoreView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PianoRollCommands.h"
+#include "app/shell/tests/MenuChoice.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongParts.h"
@@ -70,6 +73,37 @@ TEST_F(ScoreApp, KeysAndTheMarkingsMenuEditTheFocusedScore) {
     pump();
     EXPECT_TRUE(dynamics().empty());
     EXPECT_EQ(parts.notes(lead, song())->size(), 2u);
+    delete view;
+}
+
+TEST_F(ScoreApp, FullScoreInTheScoresExportMenuOpensTheSheet) {
+    auto [library, folder, keys] = makeSongWithKeys();
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    CadrillworkApp& app = *made;
+    LibraryModels& models = app.delegate().models();
+    await(models.opening.open(dir / "Lib", false));
+    MainWindow& window = app.mainWindow();
+    window.show();
+    pump();
+    const SongNode song = *models.model.snapshot().song(library.readSongMeta(folder).meta.id);
+    auto* view = new ScoreView(app.delegate().environment(), song, keys, nullptr, nullptr,
+                               std::nullopt, window.centralWidget());
+    view->setGeometry(0, 0, 800, 500);
+    view->show();
+    pump();
+
+    auto* menu = view->findChild<ScoreExportMenu*>();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(testsupport::chooseFromMenu(menu, QStringLiteral("Full Score\u2026")));
+    pump();
+    auto* sheet = view->findChild<FullScoreView*>();
+    ASSERT_TRUE(sheet) << "no full score sheet is installed";
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->rows().empty());
+    EXPECT_TRUE(view->exports().showingFullScore);
+    sheet->reject();
+    pump();
+    EXPECT_FALSE(view->exports().showingFullScore);
     delete view;
 }
 

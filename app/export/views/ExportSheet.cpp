@@ -163,12 +163,19 @@ void ExportSheet::refresh() {
     exportButton_->setEnabled(model.canExport());
     error_->setVisible(model.errorText().has_value());
     error_->setText(QString::fromStdString(model.errorText().value_or(std::string())));
-    if (done && fileRows_->isEmpty()) {
+    // The rows follow the list, which a save that failed part-way shortens.
+    if (done && share_->files() != model.files()) {
+        while (QLayoutItem* item = fileRows_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
         for (const auto& file : model.files()) {
             auto* row =
                 new SymbolLabel("music.note", QString::fromStdString(file.filename().string()),
                                 font(), &Color::ink, fileList_);
             fileRows_->addWidget(row);
+            // Rows made again while the sheet shows appear at once, not on a later turn.
+            row->show();
         }
         share_->setFiles(model.files());
     }

@@ -16,6 +16,7 @@ class ShareButton : public QToolButton {
   public:
     explicit ShareButton(QWidget* parent = nullptr);
     void setFiles(std::vector<std::filesystem::path> files) { files_ = std::move(files); }
+    const std::vector<std::filesystem::path>& files() const { return files_; }
 
     // The files as the clipboard gets them: URLs, and the paths as text.
     void copy() const;

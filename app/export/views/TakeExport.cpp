@@ -181,8 +181,12 @@ bool TakeExport::moveFiles(const fs::path& folder) {
                 throw fs::filesystem_error("destination already exists", file,
                                            folder / file.filename(),
                                            std::make_error_code(std::errc::file_exists));
-        for (const auto& file : files_)
-            CoordinatedFile::move(file, folder / file.filename());
+        // A file that moved leaves the list at once: a failure further on must not leave
+        // it offered to the next save or to sharing.
+        while (!files_.empty()) {
+            CoordinatedFile::move(files_.front(), folder / files_.front().filename());
+            files_.erase(files_.begin());
+        }
     } catch (const std::exception& error) {
         errorText_ = error.what();
         emit changed();

@@ -53,7 +53,8 @@ class TakeExport : public QObject {
     std::string progressText() const;
 
     // Moves every written file into the folder, replacing nothing: all names are checked
-    // first, so a taken one moves none. False with the mover's message as the error.
+    // first, so a taken one moves none. False with the mover's message as the error; the
+    // files that did move before a failure are no longer listed.
     bool moveFiles(const std::filesystem::path& folder);
 
   signals:

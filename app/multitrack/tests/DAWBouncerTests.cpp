@@ -188,3 +188,27 @@ TEST(DAWBouncer, AMissingSoundFailsWithoutAFileAndACancelRemovesIt) {
     EXPECT_THROW(std::rethrow_exception(cancelled), Cancelled);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
+
+TEST(DAWBouncer, AStoppedOrFailedBounceLeavesTheChosenFileAsItWas) {
+    BounceRig rig;
+    for (const char* name : {"mix.wav", "mix.m4a"}) {
+        const auto file = rig.dir / name;
+        writeFile(file, "the older bounce");
+        std::stop_source stop;
+        stop.request_stop();
+        EXPECT_THROW(std::rethrow_exception(rig.bounce(file, 2, stop.get_token())), Cancelled)
+            << name;
+        EXPECT_EQ(readFile(file), "the older bounce") << name;
+
+        // A good bounce replaces it whole.
+        ASSERT_EQ(messageOf(rig.bounce(file, 1)), "") << name;
+        EXPECT_NE(readFile(file), "the older bounce") << name;
+    }
+    // A folder that is not there: the failure names the chosen file.
+    const auto nowhere = rig.dir / "gone" / "mix.m4a";
+    EXPECT_NE(messageOf(rig.bounce(nowhere, 1)).find("mix.m4a"), std::string::npos);
+    EXPECT_NE(messageOf(rig.bounce(rig.dir / "gone" / "mix.wav", 1)), "");
+    EXPECT_EQ(folderEntryNames(rig.dir.path()),
+              (std::vector<std::string>{"Demo.cwso", "mix.m4a", "mix.wav"}))
+        << "nothing is left beside them";
+}

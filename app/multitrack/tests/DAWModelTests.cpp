@@ -56,6 +56,21 @@ TEST(DAWModel, OpensTheFirstReadableSessionAndASongWithoutSessionsCloses) {
     EXPECT_EQ(rig.model->loadError(), std::nullopt);
 }
 
+TEST(DAWModel, DeletingTheLastReadableSessionReportsItsEndWithNothingOpen) {
+    ModelRig rig;
+    std::filesystem::create_directories(rig.files.song / "daw" / "A broken");
+    testsupport::writeFile(rig.files.song / "daw" / "A broken" / "session.json", "{");
+    rig.open();
+    ASSERT_EQ(rig.model->folder(), rig.files.folder);
+    // The list read again holds no session that opens: the deletion still ends.
+    rig.run(rig.model->sessionList().deleteSession(rig.files.folder));
+    ASSERT_EQ(rig.model->sessionList().sessions().size(), 1u);
+    EXPECT_FALSE(rig.model->sessionList().sessions()[0].readable);
+    EXPECT_EQ(rig.model->folder(), std::nullopt);
+    EXPECT_FALSE(rig.model->session());
+    EXPECT_FALSE(std::filesystem::exists(rig.files.sessionFolder()));
+}
+
 TEST(DAWModel, TwoQuickEditsBothLandInOrder) {
     ModelRig rig;
     rig.addOutside(twoLanes());

@@ -64,10 +64,12 @@ inline DAWNoteEvent noteEvent(const UUID& lane, double at, double length) {
     return e;
 }
 
-// Waits, running the main thread's events, for the future.
+// Waits, running the main thread's events, for the future, which must end finished: a
+// promise dropped unfinished ends cancelled, and then no one waiting on it hears of it.
 template <class T>
 void finish(const QFuture<T>& future) {
     ASSERT_TRUE(runUntil([&] { return future.isFinished(); }, std::chrono::seconds(20)));
+    ASSERT_FALSE(future.isCanceled()) << "the operation never reported its end";
 }
 
 struct ManualRig {

@@ -23,6 +23,7 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/SymbolIcons.h"
+#include "core/model/FileNaming.h"
 
 namespace cadrillo {
 
@@ -176,9 +177,10 @@ void FullScoreView::exportMusicXML() {
 
 void FullScoreView::present(ScoreExportDocument document) {
     exported_ = document;
-    exporter_ = new ScoreExporter(
-        std::move(document),
-        QString::fromStdString(song_.title()) + QStringLiteral(" - Full Score"), this);
+    exporter_ = new ScoreExporter(std::move(document),
+                                  QString::fromStdString(FileNaming::safeName(song_.title())) +
+                                      QStringLiteral(" - Full Score"),
+                                  this);
     connect(exporter_, &ScoreExporter::closed, this, [this] {
         exported_.reset();
         exporter_ = nullptr;

@@ -223,6 +223,33 @@ TEST_F(ScoreViewing, AClickSelectsAndShiftAdds) {
     EXPECT_EQ(parts->scoreTextEditing().scoreTextEntry()->tick, ScoreTicks{0});
 }
 
+TEST_F(ScoreViewing, MinimisingTheWindowKeepsTheTextBeingTypedAndLeavingEndsIt) {
+    ScoreView& shown = open();
+    parts->scoreTextEditing().beginScoreText(ScoreTextKind::chord, part("Lead"), song());
+    settleView();
+    ASSERT_TRUE(parts->scoreTextEditing().scoreTextEntry());
+    struct Hides : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide) ++count;
+            return false;
+        }
+    } hides;
+    shown.installEventFilter(&hides);
+    window->showMinimized();
+    settleView();
+    EXPECT_EQ(hides.count, 1) << "the view heard of the minimising";
+    EXPECT_TRUE(parts->scoreTextEditing().scoreTextEntry()) << "the desktop hid the window";
+    window->showNormal();
+    settleView();
+    shown.removeEventFilter(&hides);
+    ASSERT_TRUE(shown.isVisible());
+    EXPECT_TRUE(parts->scoreTextEditing().scoreTextEntry());
+    shown.hide();
+    settleView();
+    EXPECT_FALSE(parts->scoreTextEditing().scoreTextEntry()) << "the view left the screen";
+}
+
 TEST_F(ScoreViewing, RowsAreMadeAsTheyComeIntoView) {
     parts->records().setBars(part("Lead"), song(), 120);
     ScoreView& shown = open("Lead", 400);

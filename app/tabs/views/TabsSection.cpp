@@ -26,6 +26,7 @@
 #include "app/tabs/views/TabMenus.h"
 #include "app/tabs/views/TabStaffView.h"
 #include "core/library/LibrarySnapshot.h"
+#include "core/model/FileNaming.h"
 #include "core/tabs/TabPractice.h"
 #include "core/theory/RGBColor.h"
 
@@ -428,7 +429,9 @@ void TabsSection::startExport() {
     // What the save comes to is not shown: the exporter's failure goes unheard.
     auto* dialog = new ScoreExporter(
         ScoreExportDocument{QByteArray::fromStdString(*document), ScoreExportDocument::musicXML()},
-        QString::fromStdString(current.meta.title + " - " + shown_->title), this);
+        QString::fromStdString(FileNaming::safeName(current.meta.title) + " - " +
+                               FileNaming::safeName(shown_->title)),
+        this);
     exporter_ = dialog;
 }
 

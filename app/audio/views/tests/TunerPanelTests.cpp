@@ -170,6 +170,15 @@ TEST_F(TunerOnInput, ShowsTheNoteCentsAndFrequencyOfASineOnTheInput) {
     }
 }
 
+TEST(TunerPanelText, CentsCarryTheirSignAndAReadingJustFlatReadsPlusZero) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "+0 cents"},   {-0.0, "+0 cents"},  {-0.3, "+0 cents"}, {-0.49, "+0 cents"},
+        {0.4, "+0 cents"},   {-0.6, "-1 cents"},  {2.4, "+2 cents"},  {-20.2, "-20 cents"},
+        {49.6, "+50 cents"}, {-49.6, "-50 cents"}};
+    for (const auto& [cents, text] : cases)
+        EXPECT_EQ(TunerPanel::centsText(cents), text) << cents;
+}
+
 TEST_F(TunerOnInput, SilenceHoldsTheReadingThroughEightMissesThenShowsTheDash) {
     open();
     auto tone = play(440);

@@ -15,6 +15,7 @@
 
 #include "app/export/views/ExportSheet.h"
 #include "app/export/views/ShareButton.h"
+#include "app/shell/SymbolLabel.h"
 #include "app/shell/ToggleSwitch.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "core/library/PackageFolders.h"
@@ -364,6 +365,49 @@ TEST_F(ExportSheetTest, SaveMovesTheFilesButNeverReplacesAndACancelKeepsTheList)
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_TRUE(fs::exists(free / "01 A.m4a") && fs::exists(free / "02 B.m4a"));
     EXPECT_FALSE(fs::exists(files[0]));
+}
+
+TEST_F(ExportSheetTest, ASaveThatFailsPartWayListsOnlyTheFilesThatDidNotMove) {
+    const fs::path a = addSong("A");
+    const fs::path b = addSong("B");
+    open();
+    ExportSheet sheet(request({a, b}, true), *model);
+    sheet.show();
+    exportAll(sheet);
+    const auto files = sheet.exportModel().files();
+    ASSERT_EQ(files.size(), 2u);
+    const auto rows = [&] {
+        std::vector<std::string> shown;
+        for (const SymbolLabel* row : sheet.fileList()->findChildren<SymbolLabel*>())
+            shown.push_back(row->text().toStdString());
+        return shown;
+    };
+
+    // The second file goes missing after the names were checked: the first one moves.
+    fs::remove(files[1]);
+    const fs::path first = dir / "First";
+    fs::create_directories(first);
+    std::optional<fs::path> chosen = first;
+    sheet.setFolderChooser([&chosen](QWidget*) { return chosen; });
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(fs::exists(first / "01 A.m4a"));
+    EXPECT_TRUE(sheet.errorLabel()->isVisible());
+    EXPECT_EQ(sheet.exportModel().files(), std::vector{files[1]}) << "the moved file is gone";
+    EXPECT_EQ(sheet.shareButton()->files(), std::vector{files[1]});
+    EXPECT_EQ(rows(), std::vector<std::string>{"02 B.m4a"});
+    savePicture(sheet, "export-sheet-save-failed-part-way");
+
+    // With the file back, the next save moves what is left, into another folder.
+    writeFile(files[1], "B");
+    const fs::path second = dir / "Second";
+    fs::create_directories(second);
+    chosen = second;
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(readFile(second / "02 B.m4a"), "B");
+    EXPECT_FALSE(fs::exists(second / "01 A.m4a"));
 }
 
 TEST_F(ExportSheetTest, CancelWhileExportingClosesAtOnceAndTheExportGoesOnUnseen) {

@@ -142,6 +142,17 @@ TEST_F(FullScore, MusicXMLSavedThroughTheExporterValidatesAndImports) {
         EXPECT_EQ(pitches.count(keysPitch), 1u);
 }
 
+TEST_F(FullScore, ItsExportsAreOfferedUnderANameSafeFromTheTitlesSlashes) {
+    SongNode titled = song();
+    titled.meta.title = "AC/DC: Live";
+    sheet = new FullScoreView(environment, titled, window.get());
+    window->show();
+    sheet->open();
+    pump();
+    choose(QStringLiteral("MusicXML…"));
+    EXPECT_TRUE(fs::exists(saveAs(QStringLiteral("AC-DC- Live - Full Score.musicxml"))));
+}
+
 TEST_F(FullScore, ThePDFSavesAndAfterACancelPDFShowsTheExporterAgain) {
     open();
     choose(QStringLiteral("PDF…"));

@@ -210,6 +210,23 @@ TEST_F(TabsCard, MusicXMLCarriesTheSongsKeyAndValidates) {
     }
 }
 
+TEST_F(TabsCard, MusicXMLIsOfferedUnderANameSafeFromTheTitlesSlashes) {
+    writeTab("| 1\n4 6:0\n4 5:2\n4 4:2\n4 3:0\n");
+    ASSERT_TRUE(models().records.changeSong(songID, [](SongMeta& m) {
+        m.title = "AC/DC: Live";
+        m.tabs[0].title = "Lead/Rhythm";
+    }));
+    models().model.reloadNow();
+    open();
+    item(card->settingsButton()->menu(), "Export MusicXML…")->trigger();
+    QFileDialog* exporter = card->exporter();
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(exporter->selectedFiles().value(0).section('/', -1),
+              "AC-DC- Live - Lead-Rhythm.musicxml");
+    QMetaObject::invokeMethod(exporter, "reject");
+    pump();
+}
+
 TEST_F(TabsCard, ChordNamesAreTypedIntoThePromptTheShortcutOpens) {
     open();
     QTest::mouseClick(&staff(), Qt::LeftButton, {}, at(0, 1, 1));
