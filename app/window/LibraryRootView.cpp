@@ -41,6 +41,7 @@
 #include "app/window/OnboardingView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"
+#include "app/window/WindowNotice.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {
@@ -126,6 +127,8 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     connect(&models.selection, &LibrarySelection::selectionChanged, this,
             &LibraryRootView::adoptSelectedSong);
     connect(&models.model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
+    if (environment_.parts)
+        connect(environment_.parts, &PartsModel::partsMade, this, &LibraryRootView::showPartsMade);
     if (environment_.nowPlaying)
         connect(environment_.nowPlaying, &NowPlayingModel::showingFullPlayerChanged, this,
                 &LibraryRootView::followFullPlayer);
@@ -181,6 +184,7 @@ void LibraryRootView::showContent(Content content) {
     onboarding_ = nullptr;
     splitter_ = nullptr;
     miniPlayer_ = nullptr;
+    notice_ = nullptr;
     circle_ = nullptr;
     tunerButton_ = nullptr;
     delete metronomeLayer_;
@@ -205,7 +209,7 @@ void LibraryRootView::showContent(Content content) {
             splitter_ = new QSplitter(Qt::Horizontal, this);
             splitter_->setChildrenCollapsible(false);
             splitter_->setHandleWidth(1);
-            sidebar_ = new SidebarView(models, splitter_);
+            sidebar_ = new SidebarView(models, environment_.parts, splitter_);
             // The detail pane under the bar of the tuner and the metronome circle, and above
             // the song player's bar; the sidebar has neither.
             auto* column = new QWidget(splitter_);
@@ -225,6 +229,7 @@ void LibraryRootView::showContent(Content content) {
             stack->addLayout(bar);
             detail_ = new DetailView(environment_, column);
             packageExporter_ = new PackageExporter(models.exports, models.model, detail_);
+            notice_ = new WindowNotice(detail_);
             stack->addWidget(detail_, 1);
             if (environment_.nowPlaying) {
                 miniPlayer_ =
@@ -275,6 +280,12 @@ void LibraryRootView::adoptSelectedSong() {
     if (!selection || selection->kind() != SidebarItem::Kind::song) return;
     if (const SongNode* song = environment_.model->snapshot().song(selection->id()))
         environment_.metronome->adoptSong(song->id(), song->meta);
+}
+
+void LibraryRootView::showPartsMade(const UUID& songID, int count) {
+    if (count <= 0 || !sidebar_) return;
+    sidebar_->openSong(songID);
+    if (notice_) notice_->showMessage(WindowNotice::partsMadeText(count));
 }
 
 void LibraryRootView::restartWatch() {
