@@ -76,9 +76,11 @@ void WindowNotice::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
     painter.setFont(noticeFont());
     painter.setPen(Color::ink());
-    const QString shown = QFontMetrics(noticeFont())
-                              .elidedText(text_, Qt::ElideRight, width() - 2 * horizontalPadding);
-    painter.drawText(rect(), Qt::AlignCenter, shown);
+    // A little room beyond the padding: the text's advance is measured, its pixels rounded.
+    const QRect area = rect().adjusted(horizontalPadding - 4, 0, 4 - horizontalPadding, 0);
+    const QString shown =
+        QFontMetrics(noticeFont()).elidedText(text_, Qt::ElideRight, area.width());
+    painter.drawText(area, Qt::AlignCenter, shown);
 }
 
 }  // namespace cadrillo
