@@ -1,5 +1,6 @@
 #include "app/parts/PartMIDIImport.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
@@ -137,13 +138,16 @@ void PartMIDIImport::finishMIDIImport(const fs::path& url, const MIDIFile& file,
             parts_.songRecords_.changeSong(songID,
                                            [](SongMeta& meta) { meta.addSection("parts"); });
         if (parts_.model_.library()) {
+            int made = 0;
             try {
                 Library library = *parts_.model_.library();
-                DrumParts(library).importMIDI(parts, url, folder);
+                made = static_cast<int>(DrumParts(library).importMIDI(parts, url, folder).size());
             } catch (const std::exception& error) {
                 parts_.model_.reportError(error);
             }
-            parts_.model_.reloadThen({});
+            parts_.model_.reloadThen([parts = QPointer<PartsModel>(&parts_), songID, made] {
+                if (parts && made > 0) emit parts->partsMade(songID, made);
+            });
         }
     }
     removeImportFolder(url.parent_path());

@@ -298,6 +298,8 @@ void PartNoteJobs::finishPart(const Run& run) {
     if (LibrarySelection* sidebar = parts_.sidebar; sidebar && run.redone)
         if (sidebar->selection() == SidebarItem::part(songID, run.redone->id))
             sidebar->setSelection(SidebarItem::part(songID, run.made->id));
+    // A redone part takes its old one's place; only a new one is news.
+    if (!run.redone) emit parts_.partsMade(songID, 1);
 }
 
 void PartNoteJobs::end(const std::shared_ptr<Run>& run) {

@@ -174,6 +174,8 @@ class PartsModel : public QObject {
     void errorMessageChanged();
     // The parts of the song made from the take were moved with its bar one.
     void partsOfTakeMoved(UUID takeID, UUID songID, std::int64_t shift);
+    // A MIDI import or a note job made new parts of the song, which the snapshot now holds.
+    void partsMade(UUID songID, int count);
 
   private:
     friend class PartSettings;

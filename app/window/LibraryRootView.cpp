@@ -42,6 +42,7 @@
 #include "app/window/OnboardingView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"
+#include "app/window/WindowNotice.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {
@@ -123,6 +124,8 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     if (environment_.metronome)
         new ClickFollowsSong(*environment_.metronome, models.model, models.selection, this);
     connect(&models.model, &AppModel::snapshotChanged, this, &LibraryRootView::followSelection);
+    if (environment_.parts)
+        connect(environment_.parts, &PartsModel::partsMade, this, &LibraryRootView::showPartsMade);
     if (environment_.nowPlaying)
         connect(environment_.nowPlaying, &NowPlayingModel::showingFullPlayerChanged, this,
                 &LibraryRootView::followFullPlayer);
@@ -178,6 +181,7 @@ void LibraryRootView::showContent(Content content) {
     onboarding_ = nullptr;
     splitter_ = nullptr;
     miniPlayer_ = nullptr;
+    notice_ = nullptr;
     circle_ = nullptr;
     tunerButton_ = nullptr;
     delete metronomeLayer_;
@@ -202,7 +206,7 @@ void LibraryRootView::showContent(Content content) {
             splitter_ = new QSplitter(Qt::Horizontal, this);
             splitter_->setChildrenCollapsible(false);
             splitter_->setHandleWidth(1);
-            sidebar_ = new SidebarView(models, splitter_);
+            sidebar_ = new SidebarView(models, environment_.parts, splitter_);
             // The detail pane under the bar of the tuner and the metronome circle, and above
             // the song player's bar; the sidebar has neither.
             auto* column = new QWidget(splitter_);
@@ -222,6 +226,7 @@ void LibraryRootView::showContent(Content content) {
             stack->addLayout(bar);
             detail_ = new DetailView(environment_, column);
             packageExporter_ = new PackageExporter(models.exports, models.model, detail_);
+            notice_ = new WindowNotice(detail_);
             stack->addWidget(detail_, 1);
             if (environment_.nowPlaying) {
                 miniPlayer_ =
@@ -264,6 +269,12 @@ void LibraryRootView::followSelection() {
     // A selection with cover art turns the whole application to the neutral tone.
     ThemeTone::shared().setNeutral(art.has_value());
     update();
+}
+
+void LibraryRootView::showPartsMade(const UUID& songID, int count) {
+    if (count <= 0 || !sidebar_) return;
+    sidebar_->openSong(songID);
+    if (notice_) notice_->showMessage(WindowNotice::partsMadeText(count));
 }
 
 void LibraryRootView::restartWatch() {

@@ -5,7 +5,8 @@
 // passed before the open ended, and otherwise the sidebar beside the detail pane. It
 // sets the page accent and the page tone from the selection's cover art, runs the watch
 // of the library folder, refreshes when the application becomes active again, asks where
-// an exported package goes and shows the models' error texts one alert at a time.
+// an exported package goes and shows the models' error texts one alert at a time. Parts a
+// drop or a note job made open their song's row, with a message saying how many.
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include "app/audio/views/MetronomePanelLayer.h"
 #include "app/player/views/FullPlayer.h"
 #include "app/shell/ViewEnvironment.h"
+#include "core/model/UUID.h"
 
 class QSplitter;
 
@@ -32,6 +34,7 @@ class MiniPlayer;
 class MetronomeCircle;
 class OnboardingView;
 class SidebarView;
+class WindowNotice;
 
 class LibraryRootView : public QStackedWidget {
     Q_OBJECT
@@ -67,6 +70,8 @@ class LibraryRootView : public QStackedWidget {
     // The alert shown now; none while no model has an error text.
     QMessageBox* alert() const { return alert_; }
     PackageExporter* packageExporter() const { return packageExporter_; }
+    // The short message over the detail pane (how many parts a drop or a note job made).
+    WindowNotice* notice() const { return notice_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,6 +98,8 @@ class LibraryRootView : public QStackedWidget {
     // Shows or hides the full player as the song player asks, moving it in from the
     // bottom edge with a fade.
     void followFullPlayer();
+    // New parts of a song: its row opens to show them, and the window says how many.
+    void showPartsMade(const UUID& songID, int count);
 
     ViewEnvironment environment_;
     Content content_ = Content::ground;
@@ -112,6 +119,7 @@ class LibraryRootView : public QStackedWidget {
     QPointer<QMessageBox> alert_;
     std::optional<std::size_t> alertSource_;
     PackageExporter* packageExporter_ = nullptr;
+    WindowNotice* notice_ = nullptr;
     std::optional<std::filesystem::path> watchedRoot_;
     std::stop_source watch_;
 };

@@ -48,6 +48,25 @@ QStringList twoLines(const QString& text, int width) {
     return lines;
 }
 
+// The title a hit's row leads with: the part's for a part hit, else the song's.
+QString shownTitle(const SearchIndex::Hit& hit) {
+    return QString::fromStdString(hit.field == SearchIndex::Field::part ? hit.snippet
+                                                                        : hit.songTitle);
+}
+
+// Where the hit lives: a part in its song, a song in its project and album.
+QString shownContext(const SearchIndex::Hit& hit) {
+    if (hit.field == SearchIndex::Field::part)
+        return QString::fromStdString(hit.songTitle) + QStringLiteral(" · ") +
+               QString::fromStdString(hit.context);
+    return QString::fromStdString(hit.context);
+}
+
+// Only hits in texts show a snippet under the title.
+bool showsSnippet(const SearchIndex::Hit& hit) {
+    return hit.field != SearchIndex::Field::title && hit.field != SearchIndex::Field::part;
+}
+
 }  // namespace
 
 class SearchResultsView::Rows : public QAbstractListModel {
@@ -60,8 +79,7 @@ class SearchResultsView::Rows : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
         if (hits.empty()) return noMatch;
-        const SearchIndex::Hit& hit = hits[static_cast<std::size_t>(index.row())];
-        return QString::fromStdString(hit.songTitle);
+        return shownTitle(hits[static_cast<std::size_t>(index.row())]);
     }
 
     void show(SearchIndex::HitWindow shown, QString text, QString noMatchText) {
@@ -125,7 +143,7 @@ class SearchResultsView::RowPainter : public QStyledItemDelegate {
             return {width, QFontMetrics(snippetFont()).height() + 2 * padding + 8};
         const SearchIndex::Hit& hit = rows_.hits[static_cast<std::size_t>(index.row())];
         int height = padding + QFontMetrics(titleFont()).height();
-        if (hit.field != SearchIndex::Field::title) {
+        if (showsSnippet(hit)) {
             const auto lines = twoLines(QString::fromStdString(hit.snippet), width);
             height += lineSpacing +
                       static_cast<int>(lines.size()) * QFontMetrics(snippetFont()).lineSpacing();
@@ -150,7 +168,7 @@ class SearchResultsView::RowPainter : public QStyledItemDelegate {
         const SearchIndex::Hit& hit = rows_.hits[static_cast<std::size_t>(index.row())];
         int y = area.top();
         const QFontMetrics titleMetrics(titleFont());
-        const QString title = QString::fromStdString(hit.songTitle);
+        const QString title = shownTitle(hit);
         painter->setFont(titleFont());
         painter->setPen(Color::ink());
         painter->drawText(area.left(), y + titleMetrics.ascent(), title);
@@ -159,7 +177,7 @@ class SearchResultsView::RowPainter : public QStyledItemDelegate {
         painter->drawText(area.left() + titleMetrics.horizontalAdvance(title) + 8,
                           y + titleMetrics.ascent(), fieldWord(hit.field));
         y += titleMetrics.height();
-        if (hit.field != SearchIndex::Field::title) {
+        if (showsSnippet(hit)) {
             painter->setFont(snippetFont());
             painter->setPen(Color::inkTone(0.85));
             const QFontMetrics metrics(snippetFont());
@@ -173,7 +191,7 @@ class SearchResultsView::RowPainter : public QStyledItemDelegate {
         painter->setFont(wordFont());
         painter->setPen(Color::mutedInk());
         painter->drawText(area.left(), y + lineSpacing + QFontMetrics(wordFont()).ascent(),
-                          QString::fromStdString(hit.context));
+                          shownContext(hit));
         painter->restore();
     }
 
@@ -221,6 +239,8 @@ QString SearchResultsView::fieldWord(SearchIndex::Field field) {
             return QStringLiteral("notes");
         case SearchIndex::Field::other:
             return QStringLiteral("section");
+        case SearchIndex::Field::part:
+            return QStringLiteral("part");
     }
     return {};
 }
@@ -246,8 +266,10 @@ void SearchResultsView::search() {
 
 void SearchResultsView::open(const QModelIndex& index) {
     if (rows_->hits.empty() || !index.isValid()) return;
-    const UUID songID = rows_->hits[static_cast<std::size_t>(index.row())].songID;
-    selection_.setSelection(SidebarItem::song(songID));
+    const SearchIndex::Hit& hit = rows_->hits[static_cast<std::size_t>(index.row())];
+    const std::optional<UUID> partID = hit.partID();
+    selection_.setSelection(partID ? SidebarItem::part(hit.songID, *partID)
+                                   : SidebarItem::song(hit.songID));
     selection_.setSearchText({});
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The hits of the library search, shown in the detail pane while a search text is
-// typed: one row per hit (the song's title, the kind of text that matched, a two-line
-// snippet for hits in texts, where the song lives), or a single line saying nothing
-// matched. A click opens the song and ends the search. The hits are found off the main
+// typed: one row per hit (the song's title, or a part's title with its song, the kind of
+// text that matched, a two-line snippet for hits in texts, where the song lives), or a
+// single line saying nothing matched. A click opens the song or the part and ends the
+// search. The hits are found off the main
 // thread, a page at a time; only those of the newest search are shown.
 
 #include <QListView>
@@ -30,7 +31,8 @@ class SearchResultsView : public QListView {
     // The no-match line ("Nothing matches “…”."); empty while hits are shown or while
     // the first answer is awaited.
     QString noMatchText() const;
-    // The word after a hit's title: "title", "lyrics", "chords", "notes" or "section".
+    // The word after a hit's title: "title", "lyrics", "chords", "notes", "section" or
+    // "part".
     static QString fieldWord(SearchIndex::Field field);
     static QString noMatchText(const QString& searchText);
 

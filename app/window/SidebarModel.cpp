@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/library/LibraryModels.h"
+#include "core/library/SongNode.h"
 
 namespace cadrillo {
 
@@ -29,6 +30,19 @@ SidebarModel::SidebarModel(LibraryModels& models, QObject* parent)
 
 QString SidebarModel::idText(const UUID& id) {
     return text(id.text()).toUpper();
+}
+
+QString SidebarModel::songKey(const UUID& songID) {
+    return QStringLiteral("song-") + idText(songID);
+}
+
+bool SidebarModel::isSongKey(const QString& key) {
+    return key.startsWith(QStringLiteral("song-"));
+}
+
+const char* SidebarModel::partSymbol(InstrumentPreset preset) {
+    // The symbols the multitrack lanes use for a drummer and for an instrument.
+    return isDrumKit(preset) ? "music.quarternote.3" : "pianokeys";
 }
 
 SidebarModel::Row* SidebarModel::add(Row& parent, Row row) {
@@ -58,6 +72,19 @@ SidebarModel::Row made(SidebarModel::RowKind kind, QString text,
 
 }  // namespace
 
+void SidebarModel::addSong(Row& parent, const SongNode& song) {
+    const std::vector<InstrumentPart> parts = song.parts();
+    Row* songRow = add(parent, made(RowKind::song, text(song.title()), SidebarItem::song(song.id()),
+                                    parts.empty() ? QString() : songKey(song.id()), song.id()));
+    for (const InstrumentPart& part : parts) {
+        Row row = made(RowKind::part, text(part.title), SidebarItem::part(song.id(), part.id), {},
+                       part.id);
+        row.songID = song.id();
+        row.preset = part.preset();
+        add(*songRow, std::move(row));
+    }
+}
+
 void SidebarModel::rebuild() {
     beginResetModel();
     root_.children.clear();
@@ -83,8 +110,7 @@ void SidebarModel::rebuild() {
                                                   SidebarItem::album(album.meta.id),
                                                   idText(album.meta.id), album.meta.id, projectID));
             for (const SongNode& song : album.songs)
-                add(*albumRow, made(RowKind::song, text(song.title()), SidebarItem::song(song.id()),
-                                    {}, song.id()));
+                addSong(*albumRow, song);
         }
         const int unsortedCount = static_cast<int>(project.unsorted.size());
         Row* unsorted = add(
@@ -93,8 +119,7 @@ void SidebarModel::rebuild() {
                  SidebarItem::unsorted(projectID), QStringLiteral("unsorted-") + idText(projectID),
                  projectID, projectID, unsortedCount));
         for (const SongNode& song : project.unsorted)
-            add(*unsorted, made(RowKind::song, text(song.title()), SidebarItem::song(song.id()), {},
-                                song.id()));
+            addSong(*unsorted, song);
     }
     if (models_.cloudFiles.isStillLoading())
         add(*projects, made(RowKind::stillLoading, models_.cloudFiles.stillLoadingText()));
@@ -163,6 +188,10 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     const Row* at = row(index);
     if (!at) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return at->text;
+    if (role == Qt::ToolTipRole && at->kind == RowKind::part) {
+        const std::string_view name = displayName(at->preset);
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
     if (role == Qt::ToolTipRole && at->kind == RowKind::song &&
         models_.cloudFiles.isArriving(PackageRef::song(at->id)))
         return QStringLiteral("Still loading from Cadrillo Cloud");

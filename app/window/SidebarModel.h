@@ -2,9 +2,10 @@
 
 // The sidebar's rows as an item model over the current snapshot: Inbox, the set lists
 // (with "New Set List"), the projects with their albums, songs and unsorted songs (and
-// the still-loading row), "My Library" and Recently Deleted. Rebuilt whole when the
-// snapshot changes. Songs drag as the upper-case text of their UUID; album and unsorted
-// rows take dropped songs and move them there.
+// the still-loading row), "My Library" and Recently Deleted. A song with instrument
+// parts holds a row for each of them. Rebuilt whole when the snapshot changes. Songs drag
+// as the upper-case text of their UUID; album and unsorted rows take dropped songs and
+// move them there.
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/library/SidebarItem.h"
+#include "core/model/InstrumentPreset.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -22,6 +24,7 @@ namespace cadrillo {
 class AppModel;
 struct LibraryModels;
 struct LibrarySnapshot;
+struct SongNode;
 
 class SidebarModel : public QAbstractItemModel {
     Q_OBJECT
@@ -37,6 +40,7 @@ class SidebarModel : public QAbstractItemModel {
         album,
         unsorted,
         song,
+        part,
         stillLoading,
         myLibrary,
         recentlyDeleted
@@ -48,9 +52,11 @@ class SidebarModel : public QAbstractItemModel {
         std::optional<SidebarItem> selection;
         // The disclosure group's expansion key; empty for rows that hold no group.
         QString key;
-        UUID id;         // the project's, album's or song's
+        UUID id;         // the project's, album's, song's or part's
         UUID projectID;  // of an album or an unsorted row
-        int count = 0;   // Inbox items; songs of an unsorted row
+        UUID songID;     // of a part row
+        InstrumentPreset preset = InstrumentPreset::grandPiano;  // of a part row
+        int count = 0;  // Inbox items; songs of an unsorted row
         Row* parent = nullptr;
         int index = 0;
         std::vector<std::unique_ptr<Row>> children;
@@ -66,6 +72,11 @@ class SidebarModel : public QAbstractItemModel {
 
     // The upper-case text with hyphens of an id, as groups and drags use it.
     static QString idText(const UUID& id);
+    // The expansion key of a song row that holds parts. Such groups start closed.
+    static QString songKey(const UUID& songID);
+    static bool isSongKey(const QString& key);
+    // The symbol of a part row: a drum kit's, or the keys of every other instrument.
+    static const char* partSymbol(InstrumentPreset preset);
 
     // A drop of the texts on the album's (or, without one, the project's unsorted) row:
     // the ids that are songs not already there, in the order dropped, are moved there.
@@ -92,6 +103,8 @@ class SidebarModel : public QAbstractItemModel {
 
   private:
     Row* add(Row& parent, Row row);
+    // The song's row, and a row under it for each of its parts.
+    void addSong(Row& parent, const SongNode& song);
     QModelIndex indexOf(const Row* row) const;
 
     LibraryModels& models_;

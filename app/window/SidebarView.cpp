@@ -1,5 +1,7 @@
 #include "app/window/SidebarView.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +24,8 @@
 #include <unordered_set>
 
 #include "app/library/LibraryModels.h"
+#include "app/parts/PartRecords.h"
+#include "app/parts/PartsModel.h"
 #include "app/shell/BrandMark.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
@@ -35,8 +41,8 @@ using RowKind = SidebarModel::RowKind;
 
 namespace {
 
-const char* symbolOf(RowKind kind) {
-    switch (kind) {
+const char* symbolOf(const SidebarModel::Row& row) {
+    switch (row.kind) {
         case RowKind::inbox:
             return "tray.and.arrow.down";
         case RowKind::setList:
@@ -53,6 +59,8 @@ const char* symbolOf(RowKind kind) {
             return "books.vertical";
         case RowKind::recentlyDeleted:
             return "trash";
+        case RowKind::part:
+            return SidebarModel::partSymbol(row.preset);
         default:
             return "";
     }
@@ -169,11 +177,11 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
                           fitted.width(), fitted.height()),
                     cover);
                 painter->setClipping(false);
-            } else if (*symbolOf(row->kind)) {
+            } else if (*symbolOf(*row)) {
                 const QColor tint =
                     row->kind == RowKind::newSetList ? muted : Color::defaultAccent();
                 painter->drawPixmap(x + 2, middle - 7,
-                                    SymbolIcons::symbol(symbolOf(row->kind), 14, tint, 2));
+                                    SymbolIcons::symbol(symbolOf(*row), 14, tint, 2));
             }
             x += side + 8;
         }
@@ -288,12 +296,13 @@ QToolButton* barButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
+SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* parent)
     : QWidget(parent),
       models_(models),
       model_(models.model),
       rows_(new SidebarModel(models, this)),
-      tree_(new QTreeView(this)) {
+      tree_(new QTreeView(this)),
+      parts_(parts) {
     setMinimumWidth(minimumWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -404,11 +413,20 @@ SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
                 if (!applying_ && !selected.indexes().isEmpty()) chose(selected.indexes().first());
             });
     connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (const auto* row = rows_->row(index); row && !applying_ && !row->key.isEmpty())
+        const auto* row = rows_->row(index);
+        if (!row || applying_ || row->key.isEmpty()) return;
+        if (SidebarModel::isSongKey(row->key))
+            openedSongs_.erase(row->key);
+        else
             collapsed_.insert(row->key);
     });
     connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (const auto* row = rows_->row(index); row && !applying_) collapsed_.erase(row->key);
+        const auto* row = rows_->row(index);
+        if (!row || applying_) return;
+        if (SidebarModel::isSongKey(row->key))
+            openedSongs_.insert(row->key);
+        else
+            collapsed_.erase(row->key);
     });
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QMenu* menu = contextMenu(tree_->indexAt(at))) {
@@ -462,8 +480,11 @@ SidebarView::SidebarView(LibraryModels& models, QWidget* parent)
 
 void SidebarView::applyExpansion() {
     applying_ = true;
-    for (const QModelIndex& group : rows_->groups())
-        tree_->setExpanded(group, !collapsed_.contains(rows_->row(group)->key));
+    for (const QModelIndex& group : rows_->groups()) {
+        const QString& key = rows_->row(group)->key;
+        tree_->setExpanded(group, SidebarModel::isSongKey(key) ? openedSongs_.contains(key)
+                                                               : !collapsed_.contains(key));
+    }
     // The headed sections are always open.
     for (int row = 0; row < rows_->rowCount(); ++row) {
         const QModelIndex top = rows_->index(row, 0);
@@ -473,11 +494,26 @@ void SidebarView::applyExpansion() {
     applying_ = false;
 }
 
+void SidebarView::openSong(const UUID& songID) {
+    const QString key = SidebarModel::songKey(songID);
+    openedSongs_.insert(key);
+    // The song may hold no parts yet: the group opens when the rows are rebuilt with them.
+    // An album or project the user closed opens too, and is remembered open.
+    if (const QModelIndex group = rows_->indexOfKey(key); group.isValid())
+        for (QModelIndex at = group; at.isValid(); at = at.parent())
+            tree_->expand(at);
+}
+
 void SidebarView::showSelection() {
-    applying_ = true;
     std::optional<SidebarItem> shown = models_.selection.selection();
-    // A selected part shows as its song.
-    if (shown && shown->kind() == SidebarItem::Kind::part) shown = SidebarItem::song(shown->id());
+    // A selected part opens its song's row, or shows as its song when it has no row.
+    if (shown && shown->kind() == SidebarItem::Kind::part) {
+        if (rows_->index(*shown).isValid())
+            openSong(shown->id());
+        else
+            shown = SidebarItem::song(shown->id());
+    }
+    applying_ = true;
     const QModelIndex index = shown ? rows_->index(*shown) : QModelIndex();
     if (index.isValid()) {
         tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -500,10 +536,10 @@ void SidebarView::chose(const QModelIndex& index) {
         return;
     }
     if (!row->selection) return;
-    // Choosing the song row of a selected part keeps the part.
+    // Choosing the song row of a selected part that has no row of its own keeps the part.
     const auto& current = models_.selection.selection();
     if (current && current->kind() == SidebarItem::Kind::part && row->kind == RowKind::song &&
-        current->id() == row->id)
+        current->id() == row->id && !rows_->index(*current).isValid())
         return;
     models_.selection.setSelection(row->selection);
 }
@@ -611,11 +647,91 @@ QMenu* SidebarView::contextMenu(const QModelIndex& index) {
                             [this, id] { moveToRecentlyDeleted(PackageRef::song(id)); });
             break;
         }
+        case RowKind::part: {
+            if (!parts_) {
+                delete menu;
+                return nullptr;
+            }
+            menu->addAction(QStringLiteral("Rename\u2026"), this,
+                            [this, song = row->songID, id] { askRenamePart(song, id); });
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Delete Part"), this,
+                            [this, song = row->songID, id] { askDeletePart(song, id); });
+            break;
+        }
         default:
             delete menu;
             return nullptr;
     }
     return menu;
+}
+
+namespace {
+
+// The part as the snapshot has it now, with its song; none once either is gone.
+std::optional<std::pair<SongNode, InstrumentPart>> partNow(const AppModel& model,
+                                                           const UUID& songID, const UUID& partID) {
+    const SongNode* song = model.snapshot().song(songID);
+    if (!song) return std::nullopt;
+    for (const InstrumentPart& part : song->meta.parts)
+        if (part.id == partID) return std::pair{*song, part};
+    return std::nullopt;
+}
+
+}  // namespace
+
+void SidebarView::askRenamePart(const UUID& songID, const UUID& partID) {
+    const auto found = partNow(model_, songID, partID);
+    if (!found || !parts_) return;
+    delete renameDialog_;
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Rename Part"));
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(dialog);
+    column->addWidget(new QLabel(QStringLiteral("Rename Part")));
+    auto* field = new QLineEdit(QString::fromStdString(found->second.title));
+    field->selectAll();
+    column->addWidget(field);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::accepted, this, [this, field, songID, partID] {
+        // As the page's title does: trimmed, and nothing for an empty or unchanged name.
+        const QString name = field->text().trimmed();
+        const auto now = partNow(model_, songID, partID);
+        if (!now || !parts_ || name.isEmpty() || name == QString::fromStdString(now->second.title))
+            return;
+        parts_->records().rename(now->second, now->first, name.toStdString());
+    });
+    renameDialog_ = dialog;
+    renameField_ = field;
+    dialog->open();
+}
+
+void SidebarView::askDeletePart(const UUID& songID, const UUID& partID) {
+    const auto found = partNow(model_, songID, partID);
+    if (!found || !parts_) return;
+    delete deleteQuestion_;
+    const QString title = QString::fromStdString(found->second.title);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete “%1”?").arg(title),
+                                QStringLiteral("Its MIDI file goes to Recently Deleted."),
+                                QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* remove =
+        box->addButton(QStringLiteral("Delete Part"), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, remove, songID, partID] {
+        if (box->clickedButton() != remove) return;
+        const auto now = partNow(model_, songID, partID);
+        if (now && parts_) parts_->records().deletePart(partID, now->first);
+    });
+    deleteQuestion_ = box;
+    box->open();
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {

@@ -312,8 +312,13 @@ TEST_F(NoteJobs, ATakeWithoutABeatIsPlacedAt120AndSaysSo) {
 
 TEST_F(NoteJobs, ARedonePartTakesTheOldOnesPlaceAndSidebar) {
     parts->sidebar = &models->selection;
+    // A new part is news for the window; a redone one only takes its old one's place.
+    std::vector<std::pair<UUID, int>> made;
+    QObject::connect(parts.get(), &PartsModel::partsMade,
+                     [&made](UUID song, int count) { made.emplace_back(song, count); });
     addPart("Second", InstrumentPreset::strings, {});
     findNotes(whole, NoteSource::whole());
+    EXPECT_EQ(made, (std::vector<std::pair<UUID, int>>{{songID, 1}}));
     addPart("Fourth", InstrumentPreset::strings, {});
     InstrumentPart old = part("Notes from Morning Take");
     parts->records().setPreset(old, song(), InstrumentPreset::cleanGuitar);
@@ -337,6 +342,7 @@ TEST_F(NoteJobs, ARedonePartTakesTheOldOnesPlaceAndSidebar) {
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone.front().title, "Notes from Morning Take");
     EXPECT_EQ(models->selection.selection(), SidebarItem::part(songID, redone.id));
+    EXPECT_EQ(made.size(), 1u);
 }
 
 TEST_F(NoteJobs, APartIsRedoneFromItsRecordElseItsTitle) {

@@ -1,0 +1,205 @@
+// A song's parts reached from the window of the application main() builds: a MIDI file
+// dropped on the song page becomes parts that show at once as rows under the song, and a
+// part's row leads to its page and its score with the export menu; a drum track's row
+// leads to its part's page.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/drums/views/DrumPartView.h"
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/library/LibrarySelection.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/views/PartPage.h"
+#include "app/parts/views/PartView.h"
+#include "app/score/ScoreExportMenu.h"
+#include "app/score/ScoreExporter.h"
+#include "app/score/ScoreView.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/tests/MenuChoice.h"
+#include "app/song/views/SongView.h"
+#include "app/window/SidebarView.h"
+#include "app/window/WindowNotice.h"
+#include "core/library/PackageFolders.h"
+
+using namespace cadrillo;
+
+namespace {
+
+const fs::path pictures = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+
+void savePicture(QWidget& widget, const std::string& name) {
+    fs::create_directories(pictures);
+    QApplication::processEvents();
+    EXPECT_TRUE(widget.grab().toImage().save(
+        QString::fromStdString((pictures / (name + ".png")).string())));
+}
+
+// A MIDI file written by mido at 100 quarter notes per minute in 4/4: one track, named,
+// of quarter notes on the channel (10 for drums, counted from 1).
+void writeMIDI(const fs::path& file, const std::string& name, int channel,
+               const std::vector<int>& notes) {
+    std::string pitches;
+    for (const int note : notes)
+        pitches += std::to_string(note) + ",";
+    const std::string script =
+        "import mido, sys\n"
+        "f = mido.MidiFile(ticks_per_beat=480)\n"
+        "t = mido.MidiTrack(); f.tracks.append(t)\n"
+        "t.append(mido.MetaMessage('set_tempo', tempo=mido.bpm2tempo(100)))\n"
+        "t.append(mido.MetaMessage('time_signature', numerator=4, denominator=4))\n"
+        "t.append(mido.MetaMessage('track_name', name='" +
+        name +
+        "'))\n"
+        "for n in (" +
+        pitches +
+        "):\n"
+        "    t.append(mido.Message('note_on', channel=" +
+        std::to_string(channel - 1) +
+        ", note=n, velocity=96, time=0))\n"
+        "    t.append(mido.Message('note_off', channel=" +
+        std::to_string(channel - 1) +
+        ", note=n, velocity=0, time=480))\n"
+        "f.save(sys.argv[1])\n";
+    const fs::path scriptFile = file.parent_path() / "make_midi.py";
+    writeFile(scriptFile, script);
+    const std::string command =
+        "/usr/bin/python3 '" + scriptFile.string() + "' '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// Drags the file onto the widget and drops it there, as a file manager does.
+void dropFile(QWidget& target, const fs::path& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &drop);
+}
+
+class PartRowsApp : public testsupport::LibraryWindowAppTest {
+  protected:
+    // Drops the file on the song page and keeps the song's tempo when asked.
+    void dropOnSongPage(MainWindow& window, const fs::path& file) {
+        auto* page = window.findChild<SongView*>();
+        ASSERT_TRUE(page);
+        dropFile(*page, file);
+        pump();
+        if (QMessageBox* question = page->midiAlert()) {
+            for (QAbstractButton* button : question->buttons())
+                if (button->text() == QStringLiteral("Keep the Song's")) button->click();
+            pump();
+        }
+        ASSERT_FALSE(page->midiAlert());
+    }
+
+    // The rows under the song's row, by title.
+    static std::vector<QString> partRows(SidebarView& sidebar, const UUID& songID) {
+        const SidebarModel& rows = *sidebar.rows();
+        const QModelIndex song = rows.index(SidebarItem::song(songID));
+        std::vector<QString> titles;
+        for (int row = 0; row < rows.rowCount(song); ++row)
+            titles.push_back(rows.row(rows.index(row, 0, song))->text);
+        return titles;
+    }
+
+    void clickRow(SidebarView& sidebar, const QModelIndex& index) {
+        QTreeView* tree = sidebar.tree();
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        pump();
+    }
+};
+
+TEST_F(PartRowsApp, AMIDIDropShowsItsPartsInTheSidebarWhoseRowsReachThePageAndScore) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    fs::create_directories(dir / "drop");
+    writeMIDI(dir / "drop" / "Tune.mid", "Melody", 1, {60, 62, 64, 65, 67, 65, 64, 62});
+    writeMIDI(dir / "drop" / "Groove.mid", "Kit", 10, {36, 42, 38, 42, 36, 42, 38, 42});
+
+    auto app = std::make_unique<CadrillworkApp>(*defaults, services());
+    LibraryModels& models = app->delegate().models();
+    app->delegate().parts().temporaryFolder = dir / "tmp";
+    await(models.opening.open(dir / "Lib", false));
+    const UUID songID = library.readSongMeta(folder).meta.id;
+    MainWindow& window = app->mainWindow();
+    window.resize(1200, 820);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    models.selection.setSelection(SidebarItem::song(songID));
+    pump();
+    auto* root = window.findChild<LibraryRootView*>();
+    ASSERT_TRUE(root);
+    SidebarView& sidebar = *root->sidebar();
+    EXPECT_TRUE(partRows(sidebar, songID).empty());
+
+    // The drop makes a part, which shows at once under the opened song row.
+    dropOnSongPage(window, dir / "drop" / "Tune.mid");
+    ASSERT_EQ(partRows(sidebar, songID), std::vector<QString>{QStringLiteral("Melody")});
+    const SidebarModel& rows = *sidebar.rows();
+    EXPECT_TRUE(sidebar.tree()->isExpanded(rows.index(SidebarItem::song(songID))));
+    ASSERT_TRUE(root->notice());
+    EXPECT_TRUE(root->notice()->isVisible());
+    EXPECT_EQ(root->notice()->text(), QStringLiteral("Made 1 part."));
+    savePicture(window, "app-song-with-part-row");
+
+    // Its row leads to the part page, the score view and its exports.
+    const SongNode& song = *models.model.snapshot().song(songID);
+    ASSERT_EQ(song.parts().size(), 1u);
+    const InstrumentPart melody = song.parts()[0];
+    clickRow(sidebar, rows.index(SidebarItem::part(songID, melody.id)));
+    EXPECT_EQ(models.selection.selection(), SidebarItem::part(songID, melody.id));
+    auto* page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->content(), PartPage::Content::editor);
+    PartView& editor = *page->editor();
+    EXPECT_EQ(editor.part().id, melody.id);
+    EXPECT_EQ(app->delegate().parts().notes(melody, editor.song())->size(), 8u);
+    savePicture(window, "app-part-page-from-row");
+    QTest::mouseClick(editor.scoreChoice(), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(editor.score());
+    EXPECT_TRUE(editor.score()->isVisible());
+    savePicture(window, "app-part-score-from-row");
+    EXPECT_TRUE(editor.score()->exportMenu());
+    EXPECT_TRUE(
+        ScoreExportMenu::partsPDF({melody}, editor.song(), app->delegate().parts(), std::nullopt));
+
+    // A drum track's row leads to its part's page.
+    models.selection.setSelection(SidebarItem::song(songID));
+    pump();
+    dropOnSongPage(window, dir / "drop" / "Groove.mid");
+    ASSERT_EQ(partRows(sidebar, songID).size(), 2u);
+    EXPECT_EQ(root->notice()->text(), QStringLiteral("Made 1 part."));
+    const SongNode& now = *models.model.snapshot().song(songID);
+    ASSERT_EQ(now.parts().size(), 2u);
+    const InstrumentPart kit = now.parts()[1];
+    EXPECT_TRUE(isDrumKit(kit.preset()));
+    clickRow(sidebar, rows.index(SidebarItem::part(songID, kit.id)));
+    EXPECT_EQ(models.selection.selection(), SidebarItem::part(songID, kit.id));
+    page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page);
+    savePicture(sidebar, "app-sidebar-part-rows");
+    savePicture(window, "app-drum-page-from-row");
+    app.reset();
+}
+
+}  // namespace
