@@ -138,6 +138,7 @@ TEST_F(PartHost, AnEqualUpdateAndOtherPartsAnnounceNothing) {
 
 TEST_F(PartHost, PlaysAloneOverTheSongAndAMutedPartIsSilentInIt) {
     parts->records().updatePart(part(), song(), [](InstrumentPart& p) { p.muted = true; });
+    settle();
     host->update(part(), song());
     ASSERT_TRUE(host->part().muted);
     parts->player().playPart(song(), std::nullopt);
@@ -154,6 +155,7 @@ TEST_F(PartHost, PlaysAloneOverTheSongAndAMutedPartIsSilentInIt) {
     EXPECT_FALSE(host->transport().isPlaying());
 
     parts->records().updatePart(part(), song(), [](InstrumentPart& p) { p.muted = false; });
+    settle();
     host->update(part(), song());
     parts->player().playPart(song(), std::nullopt);
     EXPECT_TRUE(host->transport().isPlaying());
