@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "app/audio/MetronomeModel.h"
+#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartsModel.h"
 #include "app/shell/DetailView.h"
@@ -82,7 +83,7 @@ class PartRows : public WindowTest {
         SongParts songParts(library);
         bass = songParts.createPart("Bass Line", InstrumentPreset::bass, songB);
         beat = songParts.createPart("Beat", InstrumentPreset::standardKit, songB);
-        model->reloadNow();
+        loadLibraryNow(*model);
         if (withParts) {
             parts = std::make_unique<PartsModel>(*model, models->records, metronome);
             parts->sidebar = &models->selection;
@@ -186,7 +187,7 @@ TEST_F(PartRows, ASongsPartsAreRowsUnderItsClosedRowThatSelectThePart) {
     // Closed by the user, it stays closed across reloads until a part of it is selected.
     tree().collapse(songRow(songB));
     EXPECT_FALSE(view.sidebar()->openedSongs().contains(key));
-    model->reloadNow();
+    loadLibraryNow(*model);
     pump();
     EXPECT_FALSE(tree().isExpanded(songRow(songB)));
     models->selection.setSelection(SidebarItem::part(songAt(songB).id(), beat.id));
@@ -196,7 +197,7 @@ TEST_F(PartRows, ASongsPartsAreRowsUnderItsClosedRowThatSelectThePart) {
 
     // A part whose file is gone has no row.
     fs::remove(songAt(songB).partsFolder() / beat.file);
-    model->reloadNow();
+    loadLibraryNow(*model);
     pump();
     EXPECT_EQ(partRowTitles(songRow(songB)), (std::vector<QString>{"Bass Line"}));
     EXPECT_FALSE(partRow(beat).isValid());
@@ -275,7 +276,7 @@ TEST_F(PartRows, WithoutThePartsModelPartRowsHaveNoMenu) {
 TEST_F(PartRows, SearchListsAPartByItsTitleAndOpensIt) {
     LibraryRootView& view = openWindow();
     writeFile(songC / LibraryLayout::lyricsFileName, "a bass line walks\n");
-    model->reloadNow();
+    loadLibraryNow(*model);
     pump();
     QTest::keyClicks(view.sidebar()->searchField(), QStringLiteral("bass line"));
     auto* results = qobject_cast<SearchResultsView*>(view.detail()->page());
@@ -304,7 +305,7 @@ TEST_F(PartRows, SearchListsAPartByItsTitleAndOpensIt) {
     Library library = *model->library();
     SongParts(library).updatePart(bass.id, songB,
                                   [](InstrumentPart& part) { part.title = "Tuba"; });
-    model->reloadNow();
+    loadLibraryNow(*model);
     pump();
     QTest::keyClicks(view.sidebar()->searchField(), QStringLiteral("tuba"));
     results = qobject_cast<SearchResultsView*>(view.detail()->page());

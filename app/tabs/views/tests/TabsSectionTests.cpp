@@ -216,7 +216,7 @@ TEST_F(TabsCard, MusicXMLIsOfferedUnderANameSafeFromTheTitlesSlashes) {
         m.title = "AC/DC: Live";
         m.tabs[0].title = "Lead/Rhythm";
     }));
-    models().model.reloadNow();
+    loadLibraryNow(models().model);
     open();
     item(card->settingsButton()->menu(), "Export MusicXML…")->trigger();
     QFileDialog* exporter = card->exporter();
