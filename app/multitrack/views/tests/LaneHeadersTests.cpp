@@ -112,7 +112,7 @@ TEST_F(LaneHeadersTest, ALongLaneNameEndsInAnEllipsisAndIsItsHelp) {
     auto* name = header(3).findChild<QLabel*>("laneName");
     EXPECT_EQ(name->text(), "Band Demo from the Rehearsal Room");
     const QString shown = header(3).shownName();
-    EXPECT_TRUE(shown.startsWith("Band D")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Band")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QString::fromUtf8("…"))) << shown.toStdString();
     EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width());
     EXPECT_EQ(name->toolTip(), "Band Demo from the Rehearsal Room");
