@@ -33,6 +33,15 @@ QString ScoreExportDocument::suffix() const {
     return type.preferredSuffix();
 }
 
+QString ScoreExportDocument::nameFilter() const {
+    // The system's descriptions are missing for some types, and then the dialog shows the
+    // raw type name.
+    const QString name = type == musicXML() ? QStringLiteral("MusicXML")
+                         : type == pdf()    ? QStringLiteral("PDF")
+                                            : suffix().toUpper();
+    return name + QStringLiteral(" (*.") + suffix() + QLatin1Char(')');
+}
+
 std::optional<QString> ScoreExportDocument::write(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();

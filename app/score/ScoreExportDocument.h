@@ -24,6 +24,8 @@ struct ScoreExportDocument {
 
     // The file name extension of the type, without the dot ("pdf", "musicxml").
     QString suffix() const;
+    // The save dialog's file type: "MusicXML (*.musicxml)", "PDF (*.pdf)".
+    QString nameFilter() const;
     // Writes the bytes as one regular file at the path, replacing it only once the whole
     // file is written; the error's description when that failed.
     std::optional<QString> write(const QString& path) const;

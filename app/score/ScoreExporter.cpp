@@ -12,7 +12,7 @@ ScoreExporter::ScoreExporter(ScoreExportDocument document, const QString& sugges
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setWindowModality(Qt::WindowModal);
-    setMimeTypeFilters({document_.type.name()});
+    setNameFilters({document_.nameFilter()});
     setDefaultSuffix(document_.suffix());
     setDirectory(QDir::home());
     selectFile(suggestedName + QLatin1Char('.') + document_.suffix());

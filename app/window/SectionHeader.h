@@ -38,12 +38,13 @@ class SectionHeader : public QWidget {
 
   private:
     class FoldButton;
+    class Line;
     void refresh();
 
     QString title_;
     QWidget* trailing_;
-    QLabel* plainTitle_;
-    FoldButton* fold_;
+    QLabel* plainTitle_ = nullptr;
+    FoldButton* fold_ = nullptr;
 };
 
 class SectionBody : public QWidget {

@@ -18,8 +18,8 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/SoundLoader.h"
 #include "app/library/LibraryModels.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartsModel.h"
+#include "bench/app-library/OpenedLibrary.h"
 #include "bench/common/GeneratedLibrary.h"
 #include "core/library/SongParts.h"
 #include "core/testing/MemoryDefaults.h"
@@ -28,19 +28,7 @@ using namespace cadrillo;
 
 namespace {
 
-using benchsupport::GeneratedLibrary;
-
-double mainThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-template <class Condition>
-void runUntil(Condition condition) {
-    while (!condition())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using namespace benchsupport;
 
 std::vector<PartNote> phrase(double offset) {
     std::vector<PartNote> notes;
@@ -52,12 +40,8 @@ std::vector<PartNote> phrase(double offset) {
 
 // A generated library opened by the controller, its first song's first part given real
 // notes, and the parts model over it with a silent click.
-struct OpenLibrary {
-    explicit OpenLibrary(int projects) : library(projects) {
-        AppModel::Services services = AppModel::standardServices(defaults);
-        models = std::make_unique<LibraryModels>(std::move(services));
-        const QFuture<void> opened = models->opening.open(library.dir.path(), false);
-        runUntil([&] { return opened.isFinished(); });
+struct OpenLibrary : OpenedLibrary {
+    explicit OpenLibrary(int projects) : OpenedLibrary(projects) {
         const SongNode first = *models->model.snapshot().allSongs().front();
         songID = first.id();
         partID = first.parts().front().id;
@@ -82,36 +66,15 @@ struct OpenLibrary {
         return {};
     }
 
-    GeneratedLibrary library;
-    testsupport::MemoryDefaults defaults;
     SoundLoader loader{std::filesystem::path()};
-    std::unique_ptr<LibraryModels> models;
     std::unique_ptr<MetronomeModel> metronome;
     std::unique_ptr<PartsModel> parts;
     UUID songID;
     UUID partID;
 };
 
-OpenLibrary& openLibrary(int projects) {
-    static std::map<int, std::unique_ptr<OpenLibrary>> libraries;
-    auto& open = libraries[projects];
-    if (!open) open = std::make_unique<OpenLibrary>(projects);
-    return *open;
-}
-
-void fullLoad(benchmark::State& state) {
-    OpenLibrary& open = openLibrary(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const double start = mainThreadSeconds();
-        loadLibraryNow(open.models->model);
-        QCoreApplication::processEvents();
-        state.SetIterationTime(mainThreadSeconds() - start);
-    }
-    state.counters["songs"] = static_cast<double>(open.library.songs);
-}
-
 void rollEdit(benchmark::State& state) {
-    OpenLibrary& open = openLibrary(static_cast<int>(state.range(0)));
+    OpenLibrary& open = openedLibrary<OpenLibrary>(static_cast<int>(state.range(0)));
     // Read once, as the open roll has it.
     open.parts->notes(open.part(), open.song());
     bool odd = false;
@@ -129,7 +92,7 @@ void rollEdit(benchmark::State& state) {
 }  // namespace
 
 // 10 projects: 500 songs; 100 projects: 5,000 songs.
-BENCHMARK(fullLoad)
+BENCHMARK(fullLoad<OpenLibrary>)
     ->Name("full load")
     ->Arg(10)
     ->Arg(100)

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "app/library/LibraryModels.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
+#include "bench/app-library/OpenedLibrary.h"
 #include "bench/common/GeneratedLibrary.h"
 #include "core/testing/MemoryDefaults.h"
 
@@ -27,28 +27,12 @@ using namespace cadrillo;
 
 namespace {
 
-using benchsupport::GeneratedLibrary;
-
-double mainThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-template <class Condition>
-void runUntil(Condition condition) {
-    while (!condition())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using namespace benchsupport;
 
 // A generated library opened by the controller, with the page of its first song as the
 // detail pane keeps it: handed the song from every new snapshot.
-struct OpenLibrary {
-    explicit OpenLibrary(int projects) : library(projects) {
-        AppModel::Services services = AppModel::standardServices(defaults);
-        models = std::make_unique<LibraryModels>(std::move(services));
-        const QFuture<void> opened = models->opening.open(library.dir.path(), false);
-        runUntil([&] { return opened.isFinished(); });
+struct OpenLibrary : OpenedLibrary {
+    explicit OpenLibrary(int projects) : OpenedLibrary(projects) {
         const SongNode& first = *models->model.snapshot().allSongs().front();
         songID = first.id();
         page = std::make_unique<SongPageModel>(*models, first, nullptr, nullptr);
@@ -61,32 +45,12 @@ struct OpenLibrary {
         models.reset();
     }
 
-    GeneratedLibrary library;
-    testsupport::MemoryDefaults defaults;
-    std::unique_ptr<LibraryModels> models;
     std::unique_ptr<SongPageModel> page;
     UUID songID;
 };
 
-OpenLibrary& openLibrary(int projects) {
-    static std::map<int, std::unique_ptr<OpenLibrary>> libraries;
-    auto& open = libraries[projects];
-    if (!open) open = std::make_unique<OpenLibrary>(projects);
-    return *open;
-}
-
-void fullLoad(benchmark::State& state) {
-    OpenLibrary& open = openLibrary(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const double start = mainThreadSeconds();
-        loadLibraryNow(open.models->model);
-        state.SetIterationTime(mainThreadSeconds() - start);
-    }
-    state.counters["songs"] = static_cast<double>(open.library.songs);
-}
-
 void headerEdit(benchmark::State& state) {
-    OpenLibrary& open = openLibrary(static_cast<int>(state.range(0)));
+    OpenLibrary& open = openedLibrary<OpenLibrary>(static_cast<int>(state.range(0)));
     int tempo = 60;
     QElapsedTimer wall;
     double wallMilliseconds = 0;
@@ -106,7 +70,7 @@ void headerEdit(benchmark::State& state) {
 }
 
 void searchKeystroke(benchmark::State& state) {
-    OpenLibrary& open = openLibrary(static_cast<int>(state.range(0)));
+    OpenLibrary& open = openedLibrary<OpenLibrary>(static_cast<int>(state.range(0)));
     LibrarySelection& selection = open.models->selection;
     const auto search = [&](const char* text) {
         selection.setSearchText(QString::fromLatin1(text));
@@ -135,7 +99,7 @@ void searchKeystroke(benchmark::State& state) {
 }  // namespace
 
 // 10 projects: 500 songs; 100 projects: 5,000 songs.
-BENCHMARK(fullLoad)
+BENCHMARK(fullLoad<OpenLibrary>)
     ->Name("full load")
     ->Arg(10)
     ->Arg(100)

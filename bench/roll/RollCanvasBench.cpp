@@ -15,6 +15,7 @@
 #include "app/roll/RollController.h"
 #include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollCanvas.h"
+#include "bench/roll/RandomPart.h"
 #include "core/testing/MemoryDefaults.h"
 
 using namespace cadrillo;
@@ -25,17 +26,7 @@ constexpr double viewWidth = 1600;
 constexpr double viewHeight = 900;
 
 std::vector<PartNote> part(int bars, int count) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> pitch(36, 96), velocity(40, 120);
-    std::uniform_real_distribution<double> at(0, bars * 4.0), length(0.125, 2);
-    std::vector<PartNote> notes;
-    for (int i = 0; i < count; ++i)
-        notes.emplace_back(static_cast<std::uint8_t>(pitch(random)), QuarterNotes(at(random)),
-                           QuarterNotes(length(random)),
-                           static_cast<std::uint8_t>(velocity(random)));
-    std::sort(notes.begin(), notes.end(),
-              [](const PartNote& a, const PartNote& b) { return a.start < b.start; });
-    return notes;
+    return benchsupport::randomPart(bars, count, 7, 36, 96);
 }
 
 // A roll over the part, a few selected, scrolled into the middle of the part.

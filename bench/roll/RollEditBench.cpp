@@ -15,6 +15,7 @@
 #include "app/roll/RollController.h"
 #include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollEditor.h"
+#include "bench/roll/RandomPart.h"
 #include "core/testing/MemoryDefaults.h"
 
 using namespace cadrillo;
@@ -36,17 +37,7 @@ class AnnouncingHost : public testsupport::ListHost {
 };
 
 std::vector<PartNote> notesOver(int bars, int count) {
-    std::mt19937 random(11);
-    std::uniform_int_distribution<int> pitch(40, 90), velocity(40, 120);
-    std::uniform_real_distribution<double> at(0, bars * 4.0), length(0.125, 2);
-    std::vector<PartNote> notes;
-    for (int i = 0; i < count; ++i)
-        notes.emplace_back(static_cast<std::uint8_t>(pitch(random)), QuarterNotes(at(random)),
-                           QuarterNotes(length(random)),
-                           static_cast<std::uint8_t>(velocity(random)));
-    std::sort(notes.begin(), notes.end(),
-              [](const PartNote& a, const PartNote& b) { return a.start < b.start; });
-    return notes;
+    return benchsupport::randomPart(bars, count, 11, 40, 90);
 }
 
 // A roll of 1600 × 900 points on screen with every note selected.

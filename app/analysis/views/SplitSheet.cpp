@@ -15,6 +15,7 @@
 #include "app/library/AppModel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/SheetFrame.h"
 #include "core/library/LibrarySnapshot.h"
 
 namespace cadrillo {
@@ -41,6 +42,7 @@ SplitSheet::SplitSheet(const ViewEnvironment& environment, Take take, SongNode s
     setModal(true);
     setAutoFillBackground(true);
     setFixedWidth(sheetWidth);
+    SheetFrame::attach(*this);
     for (StemPart part : stemPartsSeparatedByDefault)
         if (separable(part)) ticked_.insert(part);
 

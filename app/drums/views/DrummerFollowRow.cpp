@@ -58,7 +58,8 @@ DrummerFollowRow::DrummerFollowRow(DrumsModel& drums, SongNode song, InstrumentP
     menu->addSection(QStringLiteral("A take's bass"));
     const std::vector<Take> offered = DrumBassFollow::followableTakes(song_);
     for (const Take& take : offered) {
-        QAction* item = menu->addAction(QString::fromStdString(take.title));
+        QAction* item =
+            menu->addAction(DrummerWidgets::shownAsIs(QString::fromStdString(take.title)));
         item->setCheckable(true);
         item->setChecked(settings_.follow && settings_.follow->take == take.id);
         connect(item, &QAction::triggered, this, [this, take] { follow(take, std::nullopt); });

@@ -111,14 +111,15 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
     auto* layout = line(row, 10);
     const QString shown = settings_.styleName ? QString::fromStdString(*settings_.styleName)
                                               : text(displayName(settings_.style));
-    style_ = DrummerWidgets::menuButton(shown, 15, true);
+    style_ = DrummerWidgets::menuButton(DrummerWidgets::shownAsIs(shown), 15, true);
     style_->setToolTip(QStringLiteral("The Drummer's style"));
     auto* styles = new QMenu(style_);
     std::string_view section;
     for (const DrummerStyle style : DrummerStyles::all) {
         if (group(style) != section) {
             section = group(style);
-            styles->addSection(DrummerWidgets::shownAsIs(text(section)));
+            // A section's title is drawn as it stands, with no shortcut letter.
+            styles->addSection(text(section));
         }
         QAction* item = styles->addAction(DrummerWidgets::shownAsIs(text(displayName(style))));
         item->setCheckable(true);
@@ -135,7 +136,8 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
         "A starting point for this style (locked knobs, the manual pattern and Follow stay)"));
     auto* presets = new QMenu(presets_);
     for (const DrummerPreset& preset : DrummerPresets::presets(settings_.style)) {
-        QAction* item = presets->addAction(QString::fromStdString(preset.name));
+        QAction* item =
+            presets->addAction(DrummerWidgets::shownAsIs(QString::fromStdString(preset.name)));
         connect(item, &QAction::triggered, this, [this, preset] { host_->applyPreset(preset); });
     }
     presets_->setMenu(presets);

@@ -1,5 +1,6 @@
 #include "app/drums/views/DrummerView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -73,8 +74,18 @@ DrummerManualTab* DrummerTabs::manualTab() const {
 }
 
 void DrummerTabs::rebuild() {
-    // The old body may be running the handler that brought us here.
+    // A control of the old body that holds the focus would, as it hides, hand it on to the
+    // next widget of the window, which may lie in another card: a scroll area around the
+    // page then scrolls there. The focus waits on the tabs and goes to the control in the
+    // same place of the new body.
+    std::optional<qsizetype> focusedAt;
     if (body_) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && body_->isAncestorOf(focused)) {
+            focusedAt = body_->findChildren<QWidget*>().indexOf(focused);
+            setFocus(Qt::OtherFocusReason);
+        }
+        // The old body may be running the handler that brought us here.
         body_->hide();
         body_->deleteLater();
         body_ = nullptr;
@@ -93,6 +104,14 @@ void DrummerTabs::rebuild() {
             break;
     }
     layout()->addWidget(body_);
+    // Shown at once, not later from the event loop: the tabs never stand empty in a
+    // layout pass, so the page around them keeps its height and its scroll position.
+    body_->show();
+    if (focusedAt && *focusedAt >= 0) {
+        const QList<QWidget*> widgets = body_->findChildren<QWidget*>();
+        if (*focusedAt < widgets.size() && widgets[*focusedAt]->focusPolicy() != Qt::NoFocus)
+            widgets[*focusedAt]->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // ---- DrummerTabPicker ----
@@ -183,9 +202,15 @@ void DrummerView::show(const SongNode& song, const InstrumentPart& part, const D
     const bool regions = machine_.hasRegions();
     const std::int64_t regionCount =
         regions ? static_cast<std::int64_t>(drums.selectedRegionIndices(part_, song_).size()) : 1;
-    tabs_->show(
-        std::make_shared<PartDrummerHost>(drums, *environment_.parts, song_, part_, pattern_),
-        *settings_, regionCount);
+    // The tabs are made anew only when what they show changed: a change of the drum model
+    // elsewhere (another pattern, the selection, playing) keeps an open list or menu.
+    TabsInputs tabsInputs{song_, part_, pattern_, *settings_, regionCount};
+    if (tabsInputs_ != tabsInputs) {
+        tabsInputs_ = std::move(tabsInputs);
+        tabs_->show(
+            std::make_shared<PartDrummerHost>(drums, *environment_.parts, song_, part_, pattern_),
+            *settings_, regionCount);
+    }
     editAsSteps_->setVisible(!regions);
 
     const TimeSignature meter = song_.meta.timeSignature;
@@ -203,6 +228,7 @@ void DrummerView::show(const SongNode& song, const InstrumentPart& part, const D
         }
         hits_ = new DrummerHitsView(beatHits_, inputs.bars, meter, std::nullopt);
         beatSlot_->layout()->addWidget(hits_);
+        hits_->show();
     }
     tick();
     if (environment_.parts->playing())

@@ -125,6 +125,15 @@ class DrummerView : public QWidget {
         friend bool operator==(const BeatInputs&, const BeatInputs&) = default;
     };
     std::optional<BeatInputs> beat_;
+    struct TabsInputs {
+        SongNode song;
+        InstrumentPart part;
+        std::string pattern;
+        DrummerSettings settings;
+        std::int64_t regionCount;
+        friend bool operator==(const TabsInputs&, const TabsInputs&) = default;
+    };
+    std::optional<TabsInputs> tabsInputs_;
     std::vector<DrummerHit> beatHits_;
     int hitsBuilt_ = 0;
     QWidget* content_ = nullptr;

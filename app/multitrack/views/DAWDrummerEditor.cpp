@@ -93,6 +93,8 @@ void DAWDrummerEditor::render() {
         Drummer::hits(settings, beat.bars, beat.meter.beats, beat.meter.unit, DrummerContext{}),
         beat.bars, beat.meter, std::nullopt);
     beatSlot_->layout()->addWidget(hits_);
+    // At once, so the page never lays out without the beat and keeps its scroll position.
+    hits_->show();
 }
 
 }  // namespace cadrillo

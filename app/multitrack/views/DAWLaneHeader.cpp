@@ -123,7 +123,31 @@ LetterToggle* letters(QAbstractButton* button) {
     return static_cast<LetterToggle*>(button);
 }
 
+// The lane's name on one line: what does not fit ends in "…", and the whole name is its
+// help text then.
+class NameLabel : public QLabel {
+  public:
+    QString shownText() const {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setToolTip(shownText() == text() ? QString() : text());
+    }
+};
+
 }  // namespace
+
+QString DAWLaneHeader::shownName() const {
+    return static_cast<const NameLabel*>(name_)->shownText();
+}
 
 DAWLaneHeader::DAWLaneHeader(DAWModel& model, DAWLane lane, QWidget* parent)
     : QWidget(parent), model_(model), lane_(std::move(lane)) {
@@ -138,7 +162,7 @@ DAWLaneHeader::DAWLaneHeader(DAWModel& model, DAWLane lane, QWidget* parent)
     icon_ = new QLabel;
     icon_->setObjectName("laneKind");
     top->addWidget(icon_);
-    name_ = new QLabel;
+    name_ = new NameLabel;
     name_->setObjectName("laneName");
     QFont nameFont = name_->font();
     nameFont.setPointSizeF(12);
@@ -249,6 +273,7 @@ void DAWLaneHeader::sync() {
     const QColor accent = PageAccent::of(this);
     icon_->setPixmap(SymbolIcons::symbol(kindSymbol(lane_.kind), 11, accent, devicePixelRatioF()));
     name_->setText(QString::fromStdString(lane_.name));
+    name_->setToolTip(shownName() == name_->text() ? QString() : name_->text());
 
     const bool armed = model_.transport().armed() == lane_.id;
     arm_->setVisible(lane_.kind == DAWLaneKind::audio);

@@ -37,6 +37,8 @@ class DAWLaneHeader : public QWidget {
     // The lane as the session now holds it, and the model's arm, phase and load error.
     void setLane(DAWLane lane);
     void sync();
+    // The lane's name as drawn at the header's width.
+    QString shownName() const;
 
     QLabel* kindIcon() const { return icon_; }
     QAbstractButton* armToggle() const { return arm_; }

@@ -70,6 +70,7 @@ DAWSection::DAWSection(LibraryModels& models, std::filesystem::path song,
     body_->layout()->setSpacing(10);
     body_->hide();
     column->addWidget(body_);
+    connect(&models_.cloudUI, &CloudUIState::accountLibraryReadyChanged, this, &DAWSection::sync);
     connect(&models_.texts, &LibraryTexts::refreshTokenChanged, this, [this] {
         if (model_) model_->sessionList().loadSessions();
     });
@@ -142,11 +143,8 @@ void DAWSection::makeModel() {
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->setContentsMargins(0, 8, 0, 8);
     emptyColumn->setSpacing(8);
-    QLabel* message = mutedLabel(14);
-    message->setText(
-        "No sessions yet. Make one here or on cadrillo.app, and it shows up on "
-        "every device.");
-    emptyColumn->addWidget(message);
+    emptyMessage_ = mutedLabel(14);
+    emptyColumn->addWidget(emptyMessage_);
     auto* create = new QPushButton("New Session");
     create->setObjectName("newSession");
     create->setDefault(true);
@@ -186,6 +184,8 @@ void DAWSection::sync() {
     lanes_->setVisible(open);
     empty_->setVisible(!model.loadError() && !model.session() &&
                        model.sessionList().sessions().empty());
+    emptyMessage_->setText(models_.cloudUI.accountLibraryReady() ? emptyText
+                                                                 : emptyTextWithoutAccount);
     showRegionEditor(open);
     showNotice();
 }

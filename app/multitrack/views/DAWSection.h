@@ -35,6 +35,12 @@ class DAWSection : public QWidget {
     Q_OBJECT
 
   public:
+    // The empty state's message: the account library is kept on the service and on every
+    // device signed in to it; a library of this computer only here.
+    static constexpr const char* emptyText =
+        "No sessions yet. Make one here or on cadrillo.app, and it shows up on every device.";
+    static constexpr const char* emptyTextWithoutAccount = "No sessions yet. Make one here.";
+
     DAWSection(LibraryModels& models, std::filesystem::path song, std::optional<UUID> songID,
                QWidget* header, QWidget* parent = nullptr);
     ~DAWSection() override;
@@ -78,6 +84,7 @@ class DAWSection : public QWidget {
     QWidget* soundBox_ = nullptr;
     QLabel* soundWarning_ = nullptr;
     QWidget* empty_ = nullptr;
+    QLabel* emptyMessage_ = nullptr;
     DAWLanes* lanes_ = nullptr;
     QLabel* notice_ = nullptr;
     const MetronomeModel* metronome_ = nullptr;

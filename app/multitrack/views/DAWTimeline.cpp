@@ -435,7 +435,14 @@ void DAWTimeline::contextMenuEvent(QContextMenuEvent* event) {
     menu.setObjectName("regionMenu");
     DAWRegionMenu::fill(menu, model_, operations_, clip->id,
                         lane ? std::optional(lane->kind) : std::nullopt);
+    const QPointer<DAWTimeline> alive = this;
     menu.exec(event->globalPos());
+    if (!alive) return;
+    // The closed menu may leave no window active (a window manager that hands the keyboard
+    // back is not a given), and then the window's shortcuts, Ctrl+Z among them, go nowhere
+    // until the next click. The lanes stay the Edit menu's editor.
+    if (!isActiveWindow()) activateWindow();
+    setFocus(Qt::PopupFocusReason);
 }
 
 bool DAWTimeline::handlesKey(const QKeyEvent& key) const {

@@ -8,6 +8,7 @@
 #include "app/roll/RollController.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/SheetFrame.h"
 #include "app/shell/Stepper.h"
 
 namespace cadrillo {
@@ -20,6 +21,7 @@ RollRepeatSheet::RollRepeatSheet(RollController& roll, QWidget* parent)
     : QDialog(parent), roll_(roll) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Repeat Notes"));
+    SheetFrame::attach(*this);
     setFixedWidth(320);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -77,6 +78,25 @@ TEST(ScoreExporter, SuggestsTheNameWithTheTypesExtensionAndSavesWhereChosen) {
     EXPECT_EQ(contents(path), "<score/>");
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(failed.count(), 0);
+}
+
+// The dialog's file type names what the file is, whatever the system's type database
+// calls it ("application/vnd.recordare.musicxml3+xml" where it has no description).
+TEST(ScoreExporter, NamesTheFileTypeInWords) {
+    struct Case {
+        QMimeType type;
+        QString filter;
+    };
+    for (const Case& c : {Case{ScoreExportDocument::musicXML(), "MusicXML (*.musicxml)"},
+                          Case{ScoreExportDocument::pdf(), "PDF (*.pdf)"}}) {
+        auto* exporter = new ScoreExporter({"x", c.type}, "Song", nullptr);
+        EXPECT_EQ(exporter->nameFilters(), QStringList{c.filter});
+        EXPECT_EQ(exporter->selectedNameFilter(), c.filter);
+        auto* types = exporter->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(types->currentText(), c.filter);
+        exporter->close();
+    }
 }
 
 TEST(ScoreExporter, ReportsAFailedSave) {

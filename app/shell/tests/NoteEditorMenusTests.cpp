@@ -113,7 +113,7 @@ TEST_F(NoteMenus, NotesShortcutsActOnTheFocusedRollBeforeTheMenuWasEverOpened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.keys.key() == Qt::Key_T) roll->host.setCursor(1.5);
+        if (c.keys.key() == Qt::Key_T) roll->host.setCursor(QuarterNotes(1.5));
         QTest::keyClick(roll, c.keys.key(), c.keys.keyboardModifiers());
         EXPECT_TRUE(c.done());
     }

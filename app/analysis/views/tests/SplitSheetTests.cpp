@@ -22,6 +22,7 @@
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
+#include "app/shell/MainWindow.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
 #include "core/testing/PrivatePulseAudio.h"
@@ -145,6 +146,30 @@ TEST_F(SplitSheetByMouse, TheTogglesChooseTheStemsAndTheirNotesFollow) {
     // Escape in the choosing view closes the sheet.
     QTest::keyClick(&s, Qt::Key_Escape);
     EXPECT_FALSE(s.isVisible());
+}
+
+// Over the window it opens from, the sheet dims it and has its outline, where no window
+// manager frames it.
+TEST_F(SplitSheetByMouse, TheSheetDimsTheWindowItOpensOver) {
+    MainWindow& window = app->mainWindow();
+    window.resize(1000, 700);
+    window.show();
+    pump();
+    SplitSheet* sheet =
+        SplitSheet::present(app->delegate().environment(), take, song(), window.centralWidget());
+    pump();
+    auto* shade = window.findChild<QWidget*>(QStringLiteral("sheetShade"));
+    ASSERT_TRUE(shade);
+    EXPECT_TRUE(shade->isVisible());
+    EXPECT_EQ(shade->geometry(), window.rect());
+    auto* outline = sheet->findChild<QWidget*>(QStringLiteral("sheetOutline"));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->geometry(), sheet->rect());
+    testsupport::savePicture(&window, "split-over-window.png");
+    testsupport::savePicture(sheet, "split-sheet-outlined.png");
+    sheet->close();
+    pump();
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("sheetShade")));
 }
 
 TEST_F(SplitSheetByMouse, ProgressReadsAsAWholePercentageCutDown) {

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 
 #include "app/audio/TakesModel.h"
 #include "app/drums/views/DrummerDetailsTab.h"
@@ -14,6 +15,7 @@
 #include "app/drums/views/DrummerKnob.h"
 #include "app/drums/views/DrummerMainTab.h"
 #include "app/drums/views/DrummerManualTab.h"
+#include "app/drums/views/DrummerPatternPicker.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/shell/BundledFonts.h"
@@ -174,6 +176,28 @@ TEST_F(DrummerEditor, TheFrameShowsTheBeatAndEditAsStepsIsOneStep) {
     EXPECT_FALSE(stored().pattern("A")->drummer);
     EXPECT_TRUE(page->gridArea()->isVisible());
     EXPECT_FALSE(editor()->isVisible());
+}
+
+// A change of the drum part that leaves the edited pattern as it was (another pattern, a
+// region selected) keeps the tabs, and with them an open pattern list.
+TEST_F(DrummerEditor, AChangeElsewhereInThePartKeepsTheTabsAndAnOpenList) {
+    drummerPattern();
+    open();
+    ASSERT_TRUE(tabs()->mainTab());
+    const QPointer<DrummerMainTab> shown = tabs()->mainTab();
+    DrummerPatternPicker* picker = shown->leadPicker();
+    ASSERT_TRUE(picker);
+    picker->openList();
+    pump();
+    ASSERT_TRUE(picker->list() && picker->list()->isVisible());
+
+    drums().change(beat(), song(), "Another Pattern", [](DrumMachine& m) { m.addPattern(1); });
+    pump();
+    EXPECT_EQ(stored().patterns.size(), 3u);
+    EXPECT_EQ(tabs()->mainTab(), shown.data()) << "the main tab was made anew";
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(picker->list() && picker->list()->isVisible()) << "the list closed";
+    picker->list()->close();
 }
 
 TEST_F(DrummerEditor, ThePlayheadFindsTheEditedPattern) {

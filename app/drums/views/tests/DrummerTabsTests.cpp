@@ -331,8 +331,10 @@ TEST(DrummerMainTab, StylePresetsAndRegenerateGoToTheirOwnHostOperations) {
     QStringList sections;
     for (QAction* action : tab->styleMenu()->menu()->actions())
         if (action->isSeparator()) sections << action->text();
-    EXPECT_EQ(sections, (QStringList{"Rock && Indie", "Pop && Dance", "Funk, R&&B && Hip-Hop",
-                                     "Jazz, Brushes && Lo-fi", "Punk, Heavy && Math"}));
+    // A section's title is drawn as it stands; a menu item's or a button's text takes a
+    // single "&" for the mark of its shortcut letter.
+    EXPECT_EQ(sections, (QStringList{"Rock & Indie", "Pop & Dance", "Funk, R&B & Hip-Hop",
+                                     "Jazz, Brushes & Lo-fi", "Punk, Heavy & Math"}));
     EXPECT_TRUE(menuItem(tab->styleMenu(), "Rock")->isChecked());
     menuItem(tab->styleMenu(), "Rock")->trigger();
     menuItem(tab->styleMenu(), "Brushes")->trigger();
@@ -346,6 +348,15 @@ TEST(DrummerMainTab, StylePresetsAndRegenerateGoToTheirOwnHostOperations) {
     EXPECT_TRUE(tabs.host->calls.empty());
     EXPECT_EQ(tab->regionText(), nullptr);
     EXPECT_EQ(tab->followRow(), nullptr) << "a host of another kind has no follow row";
+}
+
+TEST(DrummerMainTab, TheStyleButtonShowsAnAmpersandAsItStands) {
+    Tabs tabs(DrummerSettings(DrummerStyle::rnb, 7));
+    EXPECT_EQ(tabs.main()->styleMenu()->text(), "R&&B") << "drawn as R&B";
+    DrummerSettings named = fresh();
+    named.styleName = "Salt & Pepper";
+    Tabs own(named);
+    EXPECT_EQ(own.main()->styleMenu()->text(), "Salt && Pepper");
 }
 
 TEST(DrummerMainTab, TwoRegionsAreNamedAtTheEndOfTheStyleRow) {

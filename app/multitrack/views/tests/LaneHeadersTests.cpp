@@ -101,6 +101,26 @@ TEST_F(LaneHeadersTest, EachKindShowsItsSymbolAndOnlyAudioLanesCanBeArmed) {
     }
 }
 
+// A take's lane is named after the take: a long title ends in "…" within the header and
+// is its help text, never cut off in the middle of a letter.
+TEST_F(LaneHeadersTest, ALongLaneNameEndsInAnEllipsisAndIsItsHelp) {
+    const fs::path file = dir / "Band Demo from the Rehearsal Room.wav";
+    fs::copy_file(dir / "sine.wav", file);
+    bringInTake(file);
+    ASSERT_TRUE(waitFor([&] { return section->lanes()->headers().size() == 4; }));
+    idle();
+    auto* name = header(3).findChild<QLabel*>("laneName");
+    EXPECT_EQ(name->text(), "Band Demo from the Rehearsal Room");
+    const QString shown = header(3).shownName();
+    EXPECT_TRUE(shown.startsWith("Band")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("…"))) << shown.toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width());
+    EXPECT_EQ(name->toolTip(), "Band Demo from the Rehearsal Room");
+    EXPECT_EQ(header(0).shownName(), QString::fromStdString(lane(0).name)) << "a short name whole";
+    EXPECT_TRUE(header(0).findChild<QLabel*>("laneName")->toolTip().isEmpty());
+    savePicture(section->lanes(), "headers-long-name.png");
+}
+
 TEST_F(LaneHeadersTest, ArmingPicksOneAudioLaneAndWritesNothing) {
     bringInTake(dir / "sine.wav");
     ASSERT_TRUE(waitFor([&] { return section->lanes()->headers().size() == 4; }));

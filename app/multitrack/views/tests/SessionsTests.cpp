@@ -53,6 +53,20 @@ TEST_F(SessionsTest, NewSessionsTakeTheSmallestFreeNumber) {
     EXPECT_EQ(stored("Session 2").name, "Session 2");
 }
 
+// Only the account library is kept on the service and every device signed in to it.
+TEST_F(SessionsTest, TheEmptyStatePromisesOtherDevicesOnlyForTheAccountLibrary) {
+    DAWSection& area = show();
+    ASSERT_TRUE(waitFor([&] { return area.emptyState()->isVisible(); }));
+    const QLabel* message = area.emptyState()->findChild<QLabel*>();
+    EXPECT_EQ(message->text(), "No sessions yet. Make one here.");
+    models->cloudUI.setAccountLibraryReady(true);
+    EXPECT_EQ(message->text(),
+              "No sessions yet. Make one here or on cadrillo.app, and it shows up on every "
+              "device.");
+    models->cloudUI.setAccountLibraryReady(false);
+    EXPECT_EQ(message->text(), "No sessions yet. Make one here.");
+}
+
 TEST_F(SessionsTest, RenamingToATakenNameAddsANumberAndDeletingOpensTheFirstReadable) {
     createOutside("Bridge");
     createOutside("Verse");

@@ -7,14 +7,17 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include "app/audio/views/TuningPopover.h"
 #include "app/shell/Stepper.h"
 #include "app/song/views/ChordShapesView.h"
+#include "app/song/views/CorkboardView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/ChordBuilderSheet.h"
 #include "app/songtools/views/FretboardView.h"
+#include "app/window/SectionHeader.h"
 #include "core/theory/ChordShape.h"
 #include "core/theory/ChordSymbol.h"
 
@@ -312,6 +315,97 @@ TEST_F(ChordShapes, CellsShowTheirDiagramOnlyWhenTheShapeFitsTheTuning) {
     QTest::mouseClick(cell(2), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     savePicture(card, "chord-shapes-card.png");
+}
+
+// However many chords the file holds, each is drawn inside the card: on the page's rail,
+// in one column and on the corkboard, whether it was in the file or typed.
+TEST_F(ChordShapes, EveryChordIsDrawnInsideTheCardOnThePageAndTheCorkboard) {
+    const std::string fourChords = threeChords + "- C: x 3 2 0 1 0\n";
+    const std::string sixChords = fourChords + "- Em: 0 2 2 0 0 0\n- D\n";
+    const auto allDrawn = [this](QWidget* frame, std::size_t count) {
+        ASSERT_EQ(card->cells().size(), count);
+        const QRect inside = frame->rect();
+        for (std::size_t i = 0; i < count; ++i) {
+            ChordShapeCell* shown = cell(i);
+            SCOPED_TRACE(shown->text().toStdString());
+            EXPECT_TRUE(shown->isVisible());
+            const QRect at(shown->mapTo(frame, QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(inside.contains(at))
+                << "drawn at y " << at.y() << " of " << inside.height();
+            EXPECT_FALSE(shown->visibleRegion().isEmpty());
+        }
+    };
+    // The rail holds four a row: the fifth starts the second; the column holds more.
+    struct Case {
+        const char* name;
+        int width;
+        std::string text;
+        std::size_t count;
+    };
+    for (const Case& c :
+         {Case{"rail", 1300, fourChords, 4}, Case{"column", 800, sixChords + "- A7\n- E\n", 8}}) {
+        SCOPED_TRACE(c.name);
+        writeFile(file(), c.text);
+        openPage(c.width, 1400);
+        settleWidgets();
+        card = qobject_cast<ChordShapesView*>(page().card("chordShapes"));
+        ASSERT_TRUE(card);
+        allDrawn(card, c.count);
+        type(QStringLiteral("F"));
+        allDrawn(card, c.count + 1);
+        // One more from the chord builder.
+        card->builderButton()->click();
+        settleWidgets();
+        ASSERT_TRUE(card->builderSheet());
+        card->builderSheet()->nameField()->setText(QStringLiteral("Bm"));
+        card->builderSheet()->saveButton()->click();
+        settleWidgets();
+        EXPECT_EQ(stored().entries().size(), c.count + 2);
+        allDrawn(card, c.count + 2);
+        savePicture(window.get(), std::string("chord-shapes-more-") + c.name + ".png");
+    }
+
+    writeFile(file(), sixChords);
+    models->corkboard.setCorkboardOn(true, songID);
+    openPage(1300, 1200);
+    settleWidgets();
+    card = qobject_cast<ChordShapesView*>(page().card("chordShapes"));
+    ASSERT_TRUE(card);
+    QWidget* holder = page().corkboard()->card("chordShapes");
+    ASSERT_TRUE(holder);
+    // The card's content scrolls within the card when the card is shorter than it.
+    auto* scroll = qobject_cast<QScrollArea*>(card->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    ASSERT_EQ(card->cells().size(), 6u);
+    for (ChordShapeCell* shown : card->cells()) {
+        scroll->ensureWidgetVisible(shown, 0, 0);
+        const QRect at(shown->mapTo(scroll->viewport(), QPoint(0, 0)), shown->size());
+        EXPECT_TRUE(scroll->viewport()->rect().intersects(at)) << shown->text().toStdString();
+        EXPECT_LE(at.bottom(), card->mapTo(scroll->viewport(), QPoint(0, card->height())).y());
+    }
+    savePicture(window.get(), "chord-shapes-six-corkboard.png");
+}
+
+// On the 340-point rail the header's controls go under the title rather than cutting the
+// tuning's caption down to its middle ("ard tuning · Nc").
+TEST_F(ChordShapes, TheTuningCaptionIsShownWholeOnTheRail) {
+    for (const int width : {1300, 800}) {
+        SCOPED_TRACE(width);
+        writeFile(file(), threeChords);
+        openPage(width, 1200);
+        settleWidgets();
+        card = qobject_cast<ChordShapesView*>(page().card("chordShapes"));
+        ASSERT_TRUE(card);
+        QToolButton* tuning = card->tuningButton();
+        EXPECT_EQ(tuning->text(), QString::fromUtf8("Standard tuning · No capo"));
+        EXPECT_GE(tuning->width(), tuning->sizeHint().width());
+        const QRect at(tuning->mapTo(card, QPoint(0, 0)), tuning->size());
+        EXPECT_TRUE(card->rect().contains(at));
+        const auto* header = card->findChild<SectionHeader*>();
+        ASSERT_TRUE(header);
+        EXPECT_LE(header->width(), card->width());
+        savePicture(card, "chord-shapes-header-" + std::to_string(width) + ".png");
+    }
 }
 
 TEST(ChordShapeCellCaption, NamesTheFingeredShapeUnderACapo) {
