@@ -48,7 +48,10 @@ class PartHostTest : public DrumsTest {
     DrummerSettings storedSettings(const std::string& pattern = "A") {
         return *stored().pattern(pattern)->drummer;
     }
-    void setKit(InstrumentPreset kit) { parts->records().setPreset(beat(), song(), kit); }
+    void setKit(InstrumentPreset kit) {
+        parts->records().setPreset(beat(), song(), kit);
+        loadLibraryNow(*model);
+    }
     InstrumentPreset storedKit() {
         for (const InstrumentPart& p :
              Library(*model->library()).readSongMeta(songFolder).meta.parts)
