@@ -181,7 +181,6 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         return readyFuture(std::optional<Take>());
     model_.transport().setRecordPhase(DAWRecordPhase::saving);
     if (pollTimer_) pollTimer_->cancel();
-    const Seconds recorded = run_->recorder->readMeter().recorded;
     const Seconds inputLatency = run_->recorder->inputLatency();
     // Read while the sound still runs: a stopped output reports no latency of its own.
     const Seconds outputLatency = model_.playback().engine().outputLatency();
@@ -194,6 +193,7 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         endRun();
         return readyFuture(std::optional<Take>());
     }
+    const Seconds recorded = run_->recorder->stoppedLength();
     Take take = run_->note.take;
     const double latency =
         storedNudge(model_.defaults()) / 1000 + (inputLatency + outputLatency).value();

@@ -107,9 +107,11 @@ int AudioInputEngine::callback(void*, void* input, unsigned frames, double, unsi
 void AudioInputEngine::deliver(const float* input, unsigned frames) {
     if (captured_ == 0) {
         // The first buffer's frames were captured before it arrived by its own length and
-        // what the system still held.
+        // what the system still held. The arrival is read first: asking the server what it
+        // held can itself take long on a busy machine.
+        const std::uint64_t arrived = HostClock::now().value();
         const double held = static_cast<double>(frames) / sampleRate_ + latency().value();
-        anchor_ = HostClock::now().value() - static_cast<std::uint64_t>(held * hostTicksPerSecond);
+        anchor_ = arrived - static_cast<std::uint64_t>(held * hostTicksPerSecond);
     }
     for (unsigned done = 0; done < frames;) {
         const auto n = std::min<std::size_t>(frames - done, tapFrames_ - pendingFrames_);

@@ -61,19 +61,31 @@ bool DeviceOutputStream::moveTo(const std::string& deviceUID) {
 }
 
 Seconds DeviceOutputStream::latency() const {
-    if (auto reported = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::playback))
-        return *reported;
-    return Seconds(static_cast<double>(audio_->getStreamLatency()) / engine_.sampleRate());
+    const auto asked = HostClock::now().value();
+    const auto queued = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::playback);
+    if (!queued)
+        return Seconds(static_cast<double>(audio_->getStreamLatency()) / engine_.sampleRate());
+    const auto answered = HostClock::now().value();
+    const std::int64_t rendered = rendered_.load();
+    if (rendered == 0) return *queued;
+    // The last frame handed to the server is heard once what it holds has played; its host
+    // time is where the clock has counted to. The server looked while we waited for it.
+    const double now = (static_cast<double>(asked) + static_cast<double>(answered - asked) / 2) /
+                       hostTicksPerSecond;
+    const double clock = static_cast<double>(anchor_.load()) / hostTicksPerSecond +
+                         static_cast<double>(rendered) / engine_.sampleRate();
+    return Seconds(std::max(0.0, now + queued->value() - clock));
 }
 
 int DeviceOutputStream::callback(void* output, void*, unsigned frames, double, unsigned,
                                  void* data) {
     auto* self = static_cast<DeviceOutputStream*>(data);
-    if (self->rendered_ == 0) self->anchor_ = HostClock::now().value();
+    const std::int64_t rendered = self->rendered_.load(std::memory_order_relaxed);
+    if (rendered == 0) self->anchor_ = HostClock::now().value();
     const double rate = self->engine_.sampleRate();
-    const HostTime hostTime(self->anchor_ +
-                            static_cast<std::uint64_t>(static_cast<double>(self->rendered_) / rate *
-                                                       hostTicksPerSecond));
+    const HostTime hostTime(
+        self->anchor_.load(std::memory_order_relaxed) +
+        static_cast<std::uint64_t>(static_cast<double>(rendered) / rate * hostTicksPerSecond));
     auto* out = static_cast<float*>(output);
     float* const buffers[2] = {out, out + frames};
     self->engine_.render(SampleFrames(frames), buffers, hostTime);

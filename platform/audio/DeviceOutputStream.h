@@ -28,6 +28,9 @@ class DeviceOutputStream {
     std::optional<std::string> deviceUID() const;
     // Moves the running stream to that device where the sound system can; false otherwise.
     bool moveTo(const std::string& deviceUID);
+    // How long after its host time a rendered frame is heard, measured against the
+    // server: the host times count frames from the first buffer filled, so a start that
+    // filled the server's buffer slowly, or a stream that ran dry, is heard later.
     Seconds latency() const;
 
   private:
@@ -41,8 +44,8 @@ class DeviceOutputStream {
     std::string streamName_;
     // Host time of the first frame and frames rendered since; each buffer's host time
     // counts on from that anchor.
-    std::uint64_t anchor_ = 0;
-    std::int64_t rendered_ = 0;
+    std::atomic<std::uint64_t> anchor_ = 0;
+    std::atomic<std::int64_t> rendered_ = 0;
 };
 
 }  // namespace cadrillo

@@ -101,10 +101,9 @@ std::optional<StreamInfo> streamOf(Connection& connection, const std::string& cl
             connection.context(),
             [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
                 auto* s = static_cast<Search*>(data);
-                // What the stream buffers lies inside our output clock, which counts
-                // frames from the first buffer filled; only the sink's own delay follows.
                 if (eol == 0 && info && info->client == s->client && !s->found)
-                    s->found = StreamInfo{info->index, info->sink, info->sink_usec};
+                    s->found =
+                        StreamInfo{info->index, info->sink, info->buffer_usec + info->sink_usec};
             },
             &search));
     } else {

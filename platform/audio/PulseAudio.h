@@ -38,9 +38,9 @@ bool moveStream(const std::string& clientName, Direction direction, const std::s
 bool endStream(const std::string& clientName, Direction direction);
 // The name of the sink or source the client's stream is on.
 std::optional<std::string> streamDevice(const std::string& clientName, Direction direction);
-// How long after its host time a frame is heard (playback: the sink's own delay, since
-// output host times count frames from the first buffer filled) or was captured before
-// it arrived (recording: what the stream buffers plus the source's delay).
+// Playback: how long a frame handed to the server now waits until it is heard (what the
+// stream buffers plus the sink's delay). Recording: how long before it arrives a frame
+// was captured (what the stream buffers plus the source's delay).
 std::optional<Seconds> streamLatency(const std::string& clientName, Direction direction);
 
 }  // namespace cadrillo::PulseAudio

@@ -37,6 +37,7 @@ TakeRecorder::~TakeRecorder() {
 void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                          RecordingSink::StartHost startHost,
                          const std::optional<std::vector<std::int64_t>>& channels) {
+    stoppedLength_ = Seconds(0);
     fs::create_directories(folder_);
     const fs::path caf = folder_ / (id.text() + ".caf");
     const fs::path noteFile = folder_ / (id.text() + ".json");
@@ -103,6 +104,7 @@ std::optional<fs::path> TakeRecorder::stop() {
     if (sink_) {
         sink_->close();
         nothingWritten = sink_->framesWritten() == 0;
+        stoppedLength_ = Seconds(static_cast<double>(sink_->framesWritten()) / sink_->sampleRate());
         sink_.reset();
     }
     if (!cafURL_) return std::nullopt;

@@ -61,6 +61,9 @@ class TakeRecorder {
     Meter readMeter();
 
     Seconds inputLatency() const { return inputLatency_; }
+    // How much the last stopped recording holds: more than the meter read before the stop
+    // when the input still delivered what it had captured.
+    Seconds stoppedLength() const { return stoppedLength_; }
     const std::optional<std::filesystem::path>& cafURL() const { return cafURL_; }
     const std::optional<std::filesystem::path>& noteURL() const { return noteURL_; }
     bool isRecording() const { return engine_ != nullptr; }
@@ -83,6 +86,7 @@ class TakeRecorder {
     std::optional<std::filesystem::path> cafURL_;
     std::optional<std::filesystem::path> noteURL_;
     Seconds inputLatency_{0};
+    Seconds stoppedLength_{0};
 };
 
 }  // namespace cadrillo

@@ -116,7 +116,9 @@ TEST_F(RecordingOnPulse, ATakeWithCountInBeginsAtItsDownbeatAndKeepsItsLatency) 
     EXPECT_EQ(take.bpm, MeterBPM(120));
     EXPECT_EQ(take.timeSignature, (TimeSignature{4, 4}));
     EXPECT_EQ(take.downbeatOffset, Seconds(0));
-    EXPECT_NEAR(take.latencyOffset.value(), latency, 0.01);
+    // Two readings of the output's delay, taken moments apart against the running server,
+    // differ by up to a buffer or two.
+    EXPECT_NEAR(take.latencyOffset.value(), latency, 0.03);
     EXPECT_TRUE(recordingFiles().empty());
 
     const fs::path file = songFolder / "takes" / take.file;
