@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/testing/Background.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
@@ -36,6 +38,7 @@ class PrivatePulseAudio {
     static constexpr const char* firstSink = "cadrillo_out";
 
     PrivatePulseAudio() {
+        nameThisTest();
         const auto runtime = dir_ / "runtime";
         const auto home = dir_ / "home";
         std::filesystem::create_directories(runtime);
@@ -114,6 +117,25 @@ class PrivatePulseAudio {
     }
 
   private:
+    // The test command runs a failed test once more only if it played through a sound
+    // server, whose timing a loaded machine can spoil; it learns which tests did from this
+    // list. One short appended line per test, so tests in parallel don't mix their lines.
+    static void nameThisTest() {
+        const char* list = std::getenv("CADRILLO_SOUND_TESTS");
+        if (!list || !*list) return;
+        const auto* unit = ::testing::UnitTest::GetInstance();
+        std::string name;
+        if (const auto* test = unit->current_test_info())
+            name = std::string(test->test_suite_name()) + "." + test->name();
+        else if (const auto* suite = unit->current_test_suite())
+            name = std::string(suite->name()) + ".*";
+        if (name.empty()) return;
+        name += '\n';
+        const int fd = ::open(list, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        [[maybe_unused]] const auto written = ::write(fd, name.data(), name.size());
+        ::close(fd);
+    }
     static std::string sinkModule(const std::string& name, const std::string& description = {},
                                   int channels = 0) {
         std::string module =

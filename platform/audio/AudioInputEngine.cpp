@@ -47,6 +47,7 @@ void AudioInputEngine::start() {
     pending_.assign(channels_, std::vector<float>(tapFrames_));
     pendingFrames_ = 0;
     captured_ = 0;
+    stopping_ = false;
     try {
         audio_ = SoundSystem::open(kind);
         RtAudio::StreamParameters parameters;
@@ -74,6 +75,7 @@ void AudioInputEngine::start() {
 
 void AudioInputEngine::stop() {
     if (!audio_) return;
+    stopping_ = true;
     // RtAudio reads PulseAudio under the lock that stopping takes; a source that sends
     // nothing would hold it for ever.
     if (onPulse_) PulseAudio::endStream(streamName_, PulseAudio::Direction::record);
@@ -94,13 +96,14 @@ std::optional<std::string> AudioInputEngine::currentDevice() const {
 Seconds AudioInputEngine::latency() const {
     if (!audio_) return Seconds(0);
     if (auto reported = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::record))
-        return *reported;
+        return reported->latency;
     return Seconds(static_cast<double>(audio_->getStreamLatency()) / sampleRate_);
 }
 
 int AudioInputEngine::callback(void*, void* input, unsigned frames, double, unsigned, void* data) {
     auto* self = static_cast<AudioInputEngine*>(data);
-    if (input) self->deliver(static_cast<const float*>(input), frames);
+    if (input && !self->stopping_.load(std::memory_order_acquire))
+        self->deliver(static_cast<const float*>(input), frames);
     return 0;
 }
 
@@ -108,7 +111,8 @@ void AudioInputEngine::deliver(const float* input, unsigned frames) {
     if (captured_ == 0) {
         // The first buffer's frames were captured before it arrived by its own length and
         // what the system still held. The arrival is read first: asking the server what it
-        // held can itself take long on a busy machine.
+        // held can itself take long on a busy machine, and what comes in meanwhile waits
+        // where the server's answer doesn't count it.
         const std::uint64_t arrived = HostClock::now().value();
         const double held = static_cast<double>(frames) / sampleRate_ + latency().value();
         anchor_ = arrived - static_cast<std::uint64_t>(held * hostTicksPerSecond);

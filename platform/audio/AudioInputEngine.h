@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,9 @@ class AudioInputEngine {
     std::unique_ptr<RtAudio> audio_;
     std::string streamName_;
     bool onPulse_ = false;
+    // Set as the stream is ended: a stream whose reads fail is still called back with the
+    // last buffer it read, over and over, until the stop gets hold of it.
+    std::atomic<bool> stopping_ = false;
     // Stream thread only: the buffer being filled and the capture clock.
     std::vector<std::vector<float>> pending_;
     std::size_t pendingFrames_ = 0;

@@ -61,20 +61,17 @@ bool DeviceOutputStream::moveTo(const std::string& deviceUID) {
 }
 
 Seconds DeviceOutputStream::latency() const {
-    const auto asked = HostClock::now().value();
     const auto queued = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::playback);
     if (!queued)
         return Seconds(static_cast<double>(audio_->getStreamLatency()) / engine_.sampleRate());
-    const auto answered = HostClock::now().value();
     const std::int64_t rendered = rendered_.load();
-    if (rendered == 0) return *queued;
-    // The last frame handed to the server is heard once what it holds has played; its host
-    // time is where the clock has counted to. The server looked while we waited for it.
-    const double now = (static_cast<double>(asked) + static_cast<double>(answered - asked) / 2) /
-                       hostTicksPerSecond;
+    if (rendered == 0) return queued->latency;
+    // The last frame handed to the server is heard once what it held then has played; its
+    // host time is where the clock has counted to.
     const double clock = static_cast<double>(anchor_.load()) / hostTicksPerSecond +
                          static_cast<double>(rendered) / engine_.sampleRate();
-    return Seconds(std::max(0.0, now + queued->value() - clock));
+    const double answered = static_cast<double>(queued->at.value()) / hostTicksPerSecond;
+    return Seconds(std::max(0.0, answered + queued->latency.value() - clock));
 }
 
 int DeviceOutputStream::callback(void* output, void*, unsigned frames, double, unsigned,

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/render/HostClock.h"
+
 namespace cadrillo::PulseAudio {
 
 namespace {
@@ -86,6 +88,7 @@ struct StreamInfo {
     std::uint32_t index = PA_INVALID_INDEX;
     std::uint32_t device = PA_INVALID_INDEX;
     pa_usec_t latency = 0;
+    std::uint64_t answeredAt = 0;
 };
 
 std::optional<StreamInfo> streamOf(Connection& connection, const std::string& clientName,
@@ -103,7 +106,8 @@ std::optional<StreamInfo> streamOf(Connection& connection, const std::string& cl
                 auto* s = static_cast<Search*>(data);
                 if (eol == 0 && info && info->client == s->client && !s->found)
                     s->found =
-                        StreamInfo{info->index, info->sink, info->buffer_usec + info->sink_usec};
+                        StreamInfo{info->index, info->sink, info->buffer_usec + info->sink_usec,
+                                   HostClock::now().value()};
             },
             &search));
     } else {
@@ -112,8 +116,9 @@ std::optional<StreamInfo> streamOf(Connection& connection, const std::string& cl
             [](pa_context*, const pa_source_output_info* info, int eol, void* data) {
                 auto* s = static_cast<Search*>(data);
                 if (eol == 0 && info && info->client == s->client && !s->found)
-                    s->found = StreamInfo{info->index, info->source,
-                                          info->buffer_usec + info->source_usec};
+                    s->found =
+                        StreamInfo{info->index, info->source, info->buffer_usec + info->source_usec,
+                                   HostClock::now().value()};
             },
             &search));
     }
@@ -216,12 +221,13 @@ std::optional<std::string> streamDevice(const std::string& clientName, Direction
     return deviceName(connection, stream->device, direction);
 }
 
-std::optional<Seconds> streamLatency(const std::string& clientName, Direction direction) {
+std::optional<StreamLatency> streamLatency(const std::string& clientName, Direction direction) {
     Connection connection;
     if (!connection.ready()) return std::nullopt;
     const auto stream = streamOf(connection, clientName, direction);
     if (!stream) return std::nullopt;
-    return Seconds(static_cast<double>(stream->latency) / 1e6);
+    return StreamLatency{Seconds(static_cast<double>(stream->latency) / 1e6),
+                         HostTime(stream->answeredAt)};
 }
 
 }  // namespace cadrillo::PulseAudio

@@ -41,6 +41,12 @@ std::optional<std::string> streamDevice(const std::string& clientName, Direction
 // Playback: how long a frame handed to the server now waits until it is heard (what the
 // stream buffers plus the sink's delay). Recording: how long before it arrives a frame
 // was captured (what the stream buffers plus the source's delay).
-std::optional<Seconds> streamLatency(const std::string& clientName, Direction direction);
+// `at` is the host time the server's answer came in: asking takes a connection of its own,
+// which on a busy machine takes longer than the delay itself.
+struct StreamLatency {
+    Seconds latency{0};
+    HostTime at{0};
+};
+std::optional<StreamLatency> streamLatency(const std::string& clientName, Direction direction);
 
 }  // namespace cadrillo::PulseAudio

@@ -301,6 +301,31 @@ TEST_F(RecorderOnPulse, RecordsTheInputIntoA24BitCAFAndCompressesItToAAC) {
     EXPECT_GE(std::stod(duration), 1.4);
 }
 
+TEST_F(RecorderOnPulse, TheFileEndsAtTheStopAndRepeatsNoBlock) {
+    TakeRecorder recorder(folder, defaults);
+    const auto tone = play(440);
+    const HostTime from = HostClock::now();
+    recorder.start(id, note(), [from] { return from; });
+    ASSERT_TRUE(recordUntil(recorder, Seconds(1)));
+    const double stoppedAt =
+        static_cast<double>(HostClock::now().value() - from.value()) / HostClock::ticksPerSecond;
+    const auto caf = recorder.stop();
+    ASSERT_TRUE(caf);
+    const auto channels = readBack(*caf);
+    const std::vector<float>& heard = channels[0];
+    const double length = static_cast<double>(heard.size()) / rate;
+    EXPECT_LE(length, stoppedAt + 1024 / rate) << "nothing recorded after the stop";
+    EXPECT_GE(length, 1.0);
+    // A 440 Hz tone never repeats a block of 1,024 frames exactly.
+    const std::size_t block = 1024;
+    std::size_t repeated = 0;
+    for (std::size_t at = block; at + block <= heard.size(); at += block)
+        repeated += std::equal(heard.begin() + static_cast<std::ptrdiff_t>(at - block),
+                               heard.begin() + static_cast<std::ptrdiff_t>(at),
+                               heard.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_EQ(repeated, 0u);
+}
+
 TEST_F(RecorderOnPulse, AStopBeforeTheStartLeavesNoFiles) {
     TakeRecorder recorder(folder, defaults);
     const auto tone = play(440);
