@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -167,6 +168,31 @@ class PrivatePulseAudio {
         if (server_) server_->stop();
     }
 
+    // What the server's clients are pointed at is the process's; a test binary run whole
+    // must give the tests after this one the environment they started with.
+    class KeptEnvironment {
+      public:
+        KeptEnvironment() {
+            for (const char* name : names)
+                if (const char* value = std::getenv(name)) values_[name] = value;
+        }
+        ~KeptEnvironment() {
+            for (const char* name : names) {
+                if (const auto at = values_.find(name); at != values_.end())
+                    ::setenv(name, at->second.c_str(), 1);
+                else
+                    ::unsetenv(name);
+            }
+        }
+        KeptEnvironment(const KeptEnvironment&) = delete;
+        KeptEnvironment& operator=(const KeptEnvironment&) = delete;
+
+      private:
+        static constexpr const char* names[] = {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"};
+        std::map<std::string, std::string> values_;
+    };
+
+    KeptEnvironment environment_;
     TempDir dir_;
     std::unique_ptr<Background> server_;
 };

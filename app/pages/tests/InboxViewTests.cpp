@@ -130,6 +130,13 @@ TEST_F(InboxViewTest, PlayShowsStopAndAnotherRowTakesOverAndARecordingStopsIt) {
     settle();
     ASSERT_NE(takes->phase(), TakesModel::Phase::idle);
     EXPECT_EQ(view->preview().playing(), std::nullopt);
+    // An idea stopped before its first sound arrives leaves nothing; a busy machine may
+    // take a while to deliver it.
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        const auto& sink = takes->recorder().sink();
+        return sink && sink->framesWritten() > 0;
+    }));
     takes->recording().toggleIdeaRecording();
     // The recorder's own thread ends the take; a busy machine may take a while.
     ASSERT_TRUE(runUntil([&] {
