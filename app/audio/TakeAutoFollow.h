@@ -26,6 +26,8 @@ class TakeAutoFollow : public QObject {
 
     // Takes followed automatically so far, and takes whose results the user cleared.
     const std::set<UUID>& autoFollowTried() const { return tried_; }
+    // A take no automatic pass follows from now on.
+    void markTried(const UUID& takeID) { tried_.insert(takeID); }
     // Automatic following, started once per process unless one of the launch arguments
     // (the first being the program) contains "SelfTest" or "debug" or begins with
     // "-autoplay": a pass 5 s on, then every 10 s.
@@ -34,7 +36,6 @@ class TakeAutoFollow : public QObject {
     void autoFollowPass();
 
   private:
-    friend class TakeFollowing;
     void autoFollowTick();
 
     AppModel& model_;

@@ -31,6 +31,8 @@ class TakeFollowInputs {
 
     // The song's lyrics and chord shapes, read again once 2 s have passed.
     Inputs followInputs(const SongNode& song);
+    // The song's next read goes to its files, however recent the last one.
+    void forget(const UUID& songID) { cache_.erase(songID); }
     // The take's chords over the song's lyrics; none without a chord to write.
     std::optional<std::string> chordSheetText(const Take& take, const SongNode& song);
     // Writes the take's chord sheet into the song's "chords.md", keeping saved versions,
@@ -38,8 +40,6 @@ class TakeFollowInputs {
     void saveFollowedChords(const Take& take, const SongNode& song);
 
   private:
-    friend class TakeFollowing;
-
     AppModel& model_;
     SongRecords& records_;
     LibraryTexts& texts_;

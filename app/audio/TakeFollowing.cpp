@@ -164,7 +164,7 @@ void TakeFollowing::follow(const Take& take, const SongNode& song, bool splitFir
         return;
     }
     texts_.flushPendingSaves();
-    inputs_->cache_.erase(song.meta.id);
+    inputs_->forget(song.meta.id);
     TakeFollowInputs::Inputs inputs = inputs_->followInputs(song);
 
     auto request = std::make_shared<Request>();
@@ -312,7 +312,7 @@ void TakeFollowing::finish(const std::shared_ptr<Run>& run) {
 }
 
 void TakeFollowing::clearFollowed(const Take& take, const SongNode& song) {
-    auto_->tried_.insert(take.id);
+    auto_->markTried(take.id);
     libraryTakes_.updateTake(take.id, song.meta.id, TakeFollowChords::clearFollowedTimelines);
 }
 

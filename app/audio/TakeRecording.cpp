@@ -77,7 +77,7 @@ TakeRecording::TakeRecording(TakesModel& takes) : takes_(takes) {}
 TakeRecording::~TakeRecording() = default;
 
 void TakeRecording::toggleIdeaRecording() {
-    if (takes_.phase_ != TakesModel::Phase::idle) {
+    if (takes_.phase() != TakesModel::Phase::idle) {
         if (recordingIdea_)
             QMetaObject::invokeMethod(
                 this, [this] { stopRecording(); }, Qt::QueuedConnection);
@@ -109,8 +109,8 @@ void TakeRecording::startWhenAllowed(std::function<void()> start,
 QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
     auto done = startedPromise<void>();
     const auto startable = [this, songID] {
-        return takes_.phase_ == TakesModel::Phase::idle && takes_.model_.library() &&
-               takes_.model_.snapshot().song(songID);
+        return takes_.phase() == TakesModel::Phase::idle && takes_.model().library() &&
+               takes_.model().snapshot().song(songID);
     };
     if (!startable()) return finished(done);
     startWhenAllowed(
@@ -125,7 +125,7 @@ QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vecto
 QFuture<void> TakeRecording::startIdeaRecording() {
     auto done = startedPromise<void>();
     const auto startable = [this] {
-        return takes_.phase_ == TakesModel::Phase::idle && takes_.model_.library();
+        return takes_.phase() == TakesModel::Phase::idle && takes_.model().library();
     };
     if (!startable()) return finished(done);
     startWhenAllowed(
@@ -137,18 +137,18 @@ QFuture<void> TakeRecording::startIdeaRecording() {
 }
 
 void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {
-    const SongNode song = *takes_.model_.snapshot().song(songID);
+    const SongNode song = *takes_.model().snapshot().song(songID);
     takes_.pausePlayback();
     std::string title = "Take 1";
     try {
-        Library library = *takes_.model_.library();
+        Library library = *takes_.model().library();
         title = SongTakes(library).nextTakeTitle(song.url);
     } catch (const std::exception&) {
         // The first title it is.
     }
 
-    const MetronomeSettings settings = takes_.metronome_.settings();
-    const bool clicking = takes_.metronome_.isPlaying();
+    const MetronomeSettings settings = takes_.metronome().settings();
+    const bool clicking = takes_.metronome().isPlaying();
     const RecordingClickPlan plan =
         RecordingClickPlan::make(clicking, settings.countInBars, settings.clickWhileRecording);
 
@@ -177,7 +177,7 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
                 if (part.id == marked->id) clickPart = part;
         }
     }
-    ClickEngine& engine = takes_.metronome_.engine();
+    ClickEngine& engine = takes_.metronome().engine();
     ClickRenderer& renderer = engine.renderer();
     if (clickPart || clickSilentDuringTake_) renderer.setQuietAfterDownbeat(true);
 
@@ -190,7 +190,7 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
             if (clicking) {
                 renderer.arm(0, Seconds(MetronomeModel::runningArmLead));
             } else {
-                takes_.metronome_.startClick(plan.countInBars);
+                takes_.metronome().startClick(plan.countInBars);
                 clickStartedByRecording_ = true;
             }
             source = [signal] { return signal->downbeat(); };
@@ -199,11 +199,11 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
             if (!layers.empty()) at = HostTime(at.value() + toHostTime(layersLead).value());
             source = [at] { return at; };
         }
-        takes_.recorder_.start(take.id, note, source);
+        takes_.recorder().start(take.id, note, source);
     } catch (const std::exception& error) {
         renderer.setQuietAfterDownbeat(false);
         clickSilentDuringTake_ = false;
-        if (std::exchange(clickStartedByRecording_, false)) takes_.metronome_.stop();
+        if (std::exchange(clickStartedByRecording_, false)) takes_.metronome().stop();
         renderer.disarm();
         takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
                                QString::fromStdString(error.what()));
@@ -241,7 +241,7 @@ void TakeRecording::beginIdea() {
               now);
     const RecordingNote note{std::nullopt, take};
     try {
-        takes_.recorder_.start(take.id, note, [at = HostClock::now()] { return at; });
+        takes_.recorder().start(take.id, note, [at = HostClock::now()] { return at; });
     } catch (const std::exception& error) {
         takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
                                QString::fromStdString(error.what()));
@@ -256,8 +256,8 @@ void TakeRecording::beginIdea() {
 }
 
 bool TakeRecording::isRecordingTake(const UUID& take) const {
-    return (takes_.phase_ == TakesModel::Phase::countingIn ||
-            takes_.phase_ == TakesModel::Phase::recording) &&
+    return (takes_.phase() == TakesModel::Phase::countingIn ||
+            takes_.phase() == TakesModel::Phase::recording) &&
            pending_ && pending_->take.id == take;
 }
 
@@ -269,7 +269,7 @@ void TakeRecording::pollSource(const UUID& take, StartSource source, int pollsLe
         then(at);
         return;
     }
-    takes_.model_.clock()->singleShot(
+    takes_.model().clock()->singleShot(
         sourcePollInterval, this,
         [this, take, source = std::move(source), pollsLeft, then = std::move(then)]() mutable {
             pollSource(take, std::move(source), pollsLeft - 1, std::move(then));
@@ -279,17 +279,18 @@ void TakeRecording::pollSource(const UUID& take, StartSource source, int pollsLe
 void TakeRecording::playClickPart(const UUID& take, const InstrumentPart& part,
                                   const SongNode& song, StartSource source,
                                   std::function<void()> then) {
-    pollSource(
-        take, std::move(source), sourcePolls,
-        [this, take, part, song, then = std::move(then)](HostTime at) {
-            const QuarterNotes downbeat = takes_.metronome_.engine().signal()->downbeatQuarter();
-            if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
-                playBeatAsClick(part, song, downbeat))
-                clickPartID_ = part.id;
-            else
-                takes_.metronome_.engine().renderer().setQuietAfterDownbeat(clickSilentDuringTake_);
-            then();
-        });
+    pollSource(take, std::move(source), sourcePolls,
+               [this, take, part, song, then = std::move(then)](HostTime at) {
+                   const QuarterNotes downbeat =
+                       takes_.metronome().engine().signal()->downbeatQuarter();
+                   if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
+                       playBeatAsClick(part, song, downbeat))
+                       clickPartID_ = part.id;
+                   else
+                       takes_.metronome().engine().renderer().setQuietAfterDownbeat(
+                           clickSilentDuringTake_);
+                   then();
+               });
 }
 
 void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
@@ -306,7 +307,7 @@ void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const
                 Seconds startAt = layer.latencyOffset;
                 if (usesClick) startAt = startAt + layer.downbeatOffset.value_or(Seconds(0));
                 tracks.push_back(TakePlayer::Track{
-                    LibraryCloudFiles::playableURL(folder / layer.file, takes_.model_.library()),
+                    LibraryCloudFiles::playableURL(folder / layer.file, takes_.model().library()),
                     startAt, 1});
             }
             try {
@@ -320,32 +321,32 @@ void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const
 }
 
 void TakeRecording::waitForDownbeat(const UUID& take) {
-    if (takes_.phase_ != TakesModel::Phase::countingIn || !isRecordingTake(take)) return;
-    const auto& sink = takes_.recorder_.sink();
+    if (takes_.phase() != TakesModel::Phase::countingIn || !isRecordingTake(take)) return;
+    const auto& sink = takes_.recorder().sink();
     if (sink && static_cast<double>(sink->framesWritten()) / sink->sampleRate() > 0) {
         takes_.setPhase(TakesModel::Phase::recording);
         return;
     }
-    takes_.model_.clock()->singleShot(downbeatPollInterval, this,
-                                      [this, take] { waitForDownbeat(take); });
+    takes_.model().clock()->singleShot(downbeatPollInterval, this,
+                                       [this, take] { waitForDownbeat(take); });
 }
 
 QFuture<void> TakeRecording::stopRecording() {
     auto done = startedPromise<void>();
-    if ((takes_.phase_ != TakesModel::Phase::countingIn &&
-         takes_.phase_ != TakesModel::Phase::recording) ||
+    if ((takes_.phase() != TakesModel::Phase::countingIn &&
+         takes_.phase() != TakesModel::Phase::recording) ||
         !pending_)
         return finished(done);
     // Read while the click still runs: a stopped engine reports no latency.
-    const Seconds outputLatency = takes_.metronome_.engine().engine().outputLatency();
+    const Seconds outputLatency = takes_.metronome().engine().engine().outputLatency();
     takes_.setPhase(TakesModel::Phase::saving);
     if (player_) player_->stop();
-    const std::optional<fs::path> caf = takes_.recorder_.stop();
-    ClickRenderer& renderer = takes_.metronome_.engine().renderer();
+    const std::optional<fs::path> caf = takes_.recorder().stop();
+    ClickRenderer& renderer = takes_.metronome().engine().renderer();
     renderer.disarm();
     renderer.setQuietAfterDownbeat(false);
     clickSilentDuringTake_ = false;
-    if (std::exchange(clickStartedByRecording_, false)) takes_.metronome_.stop();
+    if (std::exchange(clickStartedByRecording_, false)) takes_.metronome().stop();
     if (std::exchange(clickPartID_, std::nullopt) && stopClickPart) stopClickPart();
     RecordingNote note = std::move(*pending_);
     pending_.reset();
@@ -353,12 +354,12 @@ QFuture<void> TakeRecording::stopRecording() {
         clearRecordingState();
         return finished(done);
     }
-    const double offset = storedNudge(takes_.model_.defaults()) / 1000 +
-                          (takes_.recorder_.inputLatency() + outputLatency).value();
+    const double offset = storedNudge(takes_.model().defaults()) / 1000 +
+                          (takes_.recorder().inputLatency() + outputLatency).value();
     note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
     note.take.createdAt = std::chrono::system_clock::now();
     runInBackground(
-        takes_.model_.pool(), this, TaskPriority::userInitiated,
+        takes_.model().pool(), this, TaskPriority::userInitiated,
         [file = *caf] { return TakeRecorder::compress(file); },
         [this, note = std::move(note), done, caf = *caf](Outcome<fs::path> outcome) mutable {
             fileStopped(std::move(note), outcome.value.value_or(caf), done);
@@ -368,7 +369,7 @@ QFuture<void> TakeRecording::stopRecording() {
 
 void TakeRecording::fileStopped(RecordingNote note, fs::path file,
                                 std::shared_ptr<QPromise<void>> done) {
-    takes_.recorder_.forgetFiles();
+    takes_.recorder().forgetFiles();
     takes_.fileRecording(note, file);
     clearRecordingState();
     done->finish();
@@ -399,7 +400,7 @@ void TakeRecording::setRecordingIdea(bool idea) {
 }
 
 TakePlayer& TakeRecording::player() {
-    if (!player_) player_ = std::make_unique<TakePlayer>(takes_.metronome_.engine());
+    if (!player_) player_ = std::make_unique<TakePlayer>(takes_.metronome().engine());
     return *player_;
 }
 

@@ -62,6 +62,7 @@ class TakesModel : public QObject {
                QObject* parent = nullptr);
     ~TakesModel() override;
 
+    AppModel& model() const { return model_; }
     MetronomeModel& metronome() const { return metronome_; }
     SongPlayer& nowPlaying() const { return nowPlaying_; }
     TakeRecorder& recorder() { return recorder_; }
@@ -158,7 +159,6 @@ class TakesModel : public QObject {
     std::map<UUID, FileStamp> failedAnalyses_;
     std::shared_ptr<const TakeAnalysisCache> cache_ = makeAnalysisCache();
 
-    friend class TakeRecording;
     std::unique_ptr<TakeRecording> recording_;
     std::unique_ptr<TakesBeats> beats_;
 };

@@ -11,10 +11,20 @@
 
 namespace cadrillo {
 
+const std::set<std::string>* DrumRegions::selectedPatterns(const UUID& partID) const {
+    const auto found = selectedPatterns_.find(partID);
+    return found == selectedPatterns_.end() ? nullptr : &found->second;
+}
+
+void DrumRegions::select(const UUID& partID, std::set<std::string> patterns,
+                         const std::string& shown) {
+    selectedPatterns_[partID] = std::move(patterns);
+    // One announcement: the pattern's, or ours when the pattern stayed.
+    if (!drums_.selectPattern(partID, shown)) emit drums_.changed();
+}
+
 void DrumRegions::selectOnly(const UUID& partID, const std::string& pattern) {
-    drums_.selectedRegionPatterns_[partID] = {pattern};
-    drums_.selected_[partID] = pattern;
-    emit drums_.changed();
+    select(partID, {pattern}, pattern);
 }
 
 void DrumRegions::selectRegion(std::int64_t index, const InstrumentPart& part, const SongNode& song,
@@ -33,9 +43,7 @@ void DrumRegions::selectRegion(std::int64_t index, const InstrumentPart& part, c
         else
             names.insert(name);
     }
-    drums_.selectedRegionPatterns_[part.id] = names;
-    drums_.selected_[part.id] = name;
-    emit drums_.changed();
+    select(part.id, std::move(names), name);
 }
 
 void DrumRegions::addRegion(const InstrumentPart& part, const SongNode& song,
@@ -77,7 +85,7 @@ void DrumRegions::deleteSelectedRegions(const InstrumentPart& part, const SongNo
                       for (auto index = indices.rbegin(); index != indices.rend(); ++index)
                           drums.deleteRegion(*index);
                   });
-    if (drums_.selectedRegionPatterns_.erase(partID) > 0) emit drums_.changed();
+    if (selectedPatterns_.erase(partID) > 0) emit drums_.changed();
 }
 
 void DrumRegions::regenerateRegions(const InstrumentPart& part, const SongNode& song,

@@ -5,6 +5,7 @@
 // A companion of the drums model.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,11 +40,19 @@ class DrumRegions {
     // A new instrument part of the selected regions' notes, shown in the sidebar.
     void convertSelectedRegions(const InstrumentPart& part, const SongNode& song);
 
+    // The patterns of the part's selected regions; none when nothing was chosen.
+    const std::set<std::string>* selectedPatterns(const UUID& partID) const;
+    // The part is about to be deleted.
+    void forgetPart(const UUID& partID) { selectedPatterns_.erase(partID); }
+
   private:
     // The region alone selected, by its pattern's name.
     void selectOnly(const UUID& partID, const std::string& pattern);
+    // The regions of the patterns selected, the one named shown on the pattern page.
+    void select(const UUID& partID, std::set<std::string> patterns, const std::string& shown);
 
     DrumsModel& drums_;
+    std::map<UUID, std::set<std::string>> selectedPatterns_;
 };
 
 }  // namespace cadrillo

@@ -162,12 +162,13 @@ std::string DrumsModel::currentPattern(const InstrumentPart& part, const SongNod
     return drums.patterns.empty() ? "A" : drums.patterns.front().name;
 }
 
-void DrumsModel::selectPattern(const UUID& partID, const std::string& name) {
+bool DrumsModel::selectPattern(const UUID& partID, const std::string& name) {
     if (const auto found = selected_.find(partID);
         found != selected_.end() && found->second == name)
-        return;
+        return false;
     selected_[partID] = name;
     emit changed();
+    return true;
 }
 
 std::set<std::int64_t> DrumsModel::selectedRegionIndices(const InstrumentPart& part,
@@ -175,9 +176,8 @@ std::set<std::int64_t> DrumsModel::selectedRegionIndices(const InstrumentPart& p
     const auto grid = machine(part, song);
     if (!grid || !grid->machine.hasRegions()) return {};
     std::set<std::int64_t> indices;
-    if (const auto names = selectedRegionPatterns_.find(part.id);
-        names != selectedRegionPatterns_.end())
-        for (const std::string& name : names->second)
+    if (const auto* names = regions_->selectedPatterns(part.id))
+        for (const std::string& name : *names)
             if (const auto index = grid->machine.regionIndex(name)) indices.insert(*index);
     if (indices.empty()) indices.insert(0);
     return indices;
@@ -323,7 +323,7 @@ void DrumsModel::forgetPart(const UUID& partID) {
     grids_.erase(partID);
     histories_.erase(partID);
     selected_.erase(partID);
-    selectedRegionPatterns_.erase(partID);
+    regions_->forgetPart(partID);
     lastSaved_.erase(partID);
     emit changed();
 }

@@ -37,8 +37,8 @@ struct SongNode;
 // the one path by which every change of a drum part is saved and recorded. Made on first
 // use and kept for the life of the process; main thread only.
 //
-// Its Drummer regions and its bass follow are companions made with it (regions(),
-// bassFollow()), sharing its state.
+// Its Drummer regions (which keep the region selection) and its bass follow are companions
+// made with it (regions(), bassFollow()); they change a part through this model.
 class DrumsModel : public QObject {
     Q_OBJECT
 
@@ -78,7 +78,8 @@ class DrumsModel : public QObject {
     // After a library refresh every part is read again on its next use.
     void clearGrids();
     std::string currentPattern(const InstrumentPart& part, const SongNode& song);
-    void selectPattern(const UUID& partID, const std::string& name);
+    // True when the selection changed, and was announced.
+    bool selectPattern(const UUID& partID, const std::string& name);
     std::set<std::int64_t> selectedRegionIndices(const InstrumentPart& part, const SongNode& song);
 
     // ---- Changing ----
@@ -129,9 +130,6 @@ class DrumsModel : public QObject {
     void errorMessageChanged();
 
   private:
-    friend class DrumRegions;
-    friend class DrumBassFollow;
-
     void adoptSongMeter(const InstrumentPart& part, const SongNode& song,
                         const DrumFile::Parsed& grid);
     // Writes a machine from the history; a failed write moves the history back.
@@ -145,7 +143,6 @@ class DrumsModel : public QObject {
     std::map<UUID, DrumMachine> lastSaved_;
     std::set<UUID> updating_;
     std::map<UUID, std::string> selected_;
-    std::map<UUID, std::set<std::string>> selectedRegionPatterns_;
     std::optional<QString> errorMessage_;
     std::unique_ptr<DrumRegions> regions_;
     std::unique_ptr<DrumBassFollow> bassFollow_;

@@ -68,6 +68,8 @@ class AppModel : public QObject {
     // Makes the library the open one; an open of another library counts as a new one.
     void setLibrary(Library library);
     std::int64_t openGeneration() const { return openGeneration_; }
+    // Counts a new open, which overtakes every load under way; the opening calls it.
+    std::int64_t beginOpen();
     const LibrarySnapshot& snapshot() const { return *snapshot_; }
     // The shown snapshot, for work that reads it off the main thread without a copy.
     const std::shared_ptr<const LibrarySnapshot>& sharedSnapshot() const { return snapshot_; }
@@ -87,6 +89,8 @@ class AppModel : public QObject {
     // The fingerprint of the folder when the snapshot was last loaded.
     const std::optional<std::int64_t>& knownFingerprint() const { return knownFingerprint_; }
     void rememberFingerprint();
+    // What the library watch saw of the folder, without a load.
+    void setKnownFingerprint(std::int64_t fingerprint) { knownFingerprint_ = fingerprint; }
     // Changes whenever a file of the tree is added, removed, renamed, resized or
     // modified; hidden files and folders are left out.
     static std::int64_t libraryFingerprint(const std::filesystem::path& folder);
@@ -113,12 +117,6 @@ class AppModel : public QObject {
     void errorMessageChanged();
 
   private:
-    // Only opening begins an open; only the watch records a fingerprint it took.
-    friend class LibraryOpening;
-    friend class LibraryWatch;
-
-    std::int64_t beginOpen();
-    void setKnownFingerprint(std::int64_t fingerprint) { knownFingerprint_ = fingerprint; }
     // Installs a snapshot the loading thread already compared with the one shown.
     void install(std::shared_ptr<const LibrarySnapshot> snapshot, std::int64_t fingerprint);
 

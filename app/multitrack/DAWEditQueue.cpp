@@ -89,17 +89,17 @@ QFuture<void> DAWEditQueue::reverse(std::vector<Step>& from, std::vector<Step>& 
 
 QFuture<Inverse> DAWEditQueue::commit(std::vector<DAWEdit> edits, bool allowFileWrites) {
     auto promise = startedPromise<Inverse>();
-    if (!model_.folder_ || !model_.session_ || model_.loadError_) {
+    if (!model_.folder() || !model_.session() || model_.loadError()) {
         finishWith(*promise, Inverse());
         return promise->future();
     }
-    const std::string folder = *model_.folder_;
-    const std::int64_t revision = model_.session_->revision;
+    const std::string folder = *model_.folder();
+    const std::int64_t revision = model_.session()->revision;
     const bool mixOnly = isMixOnly(edits);
     runInBackground(
-        model_.pool_, &model_, TaskPriority::userInitiated,
-        [library = model_.library_, song = model_.song_, folder, edits = std::move(edits), revision,
-         allowFileWrites]() mutable {
+        model_.pool(), &model_, TaskPriority::userInitiated,
+        [library = model_.library(), song = model_.song(), folder, edits = std::move(edits),
+         revision, allowFileWrites]() mutable {
             DAWLibraryFiles files(library, folder, song);
             return files.applyEdits(edits, revision, !allowFileWrites);
         },
@@ -115,7 +115,7 @@ QFuture<Inverse> DAWEditQueue::commit(std::vector<DAWEdit> edits, bool allowFile
                     std::string_view(error.what()) == DAWError::revisionMovedMessage) {
                     model_.setNotice(DAWModel::changedElsewhereNotice);
                     clearStacks();
-                    whenFinished(model_.sessionList_->openSession(folder, false), &model_,
+                    whenFinished(model_.sessionList().openSession(folder, false), &model_,
                                  [promise] { finishWith(*promise, Inverse()); });
                     return;
                 }
@@ -131,32 +131,31 @@ QFuture<Inverse> DAWEditQueue::commit(std::vector<DAWEdit> edits, bool allowFile
 void DAWEditQueue::adopt(const std::string& folder, DAWApplyResult result, bool mixOnly,
                          const std::shared_ptr<QPromise<Inverse>>& promise) {
     // The stored files keep a change that arrives after another session was opened.
-    if (model_.folder_ != folder) {
+    if (model_.folder() != folder) {
         finishWith(*promise, Inverse());
         return;
     }
-    model_.assign(model_.session_, std::optional(result.session));
+    model_.adoptRevision(result.session);
     Inverse inverse = std::move(result.inverse);
-    if (mixOnly && model_.plan_) {
-        model_.playback_->applyMix(*model_.session_);
+    if (mixOnly && model_.plan()) {
+        model_.playback().applyMix(*model_.session());
         finishWith(*promise, std::move(inverse));
         return;
     }
     const std::int64_t revision = result.session.revision;
     runInBackground(
-        model_.pool_, &model_, TaskPriority::userInitiated,
-        [library = model_.library_, song = model_.song_, folder,
+        model_.pool(), &model_, TaskPriority::userInitiated,
+        [library = model_.library(), song = model_.song(), folder,
          session = std::move(result.session)] {
             return DAWModel::buildPlan(library, song, folder, session);
         },
         [this, promise, folder, revision, inverse = std::move(inverse)](Outcome<DAWPlan> plan) {
-            if (plan.failed() || model_.folder_ != folder || !model_.session_ ||
-                model_.session_->revision != revision) {
+            if (plan.failed() || model_.folder() != folder || !model_.session() ||
+                model_.session()->revision != revision) {
                 finishWith(*promise, inverse);
                 return;
             }
-            model_.assign(model_.plan_, std::optional(std::move(*plan.value)));
-            whenFinished(model_.loadEngine(), &model_,
+            whenFinished(model_.adoptPlan(std::move(*plan.value)), &model_,
                          [promise, inverse] { finishWith(*promise, inverse); });
         });
 }

@@ -3,7 +3,7 @@
 // The edit path of a song's multitrack model: every change to the open session goes through
 // one queue (jobs run one at a time, in call order) and is committed to the store, which
 // hands back the edits that reverse it; those make the undo and redo stacks. A companion of
-// the model, sharing its state.
+// the model, keeping the stacks; it adopts what the store committed through the model.
 
 #include <QFuture>
 #include <QPromise>
@@ -45,10 +45,10 @@ class DAWEditQueue {
     const std::vector<Step>& undoStack() const { return undoStack_; }
     const std::vector<Step>& redoStack() const { return redoStack_; }
 
-  private:
-    friend class DAWSessionList;
-
+    // Forgets every step, when another session or another revision of it opens.
     void clearStacks();
+
+  private:
     // Commits the last step of `from` and puts its reverse onto `to`.
     QFuture<void> reverse(std::vector<Step>& from, std::vector<Step>& to);
     void adopt(const std::string& folder, DAWApplyResult result, bool mixOnly,

@@ -70,6 +70,42 @@ DAWPlan DAWModel::buildPlan(Library library, const std::filesystem::path& song,
     return DAWPlan::build(session, files, takes);
 }
 
+QFuture<void> DAWModel::showSession(const std::string& folder, DAWSession session, DAWPlan plan) {
+    assign(folder_, std::optional(folder));
+    assign(session_, std::optional(std::move(session)));
+    assign(plan_, std::optional(std::move(plan)));
+    assign(loadError_, std::optional<std::string>());
+    return loadEngine();
+}
+
+void DAWModel::showUnreadable(const std::string& folder, std::string message) {
+    assign(folder_, std::optional(folder));
+    assign(session_, std::optional<DAWSession>());
+    assign(plan_, std::optional<DAWPlan>());
+    assign(loadError_, std::optional(std::move(message)));
+}
+
+void DAWModel::showNoSession() {
+    assign(folder_, std::optional<std::string>());
+    assign(session_, std::optional<DAWSession>());
+    assign(plan_, std::optional<DAWPlan>());
+    assign(loadError_, std::optional<std::string>());
+    assign(editing_, std::optional<UUID>());
+}
+
+void DAWModel::renameFolder(std::string folder) {
+    assign(folder_, std::optional(std::move(folder)));
+}
+
+void DAWModel::adoptRevision(DAWSession session) {
+    assign(session_, std::optional(std::move(session)));
+}
+
+QFuture<void> DAWModel::adoptPlan(DAWPlan plan) {
+    assign(plan_, std::optional(std::move(plan)));
+    return loadEngine();
+}
+
 QFuture<void> DAWModel::loadEngine() {
     auto promise = startedPromise<void>();
     whenFinished(playback_->load(*session_, *plan_, song_, library_), this, [this, promise] {

@@ -3,7 +3,8 @@
 // The model of one song's multitrack sessions, on the main thread: the open session with
 // its playback plan, and the lane mix. Its session list (sessionList()), its edit queue with
 // undo and redo (editQueue()) and its transport (transport()) are companions made with it,
-// sharing its state. File work and plan builds run on the pool; a result that a later change
+// each keeping its own state; the first two change the open session through this model's
+// few calls for it. File work and plan builds run on the pool; a result that a later change
 // has made stale is dropped. The clip and lane operations, recording and the bounce are
 // companions taking this model. Observed properties signal `changed` only when their value
 // changes (the stacks and waves on every assignment).
@@ -98,24 +99,36 @@ class DAWModel : public QObject {
     const std::optional<UUID>& editing() const { return editing_; }
     void setEditing(std::optional<UUID> clip);
 
-  signals:
-    void changed();
+    // ---- The open session, as the session list and the edit queue change it ----
+    // Shows the session read from the folder, with its plan, and loads both into the sound.
+    QFuture<void> showSession(const std::string& folder, DAWSession session, DAWPlan plan);
+    // Shows the folder as one that could not be read, with the message.
+    void showUnreadable(const std::string& folder, std::string message);
+    // No session is open and no clip edited.
+    void showNoSession();
+    // The open session's folder got this new name.
+    void renameFolder(std::string folder);
+    // A revision the store committed; its plan follows (adoptPlan) unless only the mix changed.
+    void adoptRevision(DAWSession session);
+    QFuture<void> adoptPlan(DAWPlan plan);
+    // The session's plan, with the song's takes (none when they can't be read).
+    static DAWPlan buildPlan(Library library, const std::filesystem::path& song,
+                             const std::string& folder, const DAWSession& session);
 
-  private:
-    friend class DAWSessionList;
-    friend class DAWEditQueue;
-    friend class DAWTransportState;
-
+    // Stores the value in a field of the model or of a companion; announces `changed`
+    // when it differs.
     template <class T>
     void assign(T& field, T value) {
         if (field == value) return;
         field = std::move(value);
         emit changed();
     }
+
+  signals:
+    void changed();
+
+  private:
     QFuture<void> loadEngine();
-    // The session's plan, with the song's takes (none when they can't be read).
-    static DAWPlan buildPlan(Library library, const std::filesystem::path& song,
-                             const std::string& folder, const DAWSession& session);
 
     const std::filesystem::path song_;
     const Library library_;

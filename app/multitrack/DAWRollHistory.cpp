@@ -6,11 +6,11 @@
 namespace cadrillo {
 
 bool DAWRollHistory::canUndo() const {
-    return !host_.daw().editQueue().undoStack().empty() && host_.saving_ == 0;
+    return !host_.daw().editQueue().undoStack().empty() && host_.saving() == 0;
 }
 
 bool DAWRollHistory::canRedo() const {
-    return !host_.daw().editQueue().redoStack().empty() && host_.saving_ == 0;
+    return !host_.daw().editQueue().redoStack().empty() && host_.saving() == 0;
 }
 
 std::optional<std::string> DAWRollHistory::undoName() const {

@@ -46,6 +46,10 @@ class DAWRollHost : public RollHost {
     // Writes under way, and the one started last (finished when none is).
     int saving() const { return saving_; }
     QFuture<void> last() const { return last_; }
+    // Runs the job after this host's earlier writes; reads wait until the last is over.
+    void write(std::function<QFuture<void>()> job);
+    // The hosted clip, looked up afresh: none while no session is open or it lacks the clip.
+    std::optional<DAWClip> clip() const;
 
     const std::vector<PartNote>& notes() const override { return notes_; }
     QuarterNotes partLength() const override;
@@ -77,10 +81,6 @@ class DAWRollHost : public RollHost {
     void readingChanged();
 
   private:
-    // The companions reach the clip, the writes and the session through the host.
-    friend class DAWRollHistory;
-    friend class DAWRollTransport;
-
     // What the model answered when it last changed, to announce only what differs.
     struct Seen {
         QuarterNotes length;
@@ -93,12 +93,8 @@ class DAWRollHost : public RollHost {
         friend bool operator==(const Seen&, const Seen&) = default;
     };
 
-    // The hosted clip, looked up afresh: none while no session is open or it lacks the clip.
-    std::optional<DAWClip> clip() const;
     Seen look() const;
     void follow();
-    // Runs the job after this host's earlier writes; reads wait until the last is over.
-    void write(std::function<QFuture<void>()> job);
 
     DAWModel& daw_;
     const UUID clipID_;

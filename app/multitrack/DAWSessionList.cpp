@@ -14,8 +14,8 @@ namespace cadrillo {
 QFuture<void> DAWSessionList::loadSessions() {
     auto promise = startedPromise<void>();
     runInBackground(
-        model_.pool_, &model_, TaskPriority::utility,
-        [library = model_.library_, song = model_.song_]() mutable {
+        model_.pool(), &model_, TaskPriority::utility,
+        [library = model_.library(), song = model_.song()]() mutable {
             return DAWLibraryFiles::listSessions(library, song);
         },
         [this, promise](Outcome<std::vector<DAWSessionSummary>> outcome) {
@@ -25,8 +25,8 @@ QFuture<void> DAWSessionList::loadSessions() {
                 return std::any_of(sessions_.begin(), sessions_.end(),
                                    [&](const auto& s) { return s.folder == folder; });
             };
-            if (model_.folder_ && has(*model_.folder_)) {
-                whenFinished(openSession(*model_.folder_, true), &model_, done);
+            if (model_.folder() && has(*model_.folder())) {
+                whenFinished(openSession(*model_.folder(), true), &model_, done);
                 return;
             }
             const auto readable = std::find_if(sessions_.begin(), sessions_.end(),
@@ -43,11 +43,11 @@ QFuture<void> DAWSessionList::loadSessions() {
 
 QFuture<void> DAWSessionList::openSession(const std::string& folder, bool keepHistory) {
     auto promise = startedPromise<void>();
-    const bool sameFolder = model_.folder_ == folder;
+    const bool sameFolder = model_.folder() == folder;
     using Opened = std::pair<DAWSession, DAWPlan>;
     runInBackground(
-        model_.pool_, &model_, TaskPriority::userInitiated,
-        [library = model_.library_, song = model_.song_, folder]() mutable {
+        model_.pool(), &model_, TaskPriority::userInitiated,
+        [library = model_.library(), song = model_.song(), folder]() mutable {
             const DAWLibraryFiles files(library, folder, song);
             DAWSession session = files.readSession();
             DAWPlan plan = DAWModel::buildPlan(library, song, folder, session);
@@ -55,49 +55,38 @@ QFuture<void> DAWSessionList::openSession(const std::string& folder, bool keepHi
         },
         [this, promise, folder, sameFolder, keepHistory](Outcome<Opened> outcome) {
             if (outcome.failed()) {
-                model_.transport_->stop();
-                model_.assign(model_.folder_, std::optional(folder));
-                model_.assign(model_.session_, std::optional<DAWSession>());
-                model_.assign(model_.plan_, std::optional<DAWPlan>());
-                model_.assign(model_.loadError_,
-                              std::optional(std::string(DAWModel::readFailurePrefix) +
-                                            messageOf(outcome.error)));
+                model_.transport().stop();
+                model_.showUnreadable(
+                    folder, std::string(DAWModel::readFailurePrefix) + messageOf(outcome.error));
                 promise->finish();
                 return;
             }
             auto& [session, plan] = *outcome.value;
             if (!sameFolder) {
-                model_.transport_->stop();
-                model_.editQueue_->clearStacks();
+                model_.transport().stop();
+                model_.editQueue().clearStacks();
             } else if (!keepHistory ||
-                       (model_.session_ && model_.session_->revision != session.revision)) {
-                model_.editQueue_->clearStacks();
+                       (model_.session() && model_.session()->revision != session.revision)) {
+                model_.editQueue().clearStacks();
             }
-            model_.assign(model_.folder_, std::optional(folder));
-            model_.assign(model_.session_, std::optional(std::move(session)));
-            model_.assign(model_.plan_, std::optional(std::move(plan)));
-            model_.assign(model_.loadError_, std::optional<std::string>());
-            whenFinished(model_.loadEngine(), &model_, [promise] { promise->finish(); });
+            whenFinished(model_.showSession(folder, std::move(session), std::move(plan)), &model_,
+                         [promise] { promise->finish(); });
         });
     return promise->future();
 }
 
 void DAWSessionList::closeSession() {
-    model_.transport_->stop();
-    model_.assign(model_.folder_, std::optional<std::string>());
-    model_.assign(model_.session_, std::optional<DAWSession>());
-    model_.assign(model_.plan_, std::optional<DAWPlan>());
-    model_.assign(model_.loadError_, std::optional<std::string>());
-    model_.assign(model_.editing_, std::optional<UUID>());
-    model_.editQueue_->clearStacks();
+    model_.transport().stop();
+    model_.showNoSession();
+    model_.editQueue().clearStacks();
 }
 
 QFuture<void> DAWSessionList::createSession(std::optional<std::string> name) {
     auto promise = startedPromise<void>();
     using Created = std::pair<std::string, std::optional<std::vector<DAWSessionSummary>>>;
     runInBackground(
-        model_.pool_, &model_, TaskPriority::userInitiated,
-        [library = model_.library_, song = model_.song_, name]() mutable {
+        model_.pool(), &model_, TaskPriority::userInitiated,
+        [library = model_.library(), song = model_.song(), name]() mutable {
             auto created = DAWLibraryFiles::createSession(library, name, song);
             std::optional<std::vector<DAWSessionSummary>> listed;
             try {
@@ -124,8 +113,8 @@ QFuture<void> DAWSessionList::renameSession(const std::string& folder, const std
     auto promise = startedPromise<void>();
     using Renamed = std::pair<std::string, std::optional<std::vector<DAWSessionSummary>>>;
     runInBackground(
-        model_.pool_, &model_, TaskPriority::userInitiated,
-        [library = model_.library_, song = model_.song_, folder, name]() mutable {
+        model_.pool(), &model_, TaskPriority::userInitiated,
+        [library = model_.library(), song = model_.song(), folder, name]() mutable {
             DAWLibraryFiles files(library, folder, song);
             auto renamed = files.renameSession(name);
             std::optional<std::vector<DAWSessionSummary>> listed;
@@ -140,8 +129,7 @@ QFuture<void> DAWSessionList::renameSession(const std::string& folder, const std
             if (outcome.failed()) {
                 model_.setNotice(messageOf(outcome.error));
             } else {
-                if (model_.folder_ == folder)
-                    model_.assign(model_.folder_, std::optional(outcome.value->first));
+                if (model_.folder() == folder) model_.renameFolder(outcome.value->first);
                 if (outcome.value->second)
                     model_.assign(sessions_, std::move(*outcome.value->second));
             }
@@ -153,8 +141,8 @@ QFuture<void> DAWSessionList::renameSession(const std::string& folder, const std
 QFuture<void> DAWSessionList::deleteSession(const std::string& folder) {
     auto promise = startedPromise<void>();
     runInBackground(
-        model_.pool_, &model_, TaskPriority::userInitiated,
-        [library = model_.library_, song = model_.song_, folder]() mutable {
+        model_.pool(), &model_, TaskPriority::userInitiated,
+        [library = model_.library(), song = model_.song(), folder]() mutable {
             DAWLibraryFiles(library, folder, song).deleteSession();
             return true;
         },
@@ -164,7 +152,7 @@ QFuture<void> DAWSessionList::deleteSession(const std::string& folder) {
                 promise->finish();
                 return;
             }
-            if (model_.folder_ == folder) closeSession();
+            if (model_.folder() == folder) closeSession();
             whenFinished(loadSessions(), &model_, [promise] { promise->finish(); });
         });
     return promise->future();

@@ -3,7 +3,7 @@
 // The session list of a song's multitrack model and the picker's operations on it: listing,
 // opening, creating, renaming, deleting and closing sessions. File work runs on the pool;
 // opening one replaces the model's session, plan and sound. A companion of the model,
-// sharing its state.
+// keeping its own list.
 
 #include <QFuture>
 

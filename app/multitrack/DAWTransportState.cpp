@@ -20,7 +20,7 @@ void DAWTransportState::setStartAt(QuarterNotes at) {
 }
 bool DAWTransportState::play(std::optional<QuarterNotes> countInEnd, QuarterNotes from) {
     try {
-        model_.playback_->play(countInEnd, from);
+        model_.playback().play(countInEnd, from);
     } catch (const std::exception& error) {
         model_.setNotice(std::string(DAWModel::playFailurePrefix) + error.what());
         return false;
@@ -33,7 +33,7 @@ void DAWTransportState::stop() {
     if ((recordPhase_ == DAWRecordPhase::countingIn || recordPhase_ == DAWRecordPhase::recording) &&
         finishRecording)
         QMetaObject::invokeMethod(&model_, finishRecording, Qt::QueuedConnection);
-    model_.playback_->stop();
+    model_.playback().stop();
     model_.assign(isPlaying_, false);
 }
 

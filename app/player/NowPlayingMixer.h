@@ -49,6 +49,8 @@ class NowPlayingMixer : public QObject {
     // ---- The overlay and its mixer ----
     const std::optional<Overlay>& overlay() const { return overlay_; }
     void setOverlay(std::optional<Overlay> overlay);
+    // Before an overlay plays: the stems are off, and a new overlay starts at full gain.
+    void prepareOverlay(const Overlay& overlay);
     // The overlay mixer's settings; it calls applyOverlayMix after setting them.
     double recordingGain() const { return recordingGain_; }
     void setRecordingGain(double gain);
@@ -68,11 +70,6 @@ class NowPlayingMixer : public QObject {
     void overlayMixChanged();
 
   private:
-    friend class NowPlayingModel;
-
-    // Before an overlay plays: the stems are off, and a new overlay starts at full gain.
-    void prepareOverlay(const Overlay& overlay);
-
     NowPlayingModel& player_;
     bool playingParts_ = false;
     std::map<UUID, double> partGains_;

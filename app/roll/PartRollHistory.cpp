@@ -33,7 +33,7 @@ void PartRollHistory::redo() {
 }
 
 const std::optional<std::vector<RollHistory::HistoryName>>& PartRollHistory::historyNames() const {
-    return host_.seen_.history;
+    return host_.historyNames();
 }
 
 void PartRollHistory::goToHistoryEntry(std::int64_t position) {

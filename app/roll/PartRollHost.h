@@ -55,11 +55,13 @@ class PartRollHost : public RollHost {
     RollTransport& transport() const override { return *transport_; }
     RollPartSettings& partSettings() const override { return *settings_; }
 
-  private:
-    // The companions read the lists this host keeps.
-    friend class PartRollHistory;
-    friend class PartRollSettings;
+    // The lists the companions hand out by reference, as the host last took them.
+    const std::vector<ControllerEvent>& controllers() const { return seen_.controllers; }
+    const std::optional<std::vector<RollHistory::HistoryName>>& historyNames() const {
+        return seen_.history;
+    }
 
+  private:
     // What the parts model answered for this part when it last changed.
     struct Seen {
         std::vector<PartNote> notes;

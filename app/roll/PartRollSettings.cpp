@@ -17,7 +17,7 @@ std::optional<PartExpression> PartRollSettings::expression() const {
 }
 
 const std::vector<ControllerEvent>& PartRollSettings::controllers() const {
-    return host_.seen_.controllers;
+    return host_.controllers();
 }
 
 void PartRollSettings::quantize(const std::optional<QuantizeSettings>& settings) {

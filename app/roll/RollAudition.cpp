@@ -9,13 +9,14 @@ namespace cadrillo {
 
 using namespace RollFields;
 
-RollAudition::RollAudition(RollController& controller)
+RollAudition::RollAudition(RollController& controller, UserDefaults& defaults)
     : controller_(controller),
+      defaults_(defaults),
       host_(controller.host()),
-      midiOut_(storedBool(controller.defaults_, midiOutKey).value_or(true)) {}
+      midiOut_(storedBool(defaults, midiOutKey).value_or(true)) {}
 
 void RollAudition::setMidiOut(bool on) {
-    controller_.writeBool(midiOutKey, on);
+    storeBool(defaults_, midiOutKey, on);
     if (assign(midiOut_, on)) emit controller_.toolsChanged();
 }
 

@@ -10,13 +10,15 @@
 namespace cadrillo {
 
 class RollController;
+class UserDefaults;
 class RollHost;
 
 class RollAudition {
   public:
     static constexpr std::string_view midiOutKey = "pianoRoll.midiOut";
 
-    explicit RollAudition(RollController& controller);
+    // Reads its preferences from the settings and writes them back there.
+    RollAudition(RollController& controller, UserDefaults& defaults);
     RollAudition(const RollAudition&) = delete;
     RollAudition& operator=(const RollAudition&) = delete;
 
@@ -33,6 +35,7 @@ class RollAudition {
 
   private:
     RollController& controller_;
+    UserDefaults& defaults_;
     RollHost& host_;
     bool midiOut_ = true;
     bool follow_ = false;

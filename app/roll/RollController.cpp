@@ -24,15 +24,14 @@ RollController::RollController(RollHost& host, UserDefaults& defaults, AppClock&
     : QObject(parent),
       host_(host),
       defaults_(defaults),
-      clock_(clock),
       touch_(touch),
       tool_(storedTool(defaults, leftToolKey, touch ? RollTool::pencil : RollTool::pointer)),
       commandTool_(storedTool(defaults, commandToolKey, RollTool::pencil)),
       zoom_(std::make_unique<RollZoom>(*this)),
-      snap_(std::make_unique<RollSnap>(*this)),
-      display_(std::make_unique<RollDisplay>(*this)),
-      menus_(std::make_unique<RollMenus>(*this)),
-      audition_(std::make_unique<RollAudition>(*this)),
+      snap_(std::make_unique<RollSnap>(*this, defaults)),
+      display_(std::make_unique<RollDisplay>(*this, defaults)),
+      menus_(std::make_unique<RollMenus>(*this, clock)),
+      audition_(std::make_unique<RollAudition>(*this, defaults)),
       gesture_(std::make_unique<RollGesture>(*this)) {
     connect(&host_, &RollHost::materialReplaced, this, [this] {
         gesture().cancelInteraction();
@@ -41,10 +40,6 @@ RollController::RollController(RollHost& host, UserDefaults& defaults, AppClock&
 }
 
 RollController::~RollController() = default;
-
-void RollController::writeBool(std::string_view key, bool value) {
-    defaults_.setData(key, value ? "true" : "false");
-}
 
 void RollController::setEditable(bool on) {
     if (assign(editable_, on)) emit editableChanged();

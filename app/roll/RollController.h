@@ -96,6 +96,8 @@ class RollController : public QObject {
     // ---- Commands ----
 
     void perform(const RollCommand& command);
+    // Hands the edit to the host under the undo name, unless the roll is read only.
+    void commit(const NoteEdit& edit, const std::string& name);
     // A command of the case with the word as its whole-number payload, or without payload;
     // nothing for a case whose payload a word cannot give.
     void runMenuCommand(std::int64_t word, RollCommand::Case kind);
@@ -128,18 +130,9 @@ class RollController : public QObject {
     void menusChanged();
 
   private:
-    // The companions write preferences, commit and reach the clock through the controller.
-    friend class RollAudition;
-    friend class RollDisplay;
-    friend class RollGesture;
-    friend class RollMenus;
-    friend class RollSnap;
-    friend class RollZoom;
     struct Inputs;
     struct EditCommands;
 
-    void writeBool(std::string_view key, bool value);
-    void commit(const NoteEdit& edit, const std::string& name);
     void reportDropped(const NoteEdit& edit);
     bool performEdit(const RollCommand& command, const Inputs& in);
     bool performSelection(const RollCommand& command, const Inputs& in);
@@ -148,7 +141,6 @@ class RollController : public QObject {
 
     RollHost& host_;
     UserDefaults& defaults_;
-    AppClock& clock_;
     const bool touch_;
 
     bool editable_ = true;

@@ -7,24 +7,25 @@ namespace cadrillo {
 
 using namespace RollFields;
 
-RollDisplay::RollDisplay(RollController& controller)
+RollDisplay::RollDisplay(RollController& controller, UserDefaults& defaults)
     : controller_(controller),
-      colorByVelocity_(storedBool(controller.defaults_, colorByVelocityKey).value_or(false)),
-      noteLabels_(storedBool(controller.defaults_, noteLabelsKey).value_or(false)),
-      showKeyRows_(storedBool(controller.defaults_, keyRowsKey).value_or(true)) {}
+      defaults_(defaults),
+      colorByVelocity_(storedBool(defaults, colorByVelocityKey).value_or(false)),
+      noteLabels_(storedBool(defaults, noteLabelsKey).value_or(false)),
+      showKeyRows_(storedBool(defaults, keyRowsKey).value_or(true)) {}
 
 void RollDisplay::setColorByVelocity(bool on) {
-    controller_.writeBool(colorByVelocityKey, on);
+    storeBool(defaults_, colorByVelocityKey, on);
     if (assign(colorByVelocity_, on)) emit controller_.displayChanged();
 }
 
 void RollDisplay::setNoteLabels(bool on) {
-    controller_.writeBool(noteLabelsKey, on);
+    storeBool(defaults_, noteLabelsKey, on);
     if (assign(noteLabels_, on)) emit controller_.displayChanged();
 }
 
 void RollDisplay::setShowKeyRows(bool on) {
-    controller_.writeBool(keyRowsKey, on);
+    storeBool(defaults_, keyRowsKey, on);
     if (assign(showKeyRows_, on)) emit controller_.displayChanged();
 }
 

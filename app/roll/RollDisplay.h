@@ -13,6 +13,7 @@
 namespace cadrillo {
 
 class RollController;
+class UserDefaults;
 
 class RollDisplay {
   public:
@@ -20,7 +21,8 @@ class RollDisplay {
     static constexpr std::string_view noteLabelsKey = "pianoRoll.noteLabels";
     static constexpr std::string_view keyRowsKey = "pianoRoll.keyRows";
 
-    explicit RollDisplay(RollController& controller);
+    // Reads its preferences from the settings and writes them back there.
+    RollDisplay(RollController& controller, UserDefaults& defaults);
     RollDisplay(const RollDisplay&) = delete;
     RollDisplay& operator=(const RollDisplay&) = delete;
 
@@ -39,6 +41,7 @@ class RollDisplay {
 
   private:
     RollController& controller_;
+    UserDefaults& defaults_;
     bool colorByVelocity_ = false;
     bool noteLabels_ = false;
     bool showKeyRows_ = true;

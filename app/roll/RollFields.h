@@ -29,6 +29,10 @@ inline std::optional<bool> storedBool(const UserDefaults& defaults, std::string_
     return std::nullopt;
 }
 
+inline void storeBool(UserDefaults& defaults, std::string_view key, bool value) {
+    defaults.setData(key, value ? "true" : "false");
+}
+
 // A meter whose unit is not above 0 never reaches a division: its beat counts as a quarter.
 inline double beatLength(const TimeSignature& meter) {
     return meter.unit > 0 ? 4.0 / static_cast<double>(meter.unit) : 1.0;

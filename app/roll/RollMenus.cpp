@@ -9,7 +9,8 @@ namespace cadrillo {
 
 using namespace RollFields;
 
-RollMenus::RollMenus(RollController& controller) : controller_(controller) {}
+RollMenus::RollMenus(RollController& controller, AppClock& clock)
+    : controller_(controller), clock_(clock) {}
 
 RollMenus::~RollMenus() {
     if (toastTask_) toastTask_->cancel();
@@ -48,8 +49,7 @@ void RollMenus::showToast(const std::string& text) {
     if (toastTask_) toastTask_->cancel();
     const auto delay =
         std::chrono::duration_cast<AppClock::Duration>(std::chrono::duration<double>(toastSeconds));
-    toastTask_ =
-        controller_.clock_.singleShot(delay, &controller_, [this] { setToast(std::nullopt); });
+    toastTask_ = clock_.singleShot(delay, &controller_, [this] { setToast(std::nullopt); });
 }
 
 }  // namespace cadrillo

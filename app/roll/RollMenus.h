@@ -19,7 +19,8 @@ class RollMenus {
   public:
     static constexpr double toastSeconds = 2.2;
 
-    explicit RollMenus(RollController& controller);
+    // The toast goes by the clock.
+    RollMenus(RollController& controller, AppClock& clock);
     ~RollMenus();
     RollMenus(const RollMenus&) = delete;
     RollMenus& operator=(const RollMenus&) = delete;
@@ -45,6 +46,7 @@ class RollMenus {
 
   private:
     RollController& controller_;
+    AppClock& clock_;
     std::optional<RollPoint> toolMenuAt_;
     std::optional<RollPoint> shortcutMenuAt_;
     bool shortcutOnNote_ = false;

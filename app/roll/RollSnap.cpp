@@ -11,10 +11,11 @@ namespace cadrillo {
 
 using namespace RollFields;
 
-RollSnap::RollSnap(RollController& controller)
+RollSnap::RollSnap(RollController& controller, UserDefaults& defaults)
     : controller_(controller),
+      defaults_(defaults),
       host_(controller.host()),
-      relativeSnap_(storedBool(controller.defaults_, relativeSnapKey).value_or(false)) {}
+      relativeSnap_(storedBool(defaults, relativeSnapKey).value_or(false)) {}
 
 void RollSnap::setStep(double step) {
     if (assign(step_, step)) emit controller_.gridChanged();
@@ -37,7 +38,7 @@ void RollSnap::setTimeHandles(bool on) {
 }
 
 void RollSnap::setRelativeSnap(bool on) {
-    controller_.writeBool(relativeSnapKey, on);
+    storeBool(defaults_, relativeSnapKey, on);
     if (assign(relativeSnap_, on)) emit controller_.gridChanged();
 }
 

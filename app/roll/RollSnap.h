@@ -19,6 +19,7 @@
 namespace cadrillo {
 
 class RollController;
+class UserDefaults;
 class RollHost;
 
 class RollSnap {
@@ -31,7 +32,8 @@ class RollSnap {
 
     static constexpr std::string_view relativeSnapKey = "pianoRoll.relativeSnap";
 
-    explicit RollSnap(RollController& controller);
+    // Reads its preferences from the settings and writes them back there.
+    RollSnap(RollController& controller, UserDefaults& defaults);
     RollSnap(const RollSnap&) = delete;
     RollSnap& operator=(const RollSnap&) = delete;
 
@@ -73,6 +75,7 @@ class RollSnap {
 
   private:
     RollController& controller_;
+    UserDefaults& defaults_;
     RollHost& host_;
     double step_ = 0.25;
     bool snapOn_ = true;

@@ -18,8 +18,8 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 SongDrops::SongDrops(SongPageModel& page, QObject* parent) : QObject(parent), page_(page) {
-    if (page_.parts_)
-        connect(&page_.parts_->midiImports(), &PartMIDIImport::midiImportQuestionChanged, this,
+    if (page_.parts())
+        connect(&page_.parts()->midiImports(), &PartMIDIImport::midiImportQuestionChanged, this,
                 &SongDrops::midiQuestionChanged);
 }
 
@@ -36,27 +36,27 @@ bool SongDrops::handleDrop(const QList<QUrl>& urls) {
         else if (isAudioFileName(file.filename().string()))
             audio.push_back(file);
     }
-    if (page_.parts_) {
+    if (page_.parts()) {
         // A copy: each import may reload the library the song came from.
         const SongNode song = page_.song();
         for (const fs::path& file : midi)
-            page_.parts_->midiImports().importMIDI(file, song);
+            page_.parts()->midiImports().importMIDI(file, song);
     }
     if (audio.empty()) return !midi.empty();
     const std::vector<std::string>& order = page_.song().meta.sectionOrder;
     if (std::ranges::find(order, "takes") == order.end()) page_.addSection("takes");
     const std::vector<Take> imported =
         page_.models().takes.importTakes(audio, page_.song().meta.id);
-    if (page_.takes_) {
+    if (page_.takes()) {
         const SongNode song = page_.song();
         for (const Take& take : imported)
-            page_.takes_->startAnalysis(take, song, true);
+            page_.takes()->startAnalysis(take, song, true);
     }
     return true;
 }
 
 std::optional<MIDIImportQuestion> SongDrops::midiQuestion() const {
-    return page_.parts_ ? page_.parts_->midiImports().midiImportQuestion() : std::nullopt;
+    return page_.parts() ? page_.parts()->midiImports().midiImportQuestion() : std::nullopt;
 }
 
 QString SongDrops::midiMessage(const MIDIImportQuestion& question) {
@@ -65,7 +65,7 @@ QString SongDrops::midiMessage(const MIDIImportQuestion& question) {
 }
 
 void SongDrops::answerMIDIQuestion(const MIDIImportQuestion& question, bool useFileTempo) {
-    if (page_.parts_) page_.parts_->midiImports().answerMIDIImport(question, useFileTempo);
+    if (page_.parts()) page_.parts()->midiImports().answerMIDIImport(question, useFileTempo);
 }
 
 }  // namespace cadrillo

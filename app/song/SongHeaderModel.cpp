@@ -97,7 +97,7 @@ QString SongHeaderModel::takeLabel(const Take& take) {
 }
 
 void SongHeaderModel::chooseCurrentTake(const std::optional<UUID>& takeID) {
-    if (!page_.takes_) return;
+    if (!page_.takes()) return;
     std::optional<Take> chosen;
     if (takeID)
         for (const Take& take : page_.song().takes())
@@ -107,7 +107,7 @@ void SongHeaderModel::chooseCurrentTake(const std::optional<UUID>& takeID) {
             }
     // The song value is copied: the choice reloads the library the song came from.
     const SongNode song = page_.song();
-    page_.takes_->makeCurrent(chosen, song);
+    page_.takes()->makeCurrent(chosen, song);
 }
 
 }  // namespace cadrillo

@@ -67,9 +67,14 @@ class SongPageModel : public QObject {
     LibraryModels& models() const { return models_; }
     // None where the page was made without one.
     TakesModel* takes() const { return takes_; }
+    PartsModel* parts() const { return parts_; }
     const SongNode& song() const { return song_; }
     // The song as the library loaded it last.
     void setSong(const SongNode& song);
+    // Every change of the song's record, the header's and the prompts' too: made on the
+    // record as stored, then the library is read again; a failure is reported and the
+    // library read all the same. Nothing happens when the song or the library is gone.
+    void changeRecord(const std::function<void(SongMeta&)>& change);
     bool corkboardOn() const;
     std::optional<std::filesystem::path> artURL() const;
     RGBColor accent() const;
@@ -110,17 +115,6 @@ class SongPageModel : public QObject {
     void songChanged();
 
   private:
-    // Its record changes, its current take, its new sections and its drops go the page's
-    // ways.
-    friend class SongHeaderModel;
-    friend class SongSectionPrompts;
-    friend class SongDrops;
-
-    // Every change of the song's record: made on the record as stored, then the library
-    // is read again; a failure is reported and the library read all the same. Nothing
-    // happens when the song or the library is gone.
-    void changeRecord(const std::function<void(SongMeta&)>& change);
-
     LibraryModels& models_;
     AppModel& model_;
     TakesModel* takes_;

@@ -90,13 +90,13 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     star->setIconSize(QSize(14, 14));
     star->setToolTip(take_.starred ? "Unstar" : "Star your favorite takes");
     connect(star, &QToolButton::clicked, this, [this] { toggleStar(); });
-    widgets_.star_ = star;
+    widgets_.starButton = star;
     row->addWidget(star);
 
     auto* playButton = new QToolButton;
     playButton->setAutoRaise(true);
     playButton->setFixedWidth(16 + 8);
-    widgets_.play_ = playButton;
+    widgets_.playButton = playButton;
     connect(playButton, &QToolButton::clicked, this, [this] { play(false); });
     row->addWidget(playButton);
 
@@ -105,18 +105,18 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     auto* titleRow = new QHBoxLayout(titleGroup);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    widgets_.title_ =
+    widgets_.titleView =
         new EditableTitle(QString::fromStdString(take_.title), 44, systemFont(14, QFont::Medium));
-    widgets_.title_->onCommit = [this](const QString& text) { rename(text); };
-    if (environment_.models) widgets_.title_->followFlushRequests(environment_.models->texts);
-    titleRow->addWidget(widgets_.title_);
+    widgets_.titleView->onCommit = [this](const QString& text) { rename(text); };
+    if (environment_.models) widgets_.titleView->followFlushRequests(environment_.models->texts);
+    titleRow->addWidget(widgets_.titleView);
     if (isCurrent())
-        titleRow->addWidget(widgets_.currentBadge_ =
+        titleRow->addWidget(widgets_.currentBadge =
                                 new TakeBadge("Current", TakeBadge::Style::filled, accent));
     if (isChordsTake()) {
-        widgets_.chordsBadge_ = new TakeBadge("Chords", TakeBadge::Style::outlined, accent);
-        widgets_.chordsBadge_->setToolTip("Follow hears the song's chords in this take");
-        titleRow->addWidget(widgets_.chordsBadge_);
+        widgets_.chordsBadge = new TakeBadge("Chords", TakeBadge::Style::outlined, accent);
+        widgets_.chordsBadge->setToolTip("Follow hears the song's chords in this take");
+        titleRow->addWidget(widgets_.chordsBadge);
     }
     titleRow->addStretch(1);
     row->addWidget(titleGroup);
@@ -125,15 +125,15 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     auto* waves = new QVBoxLayout(waveColumn);
     waves->setContentsMargins(0, 0, 0, 0);
     waves->setSpacing(3);
-    widgets_.waveform_ = new WaveformView(*environment_.nowPlaying, take_.id);
+    widgets_.waveform = new WaveformView(*environment_.nowPlaying, take_.id);
     const TimeSignature meter = take_.timeSignature.value_or(song_.meta.timeSignature);
-    widgets_.waveform_->setBeats(BeatMap::forTake(take_, takes), meter.beats);
-    widgets_.waveform_->onSeek = [this](double fraction) { seek(fraction); };
-    waves->addWidget(widgets_.waveform_);
-    widgets_.lanesSlot_ = new QWidget;
-    widgets_.lanesSlot_->setObjectName("followLanesSlot");
-    widgets_.lanesSlot_->hide();
-    waves->addWidget(widgets_.lanesSlot_);
+    widgets_.waveform->setBeats(BeatMap::forTake(take_, takes), meter.beats);
+    widgets_.waveform->onSeek = [this](double fraction) { seek(fraction); };
+    waves->addWidget(widgets_.waveform);
+    widgets_.followLanesSlot = new QWidget;
+    widgets_.followLanesSlot->setObjectName("followLanesSlot");
+    widgets_.followLanesSlot->hide();
+    waves->addWidget(widgets_.followLanesSlot);
     row->addWidget(waveColumn, 1);
 
     auto* facts = new QWidget;
@@ -159,40 +159,40 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
         partsButton->setAccessibleName(
             QString(partsOpen_ ? "Hide %1 parts" : "Show %1 parts").arg(partCount_));
         connect(partsButton, &QToolButton::clicked, this, [this] { onToggleParts_(); });
-        widgets_.parts_ = partsButton;
+        widgets_.partsButton = partsButton;
         factRow->addWidget(partsButton);
     }
-    widgets_.tempo_ = fact({});
-    widgets_.tempo_->setToolTip(tempoHelp);
-    factRow->addWidget(widgets_.tempo_);
-    widgets_.analyzing_ = new QProgressBar;
-    widgets_.analyzing_->setRange(0, 0);
-    widgets_.analyzing_->setFixedSize(16, 6);
-    widgets_.analyzing_->setTextVisible(false);
-    factRow->addWidget(widgets_.analyzing_);
+    widgets_.tempoLabel = fact({});
+    widgets_.tempoLabel->setToolTip(tempoHelp);
+    factRow->addWidget(widgets_.tempoLabel);
+    widgets_.analyzingIndicator = new QProgressBar;
+    widgets_.analyzingIndicator->setRange(0, 0);
+    widgets_.analyzingIndicator->setFixedSize(16, 6);
+    widgets_.analyzingIndicator->setTextVisible(false);
+    factRow->addWidget(widgets_.analyzingIndicator);
     if (!take_.layers.empty()) {
-        widgets_.layers_ = new QLabel;
-        widgets_.layers_->setPixmap(
+        widgets_.layersMark = new QLabel;
+        widgets_.layersMark->setPixmap(
             SymbolIcons::symbol("square.stack", 12, muted, devicePixelRatioF()));
-        widgets_.layers_->setToolTip("Recorded over " + layersText(take_, takes));
-        factRow->addWidget(widgets_.layers_);
+        widgets_.layersMark->setToolTip("Recorded over " + layersText(take_, takes));
+        factRow->addWidget(widgets_.layersMark);
     }
-    widgets_.length_ = fact({});
-    factRow->addWidget(widgets_.length_);
+    widgets_.lengthLabel = fact({});
+    factRow->addWidget(widgets_.lengthLabel);
     row->addWidget(facts);
 
-    widgets_.menuButton_ = new QToolButton;
-    widgets_.menuButton_->setObjectName("takeMenu");
-    widgets_.menuButton_->setAutoRaise(true);
-    widgets_.menuButton_->setIcon(SymbolIcons::icon("ellipsis", 14, muted));
-    widgets_.menuButton_->setFixedSize(20 + 8, 16 + 8);
-    widgets_.menuButton_->setPopupMode(QToolButton::InstantPopup);
-    widgets_.menuButton_->setStyleSheet("QToolButton::menu-indicator { image: none; }");
-    widgets_.menu_ = new QMenu(widgets_.menuButton_);
-    connect(widgets_.menu_, &QMenu::aboutToShow, this,
-            [this] { TakeRowMenu::fill(*widgets_.menu_, *this); });
-    widgets_.menuButton_->setMenu(widgets_.menu_);
-    row->addWidget(widgets_.menuButton_);
+    widgets_.menuButton = new QToolButton;
+    widgets_.menuButton->setObjectName("takeMenu");
+    widgets_.menuButton->setAutoRaise(true);
+    widgets_.menuButton->setIcon(SymbolIcons::icon("ellipsis", 14, muted));
+    widgets_.menuButton->setFixedSize(20 + 8, 16 + 8);
+    widgets_.menuButton->setPopupMode(QToolButton::InstantPopup);
+    widgets_.menuButton->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+    widgets_.menu = new QMenu(widgets_.menuButton);
+    connect(widgets_.menu, &QMenu::aboutToShow, this,
+            [this] { TakeRowMenu::fill(*widgets_.menu, *this); });
+    widgets_.menuButton->setMenu(widgets_.menu);
+    row->addWidget(widgets_.menuButton);
 
     TakesModel& takesModel = *environment_.takes;
     connect(&takesModel, &TakesModel::analysesChanged, this, &TakeRow::refresh);
@@ -251,19 +251,20 @@ void TakeRow::refresh() {
                                                                    accent.blueF(), 0.1f)
                                                 : Color::faintFill())
                                      .name(QColor::HexArgb)));
-    widgets_.play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 12, accent));
-    widgets_.play_->setToolTip(playing ? "Stop" : "Play");
-    widgets_.play_->setEnabled(environment_.takes->phase() == TakesModel::Phase::idle);
-    widgets_.waveform_->setWaveform(analysed ? std::optional(analysed->waveform) : std::nullopt);
+    widgets_.playButton->setIcon(
+        SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 12, accent));
+    widgets_.playButton->setToolTip(playing ? "Stop" : "Play");
+    widgets_.playButton->setEnabled(environment_.takes->phase() == TakesModel::Phase::idle);
+    widgets_.waveform->setWaveform(analysed ? std::optional(analysed->waveform) : std::nullopt);
     const std::optional<QString> tempo =
         isNestedPart(take_, songTakes()) ? std::nullopt : tempoText(take_, song_.meta, analysed);
-    widgets_.tempo_->setText(tempo.value_or(QString()));
-    widgets_.tempo_->setVisible(tempo.has_value());
-    widgets_.analyzing_->setVisible(!tempo && !isNestedPart(take_, songTakes()) &&
-                                    environment_.takes->analyzing().contains(take_.id));
-    widgets_.length_->setText(analysed ? formatTime(analysed->waveform.duration.value())
-                                       : QString());
-    FollowLanes::place(widgets_.lanesSlot_, environment_, take_, song_,
+    widgets_.tempoLabel->setText(tempo.value_or(QString()));
+    widgets_.tempoLabel->setVisible(tempo.has_value());
+    widgets_.analyzingIndicator->setVisible(!tempo && !isNestedPart(take_, songTakes()) &&
+                                            environment_.takes->analyzing().contains(take_.id));
+    widgets_.lengthLabel->setText(analysed ? formatTime(analysed->waveform.duration.value())
+                                           : QString());
+    FollowLanes::place(widgets_.followLanesSlot, environment_, take_, song_,
                        analysed ? analysed->waveform.duration : Seconds(0), accent);
 }
 
@@ -307,7 +308,7 @@ void TakeRow::askToReplaceTempo(std::int64_t bpm) {
     QPushButton* use = box->addButton(QString("Use %1 BPM").arg(bpm), QMessageBox::AcceptRole);
     box->addButton("Cancel", QMessageBox::RejectRole);
     connect(use, &QPushButton::clicked, this, [this, bpm] { setSongTempo(bpm); });
-    widgets_.tempoQuestion_ = box;
+    widgets_.tempoQuestion = box;
     box->open();
 }
 
@@ -336,7 +337,7 @@ void TakeRow::writeChordSheet() {
         connect(replace, &QPushButton::clicked, this, [this] {
             environment_.takes->following().inputs().saveFollowedChords(take_, song_);
         });
-        widgets_.chordsQuestion_ = box;
+        widgets_.chordsQuestion = box;
         box->open();
         return;
     }

@@ -113,13 +113,20 @@ class CanvasAccessible : public QAccessibleWidget {
 }  // namespace
 
 // The lane's one painted widget; it hands its pointer events to the lane.
-class RegionCanvas : public QWidget {
+class DrummerRegionLane::Canvas : public QWidget {
   public:
-    explicit RegionCanvas(DrummerRegionLane* lane) : QWidget(lane), lane_(lane) {
+    explicit Canvas(DrummerRegionLane* lane) : QWidget(lane), lane_(lane) {
         setMouseTracking(true);
         setAccessibleName(QStringLiteral("Drummer regions"));
     }
-    DrummerRegionLane* lane() const { return lane_; }
+
+    static QAccessibleInterface* accessible(const QString& name, QObject* object) {
+        // The canvas has no meta-object of its own: it is asked for as a plain widget.
+        if (name != QLatin1String("QWidget")) return nullptr;
+        if (auto* canvas = dynamic_cast<Canvas*>(object))
+            return new CanvasAccessible(canvas, canvas->lane_);
+        return nullptr;
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -151,22 +158,10 @@ class RegionCanvas : public QWidget {
     DrummerRegionLane* lane_;
 };
 
-namespace {
-
-QAccessibleInterface* canvasFactory(const QString& name, QObject* object) {
-    // The canvas has no meta-object of its own: it is asked for as a plain widget.
-    if (name != QLatin1String("QWidget")) return nullptr;
-    if (auto* canvas = dynamic_cast<RegionCanvas*>(object))
-        return new CanvasAccessible(canvas, canvas->lane());
-    return nullptr;
-}
-
-}  // namespace
-
 DrummerRegionLane::DrummerRegionLane(const ViewEnvironment& environment, QWidget* parent)
     : QScrollArea(parent), environment_(environment) {
     [[maybe_unused]] static const bool accessible = [] {
-        QAccessible::installFactory(canvasFactory);
+        QAccessible::installFactory(Canvas::accessible);
         return true;
     }();
     setFrameShape(QFrame::NoFrame);
@@ -175,7 +170,7 @@ DrummerRegionLane::DrummerRegionLane(const ViewEnvironment& environment, QWidget
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Drummer regions"));
-    canvas_ = new RegionCanvas(this);
+    canvas_ = new Canvas(this);
     setWidget(canvas_);
     add_ = new QToolButton(canvas_);
     add_->setAutoRaise(true);

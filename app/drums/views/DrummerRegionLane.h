@@ -97,7 +97,9 @@ class DrummerRegionLane : public QScrollArea {
     QRectF regionRect(std::int64_t index) const;
 
   private:
-    friend class RegionCanvas;
+    // Nested, so it reaches the lane's drawing and pointer handling.
+    class Canvas;
+
     void ensureSelected(std::int64_t index);
     void commit(const char* name, const std::function<void(DrumMachine&)>& edit);
     void press(QPointF point);

@@ -74,8 +74,8 @@ class FollowLanes : public QWidget {
     std::int64_t playheadFrames() const { return playheadFrames_; }
 
   private:
+    // Nested, so it reaches the lanes' drawing and pointer handling.
     class Area;
-    friend class Area;
 
     void refresh();
     void followSnapshot();

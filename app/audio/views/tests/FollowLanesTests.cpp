@@ -329,13 +329,13 @@ TEST_F(FollowLanesTest, ATakeRowShowsItsLanesUnderTheWaveformWhileFollowingIsOn)
         },
         20000));
     pump();
-    QWidget* slot = row("Followed")->widgets().followLanesSlot();
+    QWidget* slot = row("Followed")->widgets().followLanesSlot;
     auto* lanes = slot->findChild<FollowLanes*>();
     ASSERT_TRUE(lanes);
     EXPECT_TRUE(slot->isVisibleTo(row("Followed")));
     EXPECT_EQ(lanes->duration(), takes().analyses().at(take.id).waveform.duration);
     EXPECT_EQ(lanes->lanesArea()->height(), 36);
-    EXPECT_FALSE(row("Plain")->widgets().followLanesSlot()->isVisibleTo(row("Plain")));
+    EXPECT_FALSE(row("Plain")->widgets().followLanesSlot->isVisibleTo(row("Plain")));
     testsupport::savePicture(row("Followed"), "lanes in a take row.png");
 
     // Deleting the only chord of a take without lyrics leaves nothing to show.
@@ -347,18 +347,18 @@ TEST_F(FollowLanesTest, ATakeRowShowsItsLanesUnderTheWaveformWhileFollowingIsOn)
             }
     });
     pump();
-    lanes = row("Followed")->widgets().followLanesSlot()->findChild<FollowLanes*>();
+    lanes = row("Followed")->widgets().followLanesSlot->findChild<FollowLanes*>();
     ASSERT_TRUE(lanes);
     gesture(lanes->lanesArea(), {{5, 9}});
     ASSERT_FALSE(lanes->editBar()->isHidden());
     lanes->editBar()->deleteButton()->click();
     EXPECT_EQ(storedTake(take.id)->chordTimeline, std::vector<ChordSpan>{});
     pump();
-    EXPECT_FALSE(row("Followed")->widgets().followLanesSlot()->isVisibleTo(row("Followed")));
+    EXPECT_FALSE(row("Followed")->widgets().followLanesSlot->isVisibleTo(row("Followed")));
 
     changeSong([](SongMeta& meta) { meta.follow = false; });
     pump();
-    EXPECT_FALSE(row("Followed")->widgets().followLanesSlot()->isVisibleTo(row("Followed")));
+    EXPECT_FALSE(row("Followed")->widgets().followLanesSlot->isVisibleTo(row("Followed")));
 }
 
 }  // namespace

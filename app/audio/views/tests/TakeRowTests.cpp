@@ -89,13 +89,13 @@ TEST_F(TakesCardTest, TheSongsTempoIsAskedOverAndClampedWhenStored) {
     open();
     TakeRow* r = row("Take 1");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->widgets().tempoLabel()->text(), "96 BPM");
-    EXPECT_EQ(r->widgets().tempoLabel()->toolTip(), TakeRow::tempoHelp);
+    EXPECT_EQ(r->widgets().tempoLabel->text(), "96 BPM");
+    EXPECT_EQ(r->widgets().tempoLabel->toolTip(), TakeRow::tempoHelp);
     QMenu* menu = openMenu(r);
     QAction* use = item(menu, "Use 96 BPM as the Song's Tempo");
     ASSERT_TRUE(use);
     use->trigger();
-    QMessageBox* question = r->widgets().tempoQuestion();
+    QMessageBox* question = r->widgets().tempoQuestion;
     ASSERT_TRUE(question);
     EXPECT_EQ(question->informativeText(), "The song is set to 120 BPM.");
     testsupport::savePicture(question, "takes-tempo-question.png");
@@ -113,7 +113,7 @@ TEST_F(TakesCardTest, TheSongsTempoIsAskedOverAndClampedWhenStored) {
         changeSong([](SongMeta& meta) { meta.bpm.reset(); });
         open();
         row("Take 1")->useTempo(asked);
-        EXPECT_FALSE(row("Take 1")->widgets().tempoQuestion());
+        EXPECT_FALSE(row("Take 1")->widgets().tempoQuestion);
         pump();
         EXPECT_EQ(stored().bpm, MeterBPM(kept)) << asked;
     }
@@ -158,10 +158,10 @@ TEST_F(TakesCardTest, TurnIntoNotesFollowsThePartsOfATake) {
     EXPECT_FALSE(item(openMenu(row("Take 1 bass")), "Split into Parts…"));
     EXPECT_EQ(row("Take 1 bass")->layout()->contentsMargins().left(), TakeRow::nestedIndent);
     EXPECT_EQ(row("Take 1")->layout()->contentsMargins().left(), 0);
-    EXPECT_TRUE(row("Take 1 bass")->widgets().tempoLabel()->isHidden());
-    ASSERT_TRUE(row("Take 1")->widgets().partsButton());
-    EXPECT_EQ(row("Take 1")->widgets().partsButton()->text(), "3 parts");
-    EXPECT_EQ(row("Take 1")->widgets().partsButton()->toolTip(), "Hide the split parts");
+    EXPECT_TRUE(row("Take 1 bass")->widgets().tempoLabel->isHidden());
+    ASSERT_TRUE(row("Take 1")->widgets().partsButton);
+    EXPECT_EQ(row("Take 1")->widgets().partsButton->text(), "3 parts");
+    EXPECT_EQ(row("Take 1")->widgets().partsButton->toolTip(), "Hide the split parts");
     (void)lone;
 }
 
@@ -171,20 +171,20 @@ TEST_F(TakesCardTest, StarTitleCurrentAndDeleteAreStoredInTheSongsRecord) {
         t.layers = {TakeLayer{first.id, 1}, TakeLayer{UUID::random(), 1}};
     });
     open();
-    EXPECT_EQ(row("Take 2")->widgets().layersMark()->toolTip(), "Recorded over Take 1");
+    EXPECT_EQ(row("Take 2")->widgets().layersMark->toolTip(), "Recorded over Take 1");
 
-    QTest::mouseClick(row("Take 1")->widgets().starButton(), Qt::LeftButton);
+    QTest::mouseClick(row("Take 1")->widgets().starButton, Qt::LeftButton);
     pump();
     EXPECT_TRUE(SongTakes(*library).takes(songFolder).front().starred);
     row("Take 1")->rename("Opening");
     pump();
     ASSERT_TRUE(row("Opening"));
-    EXPECT_EQ(row("Opening")->widgets().starButton()->toolTip(), "Unstar");
+    EXPECT_EQ(row("Opening")->widgets().starButton->toolTip(), "Unstar");
     item(openMenu(row("Opening")), "Make Current Take")->trigger();
     pump();
     EXPECT_EQ(stored().currentTakeID, first.id);
-    ASSERT_TRUE(row("Opening")->widgets().currentBadge());
-    EXPECT_EQ(row("Opening")->widgets().currentBadge()->text(), "Current");
+    ASSERT_TRUE(row("Opening")->widgets().currentBadge);
+    EXPECT_EQ(row("Opening")->widgets().currentBadge->text(), "Current");
     EXPECT_TRUE(item(openMenu(row("Opening")), "Unmark as Current Take"));
     EXPECT_FALSE(item(openMenu(row("Opening")), "Use for Chords"));
 
@@ -213,9 +213,9 @@ TEST_F(TakesCardTest, WriteChordSheetAsksOnlyWhenTheSheetHasText) {
         EXPECT_TRUE(item(menu, "Follow Again"));
         EXPECT_TRUE(item(menu, "Clear Lyrics & Chords"));
         item(menu, "Write Chord Sheet")->trigger();
-        EXPECT_EQ(row("Take 1")->widgets().chordsQuestion() != nullptr, asks) << text;
+        EXPECT_EQ(row("Take 1")->widgets().chordsQuestion != nullptr, asks) << text;
         if (asks) {
-            EXPECT_EQ(row("Take 1")->widgets().chordsQuestion()->informativeText(),
+            EXPECT_EQ(row("Take 1")->widgets().chordsQuestion->informativeText(),
                       QString::fromUtf8("It will be written from “Take 1”: your lyrics with the "
                                         "chords above them. What's there now stays in the "
                                         "section's History."));

@@ -81,7 +81,7 @@ class TakesCardTest : public LibraryWindowAppTest {
     }
     // The menu as it opens now.
     static QMenu* openMenu(TakeRow* row) {
-        QMenu* menu = row->widgets().menu();
+        QMenu* menu = row->widgets().menu;
         emit menu->aboutToShow();
         return menu;
     }

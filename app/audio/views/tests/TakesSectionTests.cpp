@@ -62,20 +62,19 @@ TEST_F(TakesCardTest, RowsAreNewestFirstWithPartsFoldedUnderTheirTake) {
     EXPECT_EQ(titles(card), (std::vector<std::string>{"Self", "Take 2", "Take 1", "b", "a"}));
     EXPECT_FALSE(card.emptyText());
     TakeRow* source = row("Take 1");
-    ASSERT_TRUE(source->widgets().partsButton());
-    EXPECT_EQ(source->widgets().partsButton()->text(), "1 parts");
-    EXPECT_EQ(source->widgets().partsButton()->toolTip(),
-              "Show the parts this take was split into");
-    EXPECT_FALSE(row("Self")->widgets().partsButton());
+    ASSERT_TRUE(source->widgets().partsButton);
+    EXPECT_EQ(source->widgets().partsButton->text(), "1 parts");
+    EXPECT_EQ(source->widgets().partsButton->toolTip(), "Show the parts this take was split into");
+    EXPECT_FALSE(row("Self")->widgets().partsButton);
 
-    QTest::mouseClick(source->widgets().partsButton(), Qt::LeftButton);
+    QTest::mouseClick(source->widgets().partsButton, Qt::LeftButton);
     pump();
     EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), old.id.text());
     EXPECT_EQ(titles(card),
               (std::vector<std::string>{"Self", "Take 2", "Take 1", "Take 1 bass", "b", "a"}));
     EXPECT_EQ(row("Take 1 bass")->layout()->contentsMargins().left(), TakeRow::nestedIndent);
     testsupport::savePicture(&card, "takes-card-open-parts.png");
-    QTest::mouseClick(row("Take 1")->widgets().partsButton(), Qt::LeftButton);
+    QTest::mouseClick(row("Take 1")->widgets().partsButton, Qt::LeftButton);
     pump();
     EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), "");
     EXPECT_FALSE(row("Take 1 bass"));
@@ -108,7 +107,7 @@ TEST_F(TakesCardTest, ImportingThreeFilesOfWhichOneFailsAnalysesTheTwoTakes) {
     EXPECT_TRUE(models().model.errorMessage()->contains("Gone.wav"));
     EXPECT_EQ(card.rows().size(), 2u);
     EXPECT_FALSE(card.emptyText());
-    EXPECT_EQ(card.rows().front()->widgets().lengthLabel()->text(), "0:01");
+    EXPECT_EQ(card.rows().front()->widgets().lengthLabel->text(), "0:01");
 }
 
 // Recording on a private PulseAudio server with null sinks: the input is the first sink's
@@ -178,7 +177,7 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     EXPECT_NE(probe(song().takesFolder() / made.file).find("codec_name=aac"), std::string::npos);
 
     // Retitled with Return, starred and made current: each lands in "song.json".
-    EditableTitle* title = card.rows().front()->widgets().titleView();
+    EditableTitle* title = card.rows().front()->widgets().titleView;
     QTest::mouseClick(title->button(), Qt::LeftButton);
     title->field()->selectAll();
     QTest::keyClicks(title->field(), "Verse idea");
@@ -186,7 +185,7 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     pump();
     ASSERT_EQ(stored().takes.size(), 1u);
     EXPECT_EQ(stored().takes.front().title, "Verse idea");
-    QTest::mouseClick(card.rows().front()->widgets().starButton(), Qt::LeftButton);
+    QTest::mouseClick(card.rows().front()->widgets().starButton, Qt::LeftButton);
     pump();
     EXPECT_TRUE(stored().takes.front().starred);
 }
@@ -265,17 +264,17 @@ TEST_F(RecordingOnTheCard, TheCardShowsItsBadgesAPlayingRowAndTheMenu) {
         meta.chordsTakeID = second.id;
     });
     TakesSection& card = open();
-    ASSERT_TRUE(row("Take 2")->widgets().currentBadge() && row("Take 2")->widgets().chordsBadge());
+    ASSERT_TRUE(row("Take 2")->widgets().currentBadge && row("Take 2")->widgets().chordsBadge);
     takes().playTake(first, song(), false);
     ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
     pump();
-    EXPECT_EQ(row("Take 1")->widgets().playButton()->toolTip(), "Stop");
+    EXPECT_EQ(row("Take 1")->widgets().playButton->toolTip(), "Stop");
     EXPECT_FALSE(row("Take 2")->isPlaying());
     ASSERT_TRUE(
-        runUntil([&] { return row("Take 1")->widgets().waveform()->playheadX().value_or(0) > 0; }));
+        runUntil([&] { return row("Take 1")->widgets().waveform->playheadX().value_or(0) > 0; }));
     testsupport::savePicture(&card, "takes-card-playing.png");
 
-    QMenu* menu = row("Take 2")->widgets().menu();
+    QMenu* menu = row("Take 2")->widgets().menu;
     menu->popup(row("Take 2")->mapToGlobal(QPoint(0, 0)));
     pump();
     EXPECT_EQ(menu->actions().front()->text(), "Play With Layers");
@@ -307,20 +306,20 @@ TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
     ASSERT_TRUE(row("Take 2 bass"));
     // The star is the symbol: filled in the accent, or an outline in the muted ink.
     for (const char* title : {"Take 1", "Take 2"}) {
-        const QAbstractButton* star = row(title)->widgets().starButton();
+        const QAbstractButton* star = row(title)->widgets().starButton;
         EXPECT_TRUE(star->text().isEmpty()) << title;
         EXPECT_FALSE(star->icon().isNull()) << title;
     }
-    auto* current = qobject_cast<TakeBadge*>(row("Take 2")->widgets().currentBadge());
-    auto* chords = qobject_cast<TakeBadge*>(row("Take 2")->widgets().chordsBadge());
+    auto* current = qobject_cast<TakeBadge*>(row("Take 2")->widgets().currentBadge);
+    auto* chords = qobject_cast<TakeBadge*>(row("Take 2")->widgets().chordsBadge);
     ASSERT_TRUE(current && chords);
     // The middle of the star: the accent when starred, clear inside the outline when not.
     const auto middle = [](const QAbstractButton* star) {
         const QImage image = star->icon().pixmap(QSize(14, 14), 2).toImage();
         return image.pixelColor(image.width() / 2, image.height() / 2);
     };
-    EXPECT_EQ(middle(row("Take 1")->widgets().starButton()).rgb(), current->accent().rgb());
-    EXPECT_EQ(middle(row("Take 2")->widgets().starButton()).alpha(), 0);
+    EXPECT_EQ(middle(row("Take 1")->widgets().starButton).rgb(), current->accent().rgb());
+    EXPECT_EQ(middle(row("Take 2")->widgets().starButton).alpha(), 0);
     EXPECT_EQ(current->style(), TakeBadge::Style::filled);
     EXPECT_EQ(current->ink(), Color::ground());
     EXPECT_EQ(chords->style(), TakeBadge::Style::outlined);
@@ -336,14 +335,14 @@ TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
     EXPECT_EQ(outlined.pixelColor(outlined.width() / 2, 0).rgb(), chords->accent().rgb());
     EXPECT_NE(outlined.pixelColor(3, outlined.height() / 2).rgb(), chords->accent().rgb());
     // Beside the parts button, the tempo fact is shown whole.
-    const QLabel* tempo = row("Take 2")->widgets().tempoLabel();
+    const QLabel* tempo = row("Take 2")->widgets().tempoLabel;
     ASSERT_TRUE(tempo->isVisible());
     EXPECT_GE(tempo->width(), tempo->sizeHint().width()) << tempo->text().toStdString();
 
     takes().playTake(first, song(), false);
     ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
     ASSERT_TRUE(
-        runUntil([&] { return row("Take 1")->widgets().waveform()->playheadX().value_or(0) > 0; }));
+        runUntil([&] { return row("Take 1")->widgets().waveform->playheadX().value_or(0) > 0; }));
     testsupport::savePicture(&card, "takes-card-badges-open-parts-playing.png");
     app->delegate().nowPlaying().pause();
 }
