@@ -38,7 +38,6 @@ class SectionHeader : public QWidget {
 
   private:
     class FoldButton;
-    class Line;
     void refresh();
 
     QString title_;

@@ -1,7 +1,7 @@
 // A song's parts reached from the window of the application main() builds: a MIDI file
 // dropped on the song page becomes parts that show at once as rows under the song, and a
-// part's row leads to its page and its score with the export menu; a drum track's row
-// leads to its part's page.
+// part's row leads to its page and its score, whose exports save through the dialog; a
+// drum part's row leads to its drum page.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrumPartView.h"
+#include "app/drums/views/DrumStepGrid.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
@@ -32,6 +34,7 @@
 #include "app/song/views/SongView.h"
 #include "app/window/SidebarView.h"
 #include "app/window/WindowNotice.h"
+#include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
 
 using namespace cadrillo;
@@ -110,13 +113,37 @@ class PartRowsApp : public testsupport::LibraryWindowAppTest {
     }
 
     // The rows under the song's row, by title.
-    static std::vector<QString> partRows(SidebarView& sidebar, const UUID& songID) {
+    static std::vector<QString> partRows(SidebarView& sidebar, const UUID& id) {
         const SidebarModel& rows = *sidebar.rows();
-        const QModelIndex song = rows.index(SidebarItem::song(songID));
+        const QModelIndex song = rows.index(SidebarItem::song(id));
         std::vector<QString> titles;
         for (int row = 0; row < rows.rowCount(song); ++row)
             titles.push_back(rows.row(rows.index(row, 0, song))->text);
         return titles;
+    }
+
+    // The application over the library "Lib" with the song's page shown in its window.
+    MainWindow& openOnSong(const Library& library, const fs::path& folder) {
+        app = std::make_unique<CadrillworkApp>(*defaults, services());
+        LibraryModels& models = app->delegate().models();
+        app->delegate().parts().temporaryFolder = dir / "tmp";
+        await(models.opening.open(dir / "Lib", false));
+        songID = library.readSongMeta(folder).meta.id;
+        MainWindow& window = app->mainWindow();
+        window.resize(1200, 820);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        models.selection.setSelection(SidebarItem::song(songID));
+        pump();
+        root = window.findChild<LibraryRootView*>();
+        return window;
+    }
+
+    // The part page on screen; a page left behind may wait to be deleted.
+    static PartPage* shownPartPage(MainWindow& window) {
+        for (PartPage* page : window.findChildren<PartPage*>())
+            if (page->isVisible()) return page;
+        return nullptr;
     }
 
     void clickRow(SidebarView& sidebar, const QModelIndex& index) {
@@ -125,6 +152,10 @@ class PartRowsApp : public testsupport::LibraryWindowAppTest {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
         pump();
     }
+
+    std::unique_ptr<CadrillworkApp> app;
+    UUID songID;
+    LibraryRootView* root = nullptr;
 };
 
 TEST_F(PartRowsApp, AMIDIDropShowsItsPartsInTheSidebarWhoseRowsReachThePageAndScore) {
@@ -135,18 +166,8 @@ TEST_F(PartRowsApp, AMIDIDropShowsItsPartsInTheSidebarWhoseRowsReachThePageAndSc
     writeMIDI(dir / "drop" / "Tune.mid", "Melody", 1, {60, 62, 64, 65, 67, 65, 64, 62});
     writeMIDI(dir / "drop" / "Groove.mid", "Kit", 10, {36, 42, 38, 42, 36, 42, 38, 42});
 
-    auto app = std::make_unique<CadrillworkApp>(*defaults, services());
+    MainWindow& window = openOnSong(library, folder);
     LibraryModels& models = app->delegate().models();
-    app->delegate().parts().temporaryFolder = dir / "tmp";
-    await(models.opening.open(dir / "Lib", false));
-    const UUID songID = library.readSongMeta(folder).meta.id;
-    MainWindow& window = app->mainWindow();
-    window.resize(1200, 820);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    models.selection.setSelection(SidebarItem::song(songID));
-    pump();
-    auto* root = window.findChild<LibraryRootView*>();
     ASSERT_TRUE(root);
     SidebarView& sidebar = *root->sidebar();
     EXPECT_TRUE(partRows(sidebar, songID).empty());
@@ -179,11 +200,41 @@ TEST_F(PartRowsApp, AMIDIDropShowsItsPartsInTheSidebarWhoseRowsReachThePageAndSc
     ASSERT_TRUE(editor.score());
     EXPECT_TRUE(editor.score()->isVisible());
     savePicture(window, "app-part-score-from-row");
-    EXPECT_TRUE(editor.score()->exportMenu());
-    EXPECT_TRUE(
-        ScoreExportMenu::partsPDF({melody}, editor.song(), app->delegate().parts(), std::nullopt));
 
-    // A drum track's row leads to its part's page.
+    // The score's exports save through the dialog the app shows.
+    ScoreView& score = *editor.score();
+    ASSERT_TRUE(score.exportMenu());
+    struct Export {
+        QString item;
+        std::string file;
+        std::string begins;
+    };
+    // Saved under the names the dialog offers.
+    const Export exports[] = {
+        {QStringLiteral("PDF\u2026"), "Song - Melody.pdf", "%PDF"},
+        {QStringLiteral("MusicXML\u2026"), "Song - Melody.musicxml", "<?xml"},
+        {QStringLiteral("All Parts as PDF\u2026"), "Song - Parts.pdf", "%PDF"}};
+    for (const Export& e : exports) {
+        ASSERT_TRUE(testsupport::chooseFromMenu(score.exportMenu(), e.item)) << e.file;
+        pump();
+        auto* exporter = window.findChild<ScoreExporter*>();
+        ASSERT_TRUE(exporter) << e.file;
+        EXPECT_TRUE(exporter->isVisible()) << e.file;
+        const fs::path saved = dir / "exports" / e.file;
+        fs::create_directories(saved.parent_path());
+        exporter->setDirectory(QString::fromStdString(saved.parent_path().string()));
+        EXPECT_EQ(exporter->selectedFiles(), QStringList{QString::fromStdString(saved.string())});
+        static_cast<QDialog*>(exporter)->accept();
+        pump();
+        EXPECT_FALSE(score.exports().document) << e.file;
+        ASSERT_TRUE(fs::exists(saved))
+            << e.file << ": " << models.model.errorMessage().value_or(QString()).toStdString();
+        const std::string written = readFile(saved);
+        EXPECT_TRUE(written.starts_with(e.begins)) << e.file << ": " << written.substr(0, 20);
+    }
+
+    // A drum track's notes live only in its MIDI file, with no drum grid: its row leads to
+    // the part editor, as any part's does.
     models.selection.setSelection(SidebarItem::song(songID));
     pump();
     dropOnSongPage(window, dir / "drop" / "Groove.mid");
@@ -195,9 +246,54 @@ TEST_F(PartRowsApp, AMIDIDropShowsItsPartsInTheSidebarWhoseRowsReachThePageAndSc
     EXPECT_TRUE(isDrumKit(kit.preset()));
     clickRow(sidebar, rows.index(SidebarItem::part(songID, kit.id)));
     EXPECT_EQ(models.selection.selection(), SidebarItem::part(songID, kit.id));
-    page = window.findChild<PartPage*>();
+    page = shownPartPage(window);
     ASSERT_TRUE(page);
+    ASSERT_EQ(page->content(), PartPage::Content::editor);
+    EXPECT_EQ(page->editor()->part().id, kit.id)
+        << "pages: " << window.findChildren<PartPage*>().size();
     savePicture(sidebar, "app-sidebar-part-rows");
+    app.reset();
+}
+
+TEST_F(PartRowsApp, ADrumPartsRowLeadsToItsDrumPage) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    const InstrumentPart beat = DrumParts(library).createDrumPart(folder, false, 7);
+
+    MainWindow& window = openOnSong(library, folder);
+    LibraryModels& models = app->delegate().models();
+    ASSERT_TRUE(root);
+    SidebarView& sidebar = *root->sidebar();
+    ASSERT_EQ(partRows(sidebar, songID), std::vector<QString>{QStringLiteral("Beat 1")});
+
+    clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, beat.id)));
+    EXPECT_EQ(models.selection.selection(), SidebarItem::part(songID, beat.id));
+    auto* page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->content(), PartPage::Content::drums);
+    auto* drums = qobject_cast<DrumPartView*>(page->shown());
+    ASSERT_TRUE(drums);
+    ASSERT_TRUE(drums->grid());
+    EXPECT_TRUE(drums->grid()->isVisible());
+    ASSERT_FALSE(drums->grid()->contents().voices.empty());
+    EXPECT_EQ(drums->grid()->contents().voices[0], DrumVoice::kick);
+    ASSERT_EQ(drums->patternChips().size(), 1u);
+    EXPECT_EQ(drums->patternChips()[0]->text(), QStringLiteral("A"));
+    ASSERT_EQ(drums->chainChips().size(), 1u);
+    EXPECT_TRUE(drums->chainChips()[0]->isVisible());
+    EXPECT_TRUE(drums->addToChainButton()->isVisible());
+    EXPECT_TRUE(drums->stepsButton(4)->isChecked());
+
+    // A click on the first kick, which plays, accents it.
+    DrumStepGrid& grid = *drums->grid();
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.cellRect(0, 0).center().toPoint());
+    pump();
+    EXPECT_EQ(grid.contents().steps[0][0], DrumStep::accent);
+    const auto machine =
+        app->delegate().drums().machine(beat, *models.model.snapshot().song(songID));
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->machine.step("A", DrumVoice::kick, 0), DrumStep::accent);
     savePicture(window, "app-drum-page-from-row");
     app.reset();
 }

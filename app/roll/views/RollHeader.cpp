@@ -21,6 +21,7 @@
 #include "app/roll/views/TimingPanel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/LeadAndTrailingLine.h"
 #include "app/shell/PageAccent.h"
 #include "app/shell/SymbolIcons.h"
 #include "core/editing/NoteSummary.h"
@@ -101,7 +102,13 @@ QString RollHeader::toolItemText(RollTool tool) {
 }
 
 RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent), roll_(roll) {
-    auto* row = new QHBoxLayout(this);
+    // The tools, read-outs and velocity lead; the part's settings, the view's buttons and the
+    // history trail, and go under the rest where the width is short, so that the read-outs
+    // are never cut.
+    auto* lead = new QWidget(this);
+    auto* trailing = new QWidget(this);
+    new LeadAndTrailingLine(lead, trailing, 12, this);
+    auto* row = new QHBoxLayout(lead);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
 
@@ -168,6 +175,9 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     connect(velocitySlider_, &QSlider::sliderReleased, this, &RollHeader::velocityDragEnded);
     row->addWidget(velocityField_);
 
+    row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
     RollHost& host = roll_.host();
     if (host.partSettings().isSongPart()) {
         timingButton_ = new QToolButton(this);

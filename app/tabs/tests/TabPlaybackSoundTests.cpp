@@ -1,6 +1,7 @@
 // What practising a tab sounds like through the parts model's player and the real guitar
 // sound, rendered offline: chords of several strings at once stay below full scale, and a
-// loop started after a stop begins as cleanly as the first time.
+// loop started after a stop begins as cleanly as the first time, with nothing before its
+// first note.
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,31 @@ TEST_F(TabSound, ALoopStartedAfterAStopBeginsAsItDoesTheFirstTime) {
         if (d > worst) worst = d, at = i;
     }
     EXPECT_LT(worst, 1e-4) << "first differs at frame " << at;
+}
+
+TEST_F(TabSound, NothingSoundsBeforeTheLoopsFirstNote) {
+    // A low E ringing through the first bar; the second rests a beat before its first note.
+    writeMeasures("| 1\n1 6:0\n| 2\n4\n4 1:12\n4 1:12\n4 1:12\n");
+    const double beat = 60.0 / static_cast<double>(song().meta.bpm.value_or(MeterBPM(120)).value());
+    const auto loopBarTwice = [&](const char* when) {
+        tabs->practice().setPracticeLoop(TabLoop::bar());
+        moveCursorTo(1, 0);
+        playStop();
+        ASSERT_TRUE(tabs->playback().isPlaying(tabID))
+            << when << ": " << parts->errorMessage().value_or(QString()).toStdString();
+        // Short of the note by a little, for the render's block.
+        EXPECT_LT(levelOf(play(beat - 0.02)).peakDB, -80.0) << when << ": the rest is silent";
+        EXPECT_GT(levelOf(play(0.3)).peakDB, -40.0) << when << ": its first note sounds";
+        playStop();
+    };
+    loopBarTwice("first");
+    // The whole tab from its start, stopped while the low E rings.
+    tabs->practice().setPracticeLoop(TabLoop::whole());
+    moveCursorTo(0, 0);
+    playStop();
+    ASSERT_GT(levelOf(play(1.2)).peakDB, -40.0) << "the low E sounds";
+    playStop();
+    loopBarTwice("after the low E");
 }
 
 }  // namespace

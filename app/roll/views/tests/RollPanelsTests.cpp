@@ -23,6 +23,7 @@
 #include "app/roll/views/RollLane.h"
 #include "app/roll/views/RollMenuItems.h"
 #include "app/roll/views/RollRepeatSheet.h"
+#include "app/roll/views/RollSummaryLabel.h"
 #include "app/roll/views/RollToolMenu.h"
 #include "app/shell/Stepper.h"
 #include "core/testing/MemoryDefaults.h"
@@ -402,6 +403,54 @@ TEST_F(RollLayout, TheHelpTagAndToolMenuSitWhereTheControllerSays) {
     ASSERT_TRUE(grid().toolMenu());
     EXPECT_EQ(grid().toolMenu()->x(), int(v.right() - 200));
     EXPECT_TRUE(grid().emptyHint()->isHidden()) << "the part has notes";
+}
+
+// A song part's header, with every control it has, over 10,000 notes one after another,
+// all selected.
+class RollHeaderWidths : public ::testing::Test {
+  protected:
+    static std::shared_ptr<ListHost> manyNotes() {
+        std::vector<PartNote> notes;
+        for (int i = 0; i < 10000; ++i)
+            notes.push_back(PartNote(48 + i % 24, QuarterNotes(i * 0.25), QuarterNotes(0.25), 90));
+        auto made = std::make_shared<ListHost>(std::move(notes), 2500);
+        made->songPart = true;
+        made->setSelection(NoteSelection::selectAll(made->notes()));
+        return made;
+    }
+
+    MemoryDefaults defaults;
+    ManualClock clock;
+    std::shared_ptr<ListHost> host = manyNotes();
+    // The page the editor is placed in, at the width the page has.
+    QWidget page;
+    RollEditor editor{host, true, defaults, clock};
+};
+
+TEST_F(RollHeaderWidths, TheSummaryOfTenThousandSelectedNotesIsShownWhole) {
+    editor.setParent(&page);
+    page.resize(1400, 500);
+    page.show();
+    RollHeader& header = *editor.body()->header();
+    RollSummaryLabel& summary = *header.summary();
+    ASSERT_EQ(summary.text(), QStringLiteral("10000 notes selected"));
+    for (const int width : {1300, 900, 700}) {
+        SCOPED_TRACE(width);
+        editor.setGeometry(0, 0, width, 500);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_GE(summary.width(), summary.fontMetrics().horizontalAdvance(summary.text()));
+        // Every control of the header stays whole inside it.
+        for (QWidget* shown : header.findChildren<QWidget*>()) {
+            if (!shown->isVisible() || shown->isWindow()) continue;
+            const QRect at(shown->mapTo(&header, QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(header.rect().contains(at))
+                << shown->metaObject()->className() << " " << shown->objectName().toStdString()
+                << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                << " in " << header.width() << "x" << header.height();
+        }
+        EXPECT_LE(header.minimumSizeHint().width(), width);
+    }
 }
 
 }  // namespace
