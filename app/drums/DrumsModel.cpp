@@ -219,7 +219,8 @@ bool DrumsModel::write(const DrumMachine& drums, const std::vector<std::string>&
     SongRefresh(model_).refresh(songID);
     grids_[partID] = DrumFile::Parsed{drums, keptLines, meter};
     lastSaved_[partID] = drums;
-    parts_.clearCaches();
+    // What the parts model read of this part is read again; the other parts stay.
+    parts_.refreshDocuments();
     parts_.player().refreshPlayback(partID, songID);
     emit changed();
     return true;

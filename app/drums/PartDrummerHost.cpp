@@ -2,6 +2,7 @@
 
 #include "app/drums/DrumsModel.h"
 #include "app/library/AppModel.h"
+#include "app/library/SongRefresh.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartsModel.h"
 #include "core/library/LibrarySnapshot.h"
@@ -24,14 +25,17 @@ void PartDrummerHost::edit(const std::string& name, const Change& change) {
 
 void PartDrummerHost::setStyle(DrummerStyle style, DrummerStyle previous) {
     edit(styleStepName, [&](DrummerSettings& settings) { settings.setStyle(style); });
-    const auto kit = suggestedKit(previous, style, part.preset());
-    if (!kit) return;
-    // The style's save refreshed the song: switch the kit on the record as it now stands.
-    const SongNode* fresh = drums->model().snapshot().song(song.id());
+    // The kit as the song's record now holds it, not as this host was given it: a switch
+    // before the library is read again counts.
+    AppModel& model = drums->model();
+    SongRefresh(model).refresh(song.id());
+    const SongNode* fresh = model.snapshot().song(song.id());
     const SongNode current = fresh ? *fresh : song;
     InstrumentPart record = part;
     for (const InstrumentPart& stored : current.meta.parts)
         if (stored.id == part.id) record = stored;
+    const auto kit = suggestedKit(previous, style, record.preset());
+    if (!kit) return;
     parts->records().updatePart(record, current,
                                 [&](InstrumentPart& stored) { stored.setPreset(*kit); });
 }

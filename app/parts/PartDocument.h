@@ -51,8 +51,11 @@ struct PartDocument {
 
     // The stamp of the files when what follows was read; none until the first read.
     std::optional<PartFilesStamp> stamp;
-    // None inside: the notes cannot be read (kept so until the files change).
+    // None inside: the notes cannot be read (kept so until the files change). An edit
+    // shows here at once, before its write ended.
     std::optional<std::optional<std::vector<PartNote>>> notes;
+    // The notes the MIDI file held at the stamp, as read or last written.
+    std::optional<std::vector<PartNote>> storedNotes;
     std::optional<std::vector<ControllerEvent>> controllers;
     std::optional<ScoreSettings> scoreSettings;
     bool scoreSettingsUnreadable = false;
@@ -73,16 +76,13 @@ struct PartDocument {
     void forgetFiles() {
         stamp.reset();
         notes.reset();
+        storedNotes.reset();
         controllers.reset();
         scoreSettings.reset();
         scoreSettingsUnreadable = false;
         defaultNote.reset();
         timing.reset();
         expression.reset();
-    }
-    // The files as they are now, when they are not those of the stamp.
-    bool filesMoved(const InstrumentPart& part, const std::filesystem::path& songFolder) const {
-        return stamp && *stamp != PartFilesStamp::of(part, songFolder);
     }
 };
 

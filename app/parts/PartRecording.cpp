@@ -6,6 +6,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/library/AppModel.h"
 #include "app/library/SongRecords.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartScoreEditing.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartStepInput.h"
@@ -351,31 +352,23 @@ void PartRecording::finishRecording() {
     }
     AppModel& model = parts_.model();
     PartDocument& document = parts_.document(part, song);
-    bool kept = true;
+    std::vector<PartNote> stored = PartsModel::roundedSorted(played);
     if (model.library()) {
         // The song's record through its lock, read again in the background; the part's
-        // files at once.
+        // files through its edit queue.
         parts_.songRecords_.changeSong(song.id(), [&](SongMeta& meta) {
             for (InstrumentPart& p : meta.parts)
                 if (p.id == partID) p.bars = bars;
         });
         part.bars = bars;
-        try {
-            Library library = *model.library();
-            const bool moved = parts_.keepChangedElsewhere(part, song, library);
-            SongParts(library).savePartNotes(played, events, part, song.url);
-            parts_.wrote(document, part, song, moved);
-        } catch (const std::exception& error) {
-            // What the files hold is read again.
-            document.forgetFiles();
-            kept = false;
-            model.reportError(error);
-        }
+        parts_.edits().enqueue(
+            part, song, PartEditQueue::notesFiles, stored,
+            [played = std::move(played), events, part, folder = song.url](Library& library) {
+                SongParts(library).savePartNotes(played, events, part, folder);
+            });
     }
-    if (kept) {
-        if (events) document.controllers = *events;
-        document.notes = std::optional(PartsModel::roundedSorted(played));
-    }
+    if (events) document.controllers = *events;
+    document.notes = std::optional(std::move(stored));
     document.selection.clear();
     parts_.notify();
 }

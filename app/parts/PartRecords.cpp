@@ -6,6 +6,7 @@
 #include "app/library/AppModel.h"
 #include "app/library/LibrarySelection.h"
 #include "app/library/SongRecords.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
@@ -36,17 +37,11 @@ void PartRecords::updatePart(const InstrumentPart& givenPart, const SongNode& gi
     }
     if (const auto notes = record ? parts_.notes(part, song) : std::nullopt) {
         // The file follows the record: its instrument and length.
-        PartDocument& document = parts_.document(part, song);
-        try {
-            Library library = *model.library();
-            const bool moved = parts_.keepChangedElsewhere(*record, song, library);
-            SongParts(library).savePartNotes(*notes, std::nullopt, *record, song.url);
-            parts_.wrote(document, *record, song, moved);
-            document.notes = notes;
-        } catch (const std::exception& error) {
-            document.forgetFiles();
-            model.reportError(error);
-        }
+        parts_.edits().enqueue(
+            *record, song, PartEditQueue::notesFiles, *notes,
+            [notes = *notes, record = *record, folder = song.url](Library& library) {
+                SongParts(library).savePartNotes(notes, std::nullopt, record, folder);
+            });
     }
     InstrumentPart changed = part;
     change(changed);
@@ -111,19 +106,18 @@ void PartRecords::deletePart(const UUID& partID, const SongNode& givenSong) {
     if (model.library()) {
         const auto record = std::find_if(song.meta.parts.begin(), song.meta.parts.end(),
                                          [&](const InstrumentPart& p) { return p.id == partID; });
-        try {
-            Library library = *model.library();
-            InstrumentPart part;
-            if (record != song.meta.parts.end()) part = *record;
-            part.id = partID;
-            SongParts(library).deletePart(part, song.url);
-            std::erase_if(updated.meta.parts,
-                          [&](const InstrumentPart& p) { return p.id == partID; });
-        } catch (const std::exception& error) {
-            model.reportError(error);
-        }
-        // The song's record changed under its lock; the library is read in the background.
-        model.reloadThen({});
+        InstrumentPart part;
+        if (record != song.meta.parts.end()) part = *record;
+        part.id = partID;
+        // After the writes of the part's files under way, so none brings a file back.
+        parts_.edits().enqueue(
+            part, song, PartEditQueue::allFiles, std::nullopt,
+            [part, folder = song.url](Library& library) {
+                SongParts(library).deletePart(part, folder);
+            },
+            // The song's record changed under its lock; the library is read in the background.
+            [&model](bool) { model.reloadThen({}); });
+        std::erase_if(updated.meta.parts, [&](const InstrumentPart& p) { return p.id == partID; });
     }
     if (PartDocument* document = parts_.existingDocument(partID)) {
         // The cursor stays, as it did for a part given back by an undo elsewhere.

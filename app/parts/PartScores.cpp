@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/library/AppModel.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartsModel.h"
 #include "core/library/LibraryError.h"
 #include "core/library/ScoreFile.h"
@@ -71,39 +72,25 @@ void PartScores::updateScoreSettings(const ScoreSettings& given, const Instrumen
             settings.marks = ScoreMarking::reattach(settings.marks, before, *notes, after, *notes);
         }
     }
-    AppModel& model = parts_.model();
-    if (!model.library()) {
+    if (!parts_.model().library()) {
         forget(part);
         return;
     }
-    Library library = *model.library();
-    ScoreSettings stored;
-    try {
-        stored = ScoreFile::load(part, song.url, library);
-    } catch (const std::exception& error) {
-        parts_.reportAndReload(error);
-        forget(part);
-        return;
-    }
-    if (ScoreFile::text(stored) != ScoreFile::text(current)) {
-        const auto url = ScoreFile::url(part, song.url);
-        parts_.reportAndReload(LibraryError::outOfDate(url ? url->filename().string() : part.file));
-        forget(part);
-        return;
-    }
+    // Only the part's score file changes: the library stays as read.
     PartDocument& document = parts_.document(part, song);
-    const bool moved = document.filesMoved(part, song.url);
-    try {
-        ScoreFile::save(settings, part, song.url, library);
-    } catch (const std::exception& error) {
-        parts_.reportAndReload(error);
-        forget(part);
-        return;
-    }
-    // Only the part's score file changed: the library stays as read.
-    parts_.wrote(document, part, song, moved);
     document.scoreSettings = settings;
     document.scoreSettingsUnreadable = false;
+    parts_.edits().enqueue(
+        part, song, {.score = true}, std::nullopt,
+        [current, settings, part, folder = song.url](Library& library) {
+            // A file another writer changed since it was read is not written over.
+            if (ScoreFile::text(ScoreFile::load(part, folder, library)) !=
+                ScoreFile::text(current)) {
+                const auto url = ScoreFile::url(part, folder);
+                throw LibraryError::outOfDate(url ? url->filename().string() : part.file);
+            }
+            ScoreFile::save(settings, part, folder, library);
+        });
     parts_.notify();
 }
 

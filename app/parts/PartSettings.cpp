@@ -1,6 +1,7 @@
 #include "app/parts/PartSettings.h"
 
 #include "app/library/AppModel.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "core/editing/Expression.h"
@@ -74,22 +75,13 @@ PartExtras PartSettings::sidecar(const InstrumentPart& part, const SongNode& son
 }
 
 void PartSettings::changeSidecar(const InstrumentPart& part, const SongNode& song,
-                                 const std::function<void(PartExtras&)>& change) {
-    AppModel& model = parts_.model();
-    if (!model.library()) return;
-    PartDocument& document = parts_.document(part, song);
-    const bool moved = document.filesMoved(part, song.url);
-    try {
-        Library library = *model.library();
-        SongParts(library).updatePartExtras(part, song.url, change);
-    } catch (const std::exception& error) {
-        // What the sidecar holds now is read again.
-        document.forgetFiles();
-        model.reportError(error);
-        return;
-    }
-    // Only the sidecar changed: the library stays as read.
-    parts_.wrote(document, part, song, moved);
+                                 std::function<void(PartExtras&)> change) {
+    if (!parts_.model().library()) return;
+    // Only the sidecar changes: the library stays as read.
+    parts_.edits().enqueue(part, song, {.sidecar = true}, std::nullopt,
+                           [change = std::move(change), part, folder = song.url](Library& library) {
+                               SongParts(library).updatePartExtras(part, folder, change);
+                           });
 }
 
 PartNote PartSettings::defaultNote(const InstrumentPart& part, const SongNode& song) {
@@ -111,9 +103,7 @@ void PartSettings::setDefaultNote(const PartNote& given, const InstrumentPart& g
     note.muted = false;
     parts_.document(part, song).defaultNote = note;
     parts_.notify();
-    changeSidecar(part, song, [&](PartExtras& extras) { extras.defaultNote = note; });
-    // The sidecar holds the note just stored, whatever else changed in it.
-    parts_.document(part, song).defaultNote = note;
+    changeSidecar(part, song, [note](PartExtras& extras) { extras.defaultNote = note; });
 }
 
 PartSettings::Timing PartSettings::timing(const InstrumentPart& part, const SongNode& song) {
@@ -136,8 +126,7 @@ void PartSettings::quantize(const std::optional<QuantizeSettings>& given,
     const Timing now{settings, timing(part, song).gate};
     parts_.document(part, song).timing = now;
     parts_.notify();
-    changeSidecar(part, song, [&](PartExtras& extras) { extras.quantize = settings; });
-    parts_.document(part, song).timing = now;
+    changeSidecar(part, song, [settings](PartExtras& extras) { extras.quantize = settings; });
     NoteSelection all;
     for (std::size_t i = 0; i < notes->size(); ++i)
         all.insert(static_cast<std::int64_t>(i));
@@ -156,8 +145,7 @@ void PartSettings::applyGateTime(const std::optional<GateTime>& gate,
     const Timing now{timing(part, song).quantize, gate};
     parts_.document(part, song).timing = now;
     parts_.notify();
-    changeSidecar(part, song, [&](PartExtras& extras) { extras.gate = gate; });
-    parts_.document(part, song).timing = now;
+    changeSidecar(part, song, [gate](PartExtras& extras) { extras.gate = gate; });
     const NoteEdit edit = cadrillo::apply(gate, *notes, partLength(part, song));
     parts_.applyEdit(edit.notes, selectionOf(edit.selection), gate ? "Gate Time" : "Gate Time Off",
                      part, song);
@@ -180,8 +168,7 @@ void PartSettings::applyExpression(const std::optional<PartExpression>& given,
         given && *given != PartExpression::neutral() ? given : std::nullopt;
     parts_.document(part, song).expression = expression;
     parts_.notify();
-    changeSidecar(part, song, [&](PartExtras& extras) { extras.expression = expression; });
-    parts_.document(part, song).expression = expression;
+    changeSidecar(part, song, [expression](PartExtras& extras) { extras.expression = expression; });
     const NoteEdit edit = cadrillo::apply(expression, *notes);
     parts_.applyEdit(edit.notes, selectionOf(edit.selection), "Part Velocity & Transpose", part,
                      song);

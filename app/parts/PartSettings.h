@@ -63,10 +63,10 @@ class PartSettings {
     void setNoteRepeat(const NoteRepeat& repeat);
 
   private:
-    // The sidecar changed when a library is open; a failure is shown and the sidecar
-    // read again on its next use.
+    // The sidecar changed through the part's edit queue when a library is open; a failure
+    // is shown and the sidecar read again on its next use.
     void changeSidecar(const InstrumentPart& part, const SongNode& song,
-                       const std::function<void(PartExtras&)>& change);
+                       std::function<void(PartExtras&)> change);
     // The sidecar as stored, empty without a library.
     PartExtras sidecar(const InstrumentPart& part, const SongNode& song) const;
 

@@ -12,6 +12,7 @@
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
 #include "app/parts/PartBounce.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartHistory.h"
 #include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartNoteJobs.h"
@@ -73,6 +74,7 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     noteJobs_ = std::make_unique<PartNoteJobs>(*this);
     history_ = std::make_unique<PartHistory>(*this);
     midiImport_ = std::make_unique<PartMIDIImport>(*this);
+    edits_ = std::make_unique<PartEditQueue>(*this);
     // A load of the library looks at the stamps of the parts in use, once the work that
     // reloaded is done; another library drops what was read from the last one.
     connect(&model_, &AppModel::loaded, this, &PartsModel::refreshDocuments, Qt::QueuedConnection);
@@ -87,6 +89,8 @@ PartsModel::~PartsModel() {
     recording_.reset();
     player_.reset();
     model_.pool().waitForDone();
+    // No edit is lost: the writes still waiting end now.
+    edits_->writeWaiting();
 }
 
 void PartsModel::setErrorMessage(std::optional<QString> message) {
@@ -119,15 +123,19 @@ PartDocument& PartsModel::document(const InstrumentPart& part, const SongNode& s
 void PartsModel::readFiles(PartDocument& document, const InstrumentPart& part,
                            const SongNode& song) {
     if (document.notes && document.controllers) return;
-    document.notes.emplace();
-    document.controllers.emplace();
+    // Notes shown before their write ended stay; only what is missing is taken.
+    const bool notesMissing = !document.notes;
+    if (notesMissing) document.notes.emplace();
+    if (!document.controllers) document.controllers.emplace();
     if (!model_.library()) return;
     ++document.fileReads;
     try {
         Library library = *model_.library();
         SongParts::NotesAndEvents read = SongParts(library).readPart(part, song.url);
-        document.notes = std::optional(std::move(read.notes));
         document.controllers = std::move(read.controllers);
+        if (!notesMissing) return;
+        document.storedNotes = read.notes;
+        document.notes = std::optional(std::move(read.notes));
     } catch (const std::exception&) {
         // Unreadable: no notes and no events, until the files change.
     }
@@ -163,7 +171,8 @@ void PartsModel::clearCaches() {
 void PartsModel::refreshDocuments() {
     bool any = false;
     for (auto& [id, document] : documents_) {
-        if (!document.stamp) continue;
+        // A part being written is looked at when its write ends.
+        if (!document.stamp || edits_->isWriting(id)) continue;
         InstrumentPart part;
         part.file = document.stamp->file;
         if (PartFilesStamp::of(part, document.stamp->songFolder) == *document.stamp) continue;
@@ -177,13 +186,6 @@ void PartsModel::refreshDocuments() {
 std::int64_t PartsModel::fileReads(const UUID& partID) const {
     const PartDocument* found = existingDocument(partID);
     return found ? found->fileReads : 0;
-}
-
-void PartsModel::wrote(PartDocument& document, const InstrumentPart& part, const SongNode& song,
-                       bool movedBefore) {
-    // What else another writer changed is read again on its next use.
-    if (movedBefore) document.forgetFiles();
-    document.stamp = PartFilesStamp::of(part, song.url);
 }
 
 // ---- Shared steps ----
@@ -216,28 +218,6 @@ PartState PartsModel::currentState(const InstrumentPart& part, const SongNode& s
     state.marks->sort();
     state.texts->sort();
     return state;
-}
-
-bool PartsModel::keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song,
-                                      Library& library) {
-    PartDocument* document = existingDocument(stored.id);
-    if (!document || !document->stamp) return false;
-    const PartFilesStamp now = PartFilesStamp::of(stored, song.url);
-    if (now == *document->stamp) return false;
-    // Only a MIDI file that changed is read to see whether its notes did.
-    if (now.midi == document->stamp->midi || !document->notes || !*document->notes) return true;
-    SongParts songParts(library);
-    try {
-        ++document->fileReads;
-        if (songParts.readPartNotes(stored, song.url) == **document->notes) return true;
-    } catch (const std::exception&) {
-        return true;  // nothing readable to keep
-    }
-    const auto file = FileNaming::joinStoredName(song.partsFolder(), stored.file);
-    if (!file) return true;
-    TextHistory(library).keepConcurrentVersion(
-        library.readData(*file), stored.file, song.partsFolder(), std::chrono::system_clock::now());
-    return true;
 }
 
 void PartsModel::reportAndReload(const std::exception& error) {
@@ -317,22 +297,13 @@ void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const Instrum
     const SongNode song = givenSong;
     const auto stored = partOnDisk(part, song);
     if (!stored || !notes(part, song) || !model_.library()) return;
-    const std::vector<PartNote> sorted = roundedSorted(newNotes);
-    bool moved = false;
-    try {
-        Library library = *model_.library();
-        moved = keepChangedElsewhere(*stored, song, library);
-        SongParts(library).savePartNotes(sorted, std::nullopt, *stored, song.url);
-    } catch (const std::exception& error) {
-        // What the files hold now is read again.
-        documents_[part.id].forgetFiles();
-        reportAndReload(error);
-        return;
-    }
-    // Only the part's own files changed: the song's record and the library stay as read.
-    PartDocument& document = documents_[part.id];
-    wrote(document, part, song, moved);
-    document.notes = std::optional(sorted);
+    std::vector<PartNote> sorted = roundedSorted(newNotes);
+    // Only the part's own files change: the song's record and the library stay as read.
+    documents_[part.id].notes = std::optional(sorted);
+    edits_->enqueue(*stored, song, PartEditQueue::notesFiles, sorted,
+                    [sorted, stored = *stored, folder = song.url](Library& library) {
+                        SongParts(library).savePartNotes(sorted, std::nullopt, stored, folder);
+                    });
     notify();
     player_->refreshPlayback(part, song);
 }
@@ -343,24 +314,18 @@ bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
     const SongNode song = givenSong;
     const auto stored = partOnDisk(part, song);
     if (!stored || !notes(part, song)) return false;
-    const std::vector<PartNote> sorted = roundedSorted(state.notes);
+    std::vector<PartNote> sorted = roundedSorted(state.notes);
     if (!model_.library()) return false;
-    bool moved = false;
-    try {
-        Library library = *model_.library();
-        moved = keepChangedElsewhere(*stored, song, library);
-        SongParts(library).savePartNotes(sorted, state.controllers, *stored, song.url);
-    } catch (const std::exception& error) {
-        documents_[part.id].forgetFiles();
-        reportAndReload(error);
-        return false;
-    }
-    wrote(documents_[part.id], part, song, moved);
-    if (state.marks) scores_->storeScoreMarks(*state.marks, part, song);
-    if (state.texts) scores_->storeScoreTexts(*state.texts, part, song);
     PartDocument& document = documents_[part.id];
     document.notes = std::optional(sorted);
     document.controllers = state.controllers;
+    edits_->enqueue(*stored, song, PartEditQueue::notesFiles, sorted,
+                    [sorted, controllers = state.controllers, stored = *stored,
+                     folder = song.url](Library& library) {
+                        SongParts(library).savePartNotes(sorted, controllers, stored, folder);
+                    });
+    if (state.marks) scores_->storeScoreMarks(*state.marks, part, song);
+    if (state.texts) scores_->storeScoreTexts(*state.texts, part, song);
     document.lastSaved = currentState(part, song, sorted);
     notify();
     player_->refreshPlayback(part, song);

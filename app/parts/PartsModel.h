@@ -55,6 +55,7 @@ class PartStepInput;
 class PartNoteJobs;
 class PartsWithTake;
 class PartBounce;
+class PartEditQueue;
 struct SongMeta;
 struct SongNode;
 struct Take;
@@ -62,9 +63,10 @@ struct Take;
 // Every instrument part of the songs while the application runs: one document per part
 // used (what was read from its files with their stamp, the state last written, the undo
 // history, selection and cursor), and the one path by which every change of a part's
-// notes, controller events, score marks or texts is written, taken into its document,
-// made audible and recorded for undo. A document reads its files again only once their
-// stamp moved, which is looked at when the library was read again and before each write.
+// notes, controller events, score marks or texts is taken into its document, made audible
+// and recorded for undo at once, and written through the part's edit queue (edits()). A
+// document reads its files again only once their stamp moved, which is looked at when the
+// library was read again and before each write.
 // Made on first use and kept for the life of the process; main thread only.
 //
 // Its settings, playback, recording, record changes, score settings, playing with a take,
@@ -166,6 +168,9 @@ class PartsModel : public QObject {
     PartHistory& undoHistory() const { return *history_; }
     PartMIDIImport& midiImports() const { return *midiImport_; }
 
+    // The writes of the parts' files, each part's in order, off the main thread.
+    PartEditQueue& edits() const { return *edits_; }
+
   signals:
     // Any observed state changed: documents, histories, settings, what plays or records.
     void changed();
@@ -191,6 +196,7 @@ class PartsModel : public QObject {
     friend class PartNoteJobs;
     friend class PartHistory;
     friend class PartMIDIImport;
+    friend class PartEditQueue;
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
@@ -199,13 +205,13 @@ class PartsModel : public QObject {
     // Drops a history that no longer matches the part's stored files.
     void forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
                                 const std::vector<PartNote>& notes);
-    // Writes the notes and confirms them as the last saved state; false when they were
-    // not written.
+    // Writes the notes and takes them as the last saved state; false when they were
+    // not taken.
     bool storeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
                     const SongNode& song);
     void writeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
                     const SongNode& song);
-    // Writes a whole state; false when it was not written.
+    // Writes a whole state; false when it was not taken.
     bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
     // A change kept in the part's score settings, recorded for undo: `states` gives the
     // state before and after from the notes and events as they are, `store` writes it.
@@ -226,11 +232,6 @@ class PartsModel : public QObject {
     const PartDocument* existingDocument(const UUID& partID) const;
     // The notes and events read into the document when it has none.
     void readFiles(PartDocument& document, const InstrumentPart& part, const SongNode& song);
-    // After the model wrote the part's files: a stamp that moved before the write drops
-    // what was read (the caller then sets what it wrote), and the document takes the
-    // stamp of the files as written.
-    void wrote(PartDocument& document, const InstrumentPart& part, const SongNode& song,
-               bool movedBefore);
     // The part as the song has it on disk, by id.
     static std::optional<InstrumentPart> partOnDisk(const InstrumentPart& part,
                                                     const SongNode& song);
@@ -241,10 +242,6 @@ class PartsModel : public QObject {
                            const std::vector<PartNote>& notes);
     ScoreMarks currentMarks(const InstrumentPart& part, const SongNode& song);
     void record(const UUID& partID, const std::string& name, PartState before, PartState after);
-    // The part's MIDI file as another writer left it since the model read it, kept
-    // among the parts folder's saved versions before the model writes over it. Read
-    // only when the files' stamp moved; true when it had.
-    bool keepChangedElsewhere(const InstrumentPart& stored, const SongNode& song, Library& library);
     // The library failed: the error shown, the library read again in the background.
     void reportAndReload(const std::exception& error);
     void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
@@ -287,6 +284,7 @@ class PartsModel : public QObject {
     std::unique_ptr<PartNoteJobs> noteJobs_;
     std::unique_ptr<PartHistory> history_;
     std::unique_ptr<PartMIDIImport> midiImport_;
+    std::unique_ptr<PartEditQueue> edits_;
 };
 
 }  // namespace cadrillo

@@ -9,6 +9,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "app/library/AppModel.h"
+#include "app/library/SongRefresh.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartRender.h"
 #include "app/parts/PartScores.h"
@@ -157,7 +158,16 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
 
 void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, std::int64_t shift) {
     if (shift == 0) return;
-    const SongNode song = givenSong;
+    // The song's record as stored, not as the snapshot shows it: a move before the library
+    // is read again goes on from the one before.
+    AppModel& model = parts_.model();
+    const auto stored = [&]() -> std::optional<SongNode> {
+        SongRefresh(model).refresh(givenSong.id());
+        const SongNode* found = model.snapshot().song(givenSong.id());
+        if (!found) return std::nullopt;
+        return *found;
+    };
+    const SongNode song = stored().value_or(givenSong);
     const TimeSignature meter = take.timeSignature.value_or(song.meta.timeSignature);
     const double perBeat = quartersPerBeat(meter);
     for (const InstrumentPart& part : parts_.withTake().linkedParts(take, song)) {
@@ -169,23 +179,22 @@ void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, st
             PartLink::reanchor(*notes, events, firstBar, shift, meter.beats, perBeat);
         if (part.bars < moved.bars || moved.firstBar != firstBar)
             parts_.records().moveFirstBar(part, song, moved.firstBar, moved.bars);
-        const SongNode* current = parts_.model().snapshot().song(song.id());
-        if (!current) continue;
-        const SongNode now = *current;
-        const std::vector<InstrumentPart> nowParts = now.parts();
+        const std::optional<SongNode> now = stored();
+        if (!now) continue;
+        const std::vector<InstrumentPart> nowParts = now->parts();
         const auto record = std::find_if(nowParts.begin(), nowParts.end(),
                                          [&](const InstrumentPart& p) { return p.id == part.id; });
         if (record == nowParts.end()) continue;
-        parts_.records().replaceNotes(moved.notes, moved.controllers, *record, now);
+        parts_.records().replaceNotes(moved.notes, moved.controllers, *record, *now);
         if (notes->empty() || moved.notes.empty()) continue;
         const auto ticks =
             std::llround((moved.notes.front().start - notes->front().start).value() * 48);
         if (ticks == 0) continue;
-        const ScoreSettings settings = parts_.scores().scoreSettings(*record, now);
+        const ScoreSettings settings = parts_.scores().scoreSettings(*record, *now);
         if (settings.spellings.empty() && settings.concertSpellings.empty() &&
             settings.marks.isEmpty())
             continue;
-        parts_.scores().updateScoreSettings(settings.shifted(ScoreTicks(ticks)), *record, now);
+        parts_.scores().updateScoreSettings(settings.shifted(ScoreTicks(ticks)), *record, *now);
     }
 }
 

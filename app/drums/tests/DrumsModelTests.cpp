@@ -57,19 +57,19 @@ TEST_F(DrumsTest, AStepReachesBothFilesAndUndoAndRedoWriteThemBack) {
     EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::on);
     EXPECT_EQ(stored(), cached());
     // Step j of a 16th grid starts 240·j ticks in; a plain hit has velocity 90.
-    EXPECT_TRUE(hasLine(midoNotes(midiFile("Beat 1")), "36 480 120 90"));
+    EXPECT_TRUE(hasLine(midoWritten("Beat 1"), "36 480 120 90"));
     EXPECT_EQ(drums->undoName(beatID), "Steps");
     EXPECT_FALSE(drums->canRedo(beatID));
 
     drums->undo(beat(), song());
     EXPECT_EQ(stored(), original);
-    EXPECT_FALSE(hasLine(midoNotes(midiFile("Beat 1")), "36 480 120 90"));
+    EXPECT_FALSE(hasLine(midoWritten("Beat 1"), "36 480 120 90"));
     EXPECT_EQ(drums->undoName(beatID), std::nullopt);
     EXPECT_EQ(drums->redoName(beatID), "Steps");
 
     drums->redo(beat(), song());
     EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::on);
-    EXPECT_TRUE(hasLine(midoNotes(midiFile("Beat 1")), "36 480 120 90"));
+    EXPECT_TRUE(hasLine(midoWritten("Beat 1"), "36 480 120 90"));
 
     // After an undo a new change drops the step that could have been redone.
     drums->undo(beat(), song());
@@ -265,7 +265,7 @@ TEST_F(DrumsTest, TheDrumFileAndTheMIDIFileHoldWhatThePageShows) {
     EXPECT_EQ(DrumFile::parse(text).machine, cached());
 
     // 960 ticks a quarter: step j at 240·j, every second 16th 56 later at swing 35.
-    const auto lines = midoNotes(midiFile("Beat 1"));
+    const auto lines = midoWritten("Beat 1");
     ASSERT_EQ(lines.front(), "960");
     for (const char* line : {"36 0 120 90", "42 296 120 90", "36 776 120 122", "38 960 120 90",
                              "42 480 120 90", "36 7680 120 90"})
@@ -273,7 +273,7 @@ TEST_F(DrumsTest, TheDrumFileAndTheMIDIFileHoldWhatThePageShows) {
     EXPECT_FALSE(startsAt(lines, 36, 3840)) << "pattern B is empty";
 
     change("Steps", [&](DrumMachine& m) { m.setStepsPerBeat(3, meter); });
-    const auto triplets = midoNotes(midiFile("Beat 1"));
+    const auto triplets = midoWritten("Beat 1");
     // Triplet step j at 320·j, unswung: the hats of 16ths 0, 4, 8 on triplets 0, 3, 6.
     for (const int tick : {0, 960, 1920})
         EXPECT_TRUE(startsAt(triplets, 42, tick)) << tick;

@@ -159,6 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
                   DrummerStyle::jazz, true, InstrumentPreset::brushKit}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PartHostTest, TwoQuickStyleChangesBothSwitchTheKit) {
+    useMachine(onePattern(DrummerStyle::rock));
+    setKit(InstrumentPreset::standardKit);
+    // The editor's host, made before either change and not yet drawn again.
+    PartDrummerHost shown = host();
+    shown.setStyle(DrummerStyle::brushes, DrummerStyle::rock);
+    EXPECT_EQ(storedKit(), InstrumentPreset::brushKit);
+    shown.setStyle(DrummerStyle::rock, DrummerStyle::brushes);
+    EXPECT_EQ(storedKit(), InstrumentPreset::standardKit) << "the brush kit goes with the brushes";
+}
+
 TEST_F(PartHostTest, AnUnreadableFileStillSwitchesTheKit) {
     setKit(InstrumentPreset::standardKit);
     testsupport::writeFile(drumFile(), "\xff\xfe\n");

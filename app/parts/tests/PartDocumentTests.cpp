@@ -12,12 +12,6 @@ using namespace testsupport;
 
 using Documents = PartsTest;
 
-std::vector<PartNote> moved(std::vector<PartNote> notes, double by) {
-    for (PartNote& note : notes)
-        note.start += QuarterNotes(by);
-    return notes;
-}
-
 TEST_F(Documents, ANotesEditWritesOnlyThePartsFilesAndLoadsNothing) {
     const fs::path record = songFolder / "song.json";
     const std::string before = readFile(record);

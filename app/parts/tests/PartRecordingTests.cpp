@@ -37,6 +37,7 @@ class Recording : public PartsTest {
         parts->recording().keyUp(pitch);
     }
     std::vector<PartNote> stored() {
+        written();
         Library library = *model->library();
         return SongParts(library).readPartNotes(part(), songFolder);
     }
@@ -132,6 +133,7 @@ TEST_F(Recording, APedalStillDownIsReleasedAtTheStopOrJustBeforeThePartsEnd) {
         at(c.stop);
         parts->recording().finishRecording();
         const ControllerKind sustain = ControllerKind::cc(64);
+        written();
         Library library = *model->library();
         const auto events = SongParts(library).readPartMIDI(part(), songFolder);
         ASSERT_EQ(events.size(), 2u);
@@ -158,6 +160,7 @@ TEST_F(Recording, AFinishBeforeTheDownbeatWritesNothing) {
     parts->recording().startRecording(keys, song());
     parts->recording().keyDown(60, 90, keys, true);
     parts->recording().finishRecording();
+    written();
     EXPECT_EQ(stampOf(midiFile()), before);
     EXPECT_EQ(clock->pendingCount(), 0u) << "the wait ended";
 }

@@ -38,6 +38,7 @@ TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
         ASSERT_NEAR(parts->player().transport().value(), 2, 0.05);
         const auto file = stampOf(songFolder / "parts" / keys.file);
         c.apply(parts->records(), part(keys.id), song());
+        written();
         EXPECT_NE(stampOf(songFolder / "parts" / keys.file), file) << "the file follows";
         play(0.5);
         EXPECT_NEAR(parts->player().transport().value(), c.restarts ? 1 : 3, 0.05);
@@ -80,6 +81,7 @@ TEST_F(Records, DeletingThePartBeingRecordedIntoWritesNothing) {
     parts->records().deletePart(keys.id, song());
     EXPECT_EQ(parts->recording().recordingPartID(), std::nullopt);
     EXPECT_FALSE(metronome->isPlaying());
+    written();
     std::vector<std::string> kept;
     for (const auto& entry : fs::recursive_directory_iterator(dir / "Lib"))
         if (entry.path().filename() == keys.file) kept.push_back(readFile(entry.path()));

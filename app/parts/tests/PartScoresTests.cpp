@@ -33,11 +33,13 @@ TEST_F(ScoreSettingsOfParts, AnUnreadableFileIsReadOnceUntilTheCachesClear) {
 
 TEST_F(ScoreSettingsOfParts, EqualSettingsWriteNothingAndReloadNothing) {
     parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());
+    written();
     const fs::path file = *ScoreFile::url(keys, songFolder);
     const auto before = stampOf(file);
     int loads = 0;
     QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
     parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());
+    written();
     EXPECT_EQ(stampOf(file), before);
     EXPECT_EQ(loads, 0);
 }
@@ -48,6 +50,7 @@ TEST_F(ScoreSettingsOfParts, AFileChangedElsewhereSinceItWasReadIsKept) {
     const std::string theirs = ScoreFile::text(withDetail(ScoreDetail::triplets));
     writeFile(file, theirs);
     parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());
+    written();
     EXPECT_EQ(readFile(file), theirs);
     ASSERT_TRUE(model->errorMessage());
     EXPECT_EQ(model->errorMessage()->toStdString(),

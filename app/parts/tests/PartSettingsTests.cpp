@@ -45,6 +45,7 @@ TEST_F(Settings, TheDefaultNoteComesFromTheSidecarElseMiddleC) {
     PartNote pitchOnly = standard;
     pitchOnly.pitch = 62;
     parts->settings().setDefaultNote(pitchOnly, keys, song());
+    written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).defaultNote, std::nullopt)
         << "a change of pitch alone is none";
 
@@ -52,6 +53,7 @@ TEST_F(Settings, TheDefaultNoteComesFromTheSidecarElseMiddleC) {
     longer.muted = true;
     parts->settings().setDefaultNote(longer, keys, song());
     const PartNote kept(62, QuarterNotes(0), QuarterNotes(0.5), 100);
+    written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).defaultNote, kept);
     makeParts();
     EXPECT_EQ(parts->settings().defaultNote(keys, song()), kept);
@@ -65,12 +67,14 @@ TEST_F(Settings, QuantizeWithoutAGridIsQuantizeOff) {
     reloadFromOutside();
     parts->settings().quantize(onQuarters(), keys, song());
     EXPECT_EQ(notes().front().start, QuarterNotes(0));
+    written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).quantize, onQuarters());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize 1/4");
 
     parts->settings().quantize(QuantizeSettings{}, keys, song());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize Off");
     EXPECT_EQ(notes().front().start, QuarterNotes(0.1));
+    written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).quantize, std::nullopt);
     EXPECT_EQ(parts->settings().timing(keys, song()).quantize, std::nullopt);
 }
@@ -95,6 +99,7 @@ TEST_F(Settings, ANeutralExpressionIsStoredAsNone) {
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Part Velocity & Transpose");
     parts->settings().applyExpression(PartExpression::neutral(), keys, song());
     EXPECT_EQ(parts->settings().expression(keys, song()), std::nullopt);
+    written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).expression, std::nullopt);
     EXPECT_EQ(notes(), startNotes());
 }
@@ -106,6 +111,7 @@ TEST_F(Settings, GateTimeRewritesTheNotesUnderItsName) {
     parts->settings().applyGateTime(gate, keys, song());
     EXPECT_EQ(notes().front().length, QuarterNotes(0.25));
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Gate Time");
+    written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).gate, gate);
     parts->settings().applyGateTime(std::nullopt, keys, song());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Gate Time Off");

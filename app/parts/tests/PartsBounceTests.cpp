@@ -221,5 +221,20 @@ TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
     }
 }
 
+TEST_F(TakeParts, TwoQuickBarOneMovesBothMoveTheLinkedPart) {
+    const Take take = addTake(0);
+    Library library = *model->library();
+    SongParts(library).savePartNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)},
+                                     std::nullopt, keys, songFolder);
+    linkTo(take, 2);
+    // Both moves from the song as shown before either: no load in between.
+    const SongNode shown = song();
+    parts->followBarOne(take, shown, 4);
+    parts->followBarOne(take, shown, 4);
+    settle();
+    EXPECT_EQ(part().madeFrom()->firstBar, 0) << "a bar earlier twice";
+    EXPECT_EQ(notes(), std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)});
+}
+
 }  // namespace
 }  // namespace cadrillo

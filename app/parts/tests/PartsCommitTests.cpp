@@ -10,12 +10,6 @@ using namespace testsupport;
 
 using Commits = PartsTest;
 
-std::vector<PartNote> moved(std::vector<PartNote> notes, double by) {
-    for (PartNote& note : notes)
-        note.start += QuarterNotes(by);
-    return notes;
-}
-
 std::vector<std::string> midoOf(const std::vector<PartNote>& notes) {
     std::vector<std::string> lines = {"960"};
     for (const PartNote& n : notes)
@@ -29,6 +23,7 @@ std::vector<std::string> midoOf(const std::vector<PartNote>& notes) {
 TEST_F(Commits, EqualRoundedNotesWriteNothingButKeepTheSelection) {
     const auto before = stampOf(midiFile());
     parts->applyEdit(moved(notes(), 1e-5), {1}, "Move Notes", part(), song());
+    written();
     EXPECT_EQ(stampOf(midiFile()), before);
     EXPECT_EQ(parts->undoHistory().history(keys.id), nullptr);
     EXPECT_EQ(parts->settings().selection(keys), (std::set<std::int64_t>{1}));
@@ -38,12 +33,15 @@ TEST_F(Commits, TwoEditsAndTwoUndosWriteTheFirstStateBack) {
     const std::vector<PartNote> first = notes();
     parts->applyEdit(moved(first, 1), {0}, "Move Notes", part(), song());
     parts->applyEdit(moved(first, 2), {0}, "Move Notes", part(), song());
+    written();
     EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 2)));
     EXPECT_TRUE(parts->undoHistory().canUndo(part(), song()));
     parts->undoHistory().undo(part(), song());
+    written();
     EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 1)));
     parts->undoHistory().undo(part(), song());
     EXPECT_EQ(notes(), first);
+    written();
     EXPECT_EQ(midoNotes(midiFile()), midoOf(first));
     EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_TRUE(parts->undoHistory().canRedo(part(), song()));
@@ -76,8 +74,10 @@ TEST_F(Commits, ATextOnlyUndoRewritesTheMIDIFileAndPutsTheTextsBack) {
     parts->applyScoreTextEdit(texts, "Chord Symbol", part(), song());
     EXPECT_EQ(parts->scores().scoreSettings(part(), song()).texts, texts);
 
+    written();
     const auto before = stampOf(midiFile());
     parts->undoHistory().undo(part(), song());
+    written();
     EXPECT_NE(stampOf(midiFile()), before) << "the MIDI file was written again";
     EXPECT_EQ(midoNotes(midiFile()), midoOf(startNotes()));
     const ScoreSettings settings = parts->scores().scoreSettings(part(), song());
@@ -90,6 +90,7 @@ TEST_F(Commits, AnOutsideChangeDropsTheHistory) {
     parts->applyEdit(moved(startNotes(), 1), {0, 1}, "Move Notes", part(), song());
     parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
     parts->undoHistory().undo(part(), song());
+    written();
     // Another program shortens every note in place.
     const ToolOutput out =
         runTool({"/usr/bin/python3", "-c",
@@ -119,6 +120,7 @@ TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOver
                                      std::nullopt, keys, songFolder);
     const std::string theirs = readFile(file);
     parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    written();
     EXPECT_EQ(midoNotes(file), midoOf(moved(startNotes(), 1)));
     const auto kept = [&] {
         std::vector<std::string> versions;
@@ -129,6 +131,7 @@ TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOver
     };
     EXPECT_EQ(kept(), std::vector{theirs});
     parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
+    written();
     EXPECT_EQ(kept(), std::vector{theirs}) << "its own writes are not kept";
 }
 
@@ -137,6 +140,7 @@ TEST_F(Commits, ControllerEventsAreStoredByPositionAndAnEqualEditRecordsNothing)
         early{ControllerKind::cc(1), QuarterNotes(1), 30};
     parts->applyControllerEdit({late, early}, std::nullopt, "Draw Modulation", part(), song());
     EXPECT_EQ(parts->controllers(part(), song()), (std::vector{early, late}));
+    written();
     Library library = *model->library();
     EXPECT_EQ(SongParts(library).readPartMIDI(part(), songFolder), (std::vector{early, late}));
     parts->applyControllerEdit({early, late}, notes(), "Draw Modulation", part(), song());

@@ -14,6 +14,7 @@
 #include "app/audio/SoundLoader.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
@@ -87,6 +88,13 @@ class PartsTest : public AppModelTest {
                 PartNote(67, QuarterNotes(2), QuarterNotes(2), 80)};
     }
 
+    // The notes, each later by `by` quarters.
+    static std::vector<PartNote> moved(std::vector<PartNote> notes, double by) {
+        for (PartNote& note : notes)
+            note.start += QuarterNotes(by);
+        return notes;
+    }
+
     SongNode song() const { return *model->snapshot().song(songID); }
     InstrumentPart part(const std::string& title = "Keys") const {
         for (const InstrumentPart& p : song().parts())
@@ -116,9 +124,17 @@ class PartsTest : public AppModelTest {
         loadLibraryNow(*model);
         return part(title);
     }
+    // Waits until the writes of every part's files ended, so the files hold every edit.
+    void written() { await(parts->edits().whenIdle()); }
+    // What python3-mido reads in the part's MIDI file once every write ended.
+    std::vector<std::string> midoWritten(const std::string& title = "Keys") {
+        written();
+        return midoNotes(midiFile(title));
+    }
     // The library read again, as after a change by another program, and the parts whose
     // files changed read again on their next use.
     void reloadFromOutside() {
+        written();
         loadLibraryNow(*model);
         QCoreApplication::sendPostedEvents();
     }

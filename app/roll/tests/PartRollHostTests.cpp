@@ -85,13 +85,12 @@ TEST_F(PartHost, EveryCommitIsWrittenAndStepsBackByName) {
     QSignalSpy notesSpy(host.get(), &RollHost::notesChanged);
     QSignalSpy historySpy(host.get(), &RollHost::historyChanged);
     host->commitEdit(edit({PartNote(62, QuarterNotes(0), QuarterNotes(1), 100)}, {0}), "First");
-    EXPECT_EQ(midoNotes(midiFile()), (std::vector<std::string>{"960", "62 0 960 100"}));
+    EXPECT_EQ(midoWritten(), (std::vector<std::string>{"960", "62 0 960 100"}));
     host->commitEdit(edit({PartNote(62, QuarterNotes(0), QuarterNotes(1), 100),
                            PartNote(65, QuarterNotes(2), QuarterNotes(0.5), 70)},
                           {1}),
                      "Second");
-    EXPECT_EQ(midoNotes(midiFile()),
-              (std::vector<std::string>{"960", "62 0 960 100", "65 1920 480 70"}));
+    EXPECT_EQ(midoWritten(), (std::vector<std::string>{"960", "62 0 960 100", "65 1920 480 70"}));
     EXPECT_EQ(notesSpy.count(), 2);
     EXPECT_GE(historySpy.count(), 2);
     EXPECT_EQ(host->selection(), NoteSelection{1});
@@ -105,7 +104,7 @@ TEST_F(PartHost, EveryCommitIsWrittenAndStepsBackByName) {
     EXPECT_EQ(host->history().redoName(), "First");
     EXPECT_EQ(*host->history().historyNames(),
               (std::vector<RollHistory::HistoryName>{{"First", true}, {"Second", true}}));
-    EXPECT_EQ(midoNotes(midiFile()).size(), 4u) << "the three notes the part started with";
+    EXPECT_EQ(midoWritten().size(), 4u) << "the three notes the part started with";
 
     host->history().goToHistoryEntry(2);
     EXPECT_EQ(host->notes().size(), 2u);
@@ -200,7 +199,7 @@ TEST_F(PartHost, APartSwitchedMidDragReceivesNoCommit) {
     EXPECT_EQ(host->notes(),
               (std::vector<PartNote>{PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)}));
     EXPECT_FALSE(host->history().canUndo());
-    EXPECT_EQ(midoNotes(midiFile("Bass")), (std::vector<std::string>{"960", "40 0 960 90"}));
+    EXPECT_EQ(midoWritten("Bass"), (std::vector<std::string>{"960", "40 0 960 90"}));
 }
 
 TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
@@ -210,22 +209,22 @@ TEST_F(PartHost, TheRollsCommandsCommitThroughThePartsModel) {
     EXPECT_EQ(roll.menus().toast(), "Copied 3 notes");
     host->setCursor(QuarterNotes(8));
     roll.perform(RollCommand::of(RollCommand::Case::paste));
-    EXPECT_EQ(midoNotes(midiFile()),
+    EXPECT_EQ(midoWritten(),
               (std::vector<std::string>{"960", "60 0 960 100", "64 960 960 90", "67 1920 1920 80",
                                         "60 7680 960 100", "64 8640 960 90", "67 9600 1920 80"}));
     EXPECT_EQ(host->selection(), (NoteSelection{3, 4, 5}));
 
     roll.perform(RollCommand::transpose(-12));
     EXPECT_EQ(host->history().undoName(), "Transpose 3 Notes");
-    EXPECT_EQ(midoNotes(midiFile())[4], "48 7680 960 100");
+    EXPECT_EQ(midoWritten()[4], "48 7680 960 100");
 
     roll.perform(RollCommand::of(RollCommand::Case::undo));
     roll.perform(RollCommand::of(RollCommand::Case::undo));
     EXPECT_EQ(roll.menus().toast(), "Undo Paste");
-    EXPECT_EQ(midoNotes(midiFile()).size(), 4u);
+    EXPECT_EQ(midoWritten().size(), 4u);
     roll.perform(RollCommand::of(RollCommand::Case::redo));
     EXPECT_EQ(roll.menus().toast(), "Redo Paste");
-    EXPECT_EQ(midoNotes(midiFile()).size(), 7u);
+    EXPECT_EQ(midoWritten().size(), 7u);
 }
 
 TEST_F(PartHost, LaneCommandsCommitTheControllerEvents) {
@@ -240,9 +239,8 @@ TEST_F(PartHost, LaneCommandsCommitTheControllerEvents) {
     EXPECT_EQ(host->history().undoName(), "Convert Sustain to Note Length");
     EXPECT_EQ(host->partSettings().controllers(), std::vector<ControllerEvent>{bend});
     // The first two notes end while the pedal is down and now last until it comes up.
-    EXPECT_EQ(
-        midoNotes(midiFile()),
-        (std::vector<std::string>{"960", "60 0 3360 100", "64 960 2400 90", "67 1920 1920 80"}));
+    EXPECT_EQ(midoWritten(), (std::vector<std::string>{"960", "60 0 3360 100", "64 960 2400 90",
+                                                       "67 1920 1920 80"}));
 
     roll.display().setLaneKind(ControllerKind::pitchBend());
     roll.perform(RollCommand::of(RollCommand::Case::clearLane));

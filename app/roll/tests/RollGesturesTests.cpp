@@ -23,7 +23,7 @@ class RollGestures : public PartsTest {
         PartsTest::SetUp();
         host = std::make_unique<PartRollHost>(*parts, part(), song());
         roll = std::make_unique<RollController>(*host, *defaults, *clock, false);
-        original = midoNotes(midiFile());
+        original = midoWritten();
         ASSERT_EQ(original.size(), 4u);
     }
     void TearDown() override {
@@ -74,16 +74,15 @@ TEST_F(RollGestures, GesturesThatChangeNothingWriteNothing) {
         roll->gesture().pointerUp(at(1.5, 64));
     }
     EXPECT_FALSE(host->history().canUndo());
-    EXPECT_EQ(midoNotes(midiFile()), original);
+    EXPECT_EQ(midoWritten(), original);
 }
 
 TEST_F(RollGestures, MovesAndCopiesAreWrittenOncePerGesture) {
     // One and a half rows down rounds to two.
     gesture(none, at(1.5, 64), RollPoint{at(2.5, 64).x, at(1.5, 64).y + 19.5}, none);
     EXPECT_EQ(history(), std::vector<std::string>{"Move Note"});
-    EXPECT_EQ(
-        midoNotes(midiFile()),
-        (std::vector<std::string>{"960", "60 0 960 100", "62 1920 960 90", "67 1920 1920 80"}));
+    EXPECT_EQ(midoWritten(), (std::vector<std::string>{"960", "60 0 960 100", "62 1920 960 90",
+                                                       "67 1920 1920 80"}));
 
     host->setSelection({0, 1, 2});
     gesture(option, at(0.5, 60), at(4.5, 60), none);
@@ -92,14 +91,14 @@ TEST_F(RollGestures, MovesAndCopiesAreWrittenOncePerGesture) {
     gesture(none, at(0.5, 60), at(8.5, 60), option);
     EXPECT_EQ(history().back(), "Copy 3 Notes") << "Option only during the drag";
     EXPECT_EQ(history().size(), 3u);
-    EXPECT_EQ(midoNotes(midiFile()).size(), 10u);
+    EXPECT_EQ(midoWritten().size(), 10u);
 }
 
 TEST_F(RollGestures, AResizeMakesThePencilsNextNote) {
     gesture(none, RollPoint{36 - 2, at(0, 60).y}, RollPoint{72 - 2, at(0, 60).y}, none);
     EXPECT_EQ(history(), std::vector<std::string>{"Resize Notes"});
     EXPECT_EQ(host->defaultNote(), PartNote(60, QuarterNotes(0), QuarterNotes(2), 100));
-    EXPECT_EQ(midoNotes(midiFile())[1], "60 0 1920 100");
+    EXPECT_EQ(midoWritten()[1], "60 0 1920 100");
 
     roll->setTool(RollTool::pencil);
     roll->gesture().pointerDown(none, at(8, 72));

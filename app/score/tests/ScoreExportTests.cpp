@@ -59,6 +59,7 @@ class Exporting : public testsupport::ScoreViewTest {
     void removeParts() {
         for (const InstrumentPart& one : song().parts())
             parts->records().deletePart(one.id, song());
+        written();
         loadLibraryNow(*model);
         ASSERT_TRUE(song().parts().empty());
     }

@@ -140,7 +140,7 @@ TEST_F(ScoreViewing, KeysWriteNotesThatThePartsMIDIFileHolds) {
     ASSERT_TRUE(shown.hasFocus());
     type(QStringLiteral("nceg"));
     ASSERT_EQ(leadNotes().size(), 3u);
-    std::vector<std::string> read = testsupport::midoNotes(midiFile("Lead"));
+    std::vector<std::string> read = midoWritten("Lead");
     ASSERT_EQ(read.size(), 4u) << read.front();
     // C, E and G nearest the middle of the treble staff, a quarter each, one after another.
     EXPECT_EQ(read[0], "960");
@@ -151,7 +151,7 @@ TEST_F(ScoreViewing, KeysWriteNotesThatThePartsMIDIFileHolds) {
     QTest::keyClick(&shown, Qt::Key_Z, Qt::ControlModifier);
     settleView();
     EXPECT_EQ(leadNotes().size(), 2u);
-    EXPECT_EQ(testsupport::midoNotes(midiFile("Lead")).size(), 3u);
+    EXPECT_EQ(midoWritten("Lead").size(), 3u);
 }
 
 TEST_F(ScoreViewing, AKeyTheMapDoesNotKnowGoesOn) {

@@ -1,0 +1,117 @@
+// The part edit queue over real files: an edit shows at once and its write follows off
+// the main thread, writes of one part land in the order they were made, whatever files
+// they touch, and a write that fails is shown and leaves the files as they were.
+
+#include <future>
+
+#include "app/parts/PartEditQueue.h"
+#include "app/parts/tests/PartsFixture.h"
+#include "core/score/ScoreSettingsFile.h"
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+using EditQueue = PartsTest;
+
+TEST_F(EditQueue, AnEditShowsAtOnceAndItsWriteFollowsOffTheMainThread) {
+    notes();
+    const std::string before = readFile(midiFile());
+    // The pool is held busy, so the write cannot have run when the edit returns.
+    std::promise<void> release;
+    pool.setMaxThreadCount(1);
+    pool.start([wait = release.get_future().share()] { wait.wait(); });
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    EXPECT_EQ(notes(), moved(startNotes(), 1));
+    EXPECT_TRUE(parts->undoHistory().canUndo(part(), song()));
+    EXPECT_TRUE(parts->edits().isWriting(keys.id));
+    EXPECT_EQ(readFile(midiFile()), before) << "nothing written on the main thread";
+    release.set_value();
+    await(parts->edits().whenIdle());
+    EXPECT_FALSE(parts->edits().isWriting(keys.id));
+    Library library = *model->library();
+    EXPECT_EQ(SongParts(library).readPartNotes(part(), songFolder), moved(startNotes(), 1));
+    EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
+}
+
+TEST_F(EditQueue, EditsMadeQuicklyLandInTheOrderTheyWereMade) {
+    notes();
+    // Notes, the sidecar, the score settings and the controller events of one part, each
+    // edit made before the write of the one before ended.
+    for (int step = 1; step <= 12; ++step)
+        parts->applyEdit(moved(startNotes(), step / 4.0), {}, "Move Notes", part(), song());
+    parts->settings().setDefaultNote(PartNote(60, QuarterNotes(0), QuarterNotes(2), 44), part(),
+                                     song());
+    ScoreMarks marks;
+    marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::mf});
+    parts->applyScoreEdit(marks, "Add Dynamic", part(), song());
+    const ControllerEvent sustain{ControllerKind::cc(64), QuarterNotes(1), 127};
+    parts->applyControllerEdit({sustain}, moved(startNotes(), 5), "Draw Sustain", part(), song());
+    parts->undoHistory().undo(part(), song());
+    parts->undoHistory().redo(part(), song());
+    await(parts->edits().whenIdle());
+
+    Library library = *model->library();
+    const SongParts stored(library);
+    EXPECT_EQ(stored.readPartNotes(part(), songFolder), moved(startNotes(), 5));
+    EXPECT_EQ(stored.readPartMIDI(part(), songFolder), std::vector{sustain});
+    EXPECT_EQ(stored.readPartExtras(part(), songFolder).defaultNote->velocity, 44);
+    EXPECT_EQ(ScoreFile::load(part(), songFolder, library).marks, marks);
+    EXPECT_EQ(parts->fileReads(keys.id), 1) << "its own writes are not read back";
+    EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 14u);
+    const auto history = [&] {
+        std::vector<fs::path> kept;
+        if (fs::exists(songFolder / "parts" / ".history"))
+            for (const auto& entry :
+                 fs::recursive_directory_iterator(songFolder / "parts" / ".history"))
+                if (entry.is_regular_file()) kept.push_back(entry.path());
+        return kept;
+    };
+    EXPECT_EQ(history(), std::vector<fs::path>{}) << "its own writes are not kept as another's";
+}
+
+TEST_F(EditQueue, AWriteThatFailsIsShownAndTheFilesAreReadAsTheyAre) {
+    notes();
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    await(parts->edits().whenIdle());
+    // The MIDI file's place is taken by a folder: no file can be written there.
+    fs::remove(midiFile());
+    fs::create_directory(midiFile());
+    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
+    await(parts->edits().whenIdle());
+
+    EXPECT_NE(model->errorMessage(), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(midiFile()));
+    EXPECT_EQ(parts->notes(part(), song()), std::nullopt) << "the files are read as they are";
+    EXPECT_EQ(parts->undoHistory().history(keys.id), nullptr)
+        << "a history that no longer matches the files goes";
+}
+
+TEST_F(EditQueue, AWriteForAPartDeletedMeanwhileWritesNothing) {
+    notes();
+    std::promise<void> release;
+    pool.setMaxThreadCount(1);
+    pool.start([wait = release.get_future().share()] { wait.wait(); });
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    const fs::path file = midiFile();
+    Library library = *model->library();
+    SongParts(library).deletePart(part(), songFolder);
+    release.set_value();
+    await(parts->edits().whenIdle());
+    EXPECT_FALSE(fs::exists(file)) << "no file comes back for a deleted part";
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+TEST_F(EditQueue, WritesStillWaitingWhenTheModelEndsAreWritten) {
+    notes();
+    for (int step = 1; step <= 3; ++step)
+        parts->applyEdit(moved(startNotes(), step), {}, "Move Notes", part(), song());
+    parts.reset();
+    Library library = *model->library();
+    EXPECT_EQ(SongParts(library).readPartNotes(part(), songFolder), moved(startNotes(), 3));
+}
+
+}  // namespace
+}  // namespace cadrillo
