@@ -79,9 +79,13 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     auto* card = new QFrame;
     card->setObjectName("takeRowCard");
     outer->addWidget(card);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(10, 6, 10, 6);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->setSpacing(3);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
+    column->addLayout(row);
 
     auto* star = new QToolButton;
     star->setAutoRaise(true);
@@ -130,10 +134,6 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     widgets_.waveform_->setBeats(BeatMap::forTake(take_, takes), meter.beats);
     widgets_.waveform_->onSeek = [this](double fraction) { seek(fraction); };
     waves->addWidget(widgets_.waveform_);
-    widgets_.lanesSlot_ = new QWidget;
-    widgets_.lanesSlot_->setObjectName("followLanesSlot");
-    widgets_.lanesSlot_->hide();
-    waves->addWidget(widgets_.lanesSlot_);
     row->addWidget(waveColumn, 1);
 
     auto* facts = new QWidget;
@@ -193,6 +193,13 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
             [this] { TakeRowMenu::fill(*widgets_.menu_, *this); });
     widgets_.menuButton_->setMenu(widgets_.menu_);
     row->addWidget(widgets_.menuButton_);
+
+    // The lanes and their edit bar take the card's width under the row: beside the title
+    // and the facts the waveform's column is too narrow for their labels.
+    widgets_.lanesSlot_ = new QWidget;
+    widgets_.lanesSlot_->setObjectName("followLanesSlot");
+    widgets_.lanesSlot_->hide();
+    column->addWidget(widgets_.lanesSlot_);
 
     TakesModel& takesModel = *environment_.takes;
     connect(&takesModel, &TakesModel::analysesChanged, this, &TakeRow::refresh);
