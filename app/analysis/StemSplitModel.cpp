@@ -45,9 +45,7 @@ void makePrivateFolder(const fs::path& folder) {
 }  // namespace
 
 std::unique_ptr<StemModelRunner> StemSplitModel::loadBundledModel() {
-    const auto resources = AppBundle::resourcesFolder();
-    if (!resources) throw StemModelMissing();
-    return StemModel::load(*resources);
+    return StemModel::load(AppBundle::expectedResourcesFolder());
 }
 
 std::vector<StemGroup> StemSplitModel::splitGroups(const std::set<StemPart>& ticked) {

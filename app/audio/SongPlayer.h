@@ -22,6 +22,8 @@ class SongPlayer {
     virtual bool withLayers() const = 0;
     virtual void setWithLayers(bool on) = 0;
     virtual void clearOverlay() = 0;
+    // Another file (a click, a part) is set to sound over the current take.
+    virtual bool hasOverlay() const = 0;
     // A second of the current take's file is the engine second plus this.
     virtual Seconds fileOffset() const = 0;
 

@@ -53,9 +53,8 @@ std::optional<TakeAlign::Alignment> TakeFollowChords::measureOffset(const fs::pa
 std::pair<NoteFrames, std::optional<NoteFrames>> TakeFollowChords::chordFrames(
     const fs::path& chords, const std::optional<fs::path>& bass,
     const std::vector<ChordCandidate>& candidates, std::stop_token stop) {
-    const auto resources = AppBundle::resourcesFolder();
-    const fs::path folder = resources ? *resources / NoteTranscriptionModel::resourceFolder
-                                      : fs::path(NoteTranscriptionModel::resourceFolder);
+    const fs::path folder =
+        AppBundle::expectedResourcesFolder() / NoteTranscriptionModel::resourceFolder;
     NoteTranscriptionModel model(folder);
     const SystemAudioFileOpener opener;
     std::optional<NoteFrames> bassFrames;

@@ -12,7 +12,10 @@ void TakesModel::playTake(const Take& take, const SongNode& song, bool withLayer
     if (phase_ != Phase::idle) return;
     SongPlayer& player = nowPlaying_;
     const auto current = player.queue() ? player.queue()->current() : std::nullopt;
-    if (current && current->takeID == take.id && player.withLayers() == withLayers) {
+    // A take playing under an overlay is reloaded alone: a plain play never keeps the click
+    // or part that was put over it.
+    if (current && current->takeID == take.id && player.withLayers() == withLayers &&
+        !player.hasOverlay()) {
         if (!from) {
             player.togglePlayPause();
             return;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <iostream>
+
 #include "app/account/views/RootView.h"
 #include "app/audio/views/RecordingRow.h"
 #include "app/audio/views/SyncedLyricsView.h"
@@ -38,6 +40,7 @@
 #include "app/song/views/SongView.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SectionCollapse.h"
+#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 
@@ -49,6 +52,15 @@ void preferDarkScheme() {
         applyDarkScheme(*application);
 }
 
+// Said at start, so a copy run without what scripts/bootstrap fetches says what it lacks
+// and where it looked, rather than falling back without a word.
+void reportMissingResources() {
+    const auto report = AppBundle::missingResourcesReport();
+    if (!report) return;
+    std::cerr << *report << std::endl;
+    SystemLog::write(SystemLog::Level::error, *report);
+}
+
 UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
     own = std::make_unique<SettingsDefaults>();
     return *own;
@@ -58,6 +70,7 @@ UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
 
 CadrillworkApp::CadrillworkApp()
     : defaults_(settingsOf(ownDefaults_)), updater_(&DirectUpdater::shared()) {
+    reportMissingResources();
     registerBundleFonts();
     preferDarkScheme();
     AppModel::Services services = AppModel::standardServices(defaults_);
@@ -78,6 +91,7 @@ CadrillworkApp::CadrillworkApp()
 CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services services,
                                DirectUpdater* updater)
     : defaults_(defaults), updater_(updater) {
+    reportMissingResources();
     registerBundleFonts();
     preferDarkScheme();
     services.defaults = &defaults_;

@@ -52,9 +52,8 @@ std::string sourceWord(NoteSource source) {
 std::vector<FoundNote> findWithAppModel(const std::filesystem::path& file, NoteSource source,
                                         std::stop_token stop,
                                         const std::function<void(double)>& progress) {
-    const auto resources = AppBundle::resourcesFolder();
     const std::filesystem::path folder =
-        resources.value_or(std::filesystem::path()) / NoteTranscriptionModel::resourceFolder;
+        AppBundle::expectedResourcesFolder() / NoteTranscriptionModel::resourceFolder;
     return NoteFinder::findNotes(file, source, folder, SystemAudioFileOpener(), std::move(stop),
                                  progress);
 }

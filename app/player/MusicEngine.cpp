@@ -158,10 +158,26 @@ void MusicEngine::schedule(Seconds second) {
 
 void MusicEngine::play(Seconds second) {
     schedule(second);
-    if (!engine_->isRunning()) engine_->start();
-    startHost_ = HostTime(now_().value() + toHostTime(startDelay).value());
-    for (const auto& track : tracks_)
-        track.node->play(HostTime(startHost_.value() + toHostTime(track.delay).value()));
+    if (!engine_->isRunning() && !engine_->isOffline()) {
+        // A starting stream fills the sound server at once, its host times running ahead
+        // of the clock, so a start read from the clock would fall among frames already
+        // rendered: the players count from the stream's first cycle instead.
+        for (const auto& track : tracks_)
+            track.node->playAfterFirstCycle(startDelay + track.delay);
+        try {
+            engine_->start();
+        } catch (...) {
+            stopPlayers();
+            throw;
+        }
+        startHost_.reset();
+    } else {
+        if (!engine_->isRunning()) engine_->start();
+        startHost_ =
+            HostTime(engine_->earliestStart(now_()).value() + toHostTime(startDelay).value());
+        for (const auto& track : tracks_)
+            track.node->play(HostTime(startHost_->value() + toHostTime(track.delay).value()));
+    }
     isPlaying_ = true;
     pausedTime_.reset();
 }
@@ -190,10 +206,12 @@ Seconds MusicEngine::currentTime() const {
     if (pausedTime_) return *pausedTime_;
     if (tracks_.empty()) return startTime_;
     const std::uint64_t played = timePitch_->playedHostTime();
-    if (played == 0) return startTime_;
+    const std::uint64_t first = engine_->firstCycleHostTime().value();
+    if (played == 0 || (!startHost_ && first == 0)) return startTime_;
+    const std::uint64_t start =
+        startHost_ ? startHost_->value() : first + toHostTime(startDelay).value();
     const double since =
-        static_cast<double>(static_cast<std::int64_t>(played - startHost_.value())) /
-        hostTicksPerSecond;
+        static_cast<double>(static_cast<std::int64_t>(played - start)) / hostTicksPerSecond;
     return Seconds(std::min(startTime_.value() + std::max(0.0, since), duration_.value()));
 }
 

@@ -118,8 +118,9 @@ class MusicEngine : public QObject {
     std::optional<Seconds> pausedTime_;
     std::uint64_t generation_ = 0;
     int unfinished_ = 0;
-    // The host time at which the current scheduling's engine second `startTime_` sounds.
-    HostTime startHost_{0};
+    // The host time at which the current scheduling's engine second `startTime_` sounds;
+    // none when it counts from the first cycle of the engine's start.
+    std::optional<HostTime> startHost_ = HostTime(0);
 };
 
 }  // namespace cadrillo

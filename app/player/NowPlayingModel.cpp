@@ -61,6 +61,10 @@ void NowPlayingModel::clearOverlay() {
     mixer_->setOverlay(std::nullopt);
 }
 
+bool NowPlayingModel::hasOverlay() const {
+    return mixer_->overlay().has_value();
+}
+
 void NowPlayingModel::setErrorMessage(std::optional<QString> message) {
     assignObserved(this, errorMessage_, std::move(message), &NowPlayingModel::errorMessageChanged);
 }
@@ -130,7 +134,9 @@ void NowPlayingModel::loadCurrentTrying(Seconds second, std::int64_t triesLeft) 
         sources.push_back(TakeMix::Source{overlay->url, take->latencyOffset, 1});
     try {
         if (sources.empty()) throw AudioFileError::corrupt(take->file);
+        overlayLoaded_ = false;
         engine_->load(resolveSources(std::move(sources)));
+        overlayLoaded_ = withOverlay;
         if (withOverlay) mixer_->applyOverlayMix();
         setDuration(engine_->duration());
         engine_->play(second);
@@ -168,6 +174,11 @@ std::vector<TakeMix::Source> NowPlayingModel::resolveSources(std::vector<TakeMix
 
 void NowPlayingModel::play() {
     if (!queue_ || !queue_->current()) return;
+    if (!engine_->isPlaying() && overlayLoaded_ && !mixer_->overlay()) {
+        // The overlay was taken off while paused: the take alone from where it stood.
+        loadCurrent(engine_->pausedTime().value_or(engine_->startTime()));
+        return;
+    }
     if (!engine_->isPlaying()) {
         try {
             engine_->play(engine_->pausedTime().value_or(engine_->startTime()));

@@ -72,7 +72,9 @@ class NowPlayingModel : public QObject, public SongPlayer {
     Seconds duration() const { return duration_; }
     bool showingFullPlayer() const { return showingFullPlayer_; }
     void setShowingFullPlayer(bool showing);
+    // The take plays on as it is; the next play from a pause plays it without the overlay.
     void clearOverlay() override;
+    bool hasOverlay() const override;
     // Shown by the library window's "Player" alert; none clears it.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
@@ -119,6 +121,8 @@ class NowPlayingModel : public QObject, public SongPlayer {
     bool showingFullPlayer_ = false;
     std::optional<QString> errorMessage_;
     Seconds fileOffset_{0};
+    // The engine's mix holds the overlay's file.
+    bool overlayLoaded_ = false;
     std::unique_ptr<NowPlayingQueue> queueControls_;
     std::unique_ptr<NowPlayingSpeed> speed_;
     std::unique_ptr<NowPlayingMixer> mixer_;

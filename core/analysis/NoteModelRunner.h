@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis/MissingModelFile.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo {
@@ -29,13 +30,15 @@ class NoteModelRunner {
     virtual NoteModelOutput run(std::span<const float> window) = 0;
 };
 
-// The model's files are not where this copy of the application keeps them.
+// The model's files are not where this copy of the application keeps them; the message
+// names the file looked for and its folder.
 class NoteModelMissing : public UserError {
   public:
     explicit NoteModelMissing(std::filesystem::path file)
-        : UserError("The note finder is missing from this copy of Cadrillo. Rebuild the app."),
+        : UserError("The note finder is missing from this copy of Cadrillo. Rebuild the app. " +
+                    missingModelFileSentence(file)),
           file_(std::move(file)) {}
-    // The file that was looked for, for the log.
+    // The file that was looked for.
     const std::filesystem::path& file() const { return file_; }
 
   private:

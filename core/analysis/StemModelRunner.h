@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <vector>
 
+#include "core/analysis/MissingModelFile.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo {
@@ -34,11 +36,18 @@ class StemModelRunner {
                                 std::span<const float> wave) = 0;
 };
 
-// The files the stem model needs are not where this copy of the application keeps them.
+// The files the stem model needs are not where this copy of the application keeps them;
+// the message names the file looked for and its folder.
 class StemModelMissing : public UserError {
   public:
-    StemModelMissing()
-        : UserError("The part splitter is missing from this copy of Cadrillo. Rebuild the app.") {}
+    explicit StemModelMissing(std::filesystem::path file)
+        : UserError("The part splitter is missing from this copy of Cadrillo. Rebuild the app. " +
+                    missingModelFileSentence(file)),
+          file_(std::move(file)) {}
+    const std::filesystem::path& file() const { return file_; }
+
+  private:
+    std::filesystem::path file_;
 };
 
 }  // namespace cadrillo

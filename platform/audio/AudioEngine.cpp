@@ -65,6 +65,8 @@ void AudioEngine::setOutputDevice(std::optional<std::string> uid) {
 
 void AudioEngine::start() {
     if (running_) return;
+    firstCycle_.store(0, std::memory_order_release);
+    renderedUntil_.store(0, std::memory_order_release);
     if (!offline_) {
         stream_ = std::make_unique<DeviceOutputStream>(*this, outputDevice_);
         watch_ = std::make_unique<DeviceWatch>([this] {
@@ -82,6 +84,11 @@ void AudioEngine::pause() {
 
 Seconds AudioEngine::outputLatency() const {
     return stream_ ? stream_->latency() : Seconds(0);
+}
+
+HostTime AudioEngine::earliestStart(HostTime now) const {
+    if (offline_) return now;
+    return HostTime(std::max(now.value(), renderedUntil_.load(std::memory_order_acquire)));
 }
 
 void AudioEngine::renderOffline(SampleFrames frames, HostTime hostTime,
@@ -102,7 +109,12 @@ void AudioEngine::renderOffline(SampleFrames frames, HostTime hostTime,
 }
 
 void AudioEngine::render(SampleFrames frames, std::span<float* const> out, HostTime hostTime) {
+    if (firstCycle_.load(std::memory_order_relaxed) == 0)
+        firstCycle_.store(hostTime.value(), std::memory_order_release);
     mainMixer_->render(RenderCycle{frames, hostTime, sampleRate_}, out);
+    renderedUntil_.store(hostTime.value() + static_cast<std::uint64_t>(
+                                                toHostTime(toSeconds(frames, sampleRate_)).value()),
+                         std::memory_order_release);
 }
 
 }  // namespace cadrillo

@@ -75,6 +75,15 @@ class AudioEngine {
     // How long after its host time a rendered frame is heard, as the system reports it;
     // 0 offline or while stopped.
     Seconds outputLatency() const;
+    // The earliest host time from which a node handed over at `now` is rendered whole:
+    // `now` offline, where the caller's clock is the render clock; on a device no earlier
+    // than the end of the last cycle rendered, as the stream renders ahead of the clock by
+    // what the sound server holds.
+    HostTime earliestStart(HostTime now) const;
+    // The host time of the first cycle rendered since the last start; 0 before it.
+    HostTime firstCycleHostTime() const {
+        return HostTime(firstCycle_.load(std::memory_order_acquire));
+    }
 
     // Offline: renders one cycle of `frames` frames (any length; longer ones go in pieces
     // of at most maxFramesPerCycle) whose first frame lies at `hostTime`, into two buffers.
@@ -102,6 +111,9 @@ class AudioEngine {
     std::optional<std::string> outputDevice_;
     std::unique_ptr<DeviceOutputStream> stream_;
     std::unique_ptr<DeviceWatch> watch_;
+    // Written by the render thread, reset at each start.
+    std::atomic<std::uint64_t> firstCycle_{0};
+    std::atomic<std::uint64_t> renderedUntil_{0};
 };
 
 }  // namespace cadrillo

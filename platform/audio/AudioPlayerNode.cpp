@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace cadrillo {
 
@@ -18,6 +19,13 @@ void AudioPlayerNode::play(HostTime hostTime) {
     playing_ = true;
 }
 
+void AudioPlayerNode::playAfterFirstCycle(Seconds delay) {
+    if (!scheduled_) return;
+    pending_.put(Playback{std::move(scheduled_), toHostTime(delay), true});
+    scheduled_.reset();
+    playing_ = true;
+}
+
 void AudioPlayerNode::stop() {
     scheduled_.reset();
     pending_.put(Playback{});
@@ -28,6 +36,7 @@ void AudioPlayerNode::take() {
     pending_.tryTake([&](Playback& incoming) {
         std::swap(current_.feed, incoming.feed);
         current_.start = incoming.start;
+        current_.afterFirstCycle = incoming.afterFirstCycle;
         started_ = false;
         reported_ = false;
         toSkip_ = 0;
@@ -50,6 +59,8 @@ void AudioPlayerNode::render(const RenderCycle& cycle, std::span<float* const> b
     if (!feed || reported_ || buffers.size() < channelCount) return;
     std::size_t at = 0;
     if (!started_) {
+        if (std::exchange(current_.afterFirstCycle, false))
+            current_.start = HostTime(cycle.hostTime.value() + current_.start.value());
         const double ahead = static_cast<double>(static_cast<std::int64_t>(
                                  current_.start.value() - cycle.hostTime.value())) /
                              hostTicksPerSecond;

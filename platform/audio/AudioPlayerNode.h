@@ -29,6 +29,10 @@ class AudioPlayerNode : public AudioNode {
     // Starts the scheduled segment so that its first frame sounds at `hostTime` (frames
     // that lie before the first rendered cycle are skipped, so it stays in time).
     void play(HostTime hostTime);
+    // Starts the scheduled segment `delay` after the host time of the first cycle that
+    // renders it. For a node handed over before its engine starts: that cycle's host time is
+    // known only then, and the stream renders ahead of the clock from it.
+    void playAfterFirstCycle(Seconds delay);
     // Stops at the next cycle and drops the segment.
     void stop();
     bool isPlaying() const { return playing_; }
@@ -45,6 +49,8 @@ class AudioPlayerNode : public AudioNode {
     struct Playback {
         std::shared_ptr<PlayerFeed> feed;
         HostTime start{0};
+        // Set: `start` counts from the first cycle rendered.
+        bool afterFirstCycle = false;
     };
 
     void take();

@@ -11,7 +11,7 @@ namespace cadrillo {
 namespace {
 
 // Room for the first cycle to be rendered, so the file's first frame is heard.
-constexpr std::uint64_t startDelayNanoseconds = 50'000'000;
+constexpr Seconds startDelay{0.05};
 
 }  // namespace
 
@@ -31,13 +31,20 @@ void FilePlayer::play(const std::filesystem::path& file) {
     node->scheduleSegment(std::move(reader), SampleFrames(0), length,
                           [ended] { ended->store(true); });
     engine_->connect(node);
+    const bool starting = !engine_->isRunning();
+    // A starting stream renders ahead of the clock at once: the file counts from its first
+    // cycle, or else its beginning would fall among frames already rendered.
+    if (starting) node->playAfterFirstCycle(startDelay);
     try {
-        if (!engine_->isRunning()) engine_->start();
+        if (starting) engine_->start();
     } catch (...) {
+        node->stop();
         engine_->disconnect(*node);
         throw;
     }
-    node->play(HostTime(HostClock::now().value() + startDelayNanoseconds));
+    if (!starting)
+        node->play(HostTime(engine_->earliestStart(HostClock::now()).value() +
+                            toHostTime(startDelay).value()));
     node_ = std::move(node);
     ended_ = std::move(ended);
 }

@@ -10,8 +10,8 @@ std::unique_ptr<StemModelRunner> load(const std::filesystem::path& resources) {
     try {
         notes = std::make_unique<NoteTranscriptionModel>(resources /
                                                          NoteTranscriptionModel::resourceFolder);
-    } catch (const NoteModelMissing&) {
-        throw StemModelMissing();
+    } catch (const NoteModelMissing& missing) {
+        throw StemModelMissing(missing.file());
     }
     return std::make_unique<MaskingStemModel>(std::move(notes));
 }

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "app/analysis/tests/StemSplitFixture.h"
+#include "app/base/AppBundle.h"
 #include "app/library/tests/LoadLibraryNow.h"
 
 namespace cadrillo {
@@ -184,16 +185,22 @@ TEST_F(StemSplits, FailuresBecomeTheMessageOfTheSplit) {
     };
     const std::string unreadable =
         "“Take 1.wav” couldn't be read. If it's still downloading, wait for it and try again.";
+    // The resources folder a case names is for this test alone.
+    struct Unnamed {
+        ~Unnamed() { ::unsetenv(AppBundle::resourcesVariable); }
+    } unnamed;
     for (const auto& c : std::vector<Case>{
              {"a file of no bytes", [&] { std::ofstream(takeFile, std::ios::trunc).close(); },
               unreadable},
-             {"no model",
+             {"no model where this copy keeps it",
               [&] {
-                  stems->loadModel = []() -> std::unique_ptr<StemModelRunner> {
-                      throw StemModelMissing();
-                  };
+                  fs::create_directories(dir / "bare");
+                  ::setenv(AppBundle::resourcesVariable, (dir / "bare").c_str(), 1);
+                  stems->loadModel = StemSplitModel(*model).loadModel;  // the application's
               },
-              "The part splitter is missing from this copy of Cadrillo. Rebuild the app."},
+              "The part splitter is missing from this copy of Cadrillo. Rebuild the app. "
+              "“model.json” is not in " +
+                  (dir / "bare" / "models" / "basic-pitch").string() + "."},
              {"an answer one value short",
               [&] {
                   stems->loadModel = [this] { return known.runner(); };

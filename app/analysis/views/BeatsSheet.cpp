@@ -94,6 +94,14 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     header->addWidget(done_, 0, Qt::AlignTop);
     column->addLayout(header);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    // A click listened to here and stopped ends with the sheet: later plays of the take,
+    // the media keys' too, are of the take alone. A click still playing goes on.
+    connect(this, &QDialog::finished, this, [this] {
+        NowPlayingModel& player = *environment_.nowPlaying;
+        const auto& overlay = player.mixer().overlay();
+        if (!player.isPlaying() && overlay && overlay->title == QLatin1String(clickTitle))
+            player.clearOverlay();
+    });
 
     body_ = new QStackedWidget(this);
     column->addWidget(body_);

@@ -79,9 +79,13 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     auto* card = new QFrame;
     card->setObjectName("takeRowCard");
     outer->addWidget(card);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(10, 6, 10, 6);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->setSpacing(3);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
+    column->addLayout(row);
 
     auto* star = new QToolButton;
     star->setAutoRaise(true);
@@ -130,10 +134,6 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     widgets_.waveform->setBeats(BeatMap::forTake(take_, takes), meter.beats);
     widgets_.waveform->onSeek = [this](double fraction) { seek(fraction); };
     waves->addWidget(widgets_.waveform);
-    widgets_.followLanesSlot = new QWidget;
-    widgets_.followLanesSlot->setObjectName("followLanesSlot");
-    widgets_.followLanesSlot->hide();
-    waves->addWidget(widgets_.followLanesSlot);
     row->addWidget(waveColumn, 1);
 
     auto* facts = new QWidget;
@@ -193,6 +193,13 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
             [this] { TakeRowMenu::fill(*widgets_.menu, *this); });
     widgets_.menuButton->setMenu(widgets_.menu);
     row->addWidget(widgets_.menuButton);
+
+    // The lanes and their edit bar take the card's width under the row: beside the title
+    // and the facts the waveform's column is too narrow for their labels.
+    widgets_.followLanesSlot = new QWidget;
+    widgets_.followLanesSlot->setObjectName("followLanesSlot");
+    widgets_.followLanesSlot->hide();
+    column->addWidget(widgets_.followLanesSlot);
 
     TakesModel& takesModel = *environment_.takes;
     connect(&takesModel, &TakesModel::analysesChanged, this, &TakeRow::refresh);

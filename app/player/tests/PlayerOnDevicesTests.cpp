@@ -11,6 +11,7 @@
 
 #include "app/audio/AudioNotices.h"
 #include "app/audio/tests/MainThreadEvents.h"
+#include "app/player/tests/Onsets.h"
 #include "app/player/tests/Parecord.h"
 #include "app/player/tests/PlayerFixture.h"
 #include "core/testing/PrivatePulseAudio.h"
@@ -73,6 +74,63 @@ TEST_F(PlayerOnDevices, PlaysOnTheChosenOutputAndPausesWhereItWasWhenThatOneGoes
     EXPECT_EQ(player->engine().startTime(), kept) << "resumed where it paused";
     EXPECT_TRUE(runUntil([&] { return onFirst.hearsTheTake(); }, std::chrono::seconds(5)));
     player->pause();
+}
+
+// Plays are judged by the onsets the monitor heard: the take's two beeps stand as far apart
+// in the recording as in the file only when the first is heard from its first sample.
+TEST_F(PlayerOnDevices, EveryPlayFromTheStartSoundsTheTakesFirstSample) {
+    constexpr double rate = 48000, beep = 0.2, apart = 0.7;
+    const auto song = addSong("Beeps", {lasting(1)});
+    std::vector<float> take(static_cast<std::size_t>(1.0 * rate));
+    for (const double at : {0.0, apart})
+        for (std::size_t i = 0; i < static_cast<std::size_t>(beep * rate); ++i)
+            take[static_cast<std::size_t>(at * rate) + i] = static_cast<float>(
+                0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / rate));
+    writeFloatWAV(LibraryLayout::takesFolder(song) / "Take 1.wav", {take}, 48000);
+    Parecord monitor(std::string(PrivatePulseAudio::firstSink) + ".monitor", dir / "out.wav");
+    ASSERT_TRUE(server.waitUntilSettled(PrivatePulseAudio::firstSink));
+    player =
+        std::make_unique<NowPlayingModel>(*models, std::make_unique<MusicEngine>(*defaults), false);
+    const auto heard = [&] { return onsets(monitor.samples(), rate); };
+    // The last two onsets heard are the beeps of one whole play; the first beep sounds in full.
+    const auto expectWholePlay = [&](const char* how) {
+        const auto samples = monitor.samples();
+        const auto found = onsets(samples, rate);
+        ASSERT_GE(found.size(), 2u) << how;
+        const double first = found[found.size() - 2], second = found.back();
+        EXPECT_NEAR(second - first, apart, 0.005) << how;
+        std::size_t loud = 0;
+        for (auto i = static_cast<std::size_t>(first * rate);
+             i < static_cast<std::size_t>(second * rate); ++i)
+            if (std::fabs(samples[i]) > 0.25f) loud = i;
+        EXPECT_NEAR(static_cast<double>(loud) / rate - first, beep, 0.005) << how;
+    };
+    const auto playedOut = [&](std::size_t count) -> testing::AssertionResult {
+        if (runUntil([&] { return heard().size() >= count && !player->isPlaying(); },
+                     std::chrono::seconds(10)))
+            return testing::AssertionSuccess();
+        auto failure = testing::AssertionFailure()
+                       << (player->isPlaying() ? "still playing" : "stopped") << "; heard at";
+        for (const double at : heard())
+            failure << " " << at;
+        return failure;
+    };
+
+    player->queueControls().playAll({itemOf(song)}, 0, false);
+    ASSERT_TRUE(playedOut(2));
+    expectWholePlay("the take's first play");
+
+    player->play();  // from the start again, where the end left it
+    ASSERT_TRUE(playedOut(4));
+    expectWholePlay("played again");
+
+    // Moved back to the start while it plays.
+    player->play();
+    ASSERT_TRUE(runUntil([&] { return heard().size() >= 5; }, std::chrono::seconds(10)));
+    const std::size_t before = heard().size();
+    player->seek(Seconds(0));
+    ASSERT_TRUE(playedOut(before + 2));
+    expectWholePlay("moved to the start while playing");
 }
 
 }  // namespace

@@ -553,8 +553,10 @@ TEST(NoteTranscriptionModel, AMissingModelSaysSo) {
         NoteTranscriptionModel model(dir.path() / "nothing-here");
         FAIL();
     } catch (const NoteModelMissing& e) {
-        EXPECT_STREQ(e.what(),
-                     "The note finder is missing from this copy of Cadrillo. Rebuild the app.");
+        EXPECT_EQ(std::string(e.what()),
+                  "The note finder is missing from this copy of Cadrillo. Rebuild the app. "
+                  "“model.json” is not in " +
+                      (dir.path() / "nothing-here").string() + ".");
         EXPECT_EQ(e.file(), dir.path() / "nothing-here" / "model.json");
     }
 }

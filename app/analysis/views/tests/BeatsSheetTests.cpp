@@ -28,6 +28,7 @@
 #include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartsModel.h"
+#include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/songtools/tests/FollowValues.h"
 #include "app/songtools/views/ChordEditBar.h"
@@ -419,6 +420,48 @@ TEST_F(BeatsSheetByMouse, ListeningWithTheClickPlaysTheRenderedClickOverTheTake)
     pump();
     EXPECT_FALSE(player().isPlaying());
     EXPECT_EQ(s.buttons()->clickButton()->text(), "Listen with Click");
+}
+
+// After listening with the click and stopping it, each later way of playing the take plays
+// the take alone: the take's row, the media keys once the sheet is done, and "Play from
+// Bar 1" in the same sheet.
+TEST_F(BeatsSheetByMouse, AfterListeningWithTheClickTheTakePlaysAlone) {
+    store(beatMap(everyBeat(0.25, 0.5, 24), 5));
+    const struct {
+        const char* play;
+        bool done;
+        std::function<void(BeatsSheet&)> press;
+    } cases[] = {
+        {"the take's row", true,
+         [this](BeatsSheet&) { takes().playTake(stored(), song(), false); }},
+        {"the media keys", true, [this](BeatsSheet&) { player().togglePlayPause(); }},
+        {"Play from Bar 1", false,
+         [](BeatsSheet& s) { QTest::mouseClick(s.buttons()->playButton(), Qt::LeftButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.play);
+        BeatsSheet& s = open();
+        pump();
+        QTest::mouseClick(s.buttons()->clickButton(), Qt::LeftButton);
+        pump();
+        ASSERT_TRUE(player().isPlaying());
+        ASSERT_EQ(player().engine().trackCount(), 2u) << "the take and the click";
+        QTest::mouseClick(s.buttons()->clickButton(), Qt::LeftButton);
+        pump();
+        ASSERT_FALSE(player().isPlaying());
+        if (c.done) QTest::mouseClick(s.doneButton(), Qt::LeftButton);
+        pump();
+
+        c.press(s);
+        pump();
+        EXPECT_TRUE(player().isPlaying());
+        EXPECT_EQ(takes().nowPlayingItem(), take.id);
+        EXPECT_FALSE(player().mixer().overlay());
+        EXPECT_EQ(player().engine().trackCount(), 1u) << "no click under it";
+        takes().pausePlayback();
+        sheet.reset();
+        pump();
+    }
 }
 
 // "Play from Bar 1" plays the take from bar 1 with a playhead drawn at most 30 times a
