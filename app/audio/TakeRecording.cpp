@@ -347,7 +347,9 @@ QFuture<void> TakeRecording::stopRecording() {
     renderer.setQuietAfterDownbeat(false);
     clickSilentDuringTake_ = false;
     if (std::exchange(clickStartedByRecording_, false)) takes_.metronome().stop();
-    if (std::exchange(clickPartID_, std::nullopt) && stopClickPart) stopClickPart();
+    if (const auto clickPart = std::exchange(clickPartID_, std::nullopt);
+        clickPart && stopClickPart)
+        stopClickPart(*clickPart);
     RecordingNote note = std::move(*pending_);
     pending_.reset();
     if (!caf) {

@@ -59,10 +59,10 @@ class TakeRecording : public QObject {
     // The note of the recording in progress.
     const std::optional<RecordingNote>& pending() const { return pending_; }
     // Play the song's click part as the click from the downbeat's transport position, and
-    // stop it; set by the application, whose parts model lies above this one. Unset, or
-    // refused, the renderer's click sounds instead.
+    // stop that part (by its id) if it still plays; set by the application, whose parts
+    // model lies above this one. Unset, or refused, the renderer's click sounds instead.
     std::function<bool(const InstrumentPart&, const SongNode&, QuarterNotes)> playBeatAsClick;
-    std::function<void()> stopClickPart;
+    std::function<void(const UUID&)> stopClickPart;
     // Asked before each start; the answer comes in a later task. Linux always answers yes.
     std::function<bool()> requestMicrophoneAccess = &TakeRecorder::requestMicrophoneAccess;
 

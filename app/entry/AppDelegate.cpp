@@ -134,8 +134,9 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
                                             QuarterNotes origin) {
         return weak && weak->player().playBeatAsClick(part, song, origin);
     };
-    takes.recording().stopClickPart = [weak = QPointer<PartsModel>(&parts)] {
-        if (weak) weak->player().stop();
+    // What the user started playing since the take began is not the take's to stop.
+    takes.recording().stopClickPart = [weak = QPointer<PartsModel>(&parts)](const UUID& part) {
+        if (weak && weak->playing() == PartsModel::Playing::part(part)) weak->player().stop();
     };
 }
 

@@ -151,9 +151,12 @@ void LibraryTexts::restoreVersion(HistoryVersion version, std::string fileName, 
         return model_.reportError(error);
     }
     try {
-        // The text on disk is the base, so this is no concurrent edit.
+        // The text on disk is the base, so this is no concurrent edit. The restored text
+        // gets a version of its own: written into this device's recent version, it would
+        // take the place of the text it replaces.
         TextHistory(handle).saveText(*old, fileName, *folder, current, model_.currentDeviceName(),
-                                     std::chrono::system_clock::now());
+                                     std::chrono::system_clock::now(),
+                                     TextHistory::Versioning::ownVersion);
     } catch (const std::exception& error) {
         return model_.reportError(error);
     }

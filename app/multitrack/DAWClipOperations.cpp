@@ -253,8 +253,21 @@ QuarterNotes DAWClipOperations::maxAudioLength(const DAWClip& clip) const {
 
 QFuture<void> DAWClipOperations::addLane(DAWLaneKind kind) {
     if (!model_.session()) return readyFuture();
-    return enqueueEdits({DAWNewLane::edits(kind, *model_.session(), UUID::random())},
-                        kind == DAWLaneKind::drummer ? "Add Drummer lane" : "Add Instrument lane");
+    return enqueueLane(
+        [kind](const DAWSession& session) {
+            return DAWNewLane::edits(kind, session, UUID::random());
+        },
+        kind == DAWLaneKind::drummer ? "Add Drummer lane" : "Add Instrument lane");
+}
+
+QFuture<void> DAWClipOperations::enqueueLane(std::function<DAWEdit(const DAWSession&)> lane,
+                                             std::string name) {
+    // Made when its turn comes, after the lanes added before it: made now, two quick adds
+    // would both go where the first one goes.
+    return model_.editQueue().enqueue([this, lane = std::move(lane), name = std::move(name)] {
+        if (!model_.session()) return readyFuture();
+        return model_.editQueue().apply({lane(*model_.session())}, name);
+    });
 }
 
 QFuture<void> DAWClipOperations::refreshSongTakes() {
@@ -295,10 +308,14 @@ QFuture<std::optional<std::string>> DAWClipOperations::bringIn(const Take& take)
                 finish(std::nullopt);
                 return;
             }
-            auto edit = DAWNewLane::takeLaneEdit(take, *model_.session(), UUID::random(),
-                                                 Seconds(**outcome.value));
-            whenFinished(enqueueEdits({std::move(edit)}, "Bring in take"), this,
-                         [finish] { finish(std::nullopt); });
+            const Seconds seconds(**outcome.value);
+            whenFinished(enqueueLane(
+                             [take, seconds](const DAWSession& session) {
+                                 return DAWNewLane::takeLaneEdit(take, session, UUID::random(),
+                                                                 seconds);
+                             },
+                             "Bring in take"),
+                         this, [finish] { finish(std::nullopt); });
         });
     return promise->future();
 }

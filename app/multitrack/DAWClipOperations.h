@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -77,6 +78,8 @@ class DAWClipOperations : public QObject {
     // The edits that add the cut clips of the clipboard back at `at`, with their new ids.
     std::vector<DAWEdit> restoreEdits(QuarterNotes at, std::vector<UUID>& ids) const;
     QFuture<void> enqueueEdits(std::vector<DAWEdit> edits, std::string name);
+    // The edit that adds a lane, made from the session as it stands when its turn comes.
+    QFuture<void> enqueueLane(std::function<DAWEdit(const DAWSession&)> lane, std::string name);
 
     DAWModel& model_;
     std::stop_source stop_;

@@ -10,14 +10,22 @@
 #include "app/base/WhenFinished.h"
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWFutures.h"
+#include "core/library/LibraryLoad.h"
 #include "core/library/SongTakes.h"
 #include "core/model/UserDefaults.h"
+#include "core/model/UserError.h"
 #include "core/multitrack/DAWRecording.h"
 #include "platform/audio/TakeRecorder.h"
 
 namespace cadrillo {
 
 namespace {
+
+// A take filed into the song, and the song's folder it went into.
+struct Filed {
+    Take take;
+    std::filesystem::path folder;
+};
 
 double storedNudge(const UserDefaults& defaults) {
     const auto text = defaults.data(DAWRecorder::latencyNudgeKey);
@@ -206,25 +214,43 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     };
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
-        [take, file = *file, library = model_.library(), song = model_.song()]() mutable {
+        [take, file = *file, library = model_.library(), song = model_.song(),
+         songID = model_.songID()]() mutable {
             const auto compressed = TakeRecorder::compress(file);
             // Filing moves the file first and would make a song folder that has gone: the
-            // song's record is read first, so a recording for a song that is no longer
-            // there stays in the Recording folder for recovery.
-            (void)library.readSongMeta(song);
-            return std::pair{compressed, SongTakes(library).addTake(take, compressed, song)};
+            // song is looked for first, by its id where the folder was renamed or moved
+            // while recording, so a recording for a song that is no longer there stays in
+            // the Recording folder for recovery.
+            std::filesystem::path folder = song;
+            if (songID) {
+                const auto found = LibraryLoad(library).songFolder(*songID, song);
+                if (!found) throw UserError(std::string(DAWRecorder::songGone));
+                folder = *found;
+            } else {
+                (void)library.readSongMeta(song);
+            }
+            Filed filed{SongTakes(library).addTake(take, compressed, folder), folder};
+            // Removed with the filing, so a recording whose area went meanwhile is not
+            // filed a second time by the next recovery.
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(compressed).replace_extension(".json"),
+                                    ignored);
+            return filed;
         },
-        [this, finish, recorded](Outcome<std::pair<std::filesystem::path, Take>> outcome) {
+        [this, finish, recorded](Outcome<Filed> outcome) {
             if (outcome.failed()) {
                 model_.setNotice("The recording couldn't be saved yet: " +
                                  messageOf(outcome.error));
                 endRun();
                 return finish(std::nullopt);
             }
-            const auto& [compressed, filed] = *outcome.value;
-            std::error_code ignored;
-            std::filesystem::remove(std::filesystem::path(compressed).replace_extension(".json"),
-                                    ignored);
+            const Take filed = outcome.value->take;
+            // The session open here lies in the folder that has gone.
+            if (outcome.value->folder != model_.song()) {
+                model_.setNotice(std::string(DAWRecording::clipNotPlaced));
+                endRun();
+                return finish(filed);
+            }
             auto ops = std::make_shared<DAWClipOperations>(model_);
             whenFinished(ops->refreshSongTakes(), this, [this, ops, finish, filed, recorded] {
                 const auto& session = model_.session();

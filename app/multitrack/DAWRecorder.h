@@ -26,6 +26,8 @@ class DAWRecorder : public QObject {
   public:
     static constexpr std::chrono::milliseconds pollInterval{20};
     static constexpr std::string_view latencyNudgeKey = "recordingLatencyNudgeMs";
+    // Why a recording whose song no folder of the library holds any more isn't filed.
+    static constexpr std::string_view songGone = "Its song isn't in the library any more.";
 
     // The running recording.
     struct Run {

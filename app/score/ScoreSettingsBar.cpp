@@ -10,6 +10,7 @@
 #include "app/score/ScoreView.h"
 #include "app/score/ScoreZoom.h"
 #include "app/shell/BundledFonts.h"
+#include "app/shell/FlowRow.h"
 #include "app/shell/SymbolIcons.h"
 #include "core/score/ScoreInstrument.h"
 
@@ -57,7 +58,11 @@ ScoreSettingsBar::ScoreSettingsBar(ScoreView& view, QWidget* accessory, QWidget*
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    if (accessory) row->addWidget(accessory);
+    // The controls before the spacer wrap onto further rows where the width runs out, so a
+    // narrow window shows every picker whole.
+    auto* controls = new QWidget(this);
+    auto* flow = new FlowRow(10, controls);
+    if (accessory) flow->addWidget(accessory);
     detail_ = picker(QStringLiteral("Detail"),
                      QStringLiteral("How much rhythmic detail to show. Easy reads a recording on "
                                     "the simplest rhythm that fits; what you hear never changes."),
@@ -93,11 +98,11 @@ ScoreSettingsBar::ScoreSettingsBar(ScoreView& view, QWidget* accessory, QWidget*
     for (QWidget* control :
          {static_cast<QWidget*>(detail_), static_cast<QWidget*>(clef_),
           static_cast<QWidget*>(instrument_), static_cast<QWidget*>(concertPitch_), exportMenu})
-        row->addWidget(control);
-    row->addStretch(1);
-    row->addWidget(smaller_);
-    row->addWidget(bigger_);
-    if (trailingAccessory) row->addWidget(trailingAccessory);
+        flow->addWidget(control);
+    row->addWidget(controls, 1);
+    row->addWidget(smaller_, 0, Qt::AlignTop);
+    row->addWidget(bigger_, 0, Qt::AlignTop);
+    if (trailingAccessory) row->addWidget(trailingAccessory, 0, Qt::AlignTop);
 }
 
 void ScoreSettingsBar::refresh() {

@@ -2,7 +2,8 @@
 
 // The score view's header row: the accessory, the Detail, Clef and Instrument pickers
 // that change how the part is notated, the Concert Pitch toggle, the export menu, then
-// Smaller and Bigger, and the trailing accessory. The pickers show the part's stored
+// Smaller and Bigger, and the trailing accessory; the controls before Smaller wrap onto
+// further rows in a narrow window. The pickers show the part's stored
 // settings and store a choice through the parts model; the toggle and the zoom buttons
 // change the user defaults every score view shares.
 

@@ -19,6 +19,7 @@
 #include "core/tabs/TabParts.h"
 #include "core/text/PortableCharacterSet.h"
 #include "core/text/PortableStrings.h"
+#include "core/text/Unicode.h"
 
 namespace cadrillo {
 
@@ -199,8 +200,14 @@ void TabsModel::commitPrompt(const TabTextPrompt& givenPrompt, const std::string
         edit(TabUndoNames::chordName, prompt.ref, *song,
              [&](const TabState& s) { return TabEditing::setChord(s, name); });
     } else {
+        // The label's words joined by single blanks.
+        std::string label;
+        for (const std::string_view word : text::whitespaceSeparated(text)) {
+            if (!label.empty()) label += ' ';
+            label += word;
+        }
         edit(TabUndoNames::sectionLabel, prompt.ref, *song,
-             [&](const TabState& s) { return TabEditing::setSection(s, text); });
+             [&](const TabState& s) { return TabEditing::setSection(s, label); });
     }
 }
 

@@ -14,9 +14,13 @@ std::vector<std::vector<float>> windows(std::span<const float> samples) {
         // start + p - leadingSamples.
         const auto first = std::max<std::int64_t>(start, leadingSamples);
         const auto last = std::min(start + windowSamples, padded);
-        for (auto i = first; i < last; ++i)
-            window[static_cast<std::size_t>(i - start)] =
-                samples[static_cast<std::size_t>(i - leadingSamples)];
+        float loudest = 0;
+        for (auto i = first; i < last; ++i) {
+            const float sample = samples[static_cast<std::size_t>(i - leadingSamples)];
+            window[static_cast<std::size_t>(i - start)] = sample;
+            loudest = std::max(loudest, std::abs(sample));
+        }
+        if (!(loudest >= silenceFloor)) std::fill(window.begin(), window.end(), 0.0f);
         out.push_back(std::move(window));
     }
     return out;

@@ -27,7 +27,13 @@ inline constexpr std::int64_t keptFrames = framesPerWindow - overlapFrames;
 // The clock falls back by this much after every 172 frames of the joined sequence.
 inline constexpr double blockCorrection = 0.010326077097505668;
 
-// The model's input windows, each exactly windowSamples long; at least one.
+// Below this level (-60 dBFS) a window holds no music, only the noise of a silent stretch.
+inline constexpr float silenceFloor = 0.001f;
+
+// The model's input windows, each exactly windowSamples long; at least one. A window
+// whose every sample lies below silenceFloor is given as digital silence: the model
+// scales each window's spectrum to that window's own range, and would read the faint
+// noise of a silent stretch (a take's tail, dither) as notes.
 std::vector<std::vector<float>> windows(std::span<const float> samples);
 
 // The outputs of one kind (each at least 157 x width values of a window's 172 x width)

@@ -369,6 +369,17 @@ ChecklistProgress LibraryLoad::checklistProgress(const fs::path& folder) const {
     return checklistOf(library_, folder);
 }
 
+std::optional<fs::path> LibraryLoad::songFolder(const UUID& id, const fs::path& expected) {
+    try {
+        if (library_.readSongMeta(expected).meta.id == id) return expected;
+    } catch (const std::exception&) {
+        // No longer there: looked for in the whole library.
+    }
+    const LibrarySnapshot snapshot = load();
+    if (const SongNode* song = snapshot.song(id)) return song->url;
+    return std::nullopt;
+}
+
 LibrarySnapshot LibraryLoad::load(const LoadProgressCallback& progress) {
     warnings_.clear();
     seenIDs_.clear();

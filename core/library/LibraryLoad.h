@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -45,6 +46,12 @@ class LibraryLoad {
 
     // The progress of the folder's "checklist.md"; 0 of 0 when it is missing or unreadable.
     ChecklistProgress checklistProgress(const std::filesystem::path& folder) const;
+
+    // The folder of the song whose record holds `id`: `expected` when its record there
+    // does, else wherever a load of the whole library finds it (the song's folder was
+    // renamed or moved since `expected` was known); none when no song holds it.
+    std::optional<std::filesystem::path> songFolder(const UUID& id,
+                                                    const std::filesystem::path& expected);
 
     // What the load gathered so far.
     std::int64_t reportCount() const { return reportCount_; }

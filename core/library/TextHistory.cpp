@@ -174,7 +174,7 @@ void TextHistory::removeCustomSection(std::string_view id, const fs::path& songF
 SaveOutcome TextHistory::saveText(std::string_view text, std::string_view fileName,
                                   const fs::path& folder,
                                   const std::optional<std::string>& baseText,
-                                  std::string_view device, Date date) {
+                                  std::string_view device, Date date, Versioning versioning) {
     itemFolderOrRefuse(fileName, folder);
     // The file already there under another normalisation of the name is the one meant.
     const auto existing = FileNaming::resolveStoredName(folder, fileName);
@@ -221,7 +221,8 @@ SaveOutcome TextHistory::saveText(std::string_view text, std::string_view fileNa
     }
 
     library_.writeText(text, fileName, folder, force);
-    recordSavedVersion(text, fileName, folder, device, concurrentEdit, date);
+    recordSavedVersion(text, fileName, folder, device,
+                       concurrentEdit || versioning == Versioning::ownVersion, date);
     return concurrentEdit ? SaveOutcome::keptConcurrentEdit(std::move(concurrentDevice))
                           : SaveOutcome::saved();
 }

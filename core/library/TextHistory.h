@@ -49,6 +49,11 @@ class TextHistory {
     // component is never touched). Throws only the record's read and write errors.
     void removeCustomSection(std::string_view id, const std::filesystem::path& songFolder);
 
+    // How a save's text is recorded among the versions: in the device's newest own
+    // version while that is recent (editing), or always as a version of its own (a
+    // restore, so the version holding the text it replaces stays).
+    enum class Versioning { joinRecent, ownVersion };
+
     // Saves an editor's text. When the stored text was changed elsewhere since the
     // editor's `baseText`, the stored text is first kept as a concurrent version (a
     // failure there leaves the file untouched). Then the text is written and recorded
@@ -56,7 +61,7 @@ class TextHistory {
     SaveOutcome saveText(std::string_view text, std::string_view fileName,
                          const std::filesystem::path& folder,
                          const std::optional<std::string>& baseText, std::string_view device,
-                         Date date);
+                         Date date, Versioning versioning = Versioning::joinRecent);
     // Rewrites the device's newest own version when it was started less than 180
     // seconds ago (unless this save kept a concurrent version), else adds one.
     void recordSavedVersion(std::string_view text, std::string_view fileName,

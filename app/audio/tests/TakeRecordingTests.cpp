@@ -98,7 +98,10 @@ TEST_F(RecordingPlan, CountInClickAndStopFollowTheMetronome) {
             playedFrom.push_back(from.value());
             return c.partPlays;
         };
-        takes->recording().stopClickPart = [&] { ++partStops; };
+        takes->recording().stopClickPart = [&](const UUID& part) {
+            EXPECT_EQ(part, model->snapshot().song(songID)->meta.clickPart()->id);
+            ++partStops;
+        };
         setClick(c.countIn, c.whileRecording);
         // A running click stands 0.1 s before a bar line when the take is asked for.
         const double before = c.clicking ? 1.9 : 0;

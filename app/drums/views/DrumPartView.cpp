@@ -30,6 +30,7 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
+#include "app/shell/SymbolIcons.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/InstrumentPreset.h"
 
@@ -70,7 +71,8 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     column->setSpacing(14);
     stack_->addWidget(page);
 
-    back_ = new QPushButton(QStringLiteral("‹ ") + QString::fromStdString(song_.title()));
+    back_ = new QPushButton(QString::fromStdString(song_.title()));
+    back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
     back_->setFlat(true);
     back_->setFont(bundledFont("CourierPrime-Bold", 13));
     column->addWidget(back_, 0, Qt::AlignLeft);
@@ -87,13 +89,22 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     title_->setFont(bundledFont("Anton-Regular", 40));
     Color::setTextColor(title_, Color::inkTone(1));
     header->addWidget(title_);
+    clickTag_ = new QWidget;
+    clickTag_->setToolTip(
+        QStringLiteral("Plays in place of the click while you record (the count-in still clicks)"));
+    auto* tag = new QHBoxLayout(clickTag_);
+    tag->setContentsMargins(0, 0, 0, 0);
+    tag->setSpacing(4);
+    clickIcon_ = new QLabel;
+    tag->addWidget(clickIcon_);
     clickLabel_ = new QLabel(QStringLiteral("Click"));
     clickLabel_->setFont(bundledFont("CourierPrime-Bold", 12));
-    clickLabel_->setToolTip(
-        QStringLiteral("Plays in place of the click while you record (the count-in still clicks)"));
-    header->addWidget(clickLabel_);
+    tag->addWidget(clickLabel_);
+    header->addWidget(clickTag_);
     header->addStretch(1);
     play_ = new QPushButton;
+    play_->setFont(bundledFont("CourierPrime-Bold", 13));
+    play_->setCursor(Qt::PointingHandCursor);
     header->addWidget(play_);
     connect(play_, &QPushButton::clicked, this, [this] {
         PartsModel& parts = *environment_.parts;
@@ -103,8 +114,11 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
             parts.player().playPart(song_, part_.id);
     });
     pageMenu_ = new QToolButton;
-    pageMenu_->setText(QStringLiteral("⋯"));
-    pageMenu_->setFont(systemFont(20));
+    pageMenu_->setIcon(SymbolIcons::icon("ellipsis.circle", 20, Color::ink()));
+    pageMenu_->setIconSize(QSize(20, 20));
+    pageMenu_->setAutoRaise(true);
+    pageMenu_->setToolTip(QStringLiteral("More"));
+    pageMenu_->setAccessibleName(QStringLiteral("More"));
     pageMenu_->setPopupMode(QToolButton::InstantPopup);
     pageMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     header->addWidget(pageMenu_);
@@ -211,10 +225,18 @@ void DrumPartView::refresh() {
     if (!machine) return;
     title_->setText(QString::fromStdString(part_.title));
     const auto click = song_.meta.clickPart();
-    clickLabel_->setVisible(click && click->id == part_.id);
-    Color::setTextColor(clickLabel_, PageAccent::of(this));
+    const QColor accent = PageAccent::of(this);
+    clickTag_->setVisible(click && click->id == part_.id);
+    Color::setTextColor(clickLabel_, accent);
+    clickIcon_->setPixmap(SymbolIcons::symbol("metronome", 12, accent));
     const bool playingThis = environment_.parts->playing() == PartsModel::Playing::part(part_.id);
-    play_->setText(playingThis ? QStringLiteral("■ Stop") : QStringLiteral("▶ Play"));
+    play_->setText(playingThis ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    // Bordered and prominent: the accent's fill under the ground's colour.
+    play_->setIcon(SymbolIcons::icon(playingThis ? "stop.fill" : "play.fill", 13, Color::ground()));
+    play_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px "
+                       "14px; } QPushButton:pressed { background: %3; }")
+            .arg(accent.name(), Color::ground().name(), accent.darker(120).name()));
     if (environment_.parts->playing())
         ticker_->start();
     else

@@ -73,6 +73,7 @@ class DrumPartView : public QWidget {
     QPushButton* backButton() const { return back_; }
     QLabel* notice() const { return notice_; }
     QLabel* clickLabel() const { return clickLabel_; }
+    QLabel* clickIcon() const { return clickIcon_; }
     DrummerRegionLane* regionLane() const { return regionLane_; }
     DrummerView* drummerView() const { return drummer_; }
     QMessageBox* deleteConfirmation() const { return deleteBox_; }
@@ -124,6 +125,9 @@ class DrumPartView : public QWidget {
     QLabel* notice_ = nullptr;
     QPushButton* back_ = nullptr;
     QLabel* title_ = nullptr;
+    // The "Click" label with its symbol.
+    QWidget* clickTag_ = nullptr;
+    QLabel* clickIcon_ = nullptr;
     QLabel* clickLabel_ = nullptr;
     QPushButton* play_ = nullptr;
     QToolButton* pageMenu_ = nullptr;

@@ -9,8 +9,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 #include "app/audio/MetronomeModel.h"
+#include "app/audio/TakeRecording.h"
 #include "app/audio/TakesModel.h"
 #include "app/audio/TunerModel.h"
 #include "app/audio/views/TunerButton.h"
@@ -19,10 +21,13 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
 #include "app/shell/MainWindow.h"
 #include "app/window/LibraryRootView.h"
 #include "core/library/Inbox.h"
 #include "core/library/PackageFolders.h"
+#include "core/library/SongParts.h"
 #include "core/library/SongTakes.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/PrivatePulseAudio.h"
@@ -32,7 +37,21 @@
 namespace cadrillo {
 namespace {
 
-using RecordingInTheApp = testsupport::LibraryWindowAppTest;
+class RecordingInTheApp : public testsupport::LibraryWindowAppTest {
+  protected:
+    // Lets real time pass in steps, the app's clock following, until `done` or 20 seconds.
+    template <class Duration>
+    void runAlong(Duration step, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QEventLoop loop;
+            QTimer::singleShot(step, &loop, &QEventLoop::quit);
+            loop.exec();
+            clock->advance(step);
+            pump();
+        }
+    }
+};
 
 // Recordings an earlier run left in the application data's Recording folder: one of a
 // song, one of a song deleted since.
@@ -126,15 +145,8 @@ TEST_F(RecordingInTheApp, TheTunerOpenDuringATakeHearsTheRecordersInput) {
     pump();
     EXPECT_FALSE(tuner.engineIsRunning()) << "the take owns the input";
     // The tuner steps on the app's clock while the recorder's tap brings real sound.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(tuner.reading() && tuner.reading()->note == 69) &&
-           std::chrono::steady_clock::now() < deadline) {
-        QEventLoop loop;
-        QTimer::singleShot(TunerModel::stepInterval, &loop, &QEventLoop::quit);
-        loop.exec();
-        clock->advance(TunerModel::stepInterval);
-        pump();
-    }
+    runAlong(TunerModel::stepInterval,
+             [&] { return tuner.reading() && tuner.reading()->note == 69; });
     ASSERT_TRUE(tuner.reading());
     EXPECT_EQ(tuner.reading()->note, 69);
     EXPECT_NEAR(tuner.reading()->frequency, 440, 1);
@@ -149,6 +161,61 @@ TEST_F(RecordingInTheApp, TheTunerOpenDuringATakeHearsTheRecordersInput) {
     EXPECT_FALSE(tuner.isOpen());
     delete window.findChild<LibraryRootView*>();
     pump();
+    made.reset();
+}
+
+// A drum part marked as the song's click plays from the take's downbeat; the end of the
+// take stops it, and only it: a part the user started meanwhile plays on.
+TEST_F(RecordingInTheApp, TheEndOfATakeStopsItsClickPartAndNothingTheUserStartedSince) {
+    using testsupport::PrivatePulseAudio;
+    PrivatePulseAudio server;
+    RecordingInputChoice::save(
+        *defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+    auto [library, folder, keys] = makeSongWithKeys();
+    SongParts songParts(library);
+    const InstrumentPart beat = songParts.createPart("Beat", InstrumentPreset::standardKit, folder);
+    songParts.savePartNotes({PartNote(37, QuarterNotes(0), QuarterNotes(0.25), 120)}, std::nullopt,
+                            beat, folder);
+    library.updateMeta<SongMeta>(folder, [&](SongMeta& meta) { meta.setClickPart(beat.id); });
+    const UUID songID = library.readMeta<SongMeta>(folder).meta.id;
+
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    AppDelegate& delegate = made->delegate();
+    await(delegate.models().opening.open(dir / "Lib", false));
+    MetronomeModel& metronome = delegate.metronome();
+    MetronomeSettings settings = metronome.settings();
+    settings.countInBars = 1;
+    metronome.setSettings(settings);
+    TakesModel& takes = delegate.takes();
+    PartsModel& parts = delegate.parts();
+    const SongNode song = *delegate.model().snapshot().song(songID);
+    ASSERT_EQ(song.meta.clickPart()->id, beat.id);
+
+    for (const bool userPlaysKeys : {false, true}) {
+        SCOPED_TRACE(userPlaysKeys ? "the user plays Keys during the take" : "the click part");
+        takes.toggleRecording(songID, {});
+        pump();
+        ASSERT_EQ(takes.phase(), TakesModel::Phase::countingIn)
+            << takes.errorMessage().value_or(QString()).toStdString();
+        // The take learns its downbeat from the running click on the app's clock.
+        runAlong(TakeRecording::sourcePollInterval, [&] {
+            return parts.playing() == PartsModel::Playing::part(beat.id) ||
+                   takes.phase() == TakesModel::Phase::idle;
+        });
+        ASSERT_EQ(parts.playing(), PartsModel::Playing::part(beat.id));
+        if (userPlaysKeys) {
+            parts.player().playPart(song, keys.id);
+            ASSERT_EQ(parts.playing(), PartsModel::Playing::part(keys.id));
+        }
+        takes.toggleRecording(songID, {});
+        pump();
+        EXPECT_EQ(takes.phase(), TakesModel::Phase::idle);
+        EXPECT_EQ(parts.playing(),
+                  userPlaysKeys ? std::optional(PartsModel::Playing::part(keys.id)) : std::nullopt);
+        parts.player().stop();
+        metronome.stop();
+        pump();
+    }
     made.reset();
 }
 

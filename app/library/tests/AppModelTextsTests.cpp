@@ -3,6 +3,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "core/library/LibraryError.h"
@@ -117,6 +119,13 @@ TEST_F(Texts, ARestoreFirstRunsThePendingSaves) {
     for (const HistoryVersion& v : after)
         EXPECT_FALSE(v.concurrent);
     EXPECT_EQ(models->texts.readVersion(after.front()), "one\n");
+    // The editor's text, saved by this device a moment before, stays in History beside the
+    // restored one.
+    std::vector<std::string> texts;
+    for (const HistoryVersion& v : after)
+        texts.push_back(models->texts.readVersion(v).value_or("unreadable"));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"one\n", "one\n", "three\n", "two\n"}));
 
     // The entries stay registered until the editor goes.
     EXPECT_EQ(models->texts.pendingSaves().size(), 1u);

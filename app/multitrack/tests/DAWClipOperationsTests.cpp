@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <set>
+
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/tests/DAWModelRig.h"
 #include "core/library/SongTakes.h"
@@ -148,6 +150,33 @@ TEST(DAWClipOperations, BringingInATakeLimitsItsClipToTheAudioLeft) {
     gone.file = "../ten.wav";  // a stored name outside the takes folder is no file
     EXPECT_EQ(resultOf(rig.ops.bringIn(gone)), "Gone: its audio couldn't be read");
     EXPECT_EQ(rig.model->editQueue().undoStack().size(), 2u);
+}
+
+// Asked for one after the other without waiting, as quick clicks in the add-lane menu ask.
+TEST(DAWClipOperations, LanesAskedForInQuickSuccessionComeInTheOrderAsked) {
+    OpsRig rig;
+    rig.open();
+    writeFloatWAV(rig.files.dir / "one.wav", {std::vector<float>(4800, 0.1f)}, 48000);
+    const Take take = SongTakes(rig.files.library)
+                          .importAudio(rig.files.dir / "one.wav", rig.files.song,
+                                       std::chrono::system_clock::now());
+    const auto drummer = rig.ops.addLane(DAWLaneKind::drummer);
+    const auto instrument = rig.ops.addLane(DAWLaneKind::instrument);
+    const auto first = rig.ops.bringIn(take);
+    const auto second = rig.ops.bringIn(take);
+    rig.run(drummer);
+    rig.run(instrument);
+    EXPECT_EQ(resultOf(first), std::nullopt);
+    EXPECT_EQ(resultOf(second), std::nullopt);
+    std::vector<DAWLaneKind> kinds;
+    for (const DAWLane& lane : rig.model->session()->lanes)
+        kinds.push_back(lane.kind);
+    EXPECT_EQ(kinds, (std::vector<DAWLaneKind>{DAWLaneKind::drummer, DAWLaneKind::instrument,
+                                               DAWLaneKind::audio, DAWLaneKind::audio}));
+    std::set<std::int64_t> tops;
+    for (const DAWClip& clip : rig.model->session()->clips)
+        if (clip.take) tops.insert(clip.top);
+    EXPECT_EQ(tops.size(), 2u) << "each take's clip on top of those before it";
 }
 
 TEST(DAWClipOperations, ImportingThreeFilesOneNotAudioGivesOneMessageAndTwoLanes) {

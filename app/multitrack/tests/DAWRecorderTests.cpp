@@ -2,6 +2,9 @@
 
 #include "app/multitrack/DAWRecorder.h"
 #include "app/multitrack/tests/DAWModelRig.h"
+#include "core/library/SongTakes.h"
+#include "core/model/ProjectMeta.h"
+#include "core/multitrack/DAWRecording.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/SystemAudioFileOpener.h"
@@ -128,7 +131,7 @@ TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
 
 // Records a little from the monitor on the offline engine: the start bar is answered with
 // the offline host times, so every input frame after it is kept.
-TEST_F(Recording, ATakeWhoseLaneWentLandsInTheSongsTakesAndAFilingFailureKeepsTheFiles) {
+TEST_F(Recording, ATakeWhoseLaneOrFolderWentLandsInTheSongsTakesAndAGoneSongKeepsTheFiles) {
     rig.model->transport().setArmed(uuidFrom(voiceID));
     const auto recordABit = [&] {
         toggle(0);
@@ -159,16 +162,37 @@ TEST_F(Recording, ATakeWhoseLaneWentLandsInTheSongsTakesAndAFilingFailureKeepsTh
     EXPECT_FALSE(recordingsLeft());
     EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
 
-    // The song folder moved away while recording: the take waits in the Recording folder.
+    // The song folder renamed while recording: the take goes where the song now is; the
+    // session open here lay in the old folder, so no clip is placed.
+    const UUID songID = rig.files.library.readSongMeta(rig.files.song).meta.id;
+    rig.model->setSongID(songID);
+    // The project's record, so the library's load finds the song in it.
+    rig.files.library.writeProjectMeta(ProjectMeta(UUID::random(), "Band"),
+                                       rig.files.song.parent_path());
     rig.run(rig.model->editQueue().enqueue([&] { return rig.model->editQueue().undo(); }));
     recordABit();
-    std::filesystem::rename(rig.files.song, rig.files.dir / "Moved.cwso");
+    const std::filesystem::path renamed = rig.files.song.parent_path() / "Renamed.cwso";
+    std::filesystem::rename(rig.files.song, renamed);
+    const auto moved = recorder.toggleRecording(0, false);
+    finish(moved);
+    ASSERT_TRUE(moved.result()) << rig.model->notice().value_or("");
+    EXPECT_EQ(rig.model->notice(), std::string(DAWRecording::clipNotPlaced));
+    const auto filed = SongTakes(rig.files.library).takes(renamed);
+    ASSERT_EQ(filed.size(), 2u);
+    EXPECT_EQ(filed.back().id, moved.result()->id);
+    EXPECT_FALSE(std::filesystem::exists(rig.files.song)) << "no folder made where it was";
+    EXPECT_FALSE(recordingsLeft());
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
+
+    // The song gone from the library: the take waits in the Recording folder.
+    rig.model->setNotice(std::nullopt);
+    recordABit();
+    std::filesystem::rename(renamed, rig.files.dir / "Outside.cwso");
     const auto unfiled = recorder.toggleRecording(0, false);
     finish(unfiled);
     EXPECT_FALSE(unfiled.result());
-    ASSERT_TRUE(rig.model->notice());
-    EXPECT_TRUE(rig.model->notice()->starts_with("The recording couldn't be saved yet: "))
-        << *rig.model->notice();
+    EXPECT_EQ(rig.model->notice(),
+              "The recording couldn't be saved yet: " + std::string(DAWRecorder::songGone));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(recordings / "Recording"))
         left.push_back(entry.path().extension().string());

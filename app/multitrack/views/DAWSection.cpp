@@ -102,7 +102,17 @@ void DAWSection::hideEvent(QHideEvent* event) {
 
 void DAWSection::makeModel() {
     if (!models_.model.library()) return;
-    if (model_) model_->transport().stop();
+    if (model_) {
+        // A recording is stopped and filed (into the song wherever it now lives) before its
+        // model goes; the new model is made once it has.
+        if (model_->transport().recordPhase() != DAWRecordPhase::idle) {
+            remakeWhenIdle_ = true;
+            finishRecordingFirst();
+            return;
+        }
+        model_->transport().stop();
+    }
+    remakeWhenIdle_ = false;
     auto model = DAWModel::make(models_.model, song_, songID_);
     if (!model) return;
     // The views of the old model go first: they hold references to it.
@@ -169,8 +179,33 @@ void DAWSection::makeModel() {
     model_->sessionList().loadSessions();
 }
 
+void DAWSection::finishRecordingFirst() {
+    switch (model_->transport().recordPhase()) {
+        case DAWRecordPhase::idle:
+            remakeWhenIdle_ = false;
+            // Not from inside the signal of the model it replaces; what the recording's end
+            // had to say stays on show.
+            QMetaObject::invokeMethod(
+                this,
+                [this, notice = model_->notice()] {
+                    if (!isVisible()) return;
+                    makeModel();
+                    if (model_ && notice) model_->setNotice(notice);
+                },
+                Qt::QueuedConnection);
+            return;
+        case DAWRecordPhase::countingIn:
+        case DAWRecordPhase::recording:
+            model_->transport().stop();
+            return;
+        default:
+            return;
+    }
+}
+
 void DAWSection::sync() {
     if (!model_) return;
+    if (remakeWhenIdle_) finishRecordingFirst();
     picker_->sync();
     const DAWModel& model = *model_;
     const bool open = !model.loadError() && model.session();

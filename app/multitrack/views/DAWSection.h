@@ -4,7 +4,8 @@
 // picker and, for the model's state, the unreadable-session warning, the open session's
 // lanes or the empty state; the model's notice closes the column for 4 seconds. Each time
 // the card comes on screen, and whenever the song folder changes while it shows, it makes
-// a new model with a live engine; the one before is stopped and dropped. Hidden, it stops
+// a new model with a live engine; the one before is stopped and dropped, once a recording
+// it made is filed. Hidden, it stops
 // its model. After each refresh of the library it lists the sessions again. While a region
 // of the open session is being edited, the region editor shows under the lanes.
 
@@ -69,6 +70,8 @@ class DAWSection : public QWidget {
 
   private:
     void makeModel();
+    // Stops the model's recording, or makes the new model once the recording is filed.
+    void finishRecordingFirst();
     void sync();
     void showNotice();
     void showRegionEditor(bool open);
@@ -94,6 +97,8 @@ class DAWSection : public QWidget {
     std::shared_ptr<AppClock::Timer> noticeWait_;
     std::optional<std::string> key_;
     DAWRegionEditor* regionEditor_ = nullptr;
+    // The song's folder changed while the model recorded.
+    bool remakeWhenIdle_ = false;
 };
 
 }  // namespace cadrillo

@@ -11,6 +11,7 @@
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
 #include "app/score/ScoreRowCanvas.h"
+#include "app/score/ScoreExportMenu.h"
 #include "app/score/ScoreSettingsBar.h"
 #include "app/score/tests/ScoreViewFixture.h"
 #include "core/score/ScoreInstrument.h"
@@ -314,6 +315,31 @@ void choose(QToolButton& picker, const QString& title) {
     for (QAction* action : picker.menu()->actions())
         if (action->text() == title) return action->trigger();
     ADD_FAILURE() << "no item " << title.toStdString();
+}
+
+// A narrow window: the row's controls wrap onto a second row instead of running past the
+// view's edge.
+TEST_F(ScoreSettingsPickers, ANarrowViewShowsEveryControlOfTheRowWhole) {
+    ScoreView& shown = open("Keys", 400);
+    ScoreSettingsBar& bar = *shown.settingsBar();
+    const QRect view = shown.rect();
+    std::vector<QRect> placed;
+    for (QWidget* control :
+         {static_cast<QWidget*>(bar.detail()), static_cast<QWidget*>(bar.clef()),
+          static_cast<QWidget*>(bar.instrument()), static_cast<QWidget*>(bar.concertPitch()),
+          static_cast<QWidget*>(shown.exportMenu()), static_cast<QWidget*>(bar.smaller()),
+          static_cast<QWidget*>(bar.bigger())}) {
+        const QRect at(control->mapTo(&shown, QPoint(0, 0)), control->size());
+        SCOPED_TRACE(control->metaObject()->className() + (" " + control->toolTip().toStdString()));
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(view.contains(at)) << at.x() << "+" << at.width() << " in " << view.width();
+        EXPECT_GE(control->width(), control->sizeHint().width());
+        for (const QRect& other : placed)
+            EXPECT_FALSE(other.intersects(at));
+        placed.push_back(at);
+    }
+    EXPECT_GT(bar.height(), bar.detail()->height() * 2) << "the row wrapped";
+    picture(shown, "settings-row-narrow");
 }
 
 TEST_F(ScoreSettingsPickers, ChooseHowThePartIsWritten) {

@@ -286,6 +286,12 @@ TEST_F(TabsTest, PromptsSetChordNamesAndSectionLabels) {
     settle();
     EXPECT_EQ(stored().measures[0].section, "Verse");
     EXPECT_EQ(tabs->undoName(tabID), "Section Label");
+    // A label's words are joined by single blanks; a chord name is one word in the file.
+    tabs->commitPrompt(TabTextPrompt{ref(), song().id(), false, ""}, " Verse \t  2\n Chorus ");
+    tabs->commitPrompt(TabTextPrompt{ref(), song().id(), true, ""}, " C maj7 ");
+    settle();
+    EXPECT_EQ(stored().measures[0].section, "Verse 2 Chorus");
+    EXPECT_EQ(stored().measures[0].beats[0].chord, "Cmaj7");
     tabs->commitPrompt(TabTextPrompt{ref(), song().id(), false, "Verse"}, "");
     settle();
     EXPECT_EQ(stored().measures[0].section, std::nullopt);

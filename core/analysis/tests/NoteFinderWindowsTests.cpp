@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <stop_token>
 #include <vector>
@@ -61,6 +62,29 @@ TEST(NoteFinderWindows, CutsPaddedAudioIntoWholeWindows) {
         EXPECT_EQ(W::frameCount(static_cast<std::int64_t>(c.samples)), c.frames);
     }
     EXPECT_EQ(W::hopSamples, 36164);
+}
+
+// Five seconds: a loud first second, then noise of the level given; the last window
+// (from 4.95 s on) holds the noise alone.
+TEST(NoteFinderWindows, AWindowOfNothingButFaintNoiseIsGivenAsSilence) {
+    struct Case {
+        float noise;
+        bool lastKept;
+    };
+    for (const Case c : {Case{3e-5f, false}, Case{0.0009f, false}, Case{0.001f, true}}) {
+        SCOPED_TRACE(c.noise);
+        std::vector<float> samples(5 * 22050);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = i < 22050 ? 0.5f : (i % 2 ? c.noise : -c.noise);
+        const auto windows = W::windows(samples);
+        ASSERT_EQ(windows.size(), 4u);
+        EXPECT_EQ(windows[0][3840], 0.5f) << "music is given as it is";
+        EXPECT_EQ(windows[0][43843], windows[0][43843] > 0 ? c.noise : -c.noise)
+            << "and so is the noise of a window with music";
+        const auto& last = windows.back();
+        const bool kept = std::any_of(last.begin(), last.end(), [](float x) { return x != 0; });
+        EXPECT_EQ(kept, c.lastKept);
+    }
 }
 
 TEST(NoteFinderWindows, StitchKeepsTheMiddleFramesOfEveryWindow) {

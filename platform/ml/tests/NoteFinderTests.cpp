@@ -143,6 +143,36 @@ TEST_F(NoteFinderTest, APianoClipFromFluidSynthMeetsTheOnsetFloor) {
         << "precision " << score.precision << ", recall " << score.recall;
 }
 
+// A take that ends in silence, as FluidSynth renders a song and a bounce leaves it: two bars
+// of a lead over a bass from one second in, all quiet from 5.5 s to the end at 7.9 s. The
+// last window holds nothing but the render's faint noise, which the model, scaling each
+// window to its own range, once read as a short bass note.
+TEST_F(NoteFinderTest, ATakeEndingInSilenceHasNoNoteAfterItsMusic) {
+    MIDIFile::Track lead{std::nullopt, 0, 0, {}, {}};
+    MIDIFile::Track bass{std::nullopt, 1, 33, {}, {}};
+    const int leadPitches[] = {72, 74, 76, 77, 79, 77, 76, 74};
+    for (int i = 0; i < 8; ++i)
+        lead.notes.emplace_back(static_cast<std::uint8_t>(leadPitches[i]), QuarterNotes(2 + i),
+                                QuarterNotes(0.9), 100);
+    const int bassPitches[] = {36, 43, 41, 43};
+    for (int i = 0; i < 4; ++i)
+        bass.notes.emplace_back(static_cast<std::uint8_t>(bassPitches[i]), QuarterNotes(2 + 2 * i),
+                                QuarterNotes(1.8), 110);
+    const auto bytes =
+        MIDIFile(960, QuarterTempo(120.0), TimeSignature::fourFour, {lead, bass}).encoded();
+    const auto wav = dir / "take.wav";
+    renderWithFluidSynth(std::string(bytes.begin(), bytes.end()), wav);
+    const auto samples = NoteFinder::readSamples(wav, NoteFinder::Channels::mix, opener);
+    ASSERT_TRUE(samples);
+    ASSERT_GT(samples->size(), 7 * 22050u) << "the render's quiet end holds a whole window";
+
+    const auto found = NoteFinder::findNotes(wav, NoteSource::whole(), modelFolder, opener);
+    ASSERT_FALSE(found.empty());
+    for (const auto& n : found)
+        EXPECT_LT(n.endTime().value(), 5.5)
+            << "pitch " << n.pitch << " at " << n.startTime().value();
+}
+
 TEST(NoteFinderFloats, FlattensStridedFloat32AndFloat16ArraysInsideTheirData) {
     // A [2, 3, 2] array stored with padded rows: strides 8, 2, 1 in 16 elements.
     std::vector<float> padded(16, -1.0f);

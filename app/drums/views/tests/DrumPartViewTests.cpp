@@ -104,6 +104,32 @@ TEST_F(DrumPage, AnUnreadableFileShowsTheNoticeInsteadOfThePage) {
     testsupport::savePicture(page.get(), "unreadable.png");
 }
 
+// The header draws its symbols from the app's icon table, and the play button is filled
+// with the song's accent.
+TEST_F(DrumPage, TheHeaderShowsItsSymbolsAndAnAccentPlayButton) {
+    open();
+    EXPECT_EQ(page->backButton()->text(), "Song");
+    EXPECT_FALSE(page->backButton()->icon().isNull());
+    EXPECT_TRUE(page->pageMenuButton()->text().isEmpty());
+    EXPECT_FALSE(page->pageMenuButton()->icon().isNull());
+    EXPECT_EQ(page->playButton()->text(), "Play");
+    EXPECT_FALSE(page->playButton()->icon().isNull());
+    menuItem("Use as Click")->trigger();
+    pump();
+    ASSERT_TRUE(page->clickLabel()->isVisible());
+    EXPECT_TRUE(page->clickIcon()->isVisible());
+    EXPECT_FALSE(page->clickIcon()->pixmap().isNull());
+
+    QPushButton* play = page->playButton();
+    const QImage face = testsupport::grabbed(*play);
+    const QColor accent = PageAccent::of(page.get());
+    const auto fill = testsupport::rgbAt(face, 5, face.height() / 2);
+    EXPECT_NEAR(fill[0], accent.red(), 8);
+    EXPECT_NEAR(fill[1], accent.green(), 8);
+    EXPECT_NEAR(fill[2], accent.blue(), 8);
+    testsupport::savePicture(page.get(), "header.png");
+}
+
 TEST_F(DrumPage, CtrlBracketGoesBackToTheSong) {
     open();
     models().selection.setSelection(SidebarItem::part(songID, beatID));
@@ -436,20 +462,20 @@ class DrumPageWithSound : public DrumPage {
 TEST_F(DrumPageWithSound, PlayRedrawsTheGridWhilePlayingAndStopEndsIt) {
     open();
     EXPECT_FALSE(page->redrawTimer()->isActive());
-    EXPECT_EQ(page->playButton()->text(), "▶ Play");
+    EXPECT_EQ(page->playButton()->text(), "Play");
     page->playButton()->click();
     pump();
     ASSERT_EQ(app->delegate().parts().playing(), PartsModel::Playing::part(beatID))
         << app->delegate().parts().errorMessage().value_or("").toStdString();
     EXPECT_TRUE(page->redrawTimer()->isActive());
     EXPECT_EQ(page->redrawTimer()->interval(), 33);
-    EXPECT_EQ(page->playButton()->text(), "■ Stop");
+    EXPECT_EQ(page->playButton()->text(), "Stop");
     testsupport::savePicture(page.get(), "playing.png");
     page->playButton()->click();
     pump();
     EXPECT_EQ(app->delegate().parts().playing(), std::nullopt);
     EXPECT_FALSE(page->redrawTimer()->isActive());
-    EXPECT_EQ(page->playButton()->text(), "▶ Play");
+    EXPECT_EQ(page->playButton()->text(), "Play");
 }
 
 }  // namespace

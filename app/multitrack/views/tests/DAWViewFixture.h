@@ -63,11 +63,11 @@ class DAWViewTest : public AppModelTest {
     }
     DAWSession stored() const { return stored(*daw().folder()); }
 
-    // The area as the song page shows it.
-    DAWSection& show(int width = 1900) {
+    // The area as the song page shows it (the song page also names the song's id).
+    DAWSection& show(int width = 1900, std::optional<UUID> songID = std::nullopt) {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        section = new DAWSection(*models, song, std::nullopt, nullptr);
+        section = new DAWSection(*models, song, songID, nullptr);
         layout->addWidget(section);
         layout->addStretch(1);
         window->resize(width, 560);

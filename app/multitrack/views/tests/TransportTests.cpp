@@ -21,6 +21,7 @@
 #include "app/multitrack/views/DAWTransport.h"
 #include "app/multitrack/views/tests/DAWViewFixture.h"
 #include "core/library/Library.h"
+#include "core/multitrack/DAWRecording.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/AudioDevices.h"
@@ -285,6 +286,50 @@ TEST_F(TransportOnPulse, RIntoTheArmedLaneCountsInPulsesWhileRecordingAndSpaceKe
     EXPECT_EQ(clip.take, take.id);
     EXPECT_EQ(clip.start, QuarterNotes(0));
     EXPECT_EQ(stepNames(daw().editQueue().undoStack()).back(), "Record");
+}
+
+// The song's folder is renamed while a take is recorded: the area stops the take, files it
+// into the song where it now is and then opens the session there.
+TEST_F(TransportOnPulse, ARecordingRunningWhenTheSongsFolderChangesIsFiledWhereTheSongNowIs) {
+    createOutside("Mix");
+    const UUID songID = library().readSongMeta(song).meta.id;
+    show(1900, songID);
+    ASSERT_TRUE(waitFor([&] { return daw().session().has_value(); }));
+    std::vector<float> sine(48000, 0.1f);
+    writeFloatWAV(dir / "sine.wav", {sine}, 48000);
+    bringInTake(dir / "sine.wav");
+    daw().transport().setArmed(lane(0).id);
+    const std::size_t takesBefore = storedTakes().size();
+
+    type(Qt::Key_R);
+    ASSERT_TRUE(runUntil([&] {
+        return daw().transport().recordPhase() == DAWRecordPhase::recording;
+    })) << daw().notice().value_or("");
+    ASSERT_TRUE(runUntil([&] {
+        return transport().recorder().run() &&
+               transport().recorder().run()->recorder->readMeter().recorded >= Seconds(0.3);
+    }));
+    const fs::path recording = DAWRecorder::defaultFolder();
+    const UUID takeID = transport().recorder().run()->note.take.id;
+
+    const fs::path renamed = song.parent_path() / "Renamed.cwso";
+    fs::rename(song, renamed);
+    song = renamed;
+    section->setSong(renamed, songID);
+    ASSERT_TRUE(runUntil([&] { return daw().song() == renamed; }));
+    idle();
+
+    const std::vector<Take> takes = storedTakes();
+    ASSERT_EQ(takes.size(), takesBefore + 1);
+    EXPECT_EQ(takes.back().id, takeID);
+    EXPECT_TRUE(fs::exists(renamed / "takes" / takes.back().file)) << takes.back().file;
+    EXPECT_FALSE(fs::exists(recording / (takeID.text() + ".json")));
+    EXPECT_FALSE(fs::exists(recording / (takeID.text() + ".caf")));
+    EXPECT_FALSE(fs::exists(recording / (takeID.text() + ".m4a")));
+    EXPECT_EQ(daw().transport().recordPhase(), DAWRecordPhase::idle);
+    EXPECT_TRUE(waitFor([&] { return daw().session().has_value(); }));
+    // The session now open lies in the renamed folder; the clip had no session to go into.
+    EXPECT_EQ(daw().notice(), std::string(DAWRecording::clipNotPlaced));
 }
 
 TEST_F(TransportTest, BounceToTakeFilesAnAACTakeAndExportWritesTheWAVTheUserPlaces) {

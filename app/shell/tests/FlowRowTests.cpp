@@ -1,4 +1,5 @@
-// The rows of the wrapping layout of the "Add a section" buttons and the header's fields.
+// The rows of the wrapping layout of the "Add a section" buttons, the song header's fields
+// and the score's settings row.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,8 @@
 
 #include <limits>
 
-#include "app/song/views/FlowRow.h"
-#include "app/song/views/tests/SongPageFixture.h"
+#include "app/shell/FlowRow.h"
+#include "app/shell/tests/ShellFixture.h"
 
 using namespace cadrillo;
 
@@ -61,7 +62,9 @@ TEST(FlowRow, WrapsWhenTheNextItemWouldPassTheWidth) {
     }
 }
 
-TEST(FlowRow, PlacesRowsFromTheLeftEdgeHangingFromTheirTops) {
+class FlowRowLayout : public ::testing::Test, protected testsupport::WidgetApplication {};
+
+TEST_F(FlowRowLayout, PlacesRowsFromTheLeftEdgeHangingFromTheirTops) {
     QWidget holder;
     auto* row = new FlowRow(8, &holder);
     std::vector<QPushButton*> buttons;

@@ -1,4 +1,4 @@
-#include "app/song/views/FlowRow.h"
+#include "app/shell/FlowRow.h"
 
 #include <QWidget>
 
