@@ -122,7 +122,7 @@ TEST_F(TakesInTheApp, AFollowedTakesLanesAndChordEditBarTakeTheCardsWidth) {
         [&] {
             pump();
             auto* row = window.findChild<TakeRow*>();
-            lanes = row ? row->widgets().followLanesSlot()->findChild<FollowLanes*>() : nullptr;
+            lanes = row ? row->widgets().followLanesSlot->findChild<FollowLanes*>() : nullptr;
             return lanes && lanes->isVisible();
         },
         20000));

@@ -2,7 +2,9 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 
 #include "app/audio/tests/MainThreadEvents.h"
@@ -159,16 +161,24 @@ TEST_F(InboxPreviewOnDevices, AToneSoundsAndThePreviewEndsSoonAfterIt) {
     preview = std::make_unique<InboxPreview>(*model, std::make_shared<AudioEngine>());
     const auto idea = tone("Idea.wav", 1);
 
-    const auto started = std::chrono::steady_clock::now();
     toggle(idea);
     ASSERT_TRUE(runWithClock([&] { return monitor.hearsTheTake(); }, 5s));
+    // Timed from the tone's first sound: how long a busy machine takes to start playing is
+    // not what this judges.
+    const auto heard = std::chrono::steady_clock::now();
     ASSERT_TRUE(runWithClock([&] { return !preview->playing(); }, 5s));
-    const auto took = std::chrono::steady_clock::now() - started;
-    // One second of tone, the start's short delay, then at most one watch interval.
-    EXPECT_GE(took, 1s);
+    const auto took = std::chrono::steady_clock::now() - heard;
+    // The rest of the second of tone, then at most one watch interval.
     EXPECT_LE(took, 1s + 50ms + InboxPreview::pollInterval + 150ms);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(runWithClock([&] { return monitor.silent(); }, 2s));
+    // The whole tone was heard before the preview ended.
+    const auto all = monitor.samples();
+    const auto loud = [](float x) { return std::abs(x) > 0.05f; };
+    const auto first = std::find_if(all.begin(), all.end(), loud);
+    const auto last = std::find_if(all.rbegin(), all.rend(), loud).base();
+    ASSERT_LT(first, last);
+    EXPECT_GE(static_cast<double>(last - first) / 48000, 0.95);
 }
 
 TEST_F(InboxPreviewOnDevices, ASecondRowSilencesTheFirst) {
