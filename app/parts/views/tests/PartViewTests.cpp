@@ -53,10 +53,12 @@ class PartEditor : public PartEditorTest {
         return nullptr;
     }
     std::vector<ControllerEvent> storedControllers() {
+        written();
         Library library = *model->library();
         return SongParts(library).readPartMIDI(part(), songFolder);
     }
     std::vector<PartNote> storedNotes() {
+        written();
         Library library = *model->library();
         return SongParts(library).readPartNotes(part(), songFolder);
     }
