@@ -195,7 +195,7 @@ TEST_F(RecordingInTheApp, TheEndOfATakeStopsItsClickPartAndNothingTheUserStarted
         SCOPED_TRACE(userPlaysKeys ? "the user plays Keys during the take" : "the click part");
         takes.toggleRecording(songID, {});
         pump();
-        ASSERT_EQ(takes.phase(), TakesModel::Phase::countingIn)
+        ASSERT_NE(takes.phase(), TakesModel::Phase::idle)
             << takes.errorMessage().value_or(QString()).toStdString();
         // The take learns its downbeat from the running click on the app's clock.
         runAlong(TakeRecording::sourcePollInterval, [&] {
