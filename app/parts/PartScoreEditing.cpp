@@ -144,8 +144,8 @@ void PartScoreEditing::soundScoreNote(int pitch, const InstrumentPart& part) {
     try {
         parts_.instruments().keyboardNoteOn(static_cast<std::uint8_t>(pitch), soundVelocity,
                                             part.preset());
-    } catch (const std::exception& error) {
-        parts_.setErrorMessage(QString::fromStdString(error.what()));
+    } catch (const std::exception&) {
+        // A sound that can't load only means the written note isn't heard; the writing goes on.
         return;
     }
     auto& release = releases_[pitch];

@@ -50,6 +50,15 @@ TEST_F(ScoreCommands, FirstLetterTurnsWritingOnAndWritesAQuarterHeardForAWhile) 
     EXPECT_EQ(PartScoreEditing::soundVelocity, 90);
 }
 
+TEST_F(ScoreCommands, ALetterWhoseSoundCannotLoadIsWrittenUnheardWithoutAnAlert) {
+    makeParts(dir / "no sounds");
+    run(ScoreCommand::letter(C));
+    run(ScoreCommand::letter(E));
+    EXPECT_EQ(leadNotes().size(), 2u);
+    EXPECT_FALSE(parts->errorMessage());
+    EXPECT_LT(peak(play(0.2)), 1e-4f);
+}
+
 TEST_F(ScoreCommands, ALetterTakesThePitchNearestTheNoteBeforeTheCaret) {
     struct Case {
         std::uint8_t before;

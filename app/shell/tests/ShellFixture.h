@@ -35,7 +35,12 @@ class WidgetApplication {
 // Tests that change the page tone leave it tinted.
 class ShellTest : protected WidgetApplication, public AppModelTest {
   protected:
-    ~ShellTest() override { ThemeTone::shared().setNeutral(false); }
+    ~ShellTest() override {
+        // Rows a view let go of with deleteLater go now, while the models they watched still
+        // live: no event loop runs after a test to delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ThemeTone::shared().setNeutral(false);
+    }
 };
 
 // The widget drawn into an image at one pixel per point.
