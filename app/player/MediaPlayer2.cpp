@@ -1,8 +1,10 @@
 #include "app/player/MediaPlayer2.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QImage>
 #include <QPointer>
@@ -54,6 +56,14 @@ void MediaPlayer2Player::Previous() {
     later(player(), [](NowPlayingModel& p) { p.queueControls().previous(); });
 }
 
+void MediaPlayer2Player::Stop() {
+    bus_.refuseCall(QStringLiteral("Cadrillo's player has no stop."));
+}
+
+void MediaPlayer2::refuseCall(const QString& why) {
+    if (calledFromDBus()) sendErrorReply(QDBusError::NotSupported, why);
+}
+
 void MediaPlayer2Player::Seek(qlonglong offset) {
     later(player(), [offset](NowPlayingModel& p) {
         p.seek(
@@ -74,7 +84,15 @@ MediaPlayer2::MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFol
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     if (!bus.registerObject(objectPath, this)) return;
-    if (!bus.registerService(serviceName)) {
+    // A second Cadrillo takes the name the media-player interface gives another instance.
+    const QString instanceName = serviceName + QStringLiteral(".instance") +
+                                 QString::number(QCoreApplication::applicationPid());
+    for (const QString& name : {serviceName, instanceName})
+        if (bus.registerService(name)) {
+            registeredName_ = name;
+            break;
+        }
+    if (registeredName_.isEmpty()) {
         bus.unregisterObject(objectPath);
         return;
     }
@@ -84,7 +102,7 @@ MediaPlayer2::MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFol
 MediaPlayer2::~MediaPlayer2() {
     if (!published_) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(serviceName);
+    bus.unregisterService(registeredName_);
     bus.unregisterObject(objectPath);
 }
 

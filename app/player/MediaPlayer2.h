@@ -4,6 +4,7 @@
 // desktop's media controls, and their commands, each handed to the main thread and
 // answered at once. Without a session bus nothing is published and the player plays on.
 
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -16,7 +17,9 @@ namespace cadrillo {
 
 class NowPlayingModel;
 
-class MediaPlayer2 : public QObject {
+// A bus context: the bus hands an adaptor's call its parent's context, so a command the
+// player doesn't have can be answered as an error.
+class MediaPlayer2 : public QObject, public QDBusContext {
     Q_OBJECT
 
   public:
@@ -29,6 +32,9 @@ class MediaPlayer2 : public QObject {
     ~MediaPlayer2() override;
 
     bool isPublished() const { return published_; }
+    // The name taken on the bus: `serviceName`, or its instance name when another Cadrillo
+    // holds that.
+    const QString& registeredName() const { return registeredName_; }
     // Announces the player's properties after a publication of what plays.
     void publish();
 
@@ -41,6 +47,8 @@ class MediaPlayer2 : public QObject {
     // The PNG written for an art file: one per art URL.
     std::optional<std::filesystem::path> artFile(const std::filesystem::path& artURL);
     NowPlayingModel& player() const { return player_; }
+    // Answers the bus call being handled with a not-supported error.
+    void refuseCall(const QString& why);
     // The current item's id on the bus; a command naming another is stale.
     QDBusObjectPath trackID() const;
 
@@ -48,6 +56,7 @@ class MediaPlayer2 : public QObject {
     NowPlayingModel& player_;
     std::filesystem::path artFolder_;
     bool published_ = false;
+    QString registeredName_;
 };
 
 }  // namespace cadrillo

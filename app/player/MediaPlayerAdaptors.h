@@ -84,7 +84,9 @@ class MediaPlayer2Player : public QDBusAbstractAdaptor {
     void PlayPause();
     void Next();
     void Previous();
-    void Stop() {}
+    // The player pauses but never stops: the caller is told so instead of being answered
+    // as if it had stopped.
+    void Stop();
     void OpenUri(const QString&) {}
     // Microseconds from now.
     void Seek(qlonglong offset);

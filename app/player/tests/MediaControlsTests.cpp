@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDBusConnection>
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
@@ -168,9 +169,35 @@ TEST_F(MediaControls, DriveTheTransport) {
     playerctl({QStringLiteral("play")});
     settleCommands();
     EXPECT_TRUE(player->isPlaying());
-    playerctl({QStringLiteral("stop")});
+    int status = 0;
+    playerctl({QStringLiteral("stop")}, &status);
     settleCommands();
-    EXPECT_TRUE(player->isPlaying()) << "stop does nothing";
+    EXPECT_NE(status, 0) << "the player has no stop, and says so";
+    EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(MediaControls, ASecondCadrilloIsPublishedUnderItsInstanceName) {
+    player.reset();
+    // Another Cadrillo holds the player's name on a connection of its own.
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    ASSERT_TRUE(other.registerService(MediaPlayer2::serviceName));
+    player = std::make_unique<NowPlayingModel>(*models,
+                                               MusicEngine::offline([this] { return now; }), true);
+    ASSERT_TRUE(player->details().isPublished());
+    const QString instance =
+        QStringLiteral("cadrillo.instance") + QString::number(QCoreApplication::applicationPid());
+    EXPECT_TRUE(run(QStringLiteral("playerctl"), {QStringLiteral("--list-all")})
+                    .split(QLatin1Char('\n'))
+                    .contains(instance));
+    const auto song = addSong("Second", {lasting(10)});
+    player->queueControls().playAll({itemOf(song)}, 0, false);
+    EXPECT_EQ(run(QStringLiteral("playerctl"),
+                  {QStringLiteral("--player=") + instance, QStringLiteral("metadata"),
+                   QStringLiteral("--format"), QStringLiteral("{{xesam:title}}")}),
+              QStringLiteral("Second"));
+    other.unregisterService(MediaPlayer2::serviceName);
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 
 TEST_F(MediaControls, MakeOneArtFilePerArtURL) {

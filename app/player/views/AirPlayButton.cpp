@@ -46,7 +46,9 @@ void AirPlayButton::paintEvent(QPaintEvent*) {
     QColor color = Qt::white;
     if (!open) color.setAlphaF(0.55);
     const double size = 19;
-    const QPixmap symbol = SymbolIcons::symbol("airplayaudio", size, color, devicePixelRatioF());
+    // The speaker the takes' output picker shows: the sound output, as Linux names it.
+    const QPixmap symbol =
+        SymbolIcons::symbol("speaker.wave.2.fill", size, color, devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - size) / 2, (height() - size) / 2), symbol);
 }
 
