@@ -34,8 +34,8 @@ class TakeRecording : public QObject {
     ~TakeRecording() override;
 
     static constexpr std::string_view micRefusedMessage =
-        "Cadrillo isn't allowed to use the microphone. Turn it on in Settings › Privacy & "
-        "Security › Microphone.";
+        "Cadrillo isn't allowed to use the microphone. Allow it in your system's privacy "
+        "settings for the microphone.";
     static constexpr std::string_view layersFailurePrefix = "The layers couldn't play: ";
     // Added to the measured latency of every take, in milliseconds.
     static constexpr std::string_view latencyNudgeKey = "recordingLatencyNudgeMs";

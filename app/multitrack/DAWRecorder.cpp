@@ -100,8 +100,8 @@ QFuture<void> DAWRecorder::startRecording(std::int64_t countIn, bool click) {
     }
     if (!TakeRecorder::requestMicrophoneAccess()) {
         model_.setNotice(
-            "Cadrillo can't use the microphone. Allow it in Settings › Privacy & Security › "
-            "Microphone.");
+            "Cadrillo can't use the microphone. Allow it in your system's privacy settings "
+            "for the microphone.");
         promise->finish();
         return promise->future();
     }

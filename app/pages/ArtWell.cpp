@@ -13,6 +13,7 @@
 
 #include "app/export/QtArtImages.h"
 #include "app/shell/ArtThumb.h"
+#include "app/shell/FileDialogFolder.h"
 #include "app/shell/PageAccent.h"
 #include "core/theory/SquareCrop.h"
 
@@ -50,7 +51,7 @@ ArtWell::ArtWell(CoverArt& art, std::optional<fs::path> artURL, const QString& p
     setToolTip(QStringLiteral("Click or drop an image to set the art"));
     chooseImage = [this]() -> std::optional<fs::path> {
         const QString file = QFileDialog::getOpenFileName(
-            this, chooseTitle, QString(),
+            this, chooseTitle, FileDialogFolder::start(QStandardPaths::PicturesLocation),
             QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic)"));
         if (file.isEmpty()) return std::nullopt;
         return fs::path(file.toStdString());

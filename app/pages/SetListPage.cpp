@@ -27,9 +27,11 @@
 #include "app/pages/SetListPrint.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/FileDialogFolder.h"
 #include "app/shell/PageButton.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/window/WindowColors.h"
+#include "core/model/FileNaming.h"
 #include "core/model/SetListDetail.h"
 #include "core/model/UserDefaults.h"
 
@@ -409,13 +411,17 @@ void SetListPage::setGigFrom(std::optional<int> from) {
         LibraryPages::filledSlots().gigMode(*this, draft(), *from);
 }
 
-void SetListPage::setPrinted(std::optional<QByteArray> pdf) {
+void SetListPage::setPrinted(std::optional<QByteArray> pdf, const QString& name) {
     printed_ = std::move(pdf);
     emit printedChanged();
     if (!printed_) return;
     if (exporter_) exporter_->deleteLater();
-    auto* dialog = new QFileDialog(this, QString(), qText(draft().title) + QStringLiteral(".pdf"),
-                                   QStringLiteral("PDF (*.pdf)"));
+    auto* dialog = new QFileDialog(
+        this, QString(),
+        FileDialogFolder::suggested(name.isEmpty() ? qText(FileNaming::safeName(draft().title)) +
+                                                         QStringLiteral(".pdf")
+                                                   : name),
+        FileDialogFolder::filter(QStringLiteral("PDF"), {"pdf"}));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -449,7 +455,8 @@ void SetListPage::makeLyricSheets() {
             const LyricSheets::LyricSheet sheet = watcher->result();
             QFile file(QString::fromStdString(sheet.url.string()));
             if (!file.open(QIODevice::ReadOnly)) return setPrinted(std::nullopt);
-            setPrinted(file.readAll());
+            // Named for what it holds, so it doesn't take the printed list's name.
+            setPrinted(file.readAll(), QString::fromStdString(sheet.url.filename().string()));
         } catch (const std::exception& error) {
             model_.reportError(error);
         }

@@ -98,7 +98,8 @@ class SetListPage : public QWidget, public DetailView::Page {
     class Actions;
     void rebuildRows();
     void refreshHeader();
-    void setPrinted(std::optional<QByteArray> pdf);
+    // `name` is the file name the save dialog suggests.
+    void setPrinted(std::optional<QByteArray> pdf, const QString& name = {});
     QWidget* songRow(std::size_t index, const SetListSong& entry, int number);
     QWidget* breakRow(std::size_t index, const std::string& text);
 

@@ -1,6 +1,6 @@
 #include "app/score/ScoreExporter.h"
 
-#include <QDir>
+#include "app/shell/FileDialogFolder.h"
 
 namespace cadrillo {
 
@@ -14,7 +14,7 @@ ScoreExporter::ScoreExporter(ScoreExportDocument document, const QString& sugges
     setWindowModality(Qt::WindowModal);
     setNameFilters({document_.nameFilter()});
     setDefaultSuffix(document_.suffix());
-    setDirectory(QDir::home());
+    setDirectory(FileDialogFolder::start());
     selectFile(suggestedName + QLatin1Char('.') + document_.suffix());
     connect(this, &QFileDialog::fileSelected, this, &ScoreExporter::save);
     connect(this, &QDialog::finished, this, &ScoreExporter::closed);

@@ -1,5 +1,7 @@
 #include "app/shell/FileDialogOpenPanel.h"
 
+#include "app/shell/FileDialogFolder.h"
+
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,6 +13,7 @@ ItemFileDialog::ItemFileDialog(const OpenPanel::Request& request, QWidget* paren
     : QFileDialog(parent), canChooseFolders_(request.canChooseFolders) {
     setOption(QFileDialog::DontUseNativeDialog);
     setWindowTitle(QString::fromStdString(request.title));
+    setDirectory(FileDialogFolder::start());
     // Qt's dialog has no place for a message; it goes in a line of its own below.
     if (!request.message.empty())
         if (auto* grid = qobject_cast<QGridLayout*>(layout())) {

@@ -641,21 +641,6 @@ void speakerSlash(QPainter& p, double s, const QColor& color) {
     p.drawLine(QPointF(s * 0.62, s * 0.64), QPointF(s * 0.9, s * 0.36));
 }
 
-// The sound output: a speaker cone under rings, as the route picker draws it.
-void audioOutput(QPainter& p, double s, const QColor& color) {
-    line(p, s);
-    p.drawArc(QRectF(s * 0.1, s * 0.06, s * 0.8, s * 0.8), 200 * 16, -220 * 16);
-    p.drawArc(QRectF(s * 0.26, s * 0.22, s * 0.48, s * 0.48), 210 * 16, -240 * 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    QPainterPath cone;
-    cone.moveTo(s * 0.5, s * 0.5);
-    cone.lineTo(s * 0.78, s * 0.94);
-    cone.lineTo(s * 0.22, s * 0.94);
-    cone.closeSubpath();
-    p.drawPath(cone);
-}
-
 // Two prongs on a stem.
 void tuningFork(QPainter& p, double s, const QColor& color) {
     p.setBrush(Qt::NoBrush);
@@ -1247,7 +1232,6 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
         {"list.bullet", listBullet},
         {"minus", minusSign},
         {"speaker.slash.fill", speakerSlash},
-        {"airplayaudio", audioOutput},
         {"tuningfork", tuningFork},
         {"chevron.up.chevron.down", chevronUpDown},
         {"slider.horizontal.3", sliders},

@@ -11,6 +11,7 @@
 #include "app/library/LibraryOpening.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/FileDialogFolder.h"
 
 namespace cadrillo {
 
@@ -144,6 +145,7 @@ void OnboardingView::chooseFolder() {
     picker->setOption(QFileDialog::DontUseNativeDialog);
     picker->setFileMode(QFileDialog::Directory);
     picker->setOption(QFileDialog::ShowDirsOnly);
+    picker->setDirectory(FileDialogFolder::start(QStandardPaths::MusicLocation));
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker_ = picker;
     connect(picker, &QFileDialog::fileSelected, this, [this](const QString& folder) {

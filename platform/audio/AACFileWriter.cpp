@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "core/analysis/AudioFileError.h"
+#include "platform/audio/FFmpegLog.h"
 
 namespace cadrillo::AACFileWriter {
 
@@ -185,6 +186,7 @@ void addTrackNumberAtom(const std::filesystem::path& file, int number, int count
 
 void encode(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
             const Tags* tags, std::size_t bufferFrames) {
+    silenceFFmpegLog();
     Encoder e;
     e.file = destination.filename().string();
     const std::string path = destination.string();

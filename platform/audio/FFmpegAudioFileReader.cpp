@@ -14,6 +14,7 @@ extern "C" {
 #include <mutex>
 
 #include "core/analysis/AudioFileError.h"
+#include "platform/audio/FFmpegLog.h"
 
 namespace cadrillo {
 
@@ -27,12 +28,6 @@ std::string ffmpegText(int code) {
 
 // The containers of M4A and AAC files; nothing else (no playlists, no network).
 constexpr const char* allowedFormats = "mov,mp4,m4a,3gp,3g2,mj2,aac";
-
-// Damaged files are reported through our errors; FFmpeg's own log stays silent.
-void silenceLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 }  // namespace
 
@@ -61,7 +56,7 @@ struct FFmpegAudioFileReader::Decoder {
     // before a failure is released with the decoder.
     static std::unique_ptr<Decoder> open(const std::filesystem::path& path,
                                          const std::string& name) {
-        silenceLibraryLog();
+        silenceFFmpegLog();
         auto decoder = std::make_unique<Decoder>();
         decoder->start(path, name);
         return decoder;

@@ -353,8 +353,8 @@ TEST_F(RecordingRefused, ARefusedStartSaysWhyAndUndoesTheClick) {
     const std::vector<Case> cases{
         {"no song", false, true, "Open a song to record into it."},
         {"microphone refused", true, false,
-         "Cadrillo isn't allowed to use the microphone. Turn it on in Settings › Privacy & "
-         "Security › Microphone."},
+         "Cadrillo isn't allowed to use the microphone. Allow it in your system's privacy "
+         "settings for the microphone."},
         {"no input", true, true,
          "Recording couldn't start: No microphone or audio input was found. Check Settings › "
          "Sound › Input."},

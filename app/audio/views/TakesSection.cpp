@@ -23,6 +23,7 @@
 #include "app/parts/PartsModel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/FileDialogFolder.h"
 #include "core/model/TakeList.h"
 
 namespace cadrillo {
@@ -65,7 +66,8 @@ TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QW
     controls_->setSong(song_);
     controls_->onImport = [this] {
         const QStringList picked = QFileDialog::getOpenFileNames(
-            this, "Import", {}, "Audio (*.wav *.aif *.aiff *.mp3 *.m4a *.caf *.aac)");
+            this, "Import", FileDialogFolder::start(QStandardPaths::MusicLocation),
+            "Audio (*.wav *.aif *.aiff *.mp3 *.m4a *.caf *.aac)");
         std::vector<std::filesystem::path> files;
         for (const QString& file : picked)
             files.emplace_back(file.toStdString());

@@ -31,8 +31,8 @@ class TunerPanel : public QWidget {
     static constexpr double cornerRadius = 14;
 
     static constexpr const char* refusedMessage =
-        "Cadrillo isn't allowed to use the microphone. Turn it on in Settings › Privacy & "
-        "Security › Microphone.";
+        "Cadrillo isn't allowed to use the microphone. Allow it in your system's privacy "
+        "settings for the microphone.";
     static constexpr const char* unavailableMessage =
         "No microphone right now (another app may be using it).";
     static constexpr const char* noSoundMessage =

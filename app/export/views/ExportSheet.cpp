@@ -12,6 +12,7 @@
 #include "app/export/views/ShareButton.h"
 #include "app/library/LibraryModels.h"
 #include "app/shell/Color.h"
+#include "app/shell/FileDialogFolder.h"
 #include "app/shell/SymbolLabel.h"
 #include "app/shell/ToggleSwitch.h"
 
@@ -36,7 +37,8 @@ ExportSheet::ExportSheet(const ExportRequest& request, AppModel& model, QWidget*
     setWindowTitle(QStringLiteral("Export"));
     setFixedWidth(460);
     chooseFolder_ = [](QWidget* parent) -> std::optional<std::filesystem::path> {
-        const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Save"));
+        const QString folder = QFileDialog::getExistingDirectory(
+            parent, QStringLiteral("Save"), FileDialogFolder::start(QStandardPaths::MusicLocation));
         if (folder.isEmpty()) return std::nullopt;
         return std::filesystem::path(folder.toStdString());
     };

@@ -25,7 +25,8 @@ LyricSheetButton::LyricSheetButton(LibraryModels& models, std::vector<UUID> song
     setEnabled(!songIDs_.empty());
     menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("Lyrics"), this, [this] { makeSheet(false); });
-    menu_->addAction(QStringLiteral("Lyrics & Chords"), this, [this] { makeSheet(true); });
+    // "&&": a lone "&" would underline the C as a mnemonic and hide the ampersand.
+    menu_->addAction(QStringLiteral("Lyrics && Chords"), this, [this] { makeSheet(true); });
     connect(this, &QAbstractButton::clicked, this,
             [this] { menu_->popup(mapToGlobal(QPoint(0, height()))); });
 }

@@ -7,24 +7,9 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/PackageExports.h"
+#include "app/shell/FileDialogFolder.h"
 
 namespace cadrillo {
-
-namespace {
-
-// "*.cwso" in every mix of case: libraries come from case-insensitive file systems.
-QString anyCasePattern(const std::string& extension) {
-    QString pattern = QStringLiteral("*.");
-    for (const QChar c : QString::fromStdString(extension)) {
-        if (c.isLetter())
-            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-        else
-            pattern += c;
-    }
-    return pattern;
-}
-
-}  // namespace
 
 PackageExporter::PackageExporter(PackageExports& exports, AppModel& model, QWidget* host)
     : QObject(host), exports_(exports), model_(model), host_(host) {
@@ -42,6 +27,7 @@ void PackageExporter::present() {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
+        dialog->setDirectory(FileDialogFolder::start());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QFileDialog::fileSelected, this,
                 [this](const QString& file) { save(file.toStdString()); });
@@ -50,7 +36,7 @@ void PackageExporter::present() {
     }
     const std::string extension =
         request->url.extension().string().substr(request->url.extension().empty() ? 0 : 1);
-    dialog_->setNameFilter(QStringLiteral("Package (%1)").arg(anyCasePattern(extension)));
+    dialog_->setNameFilter(FileDialogFolder::filter(QStringLiteral("Package"), {extension}));
     dialog_->setDefaultSuffix(QString::fromStdString(extension));
     dialog_->selectFile(QString::fromStdString(request->name));
     dialog_->open();

@@ -12,6 +12,7 @@
 #include "app/library/AppModel.h"
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
+#include "app/shell/FileDialogFolder.h"
 #include "app/shell/SymbolIcons.h"
 #include "core/library/CoordinatedFile.h"
 
@@ -25,7 +26,8 @@ ReadySheet::ReadySheet(std::filesystem::path file, AppModel& model, QWidget* par
         [](QWidget* parent,
            const std::filesystem::path& suggested) -> std::optional<std::filesystem::path> {
         const QString chosen = QFileDialog::getSaveFileName(
-            parent, QStringLiteral("Save"), QString::fromStdString(suggested.filename().string()),
+            parent, QStringLiteral("Save"),
+            FileDialogFolder::suggested(QString::fromStdString(suggested.filename().string())),
             QStringLiteral("PDF (*.pdf)"));
         if (chosen.isEmpty()) return std::nullopt;
         return std::filesystem::path(chosen.toStdString());

@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <system_error>
 
 #include "app/library/AppModel.h"
 #include "core/library/CoordinatedFile.h"
@@ -174,23 +177,35 @@ void TakeExport::finishSong(const std::shared_ptr<Run>& run, std::optional<std::
 }
 
 bool TakeExport::moveFiles(const fs::path& folder) {
+    // Said with the file's name and the chosen folder's, never the temporary paths the
+    // exports wait under.
+    std::string name;
+    const auto failed = [&](const std::string& reason) {
+        errorText_ = "Couldn't save \u201C" + name + "\u201D in \u201C" +
+                     folder.filename().string() + "\u201D: " + reason + ".";
+        emit changed();
+        return false;
+    };
+    for (const auto& file : files_)
+        if (fs::exists(fs::symlink_status(folder / file.filename()))) {
+            // Refused before anything has moved.
+            name = file.filename().string();
+            return failed("a file of that name exists there");
+        }
     try {
-        for (const auto& file : files_)
-            if (fs::exists(fs::symlink_status(folder / file.filename())))
-                // The mover's own refusal, before anything has moved.
-                throw fs::filesystem_error("destination already exists", file,
-                                           folder / file.filename(),
-                                           std::make_error_code(std::errc::file_exists));
         // A file that moved leaves the list at once: a failure further on must not leave
         // it offered to the next save or to sharing.
         while (!files_.empty()) {
+            name = files_.front().filename().string();
             CoordinatedFile::move(files_.front(), folder / files_.front().filename());
             files_.erase(files_.begin());
         }
+    } catch (const std::system_error& error) {
+        std::string reason = error.code().message();
+        if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+        return failed(reason);
     } catch (const std::exception& error) {
-        errorText_ = error.what();
-        emit changed();
-        return false;
+        return failed(error.what());
     }
     errorText_.reset();
     emit changed();

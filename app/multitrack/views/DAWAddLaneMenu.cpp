@@ -12,6 +12,7 @@
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/shell/Color.h"
+#include "app/shell/FileDialogFolder.h"
 #include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
@@ -136,6 +137,7 @@ void DAWAddLaneMenu::chooseFiles() {
     dialog_->setFileMode(QFileDialog::ExistingFiles);
     dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     dialog_->setNameFilter(audioFilter);
+    dialog_->setDirectory(FileDialogFolder::start(QStandardPaths::MusicLocation));
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::filesSelected, this, &DAWAddLaneMenu::importFiles);
     connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });

@@ -11,6 +11,7 @@
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/shell/Color.h"
+#include "app/shell/FileDialogFolder.h"
 #include "app/shell/SymbolIcons.h"
 #include "core/multitrack/DAWBounce.h"
 
@@ -84,6 +85,7 @@ void DAWBounceMenu::exportWAV() {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter("WAV audio (*.wav *.WAV)");
     dialog->setDefaultSuffix("wav");
+    dialog->setDirectory(FileDialogFolder::start(QStandardPaths::MusicLocation));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->selectFile(

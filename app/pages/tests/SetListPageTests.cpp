@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -193,8 +194,19 @@ TEST_F(SetListPages, NumbersCountAndActions) {
     ASSERT_NE(page().exporter(), nullptr);
     EXPECT_EQ(page().exporter()->selectedFiles().value(0).section('/', -1),
               QStringLiteral("Gig.pdf"));
+    EXPECT_NE(page().exporter()->directory().absolutePath(), QDir::currentPath())
+        << "the dialog opens in the user's folders, not where the app was started";
     page().exporter()->reject();
     EXPECT_FALSE(page().printed());
+
+    // The lyric sheets of the list are offered under a name of their own, so saving both
+    // keeps both.
+    QTest::mouseClick(page().actionButton(QStringLiteral("Lyric Sheets")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(page().printed().has_value(), 30000);
+    ASSERT_NE(page().exporter(), nullptr);
+    EXPECT_EQ(page().exporter()->selectedFiles().value(0).section('/', -1),
+              QStringLiteral("Gig \u2014 Lyrics & Chords.pdf"));
+    page().exporter()->reject();
 }
 
 TEST_F(SetListPages, EmptyListsAndTheActionRows) {

@@ -253,8 +253,8 @@ TEST_F(TunerViews, ARefusedMicrophoneLeavesOnlyTheMessageAndTheReference) {
     open();
     EXPECT_TRUE(panel().refusal()->isVisible());
     EXPECT_EQ(panel().refusal()->text(),
-              "Cadrillo isn't allowed to use the microphone. Turn it on in Settings › Privacy & "
-              "Security › Microphone.");
+              "Cadrillo isn't allowed to use the microphone. Allow it in your system's privacy "
+              "settings for the microphone.");
     for (QWidget* row :
          {static_cast<QWidget*>(panel().noteRow()), static_cast<QWidget*>(panel().meter()),
           static_cast<QWidget*>(panel().centsLabel()),

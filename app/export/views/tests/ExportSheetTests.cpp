@@ -354,8 +354,9 @@ TEST_F(ExportSheetTest, SaveMovesTheFilesButNeverReplacesAndACancelKeepsTheList)
     EXPECT_EQ(readFile(taken / "02 B.m4a"), "mine");
     EXPECT_FALSE(fs::exists(taken / "01 A.m4a")) << "nothing moves when one name is taken";
     EXPECT_TRUE(fs::exists(files[0]) && fs::exists(files[1]));
-    EXPECT_TRUE(sheet.errorLabel()->text().contains("exists"))
-        << sheet.errorLabel()->text().toStdString();
+    EXPECT_EQ(sheet.errorLabel()->text(),
+              QStringLiteral("Couldn't save \u201C02 B.m4a\u201D in \u201CTaken\u201D: a file of "
+                             "that name exists there."));
 
     const fs::path free = dir / "Free";
     fs::create_directories(free);
@@ -393,6 +394,10 @@ TEST_F(ExportSheetTest, ASaveThatFailsPartWayListsOnlyTheFilesThatDidNotMove) {
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_TRUE(fs::exists(first / "01 A.m4a"));
     EXPECT_TRUE(sheet.errorLabel()->isVisible());
+    EXPECT_EQ(sheet.errorLabel()->text(),
+              QStringLiteral("Couldn't save \u201C02 B.m4a\u201D in \u201CFirst\u201D: no such "
+                             "file or directory."))
+        << "named by the file and the folder chosen, not by the paths it waited under";
     EXPECT_EQ(sheet.exportModel().files(), std::vector{files[1]}) << "the moved file is gone";
     EXPECT_EQ(sheet.shareButton()->files(), std::vector{files[1]});
     EXPECT_EQ(rows(), std::vector<std::string>{"02 B.m4a"});

@@ -66,7 +66,12 @@ class LyricSheetButtonTest : public ShellTest {
     void choose(const QString& item) {
         QAction* action = nullptr;
         for (QAction* candidate : button->sheetMenu()->actions())
-            if (candidate->text() == item) action = candidate;
+            // As the menu shows it: "&&" is one ampersand, a lone "&" marks a mnemonic.
+            if (candidate->text()
+                    .replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+                    .remove(QLatin1Char('&'))
+                    .replace(QStringLiteral("\x01"), QStringLiteral("&")) == item)
+                action = candidate;
         ASSERT_NE(action, nullptr);
         bool answered = false;
         QObject::connect(button.get(), &LyricSheetButton::sheetReady, [&] { answered = true; });

@@ -73,7 +73,7 @@ TEST_F(PackageExporterTest, TheCopyEqualsTheFolderWithTheEditTypedJustBefore) {
     ASSERT_TRUE(models->exports.exporting());
     EXPECT_EQ(models->exports.exporting()->name, "Rain");
     EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "Rain");
-    EXPECT_EQ(dialog->nameFilters().front(), "Package (*.[cC][wW][sS][oO])");
+    EXPECT_EQ(dialog->nameFilters().front(), "Package (*.cwso *.CWSO)");
 
     const fs::path out = dir / "Out";
     fs::create_directories(out);
