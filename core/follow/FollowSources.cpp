@@ -39,7 +39,9 @@ FollowSources::Sources FollowSources::takes(const Take& take, const std::vector<
     if (auto vocals = stem(StemPart::vocals, stems)) sources.words = *vocals;
     std::optional<Take> chordStem = stem(StemPart::guitar, stems);
     if (!chordStem) chordStem = stem(StemPart::piano, stems);
-    if (!chordStem) chordStem = stem(StemPart::other, stems);
+    // Not Other: it is what a split leaves once the bass is out, and the bass's partials go
+    // with the chord tones they fall on, so its chords gain tones the whole take's lack.
+    // Beside the whole take the bass stem would lower the roots the take still holds.
     if (chordStem) {
         sources.chords = *chordStem;
         sources.bass = stem(StemPart::bass, stems);

@@ -23,7 +23,8 @@ struct Sources {
 };
 
 // For a take and the song's takes in stored order: its vocals stem for words, its
-// guitar, piano or other stem for chords, with the bass stem only beside a chord stem.
+// guitar or piano stem for chords, else the take itself, with the bass stem only beside a
+// chord stem.
 Sources takes(const Take& take, const std::vector<Take>& songTakes);
 std::pair<Take, Take> wordAndChordTakes(const Take& take, const std::vector<Take>& songTakes);
 // The first take that is this stem.

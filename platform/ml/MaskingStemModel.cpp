@@ -42,8 +42,12 @@ void medians(const float* in, float* out, std::int64_t count, std::int64_t strid
 }
 
 // The percussive share of every bin of one channel: soft masks from the medians across
-// frames (harmonic) and across bins (percussive).
-std::vector<float> percussiveShare(std::span<const float> real, std::span<const float> imag) {
+// frames (harmonic) and across bins (percussive). A spoken or sung voice glides within a
+// frame and stops and starts from syllable to syllable, so both medians call it
+// percussive; where the note model follows a pitch, the bin's own level counts as
+// harmonic as well, in the measure of how surely that pitch is heard.
+std::vector<float> percussiveShare(std::span<const float> real, std::span<const float> imag,
+                                   const std::vector<float>& pitched) {
     std::vector<float> magnitude(static_cast<std::size_t>(plane));
     for (std::size_t i = 0; i < magnitude.size(); ++i)
         magnitude[i] = std::hypot(real[i], imag[i]);
@@ -57,7 +61,9 @@ std::vector<float> percussiveShare(std::span<const float> real, std::span<const 
                 MaskingStemModel::medianBins, scratch);
     std::vector<float> share(magnitude.size(), 0.0f);
     for (std::size_t i = 0; i < share.size(); ++i) {
-        const float h = harmonic[i] * harmonic[i], p = percussive[i] * percussive[i];
+        const float held =
+            std::max(harmonic[i], MaskingStemModel::pitchedWeight * pitched[i] * magnitude[i]);
+        const float h = held * held, p = percussive[i] * percussive[i];
         if (h + p > 0) share[i] = p / (h + p);
     }
     return share;
@@ -104,6 +110,53 @@ std::vector<std::vector<bool>> bassBins(const NoteFrames& notes) {
     return out;
 }
 
+// Per bin of every spectrogram frame, how surely a pitched sound lies there: the salience
+// of the strongest pitch of the note model's contour with a partial in the bin. The low
+// bins are left out: there a snare's or a kick's body would pass for a pitch.
+std::vector<float> pitchedBins(const std::vector<float>& contours, std::int64_t count) {
+    constexpr std::int64_t contourBins = NoteModelFrames::contourBins;
+    std::vector<float> out(static_cast<std::size_t>(plane), 0.0f);
+    if (count <= 0 || static_cast<std::int64_t>(contours.size()) < count * contourBins) return out;
+    const auto lowest = static_cast<std::int64_t>(MaskingStemModel::pitchedFloor / binHz);
+    std::vector<float> most(static_cast<std::size_t>(contourBins));
+    for (std::int64_t t = 0; t < frames; ++t) {
+        const double centre = (static_cast<double>(t) * hop + hop / 2) / sampleRate;
+        const auto first = NoteFinderWindows::frame(Seconds(centre - frameReach));
+        const auto last =
+            std::min(NoteFinderWindows::frame(Seconds(centre + frameReach)), count - 1);
+        std::fill(most.begin(), most.end(), 0.0f);
+        for (auto f = first; f <= last; ++f)
+            for (std::int64_t j = 0; j < contourBins; ++j)
+                most[static_cast<std::size_t>(j)] =
+                    std::max(most[static_cast<std::size_t>(j)],
+                             contours[static_cast<std::size_t>(f * contourBins + j)]);
+        for (std::int64_t j = 1; j + 1 < contourBins; ++j) {
+            const float v = most[static_cast<std::size_t>(j)];
+            if (v < MaskingStemModel::pitchedSalience ||
+                v < most[static_cast<std::size_t>(j - 1)] ||
+                v < most[static_cast<std::size_t>(j + 1)])
+                continue;
+            // Three contour bins a semitone from A0.
+            const double f0 = 27.5 * std::pow(2.0, static_cast<double>(j) / 36);
+            for (int k = 1; k <= MaskingStemModel::pitchedPartials &&
+                            k * f0 < MaskingStemModel::pitchedCeiling;
+                 ++k) {
+                const double centreBin = k * f0 / binHz;
+                const double reach = std::max(2.0, centreBin * MaskingStemModel::pitchedReach);
+                const auto lo =
+                    std::max<std::int64_t>(lowest, std::llround(std::ceil(centreBin - reach)));
+                const auto hi =
+                    std::min<std::int64_t>(bins - 1, std::llround(std::floor(centreBin + reach)));
+                for (auto b = lo; b <= hi; ++b) {
+                    auto& w = out[static_cast<std::size_t>(b * frames + t)];
+                    w = std::max(w, v);
+                }
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 MaskingStemModel::MaskingStemModel(std::unique_ptr<NoteModelRunner> notes)
@@ -132,6 +185,8 @@ StemModelOutput MaskingStemModel::run(std::span<const float> spectrogram,
     const auto bass =
         heard.frames.count > 0 ? bassBins(heard.frames) : std::vector<std::vector<bool>>(frames);
 
+    const auto pitched = pitchedBins(heard.contours, heard.frames.count);
+
     StemModelOutput out;
     out.spectrogram.assign(static_cast<std::size_t>(sources * planes * plane), 0.0f);
     out.wave.assign(static_cast<std::size_t>(sources * 2 * segment), 0.0f);
@@ -141,7 +196,7 @@ StemModelOutput MaskingStemModel::run(std::span<const float> spectrogram,
                                               static_cast<std::size_t>(plane));
         const auto imag = spectrogram.subspan(static_cast<std::size_t>((2 * c + 1) * plane),
                                               static_cast<std::size_t>(plane));
-        const auto percussive = percussiveShare(real, imag);
+        const auto percussive = percussiveShare(real, imag, pitched);
         for (std::int64_t b = 0; b < bins; ++b) {
             for (std::int64_t t = 0; t < frames; ++t) {
                 const auto i = static_cast<std::size_t>(b * frames + t);

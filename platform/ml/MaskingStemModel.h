@@ -11,7 +11,8 @@ namespace cadrillo {
 
 // Our own stem separator behind the stem model's interface; it needs no trained separation
 // weights. Drums: the percussive part of a harmonic/percussive split (median filters
-// across 17 frames and 17 bins, soft masks). Bass: of the harmonic part, what lies below
+// across 17 frames and 17 bins, soft masks), the partials of the pitches the note model's
+// contour follows held harmonic. Bass: of the harmonic part, what lies below
 // the lowest note the note-transcription model hears above the bass note, plus that bass
 // note's first six partials. Other: the rest, so the three add up to the input. It masks
 // the input spectrogram into "spec_out" and leaves "wave_out" at zero; vocals, guitar and
@@ -26,6 +27,15 @@ class MaskingStemModel : public StemModelRunner {
     // The lowest heard note is the bass note only up to this MIDI note (G3).
     static constexpr std::int64_t highestBassNote = 55;
     static constexpr int bassPartials = 6;
+    // A contour peak this salient is a pitch; its partials up to the ceiling, from the floor
+    // and within the reach (a share of their frequency, at least two bins) count as pitched,
+    // their level by this weight times the salience.
+    static constexpr float pitchedSalience = 0.1f;
+    static constexpr int pitchedPartials = 24;
+    static constexpr double pitchedFloor = 300;
+    static constexpr double pitchedCeiling = 5000;
+    static constexpr double pitchedReach = 0.04;
+    static constexpr float pitchedWeight = 3;
 
     explicit MaskingStemModel(std::unique_ptr<NoteModelRunner> notes);
 

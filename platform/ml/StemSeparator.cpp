@@ -165,7 +165,14 @@ std::vector<std::pair<StemPart, fs::path>> separate(
         if (progress) progress(value);
     };
     const auto model = load();
-    const auto audio = readAudio(file, opener);
+    auto audio = readAudio(file, opener);
+    // The model gives every source the segment's mean back, so a take's offset would sound
+    // in every stem and add up several times over in their mix.
+    for (auto* channel : {&audio.left, &audio.right}) {
+        const float offset = meanAndDeviation(*channel).mean;
+        for (auto& v : *channel)
+            v -= offset;
+    }
     const auto n = static_cast<std::int64_t>(audio.left.size());
     const StemChunker chunker(n);
     const StemSpectrogram spectrogram;

@@ -33,7 +33,7 @@ TEST_F(Following, AFollowHearsChordsAndWordsStoresThemAndWritesTheBlankSheet) {
         t.stemOf = take.id;
         t.stemPart = StemPart::vocals;
     });
-    Take other = add("other.wav", [&](Take& t) {
+    add("other.wav", [&](Take& t) {
         t.stemOf = take.id;
         t.stemPart = StemPart::other;
     });
@@ -50,8 +50,8 @@ TEST_F(Following, AFollowHearsChordsAndWordsStoresThemAndWritesTheBlankSheet) {
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(recognised.size(), 1u);
     const auto folder = song().takesFolder();
-    EXPECT_EQ(recognised[0].chords, folder / other.file);
-    EXPECT_EQ(recognised[0].bass, folder / "bass.wav");
+    EXPECT_EQ(recognised[0].chords, folder / take.file);
+    EXPECT_EQ(recognised[0].bass, std::nullopt);
     EXPECT_EQ(recognised[0].candidates, 84u);  // no chord shapes: the standard chords
     ASSERT_TRUE(recognised[0].hint);
     EXPECT_DOUBLE_EQ(recognised[0].hint->firstBeat.value(), 0.3);

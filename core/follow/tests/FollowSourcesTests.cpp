@@ -29,6 +29,7 @@ TEST(FollowSources, PicksTheClearestStems) {
     const Take piano1 = stemOf(main, StemPart::piano, "p1.wav");
     const Take piano2 = stemOf(main, StemPart::piano, "p2.wav");
     const Take foreignGuitar = stemOf(other, StemPart::guitar, "og.wav");
+    const Take otherStem = stemOf(main, StemPart::other, "o.wav");
 
     struct Case {
         const char* name;
@@ -57,6 +58,18 @@ TEST(FollowSources, PicksTheClearestStems) {
          piano2,
          bass},
         {"no stems", main, {main, other, foreignGuitar}, main, main, std::nullopt},
+        {"a split's other stem: chords from the take, no bass",
+         main,
+         {main, vocals, bass, otherStem},
+         vocals,
+         main,
+         std::nullopt},
+        {"a guitar stem before the other stem",
+         main,
+         {otherStem, guitar, bass},
+         main,
+         guitar,
+         bass},
         {"a stem followed: itself for both, its siblings unused",
          vocals,
          {main, vocals, guitar, bass},

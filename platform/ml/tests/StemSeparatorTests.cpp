@@ -155,6 +155,23 @@ TEST_F(StemSeparation, EachSourceGoesToTheFirstGroupThatListsItAndUnlistedOnesAr
     EXPECT_LT(piano, 0.01 * vocals);
 }
 
+TEST_F(StemSeparation, ATakesOffsetReachesNoStem) {
+    auto channels = tones(2, 3 * 44100, 44100);
+    for (auto& channel : channels)
+        for (auto& v : channel)
+            v += 0.25f;
+    testsupport::writeFloatWAV(dir / "offset.wav", channels, 44100);
+    for (const auto& [part, file] : separate(dir / "offset.wav", threeStems)) {
+        SCOPED_TRACE(enumName(part));
+        for (const auto& channel : testsupport::decodeWithOurReader(file).channels) {
+            double sum = 0;
+            for (const float v : channel)
+                sum += v;
+            EXPECT_NEAR(sum / static_cast<double>(channel.size()), 0.0, 0.005);
+        }
+    }
+}
+
 TEST_F(StemSeparation, NoGroupsStillMakesTheFolderAndReportsTheEnd) {
     EXPECT_TRUE(separate(take("take.wav", 2, 44100, 44100), {}).empty());
     EXPECT_TRUE(fs::is_directory(dir / "out"));
