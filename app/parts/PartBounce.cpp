@@ -74,7 +74,7 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
     const std::filesystem::path file =
         parts_.temporaryFolder / ("bounce-" + UUID::random().text() + ".m4a");
     parts_.bouncing_ = part.id;
-    parts_.notify();
+    emit parts_.playingChanged();
     auto stop = std::make_shared<std::stop_source>();
     running_ = stop;
     const double seconds = length.value() * 60.0 / quarters.value();
@@ -90,7 +90,7 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
             const auto finish = [&] {
                 if (running_ == stop) running_.reset();
                 parts_.bouncing_.reset();
-                parts_.notify();
+                emit parts_.playingChanged();
             };
             if (made.failed() || stop->stop_requested()) {
                 std::filesystem::remove(file, ignored);

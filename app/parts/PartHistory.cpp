@@ -42,7 +42,8 @@ void PartHistory::restore(const InstrumentPart& givenPart, const SongNode& given
     const std::optional<PartState> state = move(*document->history);
     if (!state) return;
     document->selection.clear();
-    parts_.notify();
+    emit parts_.selectionChanged(part.id);
+    emit parts_.historyChanged(part.id);
     parts_.save(*state, part, song);
     parts_.scoreTexts_->refreshScoreTextEntry(part, song);
 }

@@ -110,14 +110,14 @@ void PartNoteJobs::findNotes(const Take& take, NoteSource source, const SongNode
     job_ = NoteJob{song.id(), take.id, run->takeTitle, 0, NoteJob::findingBeat};
     task_ = run->stop;
     running_ = run;
-    parts_.notify();
+    emit parts_.noteJobChanged();
 
     const auto beatFound = [this, run](std::optional<BeatMap> beats) {
         if (!isCurrent(run)) return;
         if (run->stop.stop_requested()) return end(run);
         run->beats = std::move(beats);
         job_->stage = NoteJob::findingNotes;
-        parts_.notify();
+        emit parts_.noteJobChanged();
         transcribeNotes(run);
     };
     if (!parts_.takes) {
@@ -148,7 +148,7 @@ void PartNoteJobs::transcribeNotes(const std::shared_ptr<Run>& run) {
                 PartNoteJobs& jobs = model->noteJobs();
                 if (!jobs.job_ || !jobs.isCurrent(weak.lock())) return;
                 jobs.job_->progress = std::clamp(value, 0.0, 1.0);
-                jobs.parts_.notify();
+                emit jobs.parts_.noteJobChanged();
             },
             Qt::QueuedConnection);
     };
@@ -306,7 +306,7 @@ void PartNoteJobs::end(const std::shared_ptr<Run>& run) {
     running_.reset();
     job_.reset();
     task_.reset();
-    parts_.notify();
+    emit parts_.noteJobChanged();
 }
 
 std::optional<PartNoteJobs::Source> PartNoteJobs::redoSource(const InstrumentPart& part,

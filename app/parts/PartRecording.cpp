@@ -123,7 +123,7 @@ void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNo
     parts_.recordingSongID_ = song.id();
     parts_.isCountingIn_ = settings.countInBars > 0;
     parts_.playing_ = PartsModel::Playing::song(song.id());
-    parts_.notify();
+    emit parts_.playingChanged();
     if (waitTask_) waitTask_->cancel();
     waitTask_ = std::make_shared<Task>();
     waitForDownbeat(waitTask_, clickPlayed, schedule, quartersPerSecond(),
@@ -163,7 +163,7 @@ void PartRecording::waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed
     after(*task, wait, [this] {
         if (!parts_.isCountingIn_) return;
         parts_.isCountingIn_ = false;
-        parts_.notify();
+        emit parts_.playingChanged();
     });
 }
 
@@ -303,7 +303,7 @@ void PartRecording::finishRecording() {
     parts_.recordingPartID_.reset();
     parts_.recordingSongID_.reset();
     parts_.isCountingIn_ = false;
-    parts_.notify();
+    emit parts_.playingChanged();
     parts_.player().stop();
     if (parts_.clickStartedForRecording_) {
         parts_.metronome().stop();
@@ -370,7 +370,8 @@ void PartRecording::finishRecording() {
     if (events) document.controllers = *events;
     document.notes = std::optional(std::move(stored));
     document.selection.clear();
-    parts_.notify();
+    emit parts_.notesChanged(part.id);
+    emit parts_.selectionChanged(part.id);
 }
 
 }  // namespace cadrillo

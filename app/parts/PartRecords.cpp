@@ -126,7 +126,9 @@ void PartRecords::deletePart(const UUID& partID, const SongNode& givenSong) {
         document->lastSaved.reset();
         document->selection.clear();
     }
-    parts_.notify();
+    parts_.announceFilesDropped(partID);
+    emit parts_.historyChanged(partID);
+    emit parts_.selectionChanged(partID);
     if (LibrarySelection* selection = parts_.sidebar) {
         if (selection->selection() == SidebarItem::part(song.id(), partID))
             selection->setSelection(SidebarItem::song(song.id()));
@@ -146,7 +148,7 @@ void PartRecords::replaceNotes(const std::vector<PartNote>& notes,
         [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
     if (!parts_.save(state, part, song)) return;
     parts_.documents_[part.id].history.reset();
-    parts_.notify();
+    emit parts_.historyChanged(part.id);
 }
 
 }  // namespace cadrillo

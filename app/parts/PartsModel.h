@@ -172,8 +172,26 @@ class PartsModel : public QObject {
     PartEditQueue& edits() const { return *edits_; }
 
   signals:
-    // Any observed state changed: documents, histories, settings, what plays or records.
-    void changed();
+    // Each concern of one part, named by its id; a view listens to those it shows.
+    // The part's notes, controller events or score settings (marks and texts among them),
+    // also when what was read from its files was dropped.
+    void notesChanged(UUID partID);
+    // The part's note selection.
+    void selectionChanged(UUID partID);
+    void cursorChanged(UUID partID);
+    // The part's undo history.
+    void historyChanged(UUID partID);
+    // The part's editing settings: the pencil's note, quantize, gate time, expression.
+    void settingsChanged(UUID partID);
+    // The note clipboard of all parts.
+    void clipboardChanged();
+    // The input shared by the parts: note repeat, step input, score input and caret, the
+    // score text being typed.
+    void inputChanged();
+    // What plays, records or counts in, what is bounced or made ready to play with a take.
+    void playingChanged();
+    // The running note job.
+    void noteJobChanged();
     // What was read from the part's files was dropped: its files changed elsewhere.
     void filesChanged(UUID partID);
     void errorMessageChanged();
@@ -244,8 +262,8 @@ class PartsModel : public QObject {
     void record(const UUID& partID, const std::string& name, PartState before, PartState after);
     // The library failed: the error shown, the library read again in the background.
     void reportAndReload(const std::exception& error);
-    void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
-    void notify() { emit changed(); }
+    // What was read from the part's files was dropped: its notes and settings are read again.
+    void announceFilesDropped(const UUID& partID);
 
     AppModel& model_;
     SongRecords& songRecords_;

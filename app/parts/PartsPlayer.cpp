@@ -49,7 +49,7 @@ QuarterNotes PartsPlayer::transport() const {
 void PartsPlayer::setPlaying(std::optional<PartsModel::Playing> playing) {
     if (playing == parts_.playing_) return;
     parts_.playing_ = playing;
-    parts_.notify();
+    emit parts_.playingChanged();
 }
 
 std::vector<PartsPlayer::Entry> PartsPlayer::playbackSchedule(const SongNode& song,

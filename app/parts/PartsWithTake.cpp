@@ -59,7 +59,7 @@ const std::optional<UUID>& PartsWithTake::preparingWithTake() const {
 void PartsWithTake::setPreparing(std::optional<UUID> partID) {
     if (partID == parts_.preparingWithTake_) return;
     parts_.preparingWithTake_ = partID;
-    parts_.notify();
+    emit parts_.playingChanged();
 }
 
 void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& song, bool wholeTake) {
