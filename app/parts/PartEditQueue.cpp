@@ -132,7 +132,7 @@ void PartEditQueue::writeWaiting() {
 
 void PartEditQueue::finish(const UUID& partID, Written written) {
     Job job = std::move(queues_.at(partID).front());
-    PartDocument& document = parts_.documents_[partID];
+    PartDocument& document = parts_.document(partID);
     if (written.readMIDI) ++document.fileReads;
     if (written.gone) {
         if (job.adopt) job.adopt(false);

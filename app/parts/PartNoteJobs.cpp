@@ -278,8 +278,8 @@ void PartNoteJobs::finishPart(const Run& run) {
     const UUID songID = run.song.id();
     if (const SongNode* song = model.snapshot().song(songID)) {
         if (std::ranges::find(song->meta.sectionOrder, "parts") == song->meta.sectionOrder.end()) {
-            parts_.songRecords_.changeSong(songID,
-                                           [](SongMeta& meta) { meta.addSection("parts"); });
+            parts_.songRecords().changeSong(songID,
+                                            [](SongMeta& meta) { meta.addSection("parts"); });
         }
     }
     if (run.grid) {

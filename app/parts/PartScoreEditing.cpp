@@ -5,6 +5,7 @@
 
 #include "app/library/AppModel.h"
 #include "app/parts/InstrumentEngine.h"
+#include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
@@ -253,7 +254,7 @@ void PartScoreEditing::markCommit(const ScoreMarks& marks, const std::string& na
 
 void PartScoreEditing::runScoreCommand(const ScoreCommand& command, const InstrumentPart& part,
                                        const SongNode& song) {
-    if (parts_.recordingPartID_) return;
+    if (parts_.recording().recordingPartID()) return;
     const auto found = scoreEditContext(part, song);
     if (!found) return;
     const ScoreEditContext& context = *found;

@@ -45,14 +45,14 @@ std::set<std::int64_t> PartSettings::selection(const InstrumentPart& part) const
 }
 
 void PartSettings::setSelection(const std::set<std::int64_t>& indices, const InstrumentPart& part) {
-    PartDocument& document = parts_.documents_[part.id];
+    PartDocument& document = parts_.document(part.id);
     if (document.selection == indices) return;
     document.selection = indices;
     emit parts_.selectionChanged(part.id);
 }
 
 void PartSettings::setCursor(const InstrumentPart& part, double position) {
-    PartDocument& document = parts_.documents_[part.id];
+    PartDocument& document = parts_.document(part.id);
     if (document.cursor.value() == position) return;
     document.cursor = QuarterNotes(position > 0 ? position : 0);
     emit parts_.cursorChanged(part.id);
@@ -175,32 +175,32 @@ void PartSettings::applyExpression(const std::optional<PartExpression>& given,
 }
 
 const std::optional<NoteClip>& PartSettings::clipboard() const {
-    return parts_.clipboard_;
+    return clipboard_;
 }
 
 void PartSettings::setClipboard(std::optional<NoteClip> clip) {
-    if (clip == parts_.clipboard_) return;
-    parts_.clipboard_ = std::move(clip);
+    if (clip == clipboard_) return;
+    clipboard_ = std::move(clip);
     emit parts_.clipboardChanged();
 }
 
 bool PartSettings::noteRepeatOn() const {
-    return parts_.noteRepeatOn_;
+    return noteRepeatOn_;
 }
 
 void PartSettings::setNoteRepeatOn(bool on) {
-    if (on == parts_.noteRepeatOn_) return;
-    parts_.noteRepeatOn_ = on;
+    if (on == noteRepeatOn_) return;
+    noteRepeatOn_ = on;
     emit parts_.inputChanged();
 }
 
 const NoteRepeat& PartSettings::noteRepeat() const {
-    return parts_.noteRepeat_;
+    return noteRepeat_;
 }
 
 void PartSettings::setNoteRepeat(const NoteRepeat& repeat) {
-    if (repeat == parts_.noteRepeat_) return;
-    parts_.noteRepeat_ = repeat;
+    if (repeat == noteRepeat_) return;
+    noteRepeat_ = repeat;
     emit parts_.inputChanged();
 }
 

@@ -99,6 +99,15 @@ void PartsModel::setErrorMessage(std::optional<QString> message) {
     emit errorMessageChanged();
 }
 
+const std::optional<PartsModel::Playing>& PartsModel::playing() const {
+    static const std::optional<Playing> nothing;
+    return player_ ? player_->playing() : nothing;
+}
+
+QuarterNotes PartsModel::currentOrigin() const {
+    return player_ ? player_->origin() : QuarterNotes(0);
+}
+
 // ---- Documents ----
 
 PartDocument* PartsModel::existingDocument(const UUID& partID) {
@@ -215,12 +224,6 @@ std::vector<PartNote> PartsModel::roundedSorted(const std::vector<PartNote>& not
     for (const PartNote& note : notes)
         rounded.push_back(note.roundedToTicks());
     return NoteEditing::sortNotes(std::move(rounded), -1).notes;
-}
-
-ScoreMarks PartsModel::currentMarks(const InstrumentPart& part, const SongNode& song) {
-    ScoreMarks marks = scores_->scoreSettings(part, song).marks;
-    marks.sort();
-    return marks;
 }
 
 PartState PartsModel::currentState(const InstrumentPart& part, const SongNode& song,

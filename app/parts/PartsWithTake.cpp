@@ -53,12 +53,12 @@ double lengthOf(const std::filesystem::path& file,
 }  // namespace
 
 const std::optional<UUID>& PartsWithTake::preparingWithTake() const {
-    return parts_.preparingWithTake_;
+    return preparingWithTake_;
 }
 
 void PartsWithTake::setPreparing(std::optional<UUID> partID) {
-    if (partID == parts_.preparingWithTake_) return;
-    parts_.preparingWithTake_ = partID;
+    if (partID == preparingWithTake_) return;
+    preparingWithTake_ = partID;
     emit parts_.playingChanged();
 }
 
@@ -87,7 +87,7 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
         return;
     }
     const std::filesystem::path file = *found;
-    if (parts_.preparingWithTake_) return;
+    if (preparingWithTake_) return;
     const auto notes = parts_.notes(part, song);
     if (!notes) {
         parts_.setErrorMessage(inQuotes(part.title) +
