@@ -173,10 +173,9 @@ void PartMIDIImport::answerMIDIImport(const MIDIImportQuestion& question, bool u
     while (!midiImportQuestion_ && !midiImportQueue_.empty()) {
         const auto [url, songID] = midiImportQueue_.front();
         midiImportQueue_.pop_front();
-        if (const SongNode* song = parts_.model().snapshot().song(songID)) {
-            const SongNode node = *song;
-            importMIDI(url, node);
-        }
+        // Held while it is read: a load of the library meanwhile replaces the shown one.
+        const auto snapshot = parts_.model().sharedSnapshot();
+        if (const SongNode* song = snapshot->song(songID)) importMIDI(url, *song);
     }
 }
 

@@ -175,9 +175,11 @@ void PartNoteJobs::transcribeNotes(const std::shared_ptr<Run>& run) {
 
 void PartNoteJobs::placeAndSave(const std::shared_ptr<Run>& run, std::vector<FoundNote> found) {
     // The song and take as they are now: either may have gone while the job ran.
-    const SongNode* current = parts_.model().snapshot().song(run->song.id());
+    // Held while the part is made: a load of the library meanwhile replaces the shown one.
+    const auto snapshot = parts_.model().sharedSnapshot();
+    const SongNode* current = snapshot->song(run->song.id());
     if (!current) return end(run);
-    const SongNode song = *current;
+    const SongNode& song = *current;
     const auto take = takeWithID(song.takes(), run->take.id);
     if (!take) return end(run);
 
@@ -283,13 +285,13 @@ void PartNoteJobs::finishPart(const Run& run) {
         }
     }
     if (run.grid) {
-        if (const SongNode* song = model.snapshot().song(songID)) {
-            const SongNode now = *song;
-            for (const InstrumentPart& part : now.parts())
+        const auto snapshot = model.sharedSnapshot();
+        if (const SongNode* now = snapshot->song(songID)) {
+            for (const InstrumentPart& part : now->parts())
                 if (part.id == run.made->id) {
                     QuantizeSettings settings;
                     settings.grid = run.grid;
-                    parts_.settings().quantize(settings, part, now);
+                    parts_.settings().quantize(settings, part, *now);
                     break;
                 }
         }

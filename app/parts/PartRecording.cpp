@@ -316,9 +316,11 @@ void PartRecording::finishRecording() {
     }
     if (played.empty() || !songID) return;
 
-    const SongNode* found = parts_.model().snapshot().song(*songID);
+    // Held while the notes are stored: a load of the library meanwhile replaces the shown one.
+    const auto snapshot = parts_.model().sharedSnapshot();
+    const SongNode* found = snapshot->song(*songID);
     if (!found) return;
-    const SongNode song = *found;
+    const SongNode& song = *found;
     const auto record = std::find_if(song.meta.parts.begin(), song.meta.parts.end(),
                                      [&](const InstrumentPart& p) { return p.id == partID; });
     if (record == song.meta.parts.end()) return;

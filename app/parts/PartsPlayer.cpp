@@ -186,12 +186,13 @@ void PartsPlayer::refreshPlayback(const InstrumentPart& part, const SongNode& so
 
 void PartsPlayer::refreshPlayback(const UUID& partID, const UUID& songID) {
     if (PartDocument* document = parts_.existingDocument(partID)) document->forgetFiles();
-    const SongNode* found = parts_.model().snapshot().song(songID);
-    if (!found) return;
-    const SongNode song = *found;
+    // Held while playback takes the part: a load of the library replaces the shown one.
+    const auto snapshot = parts_.model().sharedSnapshot();
+    const SongNode* song = snapshot->song(songID);
+    if (!song) return;
     InstrumentPart part;
     part.id = partID;
-    refreshPlayback(part, song);
+    refreshPlayback(part, *song);
 }
 
 void PartsPlayer::matchClickToSong(const SongNode& song) {
