@@ -418,8 +418,12 @@ void PartsModel::applyControllerEdit(const std::vector<ControllerEvent>& newCont
 
 void PartsModel::followBarOne(const Take& take, const SongNode& song, std::int64_t shift) {
     if (shift == 0) return;
+    // Taken first: the move reads the song's record again, which replaces the snapshot the
+    // take and song may belong to.
+    const UUID takeID = take.id;
+    const UUID songID = song.meta.id;
     withTake_->followBarOne(take, song, shift);
-    emit partsOfTakeMoved(take.id, song.meta.id, shift);
+    emit partsOfTakeMoved(takeID, songID, shift);
 }
 
 }  // namespace cadrillo
