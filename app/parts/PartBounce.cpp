@@ -39,7 +39,7 @@ PartBounce::~PartBounce() {
 }
 
 const std::optional<UUID>& PartBounce::bouncing() const {
-    return parts_.bouncing_;
+    return bouncing_;
 }
 
 void PartBounce::cancel() {
@@ -54,7 +54,7 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
         return;
     }
     const std::string title = "Bounce of " + part.title;
-    if (parts_.bouncing_) return;
+    if (bouncing_) return;
     const MeterBPM tempo = song.meta.bpm.value_or(MeterBPM(120));
     const QuarterTempo quarters = PartsPlayer::quarterTempo(song);
     const QuarterNotes length = PartsPlayer::partLength(part, song);
@@ -73,8 +73,8 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
     }
     const std::filesystem::path file =
         parts_.temporaryFolder / ("bounce-" + UUID::random().text() + ".m4a");
-    parts_.bouncing_ = part.id;
-    parts_.notify();
+    bouncing_ = part.id;
+    emit parts_.playingChanged();
     auto stop = std::make_shared<std::stop_source>();
     running_ = stop;
     const double seconds = length.value() * 60.0 / quarters.value();
@@ -89,8 +89,8 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
             std::error_code ignored;
             const auto finish = [&] {
                 if (running_ == stop) running_.reset();
-                parts_.bouncing_.reset();
-                parts_.notify();
+                bouncing_.reset();
+                emit parts_.playingChanged();
             };
             if (made.failed() || stop->stop_requested()) {
                 std::filesystem::remove(file, ignored);

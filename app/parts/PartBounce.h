@@ -32,6 +32,7 @@ class PartBounce {
   private:
     PartsModel& parts_;
     std::shared_ptr<std::stop_source> running_;
+    std::optional<UUID> bouncing_;
 };
 
 }  // namespace cadrillo

@@ -132,7 +132,7 @@ void PartEditQueue::writeWaiting() {
 
 void PartEditQueue::finish(const UUID& partID, Written written) {
     Job job = std::move(queues_.at(partID).front());
-    PartDocument& document = parts_.documents_[partID];
+    PartDocument& document = parts_.document(partID);
     if (written.readMIDI) ++document.fileReads;
     if (written.gone) {
         if (job.adopt) job.adopt(false);
@@ -153,6 +153,7 @@ void PartEditQueue::finish(const UUID& partID, Written written) {
     if (job.notes) document.storedNotes = std::move(job.notes);
     document.stamp = std::move(written.stamp);
     if (job.adopt) job.adopt(true);
+    if (written.movedBefore) parts_.announceFilesDropped(partID);
     next(partID);
 }
 
@@ -175,7 +176,8 @@ void PartEditQueue::fail(const UUID& partID, const std::exception_ptr& error) {
         }
     }
     if (job.adopt) job.adopt(false);
-    parts_.notify();
+    parts_.announceFilesDropped(partID);
+    emit parts_.historyChanged(partID);
     next(partID);
 }
 

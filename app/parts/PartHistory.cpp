@@ -42,9 +42,10 @@ void PartHistory::restore(const InstrumentPart& givenPart, const SongNode& given
     const std::optional<PartState> state = move(*document->history);
     if (!state) return;
     document->selection.clear();
-    parts_.notify();
+    emit parts_.selectionChanged(part.id);
+    emit parts_.historyChanged(part.id);
     parts_.save(*state, part, song);
-    parts_.scoreTexts_->refreshScoreTextEntry(part, song);
+    parts_.scoreTextEditing().refreshScoreTextEntry(part, song);
 }
 
 void PartHistory::undo(const InstrumentPart& part, const SongNode& song) {

@@ -122,8 +122,8 @@ void PartMIDIImport::finishMIDIImport(const fs::path& url, const MIDIFile& file,
         if (file.quarterBPM) meta.bpm = offeredTempo(file, meta);
         if (file.timeSignature) meta.timeSignature = *file.timeSignature;
     };
-    if (useFileTempo) parts_.songRecords_.changeSong(songID, useTempo);
-    if (const SongNode* song = parts_.model_.snapshot().song(songID)) {
+    if (useFileTempo) parts_.songRecords().changeSong(songID, useTempo);
+    if (const SongNode* song = parts_.model().snapshot().song(songID)) {
         std::vector<std::string> titles;
         for (const InstrumentPart& part : song->parts())
             titles.push_back(part.title);
@@ -135,17 +135,17 @@ void PartMIDIImport::finishMIDIImport(const fs::path& url, const MIDIFile& file,
         const bool showsParts =
             std::ranges::find(song->meta.sectionOrder, "parts") != song->meta.sectionOrder.end();
         if (!showsParts)
-            parts_.songRecords_.changeSong(songID,
-                                           [](SongMeta& meta) { meta.addSection("parts"); });
-        if (parts_.model_.library()) {
+            parts_.songRecords().changeSong(songID,
+                                            [](SongMeta& meta) { meta.addSection("parts"); });
+        if (parts_.model().library()) {
             int made = 0;
             try {
-                Library library = *parts_.model_.library();
+                Library library = *parts_.model().library();
                 made = static_cast<int>(DrumParts(library).importMIDI(parts, url, folder).size());
             } catch (const std::exception& error) {
-                parts_.model_.reportError(error);
+                parts_.model().reportError(error);
             }
-            parts_.model_.reloadThen([parts = QPointer<PartsModel>(&parts_), songID, made] {
+            parts_.model().reloadThen([parts = QPointer<PartsModel>(&parts_), songID, made] {
                 if (parts && made > 0) emit parts->partsMade(songID, made);
             });
         }
@@ -173,10 +173,9 @@ void PartMIDIImport::answerMIDIImport(const MIDIImportQuestion& question, bool u
     while (!midiImportQuestion_ && !midiImportQueue_.empty()) {
         const auto [url, songID] = midiImportQueue_.front();
         midiImportQueue_.pop_front();
-        if (const SongNode* song = parts_.model_.snapshot().song(songID)) {
-            const SongNode node = *song;
-            importMIDI(url, node);
-        }
+        // Held while it is read: a load of the library meanwhile replaces the shown one.
+        const auto snapshot = parts_.model().sharedSnapshot();
+        if (const SongNode* song = snapshot->song(songID)) importMIDI(url, *song);
     }
 }
 

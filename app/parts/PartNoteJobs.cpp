@@ -110,14 +110,14 @@ void PartNoteJobs::findNotes(const Take& take, NoteSource source, const SongNode
     job_ = NoteJob{song.id(), take.id, run->takeTitle, 0, NoteJob::findingBeat};
     task_ = run->stop;
     running_ = run;
-    parts_.notify();
+    emit parts_.noteJobChanged();
 
     const auto beatFound = [this, run](std::optional<BeatMap> beats) {
         if (!isCurrent(run)) return;
         if (run->stop.stop_requested()) return end(run);
         run->beats = std::move(beats);
         job_->stage = NoteJob::findingNotes;
-        parts_.notify();
+        emit parts_.noteJobChanged();
         transcribeNotes(run);
     };
     if (!parts_.takes) {
@@ -148,7 +148,7 @@ void PartNoteJobs::transcribeNotes(const std::shared_ptr<Run>& run) {
                 PartNoteJobs& jobs = model->noteJobs();
                 if (!jobs.job_ || !jobs.isCurrent(weak.lock())) return;
                 jobs.job_->progress = std::clamp(value, 0.0, 1.0);
-                jobs.parts_.notify();
+                emit jobs.parts_.noteJobChanged();
             },
             Qt::QueuedConnection);
     };
@@ -175,9 +175,11 @@ void PartNoteJobs::transcribeNotes(const std::shared_ptr<Run>& run) {
 
 void PartNoteJobs::placeAndSave(const std::shared_ptr<Run>& run, std::vector<FoundNote> found) {
     // The song and take as they are now: either may have gone while the job ran.
-    const SongNode* current = parts_.model().snapshot().song(run->song.id());
+    // Held while the part is made: a load of the library meanwhile replaces the shown one.
+    const auto snapshot = parts_.model().sharedSnapshot();
+    const SongNode* current = snapshot->song(run->song.id());
     if (!current) return end(run);
-    const SongNode song = *current;
+    const SongNode& song = *current;
     const auto take = takeWithID(song.takes(), run->take.id);
     if (!take) return end(run);
 
@@ -278,18 +280,18 @@ void PartNoteJobs::finishPart(const Run& run) {
     const UUID songID = run.song.id();
     if (const SongNode* song = model.snapshot().song(songID)) {
         if (std::ranges::find(song->meta.sectionOrder, "parts") == song->meta.sectionOrder.end()) {
-            parts_.songRecords_.changeSong(songID,
-                                           [](SongMeta& meta) { meta.addSection("parts"); });
+            parts_.songRecords().changeSong(songID,
+                                            [](SongMeta& meta) { meta.addSection("parts"); });
         }
     }
     if (run.grid) {
-        if (const SongNode* song = model.snapshot().song(songID)) {
-            const SongNode now = *song;
-            for (const InstrumentPart& part : now.parts())
+        const auto snapshot = model.sharedSnapshot();
+        if (const SongNode* now = snapshot->song(songID)) {
+            for (const InstrumentPart& part : now->parts())
                 if (part.id == run.made->id) {
                     QuantizeSettings settings;
                     settings.grid = run.grid;
-                    parts_.settings().quantize(settings, part, now);
+                    parts_.settings().quantize(settings, part, *now);
                     break;
                 }
         }
@@ -306,7 +308,7 @@ void PartNoteJobs::end(const std::shared_ptr<Run>& run) {
     running_.reset();
     job_.reset();
     task_.reset();
-    parts_.notify();
+    emit parts_.noteJobChanged();
 }
 
 std::optional<PartNoteJobs::Source> PartNoteJobs::redoSource(const InstrumentPart& part,

@@ -40,11 +40,16 @@ PartRecording::~PartRecording() {
 }
 
 const std::optional<UUID>& PartRecording::recordingPartID() const {
-    return parts_.recordingPartID_;
+    return recordingPartID_;
+}
+
+void PartRecording::abandonRecording() {
+    capture_.reset();
+    finishRecording();
 }
 
 bool PartRecording::isCountingIn() const {
-    return parts_.isCountingIn_;
+    return isCountingIn_;
 }
 
 HostTime PartRecording::now() const {
@@ -69,7 +74,7 @@ void PartRecording::keyboardMessage(std::uint8_t status, std::uint8_t data1, std
 }
 
 void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNode& givenSong) {
-    if (parts_.recordingPartID_) return;
+    if (recordingPartID_) return;
     const InstrumentPart part = givenPart;
     const SongNode song = givenSong;
     if (!PartsModel::partOnDisk(part, song) || !parts_.notes(part, song)) {
@@ -86,7 +91,7 @@ void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNo
     const std::vector<InstrumentEngine::Entry> schedule =
         player.playbackSchedule(song, std::nullopt, part.id);
     const bool clickPlayed = metronome.isPlaying();
-    parts_.clickStartedForRecording_ = !clickPlayed;
+    clickStartedForRecording_ = !clickPlayed;
     metronome.engine().signal()->downbeatHostTime.store(0, std::memory_order_relaxed);
     try {
         metronome.startClick(settings.countInBars);
@@ -95,7 +100,7 @@ void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNo
             const QuarterNotes origin = PartsPlayer::barLength(settings.timeSignature) *
                                         static_cast<double>(settings.countInBars);
             parts_.instruments().setSchedule(schedule, std::nullopt, origin);
-            parts_.currentOrigin_ = origin;
+            parts_.player().setOrigin(origin);
         }
     } catch (const std::exception& error) {
         // A click this start began does not keep counting in for nothing.
@@ -117,13 +122,15 @@ void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNo
             parts_.setErrorMessage(QString::fromStdString(error.what()));
         }
     }
-    parts_.recordingRepeat_ =
-        parts_.noteRepeatOn_ ? std::optional(parts_.noteRepeat_) : std::nullopt;
-    parts_.recordingPartID_ = part.id;
-    parts_.recordingSongID_ = song.id();
-    parts_.isCountingIn_ = settings.countInBars > 0;
-    parts_.playing_ = PartsModel::Playing::song(song.id());
-    parts_.notify();
+    recordingRepeat_ = parts_.settings().noteRepeatOn()
+                           ? std::optional(parts_.settings().noteRepeat())
+                           : std::nullopt;
+    recordingPartID_ = part.id;
+    recordingSongID_ = song.id();
+    isCountingIn_ = settings.countInBars > 0;
+    // What plays and the recording are one change.
+    if (!parts_.player().setPlaying(PartsModel::Playing::song(song.id())))
+        emit parts_.playingChanged();
     if (waitTask_) waitTask_->cancel();
     waitTask_ = std::make_shared<Task>();
     waitForDownbeat(waitTask_, clickPlayed, schedule, quartersPerSecond(),
@@ -151,34 +158,34 @@ void PartRecording::waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed
         const QuarterNotes origin = signal->downbeatQuarter();
         try {
             parts_.instruments().setSchedule(schedule, std::nullopt, origin);
-            parts_.currentOrigin_ = origin;
+            parts_.player().setOrigin(origin);
         } catch (const std::exception& error) {
             parts_.setErrorMessage(QString::fromStdString(error.what()));
         }
     }
-    parts_.capture_ = NoteCapture(downbeat, quartersPerSecond, latency, hostTicksPerSecond);
+    capture_ = NoteCapture(downbeat, quartersPerSecond, latency, hostTicksPerSecond);
     const double wait =
         (static_cast<double>(downbeat.value()) - static_cast<double>(now().value())) /
         hostTicksPerSecond;
     after(*task, wait, [this] {
-        if (!parts_.isCountingIn_) return;
-        parts_.isCountingIn_ = false;
-        parts_.notify();
+        if (!isCountingIn_) return;
+        isCountingIn_ = false;
+        emit parts_.playingChanged();
     });
 }
 
 void PartRecording::keyDown(std::uint8_t pitch, std::uint8_t velocity, const InstrumentPart& part,
                             bool input) {
     const HostTime t = now();
-    const bool recorded = parts_.recordingPartID_ == part.id;
-    auto& capture = parts_.capture_;
-    if (recorded && parts_.recordingRepeat_ && capture) {
+    const bool recorded = recordingPartID_ == part.id;
+    auto& capture = capture_;
+    if (recorded && recordingRepeat_ && capture) {
         capture->noteOn(pitch, velocity, t);
         if (const auto running = repeaters_.find(pitch); running != repeaters_.end()) {
             running->second->cancel();
             repeaters_.erase(running);
         }
-        const NoteRepeat& settings = *parts_.recordingRepeat_;
+        const NoteRepeat& settings = *recordingRepeat_;
         auto repeat = std::make_shared<Repeat>();
         repeat->step = step(settings.rate);
         repeat->quartersPerSecond = capture->quartersPerSecond;
@@ -204,7 +211,7 @@ void PartRecording::keyDown(std::uint8_t pitch, std::uint8_t velocity, const Ins
         return;
     }
     // Step input takes the user's keys before the score's writing mode does.
-    if (!input || parts_.recordingPartID_) return;
+    if (!input || recordingPartID_) return;
     if (parts_.steps().isStepInputOn(part.id))
         parts_.steps().stepKey(pitch, part.id);
     else if (parts_.scoreEditing().isWritingScore(part.id))
@@ -212,11 +219,10 @@ void PartRecording::keyDown(std::uint8_t pitch, std::uint8_t velocity, const Ins
 }
 
 void PartRecording::repeatStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat) {
-    if (task->cancelled || !parts_.capture_) return;
+    if (task->cancelled || !capture_) return;
     const QuarterNotes due = repeat->step * static_cast<double>(repeat->n);
     const double wait =
-        (due - parts_.capture_->position(now())).value() / repeat->quartersPerSecond -
-        repeat->latency;
+        (due - capture_->position(now())).value() / repeat->quartersPerSecond - repeat->latency;
     if (wait > 0)
         after(*task, wait, [this, weak = std::weak_ptr(task), repeat] {
             if (auto task = weak.lock()) soundStep(task, repeat);
@@ -250,12 +256,12 @@ void PartRecording::keyUp(std::uint8_t pitch) {
     }
     keyboardMessage(0x80, pitch, 0);
     parts_.steps().release(pitch);
-    if (parts_.capture_) parts_.capture_->noteOff(pitch, t);
+    if (capture_) capture_->noteOff(pitch, t);
 }
 
 void PartRecording::sustainPedal(bool down) {
     keyboardMessage(0xB0, 64, down ? 127 : 0);
-    if (parts_.capture_) parts_.capture_->sustainPedal(down, now());
+    if (capture_) capture_->sustainPedal(down, now());
 }
 
 std::optional<InstrumentPreset> PartRecording::keyboardPreset() const {
@@ -271,9 +277,9 @@ void PartRecording::loadKeyboardSound(const InstrumentPart& part) {
 }
 
 void PartRecording::finishRecording() {
-    if (!parts_.recordingPartID_) return;
-    const UUID partID = *parts_.recordingPartID_;
-    const std::optional<UUID> songID = parts_.recordingSongID_;
+    if (!recordingPartID_) return;
+    const UUID partID = *recordingPartID_;
+    const std::optional<UUID> songID = recordingSongID_;
     if (waitTask_) waitTask_->cancel();
     waitTask_.reset();
     const HostTime t = now();
@@ -284,36 +290,37 @@ void PartRecording::finishRecording() {
     repeaters_.clear();
 
     std::vector<PartNote> played;
-    const std::optional<NoteCapture> capture = parts_.capture_;
+    const std::optional<NoteCapture> capture = capture_;
     if (capture) played = capture->notes(t);
-    if (parts_.recordingRepeat_ && capture) {
+    if (recordingRepeat_ && capture) {
         played.clear();
         for (const PartNote& key : capture->rawNotes(t))
-            for (const PartNote& note :
-                 NoteRepeat::repeatedNotes(key.pitch, key.velocity, *parts_.recordingRepeat_,
-                                           key.start, key.start + key.length))
+            for (const PartNote& note : NoteRepeat::repeatedNotes(
+                     key.pitch, key.velocity, *recordingRepeat_, key.start, key.start + key.length))
                 if (note.start >= QuarterNotes(0)) played.push_back(note);
         std::stable_sort(played.begin(), played.end(), [](const PartNote& a, const PartNote& b) {
             return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
         });
     }
-    parts_.recordingRepeat_.reset();
-    parts_.capture_.reset();
+    recordingRepeat_.reset();
+    capture_.reset();
     keyboardMessage(0xB0, 64, 0);
-    parts_.recordingPartID_.reset();
-    parts_.recordingSongID_.reset();
-    parts_.isCountingIn_ = false;
-    parts_.notify();
+    recordingPartID_.reset();
+    recordingSongID_.reset();
+    isCountingIn_ = false;
+    emit parts_.playingChanged();
     parts_.player().stop();
-    if (parts_.clickStartedForRecording_) {
+    if (clickStartedForRecording_) {
         parts_.metronome().stop();
-        parts_.clickStartedForRecording_ = false;
+        clickStartedForRecording_ = false;
     }
     if (played.empty() || !songID) return;
 
-    const SongNode* found = parts_.model().snapshot().song(*songID);
+    // Held while the notes are stored: a load of the library meanwhile replaces the shown one.
+    const auto snapshot = parts_.model().sharedSnapshot();
+    const SongNode* found = snapshot->song(*songID);
     if (!found) return;
-    const SongNode song = *found;
+    const SongNode& song = *found;
     const auto record = std::find_if(song.meta.parts.begin(), song.meta.parts.end(),
                                      [&](const InstrumentPart& p) { return p.id == partID; });
     if (record == song.meta.parts.end()) return;
@@ -356,7 +363,7 @@ void PartRecording::finishRecording() {
     if (model.library()) {
         // The song's record through its lock, read again in the background; the part's
         // files through its edit queue.
-        parts_.songRecords_.changeSong(song.id(), [&](SongMeta& meta) {
+        parts_.songRecords().changeSong(song.id(), [&](SongMeta& meta) {
             for (InstrumentPart& p : meta.parts)
                 if (p.id == partID) p.bars = bars;
         });
@@ -370,7 +377,8 @@ void PartRecording::finishRecording() {
     if (events) document.controllers = *events;
     document.notes = std::optional(std::move(stored));
     document.selection.clear();
-    parts_.notify();
+    emit parts_.notesChanged(part.id);
+    emit parts_.selectionChanged(part.id);
 }
 
 }  // namespace cadrillo

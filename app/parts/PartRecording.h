@@ -19,8 +19,11 @@
 
 #include "app/base/AppClock.h"
 #include "app/parts/InstrumentEngine.h"
+#include "core/editing/NoteCapture.h"
+#include "core/editing/NoteRepeat.h"
 #include "core/model/InstrumentPart.h"
 #include "core/model/TimeUnits.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo {
 
@@ -40,6 +43,8 @@ class PartRecording {
 
     void startRecording(const InstrumentPart& part, const SongNode& song);
     void finishRecording();
+    // Ends the recording keeping none of what was played.
+    void abandonRecording();
     // `input`: from the part editor's own keyboards rather than a preview.
     void keyDown(std::uint8_t pitch, std::uint8_t velocity, const InstrumentPart& part, bool input);
     void keyUp(std::uint8_t pitch);
@@ -82,6 +87,12 @@ class PartRecording {
     double quartersPerSecond() const;
 
     PartsModel& parts_;
+    std::optional<UUID> recordingPartID_;
+    std::optional<UUID> recordingSongID_;
+    bool isCountingIn_ = false;
+    bool clickStartedForRecording_ = false;
+    std::optional<NoteRepeat> recordingRepeat_;
+    std::optional<NoteCapture> capture_;
     std::shared_ptr<Task> waitTask_;
     std::map<std::uint8_t, std::shared_ptr<Task>> repeaters_;
 };

@@ -25,7 +25,7 @@ void PartRecords::updatePart(const InstrumentPart& givenPart, const SongNode& gi
     // again in the background.
     std::optional<InstrumentPart> record;
     if (model.library()) {
-        const bool written = parts_.songRecords_.changeSong(song.id(), [&](SongMeta& meta) {
+        const bool written = parts_.songRecords().changeSong(song.id(), [&](SongMeta& meta) {
             for (InstrumentPart& stored : meta.parts)
                 if (stored.id == part.id) {
                     change(stored);
@@ -51,11 +51,11 @@ void PartRecords::updatePart(const InstrumentPart& givenPart, const SongNode& gi
         if (stored.id == part.id) change(stored);
     const bool sounds = changed.preset() != part.preset() || changed.bars != part.bars ||
                         changed.muted != part.muted;
-    if (parts_.playingAsClick_ && parts_.playing_ == PartsModel::Playing::part(part.id)) {
+    if (parts_.player().playsAsClick() && parts_.playing() == PartsModel::Playing::part(part.id)) {
         if (changed.muted) parts_.player().stop();
         return;
     }
-    if (sounds && !parts_.recordingPartID_) parts_.player().restartPlayback(updated);
+    if (sounds && !parts_.recording().recordingPartID()) parts_.player().restartPlayback(updated);
 }
 
 void PartRecords::rename(const InstrumentPart& part, const SongNode& song,
@@ -96,11 +96,8 @@ void PartRecords::moveFirstBar(const InstrumentPart& part, const SongNode& song,
 
 void PartRecords::deletePart(const UUID& partID, const SongNode& givenSong) {
     const SongNode song = givenSong;
-    if (parts_.recordingPartID_ == partID) {
-        parts_.capture_.reset();
-        parts_.recording().finishRecording();
-    }
-    if (parts_.playing_ == PartsModel::Playing::part(partID)) parts_.player().stop();
+    if (parts_.recording().recordingPartID() == partID) parts_.recording().abandonRecording();
+    if (parts_.playing() == PartsModel::Playing::part(partID)) parts_.player().stop();
     AppModel& model = parts_.model();
     SongNode updated = song;
     if (model.library()) {
@@ -126,7 +123,9 @@ void PartRecords::deletePart(const UUID& partID, const SongNode& givenSong) {
         document->lastSaved.reset();
         document->selection.clear();
     }
-    parts_.notify();
+    parts_.announceFilesDropped(partID);
+    emit parts_.historyChanged(partID);
+    emit parts_.selectionChanged(partID);
     if (LibrarySelection* selection = parts_.sidebar) {
         if (selection->selection() == SidebarItem::part(song.id(), partID))
             selection->setSelection(SidebarItem::song(song.id()));
@@ -145,8 +144,8 @@ void PartRecords::replaceNotes(const std::vector<PartNote>& notes,
         state.controllers.begin(), state.controllers.end(),
         [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
     if (!parts_.save(state, part, song)) return;
-    parts_.documents_[part.id].history.reset();
-    parts_.notify();
+    parts_.document(part.id).history.reset();
+    emit parts_.historyChanged(part.id);
 }
 
 }  // namespace cadrillo

@@ -5,6 +5,7 @@
 
 #include "app/library/AppModel.h"
 #include "app/parts/InstrumentEngine.h"
+#include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
@@ -48,14 +49,14 @@ std::optional<ScoreCaret> PartScoreEditing::scoreCaret(const UUID& partID) const
 void PartScoreEditing::setScoreAddsToSelection(bool on) {
     if (addsToSelection_ == on) return;
     addsToSelection_ = on;
-    parts_.notify();
+    emit parts_.inputChanged();
 }
 
 void PartScoreEditing::setScoreCaret(const UUID& partID, const ScoreCaret& caret) {
     const auto found = carets_.find(partID);
     if (found != carets_.end() && found->second == caret) return;
     carets_[partID] = caret;
-    parts_.notify();
+    emit parts_.inputChanged();
 }
 
 std::optional<ScoreEditContext> PartScoreEditing::scoreEditContext(
@@ -88,7 +89,7 @@ void PartScoreEditing::setScoreWriting(bool on, const InstrumentPart& part,
     if (!on) {
         if (writingPart_ != part.id) return;
         writingPart_.reset();
-        parts_.notify();
+        emit parts_.inputChanged();
         return;
     }
     writingPart_ = part.id;
@@ -103,7 +104,7 @@ void PartScoreEditing::setScoreWriting(bool on, const InstrumentPart& part,
                                                        static_cast<double>(ticksPerQuarter)))};
         carets_[part.id] = *at;
     }
-    parts_.notify();
+    emit parts_.inputChanged();
 }
 
 std::optional<int> PartScoreEditing::letterReferencePitch(const ScoreCaret& caret,
@@ -253,7 +254,7 @@ void PartScoreEditing::markCommit(const ScoreMarks& marks, const std::string& na
 
 void PartScoreEditing::runScoreCommand(const ScoreCommand& command, const InstrumentPart& part,
                                        const SongNode& song) {
-    if (parts_.recordingPartID_) return;
+    if (parts_.recording().recordingPartID()) return;
     const auto found = scoreEditContext(part, song);
     if (!found) return;
     const ScoreEditContext& context = *found;
@@ -292,7 +293,7 @@ void PartScoreEditing::runScoreCommand(const ScoreCommand& command, const Instru
                 "Write Note", part, song, pitch);
         } else if constexpr (std::is_same_v<C, ScoreCommand::Length>) {
             input_.choose(c.value);
-            parts_.notify();
+            emit parts_.inputChanged();
             if (!writing && !selection.empty())
                 commitScoreResult(ScoreEditing::changeLength(selection, input_.ticks(), context),
                                   "Change Length", part, song);
@@ -377,14 +378,14 @@ void PartScoreEditing::runPlain(ScoreCommand::Plain command, const InstrumentPar
         case Plain::dot:
             if (writing || selection.empty()) {
                 input_.setDotted(!input_.dotted);
-                parts_.notify();
+                emit parts_.inputChanged();
             } else {
                 commitScoreResult(ScoreEditing::toggleDot(selection, context), "Dot", part, song);
             }
             return;
         case Plain::triplet:
             input_.setTriplet(!input_.triplet);
-            parts_.notify();
+            emit parts_.inputChanged();
             return;
         case Plain::tie:
             commitScoreResult(ScoreEditing::tie(selection, context), "Tie", part, song);
@@ -407,7 +408,7 @@ void PartScoreEditing::runPlain(ScoreCommand::Plain command, const InstrumentPar
         case Plain::stopWriting:
             if (writingPart_ == part.id) {
                 writingPart_.reset();
-                parts_.notify();
+                emit parts_.inputChanged();
             }
             return;
         case Plain::slur:

@@ -45,7 +45,7 @@ bool PartScoreTexts::isOpenOn(const InstrumentPart& part) const {
 void PartScoreTexts::setEntry(std::optional<ScoreTextEntry> entry) {
     if (entry_ == entry) return;
     entry_ = std::move(entry);
-    parts_.notify();
+    emit parts_.inputChanged();
 }
 
 ScoreTexts PartScoreTexts::stored(const InstrumentPart& part, const SongNode& song) {

@@ -34,7 +34,7 @@ void PartScores::forget(const InstrumentPart& part) {
         document->scoreSettings.reset();
         document->scoreSettingsUnreadable = false;
     }
-    parts_.notify();
+    emit parts_.notesChanged(part.id);
 }
 
 ScoreSettings PartScores::scoreSettings(const InstrumentPart& part, const SongNode& song) {
@@ -91,7 +91,7 @@ void PartScores::updateScoreSettings(const ScoreSettings& given, const Instrumen
             }
             ScoreFile::save(settings, part, folder, library);
         });
-    parts_.notify();
+    emit parts_.notesChanged(part.id);
 }
 
 bool PartScores::storeScoreMarks(const ScoreMarks& marks, const InstrumentPart& part,

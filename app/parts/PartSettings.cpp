@@ -45,17 +45,17 @@ std::set<std::int64_t> PartSettings::selection(const InstrumentPart& part) const
 }
 
 void PartSettings::setSelection(const std::set<std::int64_t>& indices, const InstrumentPart& part) {
-    PartDocument& document = parts_.documents_[part.id];
+    PartDocument& document = parts_.document(part.id);
     if (document.selection == indices) return;
     document.selection = indices;
-    parts_.notify();
+    emit parts_.selectionChanged(part.id);
 }
 
 void PartSettings::setCursor(const InstrumentPart& part, double position) {
-    PartDocument& document = parts_.documents_[part.id];
+    PartDocument& document = parts_.document(part.id);
     if (document.cursor.value() == position) return;
     document.cursor = QuarterNotes(position > 0 ? position : 0);
-    parts_.notify();
+    emit parts_.cursorChanged(part.id);
 }
 
 double PartSettings::cursor(const InstrumentPart& part) const {
@@ -102,7 +102,7 @@ void PartSettings::setDefaultNote(const PartNote& given, const InstrumentPart& g
     note.start = QuarterNotes(0);
     note.muted = false;
     parts_.document(part, song).defaultNote = note;
-    parts_.notify();
+    emit parts_.settingsChanged(part.id);
     changeSidecar(part, song, [note](PartExtras& extras) { extras.defaultNote = note; });
 }
 
@@ -125,7 +125,7 @@ void PartSettings::quantize(const std::optional<QuantizeSettings>& given,
         given && given->grid ? given : std::optional<QuantizeSettings>();
     const Timing now{settings, timing(part, song).gate};
     parts_.document(part, song).timing = now;
-    parts_.notify();
+    emit parts_.settingsChanged(part.id);
     changeSidecar(part, song, [settings](PartExtras& extras) { extras.quantize = settings; });
     NoteSelection all;
     for (std::size_t i = 0; i < notes->size(); ++i)
@@ -144,7 +144,7 @@ void PartSettings::applyGateTime(const std::optional<GateTime>& gate,
     if (!notes) return;
     const Timing now{timing(part, song).quantize, gate};
     parts_.document(part, song).timing = now;
-    parts_.notify();
+    emit parts_.settingsChanged(part.id);
     changeSidecar(part, song, [gate](PartExtras& extras) { extras.gate = gate; });
     const NoteEdit edit = cadrillo::apply(gate, *notes, partLength(part, song));
     parts_.applyEdit(edit.notes, selectionOf(edit.selection), gate ? "Gate Time" : "Gate Time Off",
@@ -167,7 +167,7 @@ void PartSettings::applyExpression(const std::optional<PartExpression>& given,
     const std::optional<PartExpression> expression =
         given && *given != PartExpression::neutral() ? given : std::nullopt;
     parts_.document(part, song).expression = expression;
-    parts_.notify();
+    emit parts_.settingsChanged(part.id);
     changeSidecar(part, song, [expression](PartExtras& extras) { extras.expression = expression; });
     const NoteEdit edit = cadrillo::apply(expression, *notes);
     parts_.applyEdit(edit.notes, selectionOf(edit.selection), "Part Velocity & Transpose", part,
@@ -175,33 +175,33 @@ void PartSettings::applyExpression(const std::optional<PartExpression>& given,
 }
 
 const std::optional<NoteClip>& PartSettings::clipboard() const {
-    return parts_.clipboard_;
+    return clipboard_;
 }
 
 void PartSettings::setClipboard(std::optional<NoteClip> clip) {
-    if (clip == parts_.clipboard_) return;
-    parts_.clipboard_ = std::move(clip);
-    parts_.notify();
+    if (clip == clipboard_) return;
+    clipboard_ = std::move(clip);
+    emit parts_.clipboardChanged();
 }
 
 bool PartSettings::noteRepeatOn() const {
-    return parts_.noteRepeatOn_;
+    return noteRepeatOn_;
 }
 
 void PartSettings::setNoteRepeatOn(bool on) {
-    if (on == parts_.noteRepeatOn_) return;
-    parts_.noteRepeatOn_ = on;
-    parts_.notify();
+    if (on == noteRepeatOn_) return;
+    noteRepeatOn_ = on;
+    emit parts_.inputChanged();
 }
 
 const NoteRepeat& PartSettings::noteRepeat() const {
-    return parts_.noteRepeat_;
+    return noteRepeat_;
 }
 
 void PartSettings::setNoteRepeat(const NoteRepeat& repeat) {
-    if (repeat == parts_.noteRepeat_) return;
-    parts_.noteRepeat_ = repeat;
-    parts_.notify();
+    if (repeat == noteRepeat_) return;
+    noteRepeat_ = repeat;
+    emit parts_.inputChanged();
 }
 
 }  // namespace cadrillo

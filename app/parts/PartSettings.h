@@ -71,6 +71,9 @@ class PartSettings {
     PartExtras sidecar(const InstrumentPart& part, const SongNode& song) const;
 
     PartsModel& parts_;
+    std::optional<NoteClip> clipboard_;
+    bool noteRepeatOn_ = false;
+    NoteRepeat noteRepeat_;
 };
 
 }  // namespace cadrillo

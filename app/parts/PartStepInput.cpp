@@ -16,13 +16,13 @@ void PartStepInput::setStepInput(bool on, const UUID& partID) {
     else if (part_ == partID)
         part_.reset();
     session_.reset();
-    parts_.notify();
+    emit parts_.inputChanged();
 }
 
 void PartStepInput::setStepInputSettings(const StepInput& input) {
     if (input_ == input) return;
     input_ = input;
-    parts_.notify();
+    emit parts_.inputChanged();
 }
 
 std::optional<std::pair<SongNode, InstrumentPart>> PartStepInput::partContext(const UUID& partID) {

@@ -99,6 +99,15 @@ void PartsModel::setErrorMessage(std::optional<QString> message) {
     emit errorMessageChanged();
 }
 
+const std::optional<PartsModel::Playing>& PartsModel::playing() const {
+    static const std::optional<Playing> nothing;
+    return player_ ? player_->playing() : nothing;
+}
+
+QuarterNotes PartsModel::currentOrigin() const {
+    return player_ ? player_->origin() : QuarterNotes(0);
+}
+
 // ---- Documents ----
 
 PartDocument* PartsModel::existingDocument(const UUID& partID) {
@@ -163,13 +172,23 @@ std::vector<PartNote> PartsModel::unmutedNotes(const InstrumentPart& part, const
 }
 
 void PartsModel::clearCaches() {
-    for (auto& [id, document] : documents_)
+    std::vector<UUID> dropped;
+    for (auto& [id, document] : documents_) {
         document.forgetFiles();
-    notify();
+        dropped.push_back(id);
+    }
+    // Announced once all are dropped: a view reading its part again reads the files.
+    for (const UUID& id : dropped)
+        announceFilesDropped(id);
+}
+
+void PartsModel::announceFilesDropped(const UUID& partID) {
+    emit notesChanged(partID);
+    emit settingsChanged(partID);
 }
 
 void PartsModel::refreshDocuments() {
-    bool any = false;
+    std::vector<UUID> dropped;
     for (auto& [id, document] : documents_) {
         // A part being written is looked at when its write ends.
         if (!document.stamp || edits_->isWriting(id)) continue;
@@ -177,10 +196,12 @@ void PartsModel::refreshDocuments() {
         part.file = document.stamp->file;
         if (PartFilesStamp::of(part, document.stamp->songFolder) == *document.stamp) continue;
         document.forgetFiles();
-        any = true;
-        emit filesChanged(id);
+        dropped.push_back(id);
     }
-    if (any) notify();
+    for (const UUID& id : dropped) {
+        emit filesChanged(id);
+        announceFilesDropped(id);
+    }
 }
 
 std::int64_t PartsModel::fileReads(const UUID& partID) const {
@@ -205,12 +226,6 @@ std::vector<PartNote> PartsModel::roundedSorted(const std::vector<PartNote>& not
     return NoteEditing::sortNotes(std::move(rounded), -1).notes;
 }
 
-ScoreMarks PartsModel::currentMarks(const InstrumentPart& part, const SongNode& song) {
-    ScoreMarks marks = scores_->scoreSettings(part, song).marks;
-    marks.sort();
-    return marks;
-}
-
 PartState PartsModel::currentState(const InstrumentPart& part, const SongNode& song,
                                    const std::vector<PartNote>& notes) {
     const ScoreSettings settings = scores_->scoreSettings(part, song);
@@ -224,16 +239,12 @@ void PartsModel::reportAndReload(const std::exception& error) {
     model_.reportAndReload(error);
 }
 
-void PartsModel::setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection) {
-    documents_[partID].selection = std::move(selection);
-}
-
 void PartsModel::record(const UUID& partID, const std::string& name, PartState before,
                         PartState after) {
     PartDocument& document = documents_[partID];
     if (!document.history) document.history.emplace(historyLimit);
     document.history->record(name, std::move(before), std::move(after));
-    notify();
+    emit historyChanged(partID);
 }
 
 void PartsModel::forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
@@ -244,7 +255,8 @@ void PartsModel::forgetHistoryIfChanged(const InstrumentPart& part, const SongNo
     document->history.reset();
     document->lastSaved.reset();
     document->selection.clear();
-    notify();
+    emit historyChanged(part.id);
+    emit selectionChanged(part.id);
 }
 
 // ---- Commits ----
@@ -261,7 +273,7 @@ void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
     forgetHistoryIfChanged(part, song, *current);
     if (PartDocument& document = documents_[part.id]; document.selection != selection) {
         document.selection = selection;
-        notify();
+        emit selectionChanged(part.id);
     }
     std::vector<PartNote> rounded;
     rounded.reserve(newNotes.size());
@@ -304,7 +316,7 @@ void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const Instrum
                     [sorted, stored = *stored, folder = song.url](Library& library) {
                         SongParts(library).savePartNotes(sorted, std::nullopt, stored, folder);
                     });
-    notify();
+    emit notesChanged(part.id);
     player_->refreshPlayback(part, song);
 }
 
@@ -327,7 +339,7 @@ bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
     if (state.marks) scores_->storeScoreMarks(*state.marks, part, song);
     if (state.texts) scores_->storeScoreTexts(*state.texts, part, song);
     document.lastSaved = currentState(part, song, sorted);
-    notify();
+    emit notesChanged(part.id);
     player_->refreshPlayback(part, song);
     return true;
 }
@@ -406,8 +418,12 @@ void PartsModel::applyControllerEdit(const std::vector<ControllerEvent>& newCont
 
 void PartsModel::followBarOne(const Take& take, const SongNode& song, std::int64_t shift) {
     if (shift == 0) return;
+    // Taken first: the move reads the song's record again, which replaces the snapshot the
+    // take and song may belong to.
+    const UUID takeID = take.id;
+    const UUID songID = song.meta.id;
     withTake_->followBarOne(take, song, shift);
-    emit partsOfTakeMoved(take.id, song.meta.id, shift);
+    emit partsOfTakeMoved(takeID, songID, shift);
 }
 
 }  // namespace cadrillo

@@ -71,7 +71,8 @@ struct Take;
 //
 // Its settings, playback, recording, record changes, score settings, playing with a take,
 // bouncing, note finding, undo history and MIDI import are companions made with it
-// (settings(), player(), ...), sharing its state.
+// (settings(), player(), ...), each keeping its own state and reaching the documents
+// through what follows "What the companions share".
 class PartsModel : public QObject {
     Q_OBJECT
 
@@ -125,8 +126,8 @@ class PartsModel : public QObject {
 
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
-    const std::optional<Playing>& playing() const { return playing_; }
-    QuarterNotes currentOrigin() const { return currentOrigin_; }
+    const std::optional<Playing>& playing() const;
+    QuarterNotes currentOrigin() const;
 
     // ---- What was read from the stored files ----
 
@@ -172,8 +173,26 @@ class PartsModel : public QObject {
     PartEditQueue& edits() const { return *edits_; }
 
   signals:
-    // Any observed state changed: documents, histories, settings, what plays or records.
-    void changed();
+    // Each concern of one part, named by its id; a view listens to those it shows.
+    // The part's notes, controller events or score settings (marks and texts among them),
+    // also when what was read from its files was dropped.
+    void notesChanged(UUID partID);
+    // The part's note selection.
+    void selectionChanged(UUID partID);
+    void cursorChanged(UUID partID);
+    // The part's undo history.
+    void historyChanged(UUID partID);
+    // The part's editing settings: the pencil's note, quantize, gate time, expression.
+    void settingsChanged(UUID partID);
+    // The note clipboard of all parts.
+    void clipboardChanged();
+    // The input shared by the parts: note repeat, step input, score input and caret, the
+    // score text being typed.
+    void inputChanged();
+    // What plays, records or counts in, what is bounced or made ready to play with a take.
+    void playingChanged();
+    // The running note job.
+    void noteJobChanged();
     // What was read from the part's files was dropped: its files changed elsewhere.
     void filesChanged(UUID partID);
     void errorMessageChanged();
@@ -182,37 +201,49 @@ class PartsModel : public QObject {
     // A MIDI import or a note job made new parts of the song, which the snapshot now holds.
     void partsMade(UUID songID, int count);
 
-  private:
-    friend class PartSettings;
-    friend class PartsPlayer;
-    friend class PartRecording;
-    friend class PartRecords;
-    friend class PartScores;
-    friend class PartsWithTake;
-    friend class PartBounce;
-    friend class PartScoreEditing;
-    friend class PartScoreTexts;
-    friend class PartStepInput;
-    friend class PartNoteJobs;
-    friend class PartHistory;
-    friend class PartMIDIImport;
-    friend class PartEditQueue;
+  public:
+    // ---- What the companions share ----
 
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
-    // ---- Steps of the commits, shared with the companions ----
+    SongRecords& songRecords() const { return songRecords_; }
+
+    // The part's document, its stamp taken when it has none; what was read for another
+    // song folder or file name is dropped first.
+    PartDocument& document(const InstrumentPart& part, const SongNode& song);
+    // The part's document, made empty when it has none; no files looked at.
+    PartDocument& document(const UUID& partID) { return documents_[partID]; }
+    // The document when there is one; no files looked at.
+    PartDocument* existingDocument(const UUID& partID);
+    const PartDocument* existingDocument(const UUID& partID) const;
+    // What was read from the part's files was dropped: its notes and settings are read again.
+    void announceFilesDropped(const UUID& partID);
 
     // Drops a history that no longer matches the part's stored files.
     void forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
                                 const std::vector<PartNote>& notes);
+    // Writes a whole state; false when it was not taken.
+    bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
+    // Notes, controller events and the sorted score marks and texts as they are now.
+    PartState currentState(const InstrumentPart& part, const SongNode& song,
+                           const std::vector<PartNote>& notes);
+    // The notes on the tick grid, ordered.
+    static std::vector<PartNote> roundedSorted(const std::vector<PartNote>& notes);
+    // The part as the song has it on disk, by id.
+    static std::optional<InstrumentPart> partOnDisk(const InstrumentPart& part,
+                                                    const SongNode& song);
+    // The library failed: the error shown, the library read again in the background.
+    void reportAndReload(const std::exception& error);
+
+  private:
+    // ---- Steps of the commits ----
+
     // Writes the notes and takes them as the last saved state; false when they were
     // not taken.
     bool storeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
                     const SongNode& song);
     void writeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
                     const SongNode& song);
-    // Writes a whole state; false when it was not taken.
-    bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
     // A change kept in the part's score settings, recorded for undo: `states` gives the
     // state before and after from the notes and events as they are, `store` writes it.
     // Nothing for a part that cannot be read, no change, or a failed write.
@@ -224,28 +255,9 @@ class PartsModel : public QObject {
                                  const SongNode& song, const ScoreSettingsStates& states,
                                  const ScoreSettingsStore& store);
 
-    // The part's document, its stamp taken when it has none; what was read for another
-    // song folder or file name is dropped first.
-    PartDocument& document(const InstrumentPart& part, const SongNode& song);
-    // The document when there is one; no files looked at.
-    PartDocument* existingDocument(const UUID& partID);
-    const PartDocument* existingDocument(const UUID& partID) const;
     // The notes and events read into the document when it has none.
     void readFiles(PartDocument& document, const InstrumentPart& part, const SongNode& song);
-    // The part as the song has it on disk, by id.
-    static std::optional<InstrumentPart> partOnDisk(const InstrumentPart& part,
-                                                    const SongNode& song);
-    // The notes on the tick grid, ordered.
-    static std::vector<PartNote> roundedSorted(const std::vector<PartNote>& notes);
-    // Notes, controller events and the sorted score marks and texts as they are now.
-    PartState currentState(const InstrumentPart& part, const SongNode& song,
-                           const std::vector<PartNote>& notes);
-    ScoreMarks currentMarks(const InstrumentPart& part, const SongNode& song);
     void record(const UUID& partID, const std::string& name, PartState before, PartState after);
-    // The library failed: the error shown, the library read again in the background.
-    void reportAndReload(const std::exception& error);
-    void setSelectionSilently(const UUID& partID, std::set<std::int64_t> selection);
-    void notify() { emit changed(); }
 
     AppModel& model_;
     SongRecords& songRecords_;
@@ -253,23 +265,8 @@ class PartsModel : public QObject {
     InstrumentEngine::Sounds sounds_;
     std::unique_ptr<InstrumentEngine> instruments_;
 
-    std::optional<Playing> playing_;
-    std::optional<UUID> recordingPartID_;
-    bool isCountingIn_ = false;
     std::optional<QString> errorMessage_;
     std::map<UUID, PartDocument> documents_;
-    std::optional<NoteClip> clipboard_;
-    std::optional<UUID> preparingWithTake_;
-    std::optional<UUID> bouncing_;
-    bool noteRepeatOn_ = false;
-    NoteRepeat noteRepeat_;
-    std::optional<NoteRepeat> recordingRepeat_;
-    std::optional<NoteCapture> capture_;
-    std::optional<UUID> recordingSongID_;
-    bool clickStartedForRecording_ = false;
-    bool clickStartedForCountIn_ = false;
-    bool playingAsClick_ = false;
-    QuarterNotes currentOrigin_{0};
 
     std::unique_ptr<PartScores> scores_;
     std::unique_ptr<PartSettings> settings_;

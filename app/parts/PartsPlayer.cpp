@@ -46,10 +46,11 @@ QuarterNotes PartsPlayer::transport() const {
     return parts_.metronome().engine().signal()->quarter();
 }
 
-void PartsPlayer::setPlaying(std::optional<PartsModel::Playing> playing) {
-    if (playing == parts_.playing_) return;
-    parts_.playing_ = playing;
-    parts_.notify();
+bool PartsPlayer::setPlaying(std::optional<PartsModel::Playing> playing) {
+    if (playing == playing_) return false;
+    playing_ = playing;
+    emit parts_.playingChanged();
+    return true;
 }
 
 std::vector<PartsPlayer::Entry> PartsPlayer::playbackSchedule(const SongNode& song,
@@ -85,7 +86,7 @@ void PartsPlayer::start(const std::vector<Entry>& schedule, QuarterNotes at, Qua
     }
     parts_.instruments().setSchedule(
         schedule, at > QuarterNotes(0) ? std::optional(at) : std::nullopt, origin);
-    parts_.currentOrigin_ = origin;
+    origin_ = origin;
     setPlaying(playing);
 }
 
@@ -110,16 +111,16 @@ void PartsPlayer::playPart(const SongNode& song, std::optional<UUID> partID) {
 void PartsPlayer::stop() {
     MetronomeModel& metronome = parts_.metronome();
     ClickRenderer& renderer = metronome.engine().renderer();
-    if (parts_.playingAsClick_) {
+    if (playingAsClick_) {
         renderer.setQuietAfterDownbeat(false);
-        parts_.playingAsClick_ = false;
+        playingAsClick_ = false;
     }
     parts_.instruments().allNotesOff();
-    if (parts_.playing_ || parts_.recordingPartID_) metronome.stopParts();
-    if (parts_.clickStartedForCountIn_) {
+    if (playing_ || parts_.recording().recordingPartID()) metronome.stopParts();
+    if (clickStartedForCountIn_) {
         renderer.setQuietAfterDownbeat(false);
         metronome.stop();
-        parts_.clickStartedForCountIn_ = false;
+        clickStartedForCountIn_ = false;
     }
     // A paused engine keeps its samplers and the part playback as they were cut off; the
     // next start would sound their tails and the notes sent ahead first, and reset them
@@ -130,13 +131,13 @@ void PartsPlayer::stop() {
 
 std::optional<QuarterNotes> PartsPlayer::playPosition(const InstrumentPart& part,
                                                       const SongNode& song) const {
-    const auto& playing = parts_.playing_;
+    const auto& playing = playing_;
     const bool plays =
         playing && (*playing == PartsModel::Playing::part(part.id) ||
                     (*playing == PartsModel::Playing::song(song.id()) && !part.muted));
     const double length = partLength(part, song).value();
     if (!plays || !(length > 0)) return std::nullopt;
-    const double p = (transport() - parts_.currentOrigin_).value();
+    const double p = (transport() - origin_).value();
     if (p < 0) return std::nullopt;
     return QuarterNotes(std::fmod(p, length));
 }
@@ -145,7 +146,7 @@ void PartsPlayer::returnToStart(const UUID& partID, const SongNode& song) {
     InstrumentPart part;
     part.id = partID;
     parts_.settings().setCursor(part, 0);
-    if (parts_.playing_ == PartsModel::Playing::part(partID)) playPart(song, partID);
+    if (playing_ == PartsModel::Playing::part(partID)) playPart(song, partID);
 }
 
 void PartsPlayer::restartPlayback(const UUID& songID) {
@@ -156,7 +157,7 @@ void PartsPlayer::restartPlayback(const UUID& songID) {
 
 void PartsPlayer::restartPlayback(const SongNode& song) {
     const UUID songID = song.id();
-    const auto& playing = parts_.playing_;
+    const auto& playing = playing_;
     if (!playing) return;
     if (*playing == PartsModel::Playing::song(songID)) {
         playPart(song, std::nullopt);
@@ -168,16 +169,16 @@ void PartsPlayer::restartPlayback(const SongNode& song) {
 }
 
 void PartsPlayer::refreshPlayback(const InstrumentPart& part, const SongNode& song) {
-    if (parts_.recordingPartID_ || !parts_.playing_) return;
+    if (parts_.recording().recordingPartID() || !playing_) return;
     std::vector<Entry> schedule;
-    if (*parts_.playing_ == PartsModel::Playing::song(song.id()))
+    if (*playing_ == PartsModel::Playing::song(song.id()))
         schedule = playbackSchedule(song, std::nullopt);
-    else if (*parts_.playing_ == PartsModel::Playing::part(part.id))
+    else if (*playing_ == PartsModel::Playing::part(part.id))
         schedule = playbackSchedule(song, part.id);
     else
         return;
     try {
-        parts_.instruments().setSchedule(schedule, std::nullopt, parts_.currentOrigin_);
+        parts_.instruments().setSchedule(schedule, std::nullopt, origin_);
     } catch (const std::exception&) {
         // Playback goes on with the schedule it has.
     }
@@ -185,12 +186,13 @@ void PartsPlayer::refreshPlayback(const InstrumentPart& part, const SongNode& so
 
 void PartsPlayer::refreshPlayback(const UUID& partID, const UUID& songID) {
     if (PartDocument* document = parts_.existingDocument(partID)) document->forgetFiles();
-    const SongNode* found = parts_.model().snapshot().song(songID);
-    if (!found) return;
-    const SongNode song = *found;
+    // Held while playback takes the part: a load of the library replaces the shown one.
+    const auto snapshot = parts_.model().sharedSnapshot();
+    const SongNode* song = snapshot->song(songID);
+    if (!song) return;
     InstrumentPart part;
     part.id = partID;
-    refreshPlayback(part, song);
+    refreshPlayback(part, *song);
 }
 
 void PartsPlayer::matchClickToSong(const SongNode& song) {
@@ -215,8 +217,8 @@ bool PartsPlayer::playBeatAsClick(const InstrumentPart& part, const SongNode& so
         parts_.setErrorMessage(described(clickFailurePrefix, error));
         return false;
     }
-    parts_.currentOrigin_ = origin;
-    parts_.playingAsClick_ = true;
+    origin_ = origin;
+    playingAsClick_ = true;
     setPlaying(PartsModel::Playing::part(part.id));
     return true;
 }
@@ -243,8 +245,8 @@ void PartsPlayer::playTab(const UUID& tabID, InstrumentPreset preset,
                 metronome.start(QuarterNotes(0));
                 const QuarterNotes origin = barLength(metronome.settings().timeSignature);
                 parts_.instruments().setSchedule(schedule, std::nullopt, origin);
-                parts_.currentOrigin_ = origin;
-                parts_.clickStartedForCountIn_ = true;
+                origin_ = origin;
+                clickStartedForCountIn_ = true;
                 setPlaying(PartsModel::Playing::tab(tabID));
                 return;
             }
@@ -259,12 +261,12 @@ void PartsPlayer::updateTabSchedule(const UUID& tabID, InstrumentPreset preset,
                                     const std::vector<PartNote>& notes,
                                     const std::vector<ControllerEvent>& controllers,
                                     QuarterNotes loopLength) {
-    if (parts_.playing_ != PartsModel::Playing::tab(tabID) || !(loopLength.value() > 0)) return;
+    if (playing_ != PartsModel::Playing::tab(tabID) || !(loopLength.value() > 0)) return;
     try {
         parts_.instruments().setSchedule(
             {Entry{tabID, preset,
                    tabLoop(notes, controllers, loopLength, parts_.metronome().settings())}},
-            std::nullopt, parts_.currentOrigin_);
+            std::nullopt, origin_);
     } catch (const std::exception&) {
         // The tab goes on with the notes it has.
     }
@@ -272,9 +274,9 @@ void PartsPlayer::updateTabSchedule(const UUID& tabID, InstrumentPreset preset,
 
 std::optional<QuarterNotes> PartsPlayer::tabPlayPosition(const UUID& tabID,
                                                          QuarterNotes loopLength) const {
-    if (parts_.playing_ != PartsModel::Playing::tab(tabID) || !(loopLength.value() > 0))
+    if (playing_ != PartsModel::Playing::tab(tabID) || !(loopLength.value() > 0))
         return std::nullopt;
-    const double p = (transport() - parts_.currentOrigin_).value();
+    const double p = (transport() - origin_).value();
     if (p < 0) return std::nullopt;
     return QuarterNotes(std::fmod(p, loopLength.value()));
 }

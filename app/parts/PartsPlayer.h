@@ -78,14 +78,27 @@ class PartsPlayer {
     // The song's tempo in quarters a minute, 120 beats when it has none.
     static QuarterTempo quarterTempo(const SongNode& song);
 
+    // What plays; set here and, for a recording, by the recording.
+    const std::optional<PartsModel::Playing>& playing() const { return playing_; }
+    // Whether it changed, which was then announced.
+    bool setPlaying(std::optional<PartsModel::Playing> playing);
+    // Where the schedule's start is on the transport.
+    QuarterNotes origin() const { return origin_; }
+    void setOrigin(QuarterNotes origin) { origin_ = origin; }
+    // A beat part plays as the song's click.
+    bool playsAsClick() const { return playingAsClick_; }
+
   private:
     // The transport started (or joined) at `start` and the schedule handed over from the
     // origin that places `start` on the transport. Throws the click's or the engine's error.
     void start(const std::vector<Entry>& schedule, QuarterNotes start, QuarterNotes songBar,
                PartsModel::Playing playing);
-    void setPlaying(std::optional<PartsModel::Playing> playing);
 
     PartsModel& parts_;
+    std::optional<PartsModel::Playing> playing_;
+    QuarterNotes origin_{0};
+    bool playingAsClick_ = false;
+    bool clickStartedForCountIn_ = false;
 };
 
 }  // namespace cadrillo

@@ -53,13 +53,13 @@ double lengthOf(const std::filesystem::path& file,
 }  // namespace
 
 const std::optional<UUID>& PartsWithTake::preparingWithTake() const {
-    return parts_.preparingWithTake_;
+    return preparingWithTake_;
 }
 
 void PartsWithTake::setPreparing(std::optional<UUID> partID) {
-    if (partID == parts_.preparingWithTake_) return;
-    parts_.preparingWithTake_ = partID;
-    parts_.notify();
+    if (partID == preparingWithTake_) return;
+    preparingWithTake_ = partID;
+    emit parts_.playingChanged();
 }
 
 void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& song, bool wholeTake) {
@@ -87,7 +87,7 @@ void PartsWithTake::playWithTake(const InstrumentPart& part, const SongNode& son
         return;
     }
     const std::filesystem::path file = *found;
-    if (parts_.preparingWithTake_) return;
+    if (preparingWithTake_) return;
     const auto notes = parts_.notes(part, song);
     if (!notes) {
         parts_.setErrorMessage(inQuotes(part.title) +
@@ -161,13 +161,17 @@ void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, st
     // The song's record as stored, not as the snapshot shows it: a move before the library
     // is read again goes on from the one before.
     AppModel& model = parts_.model();
-    const auto stored = [&]() -> std::optional<SongNode> {
-        SongRefresh(model).refresh(givenSong.id());
-        const SongNode* found = model.snapshot().song(givenSong.id());
-        if (!found) return std::nullopt;
-        return *found;
+    // The take and song given may be the shown snapshot's, which the read replaces: it is
+    // held, as is the one read, until the move ends.
+    const auto shown = model.sharedSnapshot();
+    const UUID songID = givenSong.id();
+    const auto stored = [&] {
+        SongRefresh(model).refresh(songID);
+        return model.sharedSnapshot();
     };
-    const SongNode song = stored().value_or(givenSong);
+    const auto read = stored();
+    const SongNode* found = read->song(songID);
+    const SongNode& song = found ? *found : givenSong;
     const TimeSignature meter = take.timeSignature.value_or(song.meta.timeSignature);
     const double perBeat = quartersPerBeat(meter);
     for (const InstrumentPart& part : parts_.withTake().linkedParts(take, song)) {
@@ -179,7 +183,8 @@ void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, st
             PartLink::reanchor(*notes, events, firstBar, shift, meter.beats, perBeat);
         if (part.bars < moved.bars || moved.firstBar != firstBar)
             parts_.records().moveFirstBar(part, song, moved.firstBar, moved.bars);
-        const std::optional<SongNode> now = stored();
+        const auto readAgain = stored();
+        const SongNode* now = readAgain->song(songID);
         if (!now) continue;
         const std::vector<InstrumentPart> nowParts = now->parts();
         const auto record = std::find_if(nowParts.begin(), nowParts.end(),

@@ -41,6 +41,7 @@ class PartsWithTake {
 
     PartsModel& parts_;
     std::stop_source stop_;
+    std::optional<UUID> preparingWithTake_;
 };
 
 }  // namespace cadrillo

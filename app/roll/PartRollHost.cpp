@@ -12,12 +12,41 @@ PartRollHost::PartRollHost(PartsModel& parts, InstrumentPart part, SongNode song
       history_(std::make_unique<PartRollHistory>(*this)),
       transport_(std::make_unique<PartRollTransport>(*this)),
       settings_(std::make_unique<PartRollSettings>(*this)) {
-    seen_ = look();
-    connect(&parts_, &PartsModel::changed, this, &PartRollHost::refresh);
+    notes_ = parts_.notes(part_, song_).value_or(std::vector<PartNote>{});
+    controllers_ = parts_.controllers(part_, song_);
+    historyNames_ = names(parts_.undoHistory().history(part_.id));
+    playing_ = transport_->isPlaying();
+    // Only this part's changes, each to its own signals.
+    const auto mine = [this](auto then) {
+        return [this, then](const UUID& partID) {
+            if (partID == part_.id) (this->*then)();
+        };
+    };
+    connect(&parts_, &PartsModel::notesChanged, this, mine(&PartRollHost::takeNotes));
+    connect(&parts_, &PartsModel::historyChanged, this, mine(&PartRollHost::takeHistory));
+    connect(&parts_, &PartsModel::selectionChanged, this, mine(&PartRollHost::selectionChanged));
+    connect(&parts_, &PartsModel::cursorChanged, this, mine(&PartRollHost::cursorChanged));
+    connect(&parts_, &PartsModel::settingsChanged, this, [this](const UUID& partID) {
+        if (partID != part_.id) return;
+        emit defaultNoteChanged();
+        emit settingsChanged();
+    });
+    connect(&parts_, &PartsModel::clipboardChanged, this, &PartRollHost::clipboardChanged);
+    connect(&parts_, &PartsModel::playingChanged, this, &PartRollHost::takePlaying);
+}
+
+std::optional<std::vector<RollHistory::HistoryName>> PartRollHost::names(
+    const PartsModel::History* history) {
+    std::vector<RollHistory::HistoryName> out;
+    if (history)
+        for (const auto& item : history->items())
+            out.push_back(RollHistory::HistoryName{item.name, item.undone});
+    return out;
 }
 
 void PartRollHost::update(const InstrumentPart& part, const SongNode& song) {
     const bool replaced = part.id != part_.id || song.url != song_.url;
+    const bool otherFiles = replaced || part.file != part_.file;
     bool changed = false;
     if (!(part == part_)) {
         part_ = part;
@@ -30,48 +59,41 @@ void PartRollHost::update(const InstrumentPart& part, const SongNode& song) {
     if (replaced) emit materialReplaced();
     if (!changed) return;
     emit materialChanged();
-    refresh();
+    if (otherFiles) takeAll();
 }
 
-PartRollHost::Seen PartRollHost::look() const {
-    Seen seen;
-    seen.notes = parts_.notes(part_, song_).value_or(std::vector<PartNote>{});
-    seen.controllers = parts_.controllers(part_, song_);
-    seen.selection = parts_.settings().selection(part_);
-    seen.cursor = parts_.settings().cursor(part_);
-    seen.defaultNote = parts_.settings().defaultNote(part_, song_);
-    seen.clipboard = parts_.settings().clipboard();
-    std::vector<RollHistory::HistoryName> names;
-    if (const PartsModel::History* history = parts_.undoHistory().history(part_.id))
-        for (const auto& item : history->items())
-            names.push_back(RollHistory::HistoryName{item.name, item.undone});
-    seen.history = std::move(names);
-    seen.canUndo = parts_.undoHistory().canUndo(part_, song_);
-    seen.canRedo = parts_.undoHistory().canRedo(part_, song_);
-    seen.playing = transport_->isPlaying();
-    seen.timing = parts_.settings().timing(part_, song_);
-    seen.expression = parts_.settings().expression(part_, song_);
-    return seen;
+void PartRollHost::takeNotes() {
+    notes_ = parts_.notes(part_, song_).value_or(std::vector<PartNote>{});
+    std::vector<ControllerEvent> controllers = parts_.controllers(part_, song_);
+    // Notes and events are one concern of the model; the lanes redraw only for theirs.
+    const bool controllersMoved = controllers != controllers_;
+    controllers_ = std::move(controllers);
+    emit notesChanged();
+    if (controllersMoved) emit controllersChanged();
+    // Whether a step can be undone looks at the notes.
+    emit historyChanged();
 }
 
-void PartRollHost::refresh() {
-    // Reading a part the first time fills the model's caches, which it announces.
-    if (refreshing_) return;
-    refreshing_ = true;
-    Seen now = look();
-    refreshing_ = false;
-    const Seen was = std::exchange(seen_, std::move(now));
-    const Seen& is = seen_;
-    if (is.notes != was.notes) emit notesChanged();
-    if (is.controllers != was.controllers) emit controllersChanged();
-    if (is.selection != was.selection) emit selectionChanged();
-    if (is.cursor != was.cursor) emit cursorChanged();
-    if (!(is.defaultNote == was.defaultNote)) emit defaultNoteChanged();
-    if (is.clipboard != was.clipboard) emit clipboardChanged();
-    if (is.history != was.history || is.canUndo != was.canUndo || is.canRedo != was.canRedo)
-        emit historyChanged();
-    if (is.playing != was.playing) emit playingChanged();
-    if (!(is.timing == was.timing) || is.expression != was.expression) emit settingsChanged();
+void PartRollHost::takeHistory() {
+    historyNames_ = names(parts_.undoHistory().history(part_.id));
+    emit historyChanged();
+}
+
+void PartRollHost::takePlaying() {
+    const bool playing = transport_->isPlaying();
+    if (playing == playing_) return;
+    playing_ = playing;
+    emit playingChanged();
+}
+
+void PartRollHost::takeAll() {
+    takeNotes();
+    takeHistory();
+    emit selectionChanged();
+    emit cursorChanged();
+    emit defaultNoteChanged();
+    emit settingsChanged();
+    takePlaying();
 }
 
 QuarterNotes PartRollHost::partLength() const {

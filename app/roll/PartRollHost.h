@@ -3,9 +3,9 @@
 // The roll's host for an instrument part of a song: every answer and change goes to the
 // parts model, keyed by the part and its song, so every roll, score and step-input view of
 // the part shares its notes, selection, cursor and history. Its companions answer for the
-// history, the playing and the part settings. The host keeps copies of the
-// lists it hands out by reference, taken again whenever the parts model changes, and
-// announces only the changes of its own part. Main thread only.
+// history, the playing and the part settings. The host listens to its own part's signals
+// only, keeps copies of the lists it hands out by reference, taken again when their
+// concern changes, and passes each change on. Main thread only.
 
 #include <QPointer>
 
@@ -37,7 +37,7 @@ class PartRollHost : public RollHost {
     // its record or folder differ, not for its file lists or checklist.
     void update(const InstrumentPart& part, const SongNode& song);
 
-    const std::vector<PartNote>& notes() const override { return seen_.notes; }
+    const std::vector<PartNote>& notes() const override { return notes_; }
     QuarterNotes partLength() const override;
     TimeSignature timeSignature() const override { return song_.meta.timeSignature; }
     std::optional<std::string> songKey() const override { return song_.meta.key; }
@@ -56,37 +56,30 @@ class PartRollHost : public RollHost {
     RollPartSettings& partSettings() const override { return *settings_; }
 
     // The lists the companions hand out by reference, as the host last took them.
-    const std::vector<ControllerEvent>& controllers() const { return seen_.controllers; }
+    const std::vector<ControllerEvent>& controllers() const { return controllers_; }
     const std::optional<std::vector<RollHistory::HistoryName>>& historyNames() const {
-        return seen_.history;
+        return historyNames_;
     }
 
   private:
-    // What the parts model answered for this part when it last changed.
-    struct Seen {
-        std::vector<PartNote> notes;
-        std::vector<ControllerEvent> controllers;
-        NoteSelection selection;
-        double cursor = 0;
-        PartNote defaultNote;
-        std::optional<NoteClip> clipboard;
-        std::optional<std::vector<RollHistory::HistoryName>> history;
-        bool canUndo = false;
-        bool canRedo = false;
-        bool playing = false;
-        PartSettings::Timing timing;
-        std::optional<PartExpression> expression;
-    };
-
-    Seen look() const;
-    // Takes the parts model's answers again and announces those that changed.
-    void refresh();
+    // Takes the lists of a concern again and announces it.
+    void takeNotes();
+    void takeHistory();
+    void takePlaying();
+    // The material was replaced: every list taken again, every concern announced.
+    void takeAll();
+    static std::optional<std::vector<RollHistory::HistoryName>> names(
+        const PartsModel::History* history);
 
     PartsModel& parts_;
     InstrumentPart part_;
     SongNode song_;
-    Seen seen_;
-    bool refreshing_ = false;
+    // The lists handed out by reference, as last taken.
+    std::vector<PartNote> notes_;
+    std::vector<ControllerEvent> controllers_;
+    std::optional<std::vector<RollHistory::HistoryName>> historyNames_;
+    // The model's playing concerns every part; only this part's starting or stopping is news.
+    bool playing_ = false;
     const std::unique_ptr<PartRollHistory> history_;
     const std::unique_ptr<PartRollTransport> transport_;
     const std::unique_ptr<PartRollSettings> settings_;

@@ -77,7 +77,15 @@ ScoreView::ScoreView(const ViewEnvironment& environment, SongNode song, Instrume
     cursorTimer_->setInterval(cursorInterval);
     connect(cursorTimer_, &QTimer::timeout, pageArea_, &ScorePageArea::updateMarks);
 
-    connect(environment_.parts, &PartsModel::changed, this, &ScoreView::scheduleRefresh);
+    const auto ofThisPart = [this](const UUID& partID) {
+        if (partID == part_.id) scheduleRefresh();
+    };
+    for (const auto concern :
+         {&PartsModel::notesChanged, &PartsModel::selectionChanged, &PartsModel::cursorChanged,
+          &PartsModel::historyChanged, &PartsModel::settingsChanged})
+        connect(environment_.parts, concern, this, ofThisPart);
+    for (const auto shared : {&PartsModel::inputChanged, &PartsModel::playingChanged})
+        connect(environment_.parts, shared, this, &ScoreView::scheduleRefresh);
     connect(environment_.model, &AppModel::snapshotChanged, this, [this] {
         followSnapshot();
         scheduleRefresh();

@@ -40,9 +40,8 @@ TabsModel::TabsModel(AppModel& model, PartsModel& parts, QObject* parent)
       playback_(std::make_unique<TabPlayback>(*this)),
       practice_(std::make_unique<TabPracticeSettings>(*this)) {
     playing_ = parts_.playing();
-    // What the parts model plays decides what sounds in the staffs; the rest of its
-    // changes (a step typed in a part, a cache read) are none of the tabs' business.
-    connect(&parts_, &PartsModel::changed, this, [this] {
+    // What the parts model plays decides what sounds in the staffs.
+    connect(&parts_, &PartsModel::playingChanged, this, [this] {
         if (parts_.playing() == playing_) return;
         playing_ = parts_.playing();
         emit changed();

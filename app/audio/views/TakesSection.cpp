@@ -96,7 +96,7 @@ TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QW
     connect(&takes.following(), &TakeFollowing::followMessageChanged, this, later);
     // An application without a splitter or parts model shows no job rows of theirs.
     if (environment_.stems) connect(environment_.stems, &StemSplitModel::jobChanged, this, later);
-    if (environment_.parts) connect(environment_.parts, &PartsModel::changed, this, later);
+    if (environment_.parts) connect(environment_.parts, &PartsModel::noteJobChanged, this, later);
     rebuild();
 }
 

@@ -195,7 +195,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     connect(ticker_, &QTimer::timeout, this, &DrumPartView::updateGrid);
 
     connect(environment_.drums, &DrumsModel::changed, this, &DrumPartView::refresh);
-    connect(environment_.parts, &PartsModel::changed, this, &DrumPartView::refresh);
+    connect(environment_.parts, &PartsModel::playingChanged, this, &DrumPartView::refresh);
     connect(environment_.model, &AppModel::snapshotChanged, this, &DrumPartView::refresh);
     refresh();
 }

@@ -87,7 +87,7 @@ class NoteJobs : public PartsTakesTest {
             meta.takes = {whole, bass, vocals, quiet, quietBass};
             std::erase(meta.sectionOrder, "parts");
         });
-        QObject::connect(parts.get(), &PartsModel::changed, [this] {
+        QObject::connect(parts.get(), &PartsModel::noteJobChanged, [this] {
             if (const auto& job = parts->noteJobs().noteJob();
                 job && (seen.empty() || seen.back() != *job))
                 seen.push_back(*job);
@@ -231,7 +231,7 @@ TEST_F(NoteJobs, AProgressValueAfterItsJobEndedChangesNothing) {
 TEST_F(NoteJobs, ACancelledJobEndsSilentlyAndLeavesNothing) {
     for (const char* stage : {"Finding the beat", "Finding notes"}) {
         SCOPED_TRACE(stage);
-        const auto cancel = QObject::connect(parts.get(), &PartsModel::changed, [&] {
+        const auto cancel = QObject::connect(parts.get(), &PartsModel::noteJobChanged, [&] {
             const auto& job = parts->noteJobs().noteJob();
             if (job && job->stage == stage) parts->noteJobs().noteTask()->request_stop();
         });

@@ -30,7 +30,10 @@ TEST_F(Settings, ASelectionReadsOnlyTheIndicesOfNotes) {
 
 TEST_F(Settings, ACursorBelowZeroIsStoredAsZeroAndAnEqualOneNotifiesNothing) {
     int changes = 0;
-    QObject::connect(parts.get(), &PartsModel::changed, [&] { ++changes; });
+    QObject::connect(parts.get(), &PartsModel::cursorChanged, [&](const UUID& partID) {
+        EXPECT_EQ(partID, keys.id);
+        ++changes;
+    });
     parts->settings().setCursor(keys, -2);
     EXPECT_EQ(parts->settings().position(keys, song()), 0);
     EXPECT_EQ(changes, 1);

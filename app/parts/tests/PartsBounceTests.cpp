@@ -48,6 +48,16 @@ class TakeParts : public PartsTakesTest {
         changeSong([&](SongMeta& meta) { meta.takes.push_back(take); });
         return take;
     }
+    // A take with bar one on its first beat, and the part, holding one note at its start,
+    // made from it from the song's second bar.
+    Take linkedFromBarTwo() {
+        const Take take = addTake(0);
+        Library library = *model->library();
+        SongParts(library).savePartNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)},
+                                         std::nullopt, keys, songFolder);
+        linkTo(take, 2);
+        return take;
+    }
     // The part, now made from the take with its bar 1 at the song's first bar.
     InstrumentPart linkTo(const Take& take, std::int64_t firstBar = 1) {
         changeSong([&](SongMeta& meta) {
@@ -222,11 +232,7 @@ TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
 }
 
 TEST_F(TakeParts, TwoQuickBarOneMovesBothMoveTheLinkedPart) {
-    const Take take = addTake(0);
-    Library library = *model->library();
-    SongParts(library).savePartNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)},
-                                     std::nullopt, keys, songFolder);
-    linkTo(take, 2);
+    const Take take = linkedFromBarTwo();
     // Both moves from the song as shown before either: no load in between.
     const SongNode shown = song();
     parts->followBarOne(take, shown, 4);
@@ -234,6 +240,25 @@ TEST_F(TakeParts, TwoQuickBarOneMovesBothMoveTheLinkedPart) {
     settle();
     EXPECT_EQ(part().madeFrom()->firstBar, 0) << "a bar earlier twice";
     EXPECT_EQ(notes(), std::vector{PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)});
+}
+
+// The takes model hands over the song as the snapshot shows it; the move reads the song's
+// record again, which replaces that snapshot, and still goes on from the song it was given.
+TEST_F(TakeParts, ABarOneMoveGivenTheShownSongOutlivesTheSnapshotItReplaces) {
+    const Take take = linkedFromBarTwo();
+    // Another writer's change the snapshot does not show yet.
+    Library library = *model->library();
+    library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.key = "E minor"; });
+    std::vector<std::pair<UUID, UUID>> moved;
+    QObject::connect(parts.get(), &PartsModel::partsOfTakeMoved,
+                     [&](const UUID& takeID, const UUID& songID, std::int64_t) {
+                         moved.emplace_back(takeID, songID);
+                     });
+    parts->followBarOne(take, *model->snapshot().song(songID), 4);
+    settle();
+    EXPECT_EQ(part().madeFrom()->firstBar, 1);
+    EXPECT_EQ(song().meta.key, "E minor");
+    EXPECT_EQ(moved, (std::vector<std::pair<UUID, UUID>>{{take.id, songID}}));
 }
 
 }  // namespace

@@ -74,7 +74,14 @@ PartView::PartView(const ViewEnvironment& environment, SongNode song, Instrument
     auto* backKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+[")), this);
     connect(backKey, &QShortcut::activated, back_, &QPushButton::click);
 
-    connect(&parts, &PartsModel::changed, this, &PartView::refresh);
+    const auto ofThisPart = [this](const UUID& partID) {
+        if (partID == part_.id) refresh();
+    };
+    connect(&parts, &PartsModel::notesChanged, this, ofThisPart);
+    connect(&parts, &PartsModel::settingsChanged, this, ofThisPart);
+    for (const auto shared :
+         {&PartsModel::inputChanged, &PartsModel::playingChanged, &PartsModel::noteJobChanged})
+        connect(&parts, shared, this, &PartView::refresh);
     connect(environment_.model, &AppModel::snapshotChanged, this, &PartView::refresh);
     if (environment_.nowPlaying)
         connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this,

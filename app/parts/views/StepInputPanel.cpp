@@ -126,7 +126,7 @@ StepInputPanel::StepInputPanel(PartsModel& parts, InstrumentPart part, QWidget* 
     connect(done_, &QPushButton::clicked, this,
             [this] { parts_.steps().setStepInput(false, part_.id); });
 
-    connect(&parts_, &PartsModel::changed, this, &StepInputPanel::refresh);
+    connect(&parts_, &PartsModel::inputChanged, this, &StepInputPanel::refresh);
     refresh();
     arrange(false);
 }

@@ -135,6 +135,36 @@ TEST_F(PartHost, AnEqualUpdateAndOtherPartsAnnounceNothing) {
     EXPECT_EQ(clipboard.count(), 1);
 }
 
+// The model names the part of each change; another part's host takes nothing again, so the
+// lists it handed out by reference stay where they are.
+TEST_F(PartHost, AnEditOfOnePartReachesOnlyItsOwnHost) {
+    const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass,
+                                        {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
+    PartRollHost bassHost(*parts, bass, song());
+    const PartNote* bassNotes = bassHost.notes().data();
+    const auto bassSpies = spyAll(bassHost);
+    std::vector<UUID> named;
+    for (const auto concern :
+         {&PartsModel::notesChanged, &PartsModel::selectionChanged, &PartsModel::cursorChanged,
+          &PartsModel::historyChanged, &PartsModel::settingsChanged})
+        QObject::connect(parts.get(), concern,
+                         [&](const UUID& partID) { named.push_back(partID); });
+    QSignalSpy keysNotes(host.get(), &RollHost::notesChanged);
+
+    host->commitEdit(NoteEdit{{PartNote(62, QuarterNotes(0), QuarterNotes(1), 100)}, {0}, 0},
+                     "Keys Edit");
+    host->setCursor(QuarterNotes(2));
+    host->history().undo();
+    settle();
+
+    EXPECT_EQ(keysNotes.count(), 2) << "the edit and its undo";
+    ASSERT_FALSE(named.empty());
+    for (const UUID& partID : named)
+        EXPECT_EQ(partID, part().id);
+    EXPECT_EQ(total(bassSpies), 0);
+    EXPECT_EQ(bassHost.notes().data(), bassNotes) << "the bass notes were not taken again";
+}
+
 TEST_F(PartHost, PlaysAloneOverTheSongAndAMutedPartIsSilentInIt) {
     parts->records().updatePart(part(), song(), [](InstrumentPart& p) { p.muted = true; });
     settle();

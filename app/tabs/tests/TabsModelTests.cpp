@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/library/tests/LoadLibraryNow.h"
+#include "app/parts/PartRecording.h"
+#include "app/parts/PartStepInput.h"
 #include "app/tabs/tests/TabsFixture.h"
 
 namespace cadrillo::testsupport {
@@ -44,10 +46,10 @@ TEST_F(TabsTest, DigitsTypedCloseTogetherJoinIntoOneFretUpTo24) {
     EXPECT_EQ(storedMeta().tabs.size(), 1u);
 }
 
-// Typing a fret saves the tab without a whole library load on the main thread; a change
-// of the parts model that leaves what plays alone (a step typed in a part) is no change of
+// Typing a fret saves the tab without a whole library load on the main thread; a step
+// typed in a part is news of that part's notes only, no change of what plays and none of
 // the tabs.
-TEST_F(TabsTest, AFretTypedLoadsNoLibraryAndAPartsChangeLeavesTheTabsAlone) {
+TEST_F(TabsTest, AFretTypedLoadsNoLibraryAndAStepTypedInAPartLeavesTheTabsAlone) {
     state();
     int loads = 0;
     QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
@@ -57,7 +59,18 @@ TEST_F(TabsTest, AFretTypedLoadsNoLibraryAndAPartsChangeLeavesTheTabsAlone) {
     settle();
     int changes = 0;
     QObject::connect(tabs.get(), &TabsModel::changed, [&] { ++changes; });
-    emit parts->changed();
+    int playing = 0;
+    std::vector<UUID> notesOf;
+    QObject::connect(parts.get(), &PartsModel::playingChanged, [&] { ++playing; });
+    QObject::connect(parts.get(), &PartsModel::notesChanged,
+                     [&](const UUID& partID) { notesOf.push_back(partID); });
+    const InstrumentPart keys = part();
+    parts->steps().setStepInput(true, keys.id);
+    parts->recording().keyDown(72, 100, keys, true);
+    parts->recording().keyUp(72);
+    settle();
+    EXPECT_EQ(notesOf, std::vector<UUID>{keys.id}) << "the step was typed";
+    EXPECT_EQ(playing, 0);
     EXPECT_EQ(changes, 0);
 }
 
