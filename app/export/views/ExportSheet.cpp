@@ -12,6 +12,7 @@
 #include "app/export/views/ShareButton.h"
 #include "app/library/LibraryModels.h"
 #include "app/shell/Color.h"
+#include "app/shell/SheetFrame.h"
 #include "app/shell/SymbolLabel.h"
 #include "app/shell/ToggleSwitch.h"
 
@@ -35,6 +36,7 @@ ExportSheet::ExportSheet(const ExportRequest& request, AppModel& model, QWidget*
     : QDialog(parent), export_(new TakeExport(request, model, this)) {
     setWindowTitle(QStringLiteral("Export"));
     setFixedWidth(460);
+    SheetFrame::attach(*this);
     chooseFolder_ = [](QWidget* parent) -> std::optional<std::filesystem::path> {
         const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Save"));
         if (folder.isEmpty()) return std::nullopt;
