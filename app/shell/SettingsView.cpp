@@ -1,5 +1,6 @@
 #include "app/shell/SettingsView.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -123,6 +124,12 @@ SettingsView::SettingsView(UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), defaults_(defaults) {
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(viewWidth, viewHeight);
+    // A window of its own: closed from the keyboard as a dialog is.
+    auto* close = new QAction(QStringLiteral("Close"), this);
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

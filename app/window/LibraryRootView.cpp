@@ -18,6 +18,7 @@
 #include "app/audio/TakesModel.h"
 #include "app/audio/views/MetronomeCircle.h"
 #include "app/audio/views/MetronomePanelLayer.h"
+#include "app/audio/views/TunerPanelLayer.h"
 #include "app/audio/views/TunerViewSlots.h"
 #include "app/base/ThemeTone.h"
 #include "app/drums/DrumsModel.h"
@@ -184,6 +185,7 @@ void LibraryRootView::showContent(Content content) {
     notice_ = nullptr;
     circle_ = nullptr;
     tunerButton_ = nullptr;
+    toolbar_ = nullptr;
     delete metronomeLayer_;
     metronomeLayer_ = nullptr;
     delete tunerLayer_;
@@ -213,17 +215,18 @@ void LibraryRootView::showContent(Content content) {
             auto* stack = new QVBoxLayout(column);
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(0);
-            auto* bar = new QHBoxLayout;
+            toolbar_ = new QWidget(column);
+            auto* bar = new QHBoxLayout(toolbar_);
             bar->setContentsMargins(0, 0, 4, 0);
             bar->setSpacing(0);
             bar->addStretch(1);
-            tunerButton_ = TunerViewSlots::makeButton(environment_, column);
+            tunerButton_ = TunerViewSlots::makeButton(environment_, toolbar_);
             if (tunerButton_) bar->addWidget(tunerButton_, 0, Qt::AlignVCenter);
             if (environment_.metronome) {
-                circle_ = new MetronomeCircle(*environment_.metronome, models.selection, column);
+                circle_ = new MetronomeCircle(*environment_.metronome, models.selection, toolbar_);
                 bar->addWidget(circle_, 0, Qt::AlignVCenter);
             }
-            stack->addLayout(bar);
+            stack->addWidget(toolbar_);
             detail_ = new DetailView(environment_, column);
             packageExporter_ = new PackageExporter(models.exports, models.model, detail_);
             notice_ = new WindowNotice(detail_);
@@ -257,6 +260,9 @@ void LibraryRootView::showContent(Content content) {
                 new MetronomePanelLayer(*environment_.metronome, models.model, models.selection,
                                         models.records, environment_.tuner, this);
         tunerLayer_ = TunerViewSlots::makeLayer(environment_, this);
+        // Their cards open below the bar, whose buttons stay in sight.
+        if (metronomeLayer_) metronomeLayer_->keepBelow(toolbar_);
+        if (auto* tuner = qobject_cast<TunerPanelLayer*>(tunerLayer_)) tuner->keepBelow(toolbar_);
     }
     if (fullPlayer_) fullPlayer_->raise();
     update();

@@ -113,6 +113,7 @@ class LibraryRootView : public QStackedWidget {
     QPointer<FullPlayer> fullPlayer_;
     MetronomeCircle* circle_ = nullptr;
     QWidget* tunerButton_ = nullptr;
+    QWidget* toolbar_ = nullptr;
     QPointer<MetronomePanelLayer> metronomeLayer_;
     QPointer<QWidget> tunerLayer_;
     std::vector<ErrorSource> errors_;

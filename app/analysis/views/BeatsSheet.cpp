@@ -33,6 +33,7 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/PageAccent.h"
+#include "app/shell/SheetFrame.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/songtools/views/FollowLanes.h"
 #include "core/analysis/AudioFileOpening.h"
@@ -75,6 +76,7 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     setMinimumSize(minimumWidth, minimumHeight);
     setModal(true);
     setAutoFillBackground(true);
+    SheetFrame::attach(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);

@@ -52,15 +52,32 @@ void MetronomePanelLayer::setProgress(double progress) {
     update();
 }
 
+void MetronomePanelLayer::keepBelow(QWidget* bar) {
+    bar_ = bar;
+    place();
+}
+
+int MetronomePanelLayer::panelTop() const {
+    QWidget* content = parentWidget();
+    const int barBottom = bar_ && content && content->isAncestorOf(bar_)
+                              ? bar_->mapTo(content, QPoint(0, bar_->height())).y()
+                              : 0;
+    return barBottom + topInset;
+}
+
+int MetronomePanelLayer::panelMaxHeight() const {
+    return height() - panelTop() - 16;
+}
+
 QRect MetronomePanelLayer::panelRect() const {
     const int height = panel_ ? panel_->preferredHeight() : pictureRect_.height();
-    return {width() - trailingInset - MetronomePanel::panelWidth, topInset,
+    return {width() - trailingInset - MetronomePanel::panelWidth, panelTop(),
             MetronomePanel::panelWidth, height};
 }
 
 void MetronomePanelLayer::place() {
     if (!panel_) return;
-    panel_->setMaxHeight(height() - 24);
+    panel_->setMaxHeight(panelMaxHeight());
     panel_->setGeometry(panelRect());
 }
 
@@ -70,8 +87,8 @@ void MetronomePanelLayer::followOpen() {
     if (open) {
         if (tuner_) tuner_->close();
         if (!panel_) {
-            panel_ =
-                new MetronomePanel(metronome_, model_, selection_, records_, height() - 24, this);
+            panel_ = new MetronomePanel(metronome_, model_, selection_, records_, panelMaxHeight(),
+                                        this);
             connect(panel_, &MetronomePanel::preferredHeightChanged, this,
                     &MetronomePanelLayer::place);
         }

@@ -39,6 +39,10 @@ class MetronomePanelLayer : public QWidget {
     MetronomePanelLayer(MetronomeModel& metronome, AppModel& model, LibrarySelection& selection,
                         SongRecords& records, TunerModel* tuner, QWidget* parent);
 
+    // The panel stands below the bar (the window's toolbar), so the bar's buttons stay in
+    // sight; without one, at the top inset.
+    void keepBelow(QWidget* bar);
+
     // The panel while it is open; none while closed or closing.
     MetronomePanel* panel() const { return panel_; }
     // 0 closed, 1 open; in between while the spring runs.
@@ -57,6 +61,8 @@ class MetronomePanelLayer : public QWidget {
     void followOpen();
     void place();
     QRect panelRect() const;
+    int panelTop() const;
+    int panelMaxHeight() const;
     void settle();
 
     MetronomeModel& metronome_;
@@ -64,6 +70,7 @@ class MetronomePanelLayer : public QWidget {
     LibrarySelection& selection_;
     SongRecords& records_;
     QPointer<TunerModel> tuner_;
+    QPointer<QWidget> bar_;
     QPointer<MetronomePanel> panel_;
     // The panel's picture, drawn scaled and faded while the spring runs.
     QPixmap picture_;

@@ -11,13 +11,15 @@
 #include "app/player/NowPlayingModel.h"
 #include "core/follow/ChordCandidate.h"
 #include "core/follow/FollowMerge.h"
+#include "core/theory/ChordSymbol.h"
 
 namespace cadrillo {
 
 SyncedLyricsView::SyncedLyricsView(const LyricsPanel::Synced& synced, QWidget* parent)
     : QWidget(parent), synced_(synced) {
     NowPlayingModel& player = *synced_.player;
-    const auto spans = knownSpans(synced_.take, synced_.shapes);
+    const auto spans =
+        soundingSpans(knownSpans(synced_.take, synced_.shapes), player.speed().semitones());
     const auto timings = FollowMerge::lyricTimings(
         synced_.take.lyricTimeline.value_or(std::vector<LyricLineTiming>{}), synced_.lyrics);
 
@@ -47,6 +49,17 @@ std::vector<ChordSpan> SyncedLyricsView::knownSpans(const Take& take,
     for (const ChordCandidate& candidate : ChordCandidate::fromShapes(shapes))
         names.insert(candidate.name);
     return FollowMerge::knownChords(take.chordTimeline.value_or(std::vector<ChordSpan>{}), names);
+}
+
+std::vector<ChordSpan> SyncedLyricsView::soundingSpans(std::vector<ChordSpan> spans,
+                                                       int halfSteps) {
+    if (halfSteps % 12 == 0) return spans;
+    for (ChordSpan& span : spans)
+        if (const auto symbol = ChordSymbol::parse(span.chord)) {
+            span.chord = symbol->transposed(halfSteps).description();
+            span.shape.reset();
+        }
+    return spans;
 }
 
 void SyncedLyricsView::seek(Seconds second) {

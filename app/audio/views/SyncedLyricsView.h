@@ -2,8 +2,8 @@
 
 // The full player's synced lyrics for the take it plays: the sliding chord strip over a
 // sheet of the song's current lyric lines laid onto the take's stored timings, with the
-// chords that fall on each word. The sheet follows the player's time up to 15 times a
-// second while shown; a click on a row plays from the row's start.
+// chords that fall on each word, named as they sound at the player's key. The sheet follows the
+// player's time up to 15 times a second while shown; a click on a row plays from the row's start.
 
 #include <QWidget>
 
@@ -33,6 +33,10 @@ class SyncedLyricsView : public QWidget {
     // The take's chord spans naming a chord of the song's shapes; all of them when the
     // shapes name no chord.
     static std::vector<ChordSpan> knownSpans(const Take& take, const ChordShapesDocument& shapes);
+    // The spans named as they sound with the player's key moved by the half steps: each
+    // chord moved, its own shape (a fingering of the old chord) dropped; a name that is
+    // no chord stays.
+    static std::vector<ChordSpan> soundingSpans(std::vector<ChordSpan> spans, int halfSteps);
 
     // Plays from a second of the take's file; an engine error goes to the player's message.
     void seek(Seconds second);

@@ -1,5 +1,6 @@
 #include "app/audio/views/TakesSection.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "app/analysis/StemSplitModel.h"
 #include "app/audio/TakeFollowing.h"
@@ -162,6 +165,16 @@ QWidget* TakesSection::jobRow(QWidget* progress, const QString& text, std::funct
 
 void TakesSection::rebuild() {
     controls_->setSong(song_);
+    // A control of an old row that holds the focus would, as it hides, hand it on to the
+    // next widget of the window, and the page's scroll area would scroll there. The focus
+    // waits on the section and goes to the same control of the take's new row.
+    std::optional<std::pair<UUID, qsizetype>> focusedAt;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        for (TakeRow* row : rows_)
+            if (row->isAncestorOf(focused))
+                focusedAt.emplace(row->take().id, row->findChildren<QWidget*>().indexOf(focused));
+        setFocus(Qt::OtherFocusReason);
+    }
     while (QLayoutItem* item = body_->takeAt(0)) {
         // The click that asked for the rebuild may come from a widget of an old row.
         if (QWidget* widget = item->widget()) {
@@ -242,6 +255,18 @@ void TakesSection::rebuild() {
         body_->addWidget(empty_);
     }
     body_->addStretch(1);
+    // Shown at once, not later from the event loop: the section never stands empty in a
+    // layout pass, so the page around it keeps its height and its scroll position.
+    for (int i = 0; i < body_->count(); ++i)
+        if (QWidget* widget = body_->itemAt(i)->widget()) widget->show();
+    if (!focusedAt) return;
+    for (TakeRow* row : rows_) {
+        if (row->take().id != focusedAt->first) continue;
+        const QList<QWidget*> widgets = row->findChildren<QWidget*>();
+        const qsizetype at = focusedAt->second;
+        if (at >= 0 && at < widgets.size() && widgets[at]->focusPolicy() != Qt::NoFocus)
+            widgets[at]->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace cadrillo

@@ -1,6 +1,8 @@
 #include "app/audio/views/TunerPanelLayer.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,6 +66,7 @@ TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWid
         card_ = {};
         if (tuner_ && tuner_->isOpen()) {
             panel_->show();
+            panel_->setFocus(Qt::OtherFocusReason);
         } else {
             hide();
         }
@@ -86,13 +89,21 @@ TunerPanelLayer::~TunerPanelLayer() {
     tuner_->close();
 }
 
+void TunerPanelLayer::keepBelow(QWidget* bar) {
+    bar_ = bar;
+    panel_->setGeometry(cardRect());
+}
+
 QRect TunerPanelLayer::cardRect() const {
     const int cardWidth = TunerPanel::panelWidth;
     // Wrapped lines need the height for the card's width.
     const int cardHeight = std::max(panel_->minimumSizeHint().height(),
                                     panel_->hasHeightForWidth() ? panel_->heightForWidth(cardWidth)
                                                                 : panel_->sizeHint().height());
-    return {width() - trailingInset - cardWidth, topInset, cardWidth, cardHeight};
+    const int top = bar_ && content_->isAncestorOf(bar_)
+                        ? bar_->mapTo(content_, QPoint(0, bar_->height())).y()
+                        : 0;
+    return {width() - trailingInset - cardWidth, top + topInset, cardWidth, cardHeight};
 }
 
 void TunerPanelLayer::follow() {
@@ -104,6 +115,16 @@ void TunerPanelLayer::follow() {
         setGeometry(content_->rect());
         show();
         raise();
+        // Escape reaches the layer from the card or from the layer itself while it springs.
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || !isAncestorOf(focused)) focusBefore_ = focused;
+        setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* focused = QApplication::focusWidget();
+               focused && (focused == this || isAncestorOf(focused))) {
+        if (focusBefore_)
+            focusBefore_->setFocus(Qt::OtherFocusReason);
+        else
+            content_->setFocus(Qt::OtherFocusReason);
     }
     transition_->stop();
     transition_->setStartValue(progress_);
@@ -132,6 +153,14 @@ bool TunerPanelLayer::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Hide || minimised) tuner_->applicationDidHide();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TunerPanelLayer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && tuner_ && tuner_->isOpen()) {
+        tuner_->close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TunerPanelLayer::mousePressEvent(QMouseEvent* event) {

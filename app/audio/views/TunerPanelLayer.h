@@ -2,8 +2,8 @@
 
 // The tuner over the library window's content: while the tuner is open a scrim darkens
 // the window and the tuner's card floats at its top-trailing corner. A click on the scrim
-// closes the tuner, and so does the window being hidden or minimised, or the layer going
-// away. Opening and closing spring in and out.
+// closes the tuner, and so does Escape, the window being hidden or minimised, or the layer
+// going away. Opening and closing spring in and out.
 
 #include <QPixmap>
 #include <QPointer>
@@ -37,6 +37,10 @@ class TunerPanelLayer : public QWidget {
     TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWidget* content);
     ~TunerPanelLayer() override;
 
+    // The card stands below the bar (the window's toolbar), so the bar's buttons stay in
+    // sight; without one, at the top inset.
+    void keepBelow(QWidget* bar);
+
     TunerPanel* panel() const { return panel_; }
     // The card's place in the layer.
     QRect cardRect() const;
@@ -46,6 +50,7 @@ class TunerPanelLayer : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -55,6 +60,9 @@ class TunerPanelLayer : public QWidget {
 
     QPointer<TunerModel> tuner_;
     QWidget* content_;
+    QPointer<QWidget> bar_;
+    // Where the focus was before the tuner opened; it goes back there when it closes.
+    QPointer<QWidget> focusBefore_;
     TunerPanel* panel_;
     QVariantAnimation* transition_;
     double progress_ = 0;

@@ -2,11 +2,15 @@
 // buttons, the "Player" alert, and the mini and full players of the library window,
 // playing through a private sound server.
 
+#include <QAbstractAnimation>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/audio/views/ChordCard.h"
+#include "app/audio/views/SlidingChords.h"
 #include "app/audio/views/SyncedLyricsView.h"
 #include "app/audio/views/SyncedSheet.h"
 #include "app/entry/AppDelegate.h"
@@ -203,6 +207,38 @@ TEST_F(Player, TheFullPlayersLyricsFollowAFollowedTakeWithItsChordStrip) {
     EXPECT_NEAR(player.details().currentTime(player.details().currentTake()->id)->value(), 1, 1e-6);
     synced->follow();
     EXPECT_EQ(synced->sheet()->current(), 0u);
+
+    // The strip stands whole inside the panel, and its chords are named as they sound at
+    // the player's key.
+    const auto cardNames = [&] {
+        auto* view = qobject_cast<SyncedLyricsView*>(lyrics->syncedView());
+        QStringList names;
+        if (!view || !view->chords()) return names;
+        view->chords()->frame();
+        for (const auto& [index, card] : view->chords()->cards())
+            if (auto* name = qobject_cast<QLabel*>(card->picture())) names << name->text();
+        return names;
+    };
+    EXPECT_EQ(cardNames(), (QStringList{"C", "G"}));
+    // The player's entrance and the panel's spring, run to their ends.
+    for (QAbstractAnimation* animation : full.findChildren<QAbstractAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            animation->setCurrentTime(animation->totalDuration());
+    QApplication::processEvents();
+    const QRect panel(lyrics->mapTo(&full, QPoint()), lyrics->size());
+    for (const auto& [index, card] : synced->chords()->cards()) {
+        const QRect shown(card->mapTo(&full, QPoint()), card->size());
+        EXPECT_TRUE(full.rect().contains(shown)) << "card " << index;
+        EXPECT_GE(shown.left(), panel.left()) << "card " << index;
+    }
+    savePicture(testsupport::grabbed(full), "full-player-chord-strip");
+    player.speed().setSemitones(2);
+    QApplication::processEvents();
+    EXPECT_EQ(cardNames(), (QStringList{"D", "A"}));
+    savePicture(testsupport::grabbed(full), "full-player-chord-strip-up-two");
+    player.speed().setSemitones(0);
+    QApplication::processEvents();
+    EXPECT_EQ(cardNames(), (QStringList{"C", "G"}));
 }
 
 TEST_F(Player, TheAlbumsExportButtonOpensTheExportSheetThatWritesTheTakes) {

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "app/audio/views/tests/Pictures.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
@@ -25,6 +26,7 @@
 #include "app/shell/EditableTitle.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PageButton.h"
+#include "app/shell/SettingsView.h"
 #include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/ChecklistView.h"
 #include "app/song/views/SongView.h"
@@ -163,6 +165,55 @@ TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSl
     EXPECT_TRUE(
         albumSheet->readySheet()->file().filename().string().ends_with(" \u2014 Lyrics.pdf"));
     albumSheet->readySheet()->reject();
+}
+
+// The lyric sheet's ready sheet dims the window and carries its outline, where no window
+// manager frames it.
+TEST_F(RealApplication, TheLyricSheetsReadySheetDimsTheWindow) {
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    AppModel& model = app_->delegate().model();
+    const ProjectNode& project = model.snapshot().projects.front();
+    app_->delegate().models().selection.setSelection(
+        SidebarItem::album(project.albums.front().id()));
+    AlbumView* album = nullptr;
+    ASSERT_TRUE(eventually([&] { return (album = window.findChild<AlbumView*>()) != nullptr; }));
+    auto* button = album->findChild<LyricSheetButton*>();
+    ASSERT_NE(button, nullptr);
+    button->sheetMenu()->actions().front()->trigger();
+    ASSERT_TRUE(eventually([&] { return button->readySheet() || model.errorMessage(); }));
+    ReadySheet* ready = button->readySheet();
+    ASSERT_NE(ready, nullptr);
+    ASSERT_TRUE(eventually([&] { return ready->isVisible(); }));
+    auto* shade = window.findChild<QWidget*>(QStringLiteral("sheetShade"));
+    ASSERT_TRUE(shade);
+    EXPECT_TRUE(shade->isVisible());
+    EXPECT_EQ(shade->geometry(), window.rect());
+    auto* outline = ready->findChild<QWidget*>(QStringLiteral("sheetOutline"));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->geometry(), ready->rect());
+    testsupport::savePicture(&window, "ready-sheet-over-window.png");
+    testsupport::savePicture(ready, "ready-sheet-outlined.png");
+    ready->reject();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("sheetShade")));
+}
+
+// The Settings window, a window of its own, closes from the keyboard: Escape and Ctrl+W.
+TEST_F(RealApplication, TheSettingsWindowClosesWithEscapeAndCtrlW) {
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        window.item(MainWindow::Item::settings)->trigger();
+        SettingsView& settings = app_->settingsWindow();
+        ASSERT_TRUE(settings.isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        QWidget* target = settings.focusWidget() ? settings.focusWidget() : &settings;
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(settings.isVisible()) << QKeySequence(keys).toString().toStdString();
+        EXPECT_TRUE(window.isVisible()) << "the library window stays";
+    }
 }
 
 TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {

@@ -3,19 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
+#include "app/analysis/views/BeatsSheet.h"
 #include "app/audio/TakesModel.h"
 #include "app/audio/views/TakeRow.h"
+#include "app/audio/views/TakeRowMenu.h"
 #include "app/audio/views/tests/Pictures.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/export/views/ExportSheet.h"
 #include "app/library/SidebarItem.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/tests/Parecord.h"
@@ -141,6 +151,134 @@ TEST_F(TakesInTheApp, AFollowedTakesLanesAndChordEditBarTakeTheCardsWidth) {
     for (std::size_t i = 1; i < std::size(buttons); ++i)
         EXPECT_LE(buttons[i - 1]->geometry().right(), buttons[i]->geometry().left()) << i;
     testsupport::savePicture(row, "followed take in a wide window.png");
+}
+
+// The take row's sheets, opened from its menu, dim the window and carry their outline,
+// where no window manager frames them.
+TEST_F(TakesInTheApp, TheTakeRowsSheetsDimTheWindowAndCarryAnOutline) {
+    openLibrary();
+    MainWindow& window = app_->mainWindow();
+    window.resize(1200, 800);
+    app_->delegate().models().selection.setSelection(SidebarItem::song(song().id()));
+    TakeRow* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            pump();
+            return (row = window.findChild<TakeRow*>()) != nullptr;
+        },
+        20000));
+    const struct {
+        const char* item;
+        const char* picture;
+        std::function<QDialog*()> sheet;
+    } sheets[] = {
+        {"Bars && Beats…", "beats-sheet-over-window.png",
+         [&]() -> QDialog* { return window.findChild<BeatsSheet*>(); }},
+        {"Export…", "export-sheet-over-window.png",
+         [&]() -> QDialog* { return window.findChild<ExportSheet*>(); }},
+    };
+    for (const auto& each : sheets) {
+        QMenu menu;
+        TakeRowMenu::fill(menu, *row);
+        QAction* item = nullptr;
+        for (QAction* action : menu.actions())
+            if (action->text() == QString::fromUtf8(each.item)) item = action;
+        ASSERT_TRUE(item) << each.item;
+        item->trigger();
+        pump();
+        QDialog* sheet = each.sheet();
+        ASSERT_TRUE(sheet && sheet->isVisible()) << each.item;
+        auto* shade = window.findChild<QWidget*>(QStringLiteral("sheetShade"));
+        ASSERT_TRUE(shade) << each.item;
+        EXPECT_TRUE(shade->isVisible());
+        EXPECT_EQ(shade->geometry(), window.rect());
+        auto* outline = sheet->findChild<QWidget*>(QStringLiteral("sheetOutline"));
+        ASSERT_TRUE(outline) << each.item;
+        EXPECT_EQ(outline->geometry(), sheet->rect());
+        testsupport::savePicture(&window, each.picture);
+        testsupport::savePicture(sheet, std::string("outlined-") + each.picture);
+        sheet->close();
+        pump();
+        EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("sheetShade"))) << each.item;
+    }
+}
+
+// With the page scrolled to the middle of the takes and the focus on a row's control, a
+// star given, a new take and a deletion make the rows anew and leave the page where it
+// was and the focus on the same control, so the next click or key lands where aimed.
+TEST_F(TakesInTheApp, ThePageKeepsItsScrollWhenTheTakesRowsAreMadeAnew) {
+    constexpr int takeCount = 9;
+    openLibrary([this](SongMeta& meta) {
+        for (int i = 2; i <= takeCount; ++i) {
+            const std::string file = "tone" + std::to_string(i) + ".wav";
+            fs::copy_file(songFolder / "takes" / "tone.wav", songFolder / "takes" / file);
+            meta.takes.emplace_back(UUID::random(), file, "Take " + std::to_string(i), Date());
+        }
+        // The takes first, the lyrics and the checklist with their controls below them.
+        std::erase(meta.sectionOrder, std::string("takes"));
+        meta.sectionOrder.insert(meta.sectionOrder.begin(), "takes");
+    });
+    fs::copy_file(songFolder / "takes" / "tone.wav", dir / "New.wav");
+    MainWindow& window = app_->mainWindow();
+    window.resize(1100, 640);
+    LibraryModels& models = app_->delegate().models();
+    const UUID songID = song().id();
+    models.selection.setSelection(SidebarItem::song(songID));
+    const auto rowTitled = [&](const std::string& title) -> TakeRow* {
+        for (TakeRow* row : window.findChildren<TakeRow*>())
+            if (row->isVisible() && row->take().title == title) return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            pump();
+            return rowTitled("Take 1") && rowTitled("Take 9");
+        },
+        20000));
+    QScrollArea* page = nullptr;
+    for (QWidget* up = rowTitled("Take 5")->parentWidget(); up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) page = scroll;
+    ASSERT_TRUE(page) << "the song page scrolls";
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a star given", [&] { rowTitled("Take 5")->widgets().starButton->click(); }},
+        {"a new take", [&] { models.takes.importTakes({dir / "New.wav"}, songID); }},
+        {"a deletion", [&] { rowTitled("Take 5")->deleteTake(); }},
+    };
+    for (const auto& each : changes) {
+        page->ensureWidgetVisible(rowTitled("Take 5"), 0, page->viewport()->height() / 2);
+        // The keyboard's focus on a control of a row, as Tab or the row's menu leave it.
+        rowTitled("Take 5")->widgets().menuButton->setFocus(Qt::TabFocusReason);
+        pump();
+        const int scrolled = page->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0) << "the row lies below the first screen of the page";
+        std::vector<QPointer<TakeRow>> before;
+        for (TakeRow* row : window.findChildren<TakeRow*>())
+            before.emplace_back(row);
+        each.make();
+        // The rows are made anew once the change is stored.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                pump();
+                return rowTitled("Take 1") &&
+                       std::all_of(before.begin(), before.end(),
+                                   [](const auto& old) { return old.isNull(); });
+            },
+            20000))
+            << each.change;
+        pump();
+        EXPECT_EQ(page->verticalScrollBar()->value(), scrolled) << each.change;
+        if (TakeRow* row = rowTitled("Take 5")) {
+            EXPECT_TRUE(row->widgets().menuButton->hasFocus())
+                << each.change << ": the focus goes to the same control of the new row";
+        }
+    }
+    testsupport::savePicture(&window, "takes-page-after-a-deletion.png");
 }
 
 }  // namespace

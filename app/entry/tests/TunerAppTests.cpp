@@ -5,13 +5,20 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <functional>
+#include <string>
+
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/TakesModel.h"
 #include "app/audio/TunerModel.h"
+#include "app/audio/views/MetronomeCircle.h"
+#include "app/audio/views/MetronomePanel.h"
+#include "app/audio/views/MetronomePanelLayer.h"
 #include "app/audio/views/TunerButton.h"
 #include "app/audio/views/TunerPanel.h"
 #include "app/audio/views/TunerPanelLayer.h"
 #include "app/audio/views/TuningChip.h"
+#include "app/audio/views/tests/Pictures.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
@@ -73,6 +80,73 @@ TEST_F(TunerInTheApp, TheChipAsksForTheTuningAndTheTunerOpensOverTheWindow) {
     // The library's watch ends on the stop the root view sends as it goes, while the
     // application is still there to take it.
     delete window.findChild<LibraryRootView*>();
+    pump();
+    made.reset();
+}
+
+// The tuner and the metronome panel open below the window's bar, whose buttons stay in
+// sight, and Escape closes each of them.
+TEST_F(TunerInTheApp, BothPanelsOpenBelowTheBarAndEscapeClosesEach) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders(library).createSong("Song", PackageFolders(library).createProject("Band"),
+                                       std::nullopt);
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    CadrillworkApp& app = *made;
+    await(app.delegate().models().opening.open(dir / "Lib", false));
+    MainWindow& window = app.mainWindow();
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    pump();
+    // No sound is needed here: a take being recorded owns the input.
+    app.delegate().takes().setPhase(TakesModel::Phase::recording);
+    auto* root = window.findChild<LibraryRootView*>();
+    ASSERT_TRUE(root && root->tunerButton() && root->metronomeCircle());
+    const auto onRoot = [root](const QWidget* widget) {
+        return QRect(widget->mapTo(root, QPoint()), widget->size());
+    };
+    TunerModel& tuner = app.delegate().tuner();
+    MetronomeModel& metronome = app.delegate().metronome();
+    auto* tunerLayer = window.findChild<TunerPanelLayer*>();
+    ASSERT_TRUE(tunerLayer);
+
+    const struct {
+        const char* name;
+        QWidget* button;
+        std::function<QWidget*()> open;
+        std::function<bool()> isOpen;
+    } panels[] = {
+        {"tuner", root->tunerButton(),
+         [&]() -> QWidget* {
+             tunerLayer->transition()->setCurrentTime(tunerLayer->transition()->duration());
+             return tunerLayer->panel();
+         },
+         [&] { return tuner.isOpen(); }},
+        {"metronome", root->metronomeCircle(),
+         [&]() -> QWidget* {
+             root->metronomeLayer()->finishAnimation();
+             return root->metronomeLayer()->panel();
+         },
+         [&] { return metronome.panelOpen(); }},
+    };
+    for (const auto& each : panels) {
+        QTest::mouseClick(each.button, Qt::LeftButton);
+        ASSERT_TRUE(each.isOpen()) << each.name;
+        QWidget* panel = each.open();
+        pump();
+        ASSERT_TRUE(panel && panel->isVisible()) << each.name;
+        const QRect card = onRoot(panel);
+        EXPECT_FALSE(card.intersects(onRoot(root->tunerButton()))) << each.name;
+        EXPECT_FALSE(card.intersects(onRoot(root->metronomeCircle()))) << each.name;
+        testsupport::savePicture(&window, std::string(each.name) + "-panel-below-the-bar.png");
+
+        QWidget* focused = window.focusWidget();
+        ASSERT_TRUE(focused) << each.name;
+        QTest::keyClick(focused, Qt::Key_Escape);
+        EXPECT_FALSE(each.isOpen()) << each.name << ": Escape closes it";
+        pump();
+    }
+    delete root;
     pump();
     made.reset();
 }

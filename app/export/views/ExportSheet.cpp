@@ -13,6 +13,7 @@
 #include "app/library/LibraryModels.h"
 #include "app/shell/Color.h"
 #include "app/shell/FileDialogFolder.h"
+#include "app/shell/SheetFrame.h"
 #include "app/shell/SymbolLabel.h"
 #include "app/shell/ToggleSwitch.h"
 
@@ -36,6 +37,7 @@ ExportSheet::ExportSheet(const ExportRequest& request, AppModel& model, QWidget*
     : QDialog(parent), export_(new TakeExport(request, model, this)) {
     setWindowTitle(QStringLiteral("Export"));
     setFixedWidth(460);
+    SheetFrame::attach(*this);
     chooseFolder_ = [](QWidget* parent) -> std::optional<std::filesystem::path> {
         const QString folder = QFileDialog::getExistingDirectory(
             parent, QStringLiteral("Save"), FileDialogFolder::start(QStandardPaths::MusicLocation));

@@ -13,6 +13,7 @@
 #include "app/shell/BundledFonts.h"
 #include "app/shell/Color.h"
 #include "app/shell/FileDialogFolder.h"
+#include "app/shell/SheetFrame.h"
 #include "app/shell/SymbolIcons.h"
 #include "core/library/CoordinatedFile.h"
 
@@ -22,6 +23,7 @@ ReadySheet::ReadySheet(std::filesystem::path file, AppModel& model, QWidget* par
     : QDialog(parent), file_(std::move(file)), model_(model) {
     setWindowTitle(QStringLiteral("Lyric sheet ready"));
     setMinimumWidth(380);
+    SheetFrame::attach(*this);
     chooseSave_ =
         [](QWidget* parent,
            const std::filesystem::path& suggested) -> std::optional<std::filesystem::path> {

@@ -82,6 +82,10 @@ LyricsPanel::LyricsPanel(NowPlayingModel& player, AppModel& model, LibraryTexts&
     column->setContentsMargins(0, 0, 0, 0);
     connect(&player_, &NowPlayingModel::queueChanged, this, &LyricsPanel::rebuild);
     connect(&model_, &AppModel::snapshotChanged, this, &LyricsPanel::rebuild);
+    // The synced view names the chords as they sound at the player's key.
+    connect(&player_.speed(), &NowPlayingSpeed::semitonesChanged, this, [this] {
+        if (synced_) rebuild();
+    });
     rebuild();
 }
 
