@@ -137,7 +137,11 @@ QFuture<void> TakeRecording::startIdeaRecording() {
 }
 
 void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {
-    const SongNode song = *takes_.model().snapshot().song(songID);
+    // Held, not copied: the click part and the layers play the song the take began in,
+    // whatever the library reads meanwhile.
+    const std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
+    if (!held) return;
+    const SongNode& song = *held;
     takes_.pausePlayback();
     std::string title = "Take 1";
     try {
@@ -220,16 +224,16 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
     auto downbeat = [this, id, usesClick] {
         if (usesClick) waitForDownbeat(id);
     };
-    auto afterClickPart = [this, id, layers = std::move(layers), song, usesClick, source,
+    auto afterClickPart = [this, id, layers = std::move(layers), held, usesClick, source,
                            downbeat = std::move(downbeat)]() mutable {
         if (layers.empty()) {
             downbeat();
             return;
         }
-        playLayers(id, std::move(layers), song, usesClick, source, std::move(downbeat));
+        playLayers(id, std::move(layers), *held, usesClick, source, std::move(downbeat));
     };
     if (clickPart)
-        playClickPart(id, *clickPart, song, source, std::move(afterClickPart));
+        playClickPart(id, *clickPart, held, source, std::move(afterClickPart));
     else
         afterClickPart();
 }
@@ -277,14 +281,14 @@ void TakeRecording::pollSource(const UUID& take, StartSource source, int pollsLe
 }
 
 void TakeRecording::playClickPart(const UUID& take, const InstrumentPart& part,
-                                  const SongNode& song, StartSource source,
+                                  std::shared_ptr<const SongNode> song, StartSource source,
                                   std::function<void()> then) {
     pollSource(take, std::move(source), sourcePolls,
-               [this, take, part, song, then = std::move(then)](HostTime at) {
+               [this, take, part, song = std::move(song), then = std::move(then)](HostTime at) {
                    const QuarterNotes downbeat =
                        takes_.metronome().engine().signal()->downbeatQuarter();
                    if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
-                       playBeatAsClick(part, song, downbeat))
+                       playBeatAsClick(part, *song, downbeat))
                        clickPartID_ = part.id;
                    else
                        takes_.metronome().engine().renderer().setQuietAfterDownbeat(

@@ -78,8 +78,9 @@ class TakeRecording : public QObject {
     void beginIdea();
     void pollSource(const UUID& take, StartSource source, int pollsLeft,
                     std::function<void(HostTime)> then);
-    void playClickPart(const UUID& take, const InstrumentPart& part, const SongNode& song,
-                       StartSource source, std::function<void()> then);
+    void playClickPart(const UUID& take, const InstrumentPart& part,
+                       std::shared_ptr<const SongNode> song, StartSource source,
+                       std::function<void()> then);
     void playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
                     bool usesClick, StartSource source, std::function<void()> then);
     void waitForDownbeat(const UUID& take);

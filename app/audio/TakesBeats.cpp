@@ -72,8 +72,10 @@ void TakesBeats::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> p
                                    });
         return;
     }
-    const SongNode* shown = model_.snapshot().song(song.meta.id);
-    const SongNode live = shown ? *shown : song;
+    // The song as the library holds it now; the one the search was asked with only when
+    // the library no longer lists it.
+    const auto held = model_.heldSong(song.meta.id);
+    const SongNode& live = held ? *held : song;
     const auto takes = live.takes();
     const Take take = takeWithID(live, source.id).value_or(source);
     if (!again) {

@@ -110,18 +110,16 @@ void TakesModel::setErrorMessage(std::optional<QString> message) {
     emit errorMessageChanged();
 }
 
-void TakesModel::makeCurrent(const std::optional<Take>& take, const SongNode& song) {
-    const UUID songID = song.meta.id;
-    const bool followed = song.meta.followIsOn();
+void TakesModel::makeCurrent(std::optional<Take> take, UUID songID) {
+    const SongNode* song = model_.snapshot().song(songID);
+    const bool followed = song && song->meta.followIsOn();
     const std::optional<UUID> takeID = take ? std::optional<UUID>(take->id) : std::nullopt;
     records_.changeSong(songID, [&](SongMeta& meta) {
         if (!meta.follow && followed) meta.follow = true;
         meta.currentTakeID = takeID;
     });
-    // Copied first: the caller's take may lie in the snapshot the refresh replaces.
-    const std::optional<Take> chosen = take;
     SongRefresh(model_).refreshAndReload(songID);
-    if (chosen) following().followNewCurrent(*chosen, songID, followed);
+    if (take) following().followNewCurrent(*take, songID, followed);
 }
 
 void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {

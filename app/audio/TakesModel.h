@@ -83,7 +83,7 @@ class TakesModel : public QObject {
     // Makes the take the song's current take in "song.json", or clears it for none, and
     // reloads. A song that follows its takes keeps following (its switch is stored on).
     // Failures go to the library controller's error.
-    void makeCurrent(const std::optional<Take>& take, const SongNode& song);
+    void makeCurrent(std::optional<Take> take, UUID songID);
 
     // Puts a finished recording where its note says: a new take of its song, or the Inbox
     // for an idea or a song that is gone; then removes the note. A failure is reported and

@@ -1,5 +1,7 @@
 #include <QFuture>
 
+#include <memory>
+
 #include "app/audio/TakesModel.h"
 #include "app/base/BackgroundTask.h"
 #include "app/drums/DrumBassFollow.h"
@@ -132,8 +134,9 @@ void DrumBassFollow::storeFollow(const UUID& partID, const UUID& songID, const s
                                  const Take& take, std::optional<DrummerFollow::Bars> bars,
                                  const BeatMap& beats, TimeSignature meter, DrummerStyle style,
                                  const std::vector<OnsetPeak>& peaks) {
-    // Looked up again: the library may have changed while the bass was heard.
-    const SongNode* current = drums_.model().snapshot().song(songID);
+    // Looked up again: the library may have changed while the bass was heard. Held, as the
+    // change below puts a fresh snapshot in place of this one.
+    const std::shared_ptr<const SongNode> current = drums_.model().heldSong(songID);
     std::optional<InstrumentPart> record;
     if (current)
         for (const InstrumentPart& p : current->meta.parts)
@@ -153,8 +156,7 @@ void DrumBassFollow::storeFollow(const UUID& partID, const UUID& songID, const s
             bars ? QStringLiteral("bars %1–%2 of ").arg(bars->first).arg(bars->last) : QString();
         setFollowMessage(QStringLiteral("Couldn't hear the bass in %1this take.").arg(where));
     } else if (record) {
-        const SongNode song = *current;
-        drums_.change(*record, song, "Follow Bass", [&](DrumMachine& drums) {
+        drums_.change(*record, *current, "Follow Bass", [&](DrumMachine& drums) {
             DrumsModel::editDrummer(drums.patterns, pattern,
                                     [&](DrummerSettings& settings) { settings.follow = *follow; });
         });

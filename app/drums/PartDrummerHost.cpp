@@ -1,5 +1,7 @@
 #include "app/drums/PartDrummerHost.h"
 
+#include <memory>
+
 #include "app/drums/DrumsModel.h"
 #include "app/library/AppModel.h"
 #include "app/library/SongRefresh.h"
@@ -29,8 +31,8 @@ void PartDrummerHost::setStyle(DrummerStyle style, DrummerStyle previous) {
     // before the library is read again counts.
     AppModel& model = drums->model();
     SongRefresh(model).refresh(song.id());
-    const SongNode* fresh = model.snapshot().song(song.id());
-    const SongNode current = fresh ? *fresh : song;
+    const std::shared_ptr<const SongNode> fresh = model.heldSong(song.id());
+    const SongNode& current = fresh ? *fresh : song;
     InstrumentPart record = part;
     for (const InstrumentPart& stored : current.meta.parts)
         if (stored.id == part.id) record = stored;

@@ -91,6 +91,11 @@ void AppModel::setSnapshot(LibrarySnapshot snapshot) {
     emit snapshotChanged();
 }
 
+std::shared_ptr<const SongNode> AppModel::heldSong(const UUID& songID) const {
+    if (const SongNode* song = snapshot_->song(songID)) return {snapshot_, song};
+    return nullptr;
+}
+
 void AppModel::applyLoad(Loaded loaded) {
     setSnapshot(std::move(loaded.snapshot));
     knownFingerprint_ = loaded.fingerprint;

@@ -73,6 +73,10 @@ class AppModel : public QObject {
     const LibrarySnapshot& snapshot() const { return *snapshot_; }
     // The shown snapshot, for work that reads it off the main thread without a copy.
     const std::shared_ptr<const LibrarySnapshot>& sharedSnapshot() const { return snapshot_; }
+    // The song as the shown snapshot has it, kept alive with that snapshot: a load that
+    // replaces the snapshot meanwhile leaves the holder's song whole, neither copied nor
+    // changed under it. None when the snapshot has no such song.
+    std::shared_ptr<const SongNode> heldSong(const UUID& songID) const;
     void setSnapshot(LibrarySnapshot snapshot);
     // Shows the load and announces it (`loaded`), also when the snapshot did not
     // change: the texts behind it may have.

@@ -77,7 +77,7 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
     emit parts_.playingChanged();
     auto stop = std::make_shared<std::stop_source>();
     running_ = stop;
-    const double seconds = length.value() * 60.0 / quarters.value();
+    const Seconds seconds = toSeconds(length, quarters);
     runInBackground(
         parts_.model().pool(), &parts_, TaskPriority::userInitiated,
         [voices, file, seconds, sounds = parts_.sounds(), token = stop->get_token()] {

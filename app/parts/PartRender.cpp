@@ -144,7 +144,7 @@ std::vector<Message> messages(const Voice& voice) {
     return list;
 }
 
-void render(const std::vector<Voice>& voices, const std::filesystem::path& file, double length,
+void render(const std::vector<Voice>& voices, const std::filesystem::path& file, Seconds length,
             const InstrumentEngine::Sounds& sounds, std::stop_token stop) {
     AudioEngine engine(sampleRate);
     engine.enableOfflineRendering();
@@ -164,7 +164,7 @@ void render(const std::vector<Voice>& voices, const std::filesystem::path& file,
         fed.push_back({node, messages(voice)});
     }
     engine.start();
-    const double frames = std::floor((length + 1) * sampleRate);
+    const double frames = std::floor((length + tail).value() * sampleRate);
     if (!(frames >= 0 && frames < 4'294'967'296.0)) throw Failure();
     RenderedAudio audio(engine, std::move(fed), static_cast<std::int64_t>(frames), std::move(stop));
 
@@ -194,7 +194,7 @@ std::filesystem::path renderFolder() {
 
 std::filesystem::path renderWithTake(const std::vector<PartLink::RenderEvent>& events,
                                      std::optional<InstrumentPreset> sound, const std::string& key,
-                                     const UUID& id, double length,
+                                     const UUID& id, Seconds length,
                                      const InstrumentEngine::Sounds& sounds, std::stop_token stop) {
     const auto folder = renderFolder();
     const std::string prefix = "part-" + id.text() + "-";
@@ -223,10 +223,10 @@ std::filesystem::path renderWithTake(const std::vector<PartLink::RenderEvent>& e
 }
 
 std::filesystem::path renderClickTrack(const BeatMap& beats, std::int64_t beatsPerBar,
-                                       const UUID& take, double length) {
-    const auto key =
-        PartLink::fingerprint({}, beats, beatsPerBar * 100000 + static_cast<std::int64_t>(length),
-                              InstrumentPreset::grandPiano);
+                                       const UUID& take, Seconds length) {
+    const auto key = PartLink::fingerprint(
+        {}, beats, beatsPerBar * 100000 + static_cast<std::int64_t>(length.value()),
+        InstrumentPreset::grandPiano);
     const auto folder = renderFolder();
     const std::string prefix = "click-" + take.text() + "-";
     const auto file = folder / (prefix + key + ".caf");
@@ -234,13 +234,14 @@ std::filesystem::path renderClickTrack(const BeatMap& beats, std::int64_t beatsP
     std::filesystem::create_directories(folder);
     removeStartingWith(folder, prefix);
 
-    const double total = std::floor((length + 1) * sampleRate);
+    const double total = std::floor((length + tail).value() * sampleRate);
     if (!(total >= 0 && total < 4'294'967'296.0)) throw Failure();
     std::vector<float> samples(static_cast<std::size_t>(total));
     const std::int64_t bar = beatsPerBar < 2 ? 1 : beatsPerBar;
     for (std::size_t i = 0; i < beats.times.size(); ++i) {
-        const double t = beats.times[i].value();
-        if (!(t >= 0 && t < length + 1)) continue;
+        const Seconds at = beats.times[i];
+        if (!(at >= Seconds(0) && at < length + tail)) continue;
+        const double t = at.value();
         const std::int64_t fromBarOne = static_cast<std::int64_t>(i) - beats.barOne;
         const bool downbeat = ((fromBarOne % bar) + bar) % bar == 0;
         const double a = downbeat ? 0.55 : 0.32;

@@ -63,11 +63,14 @@ struct Message {
 // at one frame note-offs go first, then other messages, then note-ons.
 std::vector<Message> messages(const Voice& voice);
 
-// Writes `length` seconds and one more of tail: M4A (AAC) or WAV (16-bit) by the
+// The silence every render runs on for past its length, so the last notes ring out.
+inline constexpr Seconds tail{1};
+
+// Writes `length` and the tail: M4A (AAC) or WAV (16-bit) by the
 // extension in any case, else 32-bit float CAF. Throws InstrumentEngine::Failure,
 // Failure, the loader's and the file's errors, and Cancelled when `stop` is requested
 // between blocks; the file is then removed.
-void render(const std::vector<Voice>& voices, const std::filesystem::path& file, double length,
+void render(const std::vector<Voice>& voices, const std::filesystem::path& file, Seconds length,
             const InstrumentEngine::Sounds& sounds, std::stop_token stop = {});
 
 // The cache folder of renders made to play with a take.
@@ -77,12 +80,12 @@ std::filesystem::path renderFolder();
 // key is returned as it is, and one with another key is removed once the new one is made.
 std::filesystem::path renderWithTake(const std::vector<PartLink::RenderEvent>& events,
                                      std::optional<InstrumentPreset> sound, const std::string& key,
-                                     const UUID& id, double length,
+                                     const UUID& id, Seconds length,
                                      const InstrumentEngine::Sounds& sounds,
                                      std::stop_token stop = {});
 
 // A click on every beat of the map, accents on its bars, as long as the take plus a second.
 std::filesystem::path renderClickTrack(const BeatMap& beats, std::int64_t beatsPerBar,
-                                       const UUID& take, double length);
+                                       const UUID& take, Seconds length);
 
 }  // namespace cadrillo::PartRender

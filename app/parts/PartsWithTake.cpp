@@ -37,15 +37,15 @@ std::optional<Take> takeWithID(const SongNode& song, const UUID& id) {
 }
 
 // The take's length in seconds, else where the last event ends.
-double lengthOf(const std::filesystem::path& file,
-                const std::vector<PartLink::RenderEvent>& events) {
+Seconds lengthOf(const std::filesystem::path& file,
+                 const std::vector<PartLink::RenderEvent>& events) {
     try {
         const auto reader = AudioFileOpening::open(file, SystemAudioFileOpener());
-        return static_cast<double>(reader->length().value()) / reader->sampleRate();
+        return toSeconds(reader->length(), reader->sampleRate());
     } catch (const std::exception&) {
-        double end = 0;
+        Seconds end{0};
         for (const auto& e : events)
-            end = std::max(end, e.end.value());
+            end = std::max(end, e.end);
         return end;
     }
 }

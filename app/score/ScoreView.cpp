@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "app/library/AppModel.h"
@@ -260,24 +261,26 @@ bool ScoreView::perform(Action action) {
 
 ScoreEditorFocus ScoreView::focus() {
     PartsModel* parts = environment_.parts;
+    // Held by value and shared by the commands: they may run after the view is gone, and a
+    // command's save puts a new song in place of the view's.
     const InstrumentPart part = part_;
-    const SongNode song = song_;
+    const std::shared_ptr<const SongNode> song = std::make_shared<const SongNode>(song_);
     ScoreEditorFocus focus;
-    focus.undo = [parts, part, song] { parts->undoHistory().undo(part, song); };
-    focus.redo = [parts, part, song] { parts->undoHistory().redo(part, song); };
+    focus.undo = [parts, part, song] { parts->undoHistory().undo(part, *song); };
+    focus.redo = [parts, part, song] { parts->undoHistory().redo(part, *song); };
     focus.erase = [parts, part, song] {
-        parts->scoreEditing().runScoreCommand(ScoreCommand::deleteSelection(), part, song);
+        parts->scoreEditing().runScoreCommand(ScoreCommand::deleteSelection(), part, *song);
     };
     focus.run = [parts, part, song](const ScoreCommand& command) {
-        parts->scoreEditing().runScoreCommand(command, part, song);
+        parts->scoreEditing().runScoreCommand(command, part, *song);
     };
     focus.text = [parts, part, song](ScoreTextKind kind) {
-        parts->scoreTextEditing().beginScoreText(kind, part, song);
+        parts->scoreTextEditing().beginScoreText(kind, part, *song);
     };
     focus.fillChords = [parts, part, song] {
-        parts->scoreTextEditing().fillChordSymbols(part, song);
+        parts->scoreTextEditing().fillChordSymbols(part, *song);
     };
-    focus.fillLyrics = [parts, part, song] { parts->scoreTextEditing().fillLyrics(part, song); };
+    focus.fillLyrics = [parts, part, song] { parts->scoreTextEditing().fillLyrics(part, *song); };
     focus.undoName = undoName();
     focus.redoName = redoName();
     return focus;

@@ -36,22 +36,22 @@ bool SongDrops::handleDrop(const QList<QUrl>& urls) {
         else if (isAudioFileName(file.filename().string()))
             audio.push_back(file);
     }
-    if (page_.parts()) {
-        // A copy: each import may reload the library the song came from.
-        const SongNode song = page_.song();
+    // By id: an import may put a new snapshot, and a new page song, in place of the one
+    // the drop began with; each file goes to the song as the library then holds it.
+    const UUID songID = page_.song().id();
+    const AppModel& model = page_.models().model;
+    if (page_.parts())
         for (const fs::path& file : midi)
-            page_.parts()->midiImports().importMIDI(file, song);
-    }
+            if (const auto song = model.heldSong(songID))
+                page_.parts()->midiImports().importMIDI(file, *song);
     if (audio.empty()) return !midi.empty();
     const std::vector<std::string>& order = page_.song().meta.sectionOrder;
     if (std::ranges::find(order, "takes") == order.end()) page_.addSection("takes");
-    const std::vector<Take> imported =
-        page_.models().takes.importTakes(audio, page_.song().meta.id);
-    if (page_.takes()) {
-        const SongNode song = page_.song();
-        for (const Take& take : imported)
-            page_.takes()->startAnalysis(take, song, true);
-    }
+    const std::vector<Take> imported = page_.models().takes.importTakes(audio, songID);
+    if (page_.takes())
+        if (const auto song = model.heldSong(songID))
+            for (const Take& take : imported)
+                page_.takes()->startAnalysis(take, *song, true);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
@@ -105,9 +106,7 @@ void SongHeaderModel::chooseCurrentTake(const std::optional<UUID>& takeID) {
                 chosen = take;
                 break;
             }
-    // The song value is copied: the choice reloads the library the song came from.
-    const SongNode song = page_.song();
-    page_.takes()->makeCurrent(chosen, song);
+    page_.takes()->makeCurrent(std::move(chosen), page_.song().id());
 }
 
 }  // namespace cadrillo

@@ -15,9 +15,7 @@ std::optional<MeterBPM> TabPlayback::practiceTempo(int speed, std::optional<Mete
     return TabPractice::tempo(MeterTempo(tempo), speed);
 }
 
-void TabPlayback::play(const TabPartRef& givenRef, const SongNode& givenSong) {
-    const TabPartRef ref = givenRef;
-    const SongNode song = givenSong;
+void TabPlayback::play(TabPartRef ref, SongNode song) {
     const auto state = tabs_.state(ref, song);
     if (!state) return;
     const TabPart& part = state->part;

@@ -27,7 +27,8 @@ class TabPlayback {
 
     // From the cursor (or over the practice loop), at the practice speed, after a bar of
     // count-in when it is on. A tab that cannot be read or has no length does not play.
-    void play(const TabPartRef& ref, const SongNode& song);
+    // Both by value: the caller's may lie in a snapshot a reload replaces while it plays.
+    void play(TabPartRef ref, SongNode song);
     void stop();
     bool isPlaying(const UUID& tabID) const;
     // (measure, beat) of the whole part; none when not playing, counting in or not loaded.

@@ -200,9 +200,9 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     body_->addWidget(mapPage);
 
     connect(earlier_, &QPushButton::clicked, this,
-            [this] { environment_.takes->beats().moveBarOne(take_, liveSong(), -1); });
+            [this] { environment_.takes->beats().moveBarOne(take_, *liveSong(), -1); });
     connect(later_, &QPushButton::clicked, this,
-            [this] { environment_.takes->beats().moveBarOne(take_, liveSong(), 1); });
+            [this] { environment_.takes->beats().moveBarOne(take_, *liveSong(), 1); });
     connect(play_, &QPushButton::clicked, this, &BeatsSheet::playFromBarOne);
     connect(click_, &QPushButton::clicked, this, &BeatsSheet::listenWithClick);
     connect(findAgain_, &QPushButton::clicked, this, [this] {
@@ -218,7 +218,7 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
         scrollToBarOne(true);
     });
     canvas_->onClick = [this](Seconds at) {
-        environment_.takes->playTake(shownTake(), liveSong(), false, at);
+        environment_.takes->playTake(shownTake(), *liveSong(), false, at);
     };
     marker_->onDrag = [this](double translation) { dragMarker(translation); };
     marker_->onDrop = [this] { dropMarker(); };
@@ -287,22 +287,26 @@ QString BeatsSheet::tempoLine(const BeatMap& map) {
     return text;
 }
 
-SongNode BeatsSheet::liveSong() const {
-    const SongNode* live = environment_.model->snapshot().song(song_.meta.id);
-    return live ? *live : song_;
+std::shared_ptr<const SongNode> BeatsSheet::liveSong() const {
+    if (auto live = environment_.model->heldSong(song_.meta.id)) return live;
+    // Gone from the library: the song the sheet was opened with, owned, since a click
+    // rendered for it may play after the sheet closed.
+    return std::make_shared<const SongNode>(song_);
 }
 
 Take BeatsSheet::shownTake() const {
-    return environment_.takes->beats().beatSource(take_, liveSong());
+    return environment_.takes->beats().beatSource(take_, *liveSong());
 }
 
 std::optional<BeatMap> BeatsSheet::beatMap() const {
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     return BeatMap::forTake(environment_.takes->beats().beatSource(take_, live), live.takes());
 }
 
 std::int64_t BeatsSheet::beatsPerBar() const {
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     const Take shown = environment_.takes->beats().beatSource(take_, live);
     return shown.timeSignature.value_or(live.meta.timeSignature).beats;
 }
@@ -312,7 +316,8 @@ void BeatsSheet::showEvent(QShowEvent* event) {
     refresh();
     if (opened_) return;
     opened_ = true;
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     const Take shown = shownTake();
     if (!beatMap() && !environment_.takes->beats().findingBeats().contains(shown.id)) find(true);
     const auto file = FileNaming::joinStoredName(live.takesFolder(), shown.file);
@@ -334,7 +339,8 @@ void BeatsSheet::resizeEvent(QResizeEvent* event) {
 }
 
 void BeatsSheet::refresh() {
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     const Take shown = environment_.takes->beats().beatSource(take_, live);
     const auto map = BeatMap::forTake(shown, live.takes());
     title_->setText(QString::fromStdString(shown.title));
@@ -399,7 +405,8 @@ void BeatsSheet::tintButtons() {
 }
 
 Seconds BeatsSheet::takeLength(const BeatMap& map, double pastLastBeat) {
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     if (const auto analysis = environment_.takes->ensureAnalysis(take_, live))
         return analysis->waveform.duration;
     // Without an analysis the file says how long the take is, never a click map's hour.
@@ -432,11 +439,12 @@ void BeatsSheet::placeStrip(const BeatMap& map) {
     const int contentWidth = static_cast<int>(std::ceil(perSecond_ * length));
     std::optional<Waveform> waveform = detail_;
     if (!waveform)
-        if (const auto analysis = environment_.takes->ensureAnalysis(take_, liveSong()))
+        if (const auto analysis = environment_.takes->ensureAnalysis(take_, *liveSong()))
             waveform = analysis->waveform;
     const QColor accent = PageAccent::of(this);
     // The lanes first, so the strip has room for them and for the chord edit bar they open.
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     const FollowLanes* lanes = FollowLanes::place(
         lanesSlot_, environment_, environment_.takes->beats().beatSource(take_, live), live,
         Seconds(length), accent);
@@ -479,7 +487,7 @@ void BeatsSheet::find(bool keepBarOne) {
         finding_ = false;
         refresh();
     });
-    watcher->setFuture(environment_.takes->beats().findBeats(take_, liveSong(), true, keepBarOne));
+    watcher->setFuture(environment_.takes->beats().findBeats(take_, *liveSong(), true, keepBarOne));
 }
 
 void BeatsSheet::askFindAgain() {
@@ -506,7 +514,8 @@ void BeatsSheet::askFindAgain() {
 }
 
 void BeatsSheet::playFromBarOne() {
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     const Take shown = environment_.takes->beats().beatSource(take_, live);
     if (environment_.takes->nowPlayingItem() == shown.id) {
         environment_.takes->pausePlayback();
@@ -525,12 +534,13 @@ void BeatsSheet::listenWithClick() {
         environment_.takes->pausePlayback();
         return;
     }
-    const SongNode live = liveSong();
+    const std::shared_ptr<const SongNode> held = liveSong();
+    const SongNode& live = *held;
     const Take shown = environment_.takes->beats().beatSource(take_, live);
     const auto map = BeatMap::forTake(shown, live.takes());
     if (!map) return;
     const std::int64_t perBar = beatsPerBar();
-    const double end = takeLength(*map, 1).value();
+    const Seconds end = takeLength(*map, 1);
     const auto first = static_cast<std::size_t>(std::max<std::int64_t>(0, map->barOne - perBar));
     const Seconds start = map->times[first];
     // The takes model and the player outlive the sheet: a click rendered after the sheet
@@ -541,10 +551,10 @@ void BeatsSheet::listenWithClick() {
         [map = *map, perBar, id = shown.id, end] {
             return PartRender::renderClickTrack(map, perBar, id, end);
         },
-        [player, shown, live, start](Outcome<std::filesystem::path> outcome) {
+        [player, shown, held, start](Outcome<std::filesystem::path> outcome) {
             if (outcome.failed()) return;
             player->playWithOverlay(
-                shown, live, NowPlayingMixer::Overlay{QLatin1String(clickTitle), *outcome.value},
+                shown, *held, NowPlayingMixer::Overlay{QLatin1String(clickTitle), *outcome.value},
                 start);
         });
 }
@@ -564,7 +574,7 @@ void BeatsSheet::dropMarker() {
     const auto beat = dragBeat_;
     dragBeat_.reset();
     if (map && beat && *beat != map->barOne)
-        environment_.takes->beats().setBarOne(take_, liveSong(), *beat);
+        environment_.takes->beats().setBarOne(take_, *liveSong(), *beat);
     refresh();
 }
 

@@ -57,8 +57,9 @@ class BeatsSheet : public QDialog {
     // Bar 1 earlier and later, play, listen with click and find again.
     BeatsButtons* buttons() const { return buttons_; }
 
-    // Worked out from the snapshot on every update.
-    SongNode liveSong() const;
+    // Worked out from the snapshot on every update; the song is held while it is used, so
+    // a load meanwhile neither copies nor changes it.
+    std::shared_ptr<const SongNode> liveSong() const;
     Take shownTake() const;
     std::optional<BeatMap> beatMap() const;
     std::int64_t beatsPerBar() const;

@@ -116,11 +116,13 @@ void fill(QMenu& menu, TakeRow& row) {
         menu.addSeparator();
     }
     if (row.isCurrent())
-        menu.addAction("Unmark as Current Take", &row,
-                       [&row] { row.environment().takes->makeCurrent(std::nullopt, row.song()); });
+        menu.addAction("Unmark as Current Take", &row, [&row] {
+            row.environment().takes->makeCurrent(std::nullopt, row.song().id());
+        });
     else
-        menu.addAction("Make Current Take", &row,
-                       [&row] { row.environment().takes->makeCurrent(row.take(), row.song()); });
+        menu.addAction("Make Current Take", &row, [&row] {
+            row.environment().takes->makeCurrent(row.take(), row.song().id());
+        });
     const bool currentOrItsPart =
         song.meta.currentTakeID &&
         (*song.meta.currentTakeID == take.id || song.meta.currentTakeID == take.stemOf);

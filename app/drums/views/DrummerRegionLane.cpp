@@ -334,21 +334,22 @@ QMenu* DrummerRegionLane::regionMenu(std::int64_t i) {
     if (index >= machine_.regions.size()) return menu;
     const std::int64_t start = machine_.regions[index].start;
     const std::int64_t length = regionLength(machine_, index);
-    DrumsModel* drums = environment_.drums;
-    const SongNode song = song_;
-    const InstrumentPart part = part_;
+    // The part and song as the lane shows them when the item is chosen: the changes go by
+    // the part's id, so a save that replaces the song under them loses nothing.
+    DrumRegions& regions = environment_.drums->regions();
     connect(menu->addAction(QStringLiteral("Add Region After")), &QAction::triggered, this,
-            [=] { drums->regions().addRegion(part, song, i); });
+            [this, &regions, i] { regions.addRegion(part_, song_, i); });
     connect(menu->addAction(QStringLiteral("Duplicate")), &QAction::triggered, this,
-            [=] { drums->regions().duplicateRegion(part, song, i); });
+            [this, &regions, i] { regions.duplicateRegion(part_, song_, i); });
     QAction* half = menu->addAction(QStringLiteral("Split in Half"));
     half->setEnabled(length >= 2);
-    connect(half, &QAction::triggered, this,
-            [=] { drums->regions().splitRegion(part, song, i, start + length / 2); });
+    connect(half, &QAction::triggered, this, [this, &regions, i, bar = start + length / 2] {
+        regions.splitRegion(part_, song_, i, bar);
+    });
     if (const auto p = playheadSplit(start, length, playheadBar()))
         connect(menu->addAction(QStringLiteral("Split at Playhead (Bar %1)").arg(*p + 1)),
                 &QAction::triggered, this,
-                [=, bar = *p] { drums->regions().splitRegion(part, song, i, bar); });
+                [this, &regions, i, bar = *p] { regions.splitRegion(part_, song_, i, bar); });
     QMenu* lengths = menu->addMenu(QStringLiteral("Length"));
     for (const std::int64_t n : {1, 2, 4, 8, 12, 16, 24, 32}) {
         QAction* item =

@@ -145,6 +145,27 @@ TEST_F(Reloads, ARecordChangeReturnsBeforeTheLibraryIsReadAgain) {
     EXPECT_EQ(m.snapshot().song(id)->meta.key, "F#m");
 }
 
+// An operation holding a song across a reload keeps the song it began with, whole, while
+// the snapshot shows the change; a song the snapshot lacks is none.
+TEST_F(Reloads, AHeldSongOutlivesTheSnapshotItCameFrom) {
+    AppModel& m = *model;
+    PackageFolders(*library).createSong("Tune", m.snapshot().projects.front().url, std::nullopt);
+    loadLibraryNow(m);
+    const UUID id = m.snapshot().allSongs().front()->id();
+    const std::shared_ptr<const SongNode> held = m.heldSong(id);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held.get(), m.snapshot().song(id));
+
+    ASSERT_TRUE(models->records.changeSong(id, [](SongMeta& meta) { meta.key = "F#m"; }));
+    settle();
+    ASSERT_EQ(m.snapshot().song(id)->meta.key, "F#m");
+    EXPECT_NE(held.get(), m.snapshot().song(id));
+    EXPECT_EQ(held->id(), id);
+    EXPECT_NE(held->meta.key, "F#m");
+    EXPECT_EQ(held->meta.title, "Tune");
+    EXPECT_FALSE(m.heldSong(UUID::random()));
+}
+
 TEST_F(Reloads, SearchResultsFollowEachChange) {
     AppModel& m = *model;
     const fs::path project = m.snapshot().projects.front().url;

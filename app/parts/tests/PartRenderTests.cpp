@@ -134,7 +134,7 @@ TEST_F(PartRenderTest, WritesEachFormatByItsExtensionWithASecondOfTail) {
          {Case{"part.wav", "pcm_s16le"}, Case{"X.WAV", "pcm_s16le"}, Case{"part.caf", "pcm_f32"},
           Case{"part.m4a", "aac"}, Case{"PART.M4A", "aac"}}) {
         const auto file = dir / c.name;
-        PartRender::render({piano()}, file, 1.5, sounds);
+        PartRender::render({piano()}, file, Seconds(1.5), sounds);
         const auto info = probe(file, "stream=codec_name,sample_rate,channels");
         EXPECT_NE(info.find("codec_name=" + c.codec), std::string::npos) << c.name << info;
         EXPECT_NE(info.find("sample_rate=44100"), std::string::npos) << c.name << info;
@@ -166,7 +166,7 @@ TEST_F(PartRenderTest, APianoPartStartsItsNotesWhereFluidSynthDoes) {
     voice.preset = InstrumentPreset::grandPiano;
     voice.midi = midi;
     const auto ours = dir / "part.wav", theirs = dir / "fluidsynth.wav";
-    PartRender::render({voice}, ours, 5, sounds);
+    PartRender::render({voice}, ours, Seconds(5), sounds);
     renderWithFluidSynth(standardMIDIFile(midi), theirs);
     const auto expected = onsetsNear(readBack(theirs).second, times);
     const auto found = onsetsNear(readBack(ours).second, times);
@@ -178,8 +178,8 @@ TEST_F(PartRenderTest, APianoPartStartsItsNotesWhereFluidSynthDoes) {
 
 TEST_F(PartRenderTest, ALengthOfZeroStillWritesASecondAndAnOldFileIsReplaced) {
     const auto file = dir / "short.caf";
-    PartRender::render({piano()}, file, 3, sounds);
-    PartRender::render({}, file, 0, sounds);
+    PartRender::render({piano()}, file, Seconds(3), sounds);
+    PartRender::render({}, file, Seconds(0), sounds);
     EXPECT_EQ(readBack(file).first, 44100);
 }
 
@@ -187,31 +187,35 @@ TEST_F(PartRenderTest, ACancelledRenderLeavesNoFile) {
     std::stop_source stop;
     stop.request_stop();
     const auto file = dir / "cancelled.wav";
-    EXPECT_THROW(PartRender::render({piano()}, file, 2, sounds, stop.get_token()), Cancelled);
+    EXPECT_THROW(PartRender::render({piano()}, file, Seconds(2), sounds, stop.get_token()),
+                 Cancelled);
     EXPECT_FALSE(std::filesystem::exists(file));
     const auto id = UUID::random();
-    EXPECT_THROW(PartRender::renderWithTake({}, std::nullopt, "k", id, 1, sounds, stop.get_token()),
-                 Cancelled);
+    EXPECT_THROW(
+        PartRender::renderWithTake({}, std::nullopt, "k", id, Seconds(1), sounds, stop.get_token()),
+        Cancelled);
     EXPECT_TRUE(renders().empty());
 }
 
 TEST_F(PartRenderTest, WithoutTheSoundsNothingIsLeftBehind) {
     InstrumentEngine::Sounds missing{loader, dir / "nowhere"};
-    EXPECT_THROW(
-        PartRender::renderWithTake({}, InstrumentPreset::bass, "k", UUID::random(), 1, missing),
-        InstrumentEngine::Failure);
+    EXPECT_THROW(PartRender::renderWithTake({}, InstrumentPreset::bass, "k", UUID::random(),
+                                            Seconds(1), missing),
+                 InstrumentEngine::Failure);
     EXPECT_TRUE(renders().empty());
 }
 
 TEST_F(PartRenderTest, RendersWithATakeOncePerKeyAndDropTheOlderKey) {
     const auto id = UUID::random();
     const std::vector<PartLink::RenderEvent> events = {{Seconds(0.2), Seconds(0.4), 38, 100}};
-    const auto first = PartRender::renderWithTake(events, std::nullopt, "aaa", id, 1, sounds);
+    const auto first =
+        PartRender::renderWithTake(events, std::nullopt, "aaa", id, Seconds(1), sounds);
     EXPECT_EQ(first.filename(), "part-" + id.text() + "-aaa.caf");
     const auto made = std::filesystem::last_write_time(first);
-    EXPECT_EQ(PartRender::renderWithTake({}, std::nullopt, "aaa", id, 9, sounds), first);
+    EXPECT_EQ(PartRender::renderWithTake({}, std::nullopt, "aaa", id, Seconds(9), sounds), first);
     EXPECT_EQ(std::filesystem::last_write_time(first), made) << "nothing rendered again";
-    const auto second = PartRender::renderWithTake(events, std::nullopt, "bbb", id, 1, sounds);
+    const auto second =
+        PartRender::renderWithTake(events, std::nullopt, "bbb", id, Seconds(1), sounds);
     EXPECT_EQ(renders(), std::vector<std::string>{second.filename().string()});
 }
 
@@ -221,7 +225,7 @@ TEST_F(PartRenderTest, AClickTrackAccentsTheBarsFromBarOne) {
         beats.times.push_back(Seconds(0.5 * i));
     beats.barOne = 3;
     const auto take = UUID::random();
-    const auto file = PartRender::renderClickTrack(beats, 4, take, 6.5);
+    const auto file = PartRender::renderClickTrack(beats, 4, take, Seconds(6.5));
     EXPECT_EQ(file.filename().string().rfind("click-" + take.text() + "-", 0), 0u);
     const auto [frames, samples] = readBack(file);
     EXPECT_EQ(frames, static_cast<std::int64_t>(7.5 * 44100));
@@ -234,7 +238,7 @@ TEST_F(PartRenderTest, AClickTrackAccentsTheBarsFromBarOne) {
         EXPECT_GT(loudest, accent ? 0.4f : 0.2f) << i;
         EXPECT_LT(loudest, accent ? 0.56f : 0.33f) << i;
     }
-    EXPECT_EQ(PartRender::renderClickTrack(beats, 4, take, 6.5), file);
+    EXPECT_EQ(PartRender::renderClickTrack(beats, 4, take, Seconds(6.5)), file);
 }
 
 }  // namespace cadrillo

@@ -89,7 +89,7 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
         if (tabs_.playback().isPlaying(shown_->id))
             tabs_.playback().stop();
         else
-            tabs_.playback().play(*shown_, song());
+            tabs_.playback().play(*shown_, *song());
     });
     practiceMenu_ = new QMenu(this);
     practice_ =
@@ -129,9 +129,9 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
 
     auto* newMenu = new QMenu(this);
     connect(newMenu->addAction(QStringLiteral("New Guitar Part")), &QAction::triggered, this,
-            [this] { tabs_.newTab(false, song()); });
+            [this] { tabs_.newTab(false, *song()); });
     connect(newMenu->addAction(QStringLiteral("New Bass Part")), &QAction::triggered, this,
-            [this] { tabs_.newTab(true, song()); });
+            [this] { tabs_.newTab(true, *song()); });
     new_ =
         menuButton(QStringLiteral("New Tab Part"), "plus",
                    QStringLiteral("A new guitar or bass part to write as tab"), newMenu, trailing);
@@ -143,7 +143,7 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
                        "the cursor; section labels, chord names, repeats"),
         techniquesMenu_, trailing);
     connect(techniquesMenu_, &QMenu::aboutToShow, this, [this] {
-        if (shown_) TabMenus::fillTechniques(*techniquesMenu_, tabs_, song(), *shown_);
+        if (shown_) TabMenus::fillTechniques(*techniquesMenu_, tabs_, *song(), *shown_);
     });
     settingsMenu_ = new QMenu(this);
     settings_ = menuButton(QStringLiteral("Tab Settings"), "slider.horizontal.3",
@@ -152,10 +152,10 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
                            settingsMenu_, trailing);
     connect(settingsMenu_, &QMenu::aboutToShow, this, [this] {
         if (!shown_) return;
-        const auto state = tabs_.state(*shown_, song());
+        const auto state = tabs_.state(*shown_, *song());
         if (!state) return;
         TabMenus::fillSettings(
-            *settingsMenu_, tabs_, song(), *shown_, state->part,
+            *settingsMenu_, tabs_, *song(), *shown_, state->part,
             {[this] { startRename(); }, [this] { startDelete(); }, [this] { startExport(); }});
     });
     for (QWidget* control : {static_cast<QWidget*>(play_), static_cast<QWidget*>(practice_),
@@ -216,9 +216,10 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
 
 TabsSection::~TabsSection() = default;
 
-SongNode TabsSection::song() const {
-    const SongNode* found = tabs_.model().snapshot().song(songID_);
-    return found ? *found : SongNode{};
+std::shared_ptr<const SongNode> TabsSection::song() const {
+    static const auto none = std::make_shared<const SongNode>();
+    auto held = tabs_.model().heldSong(songID_);
+    return held ? held : none;
 }
 
 std::vector<QPushButton*> TabsSection::pickerButtons() const {
@@ -242,7 +243,8 @@ QString TabsSection::practiceLabel() const {
 void TabsSection::refresh() {
     if (refreshing_) return;
     refreshing_ = true;
-    const SongNode current = song();
+    const std::shared_ptr<const SongNode> held = song();
+    const SongNode& current = *held;
     shown_ = tabs_.openTab(current);
     const auto state = shown_ ? tabs_.state(*shown_, current) : std::nullopt;
     const bool readable = state.has_value();
@@ -295,7 +297,8 @@ void TabsSection::refresh() {
 }
 
 void TabsSection::refreshPicker() {
-    const SongNode current = song();
+    const std::shared_ptr<const SongNode> held = song();
+    const SongNode& current = *held;
     std::vector<UUID> ids;
     for (const TabPartRef& ref : current.meta.tabs)
         ids.push_back(ref.id);
@@ -324,7 +327,7 @@ void TabsSection::refreshPicker() {
                                                  "border-radius: 5px; padding: 3px 10px; }")
                                       .arg(PageAccent::of(this).name()));
         connect(button, &QPushButton::clicked, this,
-                [this, id = ref.id] { tabs_.setOpenTab(id, song()); });
+                [this, id = ref.id] { tabs_.setOpenTab(id, *song()); });
         pickerLayout_->addWidget(button);
     }
 }
@@ -333,7 +336,7 @@ void TabsSection::restartIfPlaying() {
     if (!shown_ || !tabs_.playback().isPlaying(shown_->id)) return;
     const TabPartRef ref = *shown_;
     tabs_.playback().stop();
-    tabs_.playback().play(ref, song());
+    tabs_.playback().play(ref, *song());
 }
 
 QDialog* TabsSection::textDialog(const QString& title, const QString& placeholder,
@@ -378,7 +381,8 @@ void TabsSection::startRename() {
         const auto target = renaming_;
         renaming_.reset();
         if (result == QDialog::Accepted && target)
-            tabs_.rename(target->id, dialog->findChild<QLineEdit*>()->text().toStdString(), song());
+            tabs_.rename(target->id, dialog->findChild<QLineEdit*>()->text().toStdString(),
+                         *song());
     });
 }
 
@@ -415,7 +419,7 @@ void TabsSection::startDelete() {
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         const auto target = deleting_;
         deleting_.reset();
-        if (box->clickedButton() == remove && target) tabs_.remove(target->id, song());
+        if (box->clickedButton() == remove && target) tabs_.remove(target->id, *song());
     });
     deleteDialog_ = box;
     box->open();
@@ -423,7 +427,8 @@ void TabsSection::startDelete() {
 
 void TabsSection::startExport() {
     if (!shown_) return;
-    const SongNode current = song();
+    const std::shared_ptr<const SongNode> held = song();
+    const SongNode& current = *held;
     const auto document = TabMenus::musicXML(tabs_, current, *shown_);
     if (!document) return;
     // What the save comes to is not shown: the exporter's failure goes unheard.

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,7 +82,8 @@ class TabsSection : public QWidget {
     void restartIfPlaying();
     QDialog* textDialog(const QString& title, const QString& placeholder, const QString& text,
                         const QString& message, const QString& okTitle);
-    SongNode song() const;
+    // The song as the library holds it now, kept while it is used; an empty one when gone.
+    std::shared_ptr<const SongNode> song() const;
 
     TabsModel& tabs_;
     UUID songID_;
