@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/audio/MetronomeModel.h"
 #include "app/base/BackgroundTask.h"
@@ -24,6 +25,15 @@
 namespace cadrillo {
 
 namespace {
+
+// Dimmed where there is no song to go to: Qt's own greying barely shows on the dark page.
+QIcon chevron(std::string_view name) {
+    QIcon icon = SymbolIcons::icon(name, 20, Color::ink());
+    QColor dimmed = Color::ink();
+    dimmed.setAlphaF(0.25);
+    icon.addPixmap(SymbolIcons::symbol(name, 20, dimmed, 2), QIcon::Disabled);
+    return icon;
+}
 
 QLabel* text(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
@@ -105,8 +115,8 @@ GigModeView::GigModeView(SetList list, int start, LibraryModels& models, Metrono
             Color::setTextColor(label, Color::ink());
         for (QLabel* label : {counter_, detail_, next_})
             Color::setTextColor(label, Color::mutedInk());
-        previous_->setIcon(SymbolIcons::icon("chevron.left", 20, Color::ink()));
-        nextButton_->setIcon(SymbolIcons::icon("chevron.right", 20, Color::ink()));
+        previous_->setIcon(chevron("chevron.left"));
+        nextButton_->setIcon(chevron("chevron.right"));
         Color::setTextColor(done_, Color::ink());
     });
 

@@ -103,6 +103,16 @@ TEST_F(GigModeTest, TheStartIsKeptInsideTheList) {
 TEST_F(GigModeTest, KeysChevronsAndSwipesStopAtTheEnds) {
     auto view = open({titled("Rain"), titled("Fast")}, 0);
     EXPECT_FALSE(view->previousButton()->isEnabled());
+    // The chevron with no song behind it is drawn dimmed, plainly less bright than the other.
+    const auto brightest = [](QWidget* button) {
+        const QImage image = button->grab().toImage();
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                most = std::max(most, qGray(image.pixel(x, y)) * qAlpha(image.pixel(x, y)) / 255);
+        return most;
+    };
+    EXPECT_LT(brightest(view->previousButton()) * 2, brightest(view->nextButton()));
     QTest::keyClick(view.get(), Qt::Key_Left);
     swipe(*view, 120);
     EXPECT_EQ(view->index(), 0) << "nothing before the first song";
