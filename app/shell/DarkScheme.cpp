@@ -1,9 +1,13 @@
 #include "app/shell/DarkScheme.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 
 #include <cmath>
 
@@ -56,11 +60,53 @@ QPalette tonePalette() {
     return dark;
 }
 
+// Fusion's drop-downs are bevelled grey buttons; on the dark pages they are drawn as the
+// pages' own fields are: a flat rounded fill with a faint outline and a chevron in ink.
+class ToneStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control != CC_ComboBox || !combo || combo->editable) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const bool enabled = combo->state & State_Enabled;
+        const bool hovered = enabled && (combo->state & State_MouseOver);
+        const bool focused = enabled && (combo->state & State_HasFocus) &&
+                             (combo->state & State_KeyboardFocusChange);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(combo->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 6, 6);
+        painter->fillPath(shape, Color::inkTone(hovered ? 0.12 : 0.07));
+        painter->setPen(
+            QPen(focused ? combo->palette.color(QPalette::Highlight) : Color::cardStroke(), 1));
+        painter->drawPath(shape);
+        const QRectF arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+        const QPointF middle = arrow.center();
+        const double half = 3.5;
+        QPainterPath chevron;
+        chevron.moveTo(middle.x() - half, middle.y() - half / 2);
+        chevron.lineTo(middle.x(), middle.y() + half / 2);
+        chevron.lineTo(middle.x() + half, middle.y() - half / 2);
+        painter->setPen(QPen(combo->palette.color(enabled ? QPalette::Active : QPalette::Disabled,
+                                                  QPalette::ButtonText),
+                             1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(chevron);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 void applyDarkScheme(QApplication& application) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        application.setStyle(fusion);
+        application.setStyle(new ToneStyle(fusion));
     application.setPalette(tonePalette());
     static QPointer<QApplication> following;
     if (following == &application) return;

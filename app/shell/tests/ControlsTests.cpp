@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "app/base/ThemeTone.h"
 #include "app/shell/BlankClick.h"
 #include "app/shell/Color.h"
@@ -369,6 +371,43 @@ TEST_F(Controls, StandardControlsTakeThePageTone) {
                 EXPECT_GT(g, r + 4) << control->metaObject()->className();
         }
     }
+}
+
+// A drop-down is drawn as the pages' own fields are: one flat fill with rounded corners
+// and a faint outline, not a bevelled grey button.
+TEST_F(Controls, ADropDownIsAFlatRoundedField) {
+    applyDarkScheme(app());
+    ThemeTone::shared().setNeutral(true);
+    QWidget board;
+    board.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&board);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto* combo = new QComboBox;
+    combo->addItem(QString());
+    combo->setFixedSize(160, 28);
+    column->addWidget(combo);
+    board.show();
+    QApplication::processEvents();
+    const QImage image = testsupport::grabbed(board);
+    const QPoint origin = combo->mapTo(&board, QPoint(0, 0));
+    const auto at = [&](int x, int y) {
+        return testsupport::rgbAt(image, origin.x() + x, origin.y() + y);
+    };
+    const auto ground = testsupport::rgbAt(image, 5, 5);
+    // The same fill from the top of the field to its bottom.
+    const auto [topR, topG, topB] = at(60, 6);
+    const auto [bottomR, bottomG, bottomB] = at(60, 21);
+    EXPECT_EQ(topR, bottomR);
+    EXPECT_EQ(topG, bottomG);
+    EXPECT_EQ(topB, bottomB);
+    // Lighter than the ground it stands on, and only a little.
+    EXPECT_GT(topR, ground[0]);
+    EXPECT_LT(topR, ground[0] + 30);
+    // The corner is cut round: the ground shows there.
+    EXPECT_EQ(at(0, 0), ground);
+    const auto pictures = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
+    std::filesystem::create_directories(pictures);
+    image.save(QString::fromStdString((pictures / "controls-drop-down.png").string()));
 }
 
 }  // namespace
