@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/songtools/views/FindKeyButton.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/songtools/views/HistoryButton.h"
 #include "app/songtools/views/KeyStrip.h"
 #include "core/library/PackageFolders.h"
@@ -166,6 +169,56 @@ TEST_F(SongTools, APopoverStillOpenWhenTheApplicationQuitsGoesQuietly) {
     ASSERT_NE(findKey->popover(), nullptr);
     findKey->popover()->useButton()->setFocus();
     app_.reset();
+}
+
+// Typing at the end of long lyrics, on a page scrolled down to them, leaves the page where
+// it was while the saves go through; only the growing text moves what lies below.
+TEST_F(SongTools, TypingInLongLyricsKeepsThePageWhereItWas) {
+    std::string words;
+    for (int line = 1; line <= 80; ++line)
+        words += "Line " + std::to_string(line) + " of the song\n";
+    SongView& page = openSong();
+    auto* lyrics = qobject_cast<TextSectionView*>(page.card("lyrics"));
+    ASSERT_TRUE(lyrics);
+    GrowingTextEditor* editor = lyrics->editor();
+    editor->setPlainText(QString::fromStdString(words));
+    for (int round = 0; round < 6; ++round) {
+        clock->advance(500ms);
+        settle();
+    }
+    QScrollArea* scroll = nullptr;
+    for (QWidget* up = editor->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) scroll = area;
+    ASSERT_TRUE(scroll);
+    app().mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app().mainWindow()));
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::PreviousBlock);
+    editor->setTextCursor(end);
+    const QRect caret = editor->cursorRect();
+    scroll->ensureVisible(editor->mapTo(scroll->widget(), caret.center()).x(),
+                          editor->mapTo(scroll->widget(), caret.center()).y(), 0,
+                          scroll->viewport()->height() / 2);
+    settle();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, caret.center());
+    settle();
+    ASSERT_TRUE(editor->hasFocus());
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    for (const char* typed : {"la", "\n", "la la", "\n"}) {
+        if (typed[0] == '\n')
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            QTest::keyClicks(editor, QString::fromLatin1(typed));
+        for (int round = 0; round < 6; ++round) {
+            clock->advance(500ms);
+            settle();
+        }
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << typed;
+        EXPECT_TRUE(editor->hasFocus()) << typed;
+    }
+    EXPECT_NE(readFile(songFolder / "lyrics.md").find("la la"), std::string::npos);
 }
 
 }  // namespace
