@@ -92,15 +92,11 @@ MediaPlayer2::MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFol
             registeredName_ = name;
             break;
         }
-    if (registeredName_.isEmpty()) {
-        bus.unregisterObject(objectPath);
-        return;
-    }
-    published_ = true;
+    if (registeredName_.isEmpty()) bus.unregisterObject(objectPath);
 }
 
 MediaPlayer2::~MediaPlayer2() {
-    if (!published_) return;
+    if (!isPublished()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(registeredName_);
     bus.unregisterObject(objectPath);
@@ -159,7 +155,7 @@ std::optional<std::filesystem::path> MediaPlayer2::artFile(const std::filesystem
 }
 
 void MediaPlayer2::publish() {
-    if (!published_) return;
+    if (!isPublished()) return;
     QVariantMap changed;
     changed.insert(QStringLiteral("Metadata"), metadata());
     changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus());

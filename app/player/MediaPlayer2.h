@@ -31,7 +31,7 @@ class MediaPlayer2 : public QObject, public QDBusContext {
     MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFolder);
     ~MediaPlayer2() override;
 
-    bool isPublished() const { return published_; }
+    bool isPublished() const { return !registeredName_.isEmpty(); }
     // The name taken on the bus: `serviceName`, or its instance name when another Cadrillo
     // holds that.
     const QString& registeredName() const { return registeredName_; }
@@ -55,7 +55,6 @@ class MediaPlayer2 : public QObject, public QDBusContext {
   private:
     NowPlayingModel& player_;
     std::filesystem::path artFolder_;
-    bool published_ = false;
     QString registeredName_;
 };
 

@@ -136,7 +136,8 @@ void DAWAddLaneMenu::chooseFiles() {
     dialog_->setOption(QFileDialog::DontUseNativeDialog);
     dialog_->setFileMode(QFileDialog::ExistingFiles);
     dialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog_->setNameFilter(audioFilter);
+    dialog_->setNameFilter(FileDialogFolder::filter(
+        QStringLiteral("Audio"), {"wav", "aif", "aiff", "mp3", "m4a", "caf", "aac"}));
     dialog_->setDirectory(FileDialogFolder::start(QStandardPaths::MusicLocation));
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::filesSelected, this, &DAWAddLaneMenu::importFiles);

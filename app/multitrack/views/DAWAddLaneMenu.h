@@ -28,10 +28,6 @@ class DAWAddLaneMenu : public QToolButton {
     Q_OBJECT
 
   public:
-    static constexpr const char* audioFilter =
-        "Audio (*.wav *.WAV *.aif *.aiff *.AIF *.AIFF *.mp3 *.MP3 *.m4a *.M4A *.caf *.CAF *.aac "
-        "*.AAC)";
-
     DAWAddLaneMenu(DAWModel& model, DAWClipOperations& operations, bool big,
                    QWidget* parent = nullptr);
 

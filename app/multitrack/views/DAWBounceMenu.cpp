@@ -83,7 +83,7 @@ void DAWBounceMenu::exportWAV() {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter("WAV audio (*.wav *.WAV)");
+    dialog->setNameFilter(FileDialogFolder::filter(QStringLiteral("WAV audio"), {"wav"}));
     dialog->setDefaultSuffix("wav");
     dialog->setDirectory(FileDialogFolder::start(QStandardPaths::MusicLocation));
     dialog->setWindowModality(Qt::WindowModal);
