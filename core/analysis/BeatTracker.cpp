@@ -54,9 +54,14 @@ double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std
     if (!hintBPM || hintBPM->value() <= 0 || !(bpm > 0)) return 1;
     const auto hint = static_cast<double>(hintBPM->value());
     const bool compound = beatsPerBar > 3 && beatsPerBar % 3 == 0 && beatUnit == 8;
-    static constexpr double compoundFactors[] = {1.0 / 3, 0.5, 1, 2, 3};
+    // In a meter of three the dotted level (two to a bar of 3/4) is heard as often as the
+    // beat, so the hint may take it up by a half as well.
+    const bool threes = beatsPerBar % 3 == 0;
+    static constexpr double compoundFactors[] = {1.0 / 3, 0.5, 2.0 / 3, 1, 1.5, 2, 3};
+    static constexpr double threeFactors[] = {0.5, 2.0 / 3, 1, 1.5, 2};
     static constexpr double simpleFactors[] = {0.5, 1, 2};
     std::span<const double> factors = compound ? std::span<const double>(compoundFactors)
+                                      : threes ? std::span<const double>(threeFactors)
                                                : std::span<const double>(simpleFactors);
     double best = factors[0];
     for (double f : factors.subspan(1))

@@ -65,7 +65,8 @@ TempoEstimate TempoEstimate::alignedToHint(std::optional<MeterBPM> hint,
                                            TimeSignature meter) const {
     if (!bpm || !hint || *hint < MeterBPM(1)) return *this;
     static constexpr double duple[] = {0.5, 1.0, 2.0};
-    static constexpr double triple[] = {1.0 / 3, 0.5, 1.0, 2.0, 3.0};
+    // The dotted level too: two to a bar of 3/4, heard as often as the beat.
+    static constexpr double triple[] = {1.0 / 3, 0.5, 2.0 / 3, 1.0, 1.5, 2.0, 3.0};
     const bool threes = meter.beats > 0 && meter.beats % 3 == 0;
     const double best =
         foldFactor(bpm->value(), unrounded(*hint).value(),

@@ -214,7 +214,8 @@ std::optional<QString> TakeRow::tempoText(const Take& take, const SongMeta& song
                                           const std::optional<TakeAnalysis>& analysis) {
     if (take.bpm) return QString("%1 BPM").arg(take.bpm->value());
     if (analysis && analysis->tempo)
-        return QString::fromStdString(analysis->tempo->alignedToHint(song.bpm).summary());
+        return QString::fromStdString(
+            analysis->tempo->alignedToHint(song.bpm, song.timeSignature).summary());
     return std::nullopt;
 }
 
@@ -374,7 +375,7 @@ void TakeRow::showInFileManager() {
 void TakeRow::findNotes(const Take& source, std::optional<StemPart> part) {
     std::optional<MeterTempo> hint;
     if (const auto analysed = analysis(); analysed && analysed->tempo)
-        hint = analysed->tempo->alignedToHint(song_.meta.bpm).bpm;
+        hint = analysed->tempo->alignedToHint(song_.meta.bpm, song_.meta.timeSignature).bpm;
     environment_.parts->noteJobs().findNotes(
         source, part ? NoteSource::ofStem(*part) : NoteSource::whole(), song_, hint);
 }

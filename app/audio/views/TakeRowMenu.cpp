@@ -20,7 +20,7 @@ namespace {
 std::optional<TempoEstimate> folded(const SongMeta& song,
                                     const std::optional<TakeAnalysis>& analysis) {
     if (!analysis || !analysis->tempo) return std::nullopt;
-    return analysis->tempo->alignedToHint(song.bpm);
+    return analysis->tempo->alignedToHint(song.bpm, song.timeSignature);
 }
 
 QString partLabel(StemPart part) {

@@ -139,7 +139,9 @@ TEST(BeatTracker, HintFactors) {
     for (const auto& c : std::vector<Case>{{MeterBPM(120), 4, 4, 61, 2},
                                            {MeterBPM(120), 4, 4, 90, 1},
                                            {MeterBPM(120), 6, 8, 40, 3},
-                                           {MeterBPM(120), 3, 8, 40, 1},  // not compound: 3 beats
+                                           {MeterBPM(120), 3, 8, 40, 1},    // not compound: 3 beats
+                                           {MeterBPM(118), 3, 4, 79, 1.5},  // the dotted level
+                                           {MeterBPM(118), 4, 4, 79, 1},
                                            {MeterBPM(60), 4, 4, 118, 0.5},
                                            {MeterBPM(0), 4, 4, 61, 1},
                                            {std::nullopt, 4, 4, 61, 1},

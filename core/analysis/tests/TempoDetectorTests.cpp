@@ -168,6 +168,8 @@ TEST(TempoEstimate, AlignsToAHintByThirdsAndTriplesInMetersOfThree) {
     for (const auto& c : std::vector<Case>{{{6, 8}, 240, 240},
                                            {{12, 8}, 241, 240},
                                            {{3, 4}, 27, 80.0 / 3},
+                                           {{3, 4}, 118, 120},  // the dotted level
+                                           {{4, 4}, 118, 80},
                                            {{4, 4}, 240, 80},  // no triples in four
                                            {{7, 8}, 240, 80},
                                            {{6, 8}, 160, 160},  // the double is nearer

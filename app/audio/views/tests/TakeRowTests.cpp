@@ -57,6 +57,18 @@ TEST(TakeRowTempo, OffersTheTakesTempoUnlessTheSongHasItAndFoldsTheGuess) {
     EXPECT_EQ(TakeRow::tempoText(guessed, at120, analysedAt(60.2)),
               QString::fromUtf8("≈ 120 BPM (steady)"));
     EXPECT_EQ(TakeRow::tempoText(guessed, without, std::nullopt), std::nullopt);
+
+    // A waltz heard at its dotted level folds onto the song's tempo in 3/4, not in 4/4.
+    SongMeta waltz = at120;
+    waltz.bpm = MeterBPM(118);
+    waltz.timeSignature = {3, 4};
+    EXPECT_EQ(TakeRow::tempoText(guessed, waltz, analysedAt(78.7)),
+              QString::fromUtf8("≈ 118 BPM (steady)"));
+    EXPECT_EQ(tempoToOffer(guessed, waltz, analysedAt(78.7)), std::nullopt);
+    SongMeta four = waltz;
+    four.timeSignature = {4, 4};
+    EXPECT_EQ(TakeRow::tempoText(guessed, four, analysedAt(78.7)),
+              QString::fromUtf8("≈ 79 BPM (steady)"));
 }
 
 TEST(TakeRowTempo, AlternativesLeaveOutTheSongsTempoAndNameDoubleOrHalf) {
