@@ -129,9 +129,12 @@ void StemSplitModel::saved(const Take& take, UUID songID) {
     if (!takes) return;
     const SongNode* song = model_.snapshot().song(songID);
     if (!song) return;
-    const bool again = !take.beats || take.beats->origin != BeatMap::Origin::drums;
-    QTimer::singleShot(0, takes.data(), [weak = takes, take, found = *song, again] {
-        if (weak) weak->beats().findBeats(take, found, again, true);
+    QTimer::singleShot(0, takes.data(), [weak = takes, take, found = *song] {
+        if (!weak) return;
+        if (take.beats && take.beats->origin == BeatMap::Origin::drums)
+            weak->beats().findBeats(take, found, false, true);
+        else
+            weak->beats().findBeatsWithDrumsStem(take, found);
     });
 }
 

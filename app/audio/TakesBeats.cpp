@@ -58,17 +58,25 @@ void TakesBeats::setFindingBeats(const UUID& id, bool finding) {
 QFuture<std::optional<BeatMap>> TakesBeats::findBeats(const Take& take, const SongNode& song,
                                                       bool again, bool keepBarOne) {
     auto promise = startedPromise<std::optional<BeatMap>>();
-    findBeatsOf(promise, beatSource(take, song), song, again, keepBarOne);
+    findBeatsOf(promise, beatSource(take, song), song, again,
+                keepBarOne ? Keep::handBarOne : Keep::nothing);
+    return promise->future();
+}
+
+QFuture<std::optional<BeatMap>> TakesBeats::findBeatsWithDrumsStem(const Take& take,
+                                                                   const SongNode& song) {
+    auto promise = startedPromise<std::optional<BeatMap>>();
+    findBeatsOf(promise, beatSource(take, song), song, true, Keep::wholeTake);
     return promise->future();
 }
 
 void TakesBeats::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,
-                             SongNode song, bool again, bool keepBarOne) {
+                             SongNode song, bool again, Keep keep) {
     // One search per beat source at a time; the caller's cancelling does not end the wait.
     if (findingBeats_.contains(source.id)) {
         model_.clock()->singleShot(beatSearchPoll, this,
-                                   [this, promise, source, song, again, keepBarOne] {
-                                       findBeatsOf(promise, source, song, again, keepBarOne);
+                                   [this, promise, source, song, again, keep] {
+                                       findBeatsOf(promise, source, song, again, keep);
                                    });
         return;
     }
@@ -105,7 +113,7 @@ void TakesBeats::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> p
     setFindingBeats(take.id, true);
     if (!file) {
         // A stored name that is no plain file name is never read.
-        storeBeats(promise, take.id, song, std::nullopt, keepBarOne);
+        storeBeats(promise, take.id, song, std::nullopt, keep);
         return;
     }
     search.take = *file;
@@ -113,15 +121,15 @@ void TakesBeats::findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> p
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
         [searching, search] { return searching(search); },
-        [this, promise, id = take.id, song, keepBarOne](Outcome<std::optional<BeatMap>> outcome) {
+        [this, promise, id = take.id, song, keep](Outcome<std::optional<BeatMap>> outcome) {
             std::optional<BeatMap> found;
             if (!outcome.failed() && outcome.value) found = std::move(*outcome.value);
-            storeBeats(promise, id, song, std::move(found), keepBarOne);
+            storeBeats(promise, id, song, std::move(found), keep);
         });
 }
 
 void TakesBeats::storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, UUID id,
-                            SongNode song, std::optional<BeatMap> found, bool keepBarOne) {
+                            SongNode song, std::optional<BeatMap> found, Keep keep) {
     if (!found) {
         setFindingBeats(id, false);
         promise->addResult(std::nullopt);
@@ -134,8 +142,12 @@ void TakesBeats::storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> pr
     LibraryTakes(model_).updateTake(
         id, song.meta.id,
         [&](Take& record) {
-            record.beats =
-                record.beats ? found->keepingHandBarOne(*record.beats, keepBarOne) : *found;
+            if (!record.beats)
+                record.beats = *found;
+            else if (keep != Keep::wholeTake)
+                record.beats = found->keepingHandBarOne(*record.beats, keep == Keep::handBarOne);
+            else if (found->origin == BeatMap::Origin::drums)
+                record.beats = found->keepingBarOne(*record.beats);
         },
         [this, promise, id, songID = song.meta.id, found, remembered] {
             // The snapshot now holds what was stored, or what stayed when the write failed.

@@ -57,6 +57,11 @@ class TakesBeats : public QObject {
     // the same beat source waits for the first.
     QFuture<std::optional<BeatMap>> findBeats(const Take& take, const SongNode& song, bool again,
                                               bool keepBarOne);
+    // The beats found again once the take has a Drums stem. The whole take's map stays
+    // when the stem added nothing to it (no drums heard in it), and its bar one stays
+    // where the whole take placed it: a stem hears the kit, not where the song's bars
+    // begin.
+    QFuture<std::optional<BeatMap>> findBeatsWithDrumsStem(const Take& take, const SongNode& song);
     // Makes the beat bar one, or moves bar one by that many beats, stopping at the ends;
     // the map is stored marked as moved by hand and the parts made from the take follow.
     void setBarOne(const Take& take, const SongNode& song, std::int64_t beat);
@@ -68,10 +73,12 @@ class TakesBeats : public QObject {
     void findingBeatsChanged();
 
   private:
+    // What a new map keeps of the one stored before it.
+    enum class Keep { nothing, handBarOne, wholeTake };
     void findBeatsOf(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, Take source,
-                     SongNode song, bool again, bool keepBarOne);
+                     SongNode song, bool again, Keep keep);
     void storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> promise, UUID id,
-                    SongNode song, std::optional<BeatMap> found, bool keepBarOne);
+                    SongNode song, std::optional<BeatMap> found, Keep keep);
     void storeBarOne(const Take& take, const SongNode& song,
                      const std::function<BeatMap(const BeatMap&)>& move);
     void setFindingBeats(const UUID& id, bool finding);

@@ -147,9 +147,13 @@ BeatMap BeatMap::movingBarOne(std::int64_t delta) const {
 
 BeatMap BeatMap::keepingHandBarOne(const BeatMap& old, bool keep) const {
     if (!keep || !old.movedByHand) return *this;
+    return keepingBarOne(old);
+}
+
+BeatMap BeatMap::keepingBarOne(const BeatMap& old) const {
     BeatMap out = *this;
     out.barOne = nearestBeat(times, old.times[static_cast<std::size_t>(old.barOne)]);
-    out.movedByHand = true;
+    out.movedByHand = old.movedByHand;
     return out;
 }
 

@@ -71,6 +71,8 @@ struct BeatMap {
     // After beats were found again: when `keep` and the old map's bar one was placed by
     // hand, bar one moves to the beat nearest the old bar one's time.
     BeatMap keepingHandBarOne(const BeatMap& old, bool keep) const;
+    // Bar one on the beat nearest the old bar one's time, placed by hand as it was there.
+    BeatMap keepingBarOne(const BeatMap& old) const;
     // How many beats the new map's bar one lies after its beat nearest to this map's bar
     // one.
     std::int64_t barOneShift(const BeatMap& to) const;

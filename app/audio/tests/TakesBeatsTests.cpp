@@ -139,6 +139,36 @@ TEST_F(TakeBeats, FindingAgainKeepsABarOnePlacedByHandWhenAsked) {
     }
 }
 
+// Beats found again once a split made a Drums stem: the drums' beats are taken with bar
+// one where the whole take placed it; beats found without the drums leave the whole
+// take's map as it was.
+TEST_F(TakeBeats, ADrumsStemKeepsTheWholeTakesBarOne) {
+    struct Case {
+        const char* what;
+        BeatMap::Origin found;
+        std::int64_t barOne;
+        double firstBeat;
+    };
+    const Take take = add("take.wav", [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3); });
+    for (const Case& c : {Case{"drums heard", BeatMap::Origin::drums, 3, 0.02},
+                          Case{"no drums in the stem", BeatMap::Origin::take, 3, 0}}) {
+        LibraryTakes(*model).updateTake(take.id, songID,
+                                        [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3); });
+        settle();
+        answer = beatMap(everyBeat(0.02, .5, 8), 0, false, c.found);
+        moved.clear();
+        auto future = takes->beats().findBeatsWithDrumsStem(take, song());
+        awaitWithTime(future);
+        const auto map = future.result();
+        ASSERT_TRUE(map) << c.what;
+        EXPECT_EQ(map->barOne, c.barOne) << c.what;
+        EXPECT_FALSE(map->movedByHand) << c.what;
+        EXPECT_DOUBLE_EQ(map->times.front().value(), c.firstBeat) << c.what;
+        EXPECT_EQ(stored(take.id).beats, map) << c.what;
+        EXPECT_TRUE(moved.empty()) << c.what;
+    }
+}
+
 // A take recorded on the click has a map without a search; its first own map, like that
 // of a take without any, moves nothing.
 TEST_F(TakeBeats, AFirstOwnMapMovesNoParts) {
