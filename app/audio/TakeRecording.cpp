@@ -327,7 +327,7 @@ void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const
 void TakeRecording::waitForDownbeat(const UUID& take) {
     if (takes_.phase() != TakesModel::Phase::countingIn || !isRecordingTake(take)) return;
     const auto& sink = takes_.recorder().sink();
-    if (sink && static_cast<double>(sink->framesWritten()) / sink->sampleRate() > 0) {
+    if (sink && sink->framesRecorded() > 0) {
         takes_.setPhase(TakesModel::Phase::recording);
         return;
     }
