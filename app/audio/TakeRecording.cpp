@@ -220,6 +220,7 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
     takes_.setPhase(plan.usesClick ? TakesModel::Phase::countingIn : TakesModel::Phase::recording);
 
     const UUID id = take.id;
+    watchCapture(id);
     const bool usesClick = plan.usesClick;
     auto downbeat = [this, id, usesClick] {
         if (usesClick) waitForDownbeat(id);
@@ -257,6 +258,7 @@ void TakeRecording::beginIdea() {
     setRecordingIdea(true);
     setRecordingTitle(take.title);
     takes_.setPhase(TakesModel::Phase::recording);
+    watchCapture(take.id);
 }
 
 bool TakeRecording::isRecordingTake(const UUID& take) const {
@@ -335,6 +337,17 @@ void TakeRecording::waitForDownbeat(const UUID& take) {
                                        [this, take] { waitForDownbeat(take); });
 }
 
+void TakeRecording::watchCapture(const UUID& take) {
+    if (!isRecordingTake(take)) return;
+    // The take stops at the first write that failed; what was written before is filed.
+    if (takes_.recorder().failure() != RecordingSink::Failure::none) {
+        stopRecording();
+        return;
+    }
+    takes_.model().clock()->singleShot(capturePollInterval, this,
+                                       [this, take] { watchCapture(take); });
+}
+
 QFuture<void> TakeRecording::stopRecording() {
     auto done = startedPromise<void>();
     if ((takes_.phase() != TakesModel::Phase::countingIn &&
@@ -346,6 +359,9 @@ QFuture<void> TakeRecording::stopRecording() {
     takes_.setPhase(TakesModel::Phase::saving);
     if (player_) player_->stop();
     const std::optional<fs::path> caf = takes_.recorder().stop();
+    if (const auto failure = takes_.recorder().failure(); failure != RecordingSink::Failure::none)
+        takes_.setErrorMessage(QString::fromStdString(
+            TakeRecorder::failureMessage(failure, takes_.recorder().stoppedLength())));
     ClickRenderer& renderer = takes_.metronome().engine().renderer();
     renderer.disarm();
     renderer.setQuietAfterDownbeat(false);

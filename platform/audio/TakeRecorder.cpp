@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cmath>
 #include <iostream>
 #include <system_error>
 
@@ -39,7 +40,8 @@ bool opensWithFrames(const fs::path& caf) {
 }
 
 std::string minutesAndSeconds(Seconds length) {
-    const auto seconds = static_cast<long long>(std::max(0.0, length.value()));
+    // Rounded up: a take that kept half a second never reads "0:00".
+    const auto seconds = static_cast<long long>(std::ceil(std::max(0.0, length.value())));
     std::string text = std::to_string(seconds / 60) + ":";
     if (seconds % 60 < 10) text += "0";
     return text + std::to_string(seconds % 60);
@@ -178,8 +180,8 @@ std::string TakeRecorder::failureMessage(RecordingSink::Failure failure, Seconds
             why = "The disk couldn't keep up with the recording, so it stopped.";
             break;
     }
-    if (kept.value() < 1) return why + " Nothing of it could be kept.";
-    return why + " The first " + minutesAndSeconds(kept) + " of the take were kept.";
+    if (kept.value() <= 0) return why + " Nothing of it could be kept.";
+    return why + " What was recorded up to " + minutesAndSeconds(kept) + " was kept.";
 }
 
 }  // namespace cadrillo

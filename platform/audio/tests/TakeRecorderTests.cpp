@@ -24,6 +24,7 @@
 #include "platform/audio/RecordingSink.h"
 #include "platform/audio/SndfileAudioFileReader.h"
 #include "platform/audio/TakeRecorder.h"
+#include "platform/audio/tests/EngineFixture.h"
 #include "platform/audio/tests/SmallDisk.h"
 
 namespace cadrillo {
@@ -493,6 +494,44 @@ TEST_F(RecorderOnPulse, AStopBeforeTheStartLeavesNoFiles) {
     EXPECT_FALSE(recorder.stop());
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_FALSE(recorder.noteURL());
+}
+
+// The Recording folder is a small disk that fills during the take, or is full before its
+// first write.
+TEST_F(RecorderOnPulse, ADiskThatFillsKeepsAPlayableTakeOfWhatFittedOrLeavesNoFiles) {
+    const auto tone = play(440);
+    for (const bool fullAtStart : {false, true}) {
+        SCOPED_TRACE(fullAtStart);
+        const testsupport::SmallDisk disk(384 * 1024, folder);
+        testsupport::Signal fed;
+        TakeRecorder recorder(
+            folder, defaults,
+            [&](std::span<const float* const>, SampleFrames, double,
+                const std::optional<std::vector<std::int64_t>>&) { fed.raise(); });
+        recorder.start(id, note(), [from = HostClock::now()] { return from; });
+        if (fullAtStart) disk.fill();
+        for (int buffers = 1; buffers < 200 && recorder.failure() == RecordingSink::Failure::none;
+             ++buffers)
+            ASSERT_TRUE(fed.waitFor(buffers));
+        EXPECT_EQ(recorder.failure(), RecordingSink::Failure::diskFull);
+        const auto caf = recorder.stop();
+        EXPECT_EQ(recorder.failure(), RecordingSink::Failure::diskFull);
+        if (fullAtStart) {
+            EXPECT_FALSE(caf);
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_EQ(entry.path().filename(), ".filler");
+            continue;
+        }
+        ASSERT_TRUE(caf);
+        const auto channels = readBack(*caf);
+        EXPECT_EQ(static_cast<double>(channels[0].size()) / rate, recorder.stoppedLength().value());
+        EXPECT_GT(recorder.stoppedLength().value(), 0.3);
+        EXPECT_GT(*std::max_element(channels[0].begin(), channels[0].end()), 0.3f)
+            << "the tone is there to its end";
+        EXPECT_EQ(TakeRecorder::failureMessage(recorder.failure(), Seconds(61.2)),
+                  "The disk is full, so the recording stopped. What was recorded up to 1:02 was "
+                  "kept.");
+    }
 }
 
 TEST(TakeRecorderCompress, AFileThatCannotBeConvertedStaysAndAnOldM4AGoes) {
