@@ -220,6 +220,7 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
     takes_.setPhase(plan.usesClick ? TakesModel::Phase::countingIn : TakesModel::Phase::recording);
 
     const UUID id = take.id;
+    watchCapture(id);
     const bool usesClick = plan.usesClick;
     auto downbeat = [this, id, usesClick] {
         if (usesClick) waitForDownbeat(id);
@@ -257,6 +258,7 @@ void TakeRecording::beginIdea() {
     setRecordingIdea(true);
     setRecordingTitle(take.title);
     takes_.setPhase(TakesModel::Phase::recording);
+    watchCapture(take.id);
 }
 
 bool TakeRecording::isRecordingTake(const UUID& take) const {
@@ -327,12 +329,23 @@ void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const
 void TakeRecording::waitForDownbeat(const UUID& take) {
     if (takes_.phase() != TakesModel::Phase::countingIn || !isRecordingTake(take)) return;
     const auto& sink = takes_.recorder().sink();
-    if (sink && static_cast<double>(sink->framesWritten()) / sink->sampleRate() > 0) {
+    if (sink && sink->framesRecorded() > 0) {
         takes_.setPhase(TakesModel::Phase::recording);
         return;
     }
     takes_.model().clock()->singleShot(downbeatPollInterval, this,
                                        [this, take] { waitForDownbeat(take); });
+}
+
+void TakeRecording::watchCapture(const UUID& take) {
+    if (!isRecordingTake(take)) return;
+    // The take stops at the first write that failed; what was written before is filed.
+    if (takes_.recorder().failure() != RecordingSink::Failure::none) {
+        stopRecording();
+        return;
+    }
+    takes_.model().clock()->singleShot(capturePollInterval, this,
+                                       [this, take] { watchCapture(take); });
 }
 
 QFuture<void> TakeRecording::stopRecording() {
@@ -346,6 +359,9 @@ QFuture<void> TakeRecording::stopRecording() {
     takes_.setPhase(TakesModel::Phase::saving);
     if (player_) player_->stop();
     const std::optional<fs::path> caf = takes_.recorder().stop();
+    if (const auto failure = takes_.recorder().failure(); failure != RecordingSink::Failure::none)
+        takes_.setErrorMessage(QString::fromStdString(
+            TakeRecorder::failureMessage(failure, takes_.recorder().stoppedLength())));
     ClickRenderer& renderer = takes_.metronome().engine().renderer();
     renderer.disarm();
     renderer.setQuietAfterDownbeat(false);

@@ -44,6 +44,8 @@ class TakeRecording : public QObject {
     static constexpr auto sourcePollInterval = std::chrono::milliseconds(5);
     static constexpr int sourcePolls = 100;
     static constexpr auto downbeatPollInterval = std::chrono::milliseconds(20);
+    // How often a running take looks whether its file stopped taking the input.
+    static constexpr auto capturePollInterval = std::chrono::milliseconds(50);
     // Stops an idea being recorded; does nothing while a take is recorded or saved, nor
     // while an idea starts; else starts recording an idea for the Inbox.
     void toggleIdeaRecording();
@@ -84,6 +86,7 @@ class TakeRecording : public QObject {
     void playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
                     bool usesClick, StartSource source, std::function<void()> then);
     void waitForDownbeat(const UUID& take);
+    void watchCapture(const UUID& take);
     void fileStopped(RecordingNote note, std::filesystem::path caf,
                      std::shared_ptr<QPromise<void>> done);
     void clearRecordingState();

@@ -24,6 +24,7 @@
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongTakes.h"
+#include "platform/audio/RecorderError.h"
 
 namespace cadrillo {
 
@@ -154,7 +155,23 @@ void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) 
         if (const SongNode* filed = model_.snapshot().song(songID); filed && !stored.bpm)
             startAnalysis(stored, *filed, true);
     } catch (const std::exception& error) {
-        model_.reportAndReload(error);
+        if (!RecorderError::isDiskFull(error)) {
+            model_.reportAndReload(error);
+            return;
+        }
+        // Where the move into the song went through, the take is there and lists without
+        // its details; else it waits in the Recording folder with its note.
+        const QString title = QString::fromStdString(note.take.title);
+        if (fs::exists(file)) {
+            setErrorMessage(QStringLiteral("The disk is full, so “") + title +
+                            QStringLiteral("” couldn't be filed yet. It is kept, and filed the "
+                                           "next time Cadrillo opens the library."));
+        } else {
+            removeQuietly(noteFile);
+            setErrorMessage(QStringLiteral("The disk is full, so the details of “") + title +
+                            QStringLiteral("” couldn't be saved. The recording is in its song."));
+        }
+        model_.reloadThen({});
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/model/UserDefaults.h"
 #include "core/model/UserError.h"
 #include "core/multitrack/DAWRecording.h"
+#include "platform/audio/RecorderError.h"
 #include "platform/audio/TakeRecorder.h"
 
 namespace cadrillo {
@@ -35,6 +36,16 @@ double storedNudge(const UserDefaults& defaults) {
     return error == std::errc() && end == text->data() + text->size() && std::isfinite(value)
                ? value
                : 0;
+}
+
+bool diskFull(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return RecorderError::isDiskFull(e);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -169,11 +180,16 @@ QFuture<void> DAWRecorder::startRecording(std::int64_t countIn, bool click) {
 }
 
 void DAWRecorder::poll() {
-    if (!run_ || model_.transport().recordPhase() != DAWRecordPhase::countingIn) return;
-    if (run_->recorder->readMeter().recorded.value() > 0) {
-        model_.transport().setRecordPhase(DAWRecordPhase::recording);
+    const auto phase = model_.transport().recordPhase();
+    if (!run_ || (phase != DAWRecordPhase::countingIn && phase != DAWRecordPhase::recording))
+        return;
+    // The run stops at the first write that failed; what was written before is filed.
+    if (run_->recorder->failure() != RecordingSink::Failure::none) {
+        stopRecording();
         return;
     }
+    if (phase == DAWRecordPhase::countingIn && run_->recorder->readMeter().recorded.value() > 0)
+        model_.transport().setRecordPhase(DAWRecordPhase::recording);
     pollTimer_ = model_.clock()->singleShot(pollInterval, this, [this] { poll(); });
 }
 
@@ -197,6 +213,8 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     clearDownbeat();
     state.setClickOn(false);
     const auto file = run_->recorder->stop();
+    if (const auto failure = run_->recorder->failure(); failure != RecordingSink::Failure::none)
+        model_.setNotice(TakeRecorder::failureMessage(failure, run_->recorder->stoppedLength()));
     if (!file) {
         endRun();
         return readyFuture(std::optional<Take>());
@@ -239,8 +257,10 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         },
         [this, finish, recorded](Outcome<Filed> outcome) {
             if (outcome.failed()) {
-                model_.setNotice("The recording couldn't be saved yet: " +
-                                 messageOf(outcome.error));
+                model_.setNotice(diskFull(outcome.error)
+                                     ? std::string(DAWRecorder::diskFullWhenFiling)
+                                     : "The recording couldn't be saved yet: " +
+                                           messageOf(outcome.error));
                 endRun();
                 return finish(std::nullopt);
             }

@@ -28,6 +28,10 @@ class DAWRecorder : public QObject {
     static constexpr std::string_view latencyNudgeKey = "recordingLatencyNudgeMs";
     // Why a recording whose song no folder of the library holds any more isn't filed.
     static constexpr std::string_view songGone = "Its song isn't in the library any more.";
+    // A recording that found no room in the song stays in the Recording folder.
+    static constexpr std::string_view diskFullWhenFiling =
+        "The disk is full, so the recording couldn't be added to the song yet. It is kept, "
+        "and filed the next time Cadrillo opens the library.";
 
     // The running recording.
     struct Run {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cerrno>
 #include <string_view>
+#include <system_error>
 
 #include "core/model/UserError.h"
 
@@ -16,6 +18,14 @@ class RecorderError : public UserError {
 
     explicit RecorderError(Kind kind) : UserError(std::string(noInputMessage)), kind_(kind) {}
     Kind kind() const { return kind_; }
+
+    // A write that failed for want of room: the recorders say so in plain words rather
+    // than with the file's path and the error's code.
+    static bool isDiskFull(const std::exception& error) {
+        const auto* system = dynamic_cast<const std::system_error*>(&error);
+        return system && (system->code() == std::errc::no_space_on_device ||
+                          system->code().value() == EDQUOT);
+    }
 
   private:
     Kind kind_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cmath>
 #include <iostream>
 #include <system_error>
 
@@ -25,6 +26,27 @@ void removeQuietly(const fs::path& file) {
     fs::remove(file, ignored);
 }
 
+// A file cut short by a failing disk is filed only when it reads as audio.
+bool opensWithFrames(const fs::path& caf) {
+    try {
+        const int descriptor = ::open(caf.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return false;
+        SndfileAudioFileReader reader(descriptor, caf);
+        AudioBlock block(reader.channelCount());
+        return reader.length().value() > 0 && reader.read(block) > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string minutesAndSeconds(Seconds length) {
+    // Rounded up: a take that kept half a second never reads "0:00".
+    const auto seconds = static_cast<long long>(std::ceil(std::max(0.0, length.value())));
+    std::string text = std::to_string(seconds / 60) + ":";
+    if (seconds % 60 < 10) text += "0";
+    return text + std::to_string(seconds % 60);
+}
+
 }  // namespace
 
 TakeRecorder::TakeRecorder(fs::path folder, const UserDefaults& defaults, Feed feed)
@@ -38,6 +60,7 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                          RecordingSink::StartHost startHost,
                          const std::optional<std::vector<std::int64_t>>& channels) {
     stoppedLength_ = Seconds(0);
+    stoppedFailure_ = RecordingSink::Failure::none;
     fs::create_directories(folder_);
     const fs::path caf = folder_ / (id.text() + ".caf");
     const fs::path noteFile = folder_ / (id.text() + ".json");
@@ -105,10 +128,11 @@ std::optional<fs::path> TakeRecorder::stop() {
         sink_->close();
         nothingWritten = sink_->framesWritten() == 0;
         stoppedLength_ = Seconds(static_cast<double>(sink_->framesWritten()) / sink_->sampleRate());
+        stoppedFailure_ = sink_->failure();
         sink_.reset();
     }
     if (!cafURL_) return std::nullopt;
-    if (nothingWritten) {
+    if (nothingWritten || !opensWithFrames(*cafURL_)) {
         removeQuietly(*cafURL_);
         if (noteURL_) removeQuietly(*noteURL_);
         cafURL_.reset();
@@ -137,8 +161,27 @@ fs::path TakeRecorder::compress(const fs::path& caf) {
 
 TakeRecorder::Meter TakeRecorder::readMeter() {
     if (!sink_) return {};
-    return Meter{Seconds(static_cast<double>(sink_->framesWritten()) / sink_->sampleRate()),
+    return Meter{Seconds(static_cast<double>(sink_->framesRecorded()) / sink_->sampleRate()),
                  sink_->exchangeLevel()};
+}
+
+std::string TakeRecorder::failureMessage(RecordingSink::Failure failure, Seconds kept) {
+    std::string why;
+    switch (failure) {
+        case RecordingSink::Failure::none:
+            return {};
+        case RecordingSink::Failure::diskFull:
+            why = "The disk is full, so the recording stopped.";
+            break;
+        case RecordingSink::Failure::writeFailed:
+            why = "The recording couldn't be written to the disk, so it stopped.";
+            break;
+        case RecordingSink::Failure::overrun:
+            why = "The disk couldn't keep up with the recording, so it stopped.";
+            break;
+    }
+    if (kept.value() <= 0) return why + " Nothing of it could be kept.";
+    return why + " What was recorded up to " + minutesAndSeconds(kept) + " was kept.";
 }
 
 }  // namespace cadrillo

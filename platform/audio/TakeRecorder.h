@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/model/TimeUnits.h"
@@ -45,8 +46,8 @@ class TakeRecorder {
     // Throws the file and engine errors, or RecorderError noInput (leaving no note).
     void start(const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
                const std::optional<std::vector<std::int64_t>>& channels = std::nullopt);
-    // The recording file when a frame was written; otherwise it removes the file and the
-    // note and gives none.
+    // The recording file when a frame was written and the file opens; otherwise it removes
+    // the file and the note and gives none.
     std::optional<std::filesystem::path> stop();
     // Converts a finished recording to AAC in "<name>.m4a" beside it and removes it. Never
     // fails: gives the CAF itself when the conversion does.
@@ -64,6 +65,11 @@ class TakeRecorder {
     // How much the last stopped recording holds: more than the meter read before the stop
     // when the input still delivered what it had captured.
     Seconds stoppedLength() const { return stoppedLength_; }
+    // Why the running recording's file stopped taking input (none while all is well): the
+    // caller stops the take. After the stop, why the stopped one did.
+    RecordingSink::Failure failure() const { return sink_ ? sink_->failure() : stoppedFailure_; }
+    // What the user is told of a failure, with how much of the take was kept.
+    static std::string failureMessage(RecordingSink::Failure failure, Seconds kept);
     const std::optional<std::filesystem::path>& cafURL() const { return cafURL_; }
     const std::optional<std::filesystem::path>& noteURL() const { return noteURL_; }
     bool isRecording() const { return engine_ != nullptr; }
@@ -87,6 +93,7 @@ class TakeRecorder {
     std::optional<std::filesystem::path> noteURL_;
     Seconds inputLatency_{0};
     Seconds stoppedLength_{0};
+    RecordingSink::Failure stoppedFailure_ = RecordingSink::Failure::none;
 };
 
 }  // namespace cadrillo

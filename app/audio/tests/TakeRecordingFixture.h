@@ -80,7 +80,7 @@ class TakeRecordingTest : public AppModelTest {
     // Seconds the running recording has written.
     double recorded() const {
         const auto& sink = takes->recorder().sink();
-        return sink ? static_cast<double>(sink->framesWritten()) / sink->sampleRate() : 0;
+        return sink ? static_cast<double>(sink->framesRecorded()) / sink->sampleRate() : 0;
     }
 
     fs::path songFolder;

@@ -7,6 +7,7 @@
 #include "app/library/tests/LoadLibraryNow.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/tests/AudioTestSupport.h"
+#include "platform/audio/tests/SmallDisk.h"
 #include "platform/audio/tests/WavWriting.h"
 
 namespace cadrillo {
@@ -178,6 +179,52 @@ TEST_F(RecordingOnPulse, AStopDuringTheCountInFilesNothingAndLeavesNoFiles) {
     EXPECT_TRUE(recordingFiles().empty());
     EXPECT_FALSE(metronome->isPlaying());
     EXPECT_FALSE(takes->errorMessage());
+}
+
+// The Recording folder is a disk that fills about a second into the take.
+TEST_F(RecordingOnPulse, ADiskThatFillsStopsTheTakeWithAPlainMessageAndFilesWhatWasWritten) {
+    const testsupport::SmallDisk disk(384 * 1024, takes->recorder().folder());
+    setClick(0, false);
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::recording; }));
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }))
+        << "the take stops by itself";
+    ASSERT_TRUE(takes->errorMessage());
+    const std::string message = takes->errorMessage()->toStdString();
+    EXPECT_EQ(
+        message.find("The disk is full, so the recording stopped. What was recorded up to 0:0"), 0u)
+        << message;
+    EXPECT_EQ(message.find('/'), std::string::npos) << message;
+    EXPECT_EQ(message.find("code"), std::string::npos) << message;
+    const auto filed = songTakes();
+    ASSERT_EQ(filed.size(), 1u);
+    const auto audio = testsupport::decodeWithOurReader(songFolder / "takes" / filed[0].file);
+    const double length = static_cast<double>(audio.mono().size()) / audio.sampleRate;
+    EXPECT_GT(length, 0.3);
+    EXPECT_NEAR(length, takes->recorder().stoppedLength().value(), 0.05);
+    EXPECT_TRUE(recordingFiles().empty()) << "no note or file is left for a recovery";
+}
+
+// The song's takes folder is a disk with no room for the take.
+TEST_F(RecordingOnPulse, ATakeThatFindsNoRoomInItsSongIsKeptWithAPlainMessage) {
+    const testsupport::SmallDisk disk(64 * 1024, songFolder / "takes");
+    disk.fill();
+    setClick(0, false);
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::recording; }));
+    ASSERT_TRUE(runUntil([&] { return recorded() >= 1.5; }));
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+    ASSERT_TRUE(takes->errorMessage()) << model->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(takes->errorMessage()->toStdString(),
+              "The disk is full, so “Take 1” couldn't be filed yet. It is kept, and filed the "
+              "next time Cadrillo opens the library.");
+    EXPECT_TRUE(songTakes().empty());
+    std::vector<std::string> kept;
+    for (const auto& file : recordingFiles())
+        kept.push_back(file.extension().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{".json", ".m4a"}));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void RecordingRow::frame() {
     double elapsed = 0;
     float peak = 0;
     if (const auto& sink = takes_.recorder().sink()) {
-        elapsed = static_cast<double>(sink->framesWritten()) / sink->sampleRate();
+        elapsed = static_cast<double>(sink->framesRecorded()) / sink->sampleRate();
         peak = sink->exchangeLevel();
     }
     title_->setText(QString::fromStdString(takes_.recording().recordingTitle()));

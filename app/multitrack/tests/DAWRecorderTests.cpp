@@ -9,6 +9,7 @@
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/TakeRecorder.h"
+#include "platform/audio/tests/SmallDisk.h"
 
 using namespace cadrillo;
 using namespace cadrillo::testsupport;
@@ -48,6 +49,20 @@ class Recording : public ::testing::Test {
         std::vector<float> l(4096), r(4096);
         float* out[2] = {l.data(), r.data()};
         rig.model->playback().engine().renderOffline(SampleFrames(4096), HostTime(1), out);
+    }
+    // Starts a run at once, answers its start bar and waits (bounded) for the phase, the
+    // poll's timer running on; false when the run did not start or the phase never came.
+    bool startUntil(DAWRecordPhase phase, std::chrono::seconds bound = std::chrono::seconds(10)) {
+        toggle(0);
+        if (!recorder.run()) return false;
+        while (rig.model->playback().state().downbeatPending())
+            pullOneCycle();
+        return runUntil(
+            [&] {
+                rig.clock->advance(DAWRecorder::pollInterval);
+                return rig.model->transport().recordPhase() == phase;
+            },
+            bound);
     }
     bool recordingsLeft() const {
         return std::filesystem::exists(recordings / "Recording") &&
@@ -134,16 +149,7 @@ TEST_F(Recording, WhilePlayingTheTakeStartsAtTheNextBarAQuarterSecondAhead) {
 TEST_F(Recording, ATakeWhoseLaneOrFolderWentLandsInTheSongsTakesAndAGoneSongKeepsTheFiles) {
     rig.model->transport().setArmed(uuidFrom(voiceID));
     const auto recordABit = [&] {
-        toggle(0);
-        ASSERT_TRUE(recorder.run()) << rig.model->notice().value_or("");
-        while (rig.model->playback().state().downbeatPending())
-            pullOneCycle();
-        ASSERT_TRUE(runUntil(
-            [&] {
-                rig.clock->advance(DAWRecorder::pollInterval);
-                return rig.model->transport().recordPhase() == DAWRecordPhase::recording;
-            },
-            std::chrono::seconds(10)));
+        ASSERT_TRUE(startUntil(DAWRecordPhase::recording)) << rig.model->notice().value_or("");
     };
 
     recordABit();
@@ -199,6 +205,20 @@ TEST_F(Recording, ATakeWhoseLaneOrFolderWentLandsInTheSongsTakesAndAGoneSongKeep
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".json", ".m4a"}));
     EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
+}
+
+// The Recording folder is a disk that fills about a second into the run.
+TEST_F(Recording, AFolderThatFillsStopsTheRunWithAPlainNoticeAndFilesWhatWasWritten) {
+    const SmallDisk disk(384 * 1024, recordings / "Recording");
+    rig.model->transport().setArmed(uuidFrom(voiceID));
+    ASSERT_TRUE(startUntil(DAWRecordPhase::idle, std::chrono::seconds(20)))
+        << "the run stops by itself";
+    const std::string notice = rig.model->notice().value_or("");
+    EXPECT_EQ(
+        notice.find("The disk is full, so the recording stopped. What was recorded up to 0:0"), 0u)
+        << notice;
+    ASSERT_EQ(rig.model->songTakes().size(), 1u) << notice;
+    EXPECT_FALSE(recordingsLeft());
 }
 
 namespace {

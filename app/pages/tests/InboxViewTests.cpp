@@ -135,7 +135,7 @@ TEST_F(InboxViewTest, PlayShowsStopAndAnotherRowTakesOverAndARecordingStopsIt) {
     ASSERT_TRUE(runUntil([&] {
         settle();
         const auto& sink = takes->recorder().sink();
-        return sink && sink->framesWritten() > 0;
+        return sink && sink->framesRecorded() > 0;
     }));
     takes->recording().toggleIdeaRecording();
     // The recorder's own thread ends the take; a busy machine may take a while.

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -22,6 +24,8 @@
 #include "platform/audio/RecordingSink.h"
 #include "platform/audio/SndfileAudioFileReader.h"
 #include "platform/audio/TakeRecorder.h"
+#include "platform/audio/tests/EngineFixture.h"
+#include "platform/audio/tests/SmallDisk.h"
 
 namespace cadrillo {
 namespace {
@@ -106,7 +110,7 @@ TEST_F(SinkCut, KeepsTheFramesFromTheStartHostTimeRoundedHalfAwayFromZero) {
         {
             auto sink = make();
             sink->write(input.channels(), input.frames(), c.bufferTime, rate);
-            EXPECT_EQ(sink->framesWritten(), c.skipped < 0 ? 0 : 4096 - c.skipped);
+            EXPECT_EQ(sink->framesRecorded(), c.skipped < 0 ? 0 : 4096 - c.skipped);
         }
         const auto written = readBack(file);
         if (c.skipped < 0) {
@@ -124,11 +128,11 @@ TEST_F(SinkCut, WritesNothingWhileTheStartIsUnknown) {
     const Input input(1);
     for (int buffer = 0; buffer < 3; ++buffer)
         sink->write(input.channels(), input.frames(), HostTime((10 + buffer) * second), rate);
-    EXPECT_EQ(sink->framesWritten(), 0);
+    EXPECT_EQ(sink->framesRecorded(), 0);
     EXPECT_EQ(sink->exchangeLevel(), 0.0f);
     start = HostTime(5 * second);
     sink->write(input.channels(), input.frames(), HostTime(20 * second), rate);
-    EXPECT_EQ(sink->framesWritten(), 4096);
+    EXPECT_EQ(sink->framesRecorded(), 4096);
     sink->close();
     sink->write(input.channels(), input.frames(), HostTime(21 * second), rate);
     EXPECT_EQ(sink->framesWritten(), 4096) << "a late buffer finds the file closed";
@@ -169,6 +173,154 @@ TEST_F(SinkCut, TheLevelIsThePeakSinceTheLastRead) {
     sink->write(input.channels(), input.frames(), HostTime(second), rate);
     EXPECT_FLOAT_EQ(sink->exchangeLevel(), 0.9f);
     EXPECT_EQ(sink->exchangeLevel(), 0.0f);
+}
+
+// Buffer k of mono input whose frames count on across buffers, so a lost or repeated
+// buffer shows in the file.
+Input numbered(std::size_t k) {
+    Input input(1);
+    for (std::size_t i = 0; i < 4096; ++i)
+        input.samples[0][i] = static_cast<float>((k * 4096 + i) % 65536) / 65536.0f;
+    return input;
+}
+
+// How many of the file's first frames count on without a gap from the first buffer.
+std::size_t framesInOrder(const std::vector<float>& heard) {
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        if (std::abs(heard[i] - static_cast<float>(i % 65536) / 65536.0f) > 1e-6f) return i;
+    return heard.size();
+}
+
+// The writer's disk: each file write waits until the test answers it, or until the disk
+// is opened for good.
+class HeldDisk {
+  public:
+    ~HeldDisk() { open(); }
+    RecordingSink::Options options(std::size_t ringFrames = 0) {
+        RecordingSink::Options options;
+        options.ringFrames = ringFrames;
+        options.beforeFileWrite = [this](std::int64_t) {
+            std::unique_lock lock(mutex_);
+            ++calls_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_ || !answers_.empty(); });
+            if (open_) return true;
+            const bool answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        };
+        return options;
+    }
+    // Bounded: false when the writer never came to its `count`th write.
+    bool waitForWrite(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return calls_ >= count; });
+    }
+    // Lets one write go on; false fails it as a full disk.
+    void answer(bool ok) {
+        std::lock_guard lock(mutex_);
+        answers_.push_back(ok);
+        changed_.notify_all();
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int calls_ = 0;
+    std::deque<bool> answers_;
+    bool open_ = false;
+};
+
+class SinkOnADisk : public SinkCut {
+  protected:
+    void SetUp() override { start = HostTime(1); }
+    void TearDown() override {
+        disk.open();
+        sink.reset();
+    }
+    void make(RecordingSink::Options options) {
+        sink = RecordingSink::create(
+            file, rate, {0}, [this] { return start.load(); }, std::move(options));
+    }
+    // A sink whose writer holds its first write, of the first buffer.
+    bool makeHeld(std::size_t ringFrames = 0) {
+        make(disk.options(ringFrames));
+        feed(0, 1);
+        return disk.waitForWrite(1);
+    }
+    void feed(std::size_t from, std::size_t buffers) {
+        for (std::size_t k = from; k < from + buffers; ++k) {
+            const Input input = numbered(k);
+            sink->write(input.channels(), input.frames(), HostTime(0), rate);
+        }
+    }
+    // The closed file holds the first `frames` frames of the input, in order.
+    void expectFileHolds(std::int64_t frames) {
+        const auto heard = readBack(file).front();
+        EXPECT_EQ(static_cast<std::int64_t>(heard.size()), frames);
+        EXPECT_EQ(framesInOrder(heard), heard.size());
+    }
+
+    HeldDisk disk;
+    std::unique_ptr<RecordingSink> sink;
+};
+
+TEST_F(SinkOnADisk, AStalledDiskLosesNoFrameWhileTheRingHoldsThem) {
+    ASSERT_TRUE(makeHeld());
+    // About eight seconds of input come in while the disk stands still.
+    feed(1, 90);
+    EXPECT_EQ(sink->framesRecorded(), 91 * 4096);
+    EXPECT_EQ(sink->framesWritten(), 0);
+    EXPECT_EQ(sink->framesDropped(), 0);
+    EXPECT_EQ(sink->failure(), RecordingSink::Failure::none);
+    disk.open();
+    sink->close();
+    EXPECT_EQ(sink->framesWritten(), 91 * 4096);
+    expectFileHolds(91 * 4096);
+}
+
+TEST_F(SinkOnADisk, AFullRingIsReportedAndTheFileKeepsWhatCameBeforeWithoutAGap) {
+    ASSERT_TRUE(makeHeld(3 * 4096));
+    feed(1, 4);
+    EXPECT_EQ(sink->failure(), RecordingSink::Failure::overrun);
+    EXPECT_EQ(sink->framesDropped(), 2 * 4096) << "the buffer that found no room and the next";
+    EXPECT_EQ(sink->framesRecorded(), 3 * 4096);
+    disk.open();
+    sink->close();
+    expectFileHolds(3 * 4096);
+    EXPECT_EQ(sink->failure(), RecordingSink::Failure::overrun);
+}
+
+TEST_F(SinkOnADisk, AFailedWriteEndsTheFileAtTheFramesWrittenBefore) {
+    ASSERT_TRUE(makeHeld());
+    // Two more buffers come in while the first is held; the write after it fails.
+    feed(1, 2);
+    disk.answer(true);
+    ASSERT_TRUE(disk.waitForWrite(2));
+    disk.answer(false);
+    sink->close();
+    EXPECT_EQ(sink->failure(), RecordingSink::Failure::diskFull);
+    EXPECT_EQ(sink->framesRecorded(), 3 * 4096);
+    EXPECT_EQ(sink->framesWritten(), 4096);
+    expectFileHolds(4096);
+}
+
+TEST_F(SinkOnADisk, ARealDiskThatFillsKeepsAWholeFileOfWhatFitted) {
+    const testsupport::SmallDisk small(256 * 1024);
+    file = small / "take.caf";
+    make({});
+    // More than the disk holds (about 87,000 frames of 24-bit mono), less than the ring.
+    feed(0, 60);
+    sink->close();
+    EXPECT_EQ(sink->failure(), RecordingSink::Failure::diskFull);
+    EXPECT_GT(sink->framesWritten(), 4096);
+    EXPECT_LT(sink->framesWritten(), 60 * 4096);
+    expectFileHolds(sink->framesWritten());
 }
 
 TEST(RecordingNote, IsCompactJSONWithEscapedSlashesAndSecondsSince2001) {
@@ -342,6 +494,44 @@ TEST_F(RecorderOnPulse, AStopBeforeTheStartLeavesNoFiles) {
     EXPECT_FALSE(recorder.stop());
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_FALSE(recorder.noteURL());
+}
+
+// The Recording folder is a small disk that fills during the take, or is full before its
+// first write.
+TEST_F(RecorderOnPulse, ADiskThatFillsKeepsAPlayableTakeOfWhatFittedOrLeavesNoFiles) {
+    const auto tone = play(440);
+    for (const bool fullAtStart : {false, true}) {
+        SCOPED_TRACE(fullAtStart);
+        const testsupport::SmallDisk disk(384 * 1024, folder);
+        testsupport::Signal fed;
+        TakeRecorder recorder(
+            folder, defaults,
+            [&](std::span<const float* const>, SampleFrames, double,
+                const std::optional<std::vector<std::int64_t>>&) { fed.raise(); });
+        recorder.start(id, note(), [from = HostClock::now()] { return from; });
+        if (fullAtStart) disk.fill();
+        for (int buffers = 1; buffers < 200 && recorder.failure() == RecordingSink::Failure::none;
+             ++buffers)
+            ASSERT_TRUE(fed.waitFor(buffers));
+        EXPECT_EQ(recorder.failure(), RecordingSink::Failure::diskFull);
+        const auto caf = recorder.stop();
+        EXPECT_EQ(recorder.failure(), RecordingSink::Failure::diskFull);
+        if (fullAtStart) {
+            EXPECT_FALSE(caf);
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_EQ(entry.path().filename(), ".filler");
+            continue;
+        }
+        ASSERT_TRUE(caf);
+        const auto channels = readBack(*caf);
+        EXPECT_EQ(static_cast<double>(channels[0].size()) / rate, recorder.stoppedLength().value());
+        EXPECT_GT(recorder.stoppedLength().value(), 0.3);
+        EXPECT_GT(*std::max_element(channels[0].begin(), channels[0].end()), 0.3f)
+            << "the tone is there to its end";
+        EXPECT_EQ(TakeRecorder::failureMessage(recorder.failure(), Seconds(61.2)),
+                  "The disk is full, so the recording stopped. What was recorded up to 1:02 was "
+                  "kept.");
+    }
 }
 
 TEST(TakeRecorderCompress, AFileThatCannotBeConvertedStaysAndAnOldM4AGoes) {

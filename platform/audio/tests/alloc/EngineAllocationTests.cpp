@@ -1,15 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include "core/render/ClickRenderer.h"
+#include "core/render/HostClock.h"
 #include "core/render/PartPlayback.h"
 #include "core/testing/CountedAllocations.h"
 #include "core/testing/LoopedBank.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/AudioSourceNode.h"
 #include "platform/audio/MIDISamplerNode.h"
 #include "platform/audio/StripUnit.h"
+#include "platform/audio/TakeRecorder.h"
 #include "platform/audio/tests/EngineFixture.h"
+
+// RtAudio 5.2 keeps a buffer of every PulseAudio stream it opened, and libpulse's simple
+// API some bytes with it; they are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:RtApiPulse::probeDeviceOpen\nleak:libpulse.so\nleak:libpulse-simple.so\n";
+}
 
 namespace cadrillo {
 namespace {
@@ -140,6 +155,56 @@ TEST(EngineAllocations, PartsPlayOnSamplerNodesWhileSchedulesKeysAndSoundsChange
     EXPECT_EQ(totalAllocations, 0);
     EXPECT_EQ(totalFrees, 0);
     EXPECT_GT(loudest, 0.1f);
+}
+
+// The input stream's thread, from the engine's buffer handling through the recorder's tap
+// to the feed, allocates and frees nothing once the stream delivers. The stream is a real
+// one: a private PulseAudio's sink monitor.
+// The bytes a thread of this process has handed to write calls (`wchar` of its io record).
+std::int64_t bytesWritten(long thread) {
+    std::ifstream io("/proc/self/task/" + std::to_string(thread) + "/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    ADD_FAILURE() << "no io record for thread " << thread;
+    return 0;
+}
+
+TEST(CaptureAllocations, TheInputThreadNeitherAllocatesNorWritesTheFileWhileATakeIsRecorded) {
+    testsupport::PrivatePulseAudio server;
+    testsupport::TempDir dir;
+    testsupport::MemoryDefaults defaults;
+    RecordingInputChoice::save(
+        defaults,
+        RecordingInput{std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", {}});
+    const auto tone = testsupport::playTone(testsupport::PrivatePulseAudio::firstSink, 440, 30);
+    ASSERT_TRUE(tone->started());
+    std::atomic<long> counted = 0;
+    std::atomic<long> inputThread = 0;
+    testsupport::Signal fed;
+    TakeRecorder recorder(dir / "Recording", defaults,
+                          [&](std::span<const float* const>, SampleFrames, double,
+                              const std::optional<std::vector<std::int64_t>>&) {
+                              // From the first buffer on, all this thread does is counted:
+                              // the stream's reads, the engine, the sink and this feed.
+                              counted.store(allocations + frees);
+                              counting = true;
+                              if (!inputThread) inputThread = static_cast<long>(::gettid());
+                              fed.raise();
+                          });
+    recorder.start(UUID::random(),
+                   RecordingNote{std::nullopt, Take(UUID::random(), "", "", Date())},
+                   [from = HostClock::now()] { return from; });
+    ASSERT_TRUE(fed.waitFor(2, std::chrono::seconds(30)));
+    const std::int64_t writtenBefore = bytesWritten(inputThread);
+    // About two seconds: each feed is a 4,096-frame buffer.
+    ASSERT_TRUE(fed.waitFor(24, std::chrono::seconds(30)));
+    EXPECT_EQ(counted.load(), 0) << "allocations and frees on the input thread";
+    // The sound server's wake-ups are a few bytes; one buffer of the file is 24 KB.
+    EXPECT_LT(bytesWritten(inputThread) - writtenBefore, 4096) << "the input thread writes no file";
+    EXPECT_TRUE(recorder.stop());
+    EXPECT_GT(recorder.stoppedLength().value(), 1.5);
 }
 
 }  // namespace
