@@ -171,6 +171,36 @@ TEST_F(SinkCut, TheLevelIsThePeakSinceTheLastRead) {
     EXPECT_EQ(sink->exchangeLevel(), 0.0f);
 }
 
+// The earliest date stands for none; a date Date can't hold reads as none, so a note with
+// one still files its recording.
+TEST(RecordingNote, DatesBeyondWhatADateHoldsReadAsNone) {
+    const Date reference{std::chrono::seconds(978'307'200)};
+    struct Case {
+        const char* name;
+        Date date;
+        Date decoded;
+    };
+    const std::vector<Case> cases{
+        {"no date", distantPast, distantPast},
+        {"the earliest date", Date::min(), distantPast},
+        {"the latest date", Date::max(), distantPast},
+        {"before the reference", reference - std::chrono::milliseconds(1500),
+         reference - std::chrono::milliseconds(1500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingNote note{std::nullopt, Take(UUID::random(), "", "Take 1", c.date)};
+        EXPECT_EQ(RecordingNote::decoded(note.encoded()).take.createdAt, c.decoded);
+    }
+    for (const char* seconds : {"1e300", "-1e300", "9.3e9", "-1.1e10"}) {
+        SCOPED_TRACE(seconds);
+        const std::string text =
+            std::string(R"({"take":{"id":"6F1C2B4A-0D3E-4F5A-8B6C-7D8E9F0A1B2C","file":"",)") +
+            R"("title":"Take 1","createdAt":)" + seconds + "}}";
+        EXPECT_EQ(RecordingNote::decoded(text).take.createdAt, distantPast);
+    }
+}
+
 TEST(RecordingNote, IsCompactJSONWithEscapedSlashesAndSecondsSince2001) {
     Take take(*UUID::parse("6F1C2B4A-0D3E-4F5A-8B6C-7D8E9F0A1B2C"), "", "Take 1/2",
               Date(std::chrono::seconds(978'307'200 + 90)));
