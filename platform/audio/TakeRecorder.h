@@ -48,8 +48,9 @@ class TakeRecorder {
     // The recording file when a frame was written; otherwise it removes the file and the
     // note and gives none.
     std::optional<std::filesystem::path> stop();
-    // Converts a finished recording to AAC in "<name>.m4a" beside it and removes it. Never
-    // fails: gives the CAF itself when the conversion does.
+    // Converts a finished recording to AAC in "<name>.m4a" beside it and removes it once the
+    // AAC reads back with every frame. Never fails: gives the CAF itself, untouched, when the
+    // conversion does or the recording holds less than its header says.
     static std::filesystem::path compress(const std::filesystem::path& caf);
     // Linux asks no permission to record.
     static bool requestMicrophoneAccess() { return true; }
