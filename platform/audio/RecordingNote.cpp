@@ -17,6 +17,7 @@ namespace cadrillo {
 namespace {
 
 constexpr std::chrono::seconds referenceDate{978'307'200};
+constexpr std::string_view temporaryMark = ".writing-";
 
 void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& file) {
     while (!bytes.empty()) {
@@ -91,7 +92,7 @@ RecordingNote RecordingNote::decoded(std::string_view bytes) {
 void RecordingNote::writeAtomically(const std::filesystem::path& file) const {
     const std::string bytes = encoded();
     std::filesystem::path temporary = file;
-    temporary += ".writing-" + UUID::random().text();
+    temporary += std::string(temporaryMark) + UUID::random().text();
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         throw std::filesystem::filesystem_error("cannot write the recording note", temporary,
@@ -118,6 +119,10 @@ void RecordingNote::writeAtomically(const std::filesystem::path& file) const {
         std::filesystem::remove(temporary, ignored);
         throw std::filesystem::filesystem_error("cannot write the recording note", file, renamed);
     }
+}
+
+bool RecordingNote::isTemporary(const std::filesystem::path& file) {
+    return file.filename().string().find(".json" + std::string(temporaryMark)) != std::string::npos;
 }
 
 }  // namespace cadrillo

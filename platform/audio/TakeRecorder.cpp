@@ -25,9 +25,18 @@ namespace {
 
 constexpr int aacBitRate = 256000;
 
+// An unreadable recording this small holds a few milliseconds at most: the header the
+// recorder writes first and perhaps a part of one buffer.
+constexpr std::uintmax_t headerOnlySize = 4096;
+
 void removeQuietly(const fs::path& file) {
     std::error_code ignored;
     fs::remove(file, ignored);
+}
+
+bool present(const fs::path& file) {
+    std::error_code ignored;
+    return fs::exists(file, ignored);
 }
 
 // The audio a file holds, as it states it.
@@ -47,6 +56,14 @@ std::unique_ptr<SndfileAudioFileReader> openRecording(const fs::path& caf) {
 
 Shape shapeOf(const AudioFileReader& reader) {
     return Shape{reader.length().value(), reader.sampleRate(), reader.channelCount()};
+}
+
+std::optional<Shape> recordingShape(const fs::path& caf) {
+    try {
+        return shapeOf(*openRecording(caf));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 // Decodes the AAC whole; none when it doesn't open, fails to decode or decodes to another
@@ -145,8 +162,15 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
     std::vector<std::int64_t> channelMap =
         RecordingInput::resolvedChannels(inputChannels, channels ? channels : fallback);
 
-    std::shared_ptr<RecordingSink> sink =
-        RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost));
+    std::shared_ptr<RecordingSink> sink;
+    try {
+        sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost));
+    } catch (...) {
+        // A file that couldn't be made (a full disk) leaves nothing for a recovery to take.
+        removeQuietly(caf);
+        removeQuietly(noteFile);
+        throw;
+    }
     // The map goes to the feed as it takes it, so the tap copies nothing.
     engine->installTap(
         tapFrames, [sink, feed = feed_, map = std::optional<std::vector<std::int64_t>>(channelMap)](
@@ -209,6 +233,41 @@ fs::path TakeRecorder::compress(const fs::path& caf) {
     }
     removeQuietly(caf);
     return target;
+}
+
+TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
+    fs::path m4a = note;
+    m4a.replace_extension("m4a");
+    fs::path caf = note;
+    caf.replace_extension("caf");
+    if (present(caf)) {
+        const auto source = recordingShape(caf);
+        if (!source) {
+            std::error_code sizing;
+            const auto size = fs::file_size(caf, sizing);
+            if (sizing || size > headerOnlySize) return {Leftover::Kind::unreadable, caf};
+        }
+        if (!source || source->frames <= 0) {
+            removeQuietly(m4a);
+            removeQuietly(caf);
+            return {Leftover::Kind::empty, {}};
+        }
+        // The conversion was interrupted after it wrote the AAC, or while it did.
+        if (present(m4a) && holdsConversionOf(m4a, *source) && synced(m4a)) {
+            removeQuietly(caf);
+            return {Leftover::Kind::audio, m4a};
+        }
+        return {Leftover::Kind::audio, compress(caf)};
+    }
+    if (!present(m4a)) return {Leftover::Kind::empty, {}};
+    // Its CAF went only once it read back whole.
+    const auto converted = decodedShape(m4a);
+    if (!converted) return {Leftover::Kind::unreadable, m4a};
+    if (converted->frames == 0) {
+        removeQuietly(m4a);
+        return {Leftover::Kind::empty, {}};
+    }
+    return {Leftover::Kind::audio, m4a};
 }
 
 TakeRecorder::Meter TakeRecorder::readMeter() {

@@ -52,6 +52,20 @@ class TakeRecorder {
     // AAC reads back with every frame. Never fails: gives the CAF itself, untouched, when the
     // conversion does or the recording holds less than its header says.
     static std::filesystem::path compress(const std::filesystem::path& caf);
+
+    // What an interrupted run left beside the note "<id>.json": a whole AAC (its CAF then
+    // removed), else the CAF converted anew, else the CAF itself. A half-written AAC is
+    // removed; a recording without a frame is removed with its AAC.
+    struct Leftover {
+        enum class Kind {
+            audio,       // `file` is the one to file
+            empty,       // nothing to file; the note may go
+            unreadable,  // a file that reads as no audio and may hold some: all stays
+        };
+        Kind kind = Kind::empty;
+        std::filesystem::path file;
+    };
+    static Leftover recoverLeftover(const std::filesystem::path& note);
     // Linux asks no permission to record.
     static bool requestMicrophoneAccess() { return true; }
 

@@ -378,6 +378,16 @@ TEST_F(RecorderOnPulse, AStopBeforeTheStartLeavesNoFiles) {
     EXPECT_FALSE(recorder.noteURL());
 }
 
+// As on a full disk: a recording file that can't be made leaves no note for a recovery.
+TEST_F(RecorderOnPulse, ARecordingFileThatCannotBeMadeLeavesNoNote) {
+    TakeRecorder recorder(folder, defaults);
+    const fs::path caf = folder / (id.text() + ".caf");
+    fs::create_directories(caf / "taken");
+    EXPECT_THROW(recorder.start(id, note(), [] { return HostClock::now(); }), std::exception);
+    EXPECT_FALSE(fs::exists(folder / (id.text() + ".json")));
+    EXPECT_FALSE(recorder.noteURL());
+}
+
 TEST(TakeRecorderCompress, AFileThatCannotBeConvertedStaysAndAnOldM4AGoes) {
     TempDir dir;
     const fs::path caf = dir / "broken.caf";
