@@ -190,8 +190,12 @@ void TakesModel::recoverUnfinishedRecordings() {
     auto recovery = std::make_shared<Recovery>();
     std::error_code listing;
     for (fs::directory_iterator it(recorder_.folder(), listing), end; !listing && it != end;
-         it.increment(listing))
+         it.increment(listing)) {
         if (it->path().extension() == ".json") recovery->notes.push_back(it->path());
+        // A note whose writing was cut short; notes are written on this thread, so none is
+        // under way.
+        if (RecordingNote::isTemporary(it->path())) removeQuietly(it->path());
+    }
     recoverNext(std::move(recovery));
 }
 
@@ -219,19 +223,22 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
         }
         note->take.title += " (recovered)";
         note->take.createdAt = creationDate(*audio);
-        if (*audio == m4a) {
-            fileRecording(*note, m4a);
-            continue;
-        }
-        auto* watcher = new QFutureWatcher<fs::path>(this);
-        connect(watcher, &QFutureWatcher<fs::path>::finished, this,
-                [this, watcher, recovery, note = std::move(*note)] {
+        // The files are judged, and a CAF converted, in the background.
+        using Leftover = TakeRecorder::Leftover;
+        auto* watcher = new QFutureWatcher<Leftover>(this);
+        connect(watcher, &QFutureWatcher<Leftover>::finished, this,
+                [this, watcher, recovery, noteFile, note = std::move(*note)] {
                     watcher->deleteLater();
-                    fileRecording(note, watcher->result());
+                    const Leftover left = watcher->result();
+                    if (left.kind == Leftover::Kind::audio) {
+                        fileRecording(note, left.file);
+                    } else if (left.kind == Leftover::Kind::empty) {
+                        removeQuietly(noteFile);
+                    }
                     recoverNext(recovery);
                 });
-        watcher->setFuture(
-            QtConcurrent::run(&model_.pool(), [caf] { return TakeRecorder::compress(caf); }));
+        watcher->setFuture(QtConcurrent::run(
+            &model_.pool(), [noteFile] { return TakeRecorder::recoverLeftover(noteFile); }));
         return;
     }
     recovering_ = false;

@@ -29,14 +29,6 @@ namespace {
 constexpr std::array<int, 12> aacRates{48000, 44100, 32000, 24000, 22050, 16000,
                                        12000, 11025, 8000,  7350,  64000, 88200};
 
-int outputRate(double sourceRate) {
-    const int rate = static_cast<int>(sourceRate);
-    if (rate <= largestSampleRate &&
-        std::find(aacRates.begin(), aacRates.end(), rate) != aacRates.end())
-        return rate;
-    return rate > 44100 ? static_cast<int>(largestSampleRate) : 44100;
-}
-
 std::string describe(int status) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(status, text, sizeof text);
@@ -202,7 +194,7 @@ void encode(AudioFileReader& source, const std::filesystem::path& destination, i
     const std::size_t channels = source.channelCount();
     const std::size_t outChannels = std::clamp<std::size_t>(channels, 1, largestChannelCount);
     av_channel_layout_default(&e.codec->ch_layout, static_cast<int>(outChannels));
-    e.codec->sample_rate = outputRate(source.sampleRate());
+    e.codec->sample_rate = outputSampleRate(source.sampleRate());
     e.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     e.codec->bit_rate = bitRate;
     e.codec->time_base = AVRational{1, e.codec->sample_rate};
@@ -249,7 +241,14 @@ void encode(AudioFileReader& source, const std::filesystem::path& destination, i
 
     e.check(avio_open(&e.format->pb, path.c_str(), AVIO_FLAG_WRITE), "opening");
     e.opened = true;
-    e.check(avformat_write_header(e.format, nullptr), "header");
+    // The edit list that cuts the encoder's priming and padding counts in the movie's time
+    // scale: at the sample rate it keeps every frame, at the default milliseconds it cuts
+    // or adds up to one.
+    AVDictionary* options = nullptr;
+    e.check(av_dict_set_int(&options, "movie_timescale", e.codec->sample_rate, 0), "options");
+    const int header = avformat_write_header(e.format, &options);
+    av_dict_free(&options);
+    e.check(header, "header");
     if (cover) {
         AVPacket* picture = av_packet_alloc();
         if (!picture) e.fail("memory", AVERROR(ENOMEM));
@@ -283,6 +282,14 @@ void encode(AudioFileReader& source, const std::filesystem::path& destination, i
 }
 
 }  // namespace
+
+int outputSampleRate(double sourceRate) {
+    const int rate = static_cast<int>(sourceRate);
+    if (rate <= largestSampleRate &&
+        std::find(aacRates.begin(), aacRates.end(), rate) != aacRates.end())
+        return rate;
+    return rate > 44100 ? static_cast<int>(largestSampleRate) : 44100;
+}
 
 void write(AudioFileReader& source, const std::filesystem::path& destination, int bitRate,
            std::size_t bufferFrames) {

@@ -17,6 +17,9 @@ namespace cadrillo::AACFileWriter {
 inline constexpr double largestSampleRate = 48000;
 inline constexpr std::size_t largestChannelCount = 2;
 
+// The rate a source of that rate is written at.
+int outputSampleRate(double sourceRate);
+
 // Encodes what the reader holds from its position to its end, reading through a buffer
 // of `bufferFrames` frames. Throws AudioFileError when the file can't be written or the
 // source can't be read; a partly written destination is left for the caller to remove.

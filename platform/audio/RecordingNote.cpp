@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <system_error>
 
 #include "core/model/LibraryJSON.h"
@@ -15,6 +17,7 @@ namespace cadrillo {
 namespace {
 
 constexpr std::chrono::seconds referenceDate{978'307'200};
+constexpr std::string_view temporaryMark = ".writing-";
 
 void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& file) {
     while (!bytes.empty()) {
@@ -29,13 +32,33 @@ void writeAll(int descriptor, std::string_view bytes, const std::filesystem::pat
     }
 }
 
+// Whole seconds and the rest apart: a take without a date holds the earliest Date, which
+// the reference date can't be taken from in Date's own units.
+double secondsSinceReference(Date date) {
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch());
+    const std::chrono::duration<double> rest = date.time_since_epoch() - whole;
+    return static_cast<double>((whole - referenceDate).count()) + rest.count();
+}
+
+// A date Date can't hold reads as none; a recovery dates the take by its file anyway.
+Date dateFromReference(double seconds) {
+    using std::chrono::duration_cast;
+    constexpr double earliest = static_cast<double>(
+        duration_cast<std::chrono::seconds>(distantPast.time_since_epoch()).count());
+    constexpr double latest = static_cast<double>(
+        duration_cast<std::chrono::seconds>(Date::max().time_since_epoch()).count());
+    const double sinceEpoch = seconds + static_cast<double>(referenceDate.count());
+    if (!(sinceEpoch > earliest && sinceEpoch < latest)) return distantPast;
+    const double whole = std::trunc(sinceEpoch);
+    return Date(std::chrono::seconds(static_cast<std::int64_t>(whole)) +
+                std::chrono::nanoseconds(std::llround((sinceEpoch - whole) * 1e9)));
+}
+
 }  // namespace
 
 std::string RecordingNote::encoded() const {
     JSONValue takeValue = take.toJSON();
-    const std::chrono::duration<double> sinceReference =
-        take.createdAt.time_since_epoch() - referenceDate;
-    (*takeValue.asObject())["createdAt"] = sinceReference.count();
+    (*takeValue.asObject())["createdAt"] = secondsSinceReference(take.createdAt);
     JSONValue::Object note;
     if (songID) note["songID"] = songID->text();
     note["take"] = std::move(takeValue);
@@ -62,17 +85,14 @@ RecordingNote RecordingNote::decoded(std::string_view bytes) {
         fields.erase(found);
     }
     note.take = Take::fromJSON(JSONValue(std::move(fields)));
-    if (created) {
-        note.take.createdAt = Date(std::chrono::duration_cast<Date::duration>(
-            referenceDate + std::chrono::duration<double>(*created)));
-    }
+    if (created) note.take.createdAt = dateFromReference(*created);
     return note;
 }
 
 void RecordingNote::writeAtomically(const std::filesystem::path& file) const {
     const std::string bytes = encoded();
     std::filesystem::path temporary = file;
-    temporary += ".writing-" + UUID::random().text();
+    temporary += std::string(temporaryMark) + UUID::random().text();
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         throw std::filesystem::filesystem_error("cannot write the recording note", temporary,
@@ -99,6 +119,10 @@ void RecordingNote::writeAtomically(const std::filesystem::path& file) const {
         std::filesystem::remove(temporary, ignored);
         throw std::filesystem::filesystem_error("cannot write the recording note", file, renamed);
     }
+}
+
+bool RecordingNote::isTemporary(const std::filesystem::path& file) {
+    return file.filename().string().find(".json" + std::string(temporaryMark)) != std::string::npos;
 }
 
 }  // namespace cadrillo

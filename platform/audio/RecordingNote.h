@@ -24,6 +24,9 @@ struct RecordingNote {
     static RecordingNote decoded(std::string_view bytes);
     // Replaces the file whole through a temporary beside it; throws on failure.
     void writeAtomically(const std::filesystem::path& file) const;
+    // Whether the file is such a temporary, left behind when the process ended before the
+    // rename.
+    static bool isTemporary(const std::filesystem::path& file);
 
     friend bool operator==(const RecordingNote&, const RecordingNote&) = default;
 };

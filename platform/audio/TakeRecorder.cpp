@@ -1,7 +1,10 @@
 #include "platform/audio/TakeRecorder.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <iostream>
 #include <system_error>
@@ -10,6 +13,7 @@
 #include "platform/audio/AACFileWriter.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioInputEngine.h"
+#include "platform/audio/FFmpegAudioFileReader.h"
 #include "platform/audio/RecorderError.h"
 #include "platform/audio/SndfileAudioFileReader.h"
 
@@ -20,6 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int aacBitRate = 256000;
+
+// An unreadable recording this small holds a few milliseconds at most: the header the
+// recorder writes first and perhaps a part of one buffer.
+constexpr std::uintmax_t headerOnlySize = 4096;
 
 void removeQuietly(const fs::path& file) {
     std::error_code ignored;
@@ -34,6 +42,95 @@ bool opensWithFrames(const fs::path& caf) {
         SndfileAudioFileReader reader(descriptor, caf);
         AudioBlock block(reader.channelCount());
         return reader.length().value() > 0 && reader.read(block) > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool present(const fs::path& file) {
+    std::error_code ignored;
+    return fs::exists(file, ignored);
+}
+
+// The audio a file holds, as it states it.
+struct Shape {
+    std::int64_t frames = 0;
+    double sampleRate = 0;
+    std::size_t channels = 0;
+};
+
+std::unique_ptr<SndfileAudioFileReader> openRecording(const fs::path& caf) {
+    const int descriptor = ::open(caf.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw fs::filesystem_error("cannot open the recording", caf,
+                                   std::error_code(errno, std::generic_category()));
+    return std::make_unique<SndfileAudioFileReader>(descriptor, caf);
+}
+
+Shape shapeOf(const AudioFileReader& reader) {
+    return Shape{reader.length().value(), reader.sampleRate(), reader.channelCount()};
+}
+
+std::optional<Shape> recordingShape(const fs::path& caf) {
+    try {
+        return shapeOf(*openRecording(caf));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Decodes the AAC whole; none when it doesn't open, fails to decode or decodes to another
+// length than it states.
+std::optional<Shape> decodedShape(const fs::path& m4a) {
+    try {
+        FFmpegAudioFileReader reader(m4a);
+        const std::int64_t stated = reader.length().value();
+        AudioBlock block(reader.channelCount(), 32768);
+        std::int64_t decoded = 0;
+        while (const std::size_t frames = reader.read(block))
+            decoded += static_cast<std::int64_t>(frames);
+        if (decoded != stated) return std::nullopt;
+        return shapeOf(reader);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the AAC holds all that the conversion of the source writes: the encoder's
+// priming and padding are cut by the file's edit list, so at the source's own rate the
+// frames are the source's; a resampled source may end a frame either way.
+bool holdsConversionOf(const fs::path& m4a, const Shape& source) {
+    const auto converted = decodedShape(m4a);
+    if (!converted || converted->frames <= 0) return false;
+    const int rate = AACFileWriter::outputSampleRate(source.sampleRate);
+    if (converted->sampleRate != rate ||
+        converted->channels !=
+            std::clamp<std::size_t>(source.channels, 1, AACFileWriter::largestChannelCount))
+        return false;
+    if (rate == source.sampleRate) return converted->frames == source.frames;
+    const double expected = static_cast<double>(source.frames) * rate / source.sampleRate;
+    return std::abs(static_cast<double>(converted->frames) - expected) <= 1;
+}
+
+// On the disk before its source goes, so a crash of the system keeps one of them.
+bool synced(const fs::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool done = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return done;
+}
+
+// Writes the AAC of the recording and reads it back: true when it holds every frame.
+bool convert(const fs::path& caf, const fs::path& m4a) {
+    try {
+        const auto reader = openRecording(caf);
+        const Shape source = shapeOf(*reader);
+        if (source.frames <= 0) return false;
+        AACFileWriter::write(*reader, m4a, aacBitRate);
+        // It held less than its header says: damaged, so it stays as it is.
+        if (reader->position().value() != source.frames) return false;
+        return holdsConversionOf(m4a, source) && synced(m4a);
     } catch (const std::exception&) {
         return false;
     }
@@ -87,8 +184,15 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
     std::vector<std::int64_t> channelMap =
         RecordingInput::resolvedChannels(inputChannels, channels ? channels : fallback);
 
-    std::shared_ptr<RecordingSink> sink =
-        RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost));
+    std::shared_ptr<RecordingSink> sink;
+    try {
+        sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost));
+    } catch (...) {
+        // A file that couldn't be made (a full disk) leaves nothing for a recovery to take.
+        removeQuietly(caf);
+        removeQuietly(noteFile);
+        throw;
+    }
     // The map goes to the feed as it takes it, so the tap copies nothing.
     engine->installTap(
         tapFrames, [sink, feed = feed_, map = std::optional<std::vector<std::int64_t>>(channelMap)](
@@ -146,17 +250,47 @@ fs::path TakeRecorder::compress(const fs::path& caf) {
     fs::path target = caf;
     target.replace_extension("m4a");
     removeQuietly(target);
-    try {
-        const int descriptor = ::open(caf.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) return caf;
-        SndfileAudioFileReader reader(descriptor, caf);
-        AACFileWriter::write(reader, target, aacBitRate);
-    } catch (const std::exception&) {
+    if (!convert(caf, target)) {
         removeQuietly(target);
         return caf;
     }
     removeQuietly(caf);
     return target;
+}
+
+TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
+    fs::path m4a = note;
+    m4a.replace_extension("m4a");
+    fs::path caf = note;
+    caf.replace_extension("caf");
+    if (present(caf)) {
+        const auto source = recordingShape(caf);
+        if (!source) {
+            std::error_code sizing;
+            const auto size = fs::file_size(caf, sizing);
+            if (sizing || size > headerOnlySize) return {Leftover::Kind::unreadable, caf};
+        }
+        if (!source || source->frames <= 0) {
+            removeQuietly(m4a);
+            removeQuietly(caf);
+            return {Leftover::Kind::empty, {}};
+        }
+        // The conversion was interrupted after it wrote the AAC, or while it did.
+        if (present(m4a) && holdsConversionOf(m4a, *source) && synced(m4a)) {
+            removeQuietly(caf);
+            return {Leftover::Kind::audio, m4a};
+        }
+        return {Leftover::Kind::audio, compress(caf)};
+    }
+    if (!present(m4a)) return {Leftover::Kind::empty, {}};
+    // Its CAF went only once it read back whole.
+    const auto converted = decodedShape(m4a);
+    if (!converted) return {Leftover::Kind::unreadable, m4a};
+    if (converted->frames == 0) {
+        removeQuietly(m4a);
+        return {Leftover::Kind::empty, {}};
+    }
+    return {Leftover::Kind::audio, m4a};
 }
 
 TakeRecorder::Meter TakeRecorder::readMeter() {

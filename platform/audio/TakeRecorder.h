@@ -49,9 +49,24 @@ class TakeRecorder {
     // The recording file when a frame was written and the file opens; otherwise it removes
     // the file and the note and gives none.
     std::optional<std::filesystem::path> stop();
-    // Converts a finished recording to AAC in "<name>.m4a" beside it and removes it. Never
-    // fails: gives the CAF itself when the conversion does.
+    // Converts a finished recording to AAC in "<name>.m4a" beside it and removes it once the
+    // AAC reads back with every frame. Never fails: gives the CAF itself, untouched, when the
+    // conversion does or the recording holds less than its header says.
     static std::filesystem::path compress(const std::filesystem::path& caf);
+
+    // What an interrupted run left beside the note "<id>.json": a whole AAC (its CAF then
+    // removed), else the CAF converted anew, else the CAF itself. A half-written AAC is
+    // removed; a recording without a frame is removed with its AAC.
+    struct Leftover {
+        enum class Kind {
+            audio,       // `file` is the one to file
+            empty,       // nothing to file; the note may go
+            unreadable,  // a file that reads as no audio and may hold some: all stays
+        };
+        Kind kind = Kind::empty;
+        std::filesystem::path file;
+    };
+    static Leftover recoverLeftover(const std::filesystem::path& note);
     // Linux asks no permission to record.
     static bool requestMicrophoneAccess() { return true; }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "core/testing/ToolRun.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 
 namespace cadrillo {
 namespace {
@@ -78,8 +80,19 @@ class Recovery : public testsupport::SongTakesTest {
         Take take(id, "", title, Date(std::chrono::seconds(978'307'200)));
         RecordingNote{song, take}.writeAtomically(folder / (id.text() + ".json"));
         for (const auto& extension : extensions)
-            testsupport::writeFile(folder / (id.text() + "." + extension), extension + " audio");
+            writeTone(folder / (id.text() + "." + extension));
         return id;
+    }
+    // A quarter of a second of a tone as a 24-bit CAF, or as the AAC it converts to.
+    void writeTone(const fs::path& file) const {
+        const fs::path caf = dir / "tone.caf";
+        ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", "-b", "24",
+                                        caf.string(), "synth", "0.25", "sine", "440"})
+                      .status,
+                  0);
+        const fs::path made = file.extension() == ".m4a" ? TakeRecorder::compress(caf) : caf;
+        ASSERT_EQ(made.extension(), file.extension());
+        fs::rename(made, file);
     }
     void recover() {
         int finished = 0;
@@ -101,19 +114,20 @@ class Recovery : public testsupport::SongTakesTest {
     fs::path folder;
 };
 
-TEST_F(Recovery, FilesTheM4ABesideANoteIntoItsSongAndLeavesTheCAF) {
+// The CAF goes once its whole AAC is filed: nothing would ever take it later.
+TEST_F(Recovery, FilesTheWholeM4ABesideANoteIntoItsSongAndRemovesTheCAF) {
     const UUID id = leave(songID, {"m4a", "caf"});
+    const std::string aac = testsupport::readFile(folder / (id.text() + ".m4a"));
     recover();
     const auto stored = songTakes();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, id);
     EXPECT_EQ(stored[0].title, "Take 1 (recovered)");
     EXPECT_EQ(stored[0].file, "Take 1 (recovered).m4a");
-    EXPECT_EQ(testsupport::readFile(songFolder / "takes" / stored[0].file), "m4a audio");
+    EXPECT_EQ(testsupport::readFile(songFolder / "takes" / stored[0].file), aac);
     EXPECT_GT(stored[0].createdAt, Date(std::chrono::seconds(1'600'000'000)))
         << "dated when its file was made";
-    EXPECT_TRUE(fs::exists(folder / (id.text() + ".caf")));
-    EXPECT_TRUE(notesLeft().empty());
+    EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_FALSE(takes->errorMessage());
 
     recover();
@@ -159,6 +173,7 @@ TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
     fs::create_directories(songFolder / "takes");
     testsupport::writeFile(songFolder / "takes" / "Take 2.m4a", "taken");
     const UUID take = leave(songID, {"m4a"}, "Take 2");
+    const std::string aac = testsupport::readFile(folder / (take.text() + ".m4a"));
     Take record(take, "", "Take 2", Date());
     record.latencyOffset = Seconds(0.25);
     takes->fileRecording(RecordingNote{songID, record}, folder / (take.text() + ".m4a"));
@@ -166,7 +181,7 @@ TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
     ASSERT_EQ(stored.size(), 1u) << "the record is appended";
     EXPECT_EQ(stored[0].id, take);
     EXPECT_EQ(stored[0].file, "Take 2 2.m4a") << "a free name";
-    EXPECT_EQ(testsupport::readFile(songFolder / "takes" / stored[0].file), "m4a audio");
+    EXPECT_EQ(testsupport::readFile(songFolder / "takes" / stored[0].file), aac);
     EXPECT_EQ(stored[0].latencyOffset, Seconds(0.25));
     EXPECT_EQ(songTakes().size(), 2u);
     EXPECT_TRUE(notesLeft().empty());
@@ -236,6 +251,94 @@ TEST_F(Recovery, AReadOnlyTakesFolderKeepsTheNoteUntilItCanBeFiled) {
     ASSERT_EQ(songTakes().size(), 1u);
     EXPECT_EQ(songTakes()[0].title, "Take 1 (recovered)");
     EXPECT_TRUE(notesLeft().empty());
+}
+
+// A run killed while it converted a finished recording leaves the CAF whole and the AAC
+// as far as it got, from nothing to whole: every point files the whole take, once.
+TEST_F(Recovery, AConversionCutShortAnywhereFilesTheWholeTakeAndLeavesNothing) {
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    const fs::path source = scratch / "take.caf";
+    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24",
+                                    source.string(), "synth", "0.5", "sine", "440"})
+                  .status,
+              0);
+    const std::string recording = testsupport::readFile(source);
+    const fs::path converted = TakeRecorder::compress(source);
+    ASSERT_EQ(converted.extension(), ".m4a");
+    const std::string aac = testsupport::readFile(converted);
+    const std::size_t size = aac.size();
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{40}, size / 10, size / 4,
+          size / 2, size * 3 / 4, size * 9 / 10, size - 64, size - 8, size - 1, size}) {
+        SCOPED_TRACE(cut);
+        const UUID id = leave(songID, {});
+        testsupport::writeFile(folder / (id.text() + ".caf"), recording);
+        testsupport::writeFile(folder / (id.text() + ".m4a"), aac.substr(0, cut));
+        recover();
+        const auto all = songTakes();
+        const auto take =
+            std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
+        ASSERT_NE(take, all.end());
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; }),
+                  1);
+        const fs::path file = songFolder / "takes" / take->file;
+        EXPECT_EQ(file.extension(), ".m4a");
+        EXPECT_EQ(testsupport::decodeWithOurReader(file).frames(), 24000u);
+        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_FALSE(takes->errorMessage());
+    }
+}
+
+// What a recording killed before its first buffer, or refused on a full disk, leaves is
+// no take; what may hold audio but reads as none stays for a later look.
+TEST_F(Recovery, LeftoversWithoutAFrameAreRemovedNotFiled) {
+    const fs::path emptyCAF = dir / "empty.caf";
+    ASSERT_EQ(testsupport::runTool(
+                  {"sox", "-n", "-r", "48000", "-c", "1", emptyCAF.string(), "trim", "0", "0"})
+                  .status,
+              0);
+    const std::string header = testsupport::readFile(emptyCAF);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // extension, bytes
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"a header and no frame", {{"caf", header}}, false},
+        {"no bytes at all", {{"caf", ""}}, false},
+        {"part of a header", {{"caf", header.substr(0, 20)}}, false},
+        {"no frame and an AAC begun", {{"caf", header}, {"m4a", "ftyp"}}, false},
+        {"a large file that reads as no audio", {{"caf", std::string(64 * 1024, 'x')}}, true},
+        {"an AAC alone that reads as no audio", {{"m4a", std::string(64, 'x')}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UUID id = leave(songID, {});
+        for (const auto& [extension, bytes] : c.files)
+            testsupport::writeFile(folder / (id.text() + "." + extension), bytes);
+        recover();
+        EXPECT_TRUE(songTakes().empty());
+        EXPECT_FALSE(takes->errorMessage());
+        if (!c.stays) {
+            EXPECT_TRUE(fs::is_empty(folder));
+            continue;
+        }
+        EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
+        for (const auto& [extension, bytes] : c.files)
+            EXPECT_EQ(testsupport::readFile(folder / (id.text() + "." + extension)), bytes);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry.path());
+    }
+}
+
+TEST_F(Recovery, RemovesANoteWhoseWritingWasCutShort) {
+    const UUID id = leave(songID, {"caf"});
+    const fs::path cut = folder / (id.text() + ".json.writing-" + UUID::random().text());
+    testsupport::writeFile(cut, R"({"take":{"file":"",)");
+    recover();
+    EXPECT_EQ(songTakes().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // The loudest frequency of the file, from its zero crossings over its second second.

@@ -31,8 +31,10 @@
 #include "core/library/SongTakes.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/ToolRun.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/RecordingNote.h"
+#include "platform/audio/TakeRecorder.h"
 
 namespace cadrillo {
 namespace {
@@ -66,7 +68,12 @@ TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrpha
         const UUID id = UUID::random();
         RecordingNote{into, Take(id, "", title, Date())}.writeAtomically(recording /
                                                                          (id.text() + ".json"));
-        testsupport::writeFile(recording / (id.text() + ".m4a"), title);
+        const fs::path caf = recording / (id.text() + ".caf");
+        ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", caf.string(),
+                                        "synth", "0.25", "sine", "440"})
+                      .status,
+                  0);
+        ASSERT_EQ(TakeRecorder::compress(caf).extension(), ".m4a");
     };
     leave(songID, "Take 1");
     leave(UUID::random(), "Take 7");

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -23,9 +24,12 @@
 #include "platform/audio/RecorderError.h"
 #include "platform/audio/RecordingSink.h"
 #include "platform/audio/SndfileAudioFileReader.h"
+#include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/TakeRecorder.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/EngineFixture.h"
 #include "platform/audio/tests/SmallDisk.h"
+#include "platform/audio/tests/WavWriting.h"
 
 namespace cadrillo {
 namespace {
@@ -323,6 +327,36 @@ TEST_F(SinkOnADisk, ARealDiskThatFillsKeepsAWholeFileOfWhatFitted) {
     expectFileHolds(sink->framesWritten());
 }
 
+// The earliest date stands for none; a date Date can't hold reads as none, so a note with
+// one still files its recording.
+TEST(RecordingNote, DatesBeyondWhatADateHoldsReadAsNone) {
+    const Date reference{std::chrono::seconds(978'307'200)};
+    struct Case {
+        const char* name;
+        Date date;
+        Date decoded;
+    };
+    const std::vector<Case> cases{
+        {"no date", distantPast, distantPast},
+        {"the earliest date", Date::min(), distantPast},
+        {"the latest date", Date::max(), distantPast},
+        {"before the reference", reference - std::chrono::milliseconds(1500),
+         reference - std::chrono::milliseconds(1500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingNote note{std::nullopt, Take(UUID::random(), "", "Take 1", c.date)};
+        EXPECT_EQ(RecordingNote::decoded(note.encoded()).take.createdAt, c.decoded);
+    }
+    for (const char* seconds : {"1e300", "-1e300", "9.3e9", "-1.1e10"}) {
+        SCOPED_TRACE(seconds);
+        const std::string text =
+            std::string(R"({"take":{"id":"6F1C2B4A-0D3E-4F5A-8B6C-7D8E9F0A1B2C","file":"",)") +
+            R"("title":"Take 1","createdAt":)" + seconds + "}}";
+        EXPECT_EQ(RecordingNote::decoded(text).take.createdAt, distantPast);
+    }
+}
+
 TEST(RecordingNote, IsCompactJSONWithEscapedSlashesAndSecondsSince2001) {
     Take take(*UUID::parse("6F1C2B4A-0D3E-4F5A-8B6C-7D8E9F0A1B2C"), "", "Take 1/2",
               Date(std::chrono::seconds(978'307'200 + 90)));
@@ -534,6 +568,16 @@ TEST_F(RecorderOnPulse, ADiskThatFillsKeepsAPlayableTakeOfWhatFittedOrLeavesNoFi
     }
 }
 
+// As on a full disk: a recording file that can't be made leaves no note for a recovery.
+TEST_F(RecorderOnPulse, ARecordingFileThatCannotBeMadeLeavesNoNote) {
+    TakeRecorder recorder(folder, defaults);
+    const fs::path caf = folder / (id.text() + ".caf");
+    fs::create_directories(caf / "taken");
+    EXPECT_THROW(recorder.start(id, note(), [] { return HostClock::now(); }), std::exception);
+    EXPECT_FALSE(fs::exists(folder / (id.text() + ".json")));
+    EXPECT_FALSE(recorder.noteURL());
+}
+
 TEST(TakeRecorderCompress, AFileThatCannotBeConvertedStaysAndAnOldM4AGoes) {
     TempDir dir;
     const fs::path caf = dir / "broken.caf";
@@ -542,6 +586,72 @@ TEST(TakeRecorderCompress, AFileThatCannotBeConvertedStaysAndAnOldM4AGoes) {
     EXPECT_EQ(TakeRecorder::compress(caf), caf);
     EXPECT_TRUE(fs::exists(caf));
     EXPECT_FALSE(fs::exists(dir / "broken.m4a"));
+}
+
+// Small sources a recording's conversion may meet, written by libsndfile's reader's rules
+// (the conversion reads the content, not the name). A damaged one must stay untouched and
+// leave no AAC; any other either converts to an AAC that decodes to its every frame or
+// stays untouched.
+TEST(TakeRecorderCompress, ReportsSuccessOnlyForAnAACThatReadsBackWhole) {
+    const auto tone = [](std::size_t channels, std::size_t frames) {
+        std::vector<std::vector<float>> samples(channels, std::vector<float>(frames));
+        for (std::size_t c = 0; c < channels; ++c)
+            for (std::size_t i = 0; i < frames; ++i)
+                samples[c][i] = 0.5f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+        return samples;
+    };
+    // A WAV whose header states `claimed` frames of which only `frames` follow: its reader
+    // takes the file's end for the data's.
+    const auto shortOf = [&](const fs::path& file, std::size_t frames, std::size_t claimed) {
+        testsupport::writeFloatWAV(file, tone(1, claimed), 48000);
+        std::string bytes = testsupport::readFile(file);
+        bytes.resize(bytes.size() - (claimed - frames) * 4);
+        testsupport::writeFile(file, bytes);
+    };
+    // A FLAC of a fifth of a second without its last frames: its stream header still
+    // states them all.
+    const auto cutFLAC = [](const fs::path& file) {
+        const fs::path whole = file.parent_path() / "whole.flac";
+        ASSERT_EQ(runTool({"sox", "-n", "-r", "48000", "-c", "1", whole.string(), "synth", "0.2",
+                           "sine", "440"})
+                      .status,
+                  0);
+        testsupport::writeFile(file, testsupport::readFile(whole).substr(0, 8000));
+        fs::remove(whole);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::int64_t frames;  // the AAC's when it converts; -1: it must not
+    };
+    const std::vector<Case> cases{
+        {"whole", [&](auto& f) { testsupport::writeFloatWAV(f, tone(2, 5000), 48000); }, 5000},
+        {"no frames", [&](auto& f) { testsupport::writeFloatWAV(f, tone(1, 0), 48000); }, -1},
+        {"data cut short of its header", [&](auto& f) { shortOf(f, 3000, 9000); }, 3000},
+        {"stated frames that don't decode", cutFLAC, -1},
+        {"too few frames to resample into one",
+         [&](auto& f) { testsupport::writeFloatWAV(f, tone(1, 2), 192000); }, -1},
+        {"resampled", [&](auto& f) { testsupport::writeFloatWAV(f, tone(1, 9600), 96000); }, 4800},
+        {"mixed down", [&](auto& f) { testsupport::writeFloatWAV(f, tone(6, 4800), 44100); }, 4800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path caf = dir / "take.caf";
+        c.make(caf);
+        const std::string before = testsupport::readFile(caf);
+        const fs::path result = TakeRecorder::compress(caf);
+        if (c.frames < 0) {
+            EXPECT_EQ(result, caf);
+            EXPECT_EQ(testsupport::readFile(caf), before) << "the source stays untouched";
+            EXPECT_FALSE(fs::exists(dir / "take.m4a"));
+            continue;
+        }
+        ASSERT_EQ(result, dir / "take.m4a");
+        EXPECT_FALSE(fs::exists(caf));
+        EXPECT_EQ(static_cast<std::int64_t>(testsupport::decodeWithOurReader(result).frames()),
+                  c.frames);
+    }
 }
 
 }  // namespace
