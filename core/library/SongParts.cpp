@@ -63,7 +63,7 @@ MIDIFile partMIDIFile(const SongMeta& song, const InstrumentPart& part, std::vec
         if (!kit) track.program = program(part.preset());
         track.notes = std::move(notes);
         track.controllers = std::move(controllers);
-        tracks.push_back(std::move(track));
+        tracks = MIDIFile::layered(std::move(track), noteTicksPerQuarter);
     }
     MIDIFile file(noteTicksPerQuarter, quarterBPM, song.timeSignature, std::move(tracks));
     file.changesTempo = false;
