@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <tuple>
 
 #include "core/library/DeletionRecord.h"
@@ -178,6 +180,36 @@ TEST(SongParts, OverlappingNotesOfOnePitchReadBackUnchanged) {
             EXPECT_EQ(track.program, midi.tracks.front().program);
         }
     }
+}
+
+TEST(SongParts, AMIDIFileBeyondTheBoundIsRefusedAndKept) {
+    SongLibrary s;
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Keys", InstrumentPreset::grandPiano, s.song);
+    const fs::path file = s.parts() / part.file;
+    // A readable file whose trailing bytes the reader would skip.
+    writeFile(file, midiWithOneNote());
+    fs::resize_file(file, SongParts::maxMIDIFileSize + 1);
+
+    const LibraryError refusal = LibraryError::tooLarge(part.file);
+    auto expectRefused = [&](const std::function<void()>& step) {
+        try {
+            step();
+            ADD_FAILURE() << "not refused";
+        } catch (const LibraryError& e) {
+            EXPECT_EQ(e, refusal);
+        }
+        EXPECT_EQ(fs::file_size(file), SongParts::maxMIDIFileSize + 1);
+    };
+    SongParts parts(s.library);
+    expectRefused([&] { parts.readPartNotes(part, s.song); });
+    expectRefused([&] { parts.readPartMIDI(part, s.song); });
+    expectRefused([&] { parts.savePartNotes({note(60, 0)}, std::nullopt, part, s.song); });
+    expectRefused(
+        [&] { parts.savePartNotes({note(60, 0)}, std::vector<ControllerEvent>{}, part, s.song); });
+    std::string start(midiWithOneNote().size(), '\0');
+    std::ifstream(file, std::ios::binary).read(start.data(), std::ssize(start));
+    EXPECT_EQ(start, midiWithOneNote());
 }
 
 TEST(SongParts, AnUndecodableSidecarIsKeptAsDamagedAndTheSaveGoesOn) {
