@@ -45,6 +45,8 @@ std::string message(LibraryError::Kind kind, const std::string& value,
             return m +
                    "\u201D is being changed elsewhere right now, so this change wasn't "
                    "saved. Try again in a moment.";
+        case K::tooLarge:
+            return m + "\u201D is too large for Cadrillo to open, so it was left untouched.";
     }
     return m;
 }
@@ -92,6 +94,9 @@ LibraryError LibraryError::unsafeFileName(std::string file) {
 }
 LibraryError LibraryError::busy(std::string file) {
     return {Kind::busy, std::move(file)};
+}
+LibraryError LibraryError::tooLarge(std::string file) {
+    return {Kind::tooLarge, std::move(file)};
 }
 
 }  // namespace cadrillo

@@ -25,6 +25,7 @@ class LibraryError : public UserError {
         notADrumPart,             // title
         unsafeFileName,           // file
         busy,                     // file
+        tooLarge,                 // file
     };
 
     static LibraryError originalLocationMissing(std::string title, std::string location);
@@ -42,6 +43,8 @@ class LibraryError : public UserError {
     // A change of a file that another change (in this or another program) kept locked
     // past the library's read deadline; nothing was written.
     static LibraryError busy(std::string file);
+    // A file far larger than any of its kind holds; it was neither read nor written over.
+    static LibraryError tooLarge(std::string file);
 
     Kind kind() const { return kind_; }
     // The case's first value: the title or file name it carries.

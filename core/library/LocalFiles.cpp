@@ -57,25 +57,16 @@ std::vector<std::string_view> fields(std::string_view line) {
     return out;
 }
 
-// The mounts of this process, each local one with a descriptor of its root through
-// which files below it are opened.
+// The mounts of this process. No descriptor of a mount is kept: one held on its root
+// would keep a stick or card from being unmounted while the program runs.
 struct Table {
     struct Root {
         std::string point;
         bool local = false;
-        int fd = -1;
     };
     // Longest mount points first; of two mounts on one point only the later, which hides
     // the earlier.
     std::vector<Root> roots;
-
-    Table() = default;
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
-    ~Table() {
-        for (const auto& root : roots)
-            if (root.fd >= 0) ::close(root.fd);
-    }
 
     const Root* rootOf(std::string_view path) const {
         for (const auto& root : roots) {
@@ -110,12 +101,7 @@ std::shared_ptr<const Table> tableOf(std::string_view mountInfo) {
         const bool seen = std::any_of(table->roots.begin(), table->roots.end(),
                                       [&](const Table::Root& r) { return r.point == it->point; });
         if (seen || !it->point.starts_with('/')) continue;
-        Table::Root root{it->point, isLocalType(it->type), -1};
-        if (root.local) {
-            root.fd = ::open(root.point.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            root.local = root.fd >= 0;
-        }
-        table->roots.push_back(std::move(root));
+        table->roots.push_back({it->point, isLocalType(it->type)});
     }
     std::stable_sort(
         table->roots.begin(), table->roots.end(),
@@ -218,15 +204,33 @@ long openat2Call(int folder, const char* relative, std::uint64_t flags, std::uin
     return ::syscall(SYS_openat2, folder, relative, &how, sizeof how);
 }
 
-// Opens the path with the flags when it leads there without leaving one local file system.
-int openLocal(const fs::path& file, std::uint64_t flags) {
-    const std::string& path = file.native();
-    if (!path.starts_with('/')) return notLocal;
-    Mounts& mounts = Mounts::shared();
-    if (!mounts.openat2Works()) return notLocal;
-    const std::shared_ptr<const Table> table = mounts.table();
-    const Table::Root* root = table->rootOf(path);
+// Opens the path with the flags when it leads there without leaving local file systems.
+int openLocal(Mounts& mounts, const Table& table, const std::string& path, std::uint64_t flags);
+
+// The root of a local mount, opened for the moment by way of the local mounts that hold its
+// mount point, so that the walk there never waits on another kind of file system.
+int openRoot(Mounts& mounts, const Table& table, const Table::Root& root) {
+    constexpr std::uint64_t folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    if (root.point == "/") {
+        const int fd = ::open("/", static_cast<int>(folderFlags));
+        return fd >= 0 ? fd : notLocal;
+    }
+    const fs::path point(root.point);
+    const int parent = openLocal(mounts, table, point.parent_path().native(), folderFlags);
+    if (parent < 0) return notLocal;
+    int fd;
+    do {
+        fd = ::openat(parent, point.filename().c_str(), static_cast<int>(folderFlags | O_NOFOLLOW));
+    } while (fd < 0 && errno == EINTR);
+    ::close(parent);
+    return fd >= 0 ? fd : notLocal;
+}
+
+int openLocal(Mounts& mounts, const Table& table, const std::string& path, std::uint64_t flags) {
+    const Table::Root* root = table.rootOf(path);
     if (!root || !root->local) return notLocal;
+    const int rootFD = openRoot(mounts, table, *root);
+    if (rootFD < 0) return notLocal;
     std::string_view rest = std::string_view(path).substr(root->point.size());
     while (rest.starts_with('/'))
         rest.remove_prefix(1);
@@ -235,9 +239,10 @@ int openLocal(const fs::path& file, std::uint64_t flags) {
         // Crossing into another mount (a link to a network share, a mount made since the
         // table was read) is refused, so the open never leaves the local file system.
         const long fd =
-            openat2Call(root->fd, relative.c_str(), flags, RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS);
-        if (fd >= 0) return static_cast<int>(fd);
+            openat2Call(rootFD, relative.c_str(), flags, RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS);
         const int error = errno;
+        if (fd >= 0 || error != EINTR) ::close(rootFD);
+        if (fd >= 0) return static_cast<int>(fd);
         if (error == EINTR) continue;
         if (error == EXDEV) return notLocal;
         if (error == ENOSYS || error == E2BIG || error == EPERM) {
@@ -248,6 +253,15 @@ int openLocal(const fs::path& file, std::uint64_t flags) {
         errno = error;
         return -1;
     }
+}
+
+int openLocal(const fs::path& file, std::uint64_t flags) {
+    const std::string& path = file.native();
+    if (!path.starts_with('/')) return notLocal;
+    Mounts& mounts = Mounts::shared();
+    if (!mounts.openat2Works()) return notLocal;
+    const std::shared_ptr<const Table> table = mounts.table();
+    return openLocal(mounts, *table, path, flags);
 }
 
 }  // namespace

@@ -63,11 +63,21 @@ MIDIFile partMIDIFile(const SongMeta& song, const InstrumentPart& part, std::vec
         if (!kit) track.program = program(part.preset());
         track.notes = std::move(notes);
         track.controllers = std::move(controllers);
-        tracks.push_back(std::move(track));
+        tracks = MIDIFile::layered(std::move(track), noteTicksPerQuarter);
     }
     MIDIFile file(noteTicksPerQuarter, quarterBPM, song.timeSignature, std::move(tracks));
     file.changesTempo = false;
     return file;
+}
+
+MIDIFile readMIDIFile(const Library& library, const fs::path& file) {
+    std::string bytes;
+    try {
+        bytes = library.readData(file, SongParts::maxMIDIFileSize);
+    } catch (const CoordinatedFile::TooLarge&) {
+        throw LibraryError::tooLarge(file.filename().string());
+    }
+    return MIDIFile::parse(bytes);
 }
 
 std::string bytesOf(const MIDIFile& file) {
@@ -130,6 +140,10 @@ void SongParts::savePartNotes(const std::vector<PartNote>& notes,
     PartExtras::SplitNotes split = PartExtras::split(notes);
     std::vector<ControllerEvent> events;
     if (controllers) {
+        // A file too large to read is not written over either.
+        std::error_code ec;
+        const auto size = fs::file_size(*file, ec);
+        if (!ec && size > maxMIDIFileSize) throw LibraryError::tooLarge(file->filename().string());
         events = *controllers;
     } else if (fileOrPlaceholderExists(*file)) {
         events = readPartMIDI(part, songFolder);
@@ -151,7 +165,7 @@ std::vector<ControllerEvent> SongParts::readPartMIDI(const InstrumentPart& part,
                                                      const fs::path& songFolder) const {
     const auto file = midiFileURL(part, songFolder);
     if (!file) throwMissing(partsFolder(songFolder));
-    const MIDIFile midi = MIDIFile::parse(library_.readData(*file));
+    const MIDIFile midi = readMIDIFile(library_, *file);
     std::vector<ControllerEvent> events;
     for (const auto& track : midi.tracks)
         events.insert(events.end(), track.controllers.begin(), track.controllers.end());
@@ -166,7 +180,7 @@ SongParts::NotesAndEvents SongParts::readPart(const InstrumentPart& part,
     const PartExtras extras = loadPartExtras(part, songFolder);
     const auto file = midiFileURL(part, songFolder);
     if (!file) throwMissing(partsFolder(songFolder));
-    const MIDIFile midi = MIDIFile::parse(library_.readData(*file));
+    const MIDIFile midi = readMIDIFile(library_, *file);
 
     NotesAndEvents read;
     std::vector<PartNote> midiNotes;

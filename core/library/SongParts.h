@@ -6,6 +6,7 @@
 // change. A part whose stored file name is no single plain name has no files: reading
 // finds none, writing refuses with unsafeFileName.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -50,6 +51,11 @@ class SongParts {
   public:
     explicit SongParts(Library& library) : library_(library) {}
     explicit SongParts(Library&&) = delete;
+
+    // Part MIDI files larger than this are refused with LibraryError::tooLarge, neither
+    // read nor written over: more than a thousand times what a long part holds, and
+    // reading them takes seconds and much memory.
+    static constexpr std::uint64_t maxMIDIFileSize = 16 * 1024 * 1024;
 
     // The names in the song's "parts" folder, hidden ones left out, in the file
     // system's order; empty when the folder cannot be listed.

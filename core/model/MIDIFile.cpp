@@ -69,6 +69,9 @@ struct TimedEvent {
     std::int64_t tick;
     int rank;  // note-off 0, controller 1, note-on 2
     int key;
+    // Note-ons of one pitch at one tick go shortest first, so that the first note-off,
+    // which ends the oldest open note, ends the note it belongs to.
+    std::int64_t offTick;
     std::uint8_t bytes[3];
     int size;
 };
@@ -76,6 +79,12 @@ struct TimedEvent {
 // A data byte holds 0...127: larger values are written as 127, never wrapped.
 std::uint8_t dataByte(std::uint8_t value) {
     return std::min<std::uint8_t>(value, 0x7F);
+}
+
+// The ticks at which the writer puts a note's note-on and note-off.
+std::pair<std::int64_t, std::int64_t> noteTicks(const PartNote& note, int ticksPerQuarter) {
+    const std::int64_t on = toTick(note.start, ticksPerQuarter);
+    return {on, std::max(toTick(note.start + note.length, ticksPerQuarter), on + 1)};
 }
 
 std::vector<std::uint8_t> trackEvents(const MIDIFile::Track& track, int ticksPerQuarter) {
@@ -96,16 +105,15 @@ std::vector<std::uint8_t> trackEvents(const MIDIFile::Track& track, int ticksPer
         const auto pitch = dataByte(note.pitch);
         // A velocity of 0 would be a note-off.
         const auto velocity = std::max<std::uint8_t>(dataByte(note.velocity), 1);
-        std::int64_t on = toTick(note.start, ticksPerQuarter);
-        std::int64_t off = std::max(toTick(note.start + note.length, ticksPerQuarter), on + 1);
+        const auto [on, off] = noteTicks(note, ticksPerQuarter);
         events.push_back(
-            {on, 2, pitch, {static_cast<std::uint8_t>(0x90 + channel), pitch, velocity}, 3});
+            {on, 2, pitch, off, {static_cast<std::uint8_t>(0x90 + channel), pitch, velocity}, 3});
         events.push_back(
-            {off, 0, pitch, {static_cast<std::uint8_t>(0x80 + channel), pitch, 64}, 3});
+            {off, 0, pitch, 0, {static_cast<std::uint8_t>(0x80 + channel), pitch, 64}, 3});
     }
     for (std::size_t j = 0; j < track.controllers.size(); ++j) {
         const auto& c = track.controllers[j];
-        TimedEvent e{toTick(c.position, ticksPerQuarter), 1, static_cast<int>(j), {}, 3};
+        TimedEvent e{toTick(c.position, ticksPerQuarter), 1, static_cast<int>(j), 0, {}, 3};
         const auto value = static_cast<std::uint64_t>(c.clamped().value);
         switch (c.kind.kind) {
             case ControllerKind::Case::cc:
@@ -129,7 +137,8 @@ std::vector<std::uint8_t> trackEvents(const MIDIFile::Track& track, int ticksPer
     std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) {
         if (a.tick != b.tick) return a.tick < b.tick;
         if (a.rank != b.rank) return a.rank < b.rank;
-        return a.key < b.key;
+        if (a.key != b.key) return a.key < b.key;
+        return a.offTick < b.offTick;
     });
     std::int64_t previous = 0;
     for (const auto& e : events) {
@@ -362,6 +371,50 @@ std::vector<std::uint8_t> MIDIFile::encoded() const {
     putChunk(out, std::move(meta));
     for (std::size_t i = 0; i < trackCount; ++i)
         putChunk(out, trackEvents(tracks[i], tpq));
+    return out;
+}
+
+std::vector<MIDIFile::Track> MIDIFile::layered(Track track, int ticksPerQuarter) {
+    const int tpq = std::clamp(ticksPerQuarter, 1, 32767);
+    struct Placed {
+        std::int64_t on, off;
+        std::size_t index;
+    };
+    std::map<int, std::vector<Placed>> byPitch;
+    for (std::size_t i = 0; i < track.notes.size(); ++i) {
+        const auto [on, off] = noteTicks(track.notes[i], tpq);
+        byPitch[dataByte(track.notes[i].pitch)].push_back({on, off, i});
+    }
+    // Read first in first out, one track's notes of a pitch come back whole when, taken by
+    // note-on and then note-off tick, their note-offs never go back in time. Each note goes
+    // to the first track where that holds.
+    std::vector<std::size_t> layerOf(track.notes.size(), 0);
+    std::size_t layerCount = 1;
+    for (auto& [pitch, placed] : byPitch) {
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.on != b.on ? a.on < b.on : a.off < b.off;
+        });
+        std::vector<std::int64_t> lastOff;
+        for (const auto& p : placed) {
+            std::size_t layer = 0;
+            while (layer < lastOff.size() && lastOff[layer] > p.off)
+                ++layer;
+            if (layer == lastOff.size()) lastOff.push_back(p.off);
+            lastOff[layer] = p.off;
+            layerOf[p.index] = layer;
+            layerCount = std::max(layerCount, lastOff.size());
+        }
+    }
+    std::vector<Track> out(layerCount);
+    for (std::size_t layer = 1; layer < layerCount; ++layer) {
+        out[layer].name = track.name;
+        out[layer].channel = track.channel;
+        out[layer].program = track.program;
+    }
+    for (std::size_t i = 0; i < track.notes.size(); ++i)
+        out[layerOf[i]].notes.push_back(std::move(track.notes[i]));
+    track.notes = std::move(out[0].notes);
+    out[0] = std::move(track);
     return out;
 }
 

@@ -62,6 +62,12 @@ struct MIDIFile {
     // slowest they can; at most 65534 tracks are written.
     std::vector<std::uint8_t> encoded() const;
 
+    // The track spread over as few tracks of its channel, name and program as read back every
+    // note whole. Within one track a note-off ends the oldest open note of its pitch, so a
+    // note lying inside a longer one of the same pitch would come back with the two ends
+    // exchanged; such a note goes to a further track. The first track keeps the controllers.
+    static std::vector<Track> layered(Track track, int ticksPerQuarter);
+
     // Throws MIDIFile::Error; never reads outside the chunk being read or the data.
     static MIDIFile parse(std::span<const std::uint8_t> bytes);
     static MIDIFile parse(std::string_view bytes);

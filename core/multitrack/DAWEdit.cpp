@@ -193,7 +193,7 @@ DAWEdit::Operation readOperation<11>(const RecordReader& r) {
 template <std::size_t... I>
 DAWEdit::Operation readCase(std::size_t index, const RecordReader& r, std::index_sequence<I...>) {
     DAWEdit::Operation out;
-    ((index == I ? (out = readOperation<I>(r), true) : false) || ...);
+    (void)((index == I ? (out = readOperation<I>(r), true) : false) || ...);
     return out;
 }
 

@@ -78,11 +78,13 @@ void AppSync::keepLosingText(const std::string& path, const std::string& text, b
 
 namespace {
 
-// A name this computer's file system cannot hold: too long, or not in its encoding.
-// Nothing here can change that, so the file is refused rather than tried at every pass.
+// A name this computer's file system cannot hold: too long, or not in its encoding; or a
+// path that passes through a symbolic link here, which sync never follows. No pass can
+// change that, so the file is refused once rather than fetched again at every pass.
 bool nameCannotExistHere(const std::system_error& error) {
     return error.code() == std::errc::filename_too_long ||
-           error.code() == std::errc::illegal_byte_sequence;
+           error.code() == std::errc::illegal_byte_sequence ||
+           error.code() == std::errc::too_many_symbolic_link_levels;
 }
 
 }  // namespace

@@ -33,6 +33,18 @@ class AppSyncTest : public testsupport::SyncDevicesTest {
         return state ? state->lastSeq : -1;
     }
 
+    // Two passes, each ending idle with these files refused and the feed read up to `seq`.
+    void passesRefuseAndReachTheFeedsEnd(const std::map<std::string, std::string>& refused,
+                                         std::int64_t seq) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const SyncStatusInfo info = sync(a);
+            EXPECT_EQ(info.phase, SyncPhase::idle);
+            EXPECT_EQ(info.refused, refused);
+            EXPECT_EQ(a.sync->lastSeq(), seq);
+            EXPECT_EQ(storedLastSeq(a), seq);
+        }
+    }
+
     // "Tune", synced to both computers, then its tempo changed on the laptop and sent.
     std::string tempoChangedOnTheLaptop(SyncDevice& b) {
         const std::string song = "Demos.cwpr/Tune.cwso";
@@ -436,13 +448,7 @@ TEST_F(AppSyncTest, ARemoteNameTooLongForThisFileSystemIsRefusedAndTheFeedMovesO
     const std::map<std::string, std::string> refused{{longName, "cannot-write-here"},
                                                      {longTake, "cannot-write-here"},
                                                      {longFolder, "cannot-write-here"}};
-    for (int pass = 0; pass < 2; ++pass) {
-        const SyncStatusInfo info = sync(a);
-        EXPECT_EQ(info.phase, SyncPhase::idle);
-        EXPECT_EQ(info.refused, refused);
-        EXPECT_EQ(a.sync->lastSeq(), last.seq);
-        EXPECT_EQ(storedLastSeq(a), last.seq);
-    }
+    passesRefuseAndReachTheFeedsEnd(refused, last.seq);
     EXPECT_EQ(a.get("Tune.cwso/lyrics.md"), "words");
     // Fetched once: the next pass does not read the feed or the content again.
     EXPECT_EQ(server.count("GET", blobPath("too long a name")), 1u);
@@ -451,6 +457,34 @@ TEST_F(AppSyncTest, ARemoteNameTooLongForThisFileSystemIsRefusedAndTheFeedMovesO
     // Kept in the notes: after a restart the status still names them.
     restart(a);
     EXPECT_EQ(sync(a).refused, refused);
+}
+
+TEST_F(AppSyncTest, ARemotePathThroughALinkHereIsRefusedOnceAndTheFeedMovesOn) {
+    // Links inside the library, to a folder and a file outside it and to a folder inside it.
+    const fs::path outside = a.root.parent_path() / "Outside";
+    fs::create_directories(outside / "Folder");
+    writeFile(outside / "file.md", "kept");
+    fs::create_directories(a.at("Real.cwso"));
+    fs::create_directory_symlink(outside / "Folder", a.at("Away.cwso"));
+    fs::create_directories(a.at("Tune.cwso"));
+    fs::create_symlink(outside / "file.md", a.at("Tune.cwso/notes.md"));
+    fs::create_directory_symlink(a.at("Real.cwso"), a.at("Twin.cwso"));
+    const std::vector<std::string> throughLinks{"Away.cwso/lyrics.md", "Tune.cwso/notes.md",
+                                                "Twin.cwso/lyrics.md", "Away.cwso/takes/t.m4a"};
+    std::map<std::string, std::string> refused;
+    for (const auto& path : throughLinks) {
+        server.addRemote(path, "from " + path, path.ends_with(".m4a") ? "audio" : "text");
+        refused[path] = "cannot-write-here";
+    }
+    const RemoteFile last = server.addRemote("Real.cwso/lyrics.md", "words");
+    passesRefuseAndReachTheFeedsEnd(refused, last.seq);
+    EXPECT_EQ(a.get("Real.cwso/lyrics.md"), "words");
+    for (const auto& path : throughLinks)
+        EXPECT_LE(server.count("GET", blobPath("from " + path)), 1u) << path;
+    // Nothing was written through a link.
+    EXPECT_EQ(readFile(outside / "file.md"), "kept");
+    EXPECT_TRUE(fs::is_empty(outside / "Folder"));
+    EXPECT_FALSE(fs::exists(a.at("Real.cwso/takes")));
 }
 
 TEST_F(AppSyncTest, ConflictsOfACommitAreSettledWithTheServicesRecord) {

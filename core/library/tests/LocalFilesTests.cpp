@@ -1,12 +1,17 @@
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/library/CoordinatedFile.h"
+#include "core/library/Library.h"
 #include "core/library/LocalFiles.h"
+#include "core/model/SongMeta.h"
 #include "core/testing/TestNames.h"
 
 using namespace cadrillo;
@@ -66,4 +71,69 @@ TEST(LocalFiles, OpensLocalFilesAndLeavesTheRestToTheWorkers) {
     EXPECT_EQ(LocalFiles::openForReading(dir / "b.md"), LocalFiles::notLocal);
     EXPECT_EQ(CoordinatedFile::read(dir / "b.md", 10s), "elsewhere");
     fs::remove_all(other);
+}
+
+namespace {
+
+// The mount point of the mount that holds the path, as the mount table says.
+std::string mountPointOf(const fs::path& path) {
+    std::string best;
+    for (const auto& mount : LocalFiles::parseMountInfo(readFile("/proc/self/mountinfo"))) {
+        const std::string& point = mount.point;
+        if (!path.native().starts_with(point) || point.size() < best.size()) continue;
+        if (point == "/" || path.native().size() == point.size() ||
+            path.native()[point.size()] == '/')
+            best = point;
+    }
+    return best;
+}
+
+std::vector<std::string> openDescriptorTargets() {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(entry.path(), ec);
+        if (!ec) out.push_back(target.string());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LocalFiles, AMountALibraryUsedCanBeUnmountedOnceTheLibraryIsClosed) {
+    TempDir dir;
+    const fs::path point = dir / "card";
+    fs::create_directories(point);
+    // Mounting needs privileges that CI has; without them the descriptors tell instead.
+    const bool mounted = ::mount("cadrillo-test", point.c_str(), "tmpfs", 0, "size=1m") == 0;
+    const fs::path song = point / "Demo.cwso";
+    {
+        Library library(point, nullptr, std::chrono::seconds(2));
+        fs::create_directories(song);
+        library.writeSongMeta(SongMeta(UUID::random(), "Demo"), song);
+        // The mount table is looked at again only every few milliseconds: read until it
+        // knows the new mount and the files on it open as local ones.
+        int fd = LocalFiles::notLocal;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fd == LocalFiles::notLocal && std::chrono::steady_clock::now() < until)
+            fd = LocalFiles::openForReading(song / "song.json");
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(library.readSongMeta(song).meta.title, "Demo");
+        const int folder = LocalFiles::openFolder(song);
+        ASSERT_GE(folder, 0);
+        const int file = LocalFiles::openInFolder(folder, "song.json");
+        EXPECT_GE(file, 0);
+        ::close(file);
+        ::close(folder);
+    }
+    if (mounted) {
+        const int unmounted = ::umount2(point.c_str(), 0);
+        EXPECT_EQ(unmounted, 0) << std::strerror(errno);
+        if (unmounted != 0) ::umount2(point.c_str(), MNT_DETACH);
+    } else {
+        const std::string mountPoint = mountPointOf(point);
+        for (const auto& target : openDescriptorTargets())
+            EXPECT_NE(target, mountPoint);
+    }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "core/library/DeletionRecord.h"
 #include "core/library/LibraryError.h"
@@ -131,6 +134,82 @@ TEST(SongParts, SavesAndReadsNotesWithOffsetsMutedNotesAndControllers) {
     SongParts(s.library).savePartNotes({note(67, 3)}, std::vector<ControllerEvent>{}, part, s.song);
     EXPECT_TRUE(SongParts(s.library).readPartMIDI(part, s.song).empty());
     EXPECT_FALSE(fs::exists(sidecar));
+}
+
+TEST(SongParts, OverlappingNotesOfOnePitchReadBackUnchanged) {
+    auto at = [](double start, double length, int velocity) {
+        PartNote n = note(60, start, length);
+        n.velocity = static_cast<std::uint8_t>(velocity);
+        return n;
+    };
+    const struct {
+        const char* shape;
+        std::vector<PartNote> notes;
+        std::size_t tracks;
+    } cases[] = {
+        {"inside", {at(0, 4, 100), at(1, 1, 50)}, 2},
+        {"inside, listed inner first", {at(1, 1, 50), at(0, 4, 100)}, 2},
+        {"staggered", {at(0, 2, 100), at(1, 2, 50)}, 1},
+        {"same start", {at(0, 4, 100), at(0, 1, 50)}, 1},
+        {"same end", {at(0, 4, 100), at(2, 2, 50)}, 1},
+        {"three deep", {at(0, 8, 100), at(1, 6, 70), at(2, 1, 40)}, 3},
+        {"two inside one", {at(0, 8, 100), at(1, 1, 70), at(4, 2, 40)}, 2},
+        {"end meets start", {at(0, 1, 100), at(1, 1, 50)}, 1},
+    };
+    SongLibrary s;
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Keys", InstrumentPreset::grandPiano, s.song);
+    auto sorted = [](std::vector<PartNote> notes) {
+        for (auto& n : notes)
+            n = n.roundedToTicks();
+        std::sort(notes.begin(), notes.end(), [](const PartNote& a, const PartNote& b) {
+            return std::tie(a.start, a.length, a.velocity) <
+                   std::tie(b.start, b.length, b.velocity);
+        });
+        return notes;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        SongParts(s.library).savePartNotes(c.notes, std::nullopt, part, s.song);
+        EXPECT_EQ(sorted(SongParts(s.library).readPartNotes(part, s.song)), sorted(c.notes));
+        const MIDIFile midi = MIDIFile::parse(readFile(s.parts() / part.file));
+        EXPECT_EQ(midi.tracks.size(), c.tracks);
+        for (const auto& track : midi.tracks) {
+            EXPECT_EQ(track.name, "Keys");
+            EXPECT_EQ(track.channel, midi.tracks.front().channel);
+            EXPECT_EQ(track.program, midi.tracks.front().program);
+        }
+    }
+}
+
+TEST(SongParts, AMIDIFileBeyondTheBoundIsRefusedAndKept) {
+    SongLibrary s;
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Keys", InstrumentPreset::grandPiano, s.song);
+    const fs::path file = s.parts() / part.file;
+    // A readable file whose trailing bytes the reader would skip.
+    writeFile(file, midiWithOneNote());
+    fs::resize_file(file, SongParts::maxMIDIFileSize + 1);
+
+    const LibraryError refusal = LibraryError::tooLarge(part.file);
+    auto expectRefused = [&](const std::function<void()>& step) {
+        try {
+            step();
+            ADD_FAILURE() << "not refused";
+        } catch (const LibraryError& e) {
+            EXPECT_EQ(e, refusal);
+        }
+        EXPECT_EQ(fs::file_size(file), SongParts::maxMIDIFileSize + 1);
+    };
+    SongParts parts(s.library);
+    expectRefused([&] { parts.readPartNotes(part, s.song); });
+    expectRefused([&] { parts.readPartMIDI(part, s.song); });
+    expectRefused([&] { parts.savePartNotes({note(60, 0)}, std::nullopt, part, s.song); });
+    expectRefused(
+        [&] { parts.savePartNotes({note(60, 0)}, std::vector<ControllerEvent>{}, part, s.song); });
+    std::string start(midiWithOneNote().size(), '\0');
+    std::ifstream(file, std::ios::binary).read(start.data(), std::ssize(start));
+    EXPECT_EQ(start, midiWithOneNote());
 }
 
 TEST(SongParts, AnUndecodableSidecarIsKeptAsDamagedAndTheSaveGoesOn) {

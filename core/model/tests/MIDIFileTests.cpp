@@ -205,6 +205,15 @@ TEST(MIDIFile, NestedNotesPairFirstInFirstOut) {
     EXPECT_EQ(notes, expected);
 }
 
+TEST(MIDIFile, NotesOfOnePitchStartingTogetherKeepTheirLengths) {
+    // Listed longest first: the shorter one's note-on must come first to be ended first.
+    MIDIFile::Track track{
+        "x", 0, std::nullopt, {makePartNote(60, 0, 4, 90), makePartNote(60, 0, 1, 30)}, {}};
+    const auto read = MIDIFile::parse(MIDIFile(960, std::nullopt, std::nullopt, {track}).encoded());
+    std::vector<PartNote> expected = {makePartNote(60, 0, 1, 30), makePartNote(60, 0, 4, 90)};
+    EXPECT_EQ(read.tracks.at(0).notes, expected);
+}
+
 TEST(MIDIFile, OneChunkOnSeveralChannelsGivesSeveralTracks) {
     Bytes events = {0x00, 0xFF, 0x03, 1, 'X',  0x00, 0x99, 36, 100, 0x00, 0x90, 60, 100,
                     10,   0x89, 36,   0, 0x00, 0xB0, 7,    1,  10,  0x80, 60,   0};
