@@ -38,7 +38,7 @@ void PartDrummerHost::setStyle(DrummerStyle style, DrummerStyle previous) {
         if (stored.id == part.id) record = stored;
     const auto kit = suggestedKit(previous, style, record.preset());
     if (!kit) return;
-    parts->records().updatePart(record, current,
+    parts->records().updatePart(record.id, current.id(),
                                 [&](InstrumentPart& stored) { stored.setPreset(*kit); });
 }
 

@@ -31,9 +31,11 @@ bool PartHistory::canRedo(const InstrumentPart& part, const SongNode& song) {
 }
 
 template <class Move>
-void PartHistory::restore(const InstrumentPart& givenPart, const SongNode& givenSong, Move move) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+void PartHistory::restore(UUID partID, UUID songID, Move move) {
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     const auto current = parts_.notes(part, song);
     if (!current) return;
     parts_.forgetHistoryIfChanged(part, song, *current);
@@ -44,21 +46,20 @@ void PartHistory::restore(const InstrumentPart& givenPart, const SongNode& given
     document->selection.clear();
     emit parts_.selectionChanged(part.id);
     emit parts_.historyChanged(part.id);
-    parts_.save(*state, part, song);
+    parts_.save(*state, partID, songID);
     parts_.scoreTextEditing().refreshScoreTextEntry(part, song);
 }
 
-void PartHistory::undo(const InstrumentPart& part, const SongNode& song) {
-    restore(part, song, [](History& history) { return history.undo(); });
+void PartHistory::undo(UUID partID, UUID songID) {
+    restore(partID, songID, [](History& history) { return history.undo(); });
 }
 
-void PartHistory::redo(const InstrumentPart& part, const SongNode& song) {
-    restore(part, song, [](History& history) { return history.redo(); });
+void PartHistory::redo(UUID partID, UUID songID) {
+    restore(partID, songID, [](History& history) { return history.redo(); });
 }
 
-void PartHistory::goToHistoryEntry(const InstrumentPart& part, const SongNode& song,
-                                   std::int64_t position) {
-    restore(part, song, [position](History& history) { return history.jump(position); });
+void PartHistory::goToHistoryEntry(UUID partID, UUID songID, std::int64_t position) {
+    restore(partID, songID, [position](History& history) { return history.jump(position); });
 }
 
 }  // namespace cadrillo

@@ -26,14 +26,15 @@ class PartHistory {
     bool canRedo(const InstrumentPart& part, const SongNode& song);
     // Whether the part's files changed since the model last wrote them.
     bool hasUnsavedChanges(const InstrumentPart& part, const SongNode& song);
-    void undo(const InstrumentPart& part, const SongNode& song);
-    void redo(const InstrumentPart& part, const SongNode& song);
-    void goToHistoryEntry(const InstrumentPart& part, const SongNode& song, std::int64_t position);
+    // The moves take the part and its song by id, as the parts model's commits do.
+    void undo(UUID partID, UUID songID);
+    void redo(UUID partID, UUID songID);
+    void goToHistoryEntry(UUID partID, UUID songID, std::int64_t position);
 
   private:
     // Undo, redo and jumps: the state the history gives is written back.
     template <class Move>
-    void restore(const InstrumentPart& part, const SongNode& song, Move move);
+    void restore(UUID partID, UUID songID, Move move);
 
     PartsModel& parts_;
 };

@@ -54,9 +54,12 @@ MeterBPM PartMIDIImport::offeredTempo(const MIDIFile& file, const SongMeta& song
                    static_cast<double>(SongMeta::bpmRange.upperBound))));
 }
 
-void PartMIDIImport::importMIDI(const fs::path& url, const SongNode& song) {
+void PartMIDIImport::importMIDI(const fs::path& url, UUID songID) {
+    // Held while it is read: a load of the library meanwhile replaces the shown one.
+    const std::shared_ptr<const SongNode> song = parts_.model().heldSong(songID);
+    if (!song) return;
     if (midiImportQuestion_) {
-        midiImportQueue_.emplace_back(url, song.meta.id);
+        midiImportQueue_.emplace_back(url, songID);
         return;
     }
     const std::string name = url.filename().string();
@@ -70,7 +73,7 @@ void PartMIDIImport::importMIDI(const fs::path& url, const SongNode& song) {
                                QStringLiteral(" isn't a MIDI file that can be read."));
         return;
     }
-    if (importedParts(file, song.meta, {}).empty()) {
+    if (importedParts(file, song->meta, {}).empty()) {
         parts_.setErrorMessage(quoted(name) + QStringLiteral(" has no notes to import."));
         return;
     }
@@ -86,7 +89,7 @@ void PartMIDIImport::importMIDI(const fs::path& url, const SongNode& song) {
         return;
     }
 
-    const SongMeta& meta = song.meta;
+    const SongMeta& meta = song->meta;
     const std::optional<MeterBPM> tempo =
         file.quarterBPM ? std::optional(offeredTempo(file, meta)) : std::nullopt;
     const bool tempoDiffers = tempo && meta.bpm != tempo;
@@ -123,7 +126,7 @@ void PartMIDIImport::finishMIDIImport(const fs::path& url, const MIDIFile& file,
         if (file.timeSignature) meta.timeSignature = *file.timeSignature;
     };
     if (useFileTempo) parts_.songRecords().changeSong(songID, useTempo);
-    if (const SongNode* song = parts_.model().snapshot().song(songID)) {
+    if (const std::shared_ptr<const SongNode> song = parts_.model().heldSong(songID)) {
         std::vector<std::string> titles;
         for (const InstrumentPart& part : song->parts())
             titles.push_back(part.title);
@@ -173,9 +176,7 @@ void PartMIDIImport::answerMIDIImport(const MIDIImportQuestion& question, bool u
     while (!midiImportQuestion_ && !midiImportQueue_.empty()) {
         const auto [url, songID] = midiImportQueue_.front();
         midiImportQueue_.pop_front();
-        // Held while it is read: a load of the library meanwhile replaces the shown one.
-        const auto snapshot = parts_.model().sharedSnapshot();
-        if (const SongNode* song = snapshot->song(songID)) importMIDI(url, *song);
+        importMIDI(url, songID);
     }
 }
 

@@ -40,8 +40,9 @@ class PartMIDIImport : public QObject {
 
     // Reads the file into a private copy and either asks whether the song should take
     // its tempo and meter or, when they agree with the song's, imports its parts at once.
-    // While a question waits, the file waits in the queue.
-    void importMIDI(const std::filesystem::path& url, const SongNode& song);
+    // While a question waits, the file waits in the queue. The song is taken as the shown
+    // snapshot has it; nothing for a song it does not show.
+    void importMIDI(const std::filesystem::path& url, UUID songID);
     // Sets the song's tempo and meter when asked to, makes one part per track, shows the
     // parts section and removes the private copy.
     void finishMIDIImport(const std::filesystem::path& url, const MIDIFile& file, UUID songID,

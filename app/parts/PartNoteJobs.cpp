@@ -285,16 +285,10 @@ void PartNoteJobs::finishPart(const Run& run) {
         }
     }
     if (run.grid) {
-        const auto snapshot = model.sharedSnapshot();
-        if (const SongNode* now = snapshot->song(songID)) {
-            for (const InstrumentPart& part : now->parts())
-                if (part.id == run.made->id) {
-                    QuantizeSettings settings;
-                    settings.grid = run.grid;
-                    parts_.settings().quantize(settings, part, *now);
-                    break;
-                }
-        }
+        // The part as the snapshot now has it; nothing when its file is not there.
+        QuantizeSettings settings;
+        settings.grid = run.grid;
+        parts_.settings().quantize(settings, run.made->id, songID);
     }
     if (LibrarySelection* sidebar = parts_.sidebar; sidebar && run.redone)
         if (sidebar->selection() == SidebarItem::part(songID, run.redone->id))

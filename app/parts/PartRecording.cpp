@@ -73,10 +73,12 @@ void PartRecording::keyboardMessage(std::uint8_t status, std::uint8_t data1, std
     parts_.instruments().keyboard().sendNow(message, 3);
 }
 
-void PartRecording::startRecording(const InstrumentPart& givenPart, const SongNode& givenSong) {
+void PartRecording::startRecording(UUID partID, UUID songID) {
     if (recordingPartID_) return;
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     if (!PartsModel::partOnDisk(part, song) || !parts_.notes(part, song)) {
         parts_.setErrorMessage(inQuotes(part.title) +
                                QStringLiteral(" can't be recorded into: its MIDI file isn't here "

@@ -41,7 +41,8 @@ class PartRecording {
     const std::optional<UUID>& recordingPartID() const;
     bool isCountingIn() const;
 
-    void startRecording(const InstrumentPart& part, const SongNode& song);
+    // The part and its song as the shown snapshot has them, by id.
+    void startRecording(UUID partID, UUID songID);
     void finishRecording();
     // Ends the recording keeping none of what was played.
     void abandonRecording();

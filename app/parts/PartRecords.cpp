@@ -15,11 +15,12 @@
 
 namespace cadrillo {
 
-void PartRecords::updatePart(const InstrumentPart& givenPart, const SongNode& givenSong,
+void PartRecords::updatePart(UUID partID, UUID songID,
                              const std::function<void(InstrumentPart&)>& change) {
-    // The snapshot the song came from goes at the first reload.
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     AppModel& model = parts_.model();
     // The record as written, read afresh under the record's lock; the library is read
     // again in the background.
@@ -58,14 +59,12 @@ void PartRecords::updatePart(const InstrumentPart& givenPart, const SongNode& gi
     if (sounds && !parts_.recording().recordingPartID()) parts_.player().restartPlayback(updated);
 }
 
-void PartRecords::rename(const InstrumentPart& part, const SongNode& song,
-                         const std::string& title) {
-    updatePart(part, song, [&](InstrumentPart& p) { p.title = title; });
+void PartRecords::rename(UUID partID, UUID songID, const std::string& title) {
+    updatePart(partID, songID, [&](InstrumentPart& p) { p.title = title; });
 }
 
-void PartRecords::setPreset(const InstrumentPart& part, const SongNode& song,
-                            InstrumentPreset preset) {
-    updatePart(part, song, [&](InstrumentPart& p) { p.setPreset(preset); });
+void PartRecords::setPreset(UUID partID, UUID songID, InstrumentPreset preset) {
+    updatePart(partID, songID, [&](InstrumentPart& p) { p.setPreset(preset); });
 }
 
 std::int64_t PartRecords::barsFor(double endQuarters, const TimeSignature& meter) {
@@ -79,13 +78,12 @@ QString PartRecords::tooLongMessage(const InstrumentPart& part) {
            QStringLiteral("\u201D is as long as a part can be (999 bars).");
 }
 
-void PartRecords::setBars(const InstrumentPart& part, const SongNode& song, std::int64_t bars) {
-    updatePart(part, song, [&](InstrumentPart& p) { p.bars = bars; });
+void PartRecords::setBars(UUID partID, UUID songID, std::int64_t bars) {
+    updatePart(partID, songID, [&](InstrumentPart& p) { p.bars = bars; });
 }
 
-void PartRecords::moveFirstBar(const InstrumentPart& part, const SongNode& song,
-                               std::int64_t firstBar, std::int64_t bars) {
-    updatePart(part, song, [&](InstrumentPart& p) {
+void PartRecords::moveFirstBar(UUID partID, UUID songID, std::int64_t firstBar, std::int64_t bars) {
+    updatePart(partID, songID, [&](InstrumentPart& p) {
         if (auto source = p.madeFrom()) {
             source->firstBar = firstBar;
             p.setMadeFrom(source);
@@ -94,8 +92,10 @@ void PartRecords::moveFirstBar(const InstrumentPart& part, const SongNode& song,
     });
 }
 
-void PartRecords::deletePart(const UUID& partID, const SongNode& givenSong) {
-    const SongNode song = givenSong;
+void PartRecords::deletePart(UUID partID, UUID songID) {
+    const std::shared_ptr<const SongNode> held = parts_.model().heldSong(songID);
+    if (!held) return;
+    const SongNode& song = *held;
     if (parts_.recording().recordingPartID() == partID) parts_.recording().abandonRecording();
     if (parts_.playing() == PartsModel::Playing::part(partID)) parts_.player().stop();
     AppModel& model = parts_.model();
@@ -143,7 +143,7 @@ void PartRecords::replaceNotes(const std::vector<PartNote>& notes,
     std::stable_sort(
         state.controllers.begin(), state.controllers.end(),
         [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
-    if (!parts_.save(state, part, song)) return;
+    if (!parts_.save(state, part.id, song.id())) return;
     parts_.document(part.id).history.reset();
     emit parts_.historyChanged(part.id);
 }

@@ -14,6 +14,7 @@
 #include "core/model/InstrumentPart.h"
 #include "core/model/PartNote.h"
 #include "core/model/TimeSignature.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo {
 
@@ -32,15 +33,16 @@ class PartRecords {
     // What a part longer than the limit would say.
     static QString tooLongMessage(const InstrumentPart& part);
 
-    void updatePart(const InstrumentPart& part, const SongNode& song,
-                    const std::function<void(InstrumentPart&)>& change);
-    void rename(const InstrumentPart& part, const SongNode& song, const std::string& title);
-    void setPreset(const InstrumentPart& part, const SongNode& song, InstrumentPreset preset);
-    void setBars(const InstrumentPart& part, const SongNode& song, std::int64_t bars);
+    // Each takes the part and its song by id and works on them as the shown snapshot has
+    // them, held until it ends; nothing for a part the snapshot does not show.
+    void updatePart(UUID partID, UUID songID, const std::function<void(InstrumentPart&)>& change);
+    void rename(UUID partID, UUID songID, const std::string& title);
+    void setPreset(UUID partID, UUID songID, InstrumentPreset preset);
+    void setBars(UUID partID, UUID songID, std::int64_t bars);
     // For a part made from a take: its bar 1 at the song's `firstBar`, at least `bars` long.
-    void moveFirstBar(const InstrumentPart& part, const SongNode& song, std::int64_t firstBar,
-                      std::int64_t bars);
-    void deletePart(const UUID& partID, const SongNode& song);
+    void moveFirstBar(UUID partID, UUID songID, std::int64_t firstBar, std::int64_t bars);
+    // Also a part the snapshot lists no record of, so long as it shows the song.
+    void deletePart(UUID partID, UUID songID);
     // Saves the notes and events as the part's and forgets its undo history.
     void replaceNotes(const std::vector<PartNote>& notes,
                       const std::vector<ControllerEvent>& controllers, const InstrumentPart& part,

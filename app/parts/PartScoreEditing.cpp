@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/library/AppModel.h"
+#include "app/library/SongRefresh.h"
 #include "app/parts/InstrumentEngine.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
@@ -172,31 +173,35 @@ void PartScoreEditing::soundOneOf(const NoteSelection& selection,
 void PartScoreEditing::commitScoreResult(const ScoreEditResult& result, const std::string& name,
                                          const InstrumentPart& givenPart, const SongNode& givenSong,
                                          std::optional<int> pitch) {
-    InstrumentPart part = givenPart;
-    SongNode song = givenSong;
-    if (result.caret) setScoreCaret(part.id, *result.caret);
-    if (pitch) soundScoreNote(*pitch, part);
+    // By id: what follows announces changes whose listeners may replace the song given,
+    // and the snapshot it came from.
+    const UUID partID = givenPart.id;
+    const UUID songID = givenSong.id();
+    auto held = parts_.heldPart(partID, songID);
+    if (result.caret) setScoreCaret(partID, *result.caret);
+    if (!held) return;
+    if (pitch) soundScoreNote(*pitch, *held->part);
     QuarterNotes end(0);
     for (const PartNote& note : result.notes)
         if (!note.muted) end = std::max(end, note.start + note.length);
     const double caretEnd =
         result.caret ? static_cast<double>(result.caret->tick.value()) / ticksPerQuarter : 0.0;
     const std::int64_t needed =
-        PartRecords::barsFor(std::max(end.value(), caretEnd), song.meta.timeSignature);
-    if (needed > part.bars) {
+        PartRecords::barsFor(std::max(end.value(), caretEnd), held->song->meta.timeSignature);
+    if (needed > held->part->bars) {
         if (needed > PartRecords::barLimit) {
-            parts_.setErrorMessage(PartRecords::tooLongMessage(part));
+            parts_.setErrorMessage(PartRecords::tooLongMessage(*held->part));
             return;
         }
-        parts_.records().setBars(part, song, needed);
-        // The record as written: the library is read again in the background.
-        part.bars = needed;
-        for (InstrumentPart& stored : song.meta.parts)
-            if (stored.id == part.id) stored.bars = needed;
+        parts_.records().setBars(partID, songID, needed);
+        // The record as written shows at once; the library is read again in the background.
+        SongRefresh(parts_.model()).refresh(songID);
+        held = parts_.heldPart(partID, songID);
+        if (!held) return;
     }
-    const std::optional<ScoreMarks> marks = movedScoreMarks(result.notes, part, song);
-    parts_.applyEdit(result.notes, result.selection, name, part, song, marks);
-    pruneScoreSpellings(part.id);
+    const std::optional<ScoreMarks> marks = movedScoreMarks(result.notes, *held->part, *held->song);
+    parts_.applyEdit(result.notes, result.selection, name, partID, songID, marks);
+    pruneScoreSpellings(partID);
 }
 
 std::optional<ScoreMarks> PartScoreEditing::movedScoreMarks(const std::vector<PartNote>& notes,
@@ -224,7 +229,7 @@ void PartScoreEditing::pruneScoreSpellings(const UUID& partID) {
             settings.spellings = ScoreEditing::keptSpellings(settings.spellings, *context);
             settings.concertSpellings =
                 ScoreEditing::keptSpellings(settings.concertSpellings, *context);
-            parts_.scores().updateScoreSettings(settings, part, *song);
+            parts_.scores().updateScoreSettings(settings, part.id, song->id());
             return;
         }
 }
@@ -244,12 +249,12 @@ void PartScoreEditing::storeSpellings(const std::vector<ScoreSpelling>& spelling
     std::stable_sort(list.begin(), list.end(), [](const ScoreSpelling& a, const ScoreSpelling& b) {
         return std::tie(a.tick, a.pitch) < std::tie(b.tick, b.pitch);
     });
-    parts_.scores().updateScoreSettings(settings, part, song);
+    parts_.scores().updateScoreSettings(settings, part.id, song.id());
 }
 
 void PartScoreEditing::markCommit(const ScoreMarks& marks, const std::string& name,
                                   const InstrumentPart& part, const SongNode& song) {
-    parts_.applyScoreEdit(marks, name, part, song);
+    parts_.applyScoreEdit(marks, name, part.id, song.id());
 }
 
 void PartScoreEditing::runScoreCommand(const ScoreCommand& command, const InstrumentPart& part,

@@ -65,7 +65,7 @@ void PartScoreTexts::commitScoreText(const ScoreTextEntry& entry, const Instrume
     if (after == before) return;
     std::string name(undoName(entry.kind));
     if (trimmed(entry.text).empty()) name = "Delete " + name;
-    parts_.applyScoreTextEdit(after, name, part, song);
+    parts_.applyScoreTextEdit(after, name, part.id, song.id());
 }
 
 ScoreCaret PartScoreTexts::startSpot(const InstrumentPart& part, const ScoreEditContext& context) {
@@ -215,7 +215,7 @@ void PartScoreTexts::fillChordSymbols(const InstrumentPart& part, const SongNode
     ScoreTexts texts = stored(part, song);
     texts.chords = ScoreTextEditing::fillChords(notes, meter.beats, meter.unit,
                                                 ScoreTicks(part.bars * ticksPerBar(meter)));
-    parts_.applyScoreTextEdit(texts, "Fill Chord Symbols", part, song);
+    parts_.applyScoreTextEdit(texts, "Fill Chord Symbols", part.id, song.id());
 }
 
 QFuture<void> PartScoreTexts::fillLyrics(const InstrumentPart& givenPart,
@@ -248,7 +248,7 @@ QFuture<void> PartScoreTexts::fillLyrics(const InstrumentPart& givenPart,
             const ScoreTexts texts = ScoreTextEditing::fillLyrics(
                 lines, start.tick, start.staff, verse,
                 ScoreTextEditing::onsets(start.staff, context->reading), stored(part, song));
-            parts_.applyScoreTextEdit(texts, "Fill Lyrics", part, song);
+            parts_.applyScoreTextEdit(texts, "Fill Lyrics", part.id, song.id());
         });
 }
 

@@ -55,11 +55,11 @@ ScoreSettings PartScores::scoreSettings(const InstrumentPart& part, const SongNo
     }
 }
 
-void PartScores::updateScoreSettings(const ScoreSettings& given, const InstrumentPart& givenPart,
-                                     const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+void PartScores::updateScoreSettings(const ScoreSettings& given, UUID partID, UUID songID) {
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     const ScoreSettings current = scoreSettings(part, song);
     if (given == current) return;
     ScoreSettings settings = given;
@@ -99,7 +99,7 @@ bool PartScores::storeScoreMarks(const ScoreMarks& marks, const InstrumentPart& 
     ScoreSettings settings = scoreSettings(part, song);
     if (settings.marks == marks) return true;
     settings.marks = marks;
-    updateScoreSettings(settings, part, song);
+    updateScoreSettings(settings, part.id, song.id());
     return scoreSettings(part, song).marks == marks;
 }
 
@@ -108,7 +108,7 @@ bool PartScores::storeScoreTexts(const ScoreTexts& texts, const InstrumentPart& 
     ScoreSettings settings = scoreSettings(part, song);
     if (settings.texts == texts) return true;
     settings.texts = texts;
-    updateScoreSettings(settings, part, song);
+    updateScoreSettings(settings, part.id, song.id());
     return scoreSettings(part, song).texts == texts;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/model/InstrumentPart.h"
 #include "core/model/PartNote.h"
+#include "core/model/UUID.h"
 #include "core/score/KeySignature.h"
 #include "core/score/MusicXMLExport.h"
 #include "core/score/ScoreClef.h"
@@ -31,8 +32,8 @@ class PartScores {
     explicit PartScores(PartsModel& parts) : parts_(parts) {}
 
     ScoreSettings scoreSettings(const InstrumentPart& part, const SongNode& song);
-    void updateScoreSettings(const ScoreSettings& settings, const InstrumentPart& part,
-                             const SongNode& song);
+    // Takes the part and its song by id, as the parts model's commits do.
+    void updateScoreSettings(const ScoreSettings& settings, UUID partID, UUID songID);
     // Whether the stored marks (or texts) now equal the given ones.
     bool storeScoreMarks(const ScoreMarks& marks, const InstrumentPart& part, const SongNode& song);
     bool storeScoreTexts(const ScoreTexts& texts, const InstrumentPart& part, const SongNode& song);

@@ -91,11 +91,11 @@ PartNote PartSettings::defaultNote(const InstrumentPart& part, const SongNode& s
     return *document.defaultNote;
 }
 
-void PartSettings::setDefaultNote(const PartNote& given, const InstrumentPart& givenPart,
-                                  const SongNode& givenSong) {
-    // The snapshot the song came from goes at the first reload.
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+void PartSettings::setDefaultNote(const PartNote& given, UUID partID, UUID songID) {
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     const PartNote current = defaultNote(part, song);
     if (current.length == given.length && current.velocity == given.velocity) return;
     PartNote note = given;
@@ -115,40 +115,49 @@ PartSettings::Timing PartSettings::timing(const InstrumentPart& part, const Song
     return *document.timing;
 }
 
-void PartSettings::quantize(const std::optional<QuantizeSettings>& given,
-                            const InstrumentPart& givenPart, const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
-    const auto notes = parts_.notes(part, song);
-    if (!notes) return;
-    const std::optional<QuantizeSettings> settings =
-        given && given->grid ? given : std::optional<QuantizeSettings>();
-    const Timing now{settings, timing(part, song).gate};
-    parts_.document(part, song).timing = now;
-    emit parts_.settingsChanged(part.id);
-    changeSidecar(part, song, [settings](PartExtras& extras) { extras.quantize = settings; });
-    NoteSelection all;
-    for (std::size_t i = 0; i < notes->size(); ++i)
-        all.insert(static_cast<std::int64_t>(i));
-    const NoteEdit edit =
-        cadrillo::apply(settings.value_or(QuantizeSettings{}), *notes, all, partLength(part, song));
-    parts_.applyEdit(edit.notes, {},
-                     settings ? "Quantize " + settings->grid->label() : "Quantize Off", part, song);
+template <class Change>
+void PartSettings::withNotes(UUID partID, UUID songID, Change change) {
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held) return;
+    if (const auto notes = parts_.notes(*held->part, *held->song))
+        change(*held->part, *held->song, *notes);
 }
 
-void PartSettings::applyGateTime(const std::optional<GateTime>& gate,
-                                 const InstrumentPart& givenPart, const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
-    const auto notes = parts_.notes(part, song);
-    if (!notes) return;
-    const Timing now{timing(part, song).quantize, gate};
-    parts_.document(part, song).timing = now;
-    emit parts_.settingsChanged(part.id);
-    changeSidecar(part, song, [gate](PartExtras& extras) { extras.gate = gate; });
-    const NoteEdit edit = cadrillo::apply(gate, *notes, partLength(part, song));
-    parts_.applyEdit(edit.notes, selectionOf(edit.selection), gate ? "Gate Time" : "Gate Time Off",
-                     part, song);
+void PartSettings::quantize(const std::optional<QuantizeSettings>& given, UUID partID,
+                            UUID songID) {
+    withNotes(
+        partID, songID,
+        [&](const InstrumentPart& part, const SongNode& song, const std::vector<PartNote>& notes) {
+            const std::optional<QuantizeSettings> settings =
+                given && given->grid ? given : std::optional<QuantizeSettings>();
+            const Timing now{settings, timing(part, song).gate};
+            parts_.document(part, song).timing = now;
+            emit parts_.settingsChanged(part.id);
+            changeSidecar(part, song,
+                          [settings](PartExtras& extras) { extras.quantize = settings; });
+            NoteSelection all;
+            for (std::size_t i = 0; i < notes.size(); ++i)
+                all.insert(static_cast<std::int64_t>(i));
+            const NoteEdit edit = cadrillo::apply(settings.value_or(QuantizeSettings{}), notes, all,
+                                                  partLength(part, song));
+            parts_.applyEdit(edit.notes, {},
+                             settings ? "Quantize " + settings->grid->label() : "Quantize Off",
+                             partID, songID);
+        });
+}
+
+void PartSettings::applyGateTime(const std::optional<GateTime>& gate, UUID partID, UUID songID) {
+    withNotes(
+        partID, songID,
+        [&](const InstrumentPart& part, const SongNode& song, const std::vector<PartNote>& notes) {
+            const Timing now{timing(part, song).quantize, gate};
+            parts_.document(part, song).timing = now;
+            emit parts_.settingsChanged(part.id);
+            changeSidecar(part, song, [gate](PartExtras& extras) { extras.gate = gate; });
+            const NoteEdit edit = cadrillo::apply(gate, notes, partLength(part, song));
+            parts_.applyEdit(edit.notes, selectionOf(edit.selection),
+                             gate ? "Gate Time" : "Gate Time Off", partID, songID);
+        });
 }
 
 std::optional<PartExpression> PartSettings::expression(const InstrumentPart& part,
@@ -158,20 +167,21 @@ std::optional<PartExpression> PartSettings::expression(const InstrumentPart& par
     return *document.expression;
 }
 
-void PartSettings::applyExpression(const std::optional<PartExpression>& given,
-                                   const InstrumentPart& givenPart, const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
-    const auto notes = parts_.notes(part, song);
-    if (!notes) return;
-    const std::optional<PartExpression> expression =
-        given && *given != PartExpression::neutral() ? given : std::nullopt;
-    parts_.document(part, song).expression = expression;
-    emit parts_.settingsChanged(part.id);
-    changeSidecar(part, song, [expression](PartExtras& extras) { extras.expression = expression; });
-    const NoteEdit edit = cadrillo::apply(expression, *notes);
-    parts_.applyEdit(edit.notes, selectionOf(edit.selection), "Part Velocity & Transpose", part,
-                     song);
+void PartSettings::applyExpression(const std::optional<PartExpression>& given, UUID partID,
+                                   UUID songID) {
+    withNotes(
+        partID, songID,
+        [&](const InstrumentPart& part, const SongNode& song, const std::vector<PartNote>& notes) {
+            const std::optional<PartExpression> expression =
+                given && *given != PartExpression::neutral() ? given : std::nullopt;
+            parts_.document(part, song).expression = expression;
+            emit parts_.settingsChanged(part.id);
+            changeSidecar(part, song,
+                          [expression](PartExtras& extras) { extras.expression = expression; });
+            const NoteEdit edit = cadrillo::apply(expression, notes);
+            parts_.applyEdit(edit.notes, selectionOf(edit.selection), "Part Velocity & Transpose",
+                             partID, songID);
+        });
 }
 
 const std::optional<NoteClip>& PartSettings::clipboard() const {

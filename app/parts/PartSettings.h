@@ -19,6 +19,7 @@
 #include "core/model/PartExtras.h"
 #include "core/model/PartNote.h"
 #include "core/model/QuantizeSettings.h"
+#include "core/model/UUID.h"
 
 namespace cadrillo {
 
@@ -45,15 +46,13 @@ class PartSettings {
     double position(const InstrumentPart& part, const SongNode& song);
 
     PartNote defaultNote(const InstrumentPart& part, const SongNode& song);
-    void setDefaultNote(const PartNote& note, const InstrumentPart& part, const SongNode& song);
     Timing timing(const InstrumentPart& part, const SongNode& song);
-    void quantize(const std::optional<QuantizeSettings>& settings, const InstrumentPart& part,
-                  const SongNode& song);
-    void applyGateTime(const std::optional<GateTime>& gate, const InstrumentPart& part,
-                       const SongNode& song);
     std::optional<PartExpression> expression(const InstrumentPart& part, const SongNode& song);
-    void applyExpression(const std::optional<PartExpression>& expression,
-                         const InstrumentPart& part, const SongNode& song);
+    // The changes take the part and its song by id, as the parts model's commits do.
+    void setDefaultNote(const PartNote& note, UUID partID, UUID songID);
+    void quantize(const std::optional<QuantizeSettings>& settings, UUID partID, UUID songID);
+    void applyGateTime(const std::optional<GateTime>& gate, UUID partID, UUID songID);
+    void applyExpression(const std::optional<PartExpression>& expression, UUID partID, UUID songID);
 
     const std::optional<NoteClip>& clipboard() const;
     void setClipboard(std::optional<NoteClip> clip);
@@ -67,6 +66,10 @@ class PartSettings {
     // is shown and the sidecar read again on its next use.
     void changeSidecar(const InstrumentPart& part, const SongNode& song,
                        std::function<void(PartExtras&)> change);
+    // `change` given the part and its song as the shown snapshot has them, held while it
+    // runs, and the part's notes; nothing for a part not shown or notes that can't be read.
+    template <class Change>
+    void withNotes(UUID partID, UUID songID, Change change);
     // The sidecar as stored, empty without a library.
     PartExtras sidecar(const InstrumentPart& part, const SongNode& song) const;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/library/AppModel.h"
+#include "app/library/SongRefresh.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
@@ -57,27 +58,18 @@ std::optional<PartStepInput::Fitted> PartStepInput::fitStepLength(const Instrume
         parts_.setErrorMessage(PartRecords::tooLongMessage(part));
         return std::nullopt;
     }
+    const UUID partID = part.id;
+    const UUID songID = song.id();
     if (part.bars < needed) {
-        parts_.records().setBars(part, song, needed);
-        // The record as written: the library is read again in the background.
-        InstrumentPart grown = part;
-        grown.bars = needed;
-        SongNode grownSong = song;
-        for (InstrumentPart& stored : grownSong.meta.parts)
-            if (stored.id == part.id) stored.bars = needed;
-        auto notes = parts_.notes(grown, grownSong);
-        if (!notes) return std::nullopt;
-        return Fitted{std::move(*notes), std::move(grown), std::move(grownSong)};
+        parts_.records().setBars(partID, songID, needed);
+        // The record as written shows at once; the library is read again in the background.
+        SongRefresh(parts_.model()).refresh(songID);
     }
-    const SongNode* nowSong = parts_.model().snapshot().song(song.id());
-    if (!nowSong) return std::nullopt;
-    for (const InstrumentPart& nowPart : nowSong->parts()) {
-        if (nowPart.id != part.id) continue;
-        auto notes = parts_.notes(nowPart, *nowSong);
-        if (!notes) return std::nullopt;
-        return Fitted{std::move(*notes), nowPart, *nowSong};
-    }
-    return std::nullopt;
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held || !PartsModel::partOnDisk(*held->part, *held->song)) return std::nullopt;
+    auto notes = parts_.notes(*held->part, *held->song);
+    if (!notes) return std::nullopt;
+    return Fitted{std::move(*notes), *held->part};
 }
 
 void PartStepInput::stepKey(std::uint8_t pitch, const UUID& partID) {
@@ -93,7 +85,7 @@ void PartStepInput::stepKey(std::uint8_t pitch, const UUID& partID) {
     notes.push_back(note);
     const NoteEditing::SortedNotes sorted =
         NoteEditing::sortNotes(std::move(notes), static_cast<std::int64_t>(fitted->notes.size()));
-    parts_.applyEdit(sorted.notes, {sorted.tracked}, "Step Input", fitted->part, fitted->song);
+    parts_.applyEdit(sorted.notes, {sorted.tracked}, "Step Input", fitted->part.id, song.id());
     parts_.settings().setCursor(fitted->part, session_->position.value());
 }
 
@@ -122,7 +114,7 @@ void PartStepInput::stepSustain(const UUID& partID) {
         end = std::max(end, (note.start + note.length).value());
     const auto fitted = fitStepLength(part, song, end);
     if (!fitted) return;
-    parts_.applyEdit(longer, {}, "Step Input Sustain", fitted->part, fitted->song);
+    parts_.applyEdit(longer, {}, "Step Input Sustain", fitted->part.id, song.id());
 }
 
 void PartStepInput::release(std::uint8_t pitch) {

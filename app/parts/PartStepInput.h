@@ -45,10 +45,10 @@ class PartStepInput {
 
   private:
     StepInputSession currentStepSession(const InstrumentPart& part) const;
+    // The part's notes and record as the shown snapshot has them.
     struct Fitted {
         std::vector<PartNote> notes;
         InstrumentPart part;
-        SongNode song;
     };
     // None when the end passes the last bar or the part cannot be read.
     std::optional<Fitted> fitStepLength(const InstrumentPart& part, const SongNode& song,

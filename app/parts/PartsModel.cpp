@@ -9,6 +9,7 @@
 #include "app/audio/MetronomeModel.h"
 #include "app/audio/SoundLoader.h"
 #include "app/base/AppBundle.h"
+#include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
 #include "app/parts/PartBounce.h"
@@ -261,13 +262,21 @@ void PartsModel::forgetHistoryIfChanged(const InstrumentPart& part, const SongNo
 
 // ---- Commits ----
 
+std::optional<PartsModel::HeldPart> PartsModel::heldPart(UUID partID, UUID songID) const {
+    std::shared_ptr<const SongNode> song = model_.heldSong(songID);
+    if (!song) return std::nullopt;
+    for (const InstrumentPart& part : song->meta.parts)
+        if (part.id == partID) return HeldPart{std::move(song), &part};
+    return std::nullopt;
+}
+
 void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
                            const std::set<std::int64_t>& selection, const std::string& name,
-                           const InstrumentPart& givenPart, const SongNode& givenSong,
-                           const std::optional<ScoreMarks>& marks) {
-    // The snapshot the song came from goes at the first reload.
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+                           UUID partID, UUID songID, const std::optional<ScoreMarks>& marks) {
+    const auto held = heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     const auto current = notes(part, song);
     if (!current) return;
     forgetHistoryIfChanged(part, song, *current);
@@ -282,7 +291,7 @@ void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
     if (rounded == *current) return;
     const std::vector<ControllerEvent> events = controllers(part, song);
     const ScoreMarks oldMarks = scores_->scoreSettings(part, song).marks;
-    if (!storeNotes(rounded, part, song)) return;
+    if (!storeNotes(rounded, *held)) return;
     if (marks) {
         scores_->storeScoreMarks(*marks, part, song);
         if (const auto stored = notes(part, song))
@@ -292,21 +301,19 @@ void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
            PartState{rounded, events, marks.value_or(oldMarks), std::nullopt});
 }
 
-bool PartsModel::storeNotes(const std::vector<PartNote>& newNotes, const InstrumentPart& givenPart,
-                            const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
-    writeNotes(newNotes, part, song);
+bool PartsModel::storeNotes(const std::vector<PartNote>& newNotes, const HeldPart& held) {
+    const InstrumentPart& part = *held.part;
+    const SongNode& song = *held.song;
+    writeNotes(newNotes, held);
     const auto stored = notes(part, song);
     if (!stored || *stored != roundedSorted(newNotes)) return false;
     documents_[part.id].lastSaved = currentState(part, song, *stored);
     return true;
 }
 
-void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const InstrumentPart& givenPart,
-                            const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const HeldPart& held) {
+    const InstrumentPart& part = *held.part;
+    const SongNode& song = *held.song;
     const auto stored = partOnDisk(part, song);
     if (!stored || !notes(part, song) || !model_.library()) return;
     std::vector<PartNote> sorted = roundedSorted(newNotes);
@@ -320,10 +327,11 @@ void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const Instrum
     player_->refreshPlayback(part, song);
 }
 
-bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
-                      const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+bool PartsModel::save(const PartState& state, UUID partID, UUID songID) {
+    const auto held = heldPart(partID, songID);
+    if (!held) return false;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     const auto stored = partOnDisk(part, song);
     if (!stored || !notes(part, song)) return false;
     std::vector<PartNote> sorted = roundedSorted(state.notes);
@@ -344,10 +352,10 @@ bool PartsModel::save(const PartState& state, const InstrumentPart& givenPart,
     return true;
 }
 
-void PartsModel::applyScoreEdit(const ScoreMarks& marks, const std::string& name,
-                                const InstrumentPart& part, const SongNode& song) {
+void PartsModel::applyScoreEdit(const ScoreMarks& marks, const std::string& name, UUID partID,
+                                UUID songID) {
     commitScoreSettingsEdit(
-        name, part, song,
+        name, partID, songID,
         [&](const InstrumentPart& p, const SongNode& s, const std::vector<PartNote>& current,
             const std::vector<ControllerEvent>& events) {
             return std::pair(
@@ -361,10 +369,10 @@ void PartsModel::applyScoreEdit(const ScoreMarks& marks, const std::string& name
         });
 }
 
-void PartsModel::applyScoreTextEdit(const ScoreTexts& texts, const std::string& name,
-                                    const InstrumentPart& part, const SongNode& song) {
+void PartsModel::applyScoreTextEdit(const ScoreTexts& texts, const std::string& name, UUID partID,
+                                    UUID songID) {
     commitScoreSettingsEdit(
-        name, part, song,
+        name, partID, songID,
         [&](const InstrumentPart& p, const SongNode& s, const std::vector<PartNote>& current,
             const std::vector<ControllerEvent>& events) {
             ScoreTexts old = scores_->scoreSettings(p, s).texts;
@@ -379,12 +387,13 @@ void PartsModel::applyScoreTextEdit(const ScoreTexts& texts, const std::string& 
         });
 }
 
-void PartsModel::commitScoreSettingsEdit(const std::string& name, const InstrumentPart& givenPart,
-                                         const SongNode& givenSong,
+void PartsModel::commitScoreSettingsEdit(const std::string& name, UUID partID, UUID songID,
                                          const ScoreSettingsStates& states,
                                          const ScoreSettingsStore& store) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+    const auto held = heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     const auto current = notes(part, song);
     if (!current) return;
     forgetHistoryIfChanged(part, song, *current);
@@ -397,10 +406,11 @@ void PartsModel::commitScoreSettingsEdit(const std::string& name, const Instrume
 
 void PartsModel::applyControllerEdit(const std::vector<ControllerEvent>& newControllers,
                                      const std::optional<std::vector<PartNote>>& newNotes,
-                                     const std::string& name, const InstrumentPart& givenPart,
-                                     const SongNode& givenSong) {
-    const InstrumentPart part = givenPart;
-    const SongNode song = givenSong;
+                                     const std::string& name, UUID partID, UUID songID) {
+    const auto held = heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
     const auto current = notes(part, song);
     if (!current) return;
     forgetHistoryIfChanged(part, song, *current);
@@ -412,7 +422,7 @@ void PartsModel::applyControllerEdit(const std::vector<ControllerEvent>& newCont
     std::stable_sort(
         after.controllers.begin(), after.controllers.end(),
         [](const ControllerEvent& a, const ControllerEvent& b) { return a.position < b.position; });
-    if (after == before || !save(after, part, song)) return;
+    if (after == before || !save(after, partID, songID)) return;
     record(part.id, name, std::move(before), std::move(after));
 }
 

@@ -145,17 +145,18 @@ class PartsModel : public QObject {
 
     // ---- The commits, each one undo step ----
 
+    // Each takes the part and its song by id and works on them as the shown snapshot has
+    // them, held until it ends: what it announces may have its listeners replace their
+    // song, and a load the snapshot. Nothing for a part the snapshot does not show.
     void applyEdit(const std::vector<PartNote>& notes, const std::set<std::int64_t>& selection,
-                   const std::string& name, const InstrumentPart& part, const SongNode& song,
+                   const std::string& name, UUID partID, UUID songID,
                    const std::optional<ScoreMarks>& marks = std::nullopt);
-    void applyScoreEdit(const ScoreMarks& marks, const std::string& name,
-                        const InstrumentPart& part, const SongNode& song);
-    void applyScoreTextEdit(const ScoreTexts& texts, const std::string& name,
-                            const InstrumentPart& part, const SongNode& song);
+    void applyScoreEdit(const ScoreMarks& marks, const std::string& name, UUID partID, UUID songID);
+    void applyScoreTextEdit(const ScoreTexts& texts, const std::string& name, UUID partID,
+                            UUID songID);
     void applyControllerEdit(const std::vector<ControllerEvent>& controllers,
                              const std::optional<std::vector<PartNote>>& notes,
-                             const std::string& name, const InstrumentPart& part,
-                             const SongNode& song);
+                             const std::string& name, UUID partID, UUID songID);
 
     // The take's bar one moved by `shift` beats: the song's parts made from that take
     // follow it. Nothing for a shift of 0.
@@ -204,6 +205,14 @@ class PartsModel : public QObject {
   public:
     // ---- What the companions share ----
 
+    // A song as the shown snapshot has it, held with that snapshot, and its part's record.
+    struct HeldPart {
+        std::shared_ptr<const SongNode> song;
+        const InstrumentPart* part = nullptr;
+    };
+    // None when the shown snapshot lacks the song or the song the part.
+    std::optional<HeldPart> heldPart(UUID partID, UUID songID) const;
+
     InstrumentEngine& instruments() const { return *instruments_; }
     const InstrumentEngine::Sounds& sounds() const { return sounds_; }
     SongRecords& songRecords() const { return songRecords_; }
@@ -222,8 +231,9 @@ class PartsModel : public QObject {
     // Drops a history that no longer matches the part's stored files.
     void forgetHistoryIfChanged(const InstrumentPart& part, const SongNode& song,
                                 const std::vector<PartNote>& notes);
-    // Writes a whole state; false when it was not taken.
-    bool save(const PartState& state, const InstrumentPart& part, const SongNode& song);
+    // Writes a whole state to the part as the shown snapshot has it; false when it was
+    // not taken.
+    bool save(const PartState& state, UUID partID, UUID songID);
     // Notes, controller events and the sorted score marks and texts as they are now.
     PartState currentState(const InstrumentPart& part, const SongNode& song,
                            const std::vector<PartNote>& notes);
@@ -239,11 +249,9 @@ class PartsModel : public QObject {
     // ---- Steps of the commits ----
 
     // Writes the notes and takes them as the last saved state; false when they were
-    // not taken.
-    bool storeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
-                    const SongNode& song);
-    void writeNotes(const std::vector<PartNote>& notes, const InstrumentPart& part,
-                    const SongNode& song);
+    // not taken. The part and song are a held one's (heldPart).
+    bool storeNotes(const std::vector<PartNote>& notes, const HeldPart& held);
+    void writeNotes(const std::vector<PartNote>& notes, const HeldPart& held);
     // A change kept in the part's score settings, recorded for undo: `states` gives the
     // state before and after from the notes and events as they are, `store` writes it.
     // Nothing for a part that cannot be read, no change, or a failed write.
@@ -251,8 +259,8 @@ class PartsModel : public QObject {
         const InstrumentPart&, const SongNode&, const std::vector<PartNote>&,
         const std::vector<ControllerEvent>&)>;
     using ScoreSettingsStore = std::function<bool(const InstrumentPart&, const SongNode&)>;
-    void commitScoreSettingsEdit(const std::string& name, const InstrumentPart& part,
-                                 const SongNode& song, const ScoreSettingsStates& states,
+    void commitScoreSettingsEdit(const std::string& name, UUID partID, UUID songID,
+                                 const ScoreSettingsStates& states,
                                  const ScoreSettingsStore& store);
 
     // The notes and events read into the document when it has none.

@@ -182,7 +182,7 @@ void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, st
         const PartLink::Reanchored moved =
             PartLink::reanchor(*notes, events, firstBar, shift, meter.beats, perBeat);
         if (part.bars < moved.bars || moved.firstBar != firstBar)
-            parts_.records().moveFirstBar(part, song, moved.firstBar, moved.bars);
+            parts_.records().moveFirstBar(part.id, songID, moved.firstBar, moved.bars);
         const auto readAgain = stored();
         const SongNode* now = readAgain->song(songID);
         if (!now) continue;
@@ -199,7 +199,8 @@ void PartsWithTake::followBarOne(const Take& take, const SongNode& givenSong, st
         if (settings.spellings.empty() && settings.concertSpellings.empty() &&
             settings.marks.isEmpty())
             continue;
-        parts_.scores().updateScoreSettings(settings.shifted(ScoreTicks(ticks)), *record, *now);
+        parts_.scores().updateScoreSettings(settings.shifted(ScoreTicks(ticks)), record->id,
+                                            songID);
     }
 }
 

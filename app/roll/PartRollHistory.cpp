@@ -25,11 +25,11 @@ std::optional<std::string> PartRollHistory::redoName() const {
 }
 
 void PartRollHistory::undo() {
-    host_.parts().undoHistory().undo(host_.part(), host_.song());
+    host_.parts().undoHistory().undo(host_.part().id, host_.song().id());
 }
 
 void PartRollHistory::redo() {
-    host_.parts().undoHistory().redo(host_.part(), host_.song());
+    host_.parts().undoHistory().redo(host_.part().id, host_.song().id());
 }
 
 const std::optional<std::vector<RollHistory::HistoryName>>& PartRollHistory::historyNames() const {
@@ -37,7 +37,7 @@ const std::optional<std::vector<RollHistory::HistoryName>>& PartRollHistory::his
 }
 
 void PartRollHistory::goToHistoryEntry(std::int64_t position) {
-    host_.parts().undoHistory().goToHistoryEntry(host_.part(), host_.song(), position);
+    host_.parts().undoHistory().goToHistoryEntry(host_.part().id, host_.song().id(), position);
 }
 
 }  // namespace cadrillo

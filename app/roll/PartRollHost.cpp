@@ -125,7 +125,7 @@ PartNote PartRollHost::defaultNote() const {
 }
 
 void PartRollHost::setDefaultNote(const PartNote& note) {
-    parts_.settings().setDefaultNote(note, part_, song_);
+    parts_.settings().setDefaultNote(note, part_.id, song_.id());
 }
 
 std::optional<NoteClip> PartRollHost::clipboard() const {
@@ -137,7 +137,7 @@ void PartRollHost::setClipboard(const std::optional<NoteClip>& clip) {
 }
 
 void PartRollHost::commitEdit(const NoteEdit& edit, const std::string& name) {
-    parts_.applyEdit(edit.notes, edit.selection, name, part_, song_);
+    parts_.applyEdit(edit.notes, edit.selection, name, part_.id, song_.id());
 }
 
 }  // namespace cadrillo

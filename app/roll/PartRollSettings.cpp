@@ -21,21 +21,21 @@ const std::vector<ControllerEvent>& PartRollSettings::controllers() const {
 }
 
 void PartRollSettings::quantize(const std::optional<QuantizeSettings>& settings) {
-    host_.parts().settings().quantize(settings, host_.part(), host_.song());
+    host_.parts().settings().quantize(settings, host_.part().id, host_.song().id());
 }
 
 void PartRollSettings::applyGateTime(const std::optional<GateTime>& gate) {
-    host_.parts().settings().applyGateTime(gate, host_.part(), host_.song());
+    host_.parts().settings().applyGateTime(gate, host_.part().id, host_.song().id());
 }
 
 void PartRollSettings::applyExpression(const std::optional<PartExpression>& expression) {
-    host_.parts().settings().applyExpression(expression, host_.part(), host_.song());
+    host_.parts().settings().applyExpression(expression, host_.part().id, host_.song().id());
 }
 
 void PartRollSettings::commitControllers(const std::vector<ControllerEvent>& events,
                                          const std::optional<std::vector<PartNote>>& notes,
                                          const std::string& name) {
-    host_.parts().applyControllerEdit(events, notes, name, host_.part(), host_.song());
+    host_.parts().applyControllerEdit(events, notes, name, host_.part().id, host_.song().id());
 }
 
 }  // namespace cadrillo

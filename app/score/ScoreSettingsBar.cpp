@@ -140,7 +140,7 @@ void ScoreSettingsBar::fillDetail(QMenu& menu) {
                     PartScores& store = view_.parts().scores();
                     ScoreSettings changed = store.scoreSettings(view_.part(), view_.song());
                     changed.detail = value;
-                    store.updateScoreSettings(changed, view_.part(), view_.song());
+                    store.updateScoreSettings(changed, view_.part().id, view_.song().id());
                 });
     }
 }
@@ -153,7 +153,7 @@ void ScoreSettingsBar::fillClef(QMenu& menu) {
         PartScores& scoresNow = view_.parts().scores();
         ScoreSettings changed = scoresNow.scoreSettings(view_.part(), view_.song());
         changed.clef = clef;
-        scoresNow.updateScoreSettings(changed, view_.part(), view_.song());
+        scoresNow.updateScoreSettings(changed, view_.part().id, view_.song().id());
     };
     connect(choice(menu, automaticClef(settings), !settings.clef), &QAction::triggered, this,
             [store] { store(std::nullopt); });
@@ -171,7 +171,7 @@ void ScoreSettingsBar::fillInstrument(QMenu& menu) {
         PartScores& scoresNow = view_.parts().scores();
         ScoreSettings changed = scoresNow.scoreSettings(view_.part(), view_.song());
         changed.instrument = std::move(id);
-        scoresNow.updateScoreSettings(changed, view_.part(), view_.song());
+        scoresNow.updateScoreSettings(changed, view_.part().id, view_.song().id());
     };
     connect(choice(menu, fromTheSound(), !settings.instrument), &QAction::triggered, this,
             [store] { store(std::nullopt); });

@@ -126,9 +126,9 @@ ScoreToolbar::ScoreToolbar(ScoreView& view) : QWidget(&view), view_(view) {
                          QStringLiteral("Delete"), run(ScoreCommand::deleteSelection())));
     entry.push_back(divider());
     undo_ = face(symbol("arrow.uturn.backward"), QStringLiteral("Undo"), QStringLiteral("Undo"),
-                 [this] { view_.parts().undoHistory().undo(view_.part(), view_.song()); });
+                 [this] { view_.parts().undoHistory().undo(view_.part().id, view_.song().id()); });
     redo_ = face(symbol("arrow.uturn.forward"), QStringLiteral("Redo"), QStringLiteral("Redo"),
-                 [this] { view_.parts().undoHistory().redo(view_.part(), view_.song()); });
+                 [this] { view_.parts().undoHistory().redo(view_.part().id, view_.song().id()); });
     textMenu_ = new ScoreTextMenu(view_, this);
     entry.insert(entry.end(), {undo_, redo_, divider(), textMenu_});
 

@@ -266,8 +266,12 @@ ScoreEditorFocus ScoreView::focus() {
     const InstrumentPart part = part_;
     const std::shared_ptr<const SongNode> song = std::make_shared<const SongNode>(song_);
     ScoreEditorFocus focus;
-    focus.undo = [parts, part, song] { parts->undoHistory().undo(part, *song); };
-    focus.redo = [parts, part, song] { parts->undoHistory().redo(part, *song); };
+    focus.undo = [parts, partID = part.id, songID = song->id()] {
+        parts->undoHistory().undo(partID, songID);
+    };
+    focus.redo = [parts, partID = part.id, songID = song->id()] {
+        parts->undoHistory().redo(partID, songID);
+    };
     focus.erase = [parts, part, song] {
         parts->scoreEditing().runScoreCommand(ScoreCommand::deleteSelection(), part, *song);
     };

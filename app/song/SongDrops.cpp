@@ -42,8 +42,7 @@ bool SongDrops::handleDrop(const QList<QUrl>& urls) {
     const AppModel& model = page_.models().model;
     if (page_.parts())
         for (const fs::path& file : midi)
-            if (const auto song = model.heldSong(songID))
-                page_.parts()->midiImports().importMIDI(file, *song);
+            page_.parts()->midiImports().importMIDI(file, songID);
     if (audio.empty()) return !midi.empty();
     const std::vector<std::string>& order = page_.song().meta.sectionOrder;
     if (std::ranges::find(order, "takes") == order.end()) page_.addSection("takes");

@@ -705,7 +705,7 @@ void SidebarView::askRenamePart(const UUID& songID, const UUID& partID) {
         const auto now = partNow(model_, songID, partID);
         if (!now || !parts_ || name.isEmpty() || name == QString::fromStdString(now->second.title))
             return;
-        parts_->records().rename(now->second, now->first, name.toStdString());
+        parts_->records().rename(partID, songID, name.toStdString());
     });
     renameDialog_ = dialog;
     renameField_ = field;
@@ -728,7 +728,7 @@ void SidebarView::askDeletePart(const UUID& songID, const UUID& partID) {
     connect(box, &QMessageBox::finished, this, [this, box, remove, songID, partID] {
         if (box->clickedButton() != remove) return;
         const auto now = partNow(model_, songID, partID);
-        if (now && parts_) parts_->records().deletePart(partID, now->first);
+        if (now && parts_) parts_->records().deletePart(partID, songID);
     });
     deleteQuestion_ = box;
     box->open();

@@ -134,7 +134,8 @@ void rollEdit(benchmark::State& state) {
     for (auto _ : state) {
         odd = !odd;
         const double start = mainThreadSeconds();
-        open.parts->applyEdit(phrase(odd ? 0.25 : 0), {0}, "Move Notes", open.part(), open.song());
+        open.parts->applyEdit(phrase(odd ? 0.25 : 0), {0}, "Move Notes", open.part().id,
+                              open.song().id());
         QCoreApplication::processEvents();
         state.SetIterationTime(mainThreadSeconds() - start);
     }

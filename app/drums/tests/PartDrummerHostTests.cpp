@@ -49,7 +49,7 @@ class PartHostTest : public DrumsTest {
         return *stored().pattern(pattern)->drummer;
     }
     void setKit(InstrumentPreset kit) {
-        parts->records().setPreset(beat(), song(), kit);
+        parts->records().setPreset(beat().id, song().id(), kit);
         loadLibraryNow(*model);
     }
     InstrumentPreset storedKit() {

@@ -138,8 +138,9 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     for (const InstrumentPreset kit : InstrumentPresets::drumKits()) {
         QAction* item = kitMenu->addAction(text(displayName(kit)));
         item->setCheckable(true);
-        connect(item, &QAction::triggered, this,
-                [this, kit] { environment_.parts->records().setPreset(part_, song_, kit); });
+        connect(item, &QAction::triggered, this, [this, kit] {
+            environment_.parts->records().setPreset(part_.id, song_.id(), kit);
+        });
         kits_.push_back(item);
     }
     menu->addSeparator();
@@ -187,7 +188,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     deleteBox_->addButton(QMessageBox::Cancel);
     connect(confirm, &QPushButton::clicked, this, [this] {
         environment_.drums->forgetPart(part_.id);
-        environment_.parts->records().deletePart(part_.id, song_);
+        environment_.parts->records().deletePart(part_.id, song_.id());
     });
 
     ticker_ = new QTimer(this);

@@ -42,8 +42,8 @@ TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
     const UUID songID = library.readSongMeta(folder).meta.id;
     const auto song = [&] { return *models.model.snapshot().song(songID); };
 
-    parts.applyEdit({PartNote(62, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Transpose", keys,
-                    song());
+    parts.applyEdit({PartNote(62, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Transpose", keys.id,
+                    song().id());
     pump();
     EXPECT_TRUE(parts.undoHistory().canUndo(keys, song())) << "its own write is no outside change";
 
@@ -56,7 +56,7 @@ TEST_F(PartsApp, TheLibraryWindowKeepsThePartsModelInStepWithTheFiles) {
     EXPECT_FALSE(parts.undoHistory().canUndo(keys, song()));
 
     models.selection.setSelection(SidebarItem::part(songID, keys.id));
-    parts.records().deletePart(keys.id, song());
+    parts.records().deletePart(keys.id, song().id());
     pump();
     EXPECT_EQ(models.selection.selection(), SidebarItem::song(songID));
 }

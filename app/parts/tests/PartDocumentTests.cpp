@@ -19,10 +19,10 @@ TEST_F(Documents, ANotesEditWritesOnlyThePartsFilesAndLoadsNothing) {
     settle();
     int loads = 0;
     QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
-    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
-    parts->undoHistory().undo(part(), song());
-    parts->settings().setDefaultNote(PartNote(60, QuarterNotes(0), QuarterNotes(1), 50), part(),
-                                     song());
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part().id, song().id());
+    parts->undoHistory().undo(part().id, song().id());
+    parts->settings().setDefaultNote(PartNote(60, QuarterNotes(0), QuarterNotes(1), 50), part().id,
+                                     song().id());
     EXPECT_EQ(model->reloadsRunning(), 0);
     settle();
     EXPECT_EQ(loads, 0);
@@ -37,11 +37,11 @@ TEST_F(Documents, EditsWhileAnotherWriterChangesTheSongsRecordKeepBothChanges) {
     };
     // The model's snapshot still has the song as it was: no load in between.
     change("E minor");
-    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part().id, song().id());
     change("G major");
-    parts->records().rename(part(), song(), "Piano");
+    parts->records().rename(part().id, song().id(), "Piano");
     change("A minor");
-    parts->records().setBars(part(keys.id), song(), 6);
+    parts->records().setBars(part(keys.id).id, song().id(), 6);
     settle();
 
     const SongMeta stored = model->library()->readSongMeta(songFolder).meta;
@@ -59,10 +59,10 @@ TEST_F(Documents, TheMIDIFileIsReadOnceAfterAnOutsideChangeAndNotAgainPerEdit) {
     EXPECT_EQ(notes(), startNotes());
     EXPECT_EQ(parts->fileReads(keys.id), 1);
     for (int step = 1; step <= 3; ++step)
-        parts->applyEdit(moved(startNotes(), step), {}, "Move Notes", part(), song());
+        parts->applyEdit(moved(startNotes(), step), {}, "Move Notes", part().id, song().id());
     parts->applyControllerEdit({{ControllerKind::cc(64), QuarterNotes(1), 127}}, std::nullopt,
-                               "Draw Sustain", part(), song());
-    parts->undoHistory().undo(part(), song());
+                               "Draw Sustain", part().id, song().id());
+    parts->undoHistory().undo(part().id, song().id());
     reloadFromOutside();
     EXPECT_EQ(notes(), moved(startNotes(), 3));
     EXPECT_EQ(parts->fileReads(keys.id), 1) << "its own writes and a load read nothing";
@@ -79,7 +79,7 @@ TEST_F(Documents, TheMIDIFileIsReadOnceAfterAnOutsideChangeAndNotAgainPerEdit) {
     EXPECT_EQ(parts->controllers(part(), song()), std::vector<ControllerEvent>{});
     EXPECT_EQ(parts->fileReads(keys.id), 2);
     for (int step = 1; step <= 3; ++step)
-        parts->applyEdit(moved(outside, step), {}, "Move Notes", part(), song());
+        parts->applyEdit(moved(outside, step), {}, "Move Notes", part().id, song().id());
     reloadFromOutside();
     EXPECT_EQ(notes(), moved(outside, 3));
     EXPECT_EQ(parts->fileReads(keys.id), 2);
@@ -88,7 +88,7 @@ TEST_F(Documents, TheMIDIFileIsReadOnceAfterAnOutsideChangeAndNotAgainPerEdit) {
 TEST_F(Documents, AnOutsideChangeToTheScoreSettingsOrSidecarIsNoticedAlone) {
     ScoreMarks marks;
     marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::f});
-    parts->applyScoreEdit(marks, "Add Dynamic", part(), song());
+    parts->applyScoreEdit(marks, "Add Dynamic", part().id, song().id());
     EXPECT_EQ(parts->settings().defaultNote(part(), song()).velocity, 80);
     const std::int64_t reads = parts->fileReads(keys.id);
 

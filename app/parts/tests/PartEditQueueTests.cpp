@@ -22,7 +22,7 @@ TEST_F(EditQueue, AnEditShowsAtOnceAndItsWriteFollowsOffTheMainThread) {
     std::promise<void> release;
     pool.setMaxThreadCount(1);
     pool.start([wait = release.get_future().share()] { wait.wait(); });
-    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part().id, song().id());
     EXPECT_EQ(notes(), moved(startNotes(), 1));
     EXPECT_TRUE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_TRUE(parts->edits().isWriting(keys.id));
@@ -40,16 +40,17 @@ TEST_F(EditQueue, EditsMadeQuicklyLandInTheOrderTheyWereMade) {
     // Notes, the sidecar, the score settings and the controller events of one part, each
     // edit made before the write of the one before ended.
     for (int step = 1; step <= 12; ++step)
-        parts->applyEdit(moved(startNotes(), step / 4.0), {}, "Move Notes", part(), song());
-    parts->settings().setDefaultNote(PartNote(60, QuarterNotes(0), QuarterNotes(2), 44), part(),
-                                     song());
+        parts->applyEdit(moved(startNotes(), step / 4.0), {}, "Move Notes", part().id, song().id());
+    parts->settings().setDefaultNote(PartNote(60, QuarterNotes(0), QuarterNotes(2), 44), part().id,
+                                     song().id());
     ScoreMarks marks;
     marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::mf});
-    parts->applyScoreEdit(marks, "Add Dynamic", part(), song());
+    parts->applyScoreEdit(marks, "Add Dynamic", part().id, song().id());
     const ControllerEvent sustain{ControllerKind::cc(64), QuarterNotes(1), 127};
-    parts->applyControllerEdit({sustain}, moved(startNotes(), 5), "Draw Sustain", part(), song());
-    parts->undoHistory().undo(part(), song());
-    parts->undoHistory().redo(part(), song());
+    parts->applyControllerEdit({sustain}, moved(startNotes(), 5), "Draw Sustain", part().id,
+                               song().id());
+    parts->undoHistory().undo(part().id, song().id());
+    parts->undoHistory().redo(part().id, song().id());
     await(parts->edits().whenIdle());
 
     Library library = *model->library();
@@ -74,12 +75,12 @@ TEST_F(EditQueue, EditsMadeQuicklyLandInTheOrderTheyWereMade) {
 
 TEST_F(EditQueue, AWriteThatFailsIsShownAndTheFilesAreReadAsTheyAre) {
     notes();
-    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part().id, song().id());
     await(parts->edits().whenIdle());
     // The MIDI file's place is taken by a folder: no file can be written there.
     fs::remove(midiFile());
     fs::create_directory(midiFile());
-    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part().id, song().id());
     await(parts->edits().whenIdle());
 
     EXPECT_NE(model->errorMessage(), std::nullopt);
@@ -94,7 +95,7 @@ TEST_F(EditQueue, AWriteForAPartDeletedMeanwhileWritesNothing) {
     std::promise<void> release;
     pool.setMaxThreadCount(1);
     pool.start([wait = release.get_future().share()] { wait.wait(); });
-    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part().id, song().id());
     const fs::path file = midiFile();
     Library library = *model->library();
     SongParts(library).deletePart(part(), songFolder);
@@ -107,7 +108,7 @@ TEST_F(EditQueue, AWriteForAPartDeletedMeanwhileWritesNothing) {
 TEST_F(EditQueue, WritesStillWaitingWhenTheModelEndsAreWritten) {
     notes();
     for (int step = 1; step <= 3; ++step)
-        parts->applyEdit(moved(startNotes(), step), {}, "Move Notes", part(), song());
+        parts->applyEdit(moved(startNotes(), step), {}, "Move Notes", part().id, song().id());
     parts.reset();
     Library library = *model->library();
     EXPECT_EQ(SongParts(library).readPartNotes(part(), songFolder), moved(startNotes(), 3));

@@ -321,7 +321,7 @@ TEST_F(NoteJobs, ARedonePartTakesTheOldOnesPlaceAndSidebar) {
     EXPECT_EQ(made, (std::vector<std::pair<UUID, int>>{{songID, 1}}));
     addPart("Fourth", InstrumentPreset::strings, {});
     InstrumentPart old = part("Notes from Morning Take");
-    parts->records().setPreset(old, song(), InstrumentPreset::cleanGuitar);
+    parts->records().setPreset(old.id, song().id(), InstrumentPreset::cleanGuitar);
     settle();
     old = part(old.id);
     models->selection.setSelection(SidebarItem::part(songID, old.id));

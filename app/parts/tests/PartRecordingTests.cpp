@@ -15,7 +15,7 @@ class Recording : public PartsTest {
     // Starts recording into the part and lets the click place its downbeat.
     void start(const InstrumentPart& into) {
         clock->advance(1s);
-        parts->recording().startRecording(into, song());
+        parts->recording().startRecording(into.id, song().id());
         ASSERT_EQ(parts->recording().recordingPartID(), into.id);
         play(0.01);
         downbeat = click->signal()->downbeat();
@@ -62,7 +62,7 @@ TEST_F(Recording, WithTheClickRunningThePartsStartAtTheDownbeatItArms) {
     metronome->toggle();
     play(1.3);  // transport 2.6
     clock->advance(1s);
-    parts->recording().startRecording(keys, song());
+    parts->recording().startRecording(keys.id, song().id());
     EXPECT_EQ(parts->currentOrigin().value(), 0) << "not yet known";
     play(0.01);
     const QuarterNotes downbeat = click->signal()->downbeatQuarter();
@@ -146,7 +146,7 @@ TEST_F(Recording, APedalStillDownIsReleasedAtTheStopOrJustBeforeThePartsEnd) {
 TEST_F(Recording, AFailedStartLeavesTheClickStopped) {
     addPart("Bass", InstrumentPreset::bass, {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
     makeParts(dir / "no sounds");
-    parts->recording().startRecording(keys, song());
+    parts->recording().startRecording(keys.id, song().id());
     ASSERT_TRUE(parts->errorMessage());
     EXPECT_TRUE(parts->errorMessage()->startsWith("Recording couldn't start: "));
     EXPECT_FALSE(metronome->isPlaying());
@@ -157,7 +157,7 @@ TEST_F(Recording, AFailedStartLeavesTheClickStopped) {
 TEST_F(Recording, AFinishBeforeTheDownbeatWritesNothing) {
     const auto before = stampOf(midiFile());
     clock->advance(1s);
-    parts->recording().startRecording(keys, song());
+    parts->recording().startRecording(keys.id, song().id());
     parts->recording().keyDown(60, 90, keys, true);
     parts->recording().finishRecording();
     written();

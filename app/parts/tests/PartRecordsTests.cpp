@@ -25,11 +25,14 @@ TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
         std::function<void(PartRecords&, const InstrumentPart&, const SongNode&)> apply;
         bool restarts;
     } cases[] = {
-        {"rename", [](PartRecords& r, auto& p, auto& s) { r.rename(p, s, "Piano"); }, false},
+        {"rename", [](PartRecords& r, auto& p, auto& s) { r.rename(p.id, s.id(), "Piano"); },
+         false},
         {"preset",
-         [](PartRecords& r, auto& p, auto& s) { r.setPreset(p, s, InstrumentPreset::organ); },
+         [](PartRecords& r, auto& p, auto& s) {
+             r.setPreset(p.id, s.id(), InstrumentPreset::organ);
+         },
          true},
-        {"bars", [](PartRecords& r, auto& p, auto& s) { r.setBars(p, s, 8); }, true},
+        {"bars", [](PartRecords& r, auto& p, auto& s) { r.setBars(p.id, s.id(), 8); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -53,9 +56,9 @@ TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
 TEST_F(Records, NeitherTheRecordedPartNorTheClickPartRestartsAndAMutedClickPartStops) {
     const InstrumentPart beat = addPart("Beat", InstrumentPreset::standardKit,
                                         {PartNote(37, QuarterNotes(0), QuarterNotes(0.25), 120)});
-    parts->recording().startRecording(part(), song());
+    parts->recording().startRecording(part().id, song().id());
     play(1);
-    parts->records().setBars(part(keys.id), song(), 8);
+    parts->records().setBars(part(keys.id).id, song().id(), 8);
     play(0.5);
     EXPECT_NEAR(parts->player().transport().value(), 3, 0.05) << "going on";
     parts->recording().finishRecording();
@@ -63,22 +66,23 @@ TEST_F(Records, NeitherTheRecordedPartNorTheClickPartRestartsAndAMutedClickPartS
     metronome->startClick(1);
     ASSERT_TRUE(parts->player().playBeatAsClick(beat, song(), QuarterNotes(4)));
     play(1);
-    parts->records().setPreset(part(beat.id), song(), InstrumentPreset::roomKit);
+    parts->records().setPreset(part(beat.id).id, song().id(), InstrumentPreset::roomKit);
     play(0.5);
     EXPECT_NEAR(parts->player().transport().value(), 3, 0.05) << "going on";
     EXPECT_EQ(parts->playing(), PartsModel::Playing::part(beat.id));
-    parts->records().updatePart(part(beat.id), song(), [](InstrumentPart& p) { p.muted = true; });
+    parts->records().updatePart(part(beat.id).id, song().id(),
+                                [](InstrumentPart& p) { p.muted = true; });
     EXPECT_EQ(parts->playing(), std::nullopt);
 }
 
 TEST_F(Records, DeletingThePartBeingRecordedIntoWritesNothing) {
     const std::string bytes = readFile(midiFile());
-    parts->recording().startRecording(part(), song());
+    parts->recording().startRecording(part().id, song().id());
     play(0.01);
     clock->advance(std::chrono::seconds(3));
     parts->recording().keyDown(72, 90, keys, true);
     clock->advance(std::chrono::seconds(1));
-    parts->records().deletePart(keys.id, song());
+    parts->records().deletePart(keys.id, song().id());
     EXPECT_EQ(parts->recording().recordingPartID(), std::nullopt);
     EXPECT_FALSE(metronome->isPlaying());
     written();
@@ -91,7 +95,7 @@ TEST_F(Records, DeletingThePartBeingRecordedIntoWritesNothing) {
 TEST_F(Records, AMutedPartPlaysAloneOnly) {
     const InstrumentPart bass = addPart("Bass", InstrumentPreset::bass,
                                         {PartNote(40, QuarterNotes(0), QuarterNotes(1), 90)});
-    parts->records().updatePart(bass, song(), [](InstrumentPart& p) { p.muted = true; });
+    parts->records().updatePart(bass.id, song().id(), [](InstrumentPart& p) { p.muted = true; });
     settle();
     const auto ids = [](const std::vector<PartsPlayer::Entry>& entries) {
         std::vector<UUID> out;
@@ -107,9 +111,9 @@ TEST_F(Records, AMutedPartPlaysAloneOnly) {
 
 TEST_F(Records, DeletingTheShownPartSelectsItsSong) {
     parts->sidebar = &models->selection;
-    parts->applyEdit(startNotes(), {0}, "Move", part(), song());
+    parts->applyEdit(startNotes(), {0}, "Move", part().id, song().id());
     models->selection.setSelection(SidebarItem::part(songID, keys.id));
-    parts->records().deletePart(keys.id, song());
+    parts->records().deletePart(keys.id, song().id());
     settle();
     EXPECT_EQ(models->selection.selection(), SidebarItem::song(songID));
     EXPECT_TRUE(song().parts().empty());
@@ -118,8 +122,8 @@ TEST_F(Records, DeletingTheShownPartSelectsItsSong) {
 }
 
 TEST_F(Records, ReplacedNotesLeaveNothingToUndo) {
-    parts->applyEdit({PartNote(61, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Move", part(),
-                     song());
+    parts->applyEdit({PartNote(61, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Move", part().id,
+                     song().id());
     ASSERT_TRUE(parts->undoHistory().canUndo(part(), song()));
     const ControllerEvent late{ControllerKind::cc(64), QuarterNotes(2), 127},
         early{ControllerKind::cc(64), QuarterNotes(1), 0};

@@ -84,7 +84,7 @@ TEST_F(ScoreCommands, ThePartGrowsOnlyWhenANotePassesItsEnd) {
     };
     for (const Case c : {Case{ScoreTicks(720), 4}, Case{ScoreTicks(768), 5}}) {
         SCOPED_TRACE(c.at.value());
-        parts->records().setBars(part("Lead"), song(), 4);
+        parts->records().setBars(part("Lead").id, song().id(), 4);
         settle();
         writeLead({});
         run(ScoreCommand::stopWriting());
@@ -99,7 +99,7 @@ TEST_F(ScoreCommands, ThePartGrowsOnlyWhenANotePassesItsEnd) {
 }
 
 TEST_F(ScoreCommands, AnEditPastTheLastBarIsRefusedWithTheLimit) {
-    parts->records().setBars(part("Lead"), song(), 999);
+    parts->records().setBars(part("Lead").id, song().id(), 999);
     settle();
     clickStaff(ScoreTicks(999 * 192));
     run(ScoreCommand::toggleWriting());
@@ -194,13 +194,13 @@ TEST_F(ScoreCommands, MarksAreCommittedAndFollowTheirNotes) {
     run(ScoreCommand::deleteSelection());
     EXPECT_EQ(undoName(), "Delete");
     EXPECT_TRUE(marks().articulations.empty());
-    parts->undoHistory().undo(part("Lead"), song());
+    parts->undoHistory().undo(part("Lead").id, song().id());
     EXPECT_EQ(marks().articulations.size(), 1u);
 }
 
 TEST_F(ScoreCommands, CommandsWaitWhileAPartIsRecorded) {
     clock->advance(1s);
-    parts->recording().startRecording(part("Keys"), song());
+    parts->recording().startRecording(part("Keys").id, song().id());
     run(ScoreCommand::letter(C));
     EXPECT_TRUE(leadNotes().empty());
     EXPECT_FALSE(editing().isWritingScore(lead.id));

@@ -125,7 +125,7 @@ TEST_F(ScoreTexting, ARehearsalMarkOpensOnItsBarWithTheNextLetter) {
 
     ScoreTexts marked = stored();
     marked.rehearsals = {{ScoreTicks(192), "B"}};
-    parts->applyScoreTextEdit(marked, "Set Up", part("Lead"), song());
+    parts->applyScoreTextEdit(marked, "Set Up", part("Lead").id, song().id());
     begin(ScoreTextKind::rehearsal);
     EXPECT_EQ(entry().text, "C");
 }
@@ -145,7 +145,7 @@ TEST_F(ScoreTexting, AnOpenEntryShowsWhatUndoRestored) {
     texts().typeScoreText("Am", part("Lead"), song());
     texts().finishScoreText(part("Lead"), song());
     begin(ScoreTextKind::chord);
-    parts->undoHistory().undo(part("Lead"), song());
+    parts->undoHistory().undo(part("Lead").id, song().id());
     EXPECT_EQ(entry().text, "");
     EXPECT_FALSE(entry().edited);
 }
@@ -164,7 +164,7 @@ TEST_F(ScoreTexting, FillLyricsPutsOneSyllableOnEachNoteFromTheStart) {
     writeFour();
     ScoreTexts old = stored();
     old.lyrics = {{ScoreTicks(144), 0, 1, "old", LyricSyllabic::single}};
-    parts->applyScoreTextEdit(old, "Set Up", part("Lead"), song());
+    parts->applyScoreTextEdit(old, "Set Up", part("Lead").id, song().id());
     Library library = *model->library();
     library.writeText("[Verse]\n\nSun-shine day\n", "lyrics.md", songFolder);
 

@@ -32,13 +32,13 @@ TEST_F(ScoreSettingsOfParts, AnUnreadableFileIsReadOnceUntilTheCachesClear) {
 }
 
 TEST_F(ScoreSettingsOfParts, EqualSettingsWriteNothingAndReloadNothing) {
-    parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());
+    parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys.id, song().id());
     written();
     const fs::path file = *ScoreFile::url(keys, songFolder);
     const auto before = stampOf(file);
     int loads = 0;
     QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
-    parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());
+    parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys.id, song().id());
     written();
     EXPECT_EQ(stampOf(file), before);
     EXPECT_EQ(loads, 0);
@@ -49,7 +49,7 @@ TEST_F(ScoreSettingsOfParts, AFileChangedElsewhereSinceItWasReadIsKept) {
     const fs::path file = *ScoreFile::url(keys, songFolder);
     const std::string theirs = ScoreFile::text(withDetail(ScoreDetail::triplets));
     writeFile(file, theirs);
-    parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys, song());
+    parts->scores().updateScoreSettings(withDetail(ScoreDetail::eighths), keys.id, song().id());
     written();
     EXPECT_EQ(readFile(file), theirs);
     ASSERT_TRUE(model->errorMessage());
@@ -81,7 +81,7 @@ TEST_F(ScoreSettingsOfParts, TransposingInstrumentsWithAndWithoutConcertPitch) {
         settings.instrument = c.instrument;
         settings.spellings = {ScoreSpelling{ScoreTicks(0), 62, 1, 0}};
         settings.concertSpellings = {ScoreSpelling{ScoreTicks(0), 60, 0, 0}};
-        parts->scores().updateScoreSettings(settings, keys, song());
+        parts->scores().updateScoreSettings(settings, keys.id, song().id());
         EXPECT_EQ(parts->scores().scoreKey(keys, song()).fifths, c.fifths);
         EXPECT_EQ(parts->scores().scoreTransposition(keys, song()), c.transposition);
         EXPECT_EQ(parts->scores().isConcertPitchShown(keys, song()), c.concertShown);
@@ -123,10 +123,10 @@ TEST_F(ScoreSettingsOfParts, MarksKeepTheirNotesAcrossADetailChange) {
     ScoreSettings settings;
     settings.marks.articulations = {
         ArticulationMark(tickOf(ScoreDetail::easy), 0, {Articulation::staccato})};
-    parts->scores().updateScoreSettings(settings, late, song());
+    parts->scores().updateScoreSettings(settings, late.id, song().id());
 
     settings.detail = ScoreDetail::eighths;
-    parts->scores().updateScoreSettings(settings, late, song());
+    parts->scores().updateScoreSettings(settings, late.id, song().id());
     const ScoreMarks moved = parts->scores().scoreSettings(late, song()).marks;
     ASSERT_EQ(moved.articulations.size(), 1u);
     EXPECT_EQ(moved.articulations.front().tick, tickOf(ScoreDetail::eighths));
@@ -137,12 +137,12 @@ TEST_F(ScoreSettingsOfParts, ADrumKitIsPercussionInCAndPlaysWithoutScoreDynamics
                                        {PartNote(36, QuarterNotes(0), QuarterNotes(1), 100)});
     ScoreSettings settings;
     settings.marks.dynamics = {DynamicMark{ScoreTicks(0), 0, Dynamic::ppp}};
-    parts->scores().updateScoreSettings(settings, kit, song());
+    parts->scores().updateScoreSettings(settings, kit.id, song().id());
     EXPECT_EQ(parts->scores().scoreClef(settings, kit, song()), ScoreClef::percussion);
     EXPECT_EQ(parts->scores().scoreKey(kit, song()), KeySignature(0, false));
     EXPECT_EQ(parts->scores().playbackNotes(kit, song()).front().velocity, 100);
 
-    parts->scores().updateScoreSettings(settings, keys, song());
+    parts->scores().updateScoreSettings(settings, keys.id, song().id());
     std::vector<PartNote> muted = startNotes();
     muted[1].muted = true;
     const auto played = parts->scores().playbackNotes(keys, song(), muted);

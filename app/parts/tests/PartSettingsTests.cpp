@@ -47,14 +47,14 @@ TEST_F(Settings, TheDefaultNoteComesFromTheSidecarElseMiddleC) {
 
     PartNote pitchOnly = standard;
     pitchOnly.pitch = 62;
-    parts->settings().setDefaultNote(pitchOnly, keys, song());
+    parts->settings().setDefaultNote(pitchOnly, keys.id, song().id());
     written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).defaultNote, std::nullopt)
         << "a change of pitch alone is none";
 
     PartNote longer(62, QuarterNotes(3), QuarterNotes(0.5), 100);
     longer.muted = true;
-    parts->settings().setDefaultNote(longer, keys, song());
+    parts->settings().setDefaultNote(longer, keys.id, song().id());
     const PartNote kept(62, QuarterNotes(0), QuarterNotes(0.5), 100);
     written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).defaultNote, kept);
@@ -68,13 +68,13 @@ TEST_F(Settings, QuantizeWithoutAGridIsQuantizeOff) {
                                       PartNote(64, QuarterNotes(1.2), QuarterNotes(1), 90)},
                                      std::nullopt, keys, songFolder);
     reloadFromOutside();
-    parts->settings().quantize(onQuarters(), keys, song());
+    parts->settings().quantize(onQuarters(), keys.id, song().id());
     EXPECT_EQ(notes().front().start, QuarterNotes(0));
     written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).quantize, onQuarters());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize 1/4");
 
-    parts->settings().quantize(QuantizeSettings{}, keys, song());
+    parts->settings().quantize(QuantizeSettings{}, keys.id, song().id());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Quantize Off");
     EXPECT_EQ(notes().front().start, QuarterNotes(0.1));
     written();
@@ -83,7 +83,7 @@ TEST_F(Settings, QuantizeWithoutAGridIsQuantizeOff) {
 }
 
 TEST_F(Settings, QuantizeOutlivesTheModelWhileSelectionAndCursorDoNot) {
-    parts->settings().quantize(onQuarters(), keys, song());
+    parts->settings().quantize(onQuarters(), keys.id, song().id());
     notes();
     parts->settings().setSelection({0}, keys);
     parts->settings().setCursor(keys, 3);
@@ -97,10 +97,10 @@ TEST_F(Settings, QuantizeOutlivesTheModelWhileSelectionAndCursorDoNot) {
 TEST_F(Settings, ANeutralExpressionIsStoredAsNone) {
     PartExpression louder;
     louder.velocityOffset = 10;
-    parts->settings().applyExpression(louder, keys, song());
+    parts->settings().applyExpression(louder, keys.id, song().id());
     EXPECT_EQ(notes().front().velocity, 110);
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Part Velocity & Transpose");
-    parts->settings().applyExpression(PartExpression::neutral(), keys, song());
+    parts->settings().applyExpression(PartExpression::neutral(), keys.id, song().id());
     EXPECT_EQ(parts->settings().expression(keys, song()), std::nullopt);
     written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).expression, std::nullopt);
@@ -111,12 +111,12 @@ TEST_F(Settings, GateTimeRewritesTheNotesUnderItsName) {
     GateTime gate;
     gate.kind = GateTime::Kind::fixed;
     gate.amount = 240;
-    parts->settings().applyGateTime(gate, keys, song());
+    parts->settings().applyGateTime(gate, keys.id, song().id());
     EXPECT_EQ(notes().front().length, QuarterNotes(0.25));
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Gate Time");
     written();
     EXPECT_EQ(sidecar(*model->library(), keys, songFolder).gate, gate);
-    parts->settings().applyGateTime(std::nullopt, keys, song());
+    parts->settings().applyGateTime(std::nullopt, keys.id, song().id());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Gate Time Off");
     EXPECT_EQ(notes(), startNotes());
 }

@@ -131,7 +131,7 @@ TEST_F(StepInputs, ThePartGrowsOnlyPastItsLastBarLine) {
     };
     for (const Case c : {Case{15.75, 4}, Case{15.75 + 1.0 / 960, 5}}) {
         SCOPED_TRACE(c.at);
-        parts->records().setBars(part("Lead"), song(), 4);
+        parts->records().setBars(part("Lead").id, song().id(), 4);
         settle();
         parts->settings().setCursor(part("Lead"), c.at);
         key(60);

@@ -222,7 +222,7 @@ TEST_F(TakeParts, BarOneMovedLaterMovesTheLinkedNotesEarlier) {
                                          std::nullopt, keys, songFolder);
         const Take take = song().takes().empty() ? addTake(0) : song().takes().front();
         parts->applyEdit({PartNote(60, QuarterNotes(c.start), QuarterNotes(1), 80)}, {}, "Velocity",
-                         linkTo(take), song());
+                         linkTo(take).id, song().id());
         parts->followBarOne(take, song(), 1);
         settle();
         EXPECT_EQ(notes(), std::vector{PartNote(60, QuarterNotes(c.movedTo), QuarterNotes(1), 80)});

@@ -1,6 +1,8 @@
 // The commit path of the parts model: writes, undo and redo over real part files, and the
 // history dropped once the files change outside the model.
 
+#include <functional>
+
 #include "app/parts/tests/PartsFixture.h"
 
 namespace cadrillo {
@@ -22,7 +24,7 @@ std::vector<std::string> midoOf(const std::vector<PartNote>& notes) {
 
 TEST_F(Commits, EqualRoundedNotesWriteNothingButKeepTheSelection) {
     const auto before = stampOf(midiFile());
-    parts->applyEdit(moved(notes(), 1e-5), {1}, "Move Notes", part(), song());
+    parts->applyEdit(moved(notes(), 1e-5), {1}, "Move Notes", part().id, song().id());
     written();
     EXPECT_EQ(stampOf(midiFile()), before);
     EXPECT_EQ(parts->undoHistory().history(keys.id), nullptr);
@@ -31,15 +33,15 @@ TEST_F(Commits, EqualRoundedNotesWriteNothingButKeepTheSelection) {
 
 TEST_F(Commits, TwoEditsAndTwoUndosWriteTheFirstStateBack) {
     const std::vector<PartNote> first = notes();
-    parts->applyEdit(moved(first, 1), {0}, "Move Notes", part(), song());
-    parts->applyEdit(moved(first, 2), {0}, "Move Notes", part(), song());
+    parts->applyEdit(moved(first, 1), {0}, "Move Notes", part().id, song().id());
+    parts->applyEdit(moved(first, 2), {0}, "Move Notes", part().id, song().id());
     written();
     EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 2)));
     EXPECT_TRUE(parts->undoHistory().canUndo(part(), song()));
-    parts->undoHistory().undo(part(), song());
+    parts->undoHistory().undo(part().id, song().id());
     written();
     EXPECT_EQ(midoNotes(midiFile()), midoOf(moved(first, 1)));
-    parts->undoHistory().undo(part(), song());
+    parts->undoHistory().undo(part().id, song().id());
     EXPECT_EQ(notes(), first);
     written();
     EXPECT_EQ(midoNotes(midiFile()), midoOf(first));
@@ -47,9 +49,9 @@ TEST_F(Commits, TwoEditsAndTwoUndosWriteTheFirstStateBack) {
     EXPECT_TRUE(parts->undoHistory().canRedo(part(), song()));
     EXPECT_TRUE(parts->settings().selection(keys).empty()) << "undo empties the selection";
 
-    parts->undoHistory().redo(part(), song());
+    parts->undoHistory().redo(part().id, song().id());
     EXPECT_EQ(notes(), moved(first, 1));
-    parts->applyEdit(moved(first, 3), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(first, 3), {}, "Move Notes", part().id, song().id());
     EXPECT_FALSE(parts->undoHistory().canRedo(part(), song()))
         << "a commit drops what could be redone";
     EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 2u);
@@ -57,10 +59,10 @@ TEST_F(Commits, TwoEditsAndTwoUndosWriteTheFirstStateBack) {
 
 TEST_F(Commits, TheHistoryKeepsTwoHundredSteps) {
     for (int i = 1; i <= 201; ++i)
-        parts->applyEdit(moved(startNotes(), i / 8.0), {}, "Move Notes", part(), song());
+        parts->applyEdit(moved(startNotes(), i / 8.0), {}, "Move Notes", part().id, song().id());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 200u);
     for (int i = 0; i < 200; ++i)
-        parts->undoHistory().undo(part(), song());
+        parts->undoHistory().undo(part().id, song().id());
     EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_EQ(notes(), moved(startNotes(), 1 / 8.0)) << "the oldest step went";
 }
@@ -68,15 +70,15 @@ TEST_F(Commits, TheHistoryKeepsTwoHundredSteps) {
 TEST_F(Commits, ATextOnlyUndoRewritesTheMIDIFileAndPutsTheTextsBack) {
     ScoreMarks marks;
     marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::f});
-    parts->applyScoreEdit(marks, "Dynamic", part(), song());
+    parts->applyScoreEdit(marks, "Dynamic", part().id, song().id());
     ScoreTexts texts;
     texts.chords.push_back(ChordSymbolMark{ScoreTicks(48), "C"});
-    parts->applyScoreTextEdit(texts, "Chord Symbol", part(), song());
+    parts->applyScoreTextEdit(texts, "Chord Symbol", part().id, song().id());
     EXPECT_EQ(parts->scores().scoreSettings(part(), song()).texts, texts);
 
     written();
     const auto before = stampOf(midiFile());
-    parts->undoHistory().undo(part(), song());
+    parts->undoHistory().undo(part().id, song().id());
     written();
     EXPECT_NE(stampOf(midiFile()), before) << "the MIDI file was written again";
     EXPECT_EQ(midoNotes(midiFile()), midoOf(startNotes()));
@@ -87,9 +89,9 @@ TEST_F(Commits, ATextOnlyUndoRewritesTheMIDIFileAndPutsTheTextsBack) {
 }
 
 TEST_F(Commits, AnOutsideChangeDropsTheHistory) {
-    parts->applyEdit(moved(startNotes(), 1), {0, 1}, "Move Notes", part(), song());
-    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
-    parts->undoHistory().undo(part(), song());
+    parts->applyEdit(moved(startNotes(), 1), {0, 1}, "Move Notes", part().id, song().id());
+    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part().id, song().id());
+    parts->undoHistory().undo(part().id, song().id());
     written();
     // Another program shortens every note in place.
     const ToolOutput out =
@@ -107,7 +109,7 @@ TEST_F(Commits, AnOutsideChangeDropsTheHistory) {
     EXPECT_TRUE(parts->undoHistory().hasUnsavedChanges(part(), song()));
     EXPECT_FALSE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_FALSE(parts->undoHistory().canRedo(part(), song()));
-    parts->applyEdit(moved(notes(), 4), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(notes(), 4), {}, "Move Notes", part().id, song().id());
     ASSERT_NE(parts->undoHistory().history(keys.id), nullptr);
     EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 1u) << "a new history";
 }
@@ -119,7 +121,7 @@ TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOver
     SongParts(library).savePartNotes({PartNote(72, QuarterNotes(0), QuarterNotes(4), 100)},
                                      std::nullopt, keys, songFolder);
     const std::string theirs = readFile(file);
-    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part().id, song().id());
     written();
     EXPECT_EQ(midoNotes(file), midoOf(moved(startNotes(), 1)));
     const auto kept = [&] {
@@ -130,7 +132,7 @@ TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOver
         return versions;
     };
     EXPECT_EQ(kept(), std::vector{theirs});
-    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part(), song());
+    parts->applyEdit(moved(startNotes(), 2), {}, "Move Notes", part().id, song().id());
     written();
     EXPECT_EQ(kept(), std::vector{theirs}) << "its own writes are not kept";
 }
@@ -138,19 +140,20 @@ TEST_F(Commits, AFileChangedElsewhereSinceItWasReadIsKeptBeforeACommitWritesOver
 TEST_F(Commits, ControllerEventsAreStoredByPositionAndAnEqualEditRecordsNothing) {
     const ControllerEvent late{ControllerKind::cc(1), QuarterNotes(2), 90},
         early{ControllerKind::cc(1), QuarterNotes(1), 30};
-    parts->applyControllerEdit({late, early}, std::nullopt, "Draw Modulation", part(), song());
+    parts->applyControllerEdit({late, early}, std::nullopt, "Draw Modulation", part().id,
+                               song().id());
     EXPECT_EQ(parts->controllers(part(), song()), (std::vector{early, late}));
     written();
     Library library = *model->library();
     EXPECT_EQ(SongParts(library).readPartMIDI(part(), songFolder), (std::vector{early, late}));
-    parts->applyControllerEdit({early, late}, notes(), "Draw Modulation", part(), song());
+    parts->applyControllerEdit({early, late}, notes(), "Draw Modulation", part().id, song().id());
     EXPECT_EQ(parts->undoHistory().history(keys.id)->entries().size(), 1u);
 }
 
 TEST_F(Commits, NewNotesWithNewMarksLeaveNothingUnsaved) {
     ScoreMarks marks;
     marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::p});
-    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part(), song(), marks);
+    parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", part().id, song().id(), marks);
     EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
     EXPECT_TRUE(parts->undoHistory().canUndo(part(), song()));
     EXPECT_EQ(parts->scores().scoreSettings(part(), song()).marks, marks);
@@ -161,9 +164,52 @@ TEST_F(Commits, UnreadableNotesAndAMissingLibraryCommitNothing) {
     writeFile(songFolder / "parts" / keys.file, "not MIDI");
     reloadFromOutside();
     EXPECT_EQ(parts->notes(part(), song()), std::nullopt);
-    parts->applyEdit(startNotes(), {}, "Move Notes", part(), song());
+    parts->applyEdit(startNotes(), {}, "Move Notes", part().id, song().id());
     EXPECT_EQ(parts->undoHistory().history(keys.id), nullptr);
     EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
+}
+
+// A view that hears of the part's new notes may read the library again, which puts a new
+// snapshot in place of the one the commit found the song in, and frees that one: each commit
+// goes on with the song it began with, held, and writes what it was given.
+TEST_F(Commits, ACommitOutlivesTheSnapshotItsListenerReplaces) {
+    const struct {
+        const char* commit;
+        std::function<void(PartsModel&, const UUID& part, const UUID& song)> run;
+    } cases[] = {
+        {"save",
+         [](PartsModel& p, const UUID& part, const UUID& song) {
+             EXPECT_TRUE(p.save(PartState{moved(startNotes(), 1), {}, std::nullopt, std::nullopt},
+                                part, song));
+         }},
+        {"edit",
+         [](PartsModel& p, const UUID& part, const UUID& song) {
+             p.applyEdit(moved(startNotes(), 1), {}, "Move Notes", part, song);
+         }},
+        {"undo",
+         [](PartsModel& p, const UUID& part, const UUID& song) {
+             p.applyEdit(moved(startNotes(), 2), {}, "Move Notes", part, song);
+             p.applyEdit(moved(startNotes(), 1), {}, "Move Notes", part, song);
+             p.undoHistory().undo(part, song);
+             p.undoHistory().redo(part, song);
+         }},
+    };
+    std::string key = "E minor";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commit);
+        parts->applyEdit(startNotes(), {}, "Set Up", keys.id, songID);
+        // Another writer's change, so the load makes a snapshot of its own.
+        key = key == "E minor" ? "A minor" : "E minor";
+        Library library = *model->library();
+        library.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) { meta.key = key; });
+        const auto reload = QObject::connect(parts.get(), &PartsModel::notesChanged,
+                                             [this] { loadLibraryNow(*model); });
+        c.run(*parts, keys.id, songID);
+        QObject::disconnect(reload);
+        EXPECT_EQ(song().meta.key, key) << "the snapshot was replaced";
+        EXPECT_EQ(notes(), moved(startNotes(), 1));
+        EXPECT_EQ(midoWritten(), midoOf(moved(startNotes(), 1)));
+    }
 }
 
 }  // namespace

@@ -72,19 +72,19 @@ TEST_F(MIDIImports, TheOfferedTempoIsRoundedIntoTheSongRange) {
                          Case{600, "Use 400 BPM from \u201Ct.mid\u201D?"}}) {
         SCOPED_TRACE(c.bpm);
         setSong([](SongMeta& meta) { meta.bpm = MeterBPM(100); });
-        parts->midiImports().importMIDI(makeFile("t.mid", c.bpm, "4/4"), song());
+        parts->midiImports().importMIDI(makeFile("t.mid", c.bpm, "4/4"), song().id());
         EXPECT_EQ(title(), QString::fromUtf8(c.offer));
         parts->midiImports().setMidiImportQuestion(std::nullopt);
     }
     setSong([](SongMeta& meta) { meta.bpm = MeterBPM(400); });
-    parts->midiImports().importMIDI(makeFile("fast.mid", 600, "4/4"), song());
+    parts->midiImports().importMIDI(makeFile("fast.mid", 600, "4/4"), song().id());
     EXPECT_FALSE(title()) << "600 is the song's 400";
     EXPECT_EQ(stored().parts.size(), 2u);
 }
 
 TEST_F(MIDIImports, TheQuestionSaysWhatTheSongHasNow) {
     setSong([](SongMeta& meta) { meta.bpm.reset(); });
-    parts->midiImports().importMIDI(makeFile("t.mid", 96, "4/4"), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", 96, "4/4"), song().id());
     ASSERT_TRUE(title());
     EXPECT_EQ(*title(), QStringLiteral("Use 96 BPM from \u201Ct.mid\u201D?"));
     EXPECT_EQ(parts->midiImports().midiImportQuestion()->message,
@@ -92,7 +92,7 @@ TEST_F(MIDIImports, TheQuestionSaysWhatTheSongHasNow) {
     parts->midiImports().setMidiImportQuestion(std::nullopt);
 
     setSong([](SongMeta& meta) { meta.bpm = MeterBPM(120); });
-    parts->midiImports().importMIDI(makeFile("changes.mid", 90, "4/4", 140), song());
+    parts->midiImports().importMIDI(makeFile("changes.mid", 90, "4/4", 140), song().id());
     ASSERT_TRUE(title());
     EXPECT_EQ(parts->midiImports().midiImportQuestion()->message,
               QStringLiteral("The song is at 120 BPM in 4/4. The file's tempo changes later on; "
@@ -101,7 +101,7 @@ TEST_F(MIDIImports, TheQuestionSaysWhatTheSongHasNow) {
 
 TEST_F(MIDIImports, ASixEightFileCountsItsQuartersAsEighths) {
     setSong([](SongMeta& meta) { meta.bpm = MeterBPM(100); });
-    parts->midiImports().importMIDI(makeFile("jig.mid", 60, "6/8"), song());
+    parts->midiImports().importMIDI(makeFile("jig.mid", 60, "6/8"), song().id());
     EXPECT_EQ(title(), QStringLiteral("Use 120 BPM and 6/8 from \u201Cjig.mid\u201D?"));
     parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), true);
     EXPECT_EQ(stored().bpm, MeterBPM(120));
@@ -115,7 +115,7 @@ TEST_F(MIDIImports, TakingTheTempoWritesItRoundedAndClamped) {
     };
     for (const Case c : {Case{12.4, 20}, Case{512.7, 400}}) {
         SCOPED_TRACE(c.bpm);
-        parts->midiImports().importMIDI(makeFile("t.mid", c.bpm, "3/4"), song());
+        parts->midiImports().importMIDI(makeFile("t.mid", c.bpm, "3/4"), song().id());
         ASSERT_TRUE(title());
         parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), true);
         EXPECT_EQ(stored().bpm, MeterBPM(c.written));
@@ -125,7 +125,7 @@ TEST_F(MIDIImports, TakingTheTempoWritesItRoundedAndClamped) {
 }
 
 TEST_F(MIDIImports, KeepingTheSongsTempoChangesNeitherTempoNorMeter) {
-    parts->midiImports().importMIDI(makeFile("t.mid", 90, "3/4"), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", 90, "3/4"), song().id());
     ASSERT_TRUE(title());
     parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), false);
     EXPECT_EQ(stored().bpm, MeterBPM(120));
@@ -136,13 +136,13 @@ TEST_F(MIDIImports, KeepingTheSongsTempoChangesNeitherTempoNorMeter) {
 TEST_F(MIDIImports, AHiddenPartsSectionComesBack) {
     setSong([](SongMeta& meta) { meta.removeSection("parts"); });
     ASSERT_EQ(std::ranges::count(stored().sectionOrder, "parts"), 0);
-    parts->midiImports().importMIDI(makeFile("t.mid", std::nullopt, std::nullopt), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", std::nullopt, std::nullopt), song().id());
     EXPECT_FALSE(title());
     EXPECT_EQ(std::ranges::count(stored().sectionOrder, "parts"), 1);
 }
 
 TEST_F(MIDIImports, OnlyTheCopysOwnFolderIsRemoved) {
-    parts->midiImports().importMIDI(makeFile("t.mid", 90, "4/4"), song());
+    parts->midiImports().importMIDI(makeFile("t.mid", 90, "4/4"), song().id());
     ASSERT_TRUE(title());
     const fs::path copyFolder = parts->midiImports().midiImportQuestion()->url.parent_path();
     EXPECT_EQ(copyFolder.parent_path(), dir / "tmp");

@@ -18,8 +18,8 @@ class ScoreTest : public PartsTest {
         lead = addPart("Lead", InstrumentPreset::organ, {});
         ScoreSettings settings = parts->scores().scoreSettings(lead, song());
         settings.clef = ScoreClef::treble;
-        parts->scores().updateScoreSettings(settings, lead, song());
-        parts->records().setBars(lead, song(), 4);
+        parts->scores().updateScoreSettings(settings, lead.id, song().id());
+        parts->records().setBars(lead.id, song().id(), 4);
         lead = part("Lead");
     }
     PartScoreEditing& editing() { return parts->scoreEditing(); }
@@ -38,7 +38,7 @@ class ScoreTest : public PartsTest {
     }
     std::vector<PartNote> leadNotes() { return notes("Lead"); }
     void writeLead(const std::vector<PartNote>& written) {
-        parts->applyEdit(written, {}, "Set Up", part("Lead"), song());
+        parts->applyEdit(written, {}, "Set Up", part("Lead").id, song().id());
     }
 
     InstrumentPart lead;

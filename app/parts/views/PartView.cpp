@@ -118,7 +118,7 @@ void PartView::buildHeader() {
     title_ = new EditableTitle(QString::fromStdString(part_.title), 34);
     if (environment_.models) title_->followFlushRequests(environment_.models->texts);
     title_->onCommit = [this](const QString& text) {
-        environment_.parts->records().rename(part_, song_, text.toStdString());
+        environment_.parts->records().rename(part_.id, song_.id(), text.toStdString());
     };
     titles->addWidget(title_);
     header->addLayout(titles);

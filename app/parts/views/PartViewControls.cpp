@@ -64,7 +64,7 @@ void PartView::buildControls() {
         if (isRecordingPart())
             parts.recording().finishRecording();
         else
-            parts.recording().startRecording(part_, song_);
+            parts.recording().startRecording(part_.id, song_.id());
     });
     toStart_ = button(QStringLiteral("Back to Start"),
                       QStringLiteral("Back to the start: Play then starts from bar 1 (Return)"));
@@ -120,7 +120,8 @@ void PartView::buildControls() {
     bars_->setFont(digits);
     controls->addWidget(bars_);
     connect(bars_, &Stepper::valueChanged, this, [this](double value) {
-        environment_.parts->records().setBars(part_, song_, static_cast<std::int64_t>(value));
+        environment_.parts->records().setBars(part_.id, song_.id(),
+                                              static_cast<std::int64_t>(value));
     });
     controls->addStretch(1);
     more_ = menuButton({});
@@ -204,8 +205,9 @@ void PartView::buildInstrumentMenu() {
         QAction* item = menu->addAction(qt(displayName(preset)));
         item->setCheckable(true);
         item->setChecked(preset == part_.preset());
-        connect(item, &QAction::triggered, this,
-                [this, preset] { environment_.parts->records().setPreset(part_, song_, preset); });
+        connect(item, &QAction::triggered, this, [this, preset] {
+            environment_.parts->records().setPreset(part_.id, song_.id(), preset);
+        });
     };
     if (isDrumKit(part_.preset())) {
         for (const InstrumentPreset preset : InstrumentPresets::drumKits())
@@ -259,7 +261,7 @@ void PartView::updateMoreMenu() {
                 confirm(QStringLiteral("Delete “%1”?").arg(title),
                         QStringLiteral("Its MIDI file goes to Recently Deleted."),
                         QStringLiteral("Delete Part"), true,
-                        [this] { environment_.parts->records().deletePart(part_.id, song_); });
+                        [this] { environment_.parts->records().deletePart(part_.id, song_.id()); });
             });
 }
 

@@ -122,8 +122,8 @@ TEST_F(PartHost, AnEqualUpdateAndOtherPartsAnnounceNothing) {
     host->update(part(), moreTakes);
     EXPECT_EQ(host->song().takeFiles, song().takeFiles) << "the song was not replaced";
 
-    parts->applyEdit({PartNote(41, QuarterNotes(0), QuarterNotes(1), 90)}, {0}, "Bass Edit", bass,
-                     song());
+    parts->applyEdit({PartNote(41, QuarterNotes(0), QuarterNotes(1), 90)}, {0}, "Bass Edit",
+                     bass.id, song().id());
     parts->settings().setCursor(bass, 3);
     host->setClipboard(std::nullopt);  // as held
     EXPECT_EQ(total(spies), 0);
@@ -166,7 +166,7 @@ TEST_F(PartHost, AnEditOfOnePartReachesOnlyItsOwnHost) {
 }
 
 TEST_F(PartHost, PlaysAloneOverTheSongAndAMutedPartIsSilentInIt) {
-    parts->records().updatePart(part(), song(), [](InstrumentPart& p) { p.muted = true; });
+    parts->records().updatePart(part().id, song().id(), [](InstrumentPart& p) { p.muted = true; });
     settle();
     host->update(part(), song());
     ASSERT_TRUE(host->part().muted);
@@ -183,7 +183,7 @@ TEST_F(PartHost, PlaysAloneOverTheSongAndAMutedPartIsSilentInIt) {
     EXPECT_EQ(parts->playing(), std::nullopt);
     EXPECT_FALSE(host->transport().isPlaying());
 
-    parts->records().updatePart(part(), song(), [](InstrumentPart& p) { p.muted = false; });
+    parts->records().updatePart(part().id, song().id(), [](InstrumentPart& p) { p.muted = false; });
     settle();
     host->update(part(), song());
     parts->player().playPart(song(), std::nullopt);
@@ -261,7 +261,7 @@ TEST_F(PartHost, LaneCommandsCommitTheControllerEvents) {
     const ControllerEvent down{ControllerKind::cc(64), QuarterNotes(0.5), 127};
     const ControllerEvent up{ControllerKind::cc(64), QuarterNotes(3.5), 0};
     const ControllerEvent bend{ControllerKind::pitchBend(), QuarterNotes(1), 9000};
-    parts->applyControllerEdit({down, bend, up}, std::nullopt, "Pedal", part(), song());
+    parts->applyControllerEdit({down, bend, up}, std::nullopt, "Pedal", part().id, song().id());
     RollController roll(*host, *defaults, *clock, false);
     EXPECT_EQ(host->partSettings().controllers().size(), 3u);
 

@@ -17,7 +17,7 @@ class Following : public testsupport::ScoreViewTest {
   protected:
     void SetUp() override {
         ScoreViewTest::SetUp();
-        parts->records().setBars(part("Lead"), song(), 12);
+        parts->records().setBars(part("Lead").id, song().id(), 12);
         writeLead({PartNote(60, QuarterNotes(0), QuarterNotes(4), 90),
                    PartNote(64, QuarterNotes(20), QuarterNotes(4), 90),
                    PartNote(67, QuarterNotes(40), QuarterNotes(4), 90)});

@@ -25,7 +25,7 @@ class Exporting : public testsupport::ScoreViewTest {
   protected:
     // A part too long for one printed page: a note in each of its bars.
     void writeLongLead(int bars) {
-        parts->records().setBars(part("Lead"), song(), bars);
+        parts->records().setBars(part("Lead").id, song().id(), bars);
         std::vector<PartNote> notes;
         for (int bar = 0; bar < bars; ++bar)
             notes.push_back(PartNote(60 + bar % 12, QuarterNotes(bar * 4.0), QuarterNotes(3), 90));
@@ -58,7 +58,7 @@ class Exporting : public testsupport::ScoreViewTest {
     ScoreExporter* exporter() { return view->findChild<ScoreExporter*>(); }
     void removeParts() {
         for (const InstrumentPart& one : song().parts())
-            parts->records().deletePart(one.id, song());
+            parts->records().deletePart(one.id, song().id());
         written();
         loadLibraryNow(*model);
         ASSERT_TRUE(song().parts().empty());
@@ -129,7 +129,7 @@ TEST_F(Exporting, TheFullScoresStaffSpaceFollowsItsStaves) {
             if (preset != InstrumentPreset::grandPiano) continue;
             ScoreSettings settings = parts->scores().scoreSettings(added, song());
             settings.clef = ScoreClef::grand;
-            parts->scores().updateScoreSettings(settings, added, song());
+            parts->scores().updateScoreSettings(settings, added.id, song().id());
         }
         EXPECT_DOUBLE_EQ(ScoreExportMenu::fullScoreSpace(song(), *parts),
                          c.millimetres / 25.4 * 72);

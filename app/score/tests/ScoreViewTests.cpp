@@ -252,7 +252,7 @@ TEST_F(ScoreViewing, MinimisingTheWindowKeepsTheTextBeingTypedAndLeavingEndsIt) 
 }
 
 TEST_F(ScoreViewing, RowsAreMadeAsTheyComeIntoView) {
-    parts->records().setBars(part("Lead"), song(), 120);
+    parts->records().setBars(part("Lead").id, song().id(), 120);
     ScoreView& shown = open("Lead", 400);
     const std::size_t rows = shown.rows().rows.size();
     ASSERT_GT(rows, 6u);

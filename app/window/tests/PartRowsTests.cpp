@@ -322,7 +322,7 @@ TEST_F(PartRows, PartsAMIDIImportMadeOpenTheirSongsRowAndTheWindowSaysHowMany) {
     fs::create_directories(dir / "drop");
     writeMIDI(dir / "drop" / "Band.mid", {"Piano", "Strings", "Horns"});
     parts->temporaryFolder = dir / "tmp";
-    parts->midiImports().importMIDI(dir / "drop" / "Band.mid", songAt(songA));
+    parts->midiImports().importMIDI(dir / "drop" / "Band.mid", songAt(songA).id());
     // The song keeps its tempo.
     if (const auto question = parts->midiImports().midiImportQuestion())
         parts->midiImports().answerMIDIImport(*question, false);
@@ -337,7 +337,7 @@ TEST_F(PartRows, PartsAMIDIImportMadeOpenTheirSongsRowAndTheWindowSaysHowMany) {
 
     // One part says so in the singular; a later message takes the place of the first.
     writeMIDI(dir / "drop" / "Solo.mid", {"Solo"});
-    parts->midiImports().importMIDI(dir / "drop" / "Solo.mid", songAt(songA));
+    parts->midiImports().importMIDI(dir / "drop" / "Solo.mid", songAt(songA).id());
     if (const auto question = parts->midiImports().midiImportQuestion())
         parts->midiImports().answerMIDIImport(*question, false);
     pump();

@@ -278,7 +278,7 @@ TEST_F(PartEditor, TheKeyboardTakesThePartsSoundWhenThePageOpensAndWhenItChanges
     EXPECT_FALSE(parts->recording().keyboardPreset());
     open(keys);
     EXPECT_EQ(parts->recording().keyboardPreset(), keys.preset());
-    parts->records().setPreset(keys, song(), InstrumentPreset::organ);
+    parts->records().setPreset(keys.id, song().id(), InstrumentPreset::organ);
     pump();
     EXPECT_EQ(parts->recording().keyboardPreset(), InstrumentPreset::organ);
 }

@@ -78,7 +78,7 @@ TEST_F(PianoRollWindow, GesturesAndKeysEditThePartsFile) {
 
 TEST_F(PianoRollWindow, QQuantizesANoteOffTheGrid) {
     parts->applyEdit({PartNote(60, QuarterNotes(8 + 30.0 / 960), QuarterNotes(1), 100)}, {0},
-                     "Play", part(), song());
+                     "Play", part().id, song().id());
     open();
     body().setFocus();
     QTest::keyClick(focused(), Qt::Key_Q);
@@ -92,7 +92,7 @@ TEST_F(PianoRollWindow, AKeyboardDragSelectsThePitchesBetween) {
                       PartNote(62, QuarterNotes(2), QuarterNotes(1), 100),
                       PartNote(64, QuarterNotes(3), QuarterNotes(1), 100),
                       PartNote(65, QuarterNotes(4), QuarterNotes(1), 100)},
-                     {}, "Play", part(), song());
+                     {}, "Play", part().id, song().id());
     open();
     RollKeyboard& keys = *body().keyboard();
     const RollMetrics m = roll().zoom().metrics();
@@ -232,8 +232,8 @@ TEST_F(PianoRollPanels, TheHistoryListGoesToTheChosenStep) {
     open();
     for (const int pitch : {61, 62, 63})
         parts->applyEdit({PartNote(std::uint8_t(pitch), QuarterNotes(0), QuarterNotes(1), 100)}, {},
-                         "Step " + std::to_string(pitch), part(), song());
-    parts->undoHistory().undo(part(), song());
+                         "Step " + std::to_string(pitch), part().id, song().id());
+    parts->undoHistory().undo(part().id, song().id());
     pump();
     body().header()->historyButton()->click();
     pump();
@@ -320,7 +320,7 @@ TEST_F(PianoRollPanels, PicturesOfTheMainStates) {
     pump();
     EXPECT_FALSE(roll().menus().askingRepeat());
 
-    parts->applyEdit({}, {}, "Clear", part(), song());
+    parts->applyEdit({}, {}, "Clear", part().id, song().id());
     pump();
     EXPECT_FALSE(body().grid()->emptyHint()->isHidden());
     picture(window.get(), "roll-empty-hint");
