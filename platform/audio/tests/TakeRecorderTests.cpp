@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -651,6 +654,59 @@ TEST(TakeRecorderCompress, ReportsSuccessOnlyForAnAACThatReadsBackWhole) {
         EXPECT_FALSE(fs::exists(caf));
         EXPECT_EQ(static_cast<std::int64_t>(testsupport::decodeWithOurReader(result).frames()),
                   c.frames);
+    }
+}
+
+// The conversion run in a process of its own and killed as its AAC reaches a share of its
+// whole size, over the conversion's length (and once after it, while the source goes):
+// recovery files the whole take every time and leaves no second file beside it.
+TEST(TakeRecorderCompress, AConversionKilledAnywhereIsRecoveredWhole) {
+    TempDir dir;
+    const fs::path source = dir / "source.caf";
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", source.string(), "synth",
+                       "3", "sine", "440"})
+                  .status,
+              0);
+    const std::string recording = testsupport::readFile(source);
+    const std::uintmax_t whole = [&] {
+        const fs::path trial = dir / "trial.caf";
+        testsupport::writeFile(trial, recording);
+        return fs::file_size(TakeRecorder::compress(trial));
+    }();
+    const fs::path folder = dir / "Recording";
+    fs::create_directories(folder);
+    const fs::path caf = folder / "take.caf";
+    const fs::path m4a = folder / "take.m4a";
+    const fs::path note = folder / "take.json";
+    for (const double share : {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0, 2.0}) {
+        SCOPED_TRACE(share);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry.path());
+        testsupport::writeFile(caf, recording);
+        testsupport::writeFile(note, "{}");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TakeRecorder::compress(caf);
+            ::_exit(0);
+        }
+        // A share past the whole lets the conversion end on its own.
+        const auto target = static_cast<std::uintmax_t>(share * static_cast<double>(whole));
+        int status = 0;
+        for (;;) {
+            if (::waitpid(child, &status, WNOHANG) == child) break;
+            std::error_code missing;
+            if (const auto size = fs::file_size(m4a, missing); !missing && size >= target) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                break;
+            }
+        }
+        const auto leftover = TakeRecorder::recoverLeftover(note);
+        ASSERT_EQ(leftover.kind, TakeRecorder::Leftover::Kind::audio);
+        EXPECT_EQ(leftover.file, m4a);
+        EXPECT_EQ(testsupport::decodeWithOurReader(leftover.file).frames(), 3u * 48000);
+        EXPECT_FALSE(fs::exists(caf));
     }
 }
 
