@@ -34,19 +34,6 @@ void removeQuietly(const fs::path& file) {
     fs::remove(file, ignored);
 }
 
-// A file cut short by a failing disk is filed only when it reads as audio.
-bool opensWithFrames(const fs::path& caf) {
-    try {
-        const int descriptor = ::open(caf.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) return false;
-        SndfileAudioFileReader reader(descriptor, caf);
-        AudioBlock block(reader.channelCount());
-        return reader.length().value() > 0 && reader.read(block) > 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 bool present(const fs::path& file) {
     std::error_code ignored;
     return fs::exists(file, ignored);
@@ -69,6 +56,17 @@ std::unique_ptr<SndfileAudioFileReader> openRecording(const fs::path& caf) {
 
 Shape shapeOf(const AudioFileReader& reader) {
     return Shape{reader.length().value(), reader.sampleRate(), reader.channelCount()};
+}
+
+// A file cut short by a failing disk is filed only when it reads as audio.
+bool opensWithFrames(const fs::path& caf) {
+    try {
+        const auto reader = openRecording(caf);
+        AudioBlock block(reader->channelCount());
+        return reader->length().value() > 0 && reader->read(block) > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::optional<Shape> recordingShape(const fs::path& caf) {
