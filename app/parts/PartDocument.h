@@ -72,10 +72,11 @@ struct PartDocument {
     std::set<std::int64_t> selection;
     QuarterNotes cursor{0};
 
-    // Drops what was read; the next use reads the files again.
-    void forgetFiles() {
+    // Drops what was read; the next use reads the files again. Notes kept stay shown (a
+    // write of this editor that is still queued stores them anyway).
+    void forgetFiles(bool keepNotes = false) {
         stamp.reset();
-        notes.reset();
+        if (!keepNotes) notes.reset();
         storedNotes.reset();
         controllers.reset();
         scoreSettings.reset();

@@ -146,9 +146,7 @@ void PartEditQueue::finish(const UUID& partID, Written written) {
         const bool notesWritten =
             job.notes || std::any_of(std::next(queue.begin()), queue.end(),
                                      [](const Job& later) { return later.notes.has_value(); });
-        auto shown = std::move(document.notes);
-        document.forgetFiles();
-        if (notesWritten) document.notes = std::move(shown);
+        document.forgetFiles(notesWritten);
     }
     if (job.notes) document.storedNotes = std::move(job.notes);
     document.stamp = std::move(written.stamp);

@@ -1,6 +1,8 @@
 #include "app/score/ScoreMusicFont.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QPainter>
 
@@ -10,20 +12,51 @@ namespace cadrillo {
 
 namespace {
 
+QString fontPath() {
+    const auto resources = AppBundle::resourcesFolder();
+    if (!resources) return {};
+    return QString::fromStdString((*resources / "fonts/bravura/bravura.otf").string());
+}
+
 // The font file, read once for the process.
 const QByteArray& fontData() {
     static const QByteArray data = [] {
-        const auto resources = AppBundle::resourcesFolder();
-        if (!resources) return QByteArray();
-        QFile file(QString::fromStdString((*resources / "fonts/bravura/bravura.otf").string()));
+        QFile file(fontPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     return data;
 }
 
+// The family the font file was added to the font database under, once for the process;
+// empty when it could not be added.
+const QString& databaseFamily() {
+    static const QString family = [] {
+        const QString path = fontPath();
+        if (path.isEmpty()) return QString();
+        const int id = QFontDatabase::addApplicationFont(path);
+        return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    return family;
+}
+
 }  // namespace
 
 ScoreMusicFont::ScoreMusicFont(double pixelSize) : font_(fontData(), pixelSize) {}
+
+ScoreMusicFont ScoreMusicFont::forPrinting(double pixelSize) {
+    const QString& family = databaseFamily();
+    if (!family.isEmpty()) {
+        QFont font(family);
+        // Only this family: a missing glyph must stay missing, never come from another.
+        font.setStyleStrategy(QFont::NoFontMerging);
+        QRawFont raw = QRawFont::fromFont(font);
+        if (raw.isValid() && raw.familyName() == family) {
+            raw.setPixelSize(pixelSize);
+            return ScoreMusicFont(std::move(raw));
+        }
+    }
+    return ScoreMusicFont(pixelSize);
+}
 
 quint32 ScoreMusicFont::glyph(std::uint32_t codePoint) {
     if (const auto found = glyphs_.constFind(codePoint); found != glyphs_.cend())

@@ -9,6 +9,7 @@
 #include <QRawFont>
 
 #include <cstdint>
+#include <utility>
 
 class QPainter;
 class QPointF;
@@ -19,6 +20,10 @@ class ScoreMusicFont {
   public:
     // The font at a pixel size (one pixel is one point), for one drawing pass.
     explicit ScoreMusicFont(double pixelSize);
+    // The same font as the font database holds it, from its file, which a PDF embeds once:
+    // a raw font made from bytes has no file, so a PDF gets each of its glyphs as a path, a
+    // copy for every note. The raw font as above when the database can't have it.
+    static ScoreMusicFont forPrinting(double pixelSize);
 
     bool isValid() const { return font_.isValid(); }
     const QRawFont& rawFont() const { return font_; }
@@ -29,6 +34,8 @@ class ScoreMusicFont {
     void draw(QPainter& painter, const QPointF& origin, std::uint32_t codePoint);
 
   private:
+    explicit ScoreMusicFont(QRawFont font) : font_(std::move(font)) {}
+
     QRawFont font_;
     QHash<std::uint32_t, quint32> glyphs_;
 };

@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/export/PdfMediaBox.h"
+#include "app/score/ScoreMusicFont.h"
 #include "app/score/ScoreRowCanvas.h"
 
 namespace cadrillo {
@@ -31,6 +33,13 @@ void drawHeader(QPainter& painter, const QString& text, double width) {
 std::optional<QByteArray> ScorePrintout::pdf(const std::vector<Page>& pages,
                                              const ScorePrint::Paper& paper) {
     QByteArray bytes;
+    // Room for the usual page up front: grown a write at a time, the buffer's copies would
+    // cost more than the drawing.
+    std::size_t systems = 0;
+    for (const Page& page : pages)
+        systems += page.rows.rows.size();
+    bytes.reserve(static_cast<qsizetype>(std::min<std::size_t>(64 * 1024 + 4 * 1024 * systems,
+                                                                std::size_t(64) << 20)));
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
     {
@@ -42,6 +51,7 @@ std::optional<QByteArray> ScorePrintout::pdf(const std::vector<Page>& pages,
         bool first = true;
         for (const Page& page : pages) {
             const double sp = page.sp;
+            ScoreMusicFont font = ScoreMusicFont::forPrinting(ScoreRowCanvas::glyphPixelSize(sp));
             const double height = paper.contentHeight(sp);
             const auto sheets = ScorePrint::sheets(page.rows.page, height);
             for (std::size_t k = 0; k < sheets.size(); ++k) {
@@ -66,7 +76,7 @@ std::optional<QByteArray> ScorePrintout::pdf(const std::vector<Page>& pages,
                 for (const ScoreRows::Row* row : rows) {
                     ScoreRowCanvas::draw(
                         painter, {*row, page.rows.page.title, page.rows.page.titleY, sp, false},
-                        width);
+                        width, &font);
                     painter.translate(0, (row->bottom - row->top) * sp);
                 }
                 painter.restore();

@@ -1,11 +1,14 @@
 #include "app/score/ScoreRowCanvas.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/score/ScoreMusicFont.h"
 #include "app/shell/BundledFonts.h"
@@ -78,7 +81,12 @@ void ScoreRowCanvas::paintEvent(QPaintEvent*) {
     draw(painter, drawing_, width());
 }
 
-void ScoreRowCanvas::draw(QPainter& painter, const Drawing& drawing, double width) {
+double ScoreRowCanvas::glyphPixelSize(double sp) {
+    return glyphSize * sp;
+}
+
+void ScoreRowCanvas::draw(QPainter& painter, const Drawing& drawing, double width,
+                          ScoreMusicFont* sharedFont) {
     const ScoreRows::Row& row = drawing.row;
     const double sp = drawing.sp;
     const auto at = [&](double x, double y) { return QPointF(sp * x, sp * (y - row.top)); };
@@ -92,13 +100,23 @@ void ScoreRowCanvas::draw(QPainter& painter, const Drawing& drawing, double widt
                  QPointF(width / 2, sp * drawing.titleY), true);
     }
 
-    for (const ScoreLine& line : row.lines) {
-        QPen pen(Qt::black, sp * thickness(line.kind));
+    // Lines of one kind share a pen, so they go down in one call (in a PDF, one pen
+    // rather than one a line); all are black, so their order does not show.
+    constexpr int lineKinds = static_cast<int>(ScoreLine::Kind::bracket) + 1;
+    std::array<QVector<QLineF>, lineKinds> linesOfKind;
+    for (const ScoreLine& line : row.lines)
+        linesOfKind[static_cast<std::size_t>(line.kind)].push_back(
+            QLineF(at(line.x1, line.y1), at(line.x2, line.y2)));
+    for (int k = 0; k < lineKinds; ++k) {
+        const QVector<QLineF>& lines = linesOfKind[static_cast<std::size_t>(k)];
+        if (lines.isEmpty()) continue;
+        const auto kind = static_cast<ScoreLine::Kind>(k);
+        QPen pen(Qt::black, sp * thickness(kind));
         pen.setJoinStyle(Qt::MiterJoin);
         pen.setMiterLimit(10);
-        pen.setCapStyle(line.kind == ScoreLine::Kind::stem ? Qt::RoundCap : Qt::FlatCap);
+        pen.setCapStyle(kind == ScoreLine::Kind::stem ? Qt::RoundCap : Qt::FlatCap);
         painter.setPen(pen);
-        painter.drawLine(at(line.x1, line.y1), at(line.x2, line.y2));
+        painter.drawLines(lines);
     }
 
     painter.setPen(Qt::NoPen);
@@ -157,10 +175,26 @@ void ScoreRowCanvas::draw(QPainter& painter, const Drawing& drawing, double widt
     for (const ScoreGlyph& glyph : row.glyphs)
         if (glyph.selected) box(glyph, QColor::fromRgbF(0.8f, 0.8f, 0.8f));
 
-    ScoreMusicFont font(glyphSize * sp);
-    painter.setPen(Qt::black);
+    std::optional<ScoreMusicFont> ownFont;
+    ScoreMusicFont& font = sharedFont ? *sharedFont : ownFont.emplace(glyphPixelSize(sp));
+    // The row's glyphs as one run: one text object in a PDF rather than one a glyph.
+    QVector<quint32> ids;
+    QVector<QPointF> positions;
+    ids.reserve(static_cast<qsizetype>(row.glyphs.size()));
+    positions.reserve(static_cast<qsizetype>(row.glyphs.size()));
     for (const ScoreGlyph& glyph : row.glyphs)
-        font.draw(painter, at(glyph.x, glyph.y), glyph.symbol);
+        if (const quint32 id = font.glyph(glyph.symbol); id != 0) {
+            ids.push_back(id);
+            positions.push_back(at(glyph.x, glyph.y));
+        }
+    if (!ids.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(font.rawFont());
+        run.setGlyphIndexes(ids);
+        run.setPositions(positions);
+        painter.setPen(Qt::black);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
     painter.restore();
 }
 

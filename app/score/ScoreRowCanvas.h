@@ -14,6 +14,8 @@
 
 namespace cadrillo {
 
+class ScoreMusicFont;
+
 class ScoreRowCanvas : public QWidget {
     Q_OBJECT
 
@@ -32,8 +34,13 @@ class ScoreRowCanvas : public QWidget {
     // The row's height in points at its scale.
     double rowHeight() const;
 
-    // Draws the row with its top at the painter's origin, on a canvas that wide.
-    static void draw(QPainter& painter, const Drawing& drawing, double width);
+    // Draws the row with its top at the painter's origin, on a canvas that wide. A music
+    // font at the row's glyph size may be shared by the rows of one page, so that a PDF
+    // embeds it once rather than once a row.
+    static void draw(QPainter& painter, const Drawing& drawing, double width,
+                     ScoreMusicFont* font = nullptr);
+    // The music font's pixel size for rows at that many points per staff space.
+    static double glyphPixelSize(double sp);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

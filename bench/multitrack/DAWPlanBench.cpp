@@ -1,6 +1,8 @@
-// What rebuilding the playback plan costs, as it is rebuilt after every edit: a session of
-// 32 lanes and 500 clips (MIDI and Drummer clips, each with its own file in a real session
-// folder) planned with an empty source cache, then again with the cache warm.
+// What building the playback plan costs: a session of 32 lanes and 500 clips (MIDI and
+// Drummer clips, each with its own file in a real session folder) planned with an empty
+// source cache the first time the library reads its files (so each read also takes the
+// file's offline copy), with an empty cache once those copies are current (a session
+// opened again after a restart), and again with the cache warm, as after every edit.
 
 #include <benchmark/benchmark.h>
 
@@ -78,28 +80,49 @@ struct BigSession {
 
 void BM_PlanBuildEmptyAndWarmCache(benchmark::State& state) {
     BigSession big;
-    double cold = 0, warm = 0;
+    double first = 0, cold = 0, warm = 0;
     std::size_t events = 0;
+    int round = 0;
+    const auto ms = [](auto from, auto to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
     for (auto _ : state) {
-        DAWSourceCache cache;
+        // A library whose offline copies are still to be taken, over the same files.
+        state.PauseTiming();
+        const auto copiesFolder = big.dir / ("copies " + std::to_string(++round));
+        Library library{big.library.root(),
+                        std::make_shared<OfflineCopies>(copiesFolder, std::chrono::seconds(5)),
+                        std::chrono::seconds(5)};
+        DAWLibraryFiles files(library, "Big", big.song);
+        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        const DAWPlan first = DAWPlan::build(big.session, *big.files, {}, cache);
+        DAWSourceCache firstCache;
+        const DAWPlan firstPlan = DAWPlan::build(big.session, files, {}, firstCache);
         const auto t1 = std::chrono::steady_clock::now();
-        const DAWPlan second = DAWPlan::build(big.session, *big.files, {}, cache);
+        DAWSourceCache cache;
+        const DAWPlan coldPlan = DAWPlan::build(big.session, files, {}, cache);
         const auto t2 = std::chrono::steady_clock::now();
-        cold += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        warm += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        events = second.events.size();
-        benchmark::DoNotOptimize(first);
-        if (!first.unreadableClips.empty()) state.SkipWithError("a clip did not read");
+        const DAWPlan warmPlan = DAWPlan::build(big.session, files, {}, cache);
+        const auto t3 = std::chrono::steady_clock::now();
+        first += ms(t0, t1);
+        cold += ms(t1, t2);
+        warm += ms(t2, t3);
+        events = warmPlan.events.size();
+        benchmark::DoNotOptimize(coldPlan);
+        if (!firstPlan.unreadableClips.empty() || !coldPlan.unreadableClips.empty())
+            state.SkipWithError("a clip did not read");
+        state.PauseTiming();
+        std::filesystem::remove_all(copiesFolder);
+        state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
+    state.counters["first_read_ms"] = first / n;
     state.counters["empty_cache_ms"] = cold / n;
     state.counters["warm_cache_ms"] = warm / n;
-    state.counters["ratio"] = cold / warm;
+    state.counters["limit_ms"] = 500;
     state.counters["events"] = static_cast<double>(events);
 }
-BENCHMARK(BM_PlanBuildEmptyAndWarmCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanBuildEmptyAndWarmCache)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

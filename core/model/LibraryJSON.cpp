@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -33,6 +34,24 @@ void appendNumber(double d, std::string& out) {
 // A string in quotes, escaped as nlohmann's dump escapes it; text that is not UTF-8 goes
 // through nlohmann, which puts U+FFFD for each bad sequence.
 void appendString(std::string_view s, bool escapeSlashes, std::string& out) {
+    // Most keys and values are plain ASCII with nothing to escape: one scan, one append.
+    bool plainASCII = true;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (c == '/' && escapeSlashes)) {
+            plainASCII = false;
+            break;
+        }
+    }
+    if (plainASCII) {
+        const std::size_t at = out.size();
+        out.resize(at + s.size() + 2);
+        char* p = out.data() + at;
+        *p = '"';
+        std::memcpy(p + 1, s.data(), s.size());
+        p[s.size() + 1] = '"';
+        return;
+    }
     if (!text::isValidUTF8(s)) {
         std::string quoted = nlohmann::json(std::string(s))
                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

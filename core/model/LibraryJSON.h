@@ -51,8 +51,16 @@ class JSONTextWriter {
   private:
     void newLine(std::size_t level) {
         if (!style_.pretty) return;
+        // A line break and its indent in one append for the usual depths.
+        static constexpr std::string_view indents =
+            "\n                                                                ";
+        const std::size_t width = 2 * level;
+        if (width < indents.size()) {
+            out_.append(indents.data(), width + 1);
+            return;
+        }
         out_.push_back('\n');
-        out_.append(2 * level, ' ');
+        out_.append(width, ' ');
     }
 
     const JSONTextStyle& style_;

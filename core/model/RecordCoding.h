@@ -426,8 +426,19 @@ class RecordPrinter {
 inline void RecordPrinter::finish() && {
     Entry* begin = count_ > inlineEntries ? more_.data() : entries_;
     Entry* end = begin + count_;
-    // Stable, so that of two values for one key the later is kept.
-    std::stable_sort(begin, end, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // Stable, so that of two values for one key the later is kept. A record has few
+    // fields, which an insertion sort orders in place without the merge sort's buffer.
+    if (count_ <= inlineEntries) {
+        for (Entry* e = begin + 1; e < end; ++e) {
+            Entry moving = *e;
+            Entry* at = e;
+            for (; at != begin && moving.key < at[-1].key; --at)
+                *at = at[-1];
+            *at = moving;
+        }
+    } else {
+        std::stable_sort(begin, end, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    }
     std::size_t kept = 0;
     for (Entry* e = begin; e != end; ++e)
         if (e + 1 == end || e[1].key != e->key) begin[kept++] = *e;

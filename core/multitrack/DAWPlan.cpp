@@ -153,6 +153,17 @@ void addAudioEvents(const DAWClip& clip, const DAWTakeRef& take, std::vector<Ran
     }
 }
 
+// The notes of the source that fall in one pass of the clip.
+std::size_t playedNotes(const DAWClip& clip, const DAWSource& source) {
+    const double length = clip.length.value();
+    const double offset = clip.offset.value();
+    return static_cast<std::size_t>(
+        std::count_if(source.notes.begin(), source.notes.end(), [&](const PartNote& note) {
+            const double ns = note.start.value();
+            return offset - tolerance <= ns && ns < offset + length - tolerance;
+        }));
+}
+
 void addNoteEvents(const DAWClip& clip, const DAWSource& source, bool drummer,
                    const std::vector<Range>& covering, std::vector<DAWNoteEvent>& out) {
     const double length = clip.length.value();
@@ -222,6 +233,14 @@ DAWPlan DAWPlan::build(const DAWSession& session, const DAWClipFiles& files,
         const DAWClip& clip = session.clips[i];
         sources[i] = cache.source(clip, laneOf(clip)->kind == DAWLaneKind::drummer, session, files);
     });
+
+    // Room for each note the clips play, so the events are never moved as they grow.
+    std::size_t room = 0;
+    for (std::size_t i = 0; i < session.clips.size(); ++i)
+        if (sources[i])
+            room += playedNotes(session.clips[i], *sources[i]) *
+                    static_cast<std::size_t>(std::max<std::int64_t>(1, session.clips[i].loops));
+    plan.events.reserve(room);
 
     for (std::size_t i = 0; i < session.clips.size(); ++i) {
         const DAWClip& clip = session.clips[i];

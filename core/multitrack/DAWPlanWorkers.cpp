@@ -21,7 +21,9 @@ DAWPlanWorkers::~DAWPlanWorkers() {
 }
 
 DAWPlanWorkers& DAWPlanWorkers::shared() {
-    static DAWPlanWorkers workers(3);
+    // A clip's read mostly waits on the disk (the first read of a file also writes its
+    // offline copy), so every core gets a thread, and a small machine at least three.
+    static DAWPlanWorkers workers(std::max<std::size_t>(3, std::thread::hardware_concurrency()));
     return workers;
 }
 

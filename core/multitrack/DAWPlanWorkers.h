@@ -11,7 +11,7 @@
 
 namespace cadrillo {
 
-// A few threads kept for the process that read and generate the clip sources of a plan
+// Threads kept for the process that read and generate the clip sources of a plan
 // side by side. Several callers may run at once; each one works on its own jobs too, so
 // that a job never waits for a free thread.
 class DAWPlanWorkers {
@@ -21,7 +21,7 @@ class DAWPlanWorkers {
     DAWPlanWorkers(const DAWPlanWorkers&) = delete;
     DAWPlanWorkers& operator=(const DAWPlanWorkers&) = delete;
 
-    // The workers of the process: three threads.
+    // The workers of the process: a thread for each core, at least three.
     static DAWPlanWorkers& shared();
 
     // Calls job(0) ... job(count - 1), each once, on the kept threads and the calling one,

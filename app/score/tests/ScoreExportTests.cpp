@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,8 @@
 #include "app/parts/PartRecords.h"
 #include "app/score/ScoreExportMenu.h"
 #include "app/score/ScoreExporter.h"
+#include "app/score/ScorePartLayout.h"
+#include "app/score/ScorePrintout.h"
 #include "app/score/tests/ScoreViewFixture.h"
 #include "app/shell/tests/MenuChoice.h"
 #include "core/testing/TempDir.h"
@@ -103,6 +106,55 @@ TEST_F(Exporting, LaterPagesAreHeadedAndEveryPartStartsAfresh) {
     std::filesystem::create_directories(pictures);
     runTool({"pdftoppm", "-png", "-r", "60", "-f", "3", "-l", "3", "-singlefile", pdf.string(),
              (pictures / "score-printed-page").string()});
+}
+
+// The music font goes into the file once, as a font: drawn as paths it cost a copy of
+// each glyph's outline for every note (a 200-bar part made 1.6 MB), and printing must
+// still show the glyphs through it.
+TEST_F(Exporting, TheMusicFontIsEmbeddedOnceAndItsGlyphsPrint) {
+    writeLongLead(90);
+    const ScorePrint::Paper paper = ScorePrint::letter;
+    const double sp = ScorePrint::staffSpace;
+    const ScoreRows rows(
+        ScorePartLayout{paper.contentWidth(sp), true, false}.layOut(*parts, part("Lead"), song()));
+    ASSERT_FALSE(rows.rows.empty());
+    ScoreRows withoutGlyphs = rows;
+    for (ScoreRows::Row& row : withoutGlyphs.rows)
+        row.glyphs.clear();
+    const auto printed =
+        ScorePrintout::pdf({{rows, sp, QStringLiteral("Song \u2014 Lead")}}, paper);
+    const auto bare =
+        ScorePrintout::pdf({{withoutGlyphs, sp, QStringLiteral("Song \u2014 Lead")}}, paper);
+    ASSERT_TRUE(printed && bare);
+    const auto pdf = save(*printed, "lead.pdf");
+
+    std::istringstream fonts(runTool({"pdffonts", pdf.string()}).out);
+    int musicFonts = 0;
+    for (std::string line; std::getline(fonts, line);)
+        if (line.find("Bravura") != std::string::npos) {
+            ++musicFonts;
+            EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+        }
+    EXPECT_EQ(musicFonts, 1);
+
+    // The ink of the first page: the glyphs add to what the lines and texts leave.
+    const auto ink = [&](const std::filesystem::path& file) {
+        const auto image = folder / (file.stem().string() + ".pgm");
+        runTool({"pdftoppm", "-gray", "-r", "150", "-f", "1", "-l", "1", "-singlefile",
+                 file.string(), (folder / file.stem()).string()});
+        std::ifstream in(image, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        std::string pixels(static_cast<std::size_t>(width * height), '\0');
+        in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [](char p) { return static_cast<unsigned char>(p) < 128; });
+    };
+    const auto withGlyphs = ink(pdf);
+    const auto linesOnly = ink(save(*bare, "bare.pdf"));
+    EXPECT_GT(withGlyphs, linesOnly + linesOnly / 7) << withGlyphs << " against " << linesOnly;
 }
 
 TEST_F(Exporting, TheFullScoresStaffSpaceFollowsItsStaves) {
