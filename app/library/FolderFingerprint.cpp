@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "core/library/Parallel.h"
@@ -75,10 +73,6 @@ Listing listOne(const fs::path& root, const std::string& relative) {
     return listing;
 }
 
-constexpr std::uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
-                                        IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
-
 }  // namespace
 
 FolderFingerprint::FolderFingerprint(fs::path root, std::size_t watchLimit)
@@ -135,8 +129,7 @@ std::size_t FolderFingerprint::foldersListed() const {
 }
 
 void FolderFingerprint::stopWatching() {
-    if (inotify_ >= 0) ::close(inotify_);
-    inotify_ = -1;
+    watch_.reset();
     shares_.clear();
     sum_ = 0;
     count_ = 0;
@@ -148,8 +141,8 @@ void FolderFingerprint::stopWatching() {
 void FolderFingerprint::start() {
     stopWatching();
     started_ = true;
-    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0) {
+    watch_ = std::make_unique<FolderWatch>();
+    if (!watch_->usable()) {
         ranOut_ = true;
         return;
     }
@@ -169,20 +162,19 @@ void FolderFingerprint::list(const std::string& relative) {
                 ranOut_ = true;
                 return;
             }
-            const int watch =
-                ::inotify_add_watch(inotify_, pathOf(root_, folder).c_str(), watchedEvents);
-            if (watch < 0) {
-                if (errno == ENOSPC || errno == ENOMEM) {
-                    ranOut_ = true;
-                    return;
-                }
+            const FolderWatch::Added added = watch_->add(pathOf(root_, folder));
+            if (added.outcome == FolderWatch::Outcome::ranOut) {
+                ranOut_ = true;
+                return;
+            }
+            if (added.outcome == FolderWatch::Outcome::gone) {
                 // Gone, or closed to us: its parent's listing holds it as an entry, and
                 // hears when it comes back or opens.
                 forget(folder);
                 continue;
             }
-            share.watch = watch;
-            watched_[watch] = folder;
+            share.watch = added.id;
+            watched_[added.id] = folder;
         }
         Listing listing = listOne(root_, folder);
         ++listed_;
@@ -228,30 +220,24 @@ void FolderFingerprint::forget(const std::string& relative) {
 }
 
 bool FolderFingerprint::readEvents(std::vector<std::string>& changed) {
-    alignas(inotify_event) char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        // All read; anything else leaves the events unknown.
-        if (got <= 0) return got == 0 || errno == EAGAIN;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) return false;
-            const auto found = watched_.find(event->wd);
-            if (found == watched_.end()) continue;
-            if (found->second.empty() && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)))
-                return false;
-            if (event->mask & IN_IGNORED) {
-                // The folder went; its parent hears of it and forgets it.
-                if (const auto share = shares_.find(found->second); share != shares_.end())
-                    share->second.watch = -1;
-                watched_.erase(found);
-                continue;
-            }
-            changed.push_back(found->second);
+    bool rootWent = false;
+    const bool read = watch_->read([&](const FolderWatch::Event& event) {
+        const auto found = watched_.find(event.id);
+        if (found == watched_.end()) return;
+        if (found->second.empty() && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+            rootWent = true;
+            return;
         }
-    }
+        if (event.mask & IN_IGNORED) {
+            // The folder went; its parent hears of it and forgets it.
+            if (const auto share = shares_.find(found->second); share != shares_.end())
+                share->second.watch = -1;
+            watched_.erase(found);
+            return;
+        }
+        changed.push_back(found->second);
+    });
+    return read && !rootWent;
 }
 
 std::int64_t FolderFingerprint::take() {
@@ -269,7 +255,7 @@ std::int64_t FolderFingerprint::take() {
             if (shares_.contains(folder)) list(folder);
     }
     for (const int watch : std::exchange(dropped_, {}))
-        if (!watched_.contains(watch)) ::inotify_rm_watch(inotify_, watch);
+        if (!watched_.contains(watch)) watch_->remove(watch);
     if (ranOut_) {
         stopWatching();
         return walk(root_);

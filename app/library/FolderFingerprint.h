@@ -17,10 +17,13 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/library/FolderWatch.h"
 
 namespace cadrillo {
 
@@ -70,7 +73,7 @@ class FolderFingerprint {
     std::filesystem::path root_;
     std::size_t watchLimit_;
     mutable std::mutex mutex_;
-    int inotify_ = -1;
+    std::unique_ptr<FolderWatch> watch_;
     bool started_ = false;
     bool ranOut_ = false;
     std::size_t listed_ = 0;

@@ -2,7 +2,10 @@
 // service in the same process that answers at once (no network), in the same run as
 // what they are measured against:
 // - idle: nothing changed on either side, the pass the loop runs every 30 s; against the
-//   warm scan alone, which every pass makes first;
+//   warm scan, which a pass made in full before it learnt from the library's change watch
+//   which folders to look at;
+// - after one change: the same pass after one text was changed, which it must find and
+//   send;
 // - after a start: the same pass by a new sync, which reads its notes first;
 // - first: every file new to the service, which already holds every content, so each
 //   file is one commit; against the cold scan, which hashes every file, plus what the
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,9 +49,14 @@ class InstantService : public SyncTransport {
         if (path.starts_with("api/sync/changes"))
             return {R"({"changes":[],"seq":1,"more":false})", 200};
         if (path.starts_with("api/sync/missing")) return {R"({"missing":[]})", 200};
-        if (path.starts_with("api/sync/commit")) return {R"({"ok":true,"version":1})", 200};
+        if (path.starts_with("api/sync/commit")) {
+            ++commits;
+            return {R"({"ok":true,"version":1})", 200};
+        }
         return {R"({"error":"not-found"})", 404};
     }
+
+    inline static std::atomic<long> commits = 0;
 };
 
 // The generated library moved to where an account keeps its library for the run, and
@@ -121,6 +130,8 @@ AppSync& syncedSync() {
     static const std::unique_ptr<AppSync> sync = [] {
         auto made = makeSync();
         made->runPasses();
+        // The pass after the first looks once more at every file the first one sent.
+        made->runPasses();
         return made;
     }();
     return *sync;
@@ -130,6 +141,32 @@ void idlePass(benchmark::State& state) {
     AppSync& sync = syncedSync();
     for (auto _ : state)
         check(state, sync.runPasses());
+}
+
+// One text of the library, changed before each pass: the pass must send it, and it alone.
+void passAfterOneChange(benchmark::State& state) {
+    AppSync& sync = syncedSync();
+    fs::path text;
+    for (const auto& entry : fs::recursive_directory_iterator(account().root))
+        if (entry.path().extension() == ".txt" && entry.is_regular_file()) {
+            text = entry.path();
+            break;
+        }
+    if (text.empty()) {
+        state.SkipWithError("the library holds no text");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::FILE* file = std::fopen(text.c_str(), "a");
+        std::fputs("one more line\n", file);
+        std::fclose(file);
+        const long before = InstantService::commits;
+        state.ResumeTiming();
+        check(state, sync.runPasses());
+        if (InstantService::commits != before + 1)
+            state.SkipWithError("the pass did not send the one file changed");
+    }
 }
 
 void passAfterStart(benchmark::State& state) {
@@ -168,6 +205,7 @@ void registerBenchmarks(int songs) {
     once("first/uploads alone", uploadsAlone);
     using Body = void (*)(benchmark::State&);
     const std::pair<const char*, Body> idle[] = {{"idle/pass", idlePass},
+                                                 {"idle/pass after one change", passAfterOneChange},
                                                  {"idle/pass after a start", passAfterStart},
                                                  {"idle/warm scan", warmScan}};
     for (const auto& [name, body] : idle)
@@ -217,7 +255,10 @@ int main(int argc, char** argv) {
         std::printf("per file: first pass %.1f us, cold scan %.1f us, uploads alone %.1f us\n",
                     1000 * pass / files, 1000 * cold / files, 1000 * uploads / files);
     }
-    ratio("idle pass against the warm scan", "idle/pass", "idle/warm scan");
+    ratio("idle pass against the warm scan (within at 0.05 or less)", "idle/pass",
+          "idle/warm scan");
+    ratio("idle pass after one change against the warm scan", "idle/pass after one change",
+          "idle/warm scan");
     ratio("idle pass after a start against the warm scan", "idle/pass after a start",
           "idle/warm scan");
     benchmark::Shutdown();

@@ -126,4 +126,10 @@ std::string nfc(std::string_view path) {
     return text::nfc(path);
 }
 
+bool isNFC(std::string_view path) {
+    const bool ascii = std::all_of(path.begin(), path.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || text::nfc(path) == path;
+}
+
 }  // namespace cadrillo::SyncPath

@@ -46,6 +46,8 @@ std::string_view kind(std::string_view path);
 
 // The path in Unicode normalisation form C.
 std::string nfc(std::string_view path);
+// Whether it is in that form already.
+bool isNFC(std::string_view path);
 
 // The text after the name's last ".", lower-cased; empty when there is none or the
 // only "." begins the name.

@@ -89,6 +89,37 @@ class ByNFC {
     std::deque<std::string> made_;
 };
 
+// Paths whose letters match one of the local paths but for case.
+template <class Locals>
+class CaseVariants {
+  public:
+    explicit CaseVariants(const Locals& locals) : locals_(locals) {}
+    bool operator()(const std::string& path) {
+        if (!lower_) {
+            lower_.emplace();
+            for (const auto& [localPath, file] : locals_)
+                lower_->insert(text::lowercased(localPath));
+        }
+        return lower_->contains(text::lowercased(path));
+    }
+
+  private:
+    const Locals& locals_;
+    std::optional<std::unordered_set<std::string>> lower_;
+};
+
+std::vector<SyncAction> ordered(std::vector<std::pair<int, SyncAction>>& ranked) {
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return a.second.path() < b.second.path();
+    });
+    std::vector<SyncAction> actions;
+    actions.reserve(ranked.size());
+    for (auto& [rank, action] : ranked)
+        actions.push_back(std::move(action));
+    return actions;
+}
+
 // `locals` maps each local NFC path (a std::string key) to what `localOf` makes a pointer
 // to the file.
 template <class Locals, class LocalOf>
@@ -103,9 +134,8 @@ std::vector<SyncAction> planWith(const Locals& locals, LocalOf localOf,
 
     // The agreed records by NFC path. This program writes them in NFC, so the state's own
     // map serves, unless a path in it was spelled otherwise.
-    const bool agreedInNFC = std::all_of(files.begin(), files.end(), [](const auto& entry) {
-        return isASCII(entry.first) || SyncPath::nfc(entry.first) == entry.first;
-    });
+    const bool agreedInNFC = std::all_of(
+        files.begin(), files.end(), [](const auto& entry) { return SyncPath::isNFC(entry.first); });
     ByNFC<const SyncedFile*> respelled;
     if (!agreedInNFC)
         for (const auto& [path, record] : files)
@@ -125,15 +155,7 @@ std::vector<SyncAction> planWith(const Locals& locals, LocalOf localOf,
     };
 
     // Only a path without a local file asks whether a local one differs from it in case.
-    std::optional<std::unordered_set<std::string>> lowerLocal;
-    const auto isCaseVariant = [&](const std::string& path) {
-        if (!lowerLocal) {
-            lowerLocal.emplace();
-            for (const auto& [localPath, file] : locals)
-                lowerLocal->insert(text::lowercased(localPath));
-        }
-        return lowerLocal->contains(text::lowercased(path));
-    };
+    CaseVariants isCaseVariant(locals);
 
     std::vector<std::pair<int, SyncAction>> ranked;
     const auto visit = [&](const std::string& path, const auto* here, const SyncedFile* synced,
@@ -169,15 +191,7 @@ std::vector<SyncAction> planWith(const Locals& locals, LocalOf localOf,
         if (key.assign(path); !locals.contains(key) && !syncedAt(key))
             visit(key, none, nullptr, change);
 
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return a.second.path() < b.second.path();
-    });
-    std::vector<SyncAction> actions;
-    actions.reserve(ranked.size());
-    for (auto& [rank, action] : ranked)
-        actions.push_back(std::move(action));
-    return actions;
+    return ordered(ranked);
 }
 
 }  // namespace
@@ -202,6 +216,24 @@ std::vector<SyncAction> planFromScan(const SyncScan& scan,
                                      const std::vector<RemoteFile>& remote) {
     return planWith(
         scan.entries, [](const SyncLocalEntry& entry) { return &entry; }, synced, remote);
+}
+
+std::vector<SyncAction> planFromScan(const SyncScan& scan,
+                                     const std::map<std::string, SyncedFile>& synced,
+                                     const std::set<std::string>& paths) {
+    CaseVariants isCaseVariant(scan.entries);
+    std::vector<std::pair<int, SyncAction>> ranked;
+    for (const std::string& path : paths) {
+        if (SyncPath::isIgnored(path)) continue;
+        const auto local = scan.entries.find(path);
+        const SyncLocalEntry* here = local == scan.entries.end() ? nullptr : &local->second;
+        const auto record = synced.find(path);
+        const SyncedFile* agreed = record == synced.end() ? nullptr : &record->second;
+        const bool caseVariant = !here && isCaseVariant(path);
+        if (auto action = decideFor(path, here, agreed, nullptr, caseVariant))
+            ranked.emplace_back(kindRank(path), std::move(*action));
+    }
+    return ordered(ranked);
 }
 
 std::vector<std::string> caseClashes(const std::vector<RemoteFile>& remote) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,12 @@ std::vector<SyncAction> plan(const std::vector<LocalFile>& local, const SyncStat
 std::vector<SyncAction> planFromScan(const SyncScan& scan,
                                      const std::map<std::string, SyncedFile>& synced,
                                      const std::vector<RemoteFile>& remote);
+// The same for the given paths (NFC) alone, none of them with a change on the service,
+// with the agreed records all keyed in NFC: the plan of a pass in which nothing changed
+// here or there since a plan that found every other path settled.
+std::vector<SyncAction> planFromScan(const SyncScan& scan,
+                                     const std::map<std::string, SyncedFile>& synced,
+                                     const std::set<std::string>& paths);
 
 // The action for one path, or none. Any of the three may be missing (nullptr);
 // `caseVariant` says the folder holds the file only under another letter case.

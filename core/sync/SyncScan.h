@@ -5,8 +5,11 @@
 // and time. Never follows a symbolic link; never fails (problems are reported per path
 // and per folder).
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +61,50 @@ struct SyncScan {
     bool isInUnreadableFolder(std::string_view path) const;
 
     friend bool operator==(const SyncScan&, const SyncScan&) = default;
+};
+
+// The scan kept from one pass to the next and brought up to date by listing again only
+// the folders that inotify says changed since, so that a pass where nothing changed lists
+// nothing. Every folder is watched before it is listed: nothing written after the listing
+// goes unseen. The whole library folder is walked again at the first scan, after `forget`,
+// and whenever the watch cannot tell what changed (its queue overflowed, a folder could
+// not be watched, the library folder itself went or was replaced, the library lives on a
+// network share whose changes made elsewhere inotify never hears of): the scan is always
+// the one a full walk gives. Not for use by two threads at once.
+class SyncScanner {
+  public:
+    // Watches at most `watchLimit` folders; the system's own limit applies as well.
+    explicit SyncScanner(std::size_t watchLimit = std::numeric_limits<std::size_t>::max());
+    ~SyncScanner();
+    SyncScanner(const SyncScanner&) = delete;
+    SyncScanner& operator=(const SyncScanner&) = delete;
+
+    // The scan as `SyncScan::scan` gives it, but for its hash cache, which is brought up to
+    // date in `hashes` (the cache the last call left; any other only after `forget`) and
+    // left empty in the scan; `hashesChanged` says whether it changed.
+    SyncScan scan(const Library& library, SyncHashes& hashes,
+                  const std::map<std::string, SyncedFile>& synced,
+                  const std::map<std::string, SyncCloudOnly>& cloudOnly);
+    // Takes back the scan the last call gave, changed since only at the `touched` paths,
+    // which the next scan describes again. Until it is given back the next scan walks
+    // everything.
+    void keep(SyncScan scan, const std::vector<std::string>& touched);
+    // The next scan walks everything.
+    void forget();
+
+    // How many folders the last scan listed, and whether it walked them all.
+    std::size_t foldersListed() const;
+    bool walkedAll() const;
+    // Unless it walked them all: the paths the last scan described again, or took out,
+    // since the scan it was given back; and whether any of them was among the files and
+    // is no longer.
+    const std::vector<std::string>& changedPaths() const;
+    bool lostFiles() const;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
 };
 
 // Reasons the scan gives.

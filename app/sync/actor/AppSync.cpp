@@ -174,6 +174,8 @@ void AppSync::loadStateLocked() {
     pending_ = std::move(pending);
     cloudOnly_ = std::move(cloudOnly);
     hashes_ = folder_.loadHashes();
+    scanner_.forget();
+    agreedReplaced();
     // A journal that cannot take another line is ended by writing the state whole.
     stateChanges_.clear();
     stateSaved_ = stored && journal_.appendable;
@@ -351,7 +353,10 @@ void AppSync::pass(std::stop_token stop) {
         throw;
     }
     putBackMoves(putBack);
-    if (!putBack.empty()) again_ = true;
+    if (!putBack.empty()) {
+        scanner_.forget();
+        again_ = true;
+    }
 }
 
 void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const UpdateTimes& updated,
@@ -359,13 +364,14 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
     // While the scan runs only a fetched recording may change the notes, and of them
     // only the cloud-only files: the scan reads those from a copy, the rest in place.
     const auto cloudOnly = cloudOnly_;
+    // What the change watch cannot hear (a file changed through a hard link from outside,
+    // say) is found by a full walk now and then.
+    if (now() - lastFullScan_ >= fullScanInterval) scanner_.forget();
+    // Only the pass touches the hash cache, so the scan brings it up to date in place.
     SyncScan scan =
-        outside([&] { return SyncScan::scan(library_, hashes_, state_.files, cloudOnly); });
-    if (scan.hashesChanged) {
-        hashes_ = std::move(scan.hashes);
-        scan.hashes = {};
-        hashesChanged_ = true;
-    }
+        outside([&] { return scanner_.scan(library_, hashes_, state_.files, cloudOnly); });
+    if (scanner_.walkedAll()) lastFullScan_ = now();
+    if (scan.hashesChanged) hashesChanged_ = true;
 
     std::erase_if(cloudOnly_, [&](const auto& entry) {
         const std::string& path = entry.first;
@@ -392,7 +398,23 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
     info_.unreadable = {scan.unreadable.begin(), scan.unreadable.end()};
     info_.caseClashes = SyncPlanner::caseClashes(changes);
 
-    std::vector<SyncAction> plan = SyncPlanner::planFromScan(scan, state_.files, changes);
+    // A pass where nothing changed on the service and no file went here looks again only
+    // at what the last plan left to do, at what it did, and at the files the scan found
+    // changed. (A file gone could let another path that differs from it only in case be
+    // deleted on the service: that takes a look at every path.)
+    const bool settled = planned_ && remote.empty() && agreedInNFC_ && !scanner_.walkedAll() &&
+                         !scanner_.lostFiles();
+    if (settled) {
+        planned_->insert(agreedSincePlan_.begin(), agreedSincePlan_.end());
+        planned_->insert(scanner_.changedPaths().begin(), scanner_.changedPaths().end());
+    }
+    std::vector<SyncAction> plan = settled
+                                       ? SyncPlanner::planFromScan(scan, state_.files, *planned_)
+                                       : SyncPlanner::planFromScan(scan, state_.files, changes);
+    agreedSincePlan_.clear();
+    planned_.emplace();
+    for (const auto& action : plan)
+        planned_->insert(action.path());
     const std::size_t planned = plan.size();
     std::erase_if(plan, [&](const SyncAction& action) { return scan.isUnreadable(action.path()); });
     const bool heldBack = plan.size() != planned;
@@ -447,6 +469,14 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
             perform(context, action, stop, [&] { deleteFile(action, context, stop); });
 
     context.bases->drain();
+    // The pass changed the scan, and the files, only where it wrote here; the next scan
+    // looks there again.
+    std::vector<std::string> touched;
+    for (const auto& action : plan)
+        if (action.is<SyncAction::Download>() || action.is<SyncAction::Merge>() ||
+            action.is<SyncAction::DeleteLocal>())
+            touched.push_back(action.path());
+    scanner_.keep(std::move(context.scan), touched);
     if (context.remoteOk) state_.lastSeq = seq;
     saveState();
     info_.refused.clear();
@@ -456,13 +486,23 @@ void AppSync::applyPlan(std::int64_t seq, const RemoteChanges& remote, const Upd
 
 // ---- Agreed states
 
+void AppSync::agreedReplaced() {
+    planned_.reset();
+    agreedInNFC_ = std::all_of(state_.files.begin(), state_.files.end(),
+                               [](const auto& entry) { return SyncPath::isNFC(entry.first); });
+}
+
 void AppSync::setSynced(const std::string& path, SyncedFile file) {
+    agreedInNFC_ = agreedInNFC_ && SyncPath::isNFC(path);
+    agreedSincePlan_.insert(path);
     state_.files.insert_or_assign(path, std::move(file));
     stateChanges_.insert(path);
 }
 
 void AppSync::dropSynced(const std::string& path) {
-    if (state_.files.erase(path) > 0) stateChanges_.insert(path);
+    if (state_.files.erase(path) == 0) return;
+    stateChanges_.insert(path);
+    agreedSincePlan_.insert(path);
 }
 
 void AppSync::recordSynced(const std::string& path, std::int64_t version, const std::string& hash,

@@ -89,6 +89,9 @@ class AppSync {
     static constexpr int saveEvery = 50;
     // During downloads and merges the application hears of arrivals at most this often.
     static constexpr std::chrono::seconds noticeInterval{3};
+    // A pass walks the whole library folder at least this often, whatever its change watch
+    // says.
+    static constexpr std::chrono::hours fullScanInterval{1};
     // Checkpoints in a pass reach the journal at once but wait for the disk at most this
     // often: a killed pass loses none of them, and a power cut at most this much, which the
     // next pass commits again as the same content.
@@ -154,6 +157,8 @@ class AppSync {
     template <class Body>
     void perform(Context& context, const SyncAction& action, std::stop_token stop, Body&& body);
     void recordResult(const SyncAction& action, Context& context);
+    // The agreed records were replaced whole.
+    void agreedReplaced();
     void setSynced(const std::string& path, SyncedFile file);
     void dropSynced(const std::string& path);
     void recordSynced(const std::string& path, std::int64_t version, const std::string& hash,
@@ -206,6 +211,15 @@ class AppSync {
     std::map<std::string, SyncPending> pending_;
     std::map<std::string, SyncCloudOnly> cloudOnly_;
     SyncHashes hashes_;
+    // The scan of the last pass, kept for the next, and when it last walked everything.
+    SyncScanner scanner_;
+    Date lastFullScan_{};
+    // The paths the last plan had an action for, while every other path stays settled:
+    // unknown after a change on either side. The agreed records changed since that plan,
+    // and whether every record is keyed in NFC.
+    std::optional<std::set<std::string>> planned_;
+    std::set<std::string> agreedSincePlan_;
+    bool agreedInNFC_ = false;
     // What the state's notes lack, so that a checkpoint writes only what changed and a
     // pass that changed nothing writes nothing: the paths whose records changed, and
     // whether the notes hold the state at all (else it is written whole).

@@ -87,6 +87,7 @@ std::vector<PackageMove> AppSync::relocatePackages(const RemoteChanges& remote,
         }
     }
     state_.files = relocation.state.files;
+    agreedReplaced();
     // Moves rename many records at once: the notes take the state whole.
     stateSaved_ = false;
     rekeyNotes(relocation.moves);
@@ -138,6 +139,8 @@ void AppSync::rekeyNotes(const std::vector<PackageMove>& moves) {
     rekey(hashes_);
     rekey(pending_);
     hashesChanged_ = true;
+    // The cache changed under the scan's feet.
+    scanner_.forget();
 }
 
 void AppSync::putBackMoves(const std::vector<PackageMove>& moves) {

@@ -15,6 +15,7 @@
 #include "app/sync/tests/SyncDevices.h"
 #include "core/cloud/CloudError.h"
 #include "core/model/SongMeta.h"
+#include "core/sync/tests/OpenRefusal.h"
 #include "core/testing/TestNames.h"
 
 namespace cadrillo {
@@ -557,6 +558,69 @@ TEST_F(AppSyncTest, AFileChangedAfterTheScanGoesUpAtTheNextPass) {
     ASSERT_TRUE(server.file(take));
     EXPECT_EQ(server.file(take)->hash, syncHash("the take, trimmed again"));
     EXPECT_EQ(server.blob(syncHash("the take, trimmed again")), "the take, trimmed again");
+}
+
+// The pass after one where everything settled learns from the library's change watch
+// where to look: each change here still goes up at the next pass, and a folder where
+// nothing changed is not even opened (a refusal of every open of it counts them). The
+// pass after one that sent something reads the service's echo of it, which looks at
+// every package folder: each case starts after it.
+TEST_F(AppSyncTest, EachChangeHereGoesUpAtTheNextPassWhichOpensOnlyWhereItHappened) {
+    a.put("Demos.cwpr/Tune.cwso/lyrics.md", "words");
+    a.put("Demos.cwpr/Tune.cwso/chords.md", "Am F");
+    a.put("Demos.cwpr/Other.cwso/lyrics.md", "other words");
+    a.put("Demos.cwpr/Other.cwso/takes/Take 1.m4a", "the take");
+    a.put("Loose.cwso/lyrics.md", "loose");
+    const std::string untouched = "Demos.cwpr/Other.cwso/takes";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::vector<std::string> sent;
+        std::vector<std::string> deleted;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [] {}, {}, {}},
+        {"a file changed",
+         [&] { a.put("Demos.cwpr/Tune.cwso/lyrics.md", "new words"); },
+         {"Demos.cwpr/Tune.cwso/lyrics.md"},
+         {}},
+        {"a file added",
+         [&] { a.put("Demos.cwpr/Other.cwso/notes.md", "a note"); },
+         {"Demos.cwpr/Other.cwso/notes.md"},
+         {}},
+        {"a file deleted",
+         [&] { a.remove("Demos.cwpr/Tune.cwso/chords.md"); },
+         {},
+         {"Demos.cwpr/Tune.cwso/chords.md"}},
+        {"a file renamed",
+         [&] { a.rename("Loose.cwso/lyrics.md", "Loose.cwso/words.md"); },
+         {"Loose.cwso/words.md"},
+         {"Loose.cwso/lyrics.md"}},
+        {"a file in new nested folders",
+         [&] { a.put("New.cwpr/Song.cwso/takes/Take 1.m4a", "a new take"); },
+         {"New.cwpr/Song.cwso/takes/Take 1.m4a"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+        ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+        testsupport::OpenRefusal refusal(a.at(untouched));
+        if (!refusal.active()) GTEST_SKIP() << "file system watches are not granted here";
+        c.change();
+        ASSERT_EQ(sync(a).phase, SyncPhase::idle);
+        EXPECT_EQ(refusal.refused(), 0);
+        for (const auto& path : c.sent) {
+            const auto record = server.file(path);
+            ASSERT_TRUE(record) << path;
+            EXPECT_FALSE(record->deleted) << path;
+            EXPECT_EQ(record->hash, syncHash(a.get(path))) << path;
+        }
+        for (const auto& path : c.deleted) {
+            const auto record = server.file(path);
+            EXPECT_TRUE(!record || record->deleted) << path;
+        }
+    }
 }
 
 const std::string songRecord =
