@@ -10,7 +10,7 @@ namespace cadrillo {
 // The short-time spectrum the stem model takes beside a segment (frames of 4,096 samples
 // every 1,024, periodic Hann window, reflection padding, 2,048 bins, orthonormal scale)
 // and its inverse with window-square normalisation, on FFTW complex transforms. Made
-// once and used by one task at a time.
+// once; several threads may use it at once.
 class StemSpectrogram {
   public:
     static constexpr std::int64_t n = 4096;
