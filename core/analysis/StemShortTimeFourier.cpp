@@ -102,11 +102,27 @@ StemSpectrogram::~StemSpectrogram() {
     release(plans_);
 }
 
-StemSpectrogram::Spectrum StemSpectrogram::forward(std::span<const float> samples) const {
-    const auto length = static_cast<std::int64_t>(samples.size());
+std::int64_t StemSpectrogram::framesOf(std::int64_t length) {
     if (length < leftPad + hop)
         throw std::invalid_argument("a stem spectrogram needs at least 2,560 samples");
-    const auto frames = (length + hop - 1) / hop;
+    return (length + hop - 1) / hop;
+}
+
+StemSpectrogram::Spectrum StemSpectrogram::forward(std::span<const float> samples) const {
+    Spectrum out;
+    out.frames = framesOf(static_cast<std::int64_t>(samples.size()));
+    out.real.resize(static_cast<std::size_t>(bins * out.frames));
+    out.imag.resize(out.real.size());
+    forward(samples, out.real, out.imag);
+    return out;
+}
+
+void StemSpectrogram::forward(std::span<const float> samples, std::span<float> real,
+                              std::span<float> imag) const {
+    const auto length = static_cast<std::int64_t>(samples.size());
+    const auto frames = framesOf(length);
+    if (real.size() != static_cast<std::size_t>(bins * frames) || imag.size() != real.size())
+        throw std::invalid_argument("a stem spectrum that does not fit its samples");
     const auto rounded = frames * hop;
     // The first reflection: 1,536 samples on the left, up to the rounded length plus
     // 1,536 on the right; the second: 2,048 more on each side of that.
@@ -115,10 +131,6 @@ StemSpectrogram::Spectrum StemSpectrogram::forward(std::span<const float> sample
         const auto inner = reflected(doubled - outerPad, innerLength);
         return samples[static_cast<std::size_t>(reflected(inner - leftPad, length))];
     };
-    Spectrum out;
-    out.frames = frames;
-    out.real.assign(static_cast<std::size_t>(bins * frames), 0.0f);
-    out.imag.assign(out.real.size(), 0.0f);
     Buffers buffers;
     for (std::int64_t f = 0; f < frames; ++f) {
         const auto first = outerPad + hop * f;
@@ -128,11 +140,10 @@ StemSpectrogram::Spectrum StemSpectrogram::forward(std::span<const float> sample
         }
         fftwf_execute_dft(plans_->forward, buffers.in, buffers.out);
         for (std::int64_t b = 0; b < bins; ++b) {
-            out.real[static_cast<std::size_t>(b * frames + f)] = buffers.out[b][0] * scale;
-            out.imag[static_cast<std::size_t>(b * frames + f)] = buffers.out[b][1] * scale;
+            real[static_cast<std::size_t>(b * frames + f)] = buffers.out[b][0] * scale;
+            imag[static_cast<std::size_t>(b * frames + f)] = buffers.out[b][1] * scale;
         }
     }
-    return out;
 }
 
 std::vector<float> StemSpectrogram::inverse(std::span<const float> real,

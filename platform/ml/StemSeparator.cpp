@@ -114,18 +114,15 @@ SegmentResult runChunk(std::span<const float> left, std::span<const float> right
                        StemModelRunner& model, const StemSpectrogram& spectrogram,
                        const std::array<bool, StemModelRunner::sources>& wanted,
                        StemModelOutput& output) {
-    std::array<StemSpectrogram::Spectrum, 2> spectra;
-    Cores::forEachIndex(2,
-                        [&](std::size_t c) { spectra[c] = spectrogram.forward(c ? right : left); });
-    const auto& l = spectra[0];
-    const auto& r = spectra[1];
-    const std::int64_t frames = l.frames;
+    // Both channels' spectra straight into the model's input planes, side by side.
+    const std::int64_t frames = StemSpectrogram::framesOf(static_cast<std::int64_t>(left.size()));
     const auto plane = static_cast<std::size_t>(StemSpectrogram::bins * frames);
-
-    std::vector<float> planes;
-    planes.reserve(4 * plane);
-    for (const auto* p : {&l.real, &l.imag, &r.real, &r.imag})
-        planes.insert(planes.end(), p->begin(), p->end());
+    std::vector<float> planes(4 * plane);
+    Cores::forEachIndex(2, [&](std::size_t c) {
+        const std::span all(planes);
+        spectrogram.forward(c ? right : left, all.subspan(2 * c * plane, plane),
+                            all.subspan((2 * c + 1) * plane, plane));
+    });
     const auto planesStats = meanAndDeviation(planes);
     normalise(planes, planesStats, planes);
 
