@@ -4,10 +4,13 @@
 // and decoding of the file, aubio's beat tracker as a whole program). Then the take
 // model's whole beat search (the beat finder with its settings, reading the file from
 // disk) on a four-minute take, alone and with its Drums stem, beside aubio on the same
-// file. The songs are rendered once into the build folder.
+// file, three rounds, medians ("--search-only" runs these rows alone). The songs are
+// rendered once into the build folder.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "core/analysis/BeatFinder.h"
@@ -20,6 +23,11 @@ using namespace cadrillo::testsupport;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -46,27 +54,42 @@ void beatSearchRows() {
         const auto reader = AudioFileOpening::open(mix, opener);
         audio = static_cast<double>(reader->length().value()) / reader->sampleRate();
     }
-    auto start = Clock::now();
-    aubioBeats(mix);
-    const double aubio = secondsSince(start);
+    // Three rounds, each with aubio first on the same file; the medians count.
+    std::vector<double> aubio, alone, withDrums;
+    bool found = true;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        aubioBeats(mix);
+        aubio.push_back(secondsSince(start));
+        for (const bool drumsToo : {false, true}) {
+            start = Clock::now();
+            const auto map =
+                BeatFinder::find(mix, drumsToo ? std::optional(drums) : std::nullopt, song.songBPM,
+                                 song.timeSignature.beats, song.timeSignature.unit, {}, {},
+                                 BeatFinder::Settings(), opener);
+            (drumsToo ? withDrums : alone).push_back(secondsSince(start));
+            found = found && map;
+        }
+    }
+    const double aubioTime = median(aubio);
     std::printf("The beat search on a %.0f s take at 44.1 kHz; aubio beat %.0f x real time.\n",
-                audio, audio / aubio);
-    for (const bool withDrums : {false, true}) {
-        start = Clock::now();
-        const auto map =
-            BeatFinder::find(mix, withDrums ? std::optional(drums) : std::nullopt, song.songBPM,
-                             song.timeSignature.beats, song.timeSignature.unit, {}, {},
-                             BeatFinder::Settings(), opener);
-        const double took = secondsSince(start);
+                audio, audio / aubioTime);
+    for (const bool drumsToo : {false, true}) {
+        const double took = median(drumsToo ? withDrums : alone);
         std::printf("%-24s %6.0f x real time, %5.2f x aubio's speed%s\n",
-                    withDrums ? "with its Drums stem" : "the take alone", audio / took,
-                    aubio / took, map ? "" : " (no beats)");
+                    drumsToo ? "with its Drums stem" : "the take alone", audio / took,
+                    aubioTime / took, found ? "" : " (no beats)");
     }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "--search-only": the beat search rows alone.
+    if (argc > 1 && std::string_view(argv[1]) == "--search-only") {
+        beatSearchRows();
+        return 0;
+    }
     const auto songs = everyBenchmarkSong();
     std::vector<HardRow> rows;
     for (const auto& song : songs)

@@ -1,7 +1,8 @@
 #pragma once
 
 // A console reporter that keeps each run's time per iteration (in the run's own unit), so
-// a benchmark program can compare two runs at the end.
+// a benchmark program can compare two runs at the end, and the median of each run in
+// several rounds.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         // A benchmark run in several rounds counts with its best: on a shared machine the
         // others mostly measure what else ran meanwhile.
         for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.str()] = run.GetAdjustedRealTime();
             if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
                 continue;
             const auto [at, fresh] =
@@ -33,7 +36,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (name.starts_with(prefix)) return value;
         return NAN;
     }
+    // The median of the first benchmark run in rounds whose name begins with the prefix;
+    // NaN when none ran.
+    double median(std::string_view prefix) const {
+        for (const auto& [name, value] : medians)
+            if (name.starts_with(prefix)) return value;
+        return NAN;
+    }
     std::map<std::string, double> times;
+    std::map<std::string, double> medians;
 };
 
 }  // namespace cadrillo::benchsupport

@@ -1,45 +1,78 @@
 #include "core/analysis/BeatFinder.h"
 
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "core/analysis/BeatTracker.h"
+#include "core/analysis/Cores.h"
 #include "core/analysis/MonoReading.h"
 #include "core/analysis/OnsetEnvelope.h"
 
 namespace cadrillo::BeatFinder {
 
+namespace {
+
+// About 24 s at 44.1 kHz: enough work a stretch for the listeners to share the cores, and
+// never the whole take in memory.
+constexpr std::size_t stretchFrames = 1 << 20;
+
+}  // namespace
+
 Listening listen(const std::filesystem::path& file, bool chroma, std::optional<double> bandLimit,
                  const AudioFileOpener& opener) {
     MonoReading reading(file, opener);
     const double rate = reading.sampleRate();
+    // One set of spectra serves every band.
     OnsetEnvelope full(rate);
-    OnsetEnvelope low(rate, 150.0);
-    OnsetEnvelope lowMid(rate, 2000.0);
-    std::optional<OnsetEnvelope> band;
-    if (bandLimit) band.emplace(rate, *bandLimit);
+    const auto low = full.addBand(150.0);
+    const auto lowMid = full.addBand(2000.0);
+    std::optional<std::size_t> band;
+    if (bandLimit) band = full.addBand(*bandLimit);
     ChromaBuilder chromaBuilder(rate);
 
     double energy = 0;
     std::int64_t frameCount = 0;
+    std::vector<std::function<void(std::span<const float>)>> listeners{
+        [&](std::span<const float> samples) {
+            for (float sample : samples)
+                energy += static_cast<double>(sample * sample);
+            frameCount += static_cast<std::int64_t>(samples.size());
+        },
+        [&](std::span<const float> samples) { full.feed(samples); }};
+    if (chroma)
+        listeners.emplace_back(
+            [&](std::span<const float> samples) { chromaBuilder.feed(samples); });
+
+    // The blocks as read, a stretch of them at a time, go to every listener side by side;
+    // each listener still takes them one after the other, as they were read.
+    std::vector<float> stretch;
+    std::vector<std::size_t> blocks;
+    const auto hearStretch = [&] {
+        Cores::forEachIndex(listeners.size(), [&](std::size_t i) {
+            std::size_t at = 0;
+            for (const auto n : blocks) {
+                listeners[i](std::span<const float>(stretch).subspan(at, n));
+                at += n;
+            }
+        });
+        stretch.clear();
+        blocks.clear();
+    };
     reading.read([&](std::span<const float> samples) {
-        for (float sample : samples)
-            energy += static_cast<double>(sample * sample);
-        frameCount += static_cast<std::int64_t>(samples.size());
-        full.feed(samples);
-        low.feed(samples);
-        lowMid.feed(samples);
-        if (band) band->feed(samples);
-        if (chroma) chromaBuilder.feed(samples);
+        stretch.insert(stretch.end(), samples.begin(), samples.end());
+        blocks.push_back(samples.size());
+        if (stretch.size() >= stretchFrames) hearStretch();
     });
+    hearStretch();
 
     Listening out;
     out.full = full.envelope();
     out.fullFPS = full.framesPerSecond();
-    out.low = low.envelope();
-    out.lowFPS = low.framesPerSecond();
-    out.lowMid = lowMid.envelope();
-    if (band) out.band = band->envelope();
+    out.low = full.envelope(low);
+    out.lowFPS = full.framesPerSecond();
+    out.lowMid = full.envelope(lowMid);
+    if (band) out.band = full.envelope(*band);
     out.chroma = chromaBuilder.frames();
     out.chromaFPS = rate * 0.00048828125;
     out.level = static_cast<float>(
@@ -144,9 +177,15 @@ std::optional<BeatMap> find(const std::filesystem::path& take,
                             std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
                             const std::vector<Seconds>& bassStarts, const Settings& settings,
                             const AudioFileOpener& opener) {
-    const Listening takeListening = listen(take, true, settings.bandLimit, opener);
+    // The take and its Drums stem are heard side by side.
+    Listening takeListening;
     std::optional<Listening> drumsListening;
-    if (drums) drumsListening = listen(*drums, false, settings.bandLimit, opener);
+    Cores::forEachIndex(drums ? 2 : 1, [&](std::size_t i) {
+        if (i == 0)
+            takeListening = listen(take, true, settings.bandLimit, opener);
+        else
+            drumsListening = listen(*drums, false, settings.bandLimit, opener);
+    });
     return find(takeListening, drumsListening, hintBPM, beatsPerBar, beatUnit, chordChanges,
                 bassStarts, settings);
 }

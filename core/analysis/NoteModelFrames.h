@@ -25,6 +25,10 @@ struct NoteModelFrames {
     static NoteModelFrames transcribe(std::span<const float> samples, NoteModelRunner& model,
                                       std::stop_token stop = {},
                                       const std::function<void(double)>& progress = {});
+    // The same over the machine's cores, each model run by one thread at a time; the
+    // frames are those the first form gives with any one of them.
+    static NoteModelFrames transcribe(std::span<const float> samples,
+                                      std::span<NoteModelRunner* const> models);
 
     friend bool operator==(const NoteModelFrames&, const NoteModelFrames&) = default;
 };

@@ -19,11 +19,18 @@ OnsetEnvelope::OnsetEnvelope(double sampleRate, std::optional<double> cutoff)
     : sampleRate_(sampleRate),
       hop_(std::max<std::int64_t>(1, std::llround(sampleRate / frameRate))),
       topBin_(binCount) {
-    if (cutoff) {
-        double bin = std::trunc(*cutoff / (sampleRate / static_cast<double>(fftSize))) + 1;
-        topBin_ = static_cast<std::size_t>(std::clamp(bin, 2.0, static_cast<double>(binCount)));
-    }
+    if (cutoff) topBin_ = binsBelow(*cutoff);
     fillHannWindow(window_);
+}
+
+std::size_t OnsetEnvelope::binsBelow(double cutoff) const {
+    double bin = std::trunc(cutoff / (sampleRate_ / static_cast<double>(fftSize))) + 1;
+    return static_cast<std::size_t>(std::clamp(bin, 2.0, static_cast<double>(binCount)));
+}
+
+std::size_t OnsetEnvelope::addBand(double cutoff) {
+    bands_.push_back({std::min(binsBelow(cutoff), topBin_), {}});
+    return bands_.size() - 1;
 }
 
 void OnsetEnvelope::feed(std::span<const float> samples) {
@@ -50,25 +57,36 @@ void OnsetEnvelope::processFrame() {
         float h = std::log(magnitudes_[j] + 1.0f);
         if (hasPrevious_) sum += std::max(0.0f, h - previous_[j]);
         previous_[j] = h;
+        // A band's sum is this one's so far: the same terms in the same order.
+        for (auto& band : bands_)
+            if (band.top == j + 1) band.flux.push_back(sum);
     }
     hasPrevious_ = true;
     flux_.push_back(sum);
 }
 
 std::vector<float> OnsetEnvelope::envelope() const {
-    const auto n = flux_.size();
+    return smoothed(flux_);
+}
+
+std::vector<float> OnsetEnvelope::envelope(std::size_t band) const {
+    return smoothed(bands_.at(band).flux);
+}
+
+std::vector<float> OnsetEnvelope::smoothed(const std::vector<float>& flux) const {
+    const auto n = flux.size();
     std::vector<float> out(n);
     if (n == 0) return out;
     auto w = std::max<std::size_t>(
         1, static_cast<std::size_t>(std::trunc(sampleRate_ / static_cast<double>(hop_) * 0.1)));
     std::vector<float> prefix(n + 1, 0.0f);
     for (std::size_t i = 0; i < n; ++i)
-        prefix[i + 1] = prefix[i] + flux_[i];
+        prefix[i + 1] = prefix[i] + flux[i];
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t lo = i > w ? i - w : 0;
         std::size_t hi = std::min(n, i + w + 1);
         float mean = (prefix[hi] - prefix[lo]) / static_cast<float>(hi - lo);
-        float value = flux_[i] - mean;
+        float value = flux[i] - mean;
         out[i] = value > 0 ? value : 0.0f;
     }
     return out;

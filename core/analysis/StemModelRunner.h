@@ -34,6 +34,12 @@ class StemModelRunner {
     // both normalised to zero mean and unit deviation. Throws when the model cannot run.
     virtual StemModelOutput run(std::span<const float> spectrogram,
                                 std::span<const float> wave) = 0;
+    // The same answer into `answer`, whose lists a runner may reuse as they are: a
+    // separator keeps one from segment to segment, so its room is not made anew each time.
+    virtual void runInto(std::span<const float> spectrogram, std::span<const float> wave,
+                         StemModelOutput& answer) {
+        answer = run(spectrogram, wave);
+    }
 };
 
 // The files the stem model needs are not where this copy of the application keeps them;

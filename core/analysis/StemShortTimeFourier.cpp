@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,7 +13,8 @@
 namespace cadrillo {
 
 struct StemSpectrogram::Plans {
-    // One task at a time uses the object, so the transforms' buffers live with the plans.
+    // Only to plan on: every call transforms its own buffers, which FFTW allocates with
+    // the same alignment, so that several threads may use the plans at once.
     fftwf_complex* in = nullptr;
     fftwf_complex* out = nullptr;
     fftwf_plan forward = nullptr;
@@ -32,6 +34,27 @@ std::int64_t reflected(std::int64_t i, std::int64_t count) {
     if (i >= count) return 2 * (count - 1) - i;
     return i;
 }
+
+// A pair of transform buffers of one call.
+struct Buffers {
+    Buffers()
+        : in(fftwf_alloc_complex(StemSpectrogram::n)),
+          out(fftwf_alloc_complex(StemSpectrogram::n)) {
+        if (!in || !out) {
+            fftwf_free(in);
+            fftwf_free(out);
+            throw std::bad_alloc();
+        }
+    }
+    ~Buffers() {
+        fftwf_free(in);
+        fftwf_free(out);
+    }
+    Buffers(const Buffers&) = delete;
+    Buffers& operator=(const Buffers&) = delete;
+    fftwf_complex* in;
+    fftwf_complex* out;
+};
 
 void release(StemSpectrogram::Plans* p) {
     if (!p) return;
@@ -79,11 +102,27 @@ StemSpectrogram::~StemSpectrogram() {
     release(plans_);
 }
 
-StemSpectrogram::Spectrum StemSpectrogram::forward(std::span<const float> samples) const {
-    const auto length = static_cast<std::int64_t>(samples.size());
+std::int64_t StemSpectrogram::framesOf(std::int64_t length) {
     if (length < leftPad + hop)
         throw std::invalid_argument("a stem spectrogram needs at least 2,560 samples");
-    const auto frames = (length + hop - 1) / hop;
+    return (length + hop - 1) / hop;
+}
+
+StemSpectrogram::Spectrum StemSpectrogram::forward(std::span<const float> samples) const {
+    Spectrum out;
+    out.frames = framesOf(static_cast<std::int64_t>(samples.size()));
+    out.real.resize(static_cast<std::size_t>(bins * out.frames));
+    out.imag.resize(out.real.size());
+    forward(samples, out.real, out.imag);
+    return out;
+}
+
+void StemSpectrogram::forward(std::span<const float> samples, std::span<float> real,
+                              std::span<float> imag) const {
+    const auto length = static_cast<std::int64_t>(samples.size());
+    const auto frames = framesOf(length);
+    if (real.size() != static_cast<std::size_t>(bins * frames) || imag.size() != real.size())
+        throw std::invalid_argument("a stem spectrum that does not fit its samples");
     const auto rounded = frames * hop;
     // The first reflection: 1,536 samples on the left, up to the rounded length plus
     // 1,536 on the right; the second: 2,048 more on each side of that.
@@ -92,23 +131,19 @@ StemSpectrogram::Spectrum StemSpectrogram::forward(std::span<const float> sample
         const auto inner = reflected(doubled - outerPad, innerLength);
         return samples[static_cast<std::size_t>(reflected(inner - leftPad, length))];
     };
-    Spectrum out;
-    out.frames = frames;
-    out.real.assign(static_cast<std::size_t>(bins * frames), 0.0f);
-    out.imag.assign(out.real.size(), 0.0f);
+    Buffers buffers;
     for (std::int64_t f = 0; f < frames; ++f) {
         const auto first = outerPad + hop * f;
         for (std::int64_t i = 0; i < n; ++i) {
-            plans_->in[i][0] = sample(first + i) * window_[static_cast<std::size_t>(i)];
-            plans_->in[i][1] = 0.0f;
+            buffers.in[i][0] = sample(first + i) * window_[static_cast<std::size_t>(i)];
+            buffers.in[i][1] = 0.0f;
         }
-        fftwf_execute(plans_->forward);
+        fftwf_execute_dft(plans_->forward, buffers.in, buffers.out);
         for (std::int64_t b = 0; b < bins; ++b) {
-            out.real[static_cast<std::size_t>(b * frames + f)] = plans_->out[b][0] * scale;
-            out.imag[static_cast<std::size_t>(b * frames + f)] = plans_->out[b][1] * scale;
+            real[static_cast<std::size_t>(b * frames + f)] = buffers.out[b][0] * scale;
+            imag[static_cast<std::size_t>(b * frames + f)] = buffers.out[b][1] * scale;
         }
     }
-    return out;
 }
 
 std::vector<float> StemSpectrogram::inverse(std::span<const float> real,
@@ -120,23 +155,24 @@ std::vector<float> StemSpectrogram::inverse(std::span<const float> real,
         throw std::invalid_argument("a stem spectrum that does not fit its length");
     const auto total = static_cast<std::size_t>((frames + 7) * hop);
     std::vector<float> signal(total, 0.0f), weight(total, 0.0f);
+    Buffers buffers;
     for (std::int64_t i = 0; i < frames + 4; ++i) {
         const auto offset = static_cast<std::size_t>(hop * i);
         if (i >= 2 && i < frames + 2) {
             const auto f = i - 2;
             for (std::int64_t b = 0; b < bins; ++b) {
-                plans_->in[b][0] = real[static_cast<std::size_t>(b * frames + f)];
-                plans_->in[b][1] = imag[static_cast<std::size_t>(b * frames + f)];
+                buffers.in[b][0] = real[static_cast<std::size_t>(b * frames + f)];
+                buffers.in[b][1] = imag[static_cast<std::size_t>(b * frames + f)];
             }
-            plans_->in[bins][0] = plans_->in[bins][1] = 0.0f;
+            buffers.in[bins][0] = buffers.in[bins][1] = 0.0f;
             for (std::int64_t k = 1; k < bins; ++k) {
-                plans_->in[n - k][0] = plans_->in[k][0];
-                plans_->in[n - k][1] = -plans_->in[k][1];
+                buffers.in[n - k][0] = buffers.in[k][0];
+                buffers.in[n - k][1] = -buffers.in[k][1];
             }
-            fftwf_execute(plans_->inverse);
+            fftwf_execute_dft(plans_->inverse, buffers.in, buffers.out);
             for (std::int64_t t = 0; t < n; ++t)
                 signal[offset + static_cast<std::size_t>(t)] +=
-                    plans_->out[t][0] * scale * window_[static_cast<std::size_t>(t)];
+                    buffers.out[t][0] * scale * window_[static_cast<std::size_t>(t)];
         }
         for (std::int64_t t = 0; t < n; ++t)
             weight[offset + static_cast<std::size_t>(t)] +=

@@ -1,11 +1,13 @@
 #include "platform/ml/MaskingStemModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "core/analysis/Cores.h"
 #include "core/analysis/NoteFinderWindows.h"
 #include "core/analysis/NoteFrames.h"
 #include "core/analysis/NoteModelFrames.h"
@@ -23,50 +25,36 @@ constexpr double binHz = sampleRate / 4096;
 constexpr double hop = 1024;
 // Half the span of one spectrogram frame; the note frames within it count for it.
 constexpr double frameReach = 0.023;
+// The widest median filter: half its size.
+constexpr std::int64_t maxMedianHalf = 8;
+static_assert(MaskingStemModel::medianFrames / 2 <= maxMedianHalf &&
+              MaskingStemModel::medianBins / 2 <= maxMedianHalf);
+// The pieces each channel's filters and masks are cut into to share the cores.
+constexpr std::int64_t pieces = 8;
 
 // The median of each window of `size` values along `count` values spaced `stride` apart,
-// the window shortened at the ends.
+// the window shortened at the ends: the window is kept sorted as it slides, the upper of
+// the two middle values taken for an even count.
 void medians(const float* in, float* out, std::int64_t count, std::int64_t stride,
-             std::int64_t size, std::vector<float>& scratch) {
+             std::int64_t size) {
     const std::int64_t half = size / 2;
+    std::array<float, 2 * maxMedianHalf + 1> window{};
+    const auto first = window.begin();
+    std::ptrdiff_t held = 0;
+    std::int64_t lo = 0, hi = 0;
     for (std::int64_t i = 0; i < count; ++i) {
-        const auto lo = std::max<std::int64_t>(0, i - half);
-        const auto hi = std::min(count, i + half + 1);
-        scratch.clear();
-        for (auto k = lo; k < hi; ++k)
-            scratch.push_back(in[k * stride]);
-        const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
-        std::nth_element(scratch.begin(), middle, scratch.end());
-        out[i * stride] = *middle;
+        for (const auto start = std::max<std::int64_t>(0, i - half); lo < start; ++lo, --held) {
+            const auto at = std::lower_bound(first, first + held, in[lo * stride]);
+            std::copy(at + 1, first + held, at);
+        }
+        for (const auto end = std::min(count, i + half + 1); hi < end; ++hi, ++held) {
+            const float v = in[hi * stride];
+            const auto at = std::upper_bound(first, first + held, v);
+            std::copy_backward(at, first + held, first + held + 1);
+            *at = v;
+        }
+        out[i * stride] = window[static_cast<std::size_t>(held / 2)];
     }
-}
-
-// The percussive share of every bin of one channel: soft masks from the medians across
-// frames (harmonic) and across bins (percussive). A spoken or sung voice glides within a
-// frame and stops and starts from syllable to syllable, so both medians call it
-// percussive; where the note model follows a pitch, the bin's own level counts as
-// harmonic as well, in the measure of how surely that pitch is heard.
-std::vector<float> percussiveShare(std::span<const float> real, std::span<const float> imag,
-                                   const std::vector<float>& pitched) {
-    std::vector<float> magnitude(static_cast<std::size_t>(plane));
-    for (std::size_t i = 0; i < magnitude.size(); ++i)
-        magnitude[i] = std::hypot(real[i], imag[i]);
-    std::vector<float> harmonic(magnitude.size()), percussive(magnitude.size());
-    std::vector<float> scratch;
-    for (std::int64_t b = 0; b < bins; ++b)
-        medians(magnitude.data() + b * frames, harmonic.data() + b * frames, frames, 1,
-                MaskingStemModel::medianFrames, scratch);
-    for (std::int64_t t = 0; t < frames; ++t)
-        medians(magnitude.data() + t, percussive.data() + t, bins, frames,
-                MaskingStemModel::medianBins, scratch);
-    std::vector<float> share(magnitude.size(), 0.0f);
-    for (std::size_t i = 0; i < share.size(); ++i) {
-        const float held =
-            std::max(harmonic[i], MaskingStemModel::pitchedWeight * pitched[i] * magnitude[i]);
-        const float h = held * held, p = percussive[i] * percussive[i];
-        if (h + p > 0) share[i] = p / (h + p);
-    }
-    return share;
 }
 
 double frequency(std::int64_t midi) {
@@ -159,49 +147,127 @@ std::vector<float> pitchedBins(const std::vector<float>& contours, std::int64_t 
 
 }  // namespace
 
-MaskingStemModel::MaskingStemModel(std::unique_ptr<NoteModelRunner> notes)
-    : notes_(std::move(notes)) {}
+MaskingStemModel::MaskingStemModel(std::unique_ptr<NoteModelRunner> notes) {
+    notes_.push_back(std::move(notes));
+}
+
+MaskingStemModel::MaskingStemModel(std::vector<std::unique_ptr<NoteModelRunner>> notes)
+    : notes_(std::move(notes)) {
+    if (notes_.empty()) throw std::invalid_argument("the stem model needs a note model");
+}
 
 StemModelOutput MaskingStemModel::run(std::span<const float> spectrogram,
                                       std::span<const float> wave) {
+    StemModelOutput out;
+    runInto(spectrogram, wave, out);
+    return out;
+}
+
+void MaskingStemModel::runInto(std::span<const float> spectrogram, std::span<const float> wave,
+                               StemModelOutput& out) {
     if (static_cast<std::int64_t>(spectrogram.size()) != planes * plane ||
         static_cast<std::int64_t>(wave.size()) != 2 * segment)
         throw std::invalid_argument("the stem model takes one segment of two channels");
+    const auto channel = [&](std::int64_t c, std::int64_t part) {
+        return spectrogram.subspan(static_cast<std::size_t>((2 * c + part) * plane),
+                                   static_cast<std::size_t>(plane));
+    };
 
-    // What the note model hears in the mix of both channels.
-    std::vector<std::vector<float>> mono(1, std::vector<float>(static_cast<std::size_t>(segment)));
-    float peak = 0;
-    for (std::int64_t i = 0; i < segment; ++i) {
-        const float v = 0.5f * (wave[static_cast<std::size_t>(i)] +
-                                wave[static_cast<std::size_t>(segment + i)]);
-        mono[0][static_cast<std::size_t>(i)] = v;
-        peak = std::max(peak, std::fabs(v));
-    }
-    if (peak > 0)
-        for (auto& v : mono[0])
-            v *= 0.5f / peak;
-    const auto low = Resampling::convert(mono, sampleRate, NoteFinderWindows::sampleRate, 1);
-    const auto heard = NoteModelFrames::transcribe(low[0], *notes_);
-    const auto bass =
-        heard.frames.count > 0 ? bassBins(heard.frames) : std::vector<std::vector<bool>>(frames);
+    // The note model's input, each channel's magnitudes and the answer's room, side by side.
+    std::vector<float> low;
+    auto& magnitude = magnitude_;
+    auto& harmonic = harmonic_;
+    auto& percussive = percussive_;
+    const auto spectrumValues = static_cast<std::size_t>(sources * planes * plane);
+    const auto waveValues = static_cast<std::size_t>(sources * 2 * segment);
+    // An answer of the right size is reused: every value is written below.
+    const bool fresh = out.spectrogram.size() != spectrumValues || out.wave.size() != waveValues;
+    Cores::forEachIndex(5, [&](std::size_t job) {
+        if (job == 0) {
+            // What the note model hears in the mix of both channels.
+            std::vector<std::vector<float>> mono(
+                1, std::vector<float>(static_cast<std::size_t>(segment)));
+            float peak = 0;
+            for (std::int64_t i = 0; i < segment; ++i) {
+                const float v = 0.5f * (wave[static_cast<std::size_t>(i)] +
+                                        wave[static_cast<std::size_t>(segment + i)]);
+                mono[0][static_cast<std::size_t>(i)] = v;
+                peak = std::max(peak, std::fabs(v));
+            }
+            if (peak > 0)
+                for (auto& v : mono[0])
+                    v *= 0.5f / peak;
+            low = std::move(
+                Resampling::convert(mono, sampleRate, NoteFinderWindows::sampleRate, 1)[0]);
+        } else if (job <= 2) {
+            const auto c = static_cast<std::int64_t>(job - 1);
+            const auto real = channel(c, 0), imag = channel(c, 1);
+            auto& m = magnitude[job - 1];
+            m.resize(static_cast<std::size_t>(plane));
+            for (std::size_t i = 0; i < m.size(); ++i)
+                m[i] = std::hypot(real[i], imag[i]);
+            harmonic[job - 1].resize(m.size());
+            percussive[job - 1].resize(m.size());
+        } else if (job == 3) {
+            if (fresh) out.spectrogram.assign(spectrumValues, 0.0f);
+        } else {
+            if (fresh) out.wave.assign(waveValues, 0.0f);
+        }
+    });
 
-    const auto pitched = pitchedBins(heard.contours, heard.frames.count);
+    std::vector<NoteModelRunner*> runners;
+    for (const auto& n : notes_)
+        runners.push_back(n.get());
+    const auto heard = NoteModelFrames::transcribe(low, runners);
 
-    StemModelOutput out;
-    out.spectrogram.assign(static_cast<std::size_t>(sources * planes * plane), 0.0f);
-    out.wave.assign(static_cast<std::size_t>(sources * 2 * segment), 0.0f);
+    // The notes' bins, and the median filters of each channel in pieces: across frames
+    // (harmonic) a piece of the bins, across bins (percussive) a piece of the frames.
+    std::vector<std::vector<bool>> bass;
+    std::vector<float> pitched;
+    Cores::forEachIndex(2 + 2 * 2 * pieces, [&](std::size_t job) {
+        if (job == 0) {
+            bass = heard.frames.count > 0 ? bassBins(heard.frames)
+                                          : std::vector<std::vector<bool>>(frames);
+            return;
+        }
+        if (job == 1) {
+            pitched = pitchedBins(heard.contours, heard.frames.count);
+            return;
+        }
+        const auto k = static_cast<std::int64_t>(job - 2);
+        const auto c = static_cast<std::size_t>(k / (2 * pieces));
+        const bool acrossFrames = (k / pieces) % 2 == 0;
+        const auto piece = k % pieces;
+        const auto* m = magnitude[c].data();
+        if (acrossFrames) {
+            for (auto b = bins * piece / pieces; b < bins * (piece + 1) / pieces; ++b)
+                medians(m + b * frames, harmonic[c].data() + b * frames, frames, 1, medianFrames);
+        } else {
+            for (auto t = frames * piece / pieces; t < frames * (piece + 1) / pieces; ++t)
+                medians(m + t, percussive[c].data() + t, bins, frames, medianBins);
+        }
+    });
+
+    // The masks: the percussive share of every bin by soft masks from the medians. A
+    // spoken or sung voice glides within a frame and stops and starts from syllable to
+    // syllable, so both medians call it percussive; where the note model follows a pitch,
+    // the bin's own level counts as harmonic as well, in the measure of how surely that
+    // pitch is heard.
     constexpr std::int64_t drums = 0, bassSource = 1, other = 2;
-    for (std::int64_t c = 0; c < 2; ++c) {
-        const auto real = spectrogram.subspan(static_cast<std::size_t>(2 * c * plane),
-                                              static_cast<std::size_t>(plane));
-        const auto imag = spectrogram.subspan(static_cast<std::size_t>((2 * c + 1) * plane),
-                                              static_cast<std::size_t>(plane));
-        const auto percussive = percussiveShare(real, imag, pitched);
-        for (std::int64_t b = 0; b < bins; ++b) {
+    Cores::forEachIndex(2 * pieces, [&](std::size_t job) {
+        const auto c = static_cast<std::int64_t>(job) / pieces;
+        const auto piece = static_cast<std::int64_t>(job) % pieces;
+        const auto real = channel(c, 0), imag = channel(c, 1);
+        const auto& m = magnitude[static_cast<std::size_t>(c)];
+        const auto& h = harmonic[static_cast<std::size_t>(c)];
+        const auto& q = percussive[static_cast<std::size_t>(c)];
+        for (auto b = bins * piece / pieces; b < bins * (piece + 1) / pieces; ++b) {
             for (std::int64_t t = 0; t < frames; ++t) {
                 const auto i = static_cast<std::size_t>(b * frames + t);
+                const float held = std::max(h[i], pitchedWeight * pitched[i] * m[i]);
+                const float hh = held * held, pp = q[i] * q[i];
+                const float p = hh + pp > 0 ? pp / (hh + pp) : 0.0f;
                 const auto& frameBass = bass[static_cast<std::size_t>(t)];
-                const float p = percussive[i];
                 const float toBass =
                     !frameBass.empty() && frameBass[static_cast<std::size_t>(b)] ? 1 - p : 0.0f;
                 const float toOther = 1 - p - toBass;
@@ -216,8 +282,20 @@ StemModelOutput MaskingStemModel::run(std::span<const float> spectrogram,
                 }
             }
         }
-    }
-    return out;
+        if (fresh) return;
+        // The sources this model leaves empty, and the waveform, cleared of the last answer.
+        const auto rows = static_cast<std::size_t>(bins * piece / pieces * frames);
+        const auto rowsEnd = static_cast<std::size_t>(bins * (piece + 1) / pieces * frames);
+        for (auto s = other + 1; s < sources; ++s)
+            for (const auto part : {2 * c, 2 * c + 1}) {
+                auto* values = out.spectrogram.data() + (s * planes + part) * plane;
+                std::fill(values + rows, values + rowsEnd, 0.0f);
+            }
+        const auto jobs = static_cast<std::size_t>(2 * pieces);
+        std::fill(out.wave.begin() + static_cast<std::ptrdiff_t>(waveValues * job / jobs),
+                  out.wave.begin() + static_cast<std::ptrdiff_t>(waveValues * (job + 1) / jobs),
+                  0.0f);
+    });
 }
 
 }  // namespace cadrillo

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/analysis/NoteModelRunner.h"
 #include "core/analysis/StemModelRunner.h"
@@ -38,11 +40,19 @@ class MaskingStemModel : public StemModelRunner {
     static constexpr float pitchedWeight = 3;
 
     explicit MaskingStemModel(std::unique_ptr<NoteModelRunner> notes);
+    // Copies of one note model, each run by one thread at a time: the segment's windows go
+    // through them side by side. At least one (std::invalid_argument).
+    explicit MaskingStemModel(std::vector<std::unique_ptr<NoteModelRunner>> notes);
 
     StemModelOutput run(std::span<const float> spectrogram, std::span<const float> wave) override;
+    void runInto(std::span<const float> spectrogram, std::span<const float> wave,
+                 StemModelOutput& answer) override;
 
   private:
-    std::unique_ptr<NoteModelRunner> notes_;
+    std::vector<std::unique_ptr<NoteModelRunner>> notes_;
+    // Per channel, kept from run to run: the magnitudes and their medians across frames
+    // and across bins.
+    std::array<std::vector<float>, 2> magnitude_, harmonic_, percussive_;
 };
 
 }  // namespace cadrillo

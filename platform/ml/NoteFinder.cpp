@@ -9,6 +9,8 @@ extern "C" {
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "core/analysis/AudioFileOpening.h"
 #include "core/analysis/NoteFinderResult.h"
@@ -21,44 +23,63 @@ namespace {
 
 constexpr std::int64_t largestReadFrames = 4'294'967'295;
 
-// One channel from `rate` to the model's rate at the converter's highest quality.
-std::vector<float> resampled(const std::vector<float>& in, double rate, const std::string& name) {
-    SwrContext* context = nullptr;
-    AVChannelLayout mono;
-    av_channel_layout_default(&mono, 1);
-    const int made =
-        swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLT, static_cast<int>(modelRate), &mono,
-                            AV_SAMPLE_FMT_FLT, static_cast<int>(std::lround(rate)), 0, nullptr);
-    av_channel_layout_uninit(&mono);
-    const std::unique_ptr<SwrContext*, void (*)(SwrContext**)> freeing(&context, swr_free);
-    if (made < 0 || !context) throw Unreadable(name);
-    // The highest quality: the soxr engine at its very-high precision, else the default
-    // engine's longest filter.
-    if (av_opt_set(context, "resampler", "soxr", 0) < 0 ||
-        av_opt_set_int(context, "precision", 33, 0) < 0) {
-        av_opt_set(context, "resampler", "swr", 0);
-        av_opt_set_int(context, "filter_size", 128, 0);
-        av_opt_set_int(context, "phase_shift", 20, 0);
+// One channel from `rate` to the model's rate at the converter's highest quality, fed block
+// by block as the file is decoded and written straight into the result.
+class Resampler {
+  public:
+    Resampler(double rate, std::int64_t frames, const std::string& name) : name_(name) {
+        AVChannelLayout mono;
+        av_channel_layout_default(&mono, 1);
+        const int made = swr_alloc_set_opts2(&context_, &mono, AV_SAMPLE_FMT_FLT,
+                                             static_cast<int>(modelRate), &mono, AV_SAMPLE_FMT_FLT,
+                                             static_cast<int>(std::lround(rate)), 0, nullptr);
+        av_channel_layout_uninit(&mono);
+        if (made < 0 || !context_) fail();
+        // The highest quality: the soxr engine at its very-high precision, else the default
+        // engine's longest filter.
+        if (av_opt_set(context_, "resampler", "soxr", 0) < 0 ||
+            av_opt_set_int(context_, "precision", 33, 0) < 0) {
+            av_opt_set(context_, "resampler", "swr", 0);
+            av_opt_set_int(context_, "filter_size", 128, 0);
+            av_opt_set_int(context_, "phase_shift", 20, 0);
+        }
+        if (swr_init(context_) < 0) fail();
+        out_.resize(
+            static_cast<std::size_t>(std::floor(static_cast<double>(frames) * modelRate / rate)) +
+            8192);
     }
-    if (swr_init(context) < 0) throw Unreadable(name);
-    const auto capacity =
-        static_cast<std::size_t>(std::floor(static_cast<double>(in.size()) * modelRate / rate)) +
-        8192;
-    std::vector<float> out(capacity);
-    std::size_t filled = 0;
-    const auto* source = reinterpret_cast<const std::uint8_t*>(in.data());
-    for (int pass = 0; pass < 2 && filled < capacity; ++pass) {
-        auto* dest = reinterpret_cast<std::uint8_t*>(out.data() + filled);
+    ~Resampler() { swr_free(&context_); }
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    void feed(std::span<const float> samples) {
+        const auto* source = reinterpret_cast<const std::uint8_t*>(samples.data());
+        convert(&source, static_cast<int>(samples.size()));
+    }
+    // What the converter still holds, and the whole channel.
+    std::vector<float> finish() {
+        convert(nullptr, 0);
+        if (filled_ == 0) fail();
+        out_.resize(filled_);
+        return std::move(out_);
+    }
+
+  private:
+    [[noreturn]] void fail() const { throw Unreadable(name_); }
+    void convert(const std::uint8_t** source, int count) {
+        if (filled_ >= out_.size()) return;
+        auto* dest = reinterpret_cast<std::uint8_t*>(out_.data() + filled_);
         const int n =
-            swr_convert(context, &dest, static_cast<int>(capacity - filled),
-                        pass == 0 ? &source : nullptr, pass == 0 ? static_cast<int>(in.size()) : 0);
-        if (n < 0) throw Unreadable(name);
-        filled += static_cast<std::size_t>(n);
+            swr_convert(context_, &dest, static_cast<int>(out_.size() - filled_), source, count);
+        if (n < 0) fail();
+        filled_ += static_cast<std::size_t>(n);
     }
-    if (filled == 0) throw Unreadable(name);
-    out.resize(filled);
-    return out;
-}
+
+    std::string name_;
+    SwrContext* context_ = nullptr;
+    std::vector<float> out_;
+    std::size_t filled_ = 0;
+};
 
 float widened(std::uint16_t half) {
     const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000) << 16;
@@ -87,40 +108,42 @@ std::optional<std::vector<float>> readSamples(const std::filesystem::path& file,
     if (frames < 1 || frames > largestReadFrames) throw Unreadable(name);
     const std::size_t count = reader->channelCount();
     if (count == 0) throw Unreadable(name);
-    std::vector<std::vector<float>> data(count);
+    if (channels == Channels::sides && count != 2) return std::nullopt;
+    // Each block mixed to one channel and resampled as it is decoded: one pass, and the
+    // take is never held whole at its own rate.
+    Resampler resampler(reader->sampleRate(), frames, name);
+    float mid = 0, side = 0;
+    std::size_t read = 0;
     try {
         AudioBlock block(count, 65536);
-        while (const std::size_t n = reader->read(block))
-            for (std::size_t c = 0; c < count; ++c)
-                data[c].insert(data[c].end(), block.channel(c).begin(),
-                               block.channel(c).begin() + static_cast<std::ptrdiff_t>(n));
+        std::vector<float> one(block.capacity());
+        while (const std::size_t n = reader->read(block)) {
+            const auto& b = std::as_const(block);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (channels == Channels::sides) {
+                    const float l = b.channel(0)[i], r = b.channel(1)[i];
+                    const float m = l + r, d = l - r;
+                    mid += m * m;
+                    side += d * d;
+                    one[i] = d * 0.5f;
+                } else {
+                    float sum = 0;
+                    for (std::size_t c = 0; c < count; ++c)
+                        sum += b.channel(c)[i];
+                    one[i] = sum / static_cast<float>(count);
+                }
+            }
+            resampler.feed(std::span<const float>(one.data(), n));
+            read += n;
+        }
+    } catch (const Unreadable&) {
+        throw;
     } catch (const std::exception&) {
         throw Unreadable(name);
     }
-    const std::size_t read = data[0].size();
-    if (channels == Channels::sides) {
-        if (count != 2) return std::nullopt;
-        float mid = 0, side = 0;
-        for (std::size_t i = 0; i < read; ++i) {
-            const float m = data[0][i] + data[1][i], s = data[0][i] - data[1][i];
-            mid += m * m;
-            side += s * s;
-        }
-        if (!(side > 0.05f * mid)) return std::nullopt;
-    }
-    std::vector<float> one(read);
-    for (std::size_t i = 0; i < read; ++i) {
-        if (channels == Channels::sides) {
-            one[i] = (data[0][i] - data[1][i]) * 0.5f;
-        } else {
-            float sum = 0;
-            for (const auto& c : data)
-                sum += c[i];
-            one[i] = sum / static_cast<float>(count);
-        }
-    }
-    if (one.empty()) throw Unreadable(name);
-    return resampled(one, reader->sampleRate(), name);
+    if (read == 0) throw Unreadable(name);
+    if (channels == Channels::sides && !(side > 0.05f * mid)) return std::nullopt;
+    return resampler.finish();
 }
 
 std::vector<float> readFloats(std::span<const std::int64_t> shape,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/analysis/AudioFileOpening.h"
+#include "core/analysis/Cores.h"
 #include "core/analysis/StemChunker.h"
 #include "core/model/EnumCoding.h"
 #include "platform/audio/AACFileWriter.h"
@@ -105,15 +106,23 @@ Statistics meanAndDeviation(std::span<const float> values) {
 SegmentResult runChunk(std::span<const float> left, std::span<const float> right,
                        StemModelRunner& model, const StemSpectrogram& spectrogram,
                        const std::array<bool, StemModelRunner::sources>& wanted) {
-    const auto l = spectrogram.forward(left);
-    const auto r = spectrogram.forward(right);
-    const std::int64_t frames = l.frames;
-    const auto plane = static_cast<std::size_t>(StemSpectrogram::bins * frames);
+    StemModelOutput answer;
+    return runChunk(left, right, model, spectrogram, wanted, answer);
+}
 
-    std::vector<float> planes;
-    planes.reserve(4 * plane);
-    for (const auto* p : {&l.real, &l.imag, &r.real, &r.imag})
-        planes.insert(planes.end(), p->begin(), p->end());
+SegmentResult runChunk(std::span<const float> left, std::span<const float> right,
+                       StemModelRunner& model, const StemSpectrogram& spectrogram,
+                       const std::array<bool, StemModelRunner::sources>& wanted,
+                       StemModelOutput& output) {
+    // Both channels' spectra straight into the model's input planes, side by side.
+    const std::int64_t frames = StemSpectrogram::framesOf(static_cast<std::int64_t>(left.size()));
+    const auto plane = static_cast<std::size_t>(StemSpectrogram::bins * frames);
+    std::vector<float> planes(4 * plane);
+    Cores::forEachIndex(2, [&](std::size_t c) {
+        const std::span all(planes);
+        spectrogram.forward(c ? right : left, all.subspan(2 * c * plane, plane),
+                            all.subspan((2 * c + 1) * plane, plane));
+    });
     const auto planesStats = meanAndDeviation(planes);
     normalise(planes, planesStats, planes);
 
@@ -122,31 +131,37 @@ SegmentResult runChunk(std::span<const float> left, std::span<const float> right
     const auto waveStats = meanAndDeviation(wave);
     normalise(wave, waveStats, wave);
 
-    const auto output = model.run(planes, wave);
+    model.runInto(planes, wave, output);
     if (static_cast<std::int64_t>(output.spectrogram.size()) !=
             StemModelRunner::sources * 4 * StemSpectrogram::bins * frames ||
         static_cast<std::int64_t>(output.wave.size()) != StemModelRunner::sources * 2 * segment)
         throw BadOutput();
 
-    SegmentResult result;
-    std::vector<float> real(plane), imag(plane);
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        if (!wanted[i]) continue;
-        Stereo channels;
-        for (std::size_t c = 0; c < 2; ++c) {
-            const auto* realValues = output.spectrogram.data() + (4 * i + 2 * c) * plane;
-            const auto* imagValues = realValues + plane;
-            for (std::size_t j = 0; j < plane; ++j) {
-                real[j] = realValues[j] * planesStats.deviation + planesStats.mean;
-                imag[j] = imagValues[j] * planesStats.deviation + planesStats.mean;
-            }
-            auto samples = spectrogram.inverse(real, imag, frames, segment);
-            const auto* waveValues = output.wave.data() + (2 * i + c) * segment;
-            for (std::size_t j = 0; j < samples.size(); ++j)
-                samples[j] = waveStats.mean + (samples[j] + waveStats.deviation * waveValues[j]);
-            (c == 0 ? channels.left : channels.right) = std::move(samples);
+    // Every wanted source's channels back into samples side by side.
+    std::vector<std::pair<std::size_t, std::size_t>> jobs;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (wanted[i]) jobs.emplace_back(i, 0), jobs.emplace_back(i, 1);
+    std::vector<std::vector<float>> samples(jobs.size());
+    Cores::forEachIndex(jobs.size(), [&](std::size_t job) {
+        const auto [i, c] = jobs[job];
+        // Back to the take's scale in place: the answer is only read once.
+        const std::span real(output.spectrogram.data() + (4 * i + 2 * c) * plane, plane);
+        const std::span imag(real.data() + plane, plane);
+        for (std::size_t j = 0; j < plane; ++j) {
+            real[j] = real[j] * planesStats.deviation + planesStats.mean;
+            imag[j] = imag[j] * planesStats.deviation + planesStats.mean;
         }
-        result[i] = std::move(channels);
+        auto& out = samples[job];
+        out = spectrogram.inverse(real, imag, frames, segment);
+        const auto* waveValues = output.wave.data() + (2 * i + c) * segment;
+        for (std::size_t j = 0; j < out.size(); ++j)
+            out[j] = waveStats.mean + (out[j] + waveStats.deviation * waveValues[j]);
+    });
+    SegmentResult result;
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+        const auto [i, c] = jobs[job];
+        if (!result[i]) result[i].emplace();
+        (c == 0 ? result[i]->left : result[i]->right) = std::move(samples[job]);
     }
     return result;
 }
@@ -193,11 +208,12 @@ std::vector<std::pair<StemPart, fs::path>> separate(
     }
 
     const auto starts = chunker.starts();
+    StemModelOutput answer;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         if (stop.stop_requested()) throw Cancelled();
         const auto left = chunker.chunk(audio.left, starts[k]);
         const auto right = chunker.chunk(audio.right, starts[k]);
-        const auto result = runChunk(left, right, *model, spectrogram, wanted);
+        const auto result = runChunk(left, right, *model, spectrogram, wanted, answer);
         for (std::size_t i = 0; i < result.size(); ++i) {
             if (!route[i] || !result[i]) continue;
             auto& sum = sums[*route[i]];
@@ -209,14 +225,15 @@ std::vector<std::pair<StemPart, fs::path>> separate(
 
     fs::create_directories(folder);
     std::vector<std::pair<StemPart, fs::path>> written;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const auto& group : groups)
+        written.emplace_back(group.part, folder / (std::string(enumName(group.part)) + ".m4a"));
+    // Each file is encoded on a core of its own.
+    Cores::forEachIndex(groups.size(), [&](std::size_t g) {
         if (stop.stop_requested()) throw Cancelled();
         chunker.finish(sums[g].left);
         chunker.finish(sums[g].right);
-        const auto stemFile = folder / (std::string(enumName(groups[g].part)) + ".m4a");
-        writeStem(sums[g].left, sums[g].right, stemFile);
-        written.emplace_back(groups[g].part, stemFile);
-    }
+        writeStem(sums[g].left, sums[g].right, written[g].second);
+    });
     report(1.0);
     return written;
 }

@@ -63,6 +63,12 @@ using SegmentResult = std::array<std::optional<Stereo>, StemModelRunner::sources
 SegmentResult runChunk(std::span<const float> left, std::span<const float> right,
                        StemModelRunner& model, const StemSpectrogram& spectrogram,
                        const std::array<bool, StemModelRunner::sources>& wanted);
+// The same with the model's answer in `output`, reused from segment to segment; the wanted
+// sources' planes are left scaled back to the take.
+SegmentResult runChunk(std::span<const float> left, std::span<const float> right,
+                       StemModelRunner& model, const StemSpectrogram& spectrogram,
+                       const std::array<bool, StemModelRunner::sources>& wanted,
+                       StemModelOutput& output);
 
 // Writes the channels as 44.1 kHz stereo AAC at 256 kb/s. Throws BadOutput for channels
 // of different lengths, and the writer's errors.

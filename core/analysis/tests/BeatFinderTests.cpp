@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "core/analysis/BeatFinder.h"
+#include "core/analysis/ChromaBuilder.h"
+#include "core/analysis/OnsetEnvelope.h"
 
 using namespace cadrillo;
 
@@ -132,6 +135,42 @@ TEST(BeatFinder, ListeningReadsEveryBlockOfTheMonoMix) {
     EXPECT_DOUBLE_EQ(drums.chromaFPS, rate / 2048);
     ASSERT_TRUE(drums.band);
     EXPECT_EQ(drums.band->size(), drums.full.size());
+}
+
+TEST(BeatFinder, ATakeOfManyStretchesIsHeardAsIfFedStraightThrough) {
+    // The listeners take the file a stretch at a time side by side; every envelope must be
+    // the one the blocks give fed one after the other, over stretch ends and the last one.
+    const std::size_t frames = 3 * (1 << 20) + 12345;
+    std::vector<float> left(frames), right(frames);
+    std::uint32_t noise = 1;
+    for (std::size_t i = 0; i < frames; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const float burst = (i % 22050) < 800 ? 0.5f : 0.02f;
+        left[i] = burst * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
+        right[i] = 0.3f * std::sin(0.05f * static_cast<float>(i % 100000));
+    }
+    MemoryOpener opener;
+    opener.files["take.wav"] = {left, right};
+    const auto heard = BeatFinder::listen("take.wav", true, 500, opener);
+
+    OnsetEnvelope full(rate), low(rate, 150.0), lowMid(rate, 2000.0), band(rate, 500.0);
+    ChromaBuilder chroma(rate);
+    std::vector<float> mono(65536);
+    for (std::size_t at = 0; at < frames; at += mono.size()) {
+        const std::size_t n = std::min(mono.size(), frames - at);
+        for (std::size_t i = 0; i < n; ++i)
+            mono[i] = (left[at + i] + right[at + i]) / 2.0f;
+        const std::span<const float> block(mono.data(), n);
+        for (auto* e : {&full, &low, &lowMid, &band})
+            e->feed(block);
+        chroma.feed(block);
+    }
+    EXPECT_EQ(heard.full, full.envelope());
+    EXPECT_EQ(heard.low, low.envelope());
+    EXPECT_EQ(heard.lowMid, lowMid.envelope());
+    ASSERT_TRUE(heard.band);
+    EXPECT_EQ(*heard.band, band.envelope());
+    EXPECT_EQ(heard.chroma, chroma.frames());
 }
 
 TEST(BeatFinder, TheDrumsStemCountsFromFivePercentOfTheTake) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -95,4 +96,42 @@ TEST(OnsetEnvelope, SamplesThatAreNotFiniteCountAsSilence) {
     a.feed(damaged);
     b.feed(std::vector<float>(4800, 0.0f));
     EXPECT_EQ(a.envelope(), b.envelope());
+}
+
+TEST(OnsetEnvelope, ABandFromTheSameSpectraIsExactlyTheEnvelopeOfItsOwnCutOff) {
+    // Clicks, noise and a low tone at 44.1 and 48 kHz; bands below the first bin, in the
+    // middle, at the envelope's own cut-off and above it.
+    struct Case {
+        double rate;
+        std::optional<double> cutoff;
+        std::vector<double> bands;
+    };
+    for (const auto& c : std::vector<Case>{{44100, std::nullopt, {150, 2000, 10, 30000}},
+                                           {48000, 4000, {4000, 6000, 700}}}) {
+        SCOPED_TRACE(c.rate);
+        std::mt19937 random(3);
+        std::normal_distribution<float> noise(0, 0.05f);
+        std::vector<float> samples(static_cast<std::size_t>(c.rate * 3));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = noise(random) * (i % 9000 < 300 ? 8.0f : 1.0f) +
+                         0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 90 *
+                                                            static_cast<double>(i) / c.rate));
+        OnsetEnvelope together(c.rate, c.cutoff);
+        std::vector<std::size_t> numbers;
+        for (const double cutoff : c.bands)
+            numbers.push_back(together.addBand(cutoff));
+        together.feed(samples);
+        for (std::size_t k = 0; k < c.bands.size(); ++k) {
+            SCOPED_TRACE(c.bands[k]);
+            // A band above the envelope's own cut-off is the envelope itself.
+            OnsetEnvelope alone(c.rate, c.cutoff && c.bands[k] > *c.cutoff
+                                            ? c.cutoff
+                                            : std::optional<double>(c.bands[k]));
+            alone.feed(samples);
+            EXPECT_EQ(together.envelope(numbers[k]), alone.envelope());
+        }
+        OnsetEnvelope plain(c.rate, c.cutoff);
+        plain.feed(samples);
+        EXPECT_EQ(together.envelope(), plain.envelope());
+    }
 }

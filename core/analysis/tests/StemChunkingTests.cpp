@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "core/analysis/StemChunker.h"
@@ -120,4 +121,40 @@ TEST(StemSpectrogram, AWholeSegmentHas336Frames) {
     EXPECT_EQ(spectrum.frames, 336);
     EXPECT_EQ(spectrum.real.size(), 688128u);
     EXPECT_EQ(spectrum.imag.size(), 688128u);
+}
+
+TEST(StemSpectrogram, ThreadsSharingOneGiveExactlyWhatItGivesOnOne) {
+    // The separator runs a segment's transforms side by side on one object; a buffer
+    // shared between them would mix one transform's frames into another's.
+    const StemSpectrogram spectrogram;
+    constexpr int signals = 8;
+    std::vector<std::vector<float>> inputs(signals);
+    for (int s = 0; s < signals; ++s)
+        for (int i = 0; i < 40000; ++i)
+            inputs[s].push_back(static_cast<float>(std::sin(0.001 * (s + 1) * i * i / 400.0)));
+    std::vector<StemSpectrogram::Spectrum> alone;
+    std::vector<std::vector<float>> backAlone;
+    for (const auto& in : inputs) {
+        alone.push_back(spectrogram.forward(in));
+        backAlone.push_back(
+            spectrogram.inverse(alone.back().real, alone.back().imag, alone.back().frames, 40000));
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<StemSpectrogram::Spectrum> together(signals);
+        std::vector<std::vector<float>> back(signals);
+        std::vector<std::thread> threads;
+        for (int s = 0; s < signals; ++s)
+            threads.emplace_back([&, s] {
+                together[s] = spectrogram.forward(inputs[s]);
+                back[s] = spectrogram.inverse(alone[s].real, alone[s].imag, alone[s].frames, 40000);
+            });
+        for (auto& t : threads)
+            t.join();
+        for (int s = 0; s < signals; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(together[s].real, alone[s].real);
+            EXPECT_EQ(together[s].imag, alone[s].imag);
+            EXPECT_EQ(back[s], backAlone[s]);
+        }
+    }
 }

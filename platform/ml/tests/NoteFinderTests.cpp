@@ -14,6 +14,7 @@
 #include "platform/audio/tests/WavWriting.h"
 #include "platform/ml/NoteFinder.h"
 #include "platform/ml/NoteTranscriptionModel.h"
+#include "platform/ml/Resampling.h"
 
 using namespace cadrillo;
 using namespace cadrillo::testsupport;
@@ -250,4 +251,52 @@ TEST(NoteFinderFloats, WidensEveryKindOfHalfPrecisionValue) {
     EXPECT_TRUE(std::signbit(floats[std::size(cases)])) << "negative zero";
     EXPECT_EQ(floats[std::size(cases)], 0.0f);
     EXPECT_TRUE(std::isnan(floats.back()));
+}
+
+TEST_F(NoteFinderTest, ReadingInOnePassGivesWhatDecodingWholeThenResamplingGives) {
+    // The take is mixed and resampled block by block as it is decoded; the same samples
+    // decoded whole, mixed and resampled in one call are the reference. Lengths cross the
+    // reader's 65,536-frame blocks.
+    struct Case {
+        std::uint32_t rate;
+        std::size_t channels;
+        NoteFinder::Channels mode;
+    };
+    using NoteFinder::Channels;
+    for (const auto& c : std::vector<Case>{{44100, 2, Channels::mix},
+                                           {48000, 3, Channels::mix},
+                                           {44100, 1, Channels::mix},
+                                           {44100, 2, Channels::sides}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+        const std::size_t frames = 3 * 65536 + 1234;
+        std::vector<std::vector<float>> channels;
+        for (std::size_t k = 0; k < c.channels; ++k)
+            channels.push_back(tone(110.0 * static_cast<double>(k + 1) + 3, frames, c.rate,
+                                    0.3f / static_cast<float>(k + 1)));
+        const auto file = dir / "take.wav";
+        writeFloatWAV(file, channels, c.rate);
+
+        const auto decoded = decodeWithOurReader(file);
+        std::vector<float> one(decoded.channels[0].size());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            if (c.mode == Channels::sides) {
+                one[i] = (decoded.channels[0][i] - decoded.channels[1][i]) * 0.5f;
+            } else {
+                float sum = 0;
+                for (const auto& channel : decoded.channels)
+                    sum += channel[i];
+                one[i] = sum / static_cast<float>(decoded.channels.size());
+            }
+        }
+        const auto reference = Resampling::convert({one}, c.rate, NoteFinder::modelRate, 1)[0];
+        const auto read = NoteFinder::readSamples(file, c.mode, opener);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), reference.size());
+        float worst = 0;
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            worst = std::max(worst, std::fabs((*read)[i] - reference[i]));
+        // The converter's own filter is the same; only where its input is cut into calls may
+        // rounding differ, far below the 16-bit step of a recorded take (3e-5).
+        EXPECT_LE(worst, 1e-6f);
+    }
 }

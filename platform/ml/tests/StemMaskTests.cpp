@@ -14,6 +14,8 @@
 #include "core/analysis/StemChunker.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/tests/AudioTestSupport.h"
+#include "platform/ml/MaskingStemModel.h"
+#include "platform/ml/NoteTranscriptionModel.h"
 #include "platform/ml/StemModel.h"
 #include "platform/ml/StemSeparator.h"
 
@@ -225,6 +227,41 @@ TEST_F(StemMasks, TheDrumsStemHoldsTheDrumsAndLittleOfASpokenVoice) {
                 kept, voiceShare, energy(drumsStem.at("voice")) / energy(voice));
     EXPECT_GE(kept, 0.6);
     EXPECT_LE(voiceShare, 0.25);
+}
+
+TEST(StemMaskModel, SeveralNoteModelsSideBySideAnswerExactlyAsOne) {
+    // The segment's note windows go to copies of the note model on several threads, and an
+    // answer of the right size is reused: neither may change a value. Bass, drums and
+    // chords give the notes and the medians something to find.
+    auto mixture = bassLine();
+    const auto kit = drums(), pad = chords();
+    for (std::size_t i = 0; i < length; ++i)
+        mixture[i] = 0.5f * mixture[i] + 0.3f * kit[i] + 0.2f * pad[i];
+    const StemSpectrogram spectrogram;
+    const auto spectrum = spectrogram.forward(mixture);
+    std::vector<float> planes;
+    for (int c = 0; c < 2; ++c)
+        for (const auto* p : {&spectrum.real, &spectrum.imag})
+            planes.insert(planes.end(), p->begin(), p->end());
+    std::vector<float> wave(mixture);
+    wave.insert(wave.end(), mixture.begin(), mixture.end());
+
+    const auto folder =
+        fs::path(CADRILLO_SOURCE_DIR) / "resources" / NoteTranscriptionModel::resourceFolder;
+    MaskingStemModel one(std::make_unique<NoteTranscriptionModel>(folder));
+    std::vector<std::unique_ptr<NoteModelRunner>> copies;
+    for (int k = 0; k < 4; ++k)
+        copies.push_back(std::make_unique<NoteTranscriptionModel>(folder));
+    MaskingStemModel several(std::move(copies));
+
+    const auto alone = one.run(planes, wave);
+    // A reused answer first holds something else entirely.
+    StemModelOutput reused;
+    reused.spectrogram.assign(alone.spectrogram.size(), 7.0f);
+    reused.wave.assign(alone.wave.size(), 7.0f);
+    several.runInto(planes, wave, reused);
+    EXPECT_TRUE(reused.spectrogram == alone.spectrogram);
+    EXPECT_TRUE(reused.wave == alone.wave);
 }
 
 }  // namespace
