@@ -146,9 +146,13 @@ void PartEditQueue::finish(const UUID& partID, Written written) {
         const bool notesWritten =
             job.notes || std::any_of(std::next(queue.begin()), queue.end(),
                                      [](const Job& later) { return later.notes.has_value(); });
+        // GCC's optimiser takes the moved-from notes for unset.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
         auto shown = std::move(document.notes);
         document.forgetFiles();
         if (notesWritten) document.notes = std::move(shown);
+#pragma GCC diagnostic pop
     }
     if (job.notes) document.storedNotes = std::move(job.notes);
     document.stamp = std::move(written.stamp);
