@@ -1,7 +1,8 @@
 // The roll's note grid painted into an image of a 1600 × 900 viewport: full repaints per
 // second, scroll steps (40 points, then a repaint) per second, and a flat fill of the same
 // note rectangles beside them, for a 10,000-note, 200-bar part and a 1,000-note, 20-bar part
-// of the same density. Drawing should follow the window, not the part's length.
+// of the same density. Drawing should follow the window, not the part's length. The same
+// repaints and steps of the canvas shown on screen, as the roll repaints it, are beside them.
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,40 @@ void BM_ScrollStep(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The canvas shown on screen, 1600 × 900.
+struct ShownCanvas {
+    explicit ShownCanvas(Scene& s) : canvas(s.roll) {
+        canvas.resize(int(viewWidth), int(viewHeight));
+        canvas.show();
+        QApplication::processEvents();
+    }
+    RollCanvas canvas;
+};
+
+// Repainted whole.
+void BM_ShownFullRepaint(benchmark::State& state) {
+    ShownCanvas shown(scene(state.range(0)));
+    for (auto _ : state)
+        shown.canvas.repaint();
+    state.counters["repaints/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ShownScrollStep(benchmark::State& state) {
+    Scene& s = scene(state.range(0));
+    ShownCanvas shown(s);
+    const double room = std::max(40.0, s.roll.zoom().metrics().contentSize().width - viewWidth);
+    double x = 0;
+    for (auto _ : state) {
+        x = x + 40 > room ? 0 : x + 40;
+        s.roll.zoom().setViewport(RollRect{x, 36 * 13, viewWidth, viewHeight});
+        shown.canvas.repaint();
+    }
+    s.roll.zoom().setViewport(RollRect{s.start, 36 * 13, viewWidth, viewHeight});
+    state.counters["steps/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // The floor: the same visible note rectangles filled flat, with no rows, grid or shapes.
 void BM_FlatFill(benchmark::State& state) {
     Scene& s = scene(state.range(0));
@@ -107,6 +142,8 @@ void BM_FlatFill(benchmark::State& state) {
 // 0: 10,000 notes over 200 bars; 1: 1,000 notes over 20 bars.
 BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownFullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownScrollStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

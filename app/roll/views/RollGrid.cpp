@@ -100,6 +100,12 @@ RollGrid::RollGrid(RollController& roll, std::function<void()> onFocus, QWidget*
     updateHint();
 }
 
+RollGrid::~RollGrid() {
+    // Qt tells the content the pointer left as its children go; the roll must not hear of it
+    // and call back into a grid half gone.
+    content_->removeEventFilter(input_);
+}
+
 void RollGrid::layoutContent() {
     if (laying_) return;
     laying_ = true;

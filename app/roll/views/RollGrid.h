@@ -27,6 +27,7 @@ class RollGrid : public QAbstractScrollArea {
 
   public:
     RollGrid(RollController& roll, std::function<void()> onFocus, QWidget* parent = nullptr);
+    ~RollGrid() override;
 
     // The filler that takes the pointer; its coordinates are the content's.
     QWidget* content() const { return content_; }
