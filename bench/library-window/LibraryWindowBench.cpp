@@ -163,8 +163,11 @@ Figures measure(const benchsupport::GeneratedLibrary& generated) {
     // What the start left running in the background ends before typing begins.
     runUntil([&] { return model.pool().activeThreadCount() == 0; });
     QApplication::processEvents();
+    // The search typed meanwhile is cleared, and its page let go of as the application's
+    // event loop would (events run here from outside any loop never delete).
     models.selection.setSearchText({});
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Characters typed into the search field, each followed by the event loop running
     // until the hits of that text are shown.
