@@ -80,7 +80,15 @@ void AppModel::setLibrary(Library library) {
 
 std::int64_t AppModel::beginOpen() {
     ++loadGeneration_;
+    // The outline of an overtaken open is not that of the library now being opened.
+    setOutline(nullptr);
     return ++openGeneration_;
+}
+
+void AppModel::setOutline(std::shared_ptr<const LibrarySnapshot> outline) {
+    if (outline_ == outline) return;
+    outline_ = std::move(outline);
+    emit outlineChanged();
 }
 
 void AppModel::setSnapshot(LibrarySnapshot snapshot) {
@@ -97,7 +105,13 @@ std::shared_ptr<const SongNode> AppModel::heldSong(const UUID& songID) const {
 }
 
 void AppModel::applyLoad(Loaded loaded) {
+    // Cleared before the snapshot is announced, so the rows rebuilt for it are its own;
+    // announced on its own when the snapshot stays as it was.
+    const bool outlined = outline_ != nullptr;
+    outline_.reset();
+    const auto shown = snapshot_;
     setSnapshot(std::move(loaded.snapshot));
+    if (outlined && snapshot_ == shown) emit outlineChanged();
     knownFingerprint_ = loaded.fingerprint;
     emit this->loaded();
 }

@@ -78,8 +78,15 @@ class AppModel : public QObject {
     // changed under it. None when the snapshot has no such song.
     std::shared_ptr<const SongNode> heldSong(const UUID& songID) const;
     void setSnapshot(LibrarySnapshot snapshot);
+    // The tree of a library being opened while no library is open, from the open's quick
+    // first pass (titles, ids, orders and parts), until its whole load lands. Only the
+    // sidebar draws it: the snapshot, the library and everything that reads or writes
+    // them stay as they are, so nothing acts on a tree that is not the whole library.
+    // None when no such open is under way.
+    const std::shared_ptr<const LibrarySnapshot>& outline() const { return outline_; }
+    void setOutline(std::shared_ptr<const LibrarySnapshot> outline);
     // Shows the load and announces it (`loaded`), also when the snapshot did not
-    // change: the texts behind it may have.
+    // change: the texts behind it may have. The outline gives way to it.
     void applyLoad(Loaded loaded);
     // Loads the open library again in the background. A newer reload or open drops it
     // unseen; its `done` (which may be empty) then runs once the newest reload ended.
@@ -116,6 +123,7 @@ class AppModel : public QObject {
   signals:
     void libraryChanged();
     void snapshotChanged();
+    void outlineChanged();
     // A load was applied; the companions drop what they derived from the last one.
     void loaded();
     void errorMessageChanged();
@@ -139,6 +147,7 @@ class AppModel : public QObject {
     std::int64_t callers_ = 0;
     std::vector<std::function<void()>> waitingForReload_;
     std::shared_ptr<const LibrarySnapshot> snapshot_;
+    std::shared_ptr<const LibrarySnapshot> outline_;
     std::optional<std::int64_t> knownFingerprint_;
     std::int64_t stillSyncingRetries_ = 0;
     std::optional<QString> errorMessage_;

@@ -38,6 +38,9 @@ struct AppServices {
     // Run on the loading thread once a background reload has read the library, before
     // its result goes back; tests hold a reload there. None in the application.
     std::function<void()> reloadGate;
+    // Run on the loading thread of an open once its quick first pass is handed over,
+    // before the whole load begins; tests hold an open there. None in the application.
+    std::function<void()> openGate;
 };
 
 }  // namespace cadrillo

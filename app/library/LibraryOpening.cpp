@@ -124,10 +124,30 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
                 this, [this, progress] { setLoadProgress(progress); }, Qt::QueuedConnection);
         });
 
+    // The quick first pass draws the sidebar while no library is open; handed over by a
+    // queued call of its own, so it lands before the whole load does. A library already
+    // open stays shown until the whole load replaces it.
+    const bool outline = !model_.library();
+    auto outlined = [this, generation](std::shared_ptr<const LibrarySnapshot> outline) {
+        if (generation != model_.openGeneration() || model_.library()) return;
+        model_.setOutline(std::move(outline));
+    };
+
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
-        [opened, throttle] {
+        [this, opened, throttle, outline, outlined, gate = model_.services().openGate] {
             Library library = opened;
+            try {
+                if (outline) {
+                    auto tree =
+                        std::make_shared<const LibrarySnapshot>(LibraryLoad(library).outline());
+                    QMetaObject::invokeMethod(
+                        this, [outlined, tree] { outlined(tree); }, Qt::QueuedConnection);
+                }
+            } catch (const std::exception&) {
+                // The whole load below meets the same trouble and reports it.
+            }
+            if (gate) gate();
             PackageFolders(library).createStandardFolders();
             try {
                 RecentlyDeleted(library).purgeRecentlyDeleted(recentlyDeletedDays,
@@ -143,15 +163,20 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
         },
         [this, opened, generation, folder, remember, done](Outcome<AppModel::Loaded> outcome) {
             // Every open shows its failure, also one that a newer open overtook.
+            if (generation != model_.openGeneration()) {
+                if (outcome.failed()) model_.reportError(outcome.error);
+                return done();
+            }
             if (outcome.failed()) {
+                model_.setOutline(nullptr);
                 model_.reportError(outcome.error);
                 return done();
             }
-            if (generation != model_.openGeneration()) return done();
             if (remember) {
                 try {
                     LibraryLocation::saveBookmark(folder, model_.defaults());
                 } catch (const std::exception& error) {
+                    model_.setOutline(nullptr);
                     model_.reportError(error);
                     return done();
                 }

@@ -16,6 +16,8 @@ MacStartupView::MacStartupView(LibraryOpening& opening, QWidget* parent)
          {&LibraryOpening::isStartingChanged, &LibraryOpening::launchHoldChanged,
           &LibraryOpening::startupCappedChanged, &LibraryOpening::loadProgressChanged})
         connect(&opening_, signal, this, &MacStartupView::conditionMayHaveChanged);
+    connect(&opening_.model(), &AppModel::outlineChanged, this,
+            &MacStartupView::conditionMayHaveChanged);
     Color::followTone(this);
 }
 
@@ -24,7 +26,9 @@ MacStartupView::~MacStartupView() {
 }
 
 bool MacStartupView::startupCondition(const LibraryOpening& opening) {
-    return (opening.isStarting() || opening.launchHold()) && !opening.startupCapped();
+    // The window is usable once the first quick pass of the starting library draws it.
+    const bool starting = opening.isStarting() && !opening.model().outline();
+    return (starting || opening.launchHold()) && !opening.startupCapped();
 }
 
 void MacStartupView::showEvent(QShowEvent* event) {

@@ -21,7 +21,8 @@ class MacStartupView : public QWidget {
     // Going away ends the start-up as the condition's end does.
     ~MacStartupView() override;
 
-    // (Starting or held for the account) and not capped.
+    // (Starting before the library's outline is drawn, or held for the account) and not
+    // capped.
     static bool startupCondition(const LibraryOpening& opening);
 
     // Remembers the window and makes it fully transparent.

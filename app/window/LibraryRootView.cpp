@@ -114,6 +114,7 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
           &LibraryOpening::startupCappedChanged})
         connect(&models.opening, signal, this, &LibraryRootView::decide);
     connect(&models.model, &AppModel::libraryChanged, this, &LibraryRootView::decide);
+    connect(&models.model, &AppModel::outlineChanged, this, &LibraryRootView::decide);
     connect(&models.model, &AppModel::libraryChanged, this, &LibraryRootView::restartWatch);
     // The library opens after the window shows, and recordings can only be filed into one.
     connect(&models.model, &AppModel::libraryChanged, this, [this] {
@@ -164,7 +165,7 @@ void LibraryRootView::decide() {
     Content wanted;
     if (MacStartupView::startupCondition(models.opening))
         wanted = Content::startup;
-    else if (!models.model.library())
+    else if (!models.model.library() && !models.model.outline())
         wanted = models.opening.isStarting() ? Content::ground : Content::onboarding;
     else
         wanted = Content::split;

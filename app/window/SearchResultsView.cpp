@@ -215,6 +215,10 @@ SearchResultsView::SearchResultsView(AppModel& model, LibrarySelection& selectio
     connect(&selection_, &LibrarySelection::searchTextChanged, this, &SearchResultsView::search);
     connect(&model_, &AppModel::snapshotChanged, this, &SearchResultsView::search);
     connect(&model_, &AppModel::libraryChanged, this, &SearchResultsView::search);
+    connect(&model_, &AppModel::outlineChanged, this, &SearchResultsView::search);
+    // A search begun as the snapshot changed belongs to the load before; the one after
+    // the load is announced answers for it.
+    connect(&model_, &AppModel::loaded, this, &SearchResultsView::search);
     Color::followTone(this, [this] { viewport()->update(); });
     search();
 }
@@ -250,7 +254,8 @@ QString SearchResultsView::noMatchText(const QString& searchText) {
 }
 
 void SearchResultsView::search() {
-    if (selection_.searchText().isEmpty()) return;
+    // A library still loading has no texts to search: its answer waits for the load.
+    if (selection_.searchText().isEmpty() || model_.outline()) return;
     const QString text = selection_.searchText();
     auto* watcher = new QFutureWatcher<std::optional<SearchIndex::HitWindow>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, text] {

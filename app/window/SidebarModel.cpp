@@ -19,6 +19,7 @@ QString text(const std::string& value) {
 SidebarModel::SidebarModel(LibraryModels& models, QObject* parent)
     : QAbstractItemModel(parent), models_(models), model_(models.model) {
     connect(&model_, &AppModel::snapshotChanged, this, &SidebarModel::rebuild);
+    connect(&model_, &AppModel::outlineChanged, this, &SidebarModel::rebuild);
     connect(&models_.cloudFiles, &LibraryCloudFiles::syncArrivingChanged, this,
             &SidebarModel::rebuild);
     connect(&models_.cloudFiles, &LibraryCloudFiles::recordingsArrivingChanged, this,
@@ -89,7 +90,7 @@ void SidebarModel::rebuild() {
     beginResetModel();
     root_.children.clear();
     bySelection_.clear();
-    const LibrarySnapshot& snapshot = model_.snapshot();
+    const LibrarySnapshot& snapshot = shown();
     add(root_, made(RowKind::inbox, QStringLiteral("Inbox"), SidebarItem::inbox(), {}, {}, {},
                     static_cast<int>(snapshot.inbox.size())));
     Row* setLists = add(root_, made(RowKind::setListsHeader, QStringLiteral("Set Lists")));
@@ -127,6 +128,14 @@ void SidebarModel::rebuild() {
     add(root_, made(RowKind::recentlyDeleted, QStringLiteral("Recently Deleted"),
                     SidebarItem::recentlyDeleted()));
     endResetModel();
+}
+
+const LibrarySnapshot& SidebarModel::shown() const {
+    return outlined() ? *model_.outline() : model_.snapshot();
+}
+
+bool SidebarModel::outlined() const {
+    return model_.outline() != nullptr;
 }
 
 const SidebarModel::Row* SidebarModel::row(const QModelIndex& index) const {
@@ -203,6 +212,8 @@ Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
     if (!at) return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
     if (at->selection) flags |= Qt::ItemIsSelectable;
+    // Songs move only within the whole library.
+    if (outlined()) return flags;
     if (at->kind == RowKind::song) flags |= Qt::ItemIsDragEnabled;
     if (at->kind == RowKind::album || at->kind == RowKind::unsorted) flags |= Qt::ItemIsDropEnabled;
     return flags;

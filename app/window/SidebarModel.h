@@ -3,7 +3,8 @@
 // The sidebar's rows as an item model over the current snapshot: Inbox, the set lists
 // (with "New Set List"), the projects with their albums, songs and unsorted songs (and
 // the still-loading row), "My Library" and Recently Deleted. A song with instrument
-// parts holds a row for each of them. Rebuilt whole when the snapshot changes. Songs drag
+// parts holds a row for each of them. Rebuilt whole when the snapshot or the outline of
+// a library being opened changes. Songs drag
 // as the upper-case text of their UUID; album and unsorted rows take dropped songs and
 // move them there.
 
@@ -64,6 +65,11 @@ class SidebarModel : public QAbstractItemModel {
 
     explicit SidebarModel(LibraryModels& models, QObject* parent = nullptr);
 
+    // The tree the rows are drawn from: the outline of a library being opened while
+    // there is one, else the snapshot.
+    const LibrarySnapshot& shown() const;
+    // Whether the rows are the outline's, which nothing may act on.
+    bool outlined() const;
     const Row* row(const QModelIndex& index) const;
     QModelIndex index(const SidebarItem& item) const;
     QModelIndex indexOfKey(const QString& key) const;

@@ -232,14 +232,14 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
 
   private:
     SongStatus songStatus(const UUID& id) const {
-        const SongNode* song = model_.snapshot().song(id);
+        const SongNode* song = rows_.shown().song(id);
         return song ? song->meta.status : SongStatus::idea;
     }
 
     QPixmap coverOf(const SidebarModel::Row& row) const {
         std::optional<std::filesystem::path> url;
-        if (row.kind == RowKind::project) url = model_.snapshot().artURLForProject(row.id);
-        if (row.kind == RowKind::album) url = model_.snapshot().artURLForAlbum(row.id);
+        if (row.kind == RowKind::project) url = rows_.shown().artURLForProject(row.id);
+        if (row.kind == RowKind::album) url = rows_.shown().artURLForAlbum(row.id);
         if (!url) return {};
         const std::string key = url->string();
         if (const auto found = covers_.find(key); found != covers_.end()) return found->second;
@@ -549,7 +549,8 @@ void SidebarView::refreshBars() {
         search_->setText(models_.selection.searchText());
     clear_->setVisible(!models_.selection.searchText().isEmpty());
     const bool refreshing = models_.watch.isRefreshing();
-    refresh_->setEnabled(!refreshing);
+    refresh_->setEnabled(!refreshing && !rows_->outlined());
+    newProject_->setEnabled(!rows_->outlined());
     if (refreshing && !refreshSpinning()) {
         spinner_->start();
         refresh_->setIcon(progressRing(0, Color::mutedInk()));
@@ -602,7 +603,8 @@ void SidebarView::moveSong(const UUID& songID, const UUID& projectID, std::optio
 
 QMenu* SidebarView::contextMenu(const QModelIndex& index) {
     const auto* row = rows_->row(index);
-    if (!row) return nullptr;
+    // The outline of a library still loading is only looked at and chosen from.
+    if (!row || rows_->outlined()) return nullptr;
     const UUID id = row->id;
     auto* menu = new QMenu(this);
     switch (row->kind) {

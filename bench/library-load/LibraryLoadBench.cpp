@@ -1,6 +1,7 @@
 // Loading the generated library of 5,000 songs against reading every file of the same
 // folder once without parsing, in the same run. The ratio is what the load costs beyond
 // touching the bytes: listing, decoding records and checklists, ordering and coordination.
+// Beside them, the quick outline of the same library that the window draws first.
 // Also in the same run: a short script of Debian's Python that walks the same tree and
 // parses every record file with its json module, timed inside the script (without the
 // interpreter's start) and as a whole process.
@@ -36,6 +37,19 @@ void libraryLoad(benchmark::State& state) {
         if (snapshot.allSongs().size() != songCount || !snapshot.warnings.empty())
             state.SkipWithError("the load did not find every song");
         benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["songs/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * songCount), benchmark::Counter::kIsRate);
+}
+
+// The quick first pass that draws the library window's sidebar before the whole load.
+void libraryOutline(benchmark::State& state) {
+    const Library library(generatedLibrary().dir.path(), nullptr, std::chrono::seconds(2));
+    for (auto _ : state) {
+        LibrarySnapshot outline = LibraryLoad(library).outline();
+        if (outline.allSongs().size() != songCount)
+            state.SkipWithError("the outline did not find every song");
+        benchmark::DoNotOptimize(outline);
     }
     state.counters["songs/s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * songCount), benchmark::Counter::kIsRate);
@@ -93,6 +107,11 @@ BENCHMARK(libraryLoad)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(libraryOutline)
+    ->Name("load/Outline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(plainRead)
     ->Name("load/plain read")
     ->Unit(benchmark::kMillisecond)
@@ -118,6 +137,10 @@ int main(int argc, char** argv) {
             "load %d songs: %.1f ms (%.0f songs/s); plain read of every file: %.1f ms; "
             "ratio %.2f\n",
             songCount, t[load], songCount / (t[load] / 1000.0), t[plain], t[load] / t[plain]);
+    const std::string outline = "load/Outline/iterations:3/real_time";
+    if (t.contains(load) && t.contains(outline))
+        std::printf("outline of %d songs: %.1f ms; outline / load %.2f\n", songCount, t[outline],
+                    t[outline] / t[load]);
     // The best of three runs of the script, as the load's time is a mean of three.
     double inside = INFINITY, whole = INFINITY;
     for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,12 @@
 // The library window over generated libraries of 30, 2,000 and 20,000 songs (or the
 // sizes given on the command line), on the offscreen platform. For each size, beside the
 // same figure at the first size:
-// - start: from opening the library to the first paint of the sidebar with its rows;
+// - start: from opening the library to the first paint of the sidebar with its rows,
+//   beside the whole load (from the open to the whole library shown) of the same run;
+// - keystrokes during the load: characters typed into the search field between the first
+//   paint of the sidebar and the whole library shown, each from its press to the event
+//   loop having handled everything it set off, and the longest the event loop was held
+//   meanwhile (what a key pressed at the worst moment waits for, the swap included);
 // - keystrokes: from each character typed into the search field to its results shown,
 //   the first one ("s", which nearly every song matches) and the slowest of the others;
 // - idle: what the outside-change watch's fingerprint costs per 4 s tick while nothing
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,23 +44,33 @@ using namespace cadrillo;
 
 namespace {
 
-// Notes the first paint of each watched widget.
-class PaintWatch : public QObject {
+// Notes when the sidebar is first painted with rows under "Projects", whichever sidebar
+// the window shows by then.
+class SidebarPaintWatch : public QObject {
   public:
-    void watch(QWidget* widget) {
-        widget->installEventFilter(this);
-        pending_.push_back(widget);
+    explicit SidebarPaintWatch(LibraryRootView& root) : root_(root) {
+        qApp->installEventFilter(this);
     }
-    bool done() const { return pending_.empty(); }
+    ~SidebarPaintWatch() override { qApp->removeEventFilter(this); }
+    bool done() const { return done_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) std::erase(pending_, watched);
+        if (done_ || event->type() != QEvent::Paint) return false;
+        SidebarView* sidebar = root_.sidebar();
+        if (!sidebar || watched != sidebar->tree()->viewport()) return false;
+        const QAbstractItemModel* rows = sidebar->rows();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex top = rows->index(row, 0);
+            if (top.data().toString() == QStringLiteral("Projects") && rows->rowCount(top) > 0)
+                done_ = true;
+        }
         return false;
     }
 
   private:
-    std::vector<QObject*> pending_;
+    LibraryRootView& root_;
+    bool done_ = false;
 };
 
 double milliseconds(const QElapsedTimer& timer) {
@@ -66,9 +82,20 @@ void runUntil(const std::function<bool()>& done) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 struct Figures {
     int songs = 0;
     double start = 0;
+    double wholeLoad = 0;
+    int keysDuringLoad = 0;
+    double medianKeyDuringLoad = 0;
+    double slowestKeyDuringLoad = 0;
+    double longestHoldDuringLoad = 0;
     double firstKey = 0;
     double slowestKey = 0;
     double idleTick = 0;
@@ -92,24 +119,55 @@ Figures measure(const benchsupport::GeneratedLibrary& generated) {
     root.show();
     QApplication::processEvents();
 
-    // From the open to the sidebar painted with the snapshot's rows.
+    // From the open to the sidebar painted with rows, and to the whole library shown.
     QElapsedTimer timer;
     timer.start();
-    PaintWatch paints;
-    bool watching = false;
-    const auto connection = QObject::connect(&model, &AppModel::snapshotChanged, &root, [&] {
-        if (watching || model.snapshot().projects.empty()) return;
-        watching = true;
-        paints.watch(root.sidebar()->tree()->viewport());
-    });
+    std::optional<SidebarPaintWatch> paints(std::in_place, root);
     const auto opened = models.opening.open(generated.dir.path(), false);
-    runUntil([&] { return watching && paints.done(); });
+    runUntil([&] { return paints->done(); });
     figures.start = milliseconds(timer);
-    QObject::disconnect(connection);
-    runUntil([&] { return opened.isFinished(); });
+    paints.reset();
+
+    // Typing while the rest loads, a key every 20 ms as a quick typist would; the hits
+    // come once the library is whole.
+    const QString typing = QStringLiteral("verse line of song");
+    std::vector<double> keys;
+    QElapsedTimer turn;
+    turn.start();
+    auto held = [&] {
+        figures.longestHoldDuringLoad = std::max(figures.longestHoldDuringLoad, milliseconds(turn));
+        turn.restart();
+    };
+    while (!opened.isFinished()) {
+        if (SidebarView* sidebar = root.sidebar();
+            sidebar && keys.size() < static_cast<std::size_t>(typing.size())) {
+            QElapsedTimer key;
+            key.start();
+            QTest::keyClick(sidebar->searchField(),
+                            typing[static_cast<qsizetype>(keys.size())].toLatin1());
+            QApplication::processEvents();
+            keys.push_back(milliseconds(key));
+            held();
+        }
+        QElapsedTimer pause;
+        pause.start();
+        while (!opened.isFinished() && pause.elapsed() < 20) {
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+            held();
+        }
+    }
+    figures.wholeLoad = milliseconds(timer);
+    figures.keysDuringLoad = static_cast<int>(keys.size());
+    figures.medianKeyDuringLoad = median(keys);
+    figures.slowestKeyDuringLoad = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
     // What the start left running in the background ends before typing begins.
     runUntil([&] { return model.pool().activeThreadCount() == 0; });
     QApplication::processEvents();
+    // The search typed meanwhile is cleared, and its page let go of as the application's
+    // event loop would (events run here from outside any loop never delete).
+    models.selection.setSearchText({});
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Characters typed into the search field, each followed by the event loop running
     // until the hits of that text are shown.
@@ -190,8 +248,17 @@ int main(int argc, char** argv) {
         const Figures& base = all.front();
         std::printf(
             "%d songs: start to a painted sidebar %.1f ms (%.2f× %d songs; target at most "
-            "1000 ms at 2,000)\n",
-            f.songs, f.start, f.start / base.start, base.songs);
+            "1000 ms at 2,000, 1500 ms at 20,000), the whole load %.1f ms; start / whole "
+            "load %.2f (target at most 0.3)\n",
+            f.songs, f.start, f.start / base.start, base.songs, f.wholeLoad, f.start / f.wholeLoad);
+        if (f.keysDuringLoad > 0)
+            std::printf(
+                "%d songs: %d keystrokes during the load, median %.1f ms, slowest %.1f ms; the "
+                "event loop held at most %.1f ms meanwhile (target at most 16 ms)\n",
+                f.songs, f.keysDuringLoad, f.medianKeyDuringLoad, f.slowestKeyDuringLoad,
+                f.longestHoldDuringLoad);
+        else
+            std::printf("%d songs: no sidebar to type into before the whole load\n", f.songs);
         std::printf(
             "%d songs: first keystroke to results %.1f ms (%.2f×), slowest of the others "
             "%.1f ms (%.2f×; target at most 50 ms)\n",

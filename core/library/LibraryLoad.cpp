@@ -208,13 +208,19 @@ Gathered<T> gather(const Library& library, const fs::path& folder) {
     return g;
 }
 
-GatheredSongs gatherSongs(const Library& library, const fs::path& folder) {
+// With `outline`, only the records and the part files, which tell the parts shown.
+GatheredSongs gatherSongs(const Library& library, const fs::path& folder, bool outline) {
     GatheredSongs songs;
     songs.packages = gather<SongMeta>(library, folder);
     const std::vector<fs::path>& entries = songs.packages.entries;
     songs.files.resize(entries.size());
     Parallel::forEachIndex(entries.size(), [&](std::size_t i) {
         if (!songs.packages.loaded[i]) return;
+        if (outline) {
+            if (!songs.packages.loaded[i]->meta.parts.empty())
+                songs.files[i].partFiles = SongParts::partFileNames(entries[i]);
+            return;
+        }
         songs.files[i] =
             SongFiles{checklistOf(library, entries[i]), SongTakes::takeFileNames(entries[i]),
                       SongParts::partFileNames(entries[i]),
@@ -223,7 +229,7 @@ GatheredSongs gatherSongs(const Library& library, const fs::path& folder) {
     return songs;
 }
 
-GatheredProject gatherProject(const Library& library, const fs::path& folder) {
+GatheredProject gatherProject(const Library& library, const fs::path& folder, bool outline) {
     GatheredProject project;
     project.albums = gather<AlbumMeta>(library, folder);
     const std::size_t albums = project.albums.entries.size();
@@ -231,12 +237,13 @@ GatheredProject gatherProject(const Library& library, const fs::path& folder) {
     // The albums' songs and the unsorted songs, side by side.
     Parallel::forEachIndex(albums + 1, [&](std::size_t i) {
         if (i == albums) {
-            project.unsorted = gatherSongs(library, folder);
+            project.unsorted = gatherSongs(library, folder, outline);
         } else if (project.albums.loaded[i]) {
             const fs::path& url = project.albums.entries[i];
             project.albumContents[i] =
-                GatheredAlbum{gatherSongs(library, url), checklistOf(library, url),
-                              unreadableTexts(url, {LibraryLayout::checklistFileName})};
+                outline ? GatheredAlbum{gatherSongs(library, url, true), {}, {}}
+                        : GatheredAlbum{gatherSongs(library, url, false), checklistOf(library, url),
+                                        unreadableTexts(url, {LibraryLayout::checklistFileName})};
         }
     });
     return project;
@@ -381,6 +388,14 @@ std::optional<fs::path> LibraryLoad::songFolder(const UUID& id, const fs::path& 
 }
 
 LibrarySnapshot LibraryLoad::load(const LoadProgressCallback& progress) {
+    return read(progress, false);
+}
+
+LibrarySnapshot LibraryLoad::outline() {
+    return read({}, true);
+}
+
+LibrarySnapshot LibraryLoad::read(const LoadProgressCallback& progress, bool outline) {
     warnings_.clear();
     seenIDs_.clear();
     stillSyncing_ = false;
@@ -393,8 +408,8 @@ LibrarySnapshot LibraryLoad::load(const LoadProgressCallback& progress) {
     auto projectPairs = readPackages<ProjectMeta>(library_.root());
     LibrarySnapshot snapshot;
     for (auto& [url, loaded] : projectPairs)
-        snapshot.projects.push_back(
-            LoadSteps::projectNode(*this, url, std::move(loaded), gatherProject(library_, url)));
+        snapshot.projects.push_back(LoadSteps::projectNode(*this, url, std::move(loaded),
+                                                           gatherProject(library_, url, outline)));
     std::stable_sort(snapshot.projects.begin(), snapshot.projects.end(),
                      [](const ProjectNode& a, const ProjectNode& b) {
                          return OrderedNode::titleThenPathLess(a, b);

@@ -35,6 +35,12 @@ class LibraryLoad {
     // root folder itself cannot be listed; every other problem becomes a warning. Starts
     // afresh: what this object gathered before is forgotten.
     LibrarySnapshot load(const LoadProgressCallback& progress = {});
+    // The library's tree as a first quick pass reads it: the records of every project,
+    // album and song (ids, titles, orders, parts), the part files of songs that name
+    // parts, the Inbox and the set lists, and nothing else of a package's folder: no
+    // checklists, no take files, no texts looked at. Its warnings and ids are those the
+    // records give; it is never the whole library. Only reads, as `load` does.
+    LibrarySnapshot outline();
 
     // The packages of kind T directly in the folder, in listing order (shorter names
     // first), each with its folder and its record as read. Adds to this load's warnings,
@@ -59,6 +65,8 @@ class LibraryLoad {
 
   private:
     friend struct LoadSteps;
+
+    LibrarySnapshot read(const LoadProgressCallback& progress, bool outline);
 
     // Reports that `file` of the package titled `item` is about to be read.
     void report(const std::string& item, std::string_view file);

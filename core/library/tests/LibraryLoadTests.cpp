@@ -399,4 +399,51 @@ TEST_F(LibraryLoad, SongsReadSideBySideComeOutInListingOrder) {
     }
 }
 
+// The quick first pass gives the tree the whole load gives (ids, titles, orders, the
+// parts whose files are there, damaged records standing for their packages, the Inbox
+// and set lists), without the checklists and takes it never reads, and changes nothing.
+TEST_F(LibraryLoad, OutlineIsTheWholeLoadsTreeWithoutTheOtherFiles) {
+    const fs::path p = project(dir.path(), "P.cwpr", idP, "P", {idQ, idA});
+    const fs::path a = album(p, "A.cwal", idA, "A", {idC, idB});
+    album(p, "Q.cwal", idQ, "Q");
+    SongMeta meta(idB, "S");
+    meta.parts = {InstrumentPart(idC, "Bass", "Bass.mid"), InstrumentPart(idD, "Gone", "Gone.mid")};
+    meta.takes = {Take(idC, "Take 1.m4a", "Take 1", Date{})};
+    writeRecord(a / "S.cwso", meta);
+    writeFile(a / "S.cwso" / "checklist.md", "- [x] lyrics\n- [ ] melody\n");
+    writeFile(a / "checklist.md", "- [ ] art\n");
+    writeFile(a / "S.cwso" / "takes" / "Take 1.m4a", "audio");
+    writeFile(a / "S.cwso" / "parts" / "Bass.mid", "MThd");
+    song(a, "T.cwso", idC, "T");
+    writeFile(p / "Broken.cwso" / "song.json", "{ this is not json");
+    writeFile(dir / "Inbox" / "Idea.m4a", "audio");
+    writeFile(dir / "Set Lists" / "Gig.setlist", "# Friday\n\n1. S\n");
+
+    const TreeState before = treeState(dir.path());
+    const LibrarySnapshot outline = cadrillo::LibraryLoad(library()).outline();
+    EXPECT_EQ(treeState(dir.path()), before);
+
+    LibrarySnapshot whole = cadrillo::LibraryLoad(library()).load();
+    for (ProjectNode& project : whole.projects) {
+        for (AlbumNode& album : project.albums) {
+            album.checklist = {};
+            for (SongNode& song : album.songs) {
+                song.checklist = {};
+                song.takeFiles.clear();
+            }
+        }
+        for (SongNode& song : project.unsorted)
+            song.takeFiles.clear();
+    }
+    EXPECT_EQ(outline.projects, whole.projects);
+    EXPECT_EQ(outline.inbox, whole.inbox);
+    EXPECT_EQ(outline.setLists, whole.setLists);
+    EXPECT_EQ(outline.setLists.size(), 1u);
+    ASSERT_NE(outline.song(idB), nullptr);
+    ASSERT_EQ(outline.song(idB)->parts().size(), 1u);
+    EXPECT_EQ(outline.song(idB)->parts()[0].title, "Bass");
+    EXPECT_THAT(titles(outline.projects[0].unsorted), ElementsAre("Broken"));
+    EXPECT_TRUE(outline.projects[0].unsorted[0].isDamaged);
+}
+
 }  // namespace cadrillo::loadtests

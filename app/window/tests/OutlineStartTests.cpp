@@ -1,0 +1,238 @@
+// The start of the library window from the quick first pass over the library: the
+// sidebar is drawn and usable before the whole load lands, nothing acts on that partial
+// tree, and the whole load takes its place keeping what the user did meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "app/shell/DetailView.h"
+#include "app/window/LibraryRootView.h"
+#include "app/window/SearchResultsView.h"
+#include "app/window/SidebarView.h"
+#include "app/window/tests/WindowFixture.h"
+#include "core/model/LibraryLayout.h"
+#include "platform/location/LibraryLocation.h"
+
+namespace cadrillo::testsupport {
+namespace {
+
+// Holds the first open on its loading thread once its quick pass is handed over, until
+// released.
+class OpenGate {
+  public:
+    std::function<void()> hook() {
+        return [this] {
+            {
+                std::lock_guard lock(mutex_);
+                if (++arrivals_ != 1) return;
+            }
+            entered_.set_value();
+            released_.wait();
+        };
+    }
+    void waitUntilHeld() { entered_.get_future().wait(); }
+    void release() {
+        if (!releasedOnce_) released_promise_.set_value();
+        releasedOnce_ = true;
+    }
+
+  private:
+    std::mutex mutex_;
+    int arrivals_ = 0;
+    std::promise<void> entered_;
+    std::promise<void> released_promise_;
+    std::shared_future<void> released_ = released_promise_.get_future().share();
+    bool releasedOnce_ = false;
+};
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().string()] = readFile(entry.path());
+    return files;
+}
+
+class OutlineStart : public WindowTest {
+  protected:
+    OutlineStart() {
+        LibraryRootView::install();
+        // The held open takes one thread; the quick pass's hand-over must not wait for it.
+        pool.setMaxThreadCount(4);
+        // Enough songs that the sidebar scrolls, a damaged album record and a damaged
+        // song record among them.
+        root = dir / "Library";
+        Library library = makeLibrary(root);
+        PackageFolders folders(library);
+        project = folders.createProject("Band");
+        first = folders.createAlbum("First", project);
+        for (int n = 0; n < 30; ++n)
+            folders.createSong("Song " + std::to_string(n), project, first);
+        songB = folders.createSong("Bravo", project, first);
+        second = folders.createAlbum("Second", project);
+        folders.createSong("Inside the broken album", project, second);
+        songC = folders.createSong("Charlie", project, std::nullopt);
+        writeFile(second / LibraryLayout::albumFileName, "{ not a record");
+        writeFile(songC / LibraryLayout::songFileName, "\x01\x02 not json");
+        // The library of the last run, opened by the start-up.
+        LibraryLocation::saveBookmark(root, *defaults);
+        AppModel::Services s = services();
+        s.openGate = gate.hook();
+        makeModel(std::move(s));
+    }
+
+    ~OutlineStart() override {
+        gate.release();
+        settle();
+        root_.reset();
+        for (int tick = 0; tick < 3; ++tick) {
+            clock->advanceToNext();
+            pump();
+        }
+    }
+
+    // Shows the window as the application starts it, and runs until the open is held
+    // after its quick pass was handed over. Background work cannot be waited for while
+    // the open is held, so only events run.
+    LibraryRootView& startHeld() {
+        root_ = std::make_unique<LibraryRootView>(
+            ViewEnvironment{.model = model, .models = models.get()});
+        root_->resize(900, 420);
+        root_->show();
+        QApplication::processEvents();
+        gate.waitUntilHeld();
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+        return *root_;
+    }
+
+    void landWholeLoad() {
+        gate.release();
+        pump();
+    }
+
+    QModelIndex rowOf(const SidebarItem& item) { return root_->sidebar()->rows()->index(item); }
+
+    OpenGate gate;
+    std::unique_ptr<LibraryRootView> root_;
+};
+
+TEST_F(OutlineStart, TheSidebarShowsTheQuickPassBeforeTheWholeLoadLands) {
+    ASSERT_TRUE(models->opening.isStarting());
+    LibraryRootView& view = startHeld();
+
+    // The launch panel gave way to the library window, drawn from the quick pass.
+    ASSERT_EQ(view.content(), LibraryRootView::Content::split);
+    ASSERT_NE(view.sidebar(), nullptr);
+    EXPECT_TRUE(view.sidebar()->rows()->outlined());
+    const LibrarySnapshot& outline = *model->outline();
+    ASSERT_EQ(outline.projects.size(), 1u);
+    const ProjectNode& band = outline.projects[0];
+    EXPECT_EQ(band.meta.title, "Band");
+    ASSERT_EQ(band.albums.size(), 2u);
+    EXPECT_EQ(band.albums[0].songs.size(), 31u);
+    // The damaged records stand for their packages with what their folders say.
+    EXPECT_TRUE(band.albums[1].isDamaged);
+    EXPECT_EQ(band.albums[1].meta.title, "Second");
+    ASSERT_EQ(band.unsorted.size(), 1u);
+    EXPECT_TRUE(band.unsorted[0].isDamaged);
+    EXPECT_EQ(band.unsorted[0].meta.title, "Charlie");
+    for (const SongNode* song : outline.allSongs())
+        EXPECT_TRUE(rowOf(SidebarItem::song(song->id())).isValid()) << song->title();
+    // The rest of the library is still loading: nothing else sees a library yet.
+    EXPECT_FALSE(model->library());
+    EXPECT_TRUE(model->snapshot().projects.empty());
+    EXPECT_FALSE(model->errorMessage());
+
+    grab(*view.sidebar(), "sidebar-outline");
+
+    const std::size_t songs = outline.allSongs().size();
+    landWholeLoad();
+    EXPECT_FALSE(model->outline());
+    EXPECT_FALSE(view.sidebar()->rows()->outlined());
+    ASSERT_TRUE(model->library());
+    EXPECT_EQ(model->snapshot().allSongs().size(), songs);
+    EXPECT_FALSE(models->opening.isStarting());
+}
+
+TEST_F(OutlineStart, TheWholeLoadKeepsTheChoiceTheScrollAndTheSearchMadeMeanwhile) {
+    LibraryRootView& view = startHeld();
+    ASSERT_NE(view.sidebar(), nullptr);
+    QTreeView* tree = view.sidebar()->tree();
+    const QModelIndex bravo =
+        rowOf(SidebarItem::song(model->outline()->projects[0].albums[0].songs[30].id()));
+    ASSERT_TRUE(bravo.isValid());
+    const UUID bravoID = view.sidebar()->rows()->row(bravo)->id;
+    tree->scrollTo(bravo);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(bravo).center());
+    QApplication::processEvents();
+    ASSERT_EQ(models->selection.selection(), SidebarItem::song(bravoID));
+    const int scrolled = tree->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::keyClicks(view.sidebar()->searchField(), QStringLiteral("bravo"));
+    QApplication::processEvents();
+    // No answer while the texts are not loaded: neither hits nor "nothing matches".
+    auto* results = qobject_cast<SearchResultsView*>(view.detail()->page());
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->hits().empty());
+    EXPECT_TRUE(results->noMatchText().isEmpty());
+
+    landWholeLoad();
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(bravoID));
+    EXPECT_EQ(tree->currentIndex(), rowOf(SidebarItem::song(bravoID)));
+    EXPECT_EQ(tree->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(view.sidebar()->searchField()->text(), QStringLiteral("bravo"));
+    results = qobject_cast<SearchResultsView*>(view.detail()->page());
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->hits().size(), 1u);
+    EXPECT_EQ(results->hits()[0].songID, bravoID);
+}
+
+TEST_F(OutlineStart, NothingActsOnTheQuickPass) {
+    const auto before = filesBelow(root);
+    LibraryRootView& view = startHeld();
+    ASSERT_NE(view.sidebar(), nullptr);
+    SidebarView& sidebar = *view.sidebar();
+    const ProjectNode& band = model->outline()->projects[0];
+    const SidebarItem firstAlbum = SidebarItem::album(band.albums[0].meta.id);
+    const QModelIndex song = rowOf(SidebarItem::song(band.albums[0].songs[0].id()));
+    const QModelIndex album = rowOf(firstAlbum);
+    const QModelIndex project = rowOf(SidebarItem::project(band.meta.id));
+
+    // No row offers its menu, no song drags and no album takes a drop; the bar's
+    // actions wait for the whole library.
+    for (const QModelIndex& index : {song, album, project}) {
+        ASSERT_TRUE(index.isValid());
+        EXPECT_EQ(sidebar.contextMenu(index), nullptr);
+        EXPECT_FALSE(sidebar.rows()->flags(index) & Qt::ItemIsDragEnabled);
+        EXPECT_FALSE(sidebar.rows()->flags(index) & Qt::ItemIsDropEnabled);
+    }
+    EXPECT_FALSE(sidebar.newProjectButton()->isEnabled());
+    EXPECT_FALSE(sidebar.refreshButton()->isEnabled());
+    // Choosing a song of the quick pass neither fails nor is taken back.
+    const SidebarItem chosen = *sidebar.rows()->row(song)->selection;
+    sidebar.tree()->setCurrentIndex(song);
+    QApplication::processEvents();
+    EXPECT_EQ(models->selection.selection(), chosen);
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(filesBelow(root), before);
+
+    // With the whole library loaded, the same rows act again.
+    landWholeLoad();
+    EXPECT_EQ(models->selection.selection(), chosen);
+    EXPECT_TRUE(sidebar.newProjectButton()->isEnabled());
+    std::unique_ptr<QMenu> menu(sidebar.contextMenu(rowOf(firstAlbum)));
+    EXPECT_NE(menu, nullptr);
+}
+
+}  // namespace
+}  // namespace cadrillo::testsupport
