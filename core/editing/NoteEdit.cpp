@@ -68,8 +68,24 @@ NoteEdit NoteEdit::make(std::vector<PartNote> notes, const std::vector<bool>& se
     for (auto& note : notes)
         note = settled(note);
     NoteEdit out;
-    out.notes.reserve(notes.size());
     out.dropped = dropped;
+    // Most edits leave the notes in order (a transpose, a velocity or length change); those
+    // keep their list and only their flags become the selection.
+    const auto keyAt = [&notes](std::size_t i) {
+        return OrderKey{notes[i].start.value(), notes[i].pitch, i};
+    };
+    bool inOrder = true;
+    for (std::size_t i = 1; i < notes.size() && inOrder; ++i)
+        inOrder = inFiniteNoteOrder(keyAt(i - 1), keyAt(i));
+    if (inOrder) {
+        const std::size_t flagged = std::min(selected.size(), notes.size());
+        for (std::size_t i = 0; i < flagged; ++i)
+            if (selected[i])
+                out.selection.insert(out.selection.end(), static_cast<std::int64_t>(i));
+        out.notes = std::move(notes);
+        return out;
+    }
+    out.notes.reserve(notes.size());
     for (const auto& key : orderOf(notes, inFiniteNoteOrder)) {
         if (key.index < selected.size() && selected[key.index]) {
             out.selection.insert(out.selection.end(), static_cast<std::int64_t>(out.notes.size()));

@@ -316,7 +316,11 @@ QMenu* RollHeader::toolMenu(bool command) {
 std::optional<std::size_t> RollHeader::velocityIndex() const {
     const auto& preview = roll_.gesture().preview();
     const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
-    const auto& notes = preview ? preview->notes : roll_.host().notes();
+    return velocityIndex(preview ? preview->notes : roll_.host().notes(), selection);
+}
+
+std::optional<std::size_t> RollHeader::velocityIndex(const std::vector<PartNote>& notes,
+                                                     const NoteSelection& selection) {
     if (selection.empty() || *selection.begin() < 0) return std::nullopt;
     const auto index = static_cast<std::size_t>(*selection.begin());
     if (index >= notes.size()) return std::nullopt;
@@ -384,7 +388,7 @@ void RollHeader::refresh() {
     refreshToast();
 
     velocityField_->setVisible(!selection.empty());
-    refreshVelocity();
+    refreshVelocity(notes, selection);
 
     RollHost& host = roll_.host();
     if (timingButton_) {
@@ -442,10 +446,9 @@ void RollHeader::refreshHistory() {
     }
 }
 
-void RollHeader::refreshVelocity() {
-    const auto index = velocityIndex();
-    const auto& notes =
-        roll_.gesture().preview() ? roll_.gesture().preview()->notes : roll_.host().notes();
+void RollHeader::refreshVelocity(const std::vector<PartNote>& notes,
+                                 const NoteSelection& selection) {
+    const auto index = velocityIndex(notes, selection);
     const int velocity = index ? notes[*index].velocity : 64;
     settingSlider_ = true;
     if (!velocitySlider_->isSliderDown()) velocitySlider_->setValue(velocity);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/editing/NoteSelection.h"
 #include "core/model/PartNote.h"
 
 class QLabel;
@@ -74,11 +75,15 @@ class RollHeader : public QWidget {
     // The undo, redo and history buttons alone: a commit announces its history after its
     // notes and selection, which refresh the rest.
     void refreshHistory();
-    void refreshVelocity();
+    // For the notes and selection refresh already read, so that a large selection is copied
+    // once per refresh.
+    void refreshVelocity(const std::vector<PartNote>& notes, const NoteSelection& selection);
     void refreshToast();
     void updatePopovers();
     // The lowest selected index, when it names a shown note.
     std::optional<std::size_t> velocityIndex() const;
+    static std::optional<std::size_t> velocityIndex(const std::vector<PartNote>& notes,
+                                                    const NoteSelection& selection);
 
     RollController& roll_;
     std::optional<std::vector<PartNote>> velocityBase_;

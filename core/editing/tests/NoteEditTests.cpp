@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "core/editing/NoteClip.h"
 #include "core/editing/NoteDeletion.h"
 #include "core/editing/NoteEdit.h"
@@ -29,6 +32,57 @@ TEST(NoteEdit, OrdersByStartPitchAndInputPlaceWithTheSelectionFollowing) {
         velocities.push_back(n.velocity);
     EXPECT_EQ(velocities, (std::vector<int>{40, 20, 30, 10}));
     EXPECT_EQ(r.selection, (NoteSelection{2})) << "the selected twin of equal start and pitch";
+}
+
+// Whether the notes arrive in order or not, the result is that of rounding every note and
+// sorting the list stably by start and pitch, the flags following their notes.
+TEST(NoteEdit, MakeMatchesAStableSortOfTheRoundedNotes) {
+    struct Case {
+        const char* what;
+        std::vector<PartNote> notes;
+        std::vector<bool> selected;
+    };
+    const Case cases[] = {
+        {"no notes", {}, {true}},
+        {"in order",
+         {makePartNote(60, 0, 1), makePartNote(62, 1, 1), makePartNote(61, 2, 1)},
+         {false, true, true}},
+        {"twins of a pitch at one start, the second selected",
+         {makePartNote(60, 1, 1, 10), makePartNote(60, 1, 2, 20), makePartNote(60, 1, 1, 30)},
+         {false, true}},
+        {"one start, pitches falling",
+         {makePartNote(67, 1, 1), makePartNote(64, 1, 1), makePartNote(60, 1, 1)},
+         {true, false, false}},
+        {"reversed with twins",
+         {makePartNote(60, 3, 1, 1), makePartNote(60, 2, 1, 2), makePartNote(60, 2, 1, 3),
+          makePartNote(60, 0, 1, 4)},
+         {false, false, true, true}},
+        {"last note belongs first",
+         {makePartNote(60, 1, 1), makePartNote(61, 2, 1), makePartNote(59, 0.5, 1)},
+         {true, false, true, true}},
+        {"in order until rounding joins two starts",
+         {makePartNote(64, 1, 1), makePartNote(60, 1 + 1e-5, 1)},
+         {true}},
+        {"a start before 0 rounds to the first",
+         {makePartNote(62, 0, 1), makePartNote(60, -1, 2)},
+         {false, true}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<PartNote, bool>> expected;
+        for (std::size_t i = 0; i < c.notes.size(); ++i)
+            expected.emplace_back(c.notes[i].roundedToTicks(),
+                                  i < c.selected.size() && c.selected[i]);
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            if (a.first.start != b.first.start) return a.first.start < b.first.start;
+            return a.first.pitch < b.first.pitch;
+        });
+        NoteEdit want;
+        for (const auto& [note, flagged] : expected) {
+            if (flagged) want.selection.insert(static_cast<std::int64_t>(want.notes.size()));
+            want.notes.push_back(note);
+        }
+        EXPECT_EQ(NoteEdit::make(c.notes, c.selected), want) << c.what;
+    }
 }
 
 TEST(NoteEdit, SelectionFunctionsIgnoreIndicesThatNameNoNote) {
