@@ -86,10 +86,56 @@ void SidebarModel::addSong(Row& parent, const SongNode& song) {
     }
 }
 
+namespace {
+
+using Row = SidebarModel::Row;
+
+// Whether the rows stand for the same things in the same places, so that the old rows can
+// stay and take the new ones' texts and counts. The rows of `retitled` differ only in those.
+bool sameShape(Row& old, const Row& fresh, std::vector<std::pair<Row*, const Row*>>& retitled) {
+    if (old.kind != fresh.kind || old.selection != fresh.selection || old.key != fresh.key ||
+        old.id != fresh.id || old.projectID != fresh.projectID || old.songID != fresh.songID ||
+        old.children.size() != fresh.children.size())
+        return false;
+    if (old.text != fresh.text || old.count != fresh.count || old.preset != fresh.preset)
+        retitled.emplace_back(&old, &fresh);
+    for (std::size_t n = 0; n < old.children.size(); ++n)
+        if (!sameShape(*old.children[n], *fresh.children[n], retitled)) return false;
+    return true;
+}
+
+}  // namespace
+
 void SidebarModel::rebuild() {
+    // The rows are built anew beside the shown ones; when they stand for the same things (a
+    // whole load landing on its outline, mostly) the shown rows stay, so the tree keeps its
+    // items, expansion and scroll and redraws only the rows whose texts changed.
+    Row shownRoot;
+    std::unordered_map<SidebarItem, const Row*> shownBySelection;
+    std::swap(shownRoot.children, root_.children);
+    std::swap(shownBySelection, bySelection_);
+    fill();
+    std::vector<std::pair<Row*, const Row*>> retitled;
+    const bool kept = sameShape(shownRoot, root_, retitled);
+    std::swap(shownRoot.children, root_.children);
+    std::swap(shownBySelection, bySelection_);
+    if (kept) {
+        for (auto [row, fresh] : retitled) {
+            row->text = fresh->text;
+            row->count = fresh->count;
+            row->preset = fresh->preset;
+            const QModelIndex at = indexOf(row);
+            emit dataChanged(at, at);
+        }
+        return;
+    }
     beginResetModel();
-    root_.children.clear();
-    bySelection_.clear();
+    std::swap(shownRoot.children, root_.children);
+    std::swap(shownBySelection, bySelection_);
+    endResetModel();
+}
+
+void SidebarModel::fill() {
     const LibrarySnapshot& snapshot = shown();
     add(root_, made(RowKind::inbox, QStringLiteral("Inbox"), SidebarItem::inbox(), {}, {}, {},
                     static_cast<int>(snapshot.inbox.size())));
@@ -127,7 +173,6 @@ void SidebarModel::rebuild() {
     add(root_, made(RowKind::myLibrary, QStringLiteral("My Library")));
     add(root_, made(RowKind::recentlyDeleted, QStringLiteral("Recently Deleted"),
                     SidebarItem::recentlyDeleted()));
-    endResetModel();
 }
 
 const LibrarySnapshot& SidebarModel::shown() const {

@@ -3,8 +3,9 @@
 // The sidebar's rows as an item model over the current snapshot: Inbox, the set lists
 // (with "New Set List"), the projects with their albums, songs and unsorted songs (and
 // the still-loading row), "My Library" and Recently Deleted. A song with instrument
-// parts holds a row for each of them. Rebuilt whole when the snapshot or the outline of
-// a library being opened changes. Songs drag
+// parts holds a row for each of them. Built anew when the snapshot or the outline of a
+// library being opened changes, and reset only when the rows stand for other things (else
+// the rows stay and changed texts are announced as such). Songs drag
 // as the upper-case text of their UUID; album and unsorted rows take dropped songs and
 // move them there.
 
@@ -108,6 +109,8 @@ class SidebarModel : public QAbstractItemModel {
     void rebuild();
 
   private:
+    // The rows of the shown tree, into the empty root.
+    void fill();
     Row* add(Row& parent, Row row);
     // The song's row, and a row under it for each of its parts.
     void addSong(Row& parent, const SongNode& song);

@@ -439,6 +439,13 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
         showSelection();
         refreshBars();
     });
+    // The rows may stay as they were when the tree changes: the bars and what the rows draw
+    // from the tree (statuses, covers) follow it all the same.
+    for (auto changed : {&AppModel::snapshotChanged, &AppModel::outlineChanged})
+        connect(&model_, changed, this, [this] {
+            refreshBars();
+            tree_->viewport()->update();
+        });
     connect(&models_.selection, &LibrarySelection::selectionChanged, this,
             &SidebarView::showSelection);
     connect(&models_.selection, &LibrarySelection::searchTextChanged, this,

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -233,6 +234,106 @@ TEST_F(OutlineStart, NothingActsOnTheQuickPass) {
     std::unique_ptr<QMenu> menu(sidebar.contextMenu(rowOf(firstAlbum)));
     EXPECT_NE(menu, nullptr);
 }
+
+TEST_F(OutlineStart, TheWholeLoadKeepsTheOutlinesRowsWhenTheyStandForTheSame) {
+    LibraryRootView& view = startHeld();
+    ASSERT_NE(view.sidebar(), nullptr);
+    SidebarModel& rows = *view.sidebar()->rows();
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    const ProjectNode& band = model->outline()->projects[0];
+    std::vector<SidebarItem> items{SidebarItem::project(band.meta.id),
+                                   SidebarItem::album(band.albums[0].meta.id),
+                                   SidebarItem::unsorted(band.meta.id)};
+    for (const SongNode* song : model->outline()->allSongs())
+        items.push_back(SidebarItem::song(song->id()));
+    std::vector<QPersistentModelIndex> kept;
+    std::vector<const void*> objects;
+    for (const SidebarItem& item : items) {
+        kept.emplace_back(rowOf(item));
+        objects.push_back(kept.back().internalPointer());
+    }
+
+    landWholeLoad();
+    ASSERT_TRUE(model->library());
+    EXPECT_FALSE(rows.outlined());
+    EXPECT_EQ(resets.count(), 0);
+    for (std::size_t n = 0; n < items.size(); ++n) {
+        EXPECT_TRUE(kept[n].isValid()) << n;
+        EXPECT_EQ(rowOf(items[n]).internalPointer(), objects[n]) << n;
+    }
+    // What the rows did not carry follows the whole load all the same: the damaged records'
+    // notes and the bar's actions.
+    const auto& notes = model->snapshot().warnings;
+    ASSERT_FALSE(notes.empty());
+    EXPECT_FALSE(view.sidebar()->warningsButton()->isHidden());
+    EXPECT_EQ(view.sidebar()->warningsButton()->text(), QString::number(notes.size()));
+    EXPECT_TRUE(view.sidebar()->refreshButton()->isEnabled());
+}
+
+// A change on disk between the quick pass and the whole load shows once the load lands.
+struct ChangeMeanwhile {
+    const char* name;
+    std::function<void(Library&, const fs::path& project, const fs::path& album,
+                       const fs::path& bravo)>
+        make;
+    // The title of the row of the song first outlined as Bravo; empty when it has none.
+    QString bravoShownAs;
+    // A title that has a song row only after the load.
+    QString added;
+};
+
+class OutlineChange : public OutlineStart, public testing::WithParamInterface<ChangeMeanwhile> {};
+
+TEST_P(OutlineChange, TheWholeLoadShowsWhatChangedMeanwhile) {
+    LibraryRootView& view = startHeld();
+    ASSERT_NE(view.sidebar(), nullptr);
+    const UUID bravoID = model->outline()->projects[0].albums[0].songs[30].id();
+    ASSERT_EQ(model->outline()->song(bravoID)->title(), "Bravo");
+    Library library = makeLibrary(root);
+    GetParam().make(library, project, first, songB);
+
+    landWholeLoad();
+    ASSERT_TRUE(model->library());
+    const QModelIndex bravo = rowOf(SidebarItem::song(bravoID));
+    if (GetParam().bravoShownAs.isEmpty()) {
+        EXPECT_FALSE(bravo.isValid());
+    } else {
+        ASSERT_TRUE(bravo.isValid());
+        EXPECT_EQ(bravo.data().toString(), GetParam().bravoShownAs);
+    }
+    if (!GetParam().added.isEmpty()) {
+        const SongNode& song = songNamed(GetParam().added.toStdString());
+        const QModelIndex row = rowOf(SidebarItem::song(song.id()));
+        ASSERT_TRUE(row.isValid());
+        EXPECT_EQ(row.data().toString(), GetParam().added);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OutlineChange,
+    testing::Values(ChangeMeanwhile{"renamed",
+                                    [](Library&, const fs::path&, const fs::path&,
+                                       const fs::path& bravo) {
+                                        const fs::path record = bravo / LibraryLayout::songFileName;
+                                        std::string text = readFile(record);
+                                        const std::size_t at = text.find("\"Bravo\"");
+                                        ASSERT_NE(at, std::string::npos);
+                                        writeFile(record, text.replace(at, 7, "\"Bravo Again\""));
+                                    },
+                                    QStringLiteral("Bravo Again"),
+                                    {}},
+                    ChangeMeanwhile{"added",
+                                    [](Library& library, const fs::path& project,
+                                       const fs::path& album, const fs::path&) {
+                                        PackageFolders(library).createSong("Delta", project, album);
+                                    },
+                                    QStringLiteral("Bravo"), QStringLiteral("Delta")},
+                    ChangeMeanwhile{"removed",
+                                    [](Library&, const fs::path&, const fs::path&,
+                                       const fs::path& bravo) { fs::remove_all(bravo); },
+                                    {},
+                                    {}}),
+    [](const testing::TestParamInfo<ChangeMeanwhile>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cadrillo::testsupport
