@@ -38,8 +38,8 @@ std::optional<QByteArray> ScorePrintout::pdf(const std::vector<Page>& pages,
     std::size_t systems = 0;
     for (const Page& page : pages)
         systems += page.rows.rows.size();
-    bytes.reserve(static_cast<qsizetype>(std::min<std::size_t>(64 * 1024 + 4 * 1024 * systems,
-                                                                std::size_t(64) << 20)));
+    bytes.reserve(static_cast<qsizetype>(
+        std::min<std::size_t>(64 * 1024 + 4 * 1024 * systems, std::size_t(64) << 20)));
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
     {
