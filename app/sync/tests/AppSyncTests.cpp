@@ -606,7 +606,7 @@ TEST_F(AppSyncTest, EachChangeHereGoesUpAtTheNextPassWhichOpensOnlyWhereItHappen
         ASSERT_EQ(sync(a).phase, SyncPhase::idle);
         ASSERT_EQ(sync(a).phase, SyncPhase::idle);
         testsupport::OpenRefusal refusal(a.at(untouched));
-        if (!refusal.active()) GTEST_SKIP() << "file system watches are not granted here";
+        ASSERT_TRUE(refusal.active()) << "fanotify cannot refuse opens here (it needs root)";
         c.change();
         ASSERT_EQ(sync(a).phase, SyncPhase::idle);
         EXPECT_EQ(refusal.refused(), 0);

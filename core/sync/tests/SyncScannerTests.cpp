@@ -212,7 +212,9 @@ TEST_F(SyncScannerTest, WhenTheWatchCannotTellEverythingIsWalkedAgain) {
 TEST_F(SyncScannerTest, AnOverflowedQueueIsAFullWalk) {
     long queued = 0;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
-    if (queued <= 0 || queued > 1'000'000) GTEST_SKIP() << "the queue's size is unknown or huge";
+    // A system's default holds some thousands; a queue made huge would take too long to fill.
+    ASSERT_GT(queued, 0) << "/proc/sys/fs/inotify/max_queued_events cannot be read";
+    ASSERT_LE(queued, 1'000'000) << "the queue holds " << queued << " events";
     SyncScanner scanner;
     next(scanner);
     // Two files touched in turn: the same event twice in a row would be merged.
