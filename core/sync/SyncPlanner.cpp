@@ -60,19 +60,13 @@ std::optional<SyncAction> decideFor(const std::string& path, const Local* local,
     return std::nullopt;
 }
 
-bool isASCII(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// Paths by their NFC form, borrowing the path itself where it is one already (plain ASCII),
+// Paths by their NFC form, borrowing the path itself where it is one already,
 // so that a large state is looked into without a copy of each path.
 template <class Value>
 class ByNFC {
   public:
     auto emplace(const std::string& path, Value value) {
-        if (isASCII(path)) return map_.try_emplace(path, value);
+        if (SyncPath::isNFC(path)) return map_.try_emplace(path, value);
         made_.push_back(SyncPath::nfc(path));
         return map_.try_emplace(made_.back(), value);
     }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "core/library/FolderWatch.h"
 #include "core/library/Library.h"
+#include "core/library/LocalFiles.h"
 #include "core/sync/SyncHash.h"
 #include "core/sync/SyncPath.h"
 #include "core/sync/SyncStore.h"
@@ -418,17 +418,14 @@ bool takeOutFile(SyncScan& scan, const std::string& path) {
     return here;
 }
 
-// A folder on a network share or a file system in user space: inotify hears only of the
-// changes made through this computer's kernel, not of those made elsewhere.
-bool isShared(int folderFd) {
-    struct statfs facts {};
-    if (::fstatfs(folderFd, &facts) != 0) return true;
-    constexpr long nfs = 0x6969, smb = 0x517B, cifs = 0xFF534D42, smb2 = 0xFE534D42,
-                   fuse = 0x65735546, v9fs = 0x01021997, ceph = 0x00C36400, afs = 0x5346414F,
-                   coda = 0x73757245, ncp = 0x564C;
-    const long type = static_cast<long>(facts.f_type);
-    return type == nfs || type == smb || type == cifs || type == smb2 || type == fuse ||
-           type == v9fs || type == ceph || type == afs || type == coda || type == ncp;
+// Whether the library lies on a local file system, where inotify hears of every change;
+// on a network share or a file system in user space it hears only of those made through
+// this computer's kernel.
+bool isLocal(const fs::path& root) {
+    const int fd = LocalFiles::openFolder(root);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 // Opens the folder below the root without following a symbolic link on the way.
@@ -555,7 +552,7 @@ SyncScan SyncScanner::scan(const Library& library, SyncHashes& hashes,
         walk.folder(::dup(root), "", "", library.root());
         s.listed = walk.listed;
         s.walkedAll = true;
-        s.whole = keeping.watchLost || !s.watch->usable() || isShared(root);
+        s.whole = keeping.watchLost || !s.watch->usable() || !isLocal(library.root());
         result.hashesChanged = result.hashesChanged || stamps.size() != hashes.size();
         if (result.hashesChanged) hashes = std::move(stamps);
         return result;
