@@ -1,11 +1,5 @@
 #include "platform/ml/NoteFinder.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -16,70 +10,13 @@ extern "C" {
 #include "core/analysis/NoteFinderResult.h"
 #include "core/analysis/NoteModelFrames.h"
 #include "platform/ml/NoteTranscriptionModel.h"
+#include "platform/ml/Resampling.h"
 
 namespace cadrillo::NoteFinder {
 
 namespace {
 
 constexpr std::int64_t largestReadFrames = 4'294'967'295;
-
-// One channel from `rate` to the model's rate at the converter's highest quality, fed block
-// by block as the file is decoded and written straight into the result.
-class Resampler {
-  public:
-    Resampler(double rate, std::int64_t frames, const std::string& name) : name_(name) {
-        AVChannelLayout mono;
-        av_channel_layout_default(&mono, 1);
-        const int made = swr_alloc_set_opts2(&context_, &mono, AV_SAMPLE_FMT_FLT,
-                                             static_cast<int>(modelRate), &mono, AV_SAMPLE_FMT_FLT,
-                                             static_cast<int>(std::lround(rate)), 0, nullptr);
-        av_channel_layout_uninit(&mono);
-        if (made < 0 || !context_) fail();
-        // The highest quality: the soxr engine at its very-high precision, else the default
-        // engine's longest filter.
-        if (av_opt_set(context_, "resampler", "soxr", 0) < 0 ||
-            av_opt_set_int(context_, "precision", 33, 0) < 0) {
-            av_opt_set(context_, "resampler", "swr", 0);
-            av_opt_set_int(context_, "filter_size", 128, 0);
-            av_opt_set_int(context_, "phase_shift", 20, 0);
-        }
-        if (swr_init(context_) < 0) fail();
-        out_.resize(
-            static_cast<std::size_t>(std::floor(static_cast<double>(frames) * modelRate / rate)) +
-            8192);
-    }
-    ~Resampler() { swr_free(&context_); }
-    Resampler(const Resampler&) = delete;
-    Resampler& operator=(const Resampler&) = delete;
-
-    void feed(std::span<const float> samples) {
-        const auto* source = reinterpret_cast<const std::uint8_t*>(samples.data());
-        convert(&source, static_cast<int>(samples.size()));
-    }
-    // What the converter still holds, and the whole channel.
-    std::vector<float> finish() {
-        convert(nullptr, 0);
-        if (filled_ == 0) fail();
-        out_.resize(filled_);
-        return std::move(out_);
-    }
-
-  private:
-    [[noreturn]] void fail() const { throw Unreadable(name_); }
-    void convert(const std::uint8_t** source, int count) {
-        if (filled_ >= out_.size()) return;
-        auto* dest = reinterpret_cast<std::uint8_t*>(out_.data() + filled_);
-        const int n =
-            swr_convert(context_, &dest, static_cast<int>(out_.size() - filled_), source, count);
-        if (n < 0) fail();
-        filled_ += static_cast<std::size_t>(n);
-    }
-
-    std::string name_;
-    SwrContext* context_ = nullptr;
-    std::vector<float> out_;
-    std::size_t filled_ = 0;
-};
 
 float widened(std::uint16_t half) {
     const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000) << 16;
@@ -111,10 +48,11 @@ std::optional<std::vector<float>> readSamples(const std::filesystem::path& file,
     if (channels == Channels::sides && count != 2) return std::nullopt;
     // Each block mixed to one channel and resampled as it is decoded: one pass, and the
     // take is never held whole at its own rate.
-    Resampler resampler(reader->sampleRate(), frames, name);
     float mid = 0, side = 0;
     std::size_t read = 0;
+    std::vector<float> samples;
     try {
+        Resampling::Stream resampler(reader->sampleRate(), modelRate, frames);
         AudioBlock block(count, 65536);
         std::vector<float> one(block.capacity());
         while (const std::size_t n = reader->read(block)) {
@@ -136,14 +74,13 @@ std::optional<std::vector<float>> readSamples(const std::filesystem::path& file,
             resampler.feed(std::span<const float>(one.data(), n));
             read += n;
         }
-    } catch (const Unreadable&) {
-        throw;
+        if (read > 0) samples = resampler.finish();
     } catch (const std::exception&) {
         throw Unreadable(name);
     }
-    if (read == 0) throw Unreadable(name);
+    if (samples.empty()) throw Unreadable(name);
     if (channels == Channels::sides && !(side > 0.05f * mid)) return std::nullopt;
-    return resampler.finish();
+    return samples;
 }
 
 std::vector<float> readFloats(std::span<const std::int64_t> shape,
