@@ -5,9 +5,9 @@
 #include <span>
 
 #include "core/analysis/BeatTracker.h"
-#include "core/analysis/Cores.h"
 #include "core/analysis/MonoReading.h"
 #include "core/analysis/OnsetEnvelope.h"
+#include "core/library/Parallel.h"
 
 namespace cadrillo::BeatFinder {
 
@@ -49,7 +49,7 @@ Listening listen(const std::filesystem::path& file, bool chroma, std::optional<d
     std::vector<float> stretch;
     std::vector<std::size_t> blocks;
     const auto hearStretch = [&] {
-        Cores::forEachIndex(listeners.size(), [&](std::size_t i) {
+        Parallel::forEachOnCores(listeners.size(), [&](std::size_t i) {
             std::size_t at = 0;
             for (const auto n : blocks) {
                 listeners[i](std::span<const float>(stretch).subspan(at, n));
@@ -180,7 +180,7 @@ std::optional<BeatMap> find(const std::filesystem::path& take,
     // The take and its Drums stem are heard side by side.
     Listening takeListening;
     std::optional<Listening> drumsListening;
-    Cores::forEachIndex(drums ? 2 : 1, [&](std::size_t i) {
+    Parallel::forEachOnCores(drums ? 2 : 1, [&](std::size_t i) {
         if (i == 0)
             takeListening = listen(take, true, settings.bandLimit, opener);
         else

@@ -1,7 +1,7 @@
 #include "core/analysis/NoteModelFrames.h"
 
-#include "core/analysis/Cores.h"
 #include "core/analysis/NoteFinderWindows.h"
+#include "core/library/Parallel.h"
 
 namespace cadrillo {
 
@@ -53,13 +53,14 @@ NoteModelFrames NoteModelFrames::transcribe(std::span<const float> samples,
     const auto windowList = NoteFinderWindows::windows(samples);
     std::vector<std::vector<float>> notes(windowList.size()), onsets(windowList.size()),
         contours(windowList.size());
-    Cores::forEachIndex(windowList.size(), models.size(), [&](std::size_t i, std::size_t worker) {
-        auto output = models[worker]->run(windowList[i]);
-        check(output);
-        notes[i] = std::move(output.notes);
-        onsets[i] = std::move(output.onsets);
-        contours[i] = std::move(output.contours);
-    });
+    Parallel::forEachOnCores(windowList.size(), models.size(),
+                             [&](std::size_t i, std::size_t worker) {
+                                 auto output = models[worker]->run(windowList[i]);
+                                 check(output);
+                                 notes[i] = std::move(output.notes);
+                                 onsets[i] = std::move(output.onsets);
+                                 contours[i] = std::move(output.contours);
+                             });
     return stitched(notes, onsets, contours, static_cast<std::int64_t>(samples.size()));
 }
 

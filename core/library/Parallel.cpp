@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace cadrillo::Parallel {
 
@@ -17,10 +18,11 @@ namespace {
 
 // One call's work, shared by the caller and the helpers that join it.
 struct Job {
-    Job(std::size_t n, const std::function<void(std::size_t)>& w) : count(n), work(w) {}
+    Job(std::size_t n, const std::function<void(std::size_t, std::size_t)>& w)
+        : count(n), work(w) {}
 
     const std::size_t count;
-    const std::function<void(std::size_t)>& work;
+    const std::function<void(std::size_t, std::size_t)>& work;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex mutex;
@@ -28,11 +30,12 @@ struct Job {
     int working = 0;  // threads inside run(), under mutex
     std::exception_ptr error;
 
-    void run() {
+    // On the thread named `worker`.
+    void run(std::size_t worker) {
         for (std::size_t i; !failed.load(std::memory_order_relaxed) &&
                             (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
             try {
-                work(i);
+                work(i, worker);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 if (!error) error = std::current_exception();
@@ -84,7 +87,7 @@ class Helpers {
                 std::lock_guard jobLock(job->mutex);
                 ++job->working;
             }
-            job->run();
+            job->run(0);
             std::lock_guard jobLock(job->mutex);
             if (--job->working == 0) job->finished.notify_all();
         }
@@ -97,23 +100,48 @@ class Helpers {
 
 }  // namespace
 
+std::size_t coreCount() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::size_t threadCount() {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<std::size_t>(4, cores);
+    return std::min<std::size_t>(4, coreCount());
 }
 
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& work) {
     if (count == 0) return;
-    auto job = std::make_shared<Job>(count, work);
+    const std::function<void(std::size_t, std::size_t)> each = [&](std::size_t i, std::size_t) {
+        work(i);
+    };
+    auto job = std::make_shared<Job>(count, each);
     const std::size_t helpers = std::min(count, threadCount()) - 1;
     if (helpers > 0) Helpers::shared().offer(job, helpers);
-    job->run();
+    job->run(0);
     if (helpers > 0) {
         Helpers::shared().withdraw(job);
         std::unique_lock lock(job->mutex);
         job->finished.wait(lock, [&] { return job->working == 0; });
     }
     if (job->error) std::rethrow_exception(job->error);
+}
+
+void forEachOnCores(std::size_t count, std::size_t workers,
+                    const std::function<void(std::size_t, std::size_t)>& work) {
+    if (count == 0) return;
+    const std::size_t threads = std::max<std::size_t>(1, std::min({count, workers, coreCount()}));
+    Job job(count, work);
+    {
+        std::vector<std::jthread> started;
+        started.reserve(threads - 1);
+        for (std::size_t w = 1; w < threads; ++w)
+            started.emplace_back([&job, w] { job.run(w); });
+        job.run(0);
+    }
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+void forEachOnCores(std::size_t count, const std::function<void(std::size_t)>& work) {
+    forEachOnCores(count, coreCount(), [&](std::size_t i, std::size_t) { work(i); });
 }
 
 }  // namespace cadrillo::Parallel

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/analysis/Cores.h"
 #include "core/analysis/NoteFinderWindows.h"
 #include "core/analysis/NoteFrames.h"
 #include "core/analysis/NoteModelFrames.h"
+#include "core/library/Parallel.h"
 #include "platform/ml/Resampling.h"
 
 namespace cadrillo {
@@ -182,7 +182,7 @@ void MaskingStemModel::runInto(std::span<const float> spectrogram, std::span<con
     const auto waveValues = static_cast<std::size_t>(sources * 2 * segment);
     // An answer of the right size is reused: every value is written below.
     const bool fresh = out.spectrogram.size() != spectrumValues || out.wave.size() != waveValues;
-    Cores::forEachIndex(5, [&](std::size_t job) {
+    Parallel::forEachOnCores(5, [&](std::size_t job) {
         if (job == 0) {
             // What the note model hears in the mix of both channels.
             std::vector<std::vector<float>> mono(
@@ -224,7 +224,7 @@ void MaskingStemModel::runInto(std::span<const float> spectrogram, std::span<con
     // (harmonic) a piece of the bins, across bins (percussive) a piece of the frames.
     std::vector<std::vector<bool>> bass;
     std::vector<float> pitched;
-    Cores::forEachIndex(2 + 2 * 2 * pieces, [&](std::size_t job) {
+    Parallel::forEachOnCores(2 + 2 * 2 * pieces, [&](std::size_t job) {
         if (job == 0) {
             bass = heard.frames.count > 0 ? bassBins(heard.frames)
                                           : std::vector<std::vector<bool>>(frames);
@@ -254,7 +254,7 @@ void MaskingStemModel::runInto(std::span<const float> spectrogram, std::span<con
     // the bin's own level counts as harmonic as well, in the measure of how surely that
     // pitch is heard.
     constexpr std::int64_t drums = 0, bassSource = 1, other = 2;
-    Cores::forEachIndex(2 * pieces, [&](std::size_t job) {
+    Parallel::forEachOnCores(2 * pieces, [&](std::size_t job) {
         const auto c = static_cast<std::int64_t>(job) / pieces;
         const auto piece = static_cast<std::int64_t>(job) % pieces;
         const auto real = channel(c, 0), imag = channel(c, 1);

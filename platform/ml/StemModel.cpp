@@ -1,6 +1,6 @@
 #include "platform/ml/StemModel.h"
 
-#include "core/analysis/Cores.h"
+#include "core/library/Parallel.h"
 #include "platform/ml/MaskingStemModel.h"
 #include "platform/ml/NoteTranscriptionModel.h"
 
@@ -16,7 +16,7 @@ std::unique_ptr<StemModelRunner> load(const std::filesystem::path& resources) {
     }
     // The copies share the loaded graph; one a core.
     std::vector<std::unique_ptr<NoteModelRunner>> notes;
-    for (std::size_t i = 1; i < Cores::count(); ++i)
+    for (std::size_t i = 1; i < Parallel::coreCount(); ++i)
         notes.push_back(std::make_unique<NoteTranscriptionModel>(*first));
     notes.push_back(std::move(first));
     return std::make_unique<MaskingStemModel>(std::move(notes));

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/analysis/AudioFileOpening.h"
-#include "core/analysis/Cores.h"
 #include "core/analysis/StemChunker.h"
+#include "core/library/Parallel.h"
 #include "core/model/EnumCoding.h"
 #include "platform/audio/AACFileWriter.h"
 #include "platform/ml/Resampling.h"
@@ -118,7 +118,7 @@ SegmentResult runChunk(std::span<const float> left, std::span<const float> right
     const std::int64_t frames = StemSpectrogram::framesOf(static_cast<std::int64_t>(left.size()));
     const auto plane = static_cast<std::size_t>(StemSpectrogram::bins * frames);
     std::vector<float> planes(4 * plane);
-    Cores::forEachIndex(2, [&](std::size_t c) {
+    Parallel::forEachOnCores(2, [&](std::size_t c) {
         const std::span all(planes);
         spectrogram.forward(c ? right : left, all.subspan(2 * c * plane, plane),
                             all.subspan((2 * c + 1) * plane, plane));
@@ -142,7 +142,7 @@ SegmentResult runChunk(std::span<const float> left, std::span<const float> right
     for (std::size_t i = 0; i < wanted.size(); ++i)
         if (wanted[i]) jobs.emplace_back(i, 0), jobs.emplace_back(i, 1);
     std::vector<std::vector<float>> samples(jobs.size());
-    Cores::forEachIndex(jobs.size(), [&](std::size_t job) {
+    Parallel::forEachOnCores(jobs.size(), [&](std::size_t job) {
         const auto [i, c] = jobs[job];
         // Back to the take's scale in place: the answer is only read once.
         const std::span real(output.spectrogram.data() + (4 * i + 2 * c) * plane, plane);
@@ -228,7 +228,7 @@ std::vector<std::pair<StemPart, fs::path>> separate(
     for (const auto& group : groups)
         written.emplace_back(group.part, folder / (std::string(enumName(group.part)) + ".m4a"));
     // Each file is encoded on a core of its own.
-    Cores::forEachIndex(groups.size(), [&](std::size_t g) {
+    Parallel::forEachOnCores(groups.size(), [&](std::size_t g) {
         if (stop.stop_requested()) throw Cancelled();
         chunker.finish(sums[g].left);
         chunker.finish(sums[g].right);

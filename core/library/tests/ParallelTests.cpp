@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/library/Parallel.h"
+
+namespace cadrillo {
+namespace {
+
+// Both ways of spreading work: each index once, whatever the count, also from inside a call.
+TEST(Parallel, EveryIndexRunsOnceAlsoInsideAnotherCall) {
+    using Spread = std::function<void(std::size_t, const std::function<void(std::size_t)>&)>;
+    const std::vector<std::pair<std::string, Spread>> ways{
+        {"kept threads", [](std::size_t n, const auto& w) { Parallel::forEachIndex(n, w); }},
+        {"every core", [](std::size_t n, const auto& w) { Parallel::forEachOnCores(n, w); }},
+    };
+    for (const auto& [name, spread] : ways)
+        for (const std::size_t count : {0u, 1u, 7u, 1000u}) {
+            SCOPED_TRACE(name + " over " + std::to_string(count));
+            std::vector<std::atomic<int>> runs(count);
+            std::vector<std::atomic<int>> inner(count);
+            spread(count, [&](std::size_t i) {
+                ++runs[i];
+                spread(3, [&](std::size_t) { ++inner[i]; });
+            });
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(runs[i].load(), 1) << i;
+                EXPECT_EQ(inner[i].load(), 3) << i;
+            }
+        }
+}
+
+// Per-thread things are indexed by the worker: never two calls at once under one index,
+// and no index past the workers asked for.
+TEST(Parallel, AWorkerIndexBelongsToOneThreadAtATime) {
+    for (const std::size_t workers : {1u, 2u, 64u}) {
+        SCOPED_TRACE(workers);
+        std::vector<std::atomic<int>> busy(workers);
+        std::atomic<bool> clash = false, beyond = false;
+        Parallel::forEachOnCores(500, workers, [&](std::size_t, std::size_t worker) {
+            if (worker >= workers) {
+                beyond = true;
+                return;
+            }
+            if (++busy[worker] != 1) clash = true;
+            volatile double spin = 0;
+            for (int k = 0; k < 2000; ++k)
+                spin = spin + k;
+            --busy[worker];
+        });
+        EXPECT_FALSE(clash.load());
+        EXPECT_FALSE(beyond.load());
+    }
+}
+
+// The first error comes back to the caller once the calls under way have ended.
+TEST(Parallel, AnErrorReachesTheCaller) {
+    std::atomic<int> ran = 0;
+    const auto failing = [&](std::size_t i) {
+        ++ran;
+        if (i == 3) throw std::runtime_error("the fourth");
+    };
+    EXPECT_THROW(Parallel::forEachIndex(100'000, failing), std::runtime_error);
+    EXPECT_LT(ran.load(), 100'000);
+    ran = 0;
+    EXPECT_THROW(Parallel::forEachOnCores(100'000, failing), std::runtime_error);
+    EXPECT_LT(ran.load(), 100'000);
+}
+
+}  // namespace
+}  // namespace cadrillo
