@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "core/analysis/AudioFileError.h"
 
@@ -16,6 +17,8 @@ namespace cadrillo {
 namespace {
 
 constexpr double ringSeconds = 10;
+// Input held while the take's start is not yet known.
+constexpr double heldSeconds = 2;
 
 bool isDiskFull(int error, SNDFILE* file) {
     if (error == ENOSPC || error == EDQUOT) return true;
@@ -59,8 +62,10 @@ RecordingSink::RecordingSink(sf_private_tag* file, std::filesystem::path path, d
       beforeFileWrite_(std::move(options.beforeFileWrite)),
       ringFrames_(options.ringFrames
                       ? options.ringFrames
-                      : static_cast<std::size_t>(std::max(1.0, sampleRate * ringSeconds))) {
+                      : static_cast<std::size_t>(std::max(1.0, sampleRate * ringSeconds))),
+      heldFrames_(static_cast<std::size_t>(std::max(1.0, sampleRate * heldSeconds))) {
     ring_.resize(ringFrames_ * channelMap_.size());
+    held_.resize(heldFrames_ * channelMap_.size());
     writer_ = std::thread([this] { run(); });
 }
 
@@ -103,27 +108,26 @@ void RecordingSink::write(std::span<const float* const> channels, SampleFrames f
                           HostTime firstFrame, double bufferSampleRate) {
     if (channels.empty() || frames.value() <= 0) return;
     const HostTime start = startHost_ ? startHost_() : HostTime(0);
-    if (start.value() == 0) return;
+    if (start.value() == 0) {
+        if (!started_) hold(channels, frames, firstFrame, bufferSampleRate);
+        return;
+    }
+    if (!started_) {
+        started_ = true;
+        releaseHeld(start, firstFrame, bufferSampleRate);
+    }
     std::int64_t skipped = 0;
-    if (firstFrame.value() != 0 && firstFrame < start) {
+    // Once the take has begun every frame follows on: a stamp that moved back a little as
+    // the input's clock settled never cuts a gap.
+    if (!begun_ && firstFrame.value() != 0 && firstFrame < start) {
         const double seconds =
             static_cast<double>(start.value() - firstFrame.value()) / hostTicksPerSecond;
         skipped = std::llround(seconds * bufferSampleRate);
         if (skipped >= frames.value()) return;
     }
     const auto n = static_cast<std::size_t>(frames.value() - skipped);
-    if (sealed_.load(std::memory_order_acquire)) {
-        if (!closing_.load(std::memory_order_acquire))
-            framesDropped_.fetch_add(static_cast<std::int64_t>(n));
-        return;
-    }
-    const std::size_t head = head_.load(std::memory_order_relaxed);
-    if (ringFrames_ - (head - tail_.load(std::memory_order_acquire)) < n) {
-        // Taking a later buffer after this one is lost would leave a gap in the take.
-        framesDropped_.fetch_add(static_cast<std::int64_t>(n));
-        fail(Failure::overrun);
-        return;
-    }
+    const auto head = roomFor(n);
+    if (!head) return;
     const std::size_t outChannels = channelMap_.size();
     const auto lastInput = static_cast<std::int64_t>(channels.size()) - 1;
     float peak = 0;
@@ -131,16 +135,109 @@ void RecordingSink::write(std::span<const float* const> channels, SampleFrames f
         const std::int64_t source = std::clamp<std::int64_t>(channelMap_[out], 0, lastInput);
         const float* from = channels[static_cast<std::size_t>(source)] + skipped;
         for (std::size_t i = 0; i < n; ++i) {
-            ring_[(head + i) % ringFrames_ * outChannels + out] = from[i];
+            ring_[(*head + i) % ringFrames_ * outChannels + out] = from[i];
             peak = std::max(peak, std::abs(from[i]));
         }
     }
-    head_.store(head + n, std::memory_order_release);
-    framesRecorded_.fetch_add(static_cast<std::int64_t>(n));
+    publish(*head, n, peak);
+}
+
+std::optional<std::size_t> RecordingSink::roomFor(std::size_t frames) {
+    if (sealed_.load(std::memory_order_acquire)) {
+        if (!closing_.load(std::memory_order_acquire))
+            framesDropped_.fetch_add(static_cast<std::int64_t>(frames));
+        return std::nullopt;
+    }
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    if (ringFrames_ - (head - tail_.load(std::memory_order_acquire)) < frames) {
+        // Taking a later buffer after this one is lost would leave a gap in the take.
+        framesDropped_.fetch_add(static_cast<std::int64_t>(frames));
+        fail(Failure::overrun);
+        return std::nullopt;
+    }
+    return head;
+}
+
+void RecordingSink::publish(std::size_t head, std::size_t frames, float peak) {
+    begun_ = true;
+    head_.store(head + frames, std::memory_order_release);
+    framesRecorded_.fetch_add(static_cast<std::int64_t>(frames));
     wake_.fetch_add(1, std::memory_order_release);
     wake_.notify_one();
     if (peak > std::bit_cast<float>(level_.load()))
         level_.store(std::bit_cast<std::uint32_t>(peak));
+}
+
+namespace {
+
+// How far the input's stamps may move back while its clock settles, in host ticks.
+constexpr double settleTolerance = 0.005 * hostTicksPerSecond;
+
+// Whether one buffer follows on from another: their times lie within a frame, or within
+// what the input's clock may move while it settles.
+bool meets(HostTime a, HostTime b, double sampleRate) {
+    const auto gap = a < b ? b.value() - a.value() : a.value() - b.value();
+    return static_cast<double>(gap) <= std::max(hostTicksPerSecond / sampleRate, settleTolerance);
+}
+
+HostTime after(HostTime time, std::int64_t frames, double sampleRate) {
+    return HostTime(time.value() +
+                    static_cast<std::uint64_t>(std::llround(static_cast<double>(frames) /
+                                                            sampleRate * hostTicksPerSecond)));
+}
+
+}  // namespace
+
+void RecordingSink::hold(std::span<const float* const> channels, SampleFrames frames,
+                         HostTime firstFrame, double sampleRate) {
+    // Only input that follows on from what is held without a gap can begin the take.
+    if (firstFrame.value() == 0 ||
+        (heldCount_ > 0 && (sampleRate != heldRate_ || !meets(firstFrame, heldEnd_, sampleRate))))
+        heldCount_ = 0;
+    if (firstFrame.value() == 0) return;
+    const std::size_t outChannels = channelMap_.size();
+    const auto lastInput = static_cast<std::int64_t>(channels.size()) - 1;
+    const auto total = static_cast<std::size_t>(frames.value());
+    const std::size_t from = total > heldFrames_ ? total - heldFrames_ : 0;
+    for (std::size_t i = from; i < total; ++i) {
+        const std::size_t at = (heldNext_ + i - from) % heldFrames_ * outChannels;
+        for (std::size_t out = 0; out < outChannels; ++out) {
+            const std::int64_t source = std::clamp<std::int64_t>(channelMap_[out], 0, lastInput);
+            held_[at + out] = channels[static_cast<std::size_t>(source)][i];
+        }
+    }
+    heldNext_ = (heldNext_ + total - from) % heldFrames_;
+    heldCount_ = std::min(heldFrames_, heldCount_ + total - from);
+    heldRate_ = sampleRate;
+    heldEnd_ = after(firstFrame, frames.value(), sampleRate);
+}
+
+void RecordingSink::releaseHeld(HostTime start, HostTime firstFrame, double sampleRate) {
+    const std::size_t count = std::exchange(heldCount_, 0);
+    if (count == 0 || firstFrame.value() == 0 || sampleRate != heldRate_ ||
+        !meets(firstFrame, heldEnd_, sampleRate) || !(start < heldEnd_))
+        return;
+    const auto heldSeconds = static_cast<double>(count) / sampleRate;
+    const auto heldFirst = static_cast<double>(heldEnd_.value()) / hostTicksPerSecond - heldSeconds;
+    const double late = static_cast<double>(start.value()) / hostTicksPerSecond - heldFirst;
+    const auto skipped = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        std::llround(late * sampleRate), 0, static_cast<std::int64_t>(count)));
+    const std::size_t n = count - skipped;
+    if (n == 0) return;
+    const auto head = roomFor(n);
+    if (!head) return;
+    const std::size_t outChannels = channelMap_.size();
+    const std::size_t oldest = (heldNext_ + heldFrames_ - count) % heldFrames_;
+    float peak = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = (oldest + skipped + i) % heldFrames_ * outChannels;
+        const std::size_t to = (*head + i) % ringFrames_ * outChannels;
+        for (std::size_t out = 0; out < outChannels; ++out) {
+            ring_[to + out] = held_[from + out];
+            peak = std::max(peak, std::abs(held_[from + out]));
+        }
+    }
+    publish(*head, n, peak);
 }
 
 void RecordingSink::run() {

@@ -3,15 +3,17 @@
 // Where the recorder's input tap goes. The tap only copies into a ring made at the start; a
 // writer thread of the sink's own writes the ring to the recording file, so a slow disk
 // never holds up the input stream. The tap keeps only the frames from the take's start host
-// time on. The first write that fails, or input that finds the ring full, ends what the
-// file takes: the file keeps the frames written before, without a gap, and the failure
-// stays to be read by the recorder.
+// time on; input that arrives before that time is known is held for a moment, so a start
+// announced late on a busy machine still finds its first frames. The first write that fails, or
+// input that finds the ring full, ends what the file takes: the file keeps the frames written
+// before, without a gap, and the failure stays to be read by the recorder.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -83,6 +85,14 @@ class RecordingSink {
     void run();
     // Writes what the ring holds; false once a write failed.
     bool drain();
+    // Where the next frames go in the ring, or none when it takes no more.
+    std::optional<std::size_t> roomFor(std::size_t frames);
+    void publish(std::size_t head, std::size_t frames, float peak);
+    void hold(std::span<const float* const> channels, SampleFrames frames, HostTime firstFrame,
+              double sampleRate);
+    // Puts the held frames from the start on into the ring, where the buffer that came with
+    // the start follows them without a gap.
+    void releaseHeld(HostTime start, HostTime firstFrame, double sampleRate);
 
     sf_private_tag* file_;  // the writer's while it runs; null once closed
     const std::filesystem::path path_;
@@ -95,6 +105,16 @@ class RecordingSink {
     const std::size_t ringFrames_;
     std::atomic<std::size_t> head_ = 0;
     std::atomic<std::size_t> tail_ = 0;
+    // The tap's alone: the latest input before the start was known, interleaved and
+    // circular, ending just before `heldEnd_`.
+    std::vector<float> held_;
+    const std::size_t heldFrames_;
+    std::size_t heldNext_ = 0;
+    std::size_t heldCount_ = 0;
+    double heldRate_ = 0;
+    HostTime heldEnd_{0};
+    bool started_ = false;
+    bool begun_ = false;  // a frame went into the ring
     std::atomic<std::int64_t> framesRecorded_ = 0;
     std::atomic<std::int64_t> framesWritten_ = 0;
     std::atomic<std::int64_t> framesDropped_ = 0;

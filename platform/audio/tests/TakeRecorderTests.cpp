@@ -198,6 +198,54 @@ std::size_t framesInOrder(const std::vector<float>& heard) {
     return heard.size();
 }
 
+// On a busy machine the start is often announced after the input that holds it arrived:
+// the file still begins at the start, and never with a gap.
+TEST_F(SinkCut, InputThatCameBeforeTheStartWasKnownIsKeptFromTheStartOn) {
+    const std::uint64_t first = 100 * second;
+    const auto at = [&](double frames) {
+        return HostTime(first + static_cast<std::uint64_t>(std::llround(frames / rate * second)));
+    };
+    struct Case {
+        const char* name;
+        HostTime start;
+        HostTime lastBufferTime;  // the buffer that comes with the start
+        std::int64_t firstFrame;  // of the numbered input, in the file
+        std::int64_t frames;
+    };
+    const std::vector<Case> cases{
+        {"within a held buffer", at(4096 + 1000), at(3 * 4096), 4096 + 1000, 3 * 4096 - 1000},
+        {"before all that was held", HostTime(first - second), at(3 * 4096), 0, 4 * 4096},
+        {"within the buffer that came with it", at(3 * 4096 + 10), at(3 * 4096), 3 * 4096 + 10,
+         4096 - 10},
+        {"held input before a gap is not the take's", at(1000), at(5 * 4096), 3 * 4096, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start = HostTime(0);
+        {
+            auto sink = make();
+            for (std::size_t k = 0; k < 3; ++k) {
+                const Input input = numbered(k);
+                sink->write(input.channels(), input.frames(), at(static_cast<double>(k * 4096)),
+                            rate);
+            }
+            EXPECT_EQ(sink->framesRecorded(), 0);
+            start = c.start;
+            const Input input = numbered(3);
+            sink->write(input.channels(), input.frames(), c.lastBufferTime, rate);
+            EXPECT_EQ(sink->framesRecorded(), c.frames);
+        }
+        const auto heard = readBack(file).front();
+        ASSERT_EQ(heard.size(), static_cast<std::size_t>(c.frames));
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            ASSERT_NEAR(
+                heard[i],
+                static_cast<float>((static_cast<std::size_t>(c.firstFrame) + i) % 65536) / 65536.0f,
+                1e-6f)
+                << "frame " << i;
+    }
+}
+
 // The writer's disk: each file write waits until the test answers it, or until the disk
 // is opened for good.
 class HeldDisk {
