@@ -107,15 +107,37 @@ int AudioInputEngine::callback(void*, void* input, unsigned frames, double, unsi
     return 0;
 }
 
+namespace {
+
+// How long the stamps follow the buffers' arrivals before they keep their start.
+constexpr double settleSeconds = 1;
+
+std::uint64_t ticks(double seconds) {
+    return static_cast<std::uint64_t>(std::max(0.0, seconds) * hostTicksPerSecond);
+}
+
+}  // namespace
+
 void AudioInputEngine::deliver(const float* input, unsigned frames) {
+    const std::uint64_t arrived = HostClock::now().value();
+    const auto waited = [&] {
+        return ticks(static_cast<double>(captured_ + frames) / sampleRate_ + held_);
+    };
     if (captured_ == 0) {
         // The first buffer's frames were captured before it arrived by its own length and
         // what the system still held. The arrival is read first: asking the server what it
         // held can itself take long on a busy machine, and what comes in meanwhile waits
         // where the server's answer doesn't count it.
-        const std::uint64_t arrived = HostClock::now().value();
-        const double held = static_cast<double>(frames) / sampleRate_ + latency().value();
-        anchor_ = arrived - static_cast<std::uint64_t>(held * hostTicksPerSecond);
+        held_ = latency().value();
+        anchor_ = arrived - std::min(arrived, waited());
+        settled_ = std::nullopt;
+    } else if (static_cast<double>(captured_) < sampleRate_ * settleSeconds) {
+        // The first buffer comes sooner than the stream's usual lag, so the stamps follow
+        // the buffers after it: each arrives at least that lag after its frames were
+        // captured, one that waited on a busy thread later still, so the least is the lag.
+        const std::uint64_t start = arrived - std::min(arrived, waited());
+        settled_ = settled_ ? std::min(*settled_, start) : start;
+        anchor_ = *settled_;
     }
     for (unsigned done = 0; done < frames;) {
         const auto n = std::min<std::size_t>(frames - done, tapFrames_ - pendingFrames_);

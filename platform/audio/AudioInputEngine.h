@@ -73,6 +73,10 @@ class AudioInputEngine {
     std::vector<std::vector<float>> pending_;
     std::size_t pendingFrames_ = 0;
     std::uint64_t anchor_ = 0;
+    // What the system held when the first buffer arrived, in seconds.
+    double held_ = 0;
+    // The start that the buffers after the first allow, once one came.
+    std::optional<std::uint64_t> settled_;
     std::int64_t captured_ = 0;
 };
 
