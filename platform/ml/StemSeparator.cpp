@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "core/analysis/AudioFileOpening.h"
 #include "core/analysis/StemChunker.h"
@@ -18,11 +22,50 @@ namespace {
 
 constexpr std::int64_t segment = StemModelRunner::segment;
 
-// Two channels of samples read as a 44.1 kHz file, for the AAC writer.
+// What a stem file's encoder waits on: how far its samples are final, as the segments are
+// put together.
+class FinalSamples {
+  public:
+    // The samples below `end` are final.
+    void publish(std::size_t end) {
+        {
+            const std::scoped_lock lock(mutex_);
+            ready_ = end;
+        }
+        changed_.notify_all();
+    }
+    // No more samples come: the split failed.
+    void abandon() {
+        {
+            const std::scoped_lock lock(mutex_);
+            abandoned_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the samples below `end` are final; false when abandoned.
+    bool waitFor(std::size_t end) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return abandoned_ || ready_ >= end; });
+        return !abandoned_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t ready_ = 0;
+    bool abandoned_ = false;
+};
+
+// Thrown through the encoder when its samples will never come.
+struct Abandoned {};
+
+// Two channels of samples read as a 44.1 kHz file, for the AAC writer; with `final`, each
+// read waits until the samples it returns are final.
 class StereoReader : public AudioFileReader {
   public:
-    StereoReader(std::span<const float> left, std::span<const float> right)
-        : channels_{left, right} {}
+    StereoReader(std::span<const float> left, std::span<const float> right,
+                 FinalSamples* final = nullptr)
+        : channels_{left, right}, final_(final) {}
     double sampleRate() const override { return StemSeparator::sampleRate; }
     std::size_t channelCount() const override { return 2; }
     SampleFrames length() const override {
@@ -35,6 +78,7 @@ class StereoReader : public AudioFileReader {
     }
     std::size_t read(AudioBlock& block) override {
         const std::size_t n = std::min(block.capacity(), channels_[0].size() - at_);
+        if (final_ && !final_->waitFor(at_ + n)) throw Abandoned();
         for (std::size_t c = 0; c < 2; ++c)
             std::copy_n(channels_[c].begin() + static_cast<std::ptrdiff_t>(at_), n,
                         block.channel(c).begin());
@@ -45,8 +89,83 @@ class StereoReader : public AudioFileReader {
 
   private:
     std::array<std::span<const float>, 2> channels_;
+    FinalSamples* final_;
     std::size_t at_ = 0;
 };
+
+void writeStem(std::span<const float> left, std::span<const float> right, const fs::path& file,
+               FinalSamples* final) {
+    if (left.size() != right.size() || left.empty()) throw BadOutput();
+    StereoReader reader(left, right, final);
+    AACFileWriter::write(reader, file, bitRate);
+}
+
+// The stem files, each encoded on a thread of its own as its samples become final, while
+// later segments are still being separated. Abandoned and waited for when dropped before
+// every file is done.
+class Encoders {
+  public:
+    Encoders(const std::vector<Stereo>& stems, const std::vector<fs::path>& files)
+        : failures_(files.size()) {
+        try {
+            for (std::size_t g = 0; g < files.size(); ++g)
+                threads_.emplace_back([this, &stem = stems[g], &file = files[g], g] {
+                    try {
+                        writeStem(stem.left, stem.right, file, &final_);
+                    } catch (const Abandoned&) {
+                    } catch (...) {
+                        const std::scoped_lock lock(mutex_);
+                        failures_[g] = std::current_exception();
+                    }
+                });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    Encoders(const Encoders&) = delete;
+    Encoders& operator=(const Encoders&) = delete;
+    ~Encoders() { stop(); }
+
+    void publish(std::size_t end) { final_.publish(end); }
+    // Throws the error of the first file, in their order, whose encoder failed.
+    void throwFailure() {
+        std::exception_ptr failure;
+        {
+            const std::scoped_lock lock(mutex_);
+            for (const auto& f : failures_)
+                if (f && !failure) failure = f;
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+    // Waits for every file, its samples all published; throws as throwFailure.
+    void finish() {
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        throwFailure();
+    }
+
+  private:
+    void stop() {
+        final_.abandon();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+    FinalSamples final_;
+    std::mutex mutex_;
+    std::vector<std::exception_ptr> failures_;
+    std::vector<std::thread> threads_;
+};
+
+// Divides the samples of a channel from `from` to `to` by the chunker's totals, as
+// StemChunker::finish does for all of them.
+void finishPart(const StemChunker& chunker, std::vector<float>& channel, std::size_t from,
+                std::size_t to) {
+    const auto& totals = chunker.totals();
+    for (std::size_t i = from; i < to; ++i)
+        channel[i] /= totals[i];
+}
 
 void normalise(std::span<const float> in, Statistics s, std::span<float> out) {
     const float scale = 1.0f / (s.deviation + deviationGuard);
@@ -167,9 +286,7 @@ SegmentResult runChunk(std::span<const float> left, std::span<const float> right
 }
 
 void writeStem(std::span<const float> left, std::span<const float> right, const fs::path& file) {
-    if (left.size() != right.size() || left.empty()) throw BadOutput();
-    StereoReader reader(left, right);
-    AACFileWriter::write(reader, file, bitRate);
+    writeStem(left, right, file, nullptr);
 }
 
 std::vector<std::pair<StemPart, fs::path>> separate(
@@ -207,33 +324,61 @@ std::vector<std::pair<StemPart, fs::path>> separate(
         s.right.assign(static_cast<std::size_t>(n), 0.0f);
     }
 
-    const auto starts = chunker.starts();
-    StemModelOutput answer;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        if (stop.stop_requested()) throw Cancelled();
-        const auto left = chunker.chunk(audio.left, starts[k]);
-        const auto right = chunker.chunk(audio.right, starts[k]);
-        const auto result = runChunk(left, right, *model, spectrogram, wanted, answer);
-        for (std::size_t i = 0; i < result.size(); ++i) {
-            if (!route[i] || !result[i]) continue;
-            auto& sum = sums[*route[i]];
-            chunker.add(result[i]->left, starts[k], sum.left);
-            chunker.add(result[i]->right, starts[k], sum.right);
-        }
-        report(segmentsShare * static_cast<double>(k + 1) / static_cast<double>(starts.size()));
-    }
-
-    fs::create_directories(folder);
+    // The files are written into a folder of their own inside the destination and moved
+    // into place once all are whole, so a failure leaves no part of a file and an older
+    // file of the same name untouched.
+    const bool madeFolder = fs::create_directories(folder);
+    const fs::path unfinished = folder / ".unfinished";
     std::vector<std::pair<StemPart, fs::path>> written;
-    for (const auto& group : groups)
-        written.emplace_back(group.part, folder / (std::string(enumName(group.part)) + ".m4a"));
-    // Each file is encoded on a core of its own.
-    Parallel::forEachOnCores(groups.size(), [&](std::size_t g) {
+    std::vector<fs::path> drafts;
+    for (const auto& group : groups) {
+        const auto name = std::string(enumName(group.part)) + ".m4a";
+        written.emplace_back(group.part, folder / name);
+        drafts.push_back(unfinished / name);
+    }
+    std::size_t moved = 0;
+    try {
+        if (!groups.empty()) fs::create_directories(unfinished);
+        Encoders encoders(sums, drafts);
+        const auto starts = chunker.starts();
+        StemModelOutput answer;
+        std::size_t final = 0;
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            if (stop.stop_requested()) throw Cancelled();
+            encoders.throwFailure();
+            const auto left = chunker.chunk(audio.left, starts[k]);
+            const auto right = chunker.chunk(audio.right, starts[k]);
+            const auto result = runChunk(left, right, *model, spectrogram, wanted, answer);
+            for (std::size_t i = 0; i < result.size(); ++i) {
+                if (!route[i] || !result[i]) continue;
+                auto& sum = sums[*route[i]];
+                chunker.add(result[i]->left, starts[k], sum.left);
+                chunker.add(result[i]->right, starts[k], sum.right);
+            }
+            // No later segment reaches before the next one's start.
+            const auto end = static_cast<std::size_t>(k + 1 < starts.size() ? starts[k + 1] : n);
+            for (auto& sum : sums) {
+                finishPart(chunker, sum.left, final, end);
+                finishPart(chunker, sum.right, final, end);
+            }
+            final = end;
+            encoders.publish(final);
+            report(segmentsShare * static_cast<double>(k + 1) / static_cast<double>(starts.size()));
+        }
         if (stop.stop_requested()) throw Cancelled();
-        chunker.finish(sums[g].left);
-        chunker.finish(sums[g].right);
-        writeStem(sums[g].left, sums[g].right, written[g].second);
-    });
+        encoders.finish();
+        for (; moved < drafts.size(); ++moved)
+            fs::rename(drafts[moved], written[moved].second);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(unfinished, ignored);
+        for (std::size_t g = 0; g < moved; ++g)
+            fs::remove(written[g].second, ignored);
+        if (madeFolder) fs::remove(folder, ignored);
+        throw;
+    }
+    std::error_code ignored;
+    fs::remove(unfinished, ignored);
     report(1.0);
     return written;
 }

@@ -79,9 +79,11 @@ void writeStem(std::span<const float> left, std::span<const float> right,
 using ModelLoader = std::function<std::unique_ptr<StemModelRunner>()>;
 
 // The whole split: one file per group, "<stem>.m4a" in `folder` (made when missing), in the
-// order of the groups. The stop token is looked at before every segment and every file
-// (Cancelled); progress reports 0.95 x the segments done, then 1. Files already written
-// when a later step fails stay for the caller to remove; the take is only read.
+// order of the groups. Each file is encoded as its samples become final, while later
+// segments are still being separated. The stop token is looked at before every segment and
+// before the files are finished (Cancelled); progress reports 0.95 x the segments done,
+// then 1. A failure leaves none of the files, a folder it made removed and older files of
+// the same names as they were; the take is only read.
 std::vector<std::pair<StemPart, std::filesystem::path>> separate(
     const std::filesystem::path& file, const std::vector<StemGroup>& groups,
     const std::filesystem::path& folder, const std::function<void(double)>& progress,

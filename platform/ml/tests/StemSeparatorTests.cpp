@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/analysis/StemChunker.h"
 #include "core/testing/TempDir.h"
@@ -202,6 +205,49 @@ TEST_F(StemSeparation, AStopBeforeASegmentOrBeforeTheFilesEndsWithCancelledAndNo
                          [this] { return model.runner(); }, opener, stop.get_token()),
                      Cancelled);
         EXPECT_FALSE(fs::exists(dir / "late" / "drums.m4a"));
+    }
+}
+
+TEST_F(StemSeparation, AFailureWhileTheFilesAreUnderWayLeavesNoneAndOlderFilesWhole) {
+    const auto file = take("take.wav", 2, 600000, 44100);  // three segments
+    struct Case {
+        std::string name;
+        std::function<void(KnownStemModel&)> set;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             // The encoder refuses samples that are not numbers, in the first segment already.
+             {"an encoder fails",
+              [](KnownStemModel& m) { m.shares[0] = std::numeric_limits<float>::quiet_NaN(); },
+              "The file “drums.m4a” couldn't be written (encoding: Invalid argument)."},
+             {"the model fails in a later segment",
+              [](KnownStemModel& m) {
+                  m.onRun = [](int run) {
+                      if (run == 3) throw std::runtime_error("the model gave up");
+                  };
+              },
+              "the model gave up"}}) {
+        SCOPED_TRACE(c.name);
+        const auto folder = dir / "kept";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "bass.m4a") << "an older split";
+        KnownStemModel failing;
+        c.set(failing);
+        try {
+            StemSeparator::separate(
+                file, threeStems, folder, {}, [&failing] { return failing.runner(); }, opener);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"bass.m4a"});
+        std::ifstream in(folder / "bass.m4a");
+        const std::string older(std::istreambuf_iterator<char>(in), {});
+        EXPECT_TRUE(older == "an older split") << "bass.m4a now holds " << older.size() << " bytes";
     }
 }
 
