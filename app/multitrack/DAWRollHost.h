@@ -55,7 +55,7 @@ class DAWRollHost : public RollHost {
     QuarterNotes partLength() const override;
     TimeSignature timeSignature() const override;
     std::optional<std::string> songKey() const override { return key_; }
-    NoteSelection selection() const override { return selection_; }
+    const NoteSelection& selection() const override { return selection_; }
     void setSelection(const NoteSelection& selection) override;
     QuarterNotes cursor() const override { return cursor_; }
     void setCursor(QuarterNotes position) override;

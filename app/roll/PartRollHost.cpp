@@ -13,6 +13,7 @@ PartRollHost::PartRollHost(PartsModel& parts, InstrumentPart part, SongNode song
       transport_(std::make_unique<PartRollTransport>(*this)),
       settings_(std::make_unique<PartRollSettings>(*this)) {
     notes_ = parts_.notes(part_, song_).value_or(std::vector<PartNote>{});
+    selection_ = parts_.settings().selection(part_);
     controllers_ = parts_.controllers(part_, song_);
     historyNames_ = names(parts_.undoHistory().history(part_.id));
     playing_ = transport_->isPlaying();
@@ -24,7 +25,7 @@ PartRollHost::PartRollHost(PartsModel& parts, InstrumentPart part, SongNode song
     };
     connect(&parts_, &PartsModel::notesChanged, this, mine(&PartRollHost::takeNotes));
     connect(&parts_, &PartsModel::historyChanged, this, mine(&PartRollHost::takeHistory));
-    connect(&parts_, &PartsModel::selectionChanged, this, mine(&PartRollHost::selectionChanged));
+    connect(&parts_, &PartsModel::selectionChanged, this, mine(&PartRollHost::takeSelection));
     connect(&parts_, &PartsModel::cursorChanged, this, mine(&PartRollHost::cursorChanged));
     connect(&parts_, &PartsModel::settingsChanged, this, [this](const UUID& partID) {
         if (partID != part_.id) return;
@@ -64,6 +65,7 @@ void PartRollHost::update(const InstrumentPart& part, const SongNode& song) {
 
 void PartRollHost::takeNotes() {
     notes_ = parts_.notes(part_, song_).value_or(std::vector<PartNote>{});
+    selection_ = parts_.settings().selection(part_);
     std::vector<ControllerEvent> controllers = parts_.controllers(part_, song_);
     // Notes and events are one concern of the model; the lanes redraw only for theirs.
     const bool controllersMoved = controllers != controllers_;
@@ -72,6 +74,11 @@ void PartRollHost::takeNotes() {
     if (controllersMoved) emit controllersChanged();
     // Whether a step can be undone looks at the notes.
     emit historyChanged();
+}
+
+void PartRollHost::takeSelection() {
+    selection_ = parts_.settings().selection(part_);
+    emit selectionChanged();
 }
 
 void PartRollHost::takeHistory() {
@@ -89,7 +96,7 @@ void PartRollHost::takePlaying() {
 void PartRollHost::takeAll() {
     takeNotes();
     takeHistory();
-    emit selectionChanged();
+    takeSelection();
     emit cursorChanged();
     emit defaultNoteChanged();
     emit settingsChanged();
@@ -98,10 +105,6 @@ void PartRollHost::takeAll() {
 
 QuarterNotes PartRollHost::partLength() const {
     return part_.lengthInQuarters(song_.meta.timeSignature);
-}
-
-NoteSelection PartRollHost::selection() const {
-    return parts_.settings().selection(part_);
 }
 
 void PartRollHost::setSelection(const NoteSelection& selection) {

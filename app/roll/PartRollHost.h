@@ -41,7 +41,7 @@ class PartRollHost : public RollHost {
     QuarterNotes partLength() const override;
     TimeSignature timeSignature() const override { return song_.meta.timeSignature; }
     std::optional<std::string> songKey() const override { return song_.meta.key; }
-    NoteSelection selection() const override;
+    const NoteSelection& selection() const override { return selection_; }
     void setSelection(const NoteSelection& selection) override;
     QuarterNotes cursor() const override;
     void setCursor(QuarterNotes position) override;
@@ -64,6 +64,7 @@ class PartRollHost : public RollHost {
   private:
     // Takes the lists of a concern again and announces it.
     void takeNotes();
+    void takeSelection();
     void takeHistory();
     void takePlaying();
     // The material was replaced: every list taken again, every concern announced.
@@ -76,6 +77,8 @@ class PartRollHost : public RollHost {
     SongNode song_;
     // The lists handed out by reference, as last taken.
     std::vector<PartNote> notes_;
+    // Only indices of the notes the model holds, so taken again with them too.
+    NoteSelection selection_;
     std::vector<ControllerEvent> controllers_;
     std::optional<std::vector<RollHistory::HistoryName>> historyNames_;
     // The model's playing concerns every part; only this part's starting or stopping is news.

@@ -30,11 +30,11 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
-// Read once per command. The notes are the host's own list, which a commit may replace: no
-// command reads them after it commits.
+// Read once per command. The notes and the selection are the host's own, which a commit or
+// a new selection may replace: no command reads them after it changes them.
 struct RollController::Inputs {
     const std::vector<PartNote>& notes;
-    NoteSelection selection;
+    const NoteSelection& selection;
     QuarterNotes length;
     // "Note" or "3 Notes", for the selection as it was.
     std::string count() const { return noteCountText(static_cast<std::int64_t>(selection.size())); }
@@ -359,7 +359,17 @@ struct RollController::EditCommands {
 };
 
 void RollController::commit(const NoteEdit& edit, const std::string& name) {
-    if (editable_) host_.commitEdit(edit, name);
+    if (!editable_) return;
+    {
+        // Down again also when the host throws, so that later news is not held back.
+        struct Taking {
+            int& depth;
+            explicit Taking(int& d) : depth(++d) {}
+            ~Taking() { --depth; }
+        } taking(committing_);
+        host_.commitEdit(edit, name);
+    }
+    if (committing_ == 0) emit editCommitted();
 }
 
 void RollController::reportDropped(const NoteEdit& edit) {

@@ -96,8 +96,11 @@ class RollController : public QObject {
     // ---- Commands ----
 
     void perform(const RollCommand& command);
-    // Hands the edit to the host under the undo name, unless the roll is read only.
+    // Hands the edit to the host under the undo name, unless the roll is read only, then
+    // announces editCommitted.
     void commit(const NoteEdit& edit, const std::string& name);
+    // While the host takes a commit: what it announces meanwhile is news of one edit.
+    bool committing() const { return committing_ > 0; }
     // A command of the case with the word as its whole-number payload, or without payload;
     // nothing for a case whose payload a word cannot give.
     void runMenuCommand(std::int64_t word, RollCommand::Case kind);
@@ -128,6 +131,9 @@ class RollController : public QObject {
     // toolMenuAt, shortcutMenuAt, shortcutOnNote, askingRepeat, showingHistory,
     // showingInspector
     void menusChanged();
+    // The host has taken a commit and announced all it changed, so a view that shows the
+    // notes and the selection together may read them once.
+    void editCommitted();
 
   private:
     struct Inputs;
@@ -144,6 +150,7 @@ class RollController : public QObject {
     const bool touch_;
 
     bool editable_ = true;
+    int committing_ = 0;
     RollTool tool_ = RollTool::pointer;
     RollTool commandTool_ = RollTool::pencil;
     const std::unique_ptr<RollZoom> zoom_;

@@ -169,7 +169,7 @@ std::optional<RollMetrics::Hit> RollGesture::grab(const RollMetrics& metrics,
 std::optional<RollGesture::Span> RollGesture::timeHandleSpan() const {
     if (!controller_.snap().timeHandles() || controller_.touch()) return std::nullopt;
     const std::vector<PartNote>& notes = preview_ ? preview_->notes : host_.notes();
-    const NoteSelection selection = preview_ ? preview_->selection : host_.selection();
+    const NoteSelection& selection = preview_ ? preview_->selection : host_.selection();
     std::optional<Span> span;
     for (const std::int64_t i : selection) {
         if (!valid(i, notes)) continue;

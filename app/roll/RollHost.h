@@ -7,8 +7,8 @@
 // a new kind of material needs no change to the roll. The host announces what its
 // companions change. Main thread only.
 //
-// Lists come back by reference: a part of thousands of notes is read several times per
-// frame.
+// Lists and the selection come back by reference: a part of thousands of notes is read
+// several times per frame.
 
 #include <QObject>
 
@@ -46,7 +46,7 @@ class RollHost : public QObject {
 
     // ---- Selection, cursor, pencil note, clipboard ----
 
-    virtual NoteSelection selection() const = 0;
+    virtual const NoteSelection& selection() const = 0;
     virtual void setSelection(const NoteSelection& selection) = 0;
     virtual QuarterNotes cursor() const = 0;
     virtual void setCursor(QuarterNotes position) = 0;

@@ -49,7 +49,7 @@ class ListHost : public RollHost,
     QuarterNotes partLength() const override { return QuarterNotes(length_); }
     TimeSignature timeSignature() const override { return meter_; }
     std::optional<std::string> songKey() const override { return key; }
-    NoteSelection selection() const override { return selection_; }
+    const NoteSelection& selection() const override { return selection_; }
     void setSelection(const NoteSelection& selection) override { selection_ = selection; }
     QuarterNotes cursor() const override { return cursor_; }
     void setCursor(QuarterNotes position) override { cursor_ = position; }
@@ -114,6 +114,27 @@ class ListHost : public RollHost,
     QuarterNotes cursor_;
     std::optional<NoteClip> clip_;
     std::optional<std::vector<HistoryName>> noHistory_;
+};
+
+// Announces what it changes, as a part's host does: a commit's notes and its selection
+// apart.
+class AnnouncingHost : public ListHost {
+  public:
+    using ListHost::ListHost;
+    void setSelection(const NoteSelection& selection) override {
+        ListHost::setSelection(selection);
+        emit selectionChanged();
+    }
+    void setCursor(QuarterNotes position) override {
+        ListHost::setCursor(position);
+        emit cursorChanged();
+    }
+    void commitEdit(const NoteEdit& edit, const std::string& name) override {
+        ListHost::commitEdit(edit, name);
+        emit notesChanged();
+        emit selectionChanged();
+    }
+    bool isPlaying() const override { return playing.has_value(); }
 };
 
 // Notes one after another, a quarter apart, rising from the pitch.

@@ -143,7 +143,7 @@ RollCanvas::RollCanvas(RollController& roll, QWidget* parent) : QWidget(parent),
 
 std::vector<char> RollCanvas::selectedFlags(const std::vector<PartNote>& notes) const {
     const auto& preview = roll_.gesture().preview();
-    const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
+    const NoteSelection& selection = preview ? preview->selection : roll_.host().selection();
     std::vector<char> flags(notes.size(), 0);
     for (const std::int64_t i : selection)
         if (i >= 0 && static_cast<std::size_t>(i) < flags.size())

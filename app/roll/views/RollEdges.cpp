@@ -58,7 +58,7 @@ void RollKeyboard::paintEvent(QPaintEvent*) {
     const QColor accent = PageAccent::of(this);
     const auto& preview = roll_.gesture().preview();
     const auto& notes = preview ? preview->notes : roll_.host().notes();
-    const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
+    const NoteSelection& selection = preview ? preview->selection : roll_.host().selection();
     std::set<int> marked;
     for (const std::int64_t index : selection)
         if (index >= 0 && static_cast<std::size_t>(index) < notes.size())
@@ -132,7 +132,7 @@ void RollKeyboard::dragTo(QPointF location, Qt::KeyboardModifiers modifiers) {
         pitches.insert(p);
     NoteSelection selection = NoteSelection::pitches(host.notes(), pitches);
     if (modifiers.testFlag(Qt::ShiftModifier)) {
-        const NoteSelection held = host.selection();
+        const NoteSelection& held = host.selection();
         selection.insert(held.begin(), held.end());
     }
     host.setSelection(selection);

@@ -271,7 +271,10 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
         connect(&roll_, signal, this, &RollHeader::refresh);
     for (auto signal :
          {&RollHost::notesChanged, &RollHost::selectionChanged, &RollHost::settingsChanged})
-        connect(&host, signal, this, &RollHeader::refresh);
+        connect(&host, signal, this, &RollHeader::hostChanged);
+    connect(&roll_, &RollController::editCommitted, this, [this] {
+        if (refreshPending_) refresh();
+    });
     connect(&host, &RollHost::historyChanged, this, &RollHeader::refreshHistory);
     connect(&roll_, &RollController::menusChanged, this, &RollHeader::updatePopovers);
     Color::followTone(this, [this] { refresh(); });
@@ -315,7 +318,7 @@ QMenu* RollHeader::toolMenu(bool command) {
 
 std::optional<std::size_t> RollHeader::velocityIndex() const {
     const auto& preview = roll_.gesture().preview();
-    const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
+    const NoteSelection& selection = preview ? preview->selection : roll_.host().selection();
     return velocityIndex(preview ? preview->notes : roll_.host().notes(), selection);
 }
 
@@ -350,7 +353,16 @@ void RollHeader::refreshToast() {
                     });
 }
 
+void RollHeader::hostChanged() {
+    if (roll_.committing())
+        refreshPending_ = true;
+    else
+        refresh();
+}
+
 void RollHeader::refresh() {
+    refreshPending_ = false;
+    ++refreshes_;
     const QColor accent = PageAccent::of(this);
     const QColor ink = Color::ink();
     const QColor muted = Color::mutedInk();
@@ -381,7 +393,7 @@ void RollHeader::refresh() {
 
     const auto& preview = roll_.gesture().preview();
     const auto& notes = preview ? preview->notes : roll_.host().notes();
-    const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
+    const NoteSelection& selection = preview ? preview->selection : roll_.host().selection();
     summary_->setSummary(QString::fromStdString(NoteSummary::text(notes, selection)));
     Color::setTextColor(summary_, selection.empty() ? muted : accent);
 
@@ -493,7 +505,7 @@ void RollHeader::velocityDragEnded() {
                               : roll_.host().notes()[*index].velocity;
         const auto edit = velocityEdit(*velocityBase_, roll_.host().selection(), *index, value);
         roll_.gesture().setPreview(std::nullopt);
-        if (edit && roll_.editable()) roll_.host().commitEdit(*edit, "Velocity");
+        if (edit) roll_.commit(*edit, "Velocity");
     }
     velocityBase_.reset();
     refresh();

@@ -62,6 +62,8 @@ class RollHeader : public QWidget {
     QToolButton* midiOutButton() const { return midiOutButton_; }
     QWidget* inspectorPopover() const;
     QWidget* historyPopover() const;
+    // How many times the header has been brought up to date since it was made.
+    int refreshes() const { return refreshes_; }
 
     // The velocity slider's drag: its start, each new value and its end.
     void velocityDragBegan();
@@ -72,6 +74,9 @@ class RollHeader : public QWidget {
     QToolButton* iconButton(const char* symbol, const QString& help);
     QMenu* toolMenu(bool command);
     void refresh();
+    // At once, or once when the roll's commit is over: a commit announces its notes and its
+    // selection apart, and a refresh reads the whole selection.
+    void hostChanged();
     // The undo, redo and history buttons alone: a commit announces its history after its
     // notes and selection, which refresh the rest.
     void refreshHistory();
@@ -111,6 +116,8 @@ class RollHeader : public QWidget {
     QPointer<RollPopover> inspector_;
     QPointer<RollPopover> history_;
     bool settingSlider_ = false;
+    bool refreshPending_ = false;
+    int refreshes_ = 0;
     bool toastShown_ = false;
     std::optional<RollTool> toolShown_;
     std::optional<RollTool> commandToolShown_;

@@ -80,7 +80,7 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(0, y(64, kind), w, 0.5), QColor::fromRgbF(1, 1, 1, 0.08f));
         const auto& preview = roll_.gesture().preview();
         const auto& notes = preview ? preview->notes : roll_.host().notes();
-        const NoteSelection selection = preview ? preview->selection : roll_.host().selection();
+        const NoteSelection& selection = preview ? preview->selection : roll_.host().selection();
         for (std::size_t i = 0; i < notes.size(); ++i) {
             const PartNote& note = notes[i];
             if (note.muted) continue;
@@ -272,7 +272,7 @@ void RollLane::refresh() {
 
 std::optional<std::size_t> RollLane::pick(double x) const {
     const auto& notes = roll_.host().notes();
-    const NoteSelection selection =
+    const NoteSelection& selection =
         roll_.gesture().preview() ? roll_.gesture().preview()->selection : roll_.host().selection();
     const double reach = roll_.touch() ? 14 : 7;
     std::optional<std::size_t> best;
@@ -323,7 +323,7 @@ void RollLane::velocityDrag(QPointF location, bool ended) {
         return;
     }
     const std::int64_t v = value(std::nullopt, location.y(), area_->height());
-    const NoteSelection held = roll_.host().selection();
+    const NoteSelection& held = roll_.host().selection();
     const auto at = static_cast<std::int64_t>(index);
     const NoteSelection selection = held.contains(at) ? held : NoteSelection{at};
     NoteEdit edit = NoteVelocity::drag(base, selection, v - base[index].velocity,
@@ -334,7 +334,7 @@ void RollLane::velocityDrag(QPointF location, bool ended) {
         return;
     }
     roll_.gesture().setPreview(std::nullopt);
-    if (roll_.editable()) roll_.host().commitEdit(edit, "Velocity");
+    roll_.commit(edit, "Velocity");
 }
 
 void RollLane::controllerDrag(const ControllerKind& kind, QPointF start, QPointF location,

@@ -90,7 +90,7 @@ QString songKeyTitle(const RollController& roll) {
 
 std::pair<std::int64_t, std::int64_t> randomVelocityRange(const RollController& roll,
                                                           std::int64_t amount) {
-    const NoteSelection selection =
+    const NoteSelection& selection =
         roll.gesture().preview() ? roll.gesture().preview()->selection : roll.host().selection();
     const auto& notes = roll.host().notes();
     if (selection.empty() || *selection.begin() < 0 ||
@@ -286,7 +286,7 @@ void builtOnShow(QMenu& menu, const QString& title, RollController& roll) {
 }
 
 void defineDefaultNote(RollController& roll) {
-    const NoteSelection selection =
+    const NoteSelection& selection =
         roll.gesture().preview() ? roll.gesture().preview()->selection : roll.host().selection();
     if (selection.empty()) return;
     const std::int64_t index = *selection.begin();

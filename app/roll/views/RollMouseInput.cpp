@@ -37,7 +37,7 @@ RollMouseInput::~RollMouseInput() {
 }
 
 bool RollMouseInput::onNote() const {
-    const NoteSelection selection =
+    const NoteSelection& selection =
         roll_.gesture().preview() ? roll_.gesture().preview()->selection : roll_.host().selection();
     return !selection.empty() && roll_.gesture().hoverZone().has_value();
 }

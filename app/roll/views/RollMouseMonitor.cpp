@@ -132,9 +132,9 @@ bool RollMouseMonitor::handle(const Event& event) {
                 RollGesture::grab(roll_->zoom().metrics(), roll_->host().notes(), false, p);
             if (!hit) return false;
             const auto index = static_cast<std::int64_t>(hit->index);
-            const NoteSelection selection = roll_->gesture().preview()
-                                                ? roll_->gesture().preview()->selection
-                                                : roll_->host().selection();
+            const NoteSelection& selection = roll_->gesture().preview()
+                                                 ? roll_->gesture().preview()->selection
+                                                 : roll_->host().selection();
             if (!selection.contains(index)) roll_->host().setSelection({index});
             roll_->gesture().setHover(p);
             return false;

@@ -29,27 +29,7 @@
 namespace cadrillo {
 namespace {
 
-using testsupport::ListHost;
-
-// Announces what it changes, as a part's host does.
-class AnnouncingHost : public ListHost {
-  public:
-    using ListHost::ListHost;
-    void setSelection(const NoteSelection& selection) override {
-        ListHost::setSelection(selection);
-        emit selectionChanged();
-    }
-    void setCursor(QuarterNotes position) override {
-        ListHost::setCursor(position);
-        emit cursorChanged();
-    }
-    void commitEdit(const NoteEdit& edit, const std::string& name) override {
-        ListHost::commitEdit(edit, name);
-        emit notesChanged();
-        emit selectionChanged();
-    }
-    bool isPlaying() const override { return playing.has_value(); }
-};
+using testsupport::AnnouncingHost;
 
 // Four notes a bar over eight bars, rising and falling, two of them overlapping.
 std::vector<PartNote> song() {

@@ -26,11 +26,13 @@
 #include "app/roll/views/RollSummaryLabel.h"
 #include "app/roll/views/RollToolMenu.h"
 #include "app/shell/Stepper.h"
+#include "core/editing/NoteSummary.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {
 namespace {
 
+using testsupport::AnnouncingHost;
 using testsupport::ListHost;
 using testsupport::MemoryDefaults;
 
@@ -105,6 +107,35 @@ TEST_F(RollPanels, TheVelocityFieldMovesTheSelectionByOneStep) {
     header.velocityMoved(90);
     header.velocityDragEnded();
     EXPECT_EQ(header.velocityNumber()->text(), QStringLiteral("0")) << "no shown note there";
+}
+
+TEST(RollHeaderRefresh, AnEditRefreshesTheHeaderOnceWithWhatItLeft) {
+    MemoryDefaults defaults;
+    ManualClock clock;
+    AnnouncingHost host{{PartNote(60, QuarterNotes(0), QuarterNotes(1), 70),
+                         PartNote(64, QuarterNotes(0), QuarterNotes(1), 90),
+                         PartNote(67, QuarterNotes(0), QuarterNotes(1), 110)}};
+    RollController roll{host, defaults, clock, false};
+    host.setSelection({0, 1, 2});
+    RollHeader header(roll);
+    ASSERT_EQ(header.summary()->text(), QStringLiteral("C"));
+
+    int before = header.refreshes();
+    roll.perform(RollCommand::transpose(2));
+    EXPECT_EQ(header.refreshes() - before, 1);
+    EXPECT_EQ(header.summary()->text(), QStringLiteral("D"));
+    EXPECT_EQ(header.velocitySlider()->value(), 70);
+    EXPECT_EQ(header.undoButton()->toolTip(), QStringLiteral("Undo Transpose 3 Notes (Ctrl+Z)"));
+
+    // News from outside a commit is shown at once.
+    host.setSelection({1});
+    EXPECT_EQ(header.summary()->text(), QString::fromStdString("1 note \u00B7 " + noteName(66)));
+    before = header.refreshes();
+    roll.perform(RollCommand::transpose(2));
+    roll.perform(RollCommand::transpose(-12));
+    EXPECT_EQ(header.refreshes() - before, 2);
+    EXPECT_EQ(header.summary()->text(), QString::fromUtf8("1 note \u00B7 Ab3"));
+    EXPECT_EQ(header.velocitySlider()->value(), 90);
 }
 
 TEST_F(RollPanels, AHostThatIsNotASongPartHasNoTimingOrHistory) {
