@@ -286,13 +286,22 @@ CoordinatedFile::UpdateLock Library::lockForUpdate(const fs::path& file) const {
 
 template <PackageMeta T>
 LoadedMeta<T> Library::readMeta(const fs::path& folder) const {
-    std::optional<T> meta;
     try {
-        meta = decodeRecord<T>(readData(folder / std::string(T::fileName), maxRecordSize));
+        return decodeMeta<T>(readData(folder / std::string(T::fileName), maxRecordSize), folder);
     } catch (const CoordinatedFile::TooLarge&) {
         // Far more than any record holds: not worth the memory and time of parsing.
+        return damagedMeta<T>(folder);
     }
-    if (meta) return {std::move(*meta), false};
+}
+
+template <PackageMeta T>
+LoadedMeta<T> Library::decodeMeta(std::string_view bytes, const fs::path& folder) const {
+    if (std::optional<T> meta = decodeRecord<T>(bytes)) return {std::move(*meta), false};
+    return damagedMeta<T>(folder);
+}
+
+template <PackageMeta T>
+LoadedMeta<T> Library::damagedMeta(const fs::path& folder) const {
     // Derived from where the folder is, so a damaged package keeps its id from one
     // load to the next while it stays in place.
     const fs::path name = fs::path(standardizedPathText(folder)).filename();
@@ -350,9 +359,10 @@ T Library::updateMeta(const fs::path& folder, const std::function<void(T&)>& cha
     return std::move(loaded.meta);
 }
 
-#define CADRILLO_LIBRARY_RECORD(T)                                      \
-    template LoadedMeta<T> Library::readMeta<T>(const fs::path&) const; \
-    template void Library::writeMeta<T>(const T&, const fs::path&);     \
+#define CADRILLO_LIBRARY_RECORD(T)                                                          \
+    template LoadedMeta<T> Library::readMeta<T>(const fs::path&) const;                     \
+    template LoadedMeta<T> Library::decodeMeta<T>(std::string_view, const fs::path&) const; \
+    template void Library::writeMeta<T>(const T&, const fs::path&);                         \
     template T Library::updateMeta<T>(const fs::path&, const std::function<void(T&)>&);
 CADRILLO_LIBRARY_RECORD(ProjectMeta)
 CADRILLO_LIBRARY_RECORD(AlbumMeta)

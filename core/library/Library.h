@@ -104,6 +104,9 @@ class Library {
     // folder's name without its extension as title. Nothing is written.
     template <PackageMeta T>
     LoadedMeta<T> readMeta(const std::filesystem::path& folder) const;
+    // The folder's record from bytes just read from it, as readMeta gives it.
+    template <PackageMeta T>
+    LoadedMeta<T> decodeMeta(std::string_view bytes, const std::filesystem::path& folder) const;
 
     // Writes the record into the folder, holding it from the look at the stored bytes to
     // the replacement. Stored bytes that do not decode are first kept beside it as
@@ -139,6 +142,8 @@ class Library {
     }
 
   private:
+    template <PackageMeta T>
+    LoadedMeta<T> damagedMeta(const std::filesystem::path& folder) const;
     std::string readWithOfflineCopies(const std::filesystem::path& file, OfflineCopies& offline,
                                       std::optional<std::uint64_t> maxSize) const;
     std::string readWithDeadline(const std::filesystem::path& file,
@@ -149,10 +154,12 @@ class Library {
     std::chrono::nanoseconds readTimeout_;
 };
 
-#define CADRILLO_LIBRARY_RECORD(T)                                                          \
-    extern template LoadedMeta<T> Library::readMeta<T>(const std::filesystem::path&) const; \
-    extern template void Library::writeMeta<T>(const T&, const std::filesystem::path&);     \
-    extern template T Library::updateMeta<T>(const std::filesystem::path&,                  \
+#define CADRILLO_LIBRARY_RECORD(T)                                                            \
+    extern template LoadedMeta<T> Library::readMeta<T>(const std::filesystem::path&) const;   \
+    extern template LoadedMeta<T> Library::decodeMeta<T>(std::string_view,                    \
+                                                         const std::filesystem::path&) const; \
+    extern template void Library::writeMeta<T>(const T&, const std::filesystem::path&);       \
+    extern template T Library::updateMeta<T>(const std::filesystem::path&,                    \
                                              const std::function<void(T&)>&);
 CADRILLO_LIBRARY_RECORD(ProjectMeta)
 CADRILLO_LIBRARY_RECORD(AlbumMeta)

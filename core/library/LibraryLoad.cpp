@@ -1,6 +1,7 @@
 #include "core/library/LibraryLoad.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +9,11 @@
 #include <system_error>
 #include <utility>
 
+#include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Inbox.h"
 #include "core/library/Library.h"
+#include "core/library/LocalFiles.h"
 #include "core/library/OrderedNode.h"
 #include "core/library/PackageKind.h"
 #include "core/library/Parallel.h"
@@ -179,6 +182,16 @@ std::vector<std::string> unreadableSongTexts(const fs::path& folder, const SongM
     return unreadableTexts(folder, names);
 }
 
+struct OpenedFolder {
+    int fd;
+    explicit OpenedFolder(int opened) : fd(opened) {}
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
+    ~OpenedFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 // Lists the folder and reads the records side by side. Throws only when the root cannot
 // be listed.
 template <PackageMeta T>
@@ -197,8 +210,29 @@ Gathered<T> gather(const Library& library, const fs::path& folder) {
     sortInListingOrder(g.entries);
     g.present.assign(g.entries.size(), 0);
     g.loaded.resize(g.entries.size());
+    // Each record is opened from the folder opened once, so a record costs an open beneath
+    // it rather than a look and an open along the whole path. Offline copies stand in for
+    // records slow to read, so with them every read goes through the library; a record
+    // that is locked, a link, too large or not a plain file is read the usual way too.
+    const OpenedFolder opened(library.offline() ? -1 : LocalFiles::openFolder(folder));
     Parallel::forEachIndex(g.entries.size(), [&](std::size_t i) {
-        g.present[i] = recordPresent(g.entries[i] / std::string(T::fileName));
+        const fs::path record = g.entries[i] / std::string(T::fileName);
+        if (opened.fd >= 0) {
+            try {
+                using Outcome = CoordinatedFile::FolderRead::Outcome;
+                CoordinatedFile::FolderRead read = CoordinatedFile::readInFolder(
+                    opened.fd, g.entries[i].filename().string() + "/" + std::string(T::fileName),
+                    record, Library::maxRecordSize);
+                if (read.outcome == Outcome::missing) return;
+                if (read.outcome == Outcome::read) {
+                    g.present[i] = 1;
+                    g.loaded[i] = library.decodeMeta<T>(read.bytes, g.entries[i]);
+                    return;
+                }
+            } catch (const std::exception&) {
+            }
+        }
+        g.present[i] = recordPresent(record);
         if (!g.present[i]) return;
         try {
             g.loaded[i] = library.readMeta<T>(g.entries[i]);
