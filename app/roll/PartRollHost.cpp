@@ -94,9 +94,9 @@ void PartRollHost::takePlaying() {
 }
 
 void PartRollHost::takeAll() {
-    takeNotes();
+    takeNotes();  // takes the selection with the notes
     takeHistory();
-    takeSelection();
+    emit selectionChanged();
     emit cursorChanged();
     emit defaultNoteChanged();
     emit settingsChanged();
