@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/library/FileDescriptor.h"
 #include "core/library/FileFacts.h"
 #include "core/library/LocalFiles.h"
 #include "core/model/UUID.h"
@@ -43,37 +44,6 @@ std::error_code errorCode(int error) {
 [[noreturn]] void fail(const char* what, const fs::path& a, const fs::path& b, int error) {
     throw fs::filesystem_error(what, a, b, errorCode(error));
 }
-
-// An open file descriptor, closed when it goes.
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    // Closes and reports the error of the close (a delayed write error shows there).
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 int openRetrying(const fs::path& path, int flags, mode_t mode = 0) {
     for (;;) {

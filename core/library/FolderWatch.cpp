@@ -14,9 +14,7 @@ const std::uint32_t FolderWatch::changeEvents = IN_CREATE | IN_DELETE | IN_MODIF
 
 FolderWatch::FolderWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
-FolderWatch::~FolderWatch() {
-    if (fd_ >= 0) ::close(fd_);
-}
+FolderWatch::~FolderWatch() = default;
 
 FolderWatch::Added FolderWatch::added(int id) const {
     if (id >= 0) return {Outcome::watched, id};
@@ -26,15 +24,15 @@ FolderWatch::Added FolderWatch::added(int id) const {
 }
 
 FolderWatch::Added FolderWatch::add(const std::filesystem::path& folder) {
-    if (fd_ < 0) return {Outcome::ranOut, -1};
-    return added(::inotify_add_watch(fd_, folder.c_str(), changeEvents | IN_DONT_FOLLOW));
+    if (!fd_) return {Outcome::ranOut, -1};
+    return added(::inotify_add_watch(fd_.get(), folder.c_str(), changeEvents | IN_DONT_FOLLOW));
 }
 
 FolderWatch::Added FolderWatch::addOpen(int folderFd) {
-    if (fd_ < 0) return {Outcome::ranOut, -1};
+    if (!fd_) return {Outcome::ranOut, -1};
     // The descriptor's entry in /proc names the very folder that was opened.
     const std::string link = "/proc/self/fd/" + std::to_string(folderFd);
-    const int id = ::inotify_add_watch(fd_, link.c_str(), changeEvents);
+    const int id = ::inotify_add_watch(fd_.get(), link.c_str(), changeEvents);
     if (id < 0 && errno == ENOENT) {
         // No /proc: nothing can be watched this way.
         errno = ENOSPC;
@@ -43,14 +41,14 @@ FolderWatch::Added FolderWatch::addOpen(int folderFd) {
 }
 
 void FolderWatch::remove(int id) {
-    if (fd_ >= 0) ::inotify_rm_watch(fd_, id);
+    if (fd_) ::inotify_rm_watch(fd_.get(), id);
 }
 
 bool FolderWatch::read(const std::function<void(const Event&)>& each) {
-    if (fd_ < 0) return false;
+    if (!fd_) return false;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         // All read; anything else leaves the events unknown.
         if (got <= 0) return got == 0 || errno == EAGAIN;

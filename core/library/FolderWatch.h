@@ -14,6 +14,8 @@
 #include <functional>
 #include <string_view>
 
+#include "core/library/FileDescriptor.h"
+
 namespace cadrillo {
 
 class FolderWatch {
@@ -27,7 +29,7 @@ class FolderWatch {
     FolderWatch& operator=(const FolderWatch&) = delete;
 
     // False when inotify could not be started.
-    bool usable() const { return fd_ >= 0; }
+    bool usable() const { return static_cast<bool>(fd_); }
 
     enum class Outcome { watched, gone, ranOut };
     struct Added {
@@ -52,7 +54,7 @@ class FolderWatch {
   private:
     Added added(int id) const;
 
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 }  // namespace cadrillo

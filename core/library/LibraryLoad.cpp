@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/FileDescriptor.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Inbox.h"
 #include "core/library/Library.h"
@@ -182,16 +183,6 @@ std::vector<std::string> unreadableSongTexts(const fs::path& folder, const SongM
     return unreadableTexts(folder, names);
 }
 
-struct OpenedFolder {
-    int fd;
-    explicit OpenedFolder(int opened) : fd(opened) {}
-    OpenedFolder(const OpenedFolder&) = delete;
-    OpenedFolder& operator=(const OpenedFolder&) = delete;
-    ~OpenedFolder() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Lists the folder and reads the records side by side. Throws only when the root cannot
 // be listed.
 template <PackageMeta T>
@@ -214,14 +205,14 @@ Gathered<T> gather(const Library& library, const fs::path& folder) {
     // it rather than a look and an open along the whole path. Offline copies stand in for
     // records slow to read, so with them every read goes through the library; a record
     // that is locked, a link, too large or not a plain file is read the usual way too.
-    const OpenedFolder opened(library.offline() ? -1 : LocalFiles::openFolder(folder));
+    const FileDescriptor opened(library.offline() ? -1 : LocalFiles::openFolder(folder));
     Parallel::forEachIndex(g.entries.size(), [&](std::size_t i) {
         const fs::path record = g.entries[i] / std::string(T::fileName);
-        if (opened.fd >= 0) {
+        if (opened) {
             try {
                 using Outcome = CoordinatedFile::FolderRead::Outcome;
                 CoordinatedFile::FolderRead read = CoordinatedFile::readInFolder(
-                    opened.fd, g.entries[i].filename().string() + "/" + std::string(T::fileName),
+                    opened.get(), g.entries[i].filename().string() + "/" + std::string(T::fileName),
                     record, Library::maxRecordSize);
                 if (read.outcome == Outcome::missing) return;
                 if (read.outcome == Outcome::read) {

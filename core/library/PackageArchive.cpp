@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/FileDescriptor.h"
 #include "core/library/FileFacts.h"
 #include "core/text/UTF8.h"
 
@@ -55,26 +56,6 @@ std::string outsideItsFolder(const std::string& name) {
 [[noreturn]] void failWithErrno(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now; the error of close, or 0.
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_;
-};
 
 // The zip file, read piece by piece at given offsets. Its size is taken once when it is
 // opened; a file cut short by another program while it is read shows as damaged.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/library/FileDescriptor.h"
 #include "core/library/FolderWatch.h"
 #include "core/library/Library.h"
 #include "core/library/LocalFiles.h"
@@ -293,13 +294,10 @@ class Walk {
             throw fs::filesystem_error("cannot read file", place,
                                        std::error_code(error, std::system_category()));
         };
-        const int fd =
-            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) fail(errno);
-        struct FileCloser {
-            int fd;
-            ~FileCloser() { ::close(fd); }
-        } closer{fd};
+        const FileDescriptor opened(
+            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!opened) fail(errno);
+        const int fd = opened.get();
         struct stat st {};
         if (::fstat(fd, &st) != 0) fail(errno);
         if (!S_ISREG(st.st_mode)) fail(EINVAL);
@@ -488,8 +486,8 @@ SyncScan SyncScanner::scan(const Library& library, SyncHashes& hashes,
     std::optional<SyncScan> kept = std::exchange(s.kept, std::nullopt);
     std::vector<std::string> touched = std::exchange(s.touched, {});
 
-    const int root = ::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
+    const FileDescriptor opened(::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened) {
         s.whole = true;
         s.walkedAll = true;
         SyncScan result;
@@ -498,10 +496,7 @@ SyncScan SyncScanner::scan(const Library& library, SyncHashes& hashes,
         hashes.clear();
         return result;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{root};
+    const int root = opened.get();
 
     // What the watch heard since the last scan.
     bool whole = s.whole || !kept || !s.watch;
