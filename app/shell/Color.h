@@ -46,7 +46,8 @@ QColor panelGround();
 // Runs `apply` now and again whenever the page tone changes, for as long as the widget
 // lives; a widget that only paints with tone colours passes nothing and is repainted.
 void followTone(QWidget* widget, std::function<void()> apply = {});
-// Gives the widget's text the colour (its palette's window text and text roles).
+// Gives the widget's text the colour (its palette's window text and text roles), faded
+// while the widget is disabled.
 void setTextColor(QWidget* widget, const QColor& color);
 
 }  // namespace cadrillo::Color

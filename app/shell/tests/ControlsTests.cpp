@@ -10,8 +10,11 @@
 #include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/base/ThemeTone.h"
@@ -408,6 +411,42 @@ TEST_F(Controls, ADropDownIsAFlatRoundedField) {
     const auto pictures = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
     std::filesystem::create_directories(pictures);
     image.save(QString::fromStdString((pictures / "controls-drop-down.png").string()));
+}
+
+TEST_F(Controls, TextColouredByTheToneFadesWhileItsControlIsDisabled) {
+    // The sidebar's buttons are disabled while a library is still loading: a button drawn
+    // in full ink then looked pressable.
+    QWidget board;
+    board.resize(200, 60);
+    QPalette palette = board.palette();
+    palette.setColor(QPalette::Window, Color::ground());
+    board.setPalette(palette);
+    board.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&board);
+    auto* button = new QToolButton;
+    button->setText(QStringLiteral("New Project"));
+    button->setAutoRaise(true);
+    column->addWidget(button);
+    Color::setTextColor(button, Color::ink());
+    board.show();
+    QApplication::processEvents();
+    // How far the text pixel that stands out most lies from the ground.
+    const auto contrast = [&] {
+        const QImage image = testsupport::grabbed(board);
+        const QRect area(button->mapTo(&board, QPoint(0, 0)), button->size());
+        const QColor ground = image.pixelColor(2, 2);
+        int most = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                most = std::max(most, std::abs(image.pixelColor(x, y).value() - ground.value()));
+        return most;
+    };
+    const int enabled = contrast();
+    button->setEnabled(false);
+    QApplication::processEvents();
+    const int disabled = contrast();
+    EXPECT_GT(enabled, 150);
+    EXPECT_LT(disabled, enabled / 2) << "enabled " << enabled << ", disabled " << disabled;
 }
 
 }  // namespace
