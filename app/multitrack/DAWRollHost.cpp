@@ -145,13 +145,14 @@ void DAWRollHost::setClipboard(const std::optional<NoteClip>& clip) {
 
 // ---- Edits ----
 
-void DAWRollHost::commitEdit(const NoteEdit& edit, const std::string& name) {
+void DAWRollHost::commitEdit(NoteEdit edit, const std::string& name) {
     if (!loaded_) return;
     const bool differs = edit.notes != notes_;
-    notes_ = edit.notes;
+    std::vector edits{DAWEdit::setNotes(clipID_, edit.notes)};
+    notes_ = std::move(edit.notes);
     if (differs) emit notesChanged();
     setSelection(edit.selection);
-    write([this, edits = std::vector{DAWEdit::setNotes(clipID_, edit.notes)}, name] {
+    write([this, edits = std::move(edits), name] {
         return daw_.editQueue().enqueue(
             [this, edits, name] { return daw_.editQueue().apply(edits, name); });
     });

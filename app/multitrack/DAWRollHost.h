@@ -65,7 +65,7 @@ class DAWRollHost : public RollHost {
     // Shared by the clips of every session, apart from the song parts' clipboard.
     std::optional<NoteClip> clipboard() const override;
     void setClipboard(const std::optional<NoteClip>& clip) override;
-    void commitEdit(const NoteEdit& edit, const std::string& name) override;
+    void commitEdit(NoteEdit edit, const std::string& name) override;
     RollHistory& history() const override { return *history_; }
     RollTransport& transport() const override { return *transport_; }
     RollPartSettings& partSettings() const override { return RollPartSettings::none(); }

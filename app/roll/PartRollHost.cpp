@@ -139,7 +139,7 @@ void PartRollHost::setClipboard(const std::optional<NoteClip>& clip) {
     parts_.settings().setClipboard(clip);
 }
 
-void PartRollHost::commitEdit(const NoteEdit& edit, const std::string& name) {
+void PartRollHost::commitEdit(NoteEdit edit, const std::string& name) {
     parts_.applyEdit(edit.notes, edit.selection, name, part_.id, song_.id());
 }
 

@@ -50,7 +50,7 @@ class PartRollHost : public RollHost {
     void setDefaultNote(const PartNote& note) override;
     std::optional<NoteClip> clipboard() const override;
     void setClipboard(const std::optional<NoteClip>& clip) override;
-    void commitEdit(const NoteEdit& edit, const std::string& name) override;
+    void commitEdit(NoteEdit edit, const std::string& name) override;
     RollHistory& history() const override { return *history_; }
     RollTransport& transport() const override { return *transport_; }
     RollPartSettings& partSettings() const override { return *settings_; }

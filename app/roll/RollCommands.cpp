@@ -7,6 +7,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <random>
+#include <utility>
 
 #include "app/roll/RollController.h"
 #include "app/roll/RollEngine.h"
@@ -98,7 +99,7 @@ struct RollController::EditCommands {
             if (next >= 0 && next < static_cast<std::int64_t>(edit.notes.size()))
                 edit.selection.insert(next);
         }
-        c.commit(edit, "Delete " + in.count());
+        c.commit(std::move(edit), "Delete " + in.count());
     }
 
     static void deleteByPlace(RollController& c, const RollCommand& command, const Inputs& in) {
@@ -170,7 +171,7 @@ struct RollController::EditCommands {
                 edit.selection = NoteSelection{found - edit.notes.begin()};
             break;
         }
-        c.commit(edit, "Move to Playhead");
+        c.commit(std::move(edit), "Move to Playhead");
     }
 
     static void splitAndJoin(RollController& c, const RollCommand& command, const Inputs& in) {
@@ -358,7 +359,7 @@ struct RollController::EditCommands {
     }
 };
 
-void RollController::commit(const NoteEdit& edit, const std::string& name) {
+void RollController::commit(NoteEdit edit, const std::string& name) {
     if (!editable_) return;
     {
         // Down again also when the host throws, so that later news is not held back.
@@ -367,7 +368,7 @@ void RollController::commit(const NoteEdit& edit, const std::string& name) {
             explicit Taking(int& d) : depth(++d) {}
             ~Taking() { --depth; }
         } taking(committing_);
-        host_.commitEdit(edit, name);
+        host_.commitEdit(std::move(edit), name);
     }
     if (committing_ == 0) emit editCommitted();
 }

@@ -98,7 +98,7 @@ class RollController : public QObject {
     void perform(const RollCommand& command);
     // Hands the edit to the host under the undo name, unless the roll is read only, then
     // announces editCommitted.
-    void commit(const NoteEdit& edit, const std::string& name);
+    void commit(NoteEdit edit, const std::string& name);
     // While the host takes a commit: what it announces meanwhile is news of one edit.
     bool committing() const { return committing_ > 0; }
     // A command of the case with the word as its whole-number payload, or without payload;

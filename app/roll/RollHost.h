@@ -60,8 +60,8 @@ class RollHost : public QObject {
     // ---- Edits ----
 
     // The edit's notes and selection as one undo step under the name; its dropped count is
-    // not used.
-    virtual void commitEdit(const NoteEdit& edit, const std::string& name) = 0;
+    // not used. The edit is handed over, so a host that keeps its notes need not copy them.
+    virtual void commitEdit(NoteEdit edit, const std::string& name) = 0;
 
     // ---- Companions ----
 

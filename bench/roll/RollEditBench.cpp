@@ -26,8 +26,8 @@ namespace {
 class AnnouncingHost : public testsupport::ListHost {
   public:
     using ListHost::ListHost;
-    void commitEdit(const NoteEdit& edit, const std::string& name) override {
-        ListHost::commitEdit(edit, name);
+    void commitEdit(NoteEdit edit, const std::string& name) override {
+        ListHost::commitEdit(std::move(edit), name);
         commits.clear();
         previews.clear();
         emit notesChanged();

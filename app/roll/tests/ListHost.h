@@ -58,10 +58,10 @@ class ListHost : public RollHost,
     void setDefaultNote(const PartNote& note) override { pencil = note; }
     std::optional<NoteClip> clipboard() const override { return clip_; }
     void setClipboard(const std::optional<NoteClip>& clip) override { clip_ = clip; }
-    void commitEdit(const NoteEdit& edit, const std::string& name) override {
-        commits.push_back({edit, name});
+    void commitEdit(NoteEdit edit, const std::string& name) override {
         notes_ = edit.notes;
         selection_ = edit.selection;
+        commits.push_back({std::move(edit), name});
     }
     RollHistory& history() const override { return const_cast<ListHost&>(*this); }
     RollTransport& transport() const override { return const_cast<ListHost&>(*this); }
@@ -129,8 +129,8 @@ class AnnouncingHost : public ListHost {
         ListHost::setCursor(position);
         emit cursorChanged();
     }
-    void commitEdit(const NoteEdit& edit, const std::string& name) override {
-        ListHost::commitEdit(edit, name);
+    void commitEdit(NoteEdit edit, const std::string& name) override {
+        ListHost::commitEdit(std::move(edit), name);
         emit notesChanged();
         emit selectionChanged();
     }
