@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -70,6 +71,17 @@ enum Move : std::uint8_t { diagonal, up, left };
 constexpr double unheardLyricCost = 0.5;
 constexpr double unusedHeardCost = 0.3;
 constexpr double slot = 0.3;  // seconds given to a word placed without room to share
+
+// A line's heard words may lie this many times the take's usual step apart, and never
+// less than a held word's second.
+constexpr double stepsAllowed = 4;
+constexpr double leastStep = 1.0;
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 double endOrStart(const LyricAligner::TimedWord& w) {
     return w.end ? *w.end : *w.start;
@@ -188,6 +200,71 @@ std::vector<std::optional<std::size_t>> LyricAligner::match(
     return matches;
 }
 
+void LyricAligner::keepLinesTogether(std::vector<TimedWord>& words) {
+    std::vector<std::size_t> anchors;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        if (words[k].start) anchors.push_back(k);
+    std::vector<double> steps;
+    for (std::size_t a = 0; a + 1 < anchors.size(); ++a) {
+        const auto& w = words[anchors[a]];
+        const auto& e = words[anchors[a + 1]];
+        if (w.line == e.line)
+            steps.push_back((*e.start - *w.start) /
+                            static_cast<double>(anchors[a + 1] - anchors[a]));
+    }
+    if (steps.empty()) return;
+    const double usual = std::max(0.0, median(steps));
+    const double allowed = std::max(leastStep, stepsAllowed * usual);
+
+    for (std::size_t a = 0; a < anchors.size();) {
+        std::size_t b = a;
+        while (b < anchors.size() && words[anchors[b]].line == words[anchors[a]].line)
+            ++b;
+        // The line's timed words anchors[a, b) in runs that keep the pace.
+        std::vector<std::pair<std::size_t, std::size_t>> runs{{a, a + 1}};
+        for (std::size_t c = a + 1; c < b; ++c) {
+            const double gap = *words[anchors[c]].start - *words[anchors[c - 1]].start;
+            if (gap > allowed * static_cast<double>(anchors[c] - anchors[c - 1]))
+                runs.emplace_back(c, c + 1);
+            else
+                runs.back().second = c + 1;
+        }
+        if (runs.size() > 1) {
+            // How far a run lies from where the neighbouring lines' words would put it.
+            const auto offPace = [&](std::pair<std::size_t, std::size_t> run) {
+                double off = std::numeric_limits<double>::infinity();
+                // The previous lines were settled first: their last word still timed.
+                std::size_t before = a;
+                while (before > 0 && !words[anchors[before - 1]].start)
+                    --before;
+                if (before > 0) {
+                    const std::size_t k = anchors[before - 1], first = anchors[run.first];
+                    off = std::abs(*words[first].start - *words[k].start -
+                                   usual * static_cast<double>(first - k));
+                }
+                if (b < anchors.size()) {
+                    const std::size_t k = anchors[b], last = anchors[run.second - 1];
+                    off = std::min(off, std::abs(*words[k].start - *words[last].start -
+                                                 usual * static_cast<double>(k - last)));
+                }
+                return off;
+            };
+            auto kept = runs.front();
+            for (const auto& run : runs) {
+                const auto size = run.second - run.first, keptSize = kept.second - kept.first;
+                if (size > keptSize || (size == keptSize && offPace(run) < offPace(kept)))
+                    kept = run;
+            }
+            for (std::size_t c = a; c < b; ++c)
+                if (c < kept.first || c >= kept.second) {
+                    words[anchors[c]].start.reset();
+                    words[anchors[c]].end.reset();
+                }
+        }
+        a = b;
+    }
+}
+
 void LyricAligner::fillTimes(std::vector<TimedWord>& words) {
     std::vector<std::size_t> anchors;
     for (std::size_t k = 0; k < words.size(); ++k)
@@ -275,6 +352,10 @@ std::vector<LyricLineTiming> LyricAligner::align(std::string_view lyrics,
             any = true;
         }
     if (!any) return {};
+    keepLinesTogether(timed);
+    std::vector<bool> anchored;
+    for (const auto& w : timed)
+        anchored.push_back(w.start.has_value());
     fillTimes(timed);
 
     std::vector<LyricLineTiming> timings;
@@ -284,7 +365,7 @@ std::vector<LyricLineTiming> LyricAligner::align(std::string_view lyrics,
         timing.line = lines[l];
         for (std::size_t w = 0; w < lineSizes[l]; ++w, ++k) {
             timing.words.emplace_back(*timed[k].start);
-            timing.heard.push_back(matches[k].has_value());
+            timing.heard.push_back(anchored[k]);
         }
         const auto& last = timed[k - 1];
         timing.start = timing.words.front();

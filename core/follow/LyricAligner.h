@@ -43,6 +43,12 @@ struct TimedWord {
     std::optional<double> end;
 };
 
+// Drops the times of heard words that would pull their line seconds away from the rest of
+// it: a line's timed words must follow one another at a pace the take keeps (a few times
+// its usual step from word to word). Of the runs a line's timed words then fall into, the
+// one with most words stays; on a tie the one nearest the neighbouring lines' times.
+void keepLinesTogether(std::vector<TimedWord>& words);
+
 // Gives every word without a time one, around and between the timed ones (anchors). At
 // least one word must be timed.
 void fillTimes(std::vector<TimedWord>& words);

@@ -20,6 +20,7 @@ extern "C" {
 
 #include "core/analysis/AudioFileOpening.h"
 #include "core/analysis/MonoReading.h"
+#include "core/follow/VoiceGate.h"
 
 namespace cadrillo::WordListener {
 
@@ -219,11 +220,17 @@ std::vector<HeardWord> listen(const fs::path& file, const std::vector<std::strin
     const bool silent = std::all_of(audio.begin(), audio.end(),
                                     [](float x) { return std::abs(x) < 0.5f / 32767.0f; });
     if (silent) return {};
+    // Held to a lyric language model, the recogniser finds lyric words in what the band
+    // plays alone: it hears the take quietened where no voice sounds, and only words where
+    // one does count.
+    const auto voiced =
+        VoiceGate::voicedFrames(VoiceGate::presence(audio, PocketSphinxWords::sampleRate));
+    VoiceGate::quietenUnvoiced(audio, PocketSphinxWords::sampleRate, voiced);
     // One utterance: the recogniser normalises the take's level over all of it, which
     // hears sung lines far better than adapting block by block.
-    auto heard = recogniser->words(audio);
+    const auto heard = recogniser->words(audio);
     if (stop.stop_requested()) throw Cancelled();
-    return heard;
+    return VoiceGate::voicedWords(heard, voiced);
 }
 
 }  // namespace cadrillo::WordListener

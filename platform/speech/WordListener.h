@@ -30,7 +30,8 @@ class Failure : public UserError {
     Case case_;
 };
 
-// The heard words in time order; empty when nothing was recognised or nothing sounds.
+// The heard words in time order, only those where a voice sounds (VoiceGate); empty when
+// nothing was recognised or nothing sounds.
 // `downloadNotice` would announce a download of the speech model; the model ships with
 // the system, so it is never called. Throws what opening the file throws, Failure when
 // the speech model is missing or does not load, AudioFileError when a read fails, and

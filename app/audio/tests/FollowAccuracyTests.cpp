@@ -6,11 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "app/audio/tests/FollowFixture.h"
 #include "app/audio/tests/FollowSongs.h"
 #include "core/follow/LyricAligner.h"
-#include "core/testing/SampleLyrics.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/tests/WavWriting.h"
 #include "platform/speech/WordListener.h"
@@ -48,41 +49,86 @@ class FollowOnAudio : public testsupport::FollowTest {
     }
 };
 
-// The sample lyrics sung: each word by espeak-ng at the next pitch of a fixed melody, its
-// silences trimmed, slowed by sox to 0.72 of its speed, on the next eighth at 90 BPM, each
-// line from a bar line. Gives the vocals at 44.1 kHz and the time each line starts.
-std::pair<std::vector<float>, std::vector<double>> sungLyrics(const fs::path& folder) {
+// A song of 22 lines for the sung measurement: a verse, a chorus, an instrumental break,
+// a verse, the chorus again and an outro, after an intro where only the band plays.
+constexpr const char* sungSongLyrics =
+    "[Verse 1]\n"
+    "Morning rain upon the window\n"
+    "Coffee cooling in my hand\n"
+    "Every headline says tomorrow\n"
+    "Nobody tells me when\n"
+    "Pages turning in the hallway\n"
+    "Footsteps fading down the stairs\n"
+    "\n[Chorus]\n"
+    "Sing me something slow and easy\n"
+    "Carry me across the river\n"
+    "Hold the lantern high above us\n"
+    "Till the thunder rolls away\n"
+    "\n[Verse 2]\n"
+    "Letters waiting on the table\n"
+    "Twelve of them are still unopened\n"
+    "Someone whistles by the gate\n"
+    "Shadows lean against the fences\n"
+    "Swallows gather on the wire\n"
+    "Summer slipping through the cracks\n"
+    "\n[Chorus]\n"
+    "Sing me something slow and easy\n"
+    "Carry me across the river\n"
+    "Hold the lantern high above us\n"
+    "Till the thunder rolls away\n"
+    "\n[Outro]\n"
+    "Morning rain upon the window\n"
+    "Coffee cooling in my hand\n";
+
+// Bars the band plays alone before a line: the intro, the break after the first chorus,
+// a turn before the outro.
+int barsAloneBefore(std::size_t line) {
+    return line == 0 ? 4 : line == 10 ? 4 : line == 20 ? 2 : 0;
+}
+
+struct SungSong {
+    std::vector<float> vocals;                     // at 44.1 kHz
+    std::vector<double> starts;                    // each line's first sound
+    std::vector<std::pair<double, double>> alone;  // stretches where nobody sings
+};
+
+// The song sung: each word by espeak-ng at the next pitch of a fixed melody, its silences
+// trimmed, slowed by sox to 0.72 of its speed, on the next eighth at 90 BPM, each line from
+// a bar line, the band's bars alone between.
+SungSong sungSong(const fs::path& folder) {
     const double eighth = 60.0 / 90 / 2, bar = 8 * eighth;
     const int melody[] = {40, 55, 48, 62, 52, 45, 58, 50};
-    std::vector<float> vocals;
-    std::vector<double> starts;
-    double t = bar;
+    SungSong song;
+    std::map<std::pair<std::string, int>, std::vector<float>> sung;
+    double t = 0, lastSound = 0;
     std::size_t note = 0;
-    const auto lines = LyricAligner::lyricLines(testsupport::sampleLyrics);
+    const auto lines = LyricAligner::lyricLines(sungSongLyrics);
     for (std::size_t l = 0; l < lines.size(); ++l) {
-        t = std::ceil(t / bar - 1e-9) * bar;
-        starts.push_back(t);
-        const auto words = LyricAligner::words(lines[l]);
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            const auto raw = folder / "raw.wav";
-            const auto sung =
-                folder / ("word" + std::to_string(l) + "-" + std::to_string(w) + ".wav");
-            mustRun("espeak-ng -v en-us -s 150 -p " + std::to_string(melody[note++ % 8]) + " -w " +
-                    quoted(raw) + " " + quoted(fs::path(words[w])));
-            mustRun("sox -q " + quoted(raw) + " -b 16 " + quoted(sung) +
-                    " silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse tempo -s 0.72 "
-                    "rate 44100");
-            const auto samples = testsupport::decodeWithOurReader(sung).mono();
+        t = std::ceil(t / bar - 1e-9) * bar + barsAloneBefore(l) * bar;
+        if (barsAloneBefore(l) > 0) song.alone.emplace_back(lastSound, t);
+        song.starts.push_back(t);
+        for (const auto& word : LyricAligner::words(lines[l])) {
+            const int pitch = melody[note++ % 8];
+            auto& samples = sung[{word, pitch}];
+            if (samples.empty()) {
+                const auto file = folder / "word.wav";
+                mustRun("espeak-ng -v en-us -s 150 -p " + std::to_string(pitch) + " --stdout " +
+                        quoted(fs::path(word)) + " | sox -q -t wav - -b 16 " + quoted(file) +
+                        " silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse tempo -s "
+                        "0.72 rate 44100");
+                samples = testsupport::decodeWithOurReader(file).mono();
+            }
             const auto at = static_cast<std::size_t>(std::lround(t * rate));
-            if (vocals.size() < at + samples.size()) vocals.resize(at + samples.size(), 0.0f);
+            if (song.vocals.size() < at + samples.size())
+                song.vocals.resize(at + samples.size(), 0.0f);
             for (std::size_t i = 0; i < samples.size(); ++i)
-                vocals[at + i] += samples[i];
-            t = std::ceil((t + static_cast<double>(samples.size()) / rate) / eighth - 1e-9) *
-                eighth;
+                song.vocals[at + i] += samples[i];
+            lastSound = t + static_cast<double>(samples.size()) / rate;
+            t = std::ceil(lastSound / eighth - 1e-9) * eighth;
         }
         t += eighth;
     }
-    return {vocals, starts};
+    return song;
 }
 
 std::vector<testsupport::BandChord> octaveUp() {
@@ -101,47 +147,81 @@ std::size_t placedWithin(const std::vector<LyricLineTiming>& timings,
     return placed;
 }
 
+// The lines that start well inside a stretch where only the band plays.
+std::size_t placedWhereNobodySings(const std::vector<LyricLineTiming>& timings,
+                                   const std::vector<std::pair<double, double>>& alone) {
+    std::size_t inside = 0;
+    for (const auto& timing : timings)
+        for (const auto& [from, to] : alone)
+            if (timing.start.value() > from + 0.3 && timing.start.value() < to - 0.3) ++inside;
+    return inside;
+}
+
+std::string offsetsText(const std::vector<LyricLineTiming>& timings,
+                        const std::vector<double>& truth) {
+    std::string out;
+    char one[32];
+    for (std::size_t k = 0; k < truth.size() && k < timings.size(); ++k) {
+        std::snprintf(one, sizeof one, " %+.2f", timings[k].start.value() - truth[k]);
+        out += one;
+    }
+    return out;
+}
+
 TEST_F(FollowOnAudio, SungLinesOverABandArePlacedByTheFollow) {
-    writeSongText(LibraryLayout::lyricsFileName, testsupport::sampleLyrics);
+    writeSongText(LibraryLayout::lyricsFileName, sungSongLyrics);
     // Chords are not what is measured here: none are heard.
     following->steps.recognise = [](auto&&...) { return std::vector<ChordSpan>{}; };
-    auto [vocals, truth] = sungLyrics(dir.path());
-    ASSERT_EQ(truth.size(), 12u);
-    const int bars = static_cast<int>(std::ceil(static_cast<double>(vocals.size()) / rate /
+    // The words the follow hears, kept.
+    std::vector<HeardWord> heard;
+    following->steps.listen = [&heard, listen = following->steps.listen](
+                                  const fs::path& words, const std::vector<std::string>& lines,
+                                  const std::function<void()>& notice, std::stop_token stop) {
+        heard = listen(words, lines, notice, std::move(stop));
+        return heard;
+    };
+    auto sung = sungSong(dir.path());
+    const auto& truth = sung.starts;
+    ASSERT_EQ(truth.size(), 22u);
+    const int bars = static_cast<int>(std::ceil(static_cast<double>(sung.vocals.size()) / rate /
                                                 (8 * 60.0 / 90 / 2))) +
                      1;
     const auto backing =
         testsupport::normalisedMono(testsupport::renderBand(dir / "backing.wav", 90, bars));
-    scaleToPeak(vocals, 1);
+    scaleToPeak(sung.vocals, 1);
 
     struct Level {
         const char* name;
         double vocalsGain;
-        std::size_t target;
+        double share;
     };
     for (const Level level :
-         {Level{"+6 dB", std::pow(10.0, 6.0 / 20), 9}, Level{"equal", 1.0, 6}}) {
+         {Level{"+6 dB", std::pow(10.0, 6.0 / 20), 0.8}, Level{"equal", 1.0, 0.6}}) {
         SCOPED_TRACE(level.name);
         std::vector<float> mix;
         mixInto(mix, backing, 1);
-        mixInto(mix, vocals, level.vocalsGain);
+        mixInto(mix, sung.vocals, level.vocalsGain);
         scaleToPeak(mix, 0.9f);
         const Take take = addAudio(std::string("sung ") + level.name + ".wav", mix);
         following->follow(take, song(), false);
         runFollow();
         const auto timings = stored(take.id).lyricTimeline.value_or(std::vector<LyricLineTiming>{});
         const std::size_t placed = placedWithin(timings, truth, 0.3);
+        const std::size_t astray = placedWhereNobodySings(timings, sung.alone);
+        std::size_t wordsAstray = 0;
+        for (const auto& word : heard)
+            for (const auto& [from, to] : sung.alone)
+                if (word.start.value() > from + 0.3 && word.start.value() < to - 0.3) ++wordsAstray;
 
-        // The recogniser's general model on the same take, for comparison.
-        const auto heard = WordListener::listen(song().takesFolder() / take.file, {}, {}, {},
-                                                SystemAudioFileOpener());
-        const std::size_t general =
-            placedWithin(LyricAligner::align(testsupport::sampleLyrics, heard), truth, 0.3);
-        std::printf("Vocals %s: lines within 0.3 s %zu of 12 (general model %zu of 12)\n",
-                    level.name, placed, general);
+        std::printf(
+            "Vocals %s: lines within 0.3 s %zu of %zu, %zu where nobody sings (words heard "
+            "there %zu)\n  offsets%s\n",
+            level.name, placed, truth.size(), astray, wordsAstray,
+            offsetsText(timings, truth).c_str());
         RecordProperty(std::string("placed ") + level.name, static_cast<int>(placed));
-        RecordProperty(std::string("general ") + level.name, static_cast<int>(general));
-        EXPECT_GE(placed, level.target);
+        EXPECT_GE(static_cast<double>(placed), level.share * static_cast<double>(truth.size()));
+        EXPECT_EQ(astray, 0u);
+        EXPECT_EQ(wordsAstray, 0u);
         EXPECT_EQ(following->followMessage(), std::nullopt);
     }
 }

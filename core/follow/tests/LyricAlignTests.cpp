@@ -132,6 +132,87 @@ TEST(LyricAligner, LinesFollowTheSharedLineRule) {
         EXPECT_FALSE(t.fixed);
 }
 
+TEST(LyricAligner, AHeardWordCannotPullItsLineSecondsAway) {
+    // Four words a line, 0.4 s apart; line 0 at 2 s, line 1 right after it, then a break
+    // of ten seconds before line 2 at 16 s.
+    const char* lyrics = "walking down the road\ncounting every star\nholding on tonight now";
+    const auto sung = [](std::initializer_list<std::pair<const char*, double>> changed) {
+        std::vector<std::pair<std::string, double>> words{
+            {"walking", 2.0},  {"down", 2.4},     {"the", 2.8},  {"road", 3.2},
+            {"counting", 3.6}, {"every", 4.0},    {"star", 4.4}, {"holding", 16.0},
+            {"on", 16.4},      {"tonight", 16.8}, {"now", 17.2}};
+        for (const auto& [word, at] : changed)
+            for (auto& w : words)
+                if (w.first == word) w.second = at;
+        std::vector<HeardWord> heard;
+        for (const auto& [word, at] : words)
+            if (at >= 0) heard.push_back({word, Seconds(at), Seconds(at + 0.3)});
+        std::sort(heard.begin(), heard.end(),
+                  [](const HeardWord& a, const HeardWord& b) { return a.start < b.start; });
+        return heard;
+    };
+    struct Case {
+        const char* name;
+        std::vector<HeardWord> heard;
+        std::size_t line;
+        double start, end;
+        std::vector<bool> heardWords;
+    };
+    const Case cases[] = {
+        {"a line's first word heard in the break before it",
+         sung({{"holding", 9.0}}),
+         2,
+         16.1,
+         17.5,
+         {false, true, true, true}},
+        {"a line's last word heard in the break after it",
+         sung({{"star", 10.0}}),
+         1,
+         3.6,
+         4.6,
+         {true, true, false}},
+        {"a tie goes to the word nearer where the neighbouring lines put it",
+         sung({{"every", -1}, {"star", 10.0}}),
+         1,
+         3.6,
+         4.5,
+         {true, false, false}},
+        {"the first line's words after a long wait in the intro",
+         sung({{"walking", -1}, {"down", 0.5}}),
+         0,
+         2.2,
+         3.5,
+         {false, false, true, true}},
+        {"nothing moves when every word is where it was sung",
+         sung({}),
+         2,
+         16.0,
+         17.5,
+         {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto timings = LyricAligner::align(lyrics, c.heard);
+        ASSERT_EQ(timings.size(), 3u);
+        const auto& line = timings[c.line];
+        EXPECT_NEAR(line.start.value(), c.start, 0.15);
+        EXPECT_NEAR(line.end.value(), c.end, 0.15);
+        EXPECT_EQ(line.heard, c.heardWords);
+    }
+
+    // A slow song keeps its pace: words 1.5 s apart, every one heard.
+    std::vector<HeardWord> slow;
+    double t = 1;
+    for (const char* word : {"walking", "down", "the", "road", "counting", "every", "star"}) {
+        slow.push_back({word, Seconds(t), Seconds(t + 1.2)});
+        t += 1.5;
+    }
+    const auto slowTimings = LyricAligner::align(lyrics, slow);
+    ASSERT_EQ(slowTimings.size(), 3u);
+    EXPECT_EQ(slowTimings[0].heard, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(slowTimings[1].heard, (std::vector<bool>{true, true, true}));
+}
+
 // A song sung with known word times, heard with the faults a recogniser makes.
 struct SungSong {
     std::string lyrics;
