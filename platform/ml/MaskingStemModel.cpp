@@ -85,7 +85,9 @@ std::vector<std::vector<bool>> bassBins(const NoteFrames& notes) {
         for (std::int64_t b = 0; b < bins && (static_cast<double>(b) + 2) * binHz < ceiling; ++b)
             bass[static_cast<std::size_t>(b)] = true;
         const double root = frequency(heard.front());
-        for (int k = 1; k <= MaskingStemModel::bassPartials; ++k) {
+        for (int k = 1; k <= MaskingStemModel::bassPartials &&
+                        k * root <= MaskingStemModel::bassPartialCeiling;
+             ++k) {
             const double centreBin = k * root / binHz;
             const double reach = std::max(2.0, centreBin * 0.03);
             const auto lo = std::max<std::int64_t>(0, std::llround(std::ceil(centreBin - reach)));

@@ -14,11 +14,11 @@ namespace cadrillo {
 // Our own stem separator behind the stem model's interface; it needs no trained separation
 // weights. Drums: the percussive part of a harmonic/percussive split (median filters
 // across 17 frames and 17 bins, soft masks), the partials of the pitches the note model's
-// contour follows held harmonic. Bass: of the harmonic part, what lies below
-// the lowest note the note-transcription model hears above the bass note, plus that bass
-// note's first six partials. Other: the rest, so the three add up to the input. It masks
-// the input spectrogram into "spec_out" and leaves "wave_out" at zero; vocals, guitar and
-// piano stay empty.
+// contour follows held harmonic. Bass: of the harmonic part, what lies below the lowest
+// note the note-transcription model hears above the bass note, plus that bass note's first
+// six partials in the bass's own register. Other: the rest, so the three add up to the
+// input. It masks the input spectrogram into "spec_out" and leaves "wave_out" at zero;
+// vocals, guitar and piano stay empty.
 class MaskingStemModel : public StemModelRunner {
   public:
     // Sizes of the harmonic/percussive median filters.
@@ -29,6 +29,11 @@ class MaskingStemModel : public StemModelRunner {
     // The lowest heard note is the bass note only up to this MIDI note (G3).
     static constexpr std::int64_t highestBassNote = 55;
     static constexpr int bassPartials = 6;
+    // Above this (Hz) a bass partial lies among the chords' fundamentals and first
+    // partials, where the bass's share of a bin is unknown: taking the whole bin made the
+    // bass stem worse than the mixture itself, with a slapped bass most. Such bins stay
+    // with the other notes.
+    static constexpr double bassPartialCeiling = 250;
     // A contour peak this salient is a pitch; its partials up to the ceiling, from the floor
     // and within the reach (a share of their frequency, at least two bins) count as pitched,
     // their level by this weight times the salience.
