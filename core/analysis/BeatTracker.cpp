@@ -49,10 +49,10 @@ Seconds musicEnd(std::span<const float> envelope, double fps) {
     return Seconds(static_cast<double>(envelope.size() - 1) / fps);
 }
 
-double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std::int64_t beatUnit,
-                  double bpm) {
-    if (!hintBPM || hintBPM->value() <= 0 || !(bpm > 0)) return 1;
-    const auto hint = static_cast<double>(hintBPM->value());
+namespace {
+
+// The multiples a hint may take a tempo by.
+std::span<const double> hintFactors(std::int64_t beatsPerBar, std::int64_t beatUnit) {
     const bool compound = beatsPerBar > 3 && beatsPerBar % 3 == 0 && beatUnit == 8;
     // In a meter of three the dotted level (two to a bar of 3/4) is heard as often as the
     // beat, so the hint may take it up by a half as well.
@@ -60,9 +60,38 @@ double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std
     static constexpr double compoundFactors[] = {1.0 / 3, 0.5, 2.0 / 3, 1, 1.5, 2, 3};
     static constexpr double threeFactors[] = {0.5, 2.0 / 3, 1, 1.5, 2};
     static constexpr double simpleFactors[] = {0.5, 1, 2};
-    std::span<const double> factors = compound ? std::span<const double>(compoundFactors)
-                                      : threes ? std::span<const double>(threeFactors)
-                                               : std::span<const double>(simpleFactors);
+    return compound ? std::span<const double>(compoundFactors)
+           : threes ? std::span<const double>(threeFactors)
+                    : std::span<const double>(simpleFactors);
+}
+
+// The multiple that puts the hint among the tempos a take moves through (within 8 %), the
+// one nearest; none when no multiple does.
+std::optional<double> movingFactor(double hint, const TempoDetector::MovingTempo& moving,
+                                   std::int64_t beatsPerBar, std::int64_t beatUnit) {
+    std::optional<double> best;
+    double bestDistance = 0;
+    for (double f : hintFactors(beatsPerBar, beatUnit)) {
+        const double level = hint / f;
+        const double distance =
+            std::max({0.0, std::log2(moving.lowest / level), std::log2(level / moving.highest)});
+        if (distance > std::log2(1.08)) continue;
+        if (!best || distance < bestDistance ||
+            (distance == bestDistance && std::fabs(std::log2(f)) < std::fabs(std::log2(*best)))) {
+            best = f;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std::int64_t beatUnit,
+                  double bpm) {
+    if (!hintBPM || hintBPM->value() <= 0 || !(bpm > 0)) return 1;
+    const auto hint = static_cast<double>(hintBPM->value());
+    const std::span<const double> factors = hintFactors(beatsPerBar, beatUnit);
     double best = factors[0];
     for (double f : factors.subspan(1))
         if (std::fabs(std::log2(bpm * f / hint)) < std::fabs(std::log2(bpm * best / hint)))
@@ -90,6 +119,15 @@ double meterLevel(std::span<const float> envelope, double fps, double bpm, std::
             bestScore = score;
             best = c;
         }
+    }
+    // A quarter-note beat is mostly divided in two, a slow one as much as a fast one: a
+    // level with nothing between its beats, whose half has, is the eighths of a slow song.
+    if (!expected && beatUnit == 4 && beatsPerBar % 3 != 0) {
+        constexpr double divided = 0.25;
+        while (best / 2 >= TempoDetector::lowestBPM &&
+               TempoDetector::betweenBeats(smoothed, fps, best) < divided &&
+               TempoDetector::betweenBeats(smoothed, fps, best / 2) >= divided)
+            best /= 2;
     }
     return best;
 }
@@ -174,14 +212,26 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
         const auto hint = static_cast<double>(hintBPM->value());
         if (hintFactor(hintBPM, beatsPerBar, beatUnit, tempo) == 1 &&
             std::fabs(tempo / hint - 1) > 0.08) {
-            auto near =
-                TempoDetector::autocorrelate(envelope, false, fps, 0.92 * hint, 1.08 * hint);
-            if (near && near->strength >= 0.5 * estimate.confidence)
-                tempo = TempoDetector::refine(envelope, fps, near->bpm);
+            // A take whose tempo moves passes through the hint, most often where it starts:
+            // the hint chooses the level, and the tempo curve follows the take from there.
+            const auto moving = TempoDetector::windowTempos(envelope, fps);
+            if (moving && moving->moves())
+                if (const auto factor = movingFactor(hint, *moving, beatsPerBar, beatUnit)) {
+                    tempo = moving->middle * *factor;
+                    hinted = true;
+                }
+            if (!hinted) {
+                auto near =
+                    TempoDetector::autocorrelate(envelope, false, fps, 0.92 * hint, 1.08 * hint);
+                if (near && near->strength >= 0.5 * estimate.confidence)
+                    tempo = TempoDetector::refine(envelope, fps, near->bpm);
+            }
         }
-        const double factor = hintFactor(hintBPM, beatsPerBar, beatUnit, tempo);
-        hinted = factor != 1 || std::fabs(tempo / hint - 1) <= 0.08;
-        tempo *= factor;
+        if (!hinted) {
+            const double factor = hintFactor(hintBPM, beatsPerBar, beatUnit, tempo);
+            hinted = factor != 1 || std::fabs(tempo / hint - 1) <= 0.08;
+            tempo *= factor;
+        }
     }
     // A song whose tempo moves, or no hint at all: the level the meter counts, nearest the
     // hint when there is one.

@@ -21,7 +21,8 @@ struct Result {
 // The beats of an onset envelope by dynamic programming over a local tempo curve: a
 // chain of onsets about one period apart, cut to the music's span, accepted only when
 // its beats sit on clearly stronger onsets than average. `hintBPM` is the tempo the song
-// is known to have; `tightness` weighs the period penalty. With `findBounds` the music
+// is known to have, or one a tempo that moves passes through; `tightness` weighs the period
+// penalty. With `findBounds` the music
 // span is found on this envelope, otherwise musicStart...musicEnd are used.
 std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,
                             std::int64_t beatsPerBar, std::int64_t beatUnit, Seconds musicStart,
@@ -40,7 +41,8 @@ double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std
 // Of the tempo levels of bpm (its halves and doubles, thirds and triples in a meter of
 // three or six), the one whose pulse is strongest weighed by how likely it is to be the
 // beat the meter counts: near `expected` when known, else about 125 quarters or 190
-// eighths a minute.
+// eighths a minute. Without `expected`, a quarter-note level in a meter of two or four
+// with nothing between its beats gives way to its half when that is divided.
 double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
                   std::int64_t beatUnit, std::optional<double> expected);
 

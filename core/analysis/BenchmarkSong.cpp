@@ -266,6 +266,15 @@ std::vector<BenchmarkSong::Recipe> BenchmarkSong::hardRecipes() {
     ballad.drumsFromBar = ballad.bars;
     ballad.accent = 10;
     ballad.guitarProgram = 0;
+    // Slow and fast steady songs: a tempo finder's preference for the middle of the range
+    // pulls them to twice or half their written beat.
+    for (const std::int64_t bpm : {60, 66, 75, 200})
+        recipe("steady-" + std::to_string(bpm), {4, 4}, steady(static_cast<double>(bpm)), bpm);
+    // Tempos that run on over a minute and over short songs, one by three quarters; the
+    // record states where they start.
+    recipe("accelerando-90-140", {4, 4}, ramp(90, 140), 90).bars = 32;
+    recipe("accelerando-120-176", {4, 4}, ramp(120, 176), 120).bars = 16;
+    recipe("accelerando-80-140", {4, 4}, ramp(80, 140), 80).bars = 16;
     return out;
 }
 

@@ -77,7 +77,8 @@ struct BenchmarkSong {
     static std::vector<BenchmarkSong> all();
     // Shorter songs of the kinds that trip beat finders: tempo that speeds up, slows
     // down or jumps, swing, odd and compound meters, a pickup, no drums, one instrument
-    // alone and a sparse ballad.
+    // alone, a sparse ballad, steady songs far from the middle of the tempo range and
+    // tempos that run on for a minute.
     static std::vector<Recipe> hardRecipes();
     static std::vector<BenchmarkSong> hard();
     // A tempo moving evenly from one value to another over the song's beats.

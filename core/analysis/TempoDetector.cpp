@@ -55,6 +55,13 @@ class Autocorrelation {
     std::size_t last_;
 };
 
+// The upper middle of values, of which there is one at least.
+double middle(std::vector<double> values) {
+    const auto at = static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), values.begin() + at, values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 std::optional<Periodicity> autocorrelate(std::span<const float> e, bool prior, double fps,
@@ -188,6 +195,35 @@ double pulseStrength(std::span<const float> s, double fps, double bpm) {
     return best;
 }
 
+double betweenBeats(std::span<const float> s, double fps, double bpm) {
+    const double p = 60 * fps / bpm;
+    const auto last = static_cast<double>(s.size()) - 1;
+    if (!(p >= 5) || !(8 * p <= last)) return 0;
+    const auto beats = static_cast<std::int64_t>(std::trunc((last - p) / p)) + 1;
+    double phase = 0, onBeats = 0;
+    for (double at = 0; at < p; at += 1) {
+        double sum = 0;
+        for (std::int64_t k = 0; k < beats; ++k)
+            sum += linearRead(s, at + static_cast<double>(k) * p);
+        if (sum > onBeats) {
+            onBeats = sum;
+            phase = at;
+        }
+    }
+    if (!(onBeats > 0)) return 0;
+    double between = 0;
+    for (std::int64_t k = 0; k < beats; ++k) {
+        const double beat = phase + static_cast<double>(k) * p;
+        const auto from = static_cast<std::size_t>(std::ceil(beat + 0.2 * p));
+        const auto to = std::min(s.size() - 1, static_cast<std::size_t>(beat + 0.8 * p));
+        float peak = 0;
+        for (std::size_t i = from; i <= to; ++i)
+            peak = std::max(peak, s[i]);
+        between += peak;
+    }
+    return between / onBeats;
+}
+
 std::vector<double> quarterBPMSteps(double start, double end) {
     std::vector<double> out;
     for (int k = 0;; ++k) {
@@ -254,9 +290,67 @@ std::optional<LocalTempos> localTempos(std::span<const float> e, double fps, dou
     return LocalTempos{mean, (kept.back() - kept.front()) / mean};
 }
 
+std::optional<MovingTempo> windowTempos(std::span<const float> e, double fps) {
+    const auto width = static_cast<std::size_t>(10 * fps);
+    const auto step = static_cast<std::size_t>(5 * fps);
+    MovingTempo out;
+    // Spread, so that onsets a tempo moving within a window puts off its period still meet.
+    const auto smoothed = smooth(e, fps);
+    for (std::size_t from = 0; step > 0 && from + width <= e.size(); from += step) {
+        const auto found = autocorrelate(std::span<const float>(smoothed).subspan(from, width),
+                                         true, fps, lowestBPM, highestBPM);
+        if (found && found->strength >= minimumConfidence) {
+            out.tempos.push_back(found->bpm);
+            out.strengths.push_back(found->strength);
+        }
+    }
+    if (out.tempos.size() < 3) return std::nullopt;
+    // Each window folded onto the one before, as a tempo runs on by more than a half; then
+    // the whole run onto the level most windows were heard at.
+    auto fold = [](double& t, double onto) {
+        while (t > std::sqrt(2.0) * onto)
+            t /= 2;
+        while (t < onto / std::sqrt(2.0))
+            t *= 2;
+    };
+    const double heard = middle(out.tempos);
+    for (std::size_t i = 1; i < out.tempos.size(); ++i)
+        fold(out.tempos[i], out.tempos[i - 1]);
+    double run = middle(out.tempos);
+    const double level = run;
+    fold(run, heard);
+    for (double& t : out.tempos)
+        t *= run / level;
+    out.middle = middle(out.tempos);
+    const auto [lowest, highest] = std::minmax_element(out.tempos.begin(), out.tempos.end());
+    out.lowest = *lowest;
+    out.highest = *highest;
+    return out;
+}
+
+bool MovingTempo::steadily() const {
+    std::size_t rising = 0, falling = 0;
+    for (std::size_t i = 1; i < tempos.size(); ++i) {
+        rising += tempos[i] > tempos[i - 1];
+        falling += tempos[i] < tempos[i - 1];
+    }
+    const std::size_t steps = tempos.size() - 1;
+    return 4 * std::max(rising, falling) >= 3 * steps;
+}
+
 TempoEstimate estimate(std::span<const float> e, double fps) {
     auto r = autocorrelate(e, true, fps, lowestBPM, highestBPM);
-    if (!r || r->strength < minimumConfidence) return TempoEstimate::none();
+    if (!r || r->strength < minimumConfidence) {
+        const auto moving = windowTempos(e, fps);
+        if (!moving || !moving->moves() || !moving->steadily()) return TempoEstimate::none();
+        TempoEstimate out;
+        out.bpm = MeterTempo(moving->middle);
+        out.confidence = middle(moving->strengths);
+        out.alternatives = tempoAlternatives(*out.bpm);
+        out.drift = TempoEstimate::Drift{roundedTempo(MeterTempo(moving->tempos.front())),
+                                         roundedTempo(MeterTempo(moving->tempos.back()))};
+        return out;
+    }
     TempoEstimate out;
     double bpm = refine(e, fps, r->bpm);
     out.bpm = MeterTempo(bpm);

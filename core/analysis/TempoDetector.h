@@ -14,7 +14,8 @@ inline constexpr double highestBPM = 240;
 inline constexpr double minimumConfidence = 0.05;
 
 // The tempo of an onset envelope at `fps` frames a second, its confidence, alternatives,
-// drift and whether it wanders.
+// drift and whether it wanders. A take whose tempo runs on too far for one period to fit it
+// whole has the middle of its windows' tempos, drifting from the first to the last.
 TempoEstimate estimate(std::span<const float> envelope, double fps);
 
 struct Periodicity {
@@ -43,6 +44,21 @@ struct LocalTempos {
     double spread = 0;  // (largest - smallest) / mean, extremes dropped
 };
 
+// A tempo that runs on: the tempos of windows of 10 s every 5 s in their order, each folded
+// by halves and doubles onto the one before, the run onto the level most were heard at.
+struct MovingTempo {
+    std::vector<double> tempos;
+    std::vector<double> strengths;
+    double middle = 0, lowest = 0, highest = 0;
+
+    bool moves() const { return highest >= 1.05 * lowest; }
+    // Rising, or falling, at three steps from one window to the next of every four.
+    bool steadily() const;
+};
+
+// None when fewer than three windows pulse.
+std::optional<MovingTempo> windowTempos(std::span<const float> envelope, double fps);
+
 // The tempos of 20 s windows every 10 s, for takes of a minute or more.
 std::optional<LocalTempos> localTempos(std::span<const float> envelope, double fps, double bpm);
 
@@ -63,6 +79,11 @@ double combScore(std::span<const float> smoothed, std::int64_t from, std::int64_
 // How strongly the smoothed envelope pulses at a tempo within ±3 % of bpm: the mean of the
 // envelope read at the beats of the best tempo and phase.
 double pulseStrength(std::span<const float> smoothed, double fps, double bpm);
+
+// How much sounds between the beats of a tempo, against the beats themselves: at the phase
+// where the smoothed envelope is strongest, the mean of its peaks in the middle three fifths
+// of every beat over its mean on the beats; 0 when fewer than 8 beats fit or nothing pulses.
+double betweenBeats(std::span<const float> smoothed, double fps, double bpm);
 
 // Tempos start, start + 0.25, … up to and including end, each one multiply-add from start.
 std::vector<double> quarterBPMSteps(double start, double end);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
+#include "core/model/BeatMap.h"
 #include "core/model/RecordCoding.h"
 
 namespace cadrillo {
@@ -38,21 +40,45 @@ std::string TempoEstimate::summary() const {
 
 namespace {
 
-// The factor, of those given, that brings bpm closest to the hint on a log scale (the
-// earlier of equals), or 1 when that is not within about 6 %.
-double foldFactor(double bpm, double hint, std::span<const double> factors) {
+constexpr double dupleFactors[] = {0.5, 1.0, 2.0};
+// The dotted level too: two to a bar of 3/4, heard as often as the beat.
+constexpr double tripleFactors[] = {1.0 / 3, 0.5, 2.0 / 3, 1.0, 1.5, 2.0, 3.0};
+
+std::span<const double> meterFactors(TimeSignature meter) {
+    const bool threes = meter.beats > 0 && meter.beats % 3 == 0;
+    return threes ? std::span<const double>(tripleFactors) : std::span<const double>(dupleFactors);
+}
+
+// The factor, of those given, that brings bpm closest to the target on a log scale (the
+// earlier of equals), and how far it leaves it in octaves.
+std::pair<double, double> nearestFactor(double bpm, double target,
+                                        std::span<const double> factors) {
     double best = 1;
     double bestDistance = INFINITY;
     bool first = true;
     for (double factor : factors) {
-        double d = std::fabs(std::log2(bpm * factor / hint));
+        double d = std::fabs(std::log2(bpm * factor / target));
         if (first || d < bestDistance) {
             best = factor;
             bestDistance = d;
             first = false;
         }
     }
-    return bestDistance < 0.085 ? best : 1;
+    return {best, bestDistance};
+}
+
+// The estimate with its tempo, alternatives and drift taken by the factor.
+TempoEstimate folded(const TempoEstimate& estimate, double factor) {
+    if (factor == 1 || !estimate.bpm) return estimate;
+    TempoEstimate out = estimate;
+    out.bpm = MeterTempo(estimate.bpm->value() * factor);
+    out.alternatives = tempoAlternatives(*out.bpm);
+    if (out.drift) {
+        out.drift->from =
+            roundedTempo(MeterTempo(unrounded(estimate.drift->from).value() * factor));
+        out.drift->to = roundedTempo(MeterTempo(unrounded(estimate.drift->to).value() * factor));
+    }
+    return out;
 }
 
 }  // namespace
@@ -64,22 +90,23 @@ TempoEstimate TempoEstimate::alignedToHint(std::optional<MeterBPM> hint) const {
 TempoEstimate TempoEstimate::alignedToHint(std::optional<MeterBPM> hint,
                                            TimeSignature meter) const {
     if (!bpm || !hint || *hint < MeterBPM(1)) return *this;
-    static constexpr double duple[] = {0.5, 1.0, 2.0};
-    // The dotted level too: two to a bar of 3/4, heard as often as the beat.
-    static constexpr double triple[] = {1.0 / 3, 0.5, 2.0 / 3, 1.0, 1.5, 2.0, 3.0};
-    const bool threes = meter.beats > 0 && meter.beats % 3 == 0;
-    const double best =
-        foldFactor(bpm->value(), unrounded(*hint).value(),
-                   threes ? std::span<const double>(triple) : std::span<const double>(duple));
-    if (best == 1) return *this;
-    TempoEstimate out = *this;
-    out.bpm = MeterTempo(bpm->value() * best);
-    out.alternatives = tempoAlternatives(*out.bpm);
-    if (out.drift) {
-        out.drift->from = roundedTempo(MeterTempo(unrounded(drift->from).value() * best));
-        out.drift->to = roundedTempo(MeterTempo(unrounded(drift->to).value() * best));
-    }
-    return out;
+    // Within about 6 %.
+    const auto [factor, distance] =
+        nearestFactor(bpm->value(), unrounded(*hint).value(), meterFactors(meter));
+    return distance < 0.085 ? folded(*this, factor) : *this;
+}
+
+TempoEstimate TempoEstimate::atLevelOf(MeterTempo other, TimeSignature meter) const {
+    if (!bpm || !(other.value() > 0) || !std::isfinite(other.value())) return *this;
+    return folded(*this, nearestFactor(bpm->value(), other.value(), meterFactors(meter)).first);
+}
+
+TempoEstimate shownTempo(const TempoEstimate& estimate, const Take& take, const SongMeta& song) {
+    const TimeSignature meter = take.timeSignature.value_or(song.timeSignature);
+    const auto beats = BeatMap::forTake(take, song.takes);
+    if (beats && beats->times.size() >= 2)
+        return estimate.atLevelOf(MeterTempo(beats->averageBPM()), meter);
+    return estimate.alignedToHint(song.bpm, meter);
 }
 
 TempoEstimate TempoEstimate::fromJSON(const JSONValue& value) {

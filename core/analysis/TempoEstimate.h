@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/model/JSONValue.h"
+#include "core/model/SongMeta.h"
+#include "core/model/Take.h"
 #include "core/model/Tempo.h"
 #include "core/model/TimeSignature.h"
 
@@ -44,6 +46,9 @@ struct TempoEstimate {
     // by a third or a triple, so a 6/8 take found at its dotted quarters meets a song
     // counted in eighths.
     TempoEstimate alignedToHint(std::optional<MeterBPM> hint, TimeSignature meter) const;
+    // Counted at the level of another tempo of the same take, however far: the level, of
+    // those the meter folds by, nearest to it.
+    TempoEstimate atLevelOf(MeterTempo other, TimeSignature meter) const;
 
     // Strict: "confidence", "alternatives" and "varies" are required, "bpm" and "drift"
     // may be missing; anything mistyped fails the whole estimate (DecodingError).
@@ -52,6 +57,11 @@ struct TempoEstimate {
 
     friend bool operator==(const TempoEstimate&, const TempoEstimate&) = default;
 };
+
+// The estimate of a take as its row shows it: at the level of the take's beats when it has
+// them, so the row and the beats never count different beats; otherwise folded onto the
+// song's tempo. In the take's own meter, or the song's.
+TempoEstimate shownTempo(const TempoEstimate& estimate, const Take& take, const SongMeta& song);
 
 // The alternatives of a tempo: its half and its double, rounded, those within 40...240.
 std::vector<MeterBPM> tempoAlternatives(MeterTempo bpm);

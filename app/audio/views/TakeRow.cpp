@@ -214,8 +214,7 @@ std::optional<QString> TakeRow::tempoText(const Take& take, const SongMeta& song
                                           const std::optional<TakeAnalysis>& analysis) {
     if (take.bpm) return QString("%1 BPM").arg(take.bpm->value());
     if (analysis && analysis->tempo)
-        return QString::fromStdString(
-            analysis->tempo->alignedToHint(song.bpm, song.timeSignature).summary());
+        return QString::fromStdString(shownTempo(*analysis->tempo, take, song).summary());
     return std::nullopt;
 }
 

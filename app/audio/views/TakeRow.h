@@ -56,7 +56,8 @@ class TakeRow : public QFrame {
     TakeRow(const ViewEnvironment& environment, Take take, SongNode song, int partCount,
             bool partsOpen, std::function<void()> onToggleParts, QWidget* parent = nullptr);
 
-    // "96 BPM" for a take with a tempo, else the analysis's guess folded to the song's.
+    // "96 BPM" for a take with a tempo, else the analysis's guess at the level of the take's
+    // beats, or folded to the song's tempo.
     static std::optional<QString> tempoText(const Take& take, const SongMeta& song,
                                             const std::optional<TakeAnalysis>& analysis);
     // The titles of the takes recorded under this one, or "other takes".

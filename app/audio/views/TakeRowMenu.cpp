@@ -17,10 +17,10 @@ namespace cadrillo::TakeRowMenu {
 
 namespace {
 
-std::optional<TempoEstimate> folded(const SongMeta& song,
+std::optional<TempoEstimate> folded(const Take& take, const SongMeta& song,
                                     const std::optional<TakeAnalysis>& analysis) {
     if (!analysis || !analysis->tempo) return std::nullopt;
-    return analysis->tempo->alignedToHint(song.bpm, song.timeSignature);
+    return shownTempo(*analysis->tempo, take, song);
 }
 
 QString partLabel(StemPart part) {
@@ -63,7 +63,7 @@ std::optional<std::int64_t> tempoToOffer(const Take& take, const SongMeta& song,
         if (song.bpm == take.bpm) return std::nullopt;
         return take.bpm->value();
     }
-    const auto estimate = folded(song, analysis);
+    const auto estimate = folded(take, song, analysis);
     if (!estimate) return std::nullopt;
     const auto n = estimate->roundedBPM();
     if (!n || song.bpm == n) return std::nullopt;
@@ -74,7 +74,7 @@ std::vector<Alternative> alternativeTempos(const Take& take, const SongMeta& son
                                            const std::optional<TakeAnalysis>& analysis) {
     std::vector<Alternative> out;
     if (take.bpm) return out;
-    const auto estimate = folded(song, analysis);
+    const auto estimate = folded(take, song, analysis);
     if (!estimate) return out;
     const auto rounded = estimate->roundedBPM();
     for (const MeterBPM& value : estimate->alternatives) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "core/analysis/BeatScore.h"
 #include "core/analysis/BeatTracker.h"
 
 using namespace cadrillo;
@@ -94,6 +97,8 @@ TEST(BeatTracker, TheMeterChoosesTheLevelOfTheBeat) {
         {180, 3, 6, 8, 90, std::nullopt, 180},
         {140, 3, 3, 4, 70, std::nullopt, 140},  // a waltz found at every other beat
         {240, 2, 4, 4, 120, 240.0, 240},        // a song counted in eighths
+        {120, 2, 4, 4, 120, std::nullopt, 60},  // eighths of a slow song, nothing between
+        {120, 2, 4, 4, 240, std::nullopt, 60},
     };
     for (const auto& c : cases) {
         const auto e = accented(c.eighths, c.group);
@@ -106,6 +111,29 @@ TEST(BeatTracker, TheMeterChoosesTheLevelOfTheBeat) {
                                        true, fps, 1000);
     ASSERT_TRUE(sixEight);
     EXPECT_NEAR(sixEight->bpm, 180, 1);
+}
+
+// Beats from 90 to 140 BPM over 70 s, found with and without the tempo they start at: from
+// the first onset to the last, nearly every one on an onset.
+TEST(BeatTracker, FollowsATempoThatRunsOnWithOrWithoutWhereItStarts) {
+    std::vector<float> e(static_cast<std::size_t>(70 * fps), 0.0f);
+    std::vector<Seconds> truth;
+    for (double t = 0.5; t < 69.5; t += 60 / (90 + 50 * t / 70)) {
+        const auto i = static_cast<std::size_t>(std::llround(t * fps));
+        e[i] = 1.0f;
+        e[i + 1] = 0.5f;
+        truth.emplace_back(t);
+    }
+    for (const auto hint : {std::optional<MeterBPM>(), std::optional(MeterBPM(90))}) {
+        const auto result =
+            BeatTracker::track(e, hint, 4, 4, truth.front(), truth.back(), false, fps, 1000);
+        ASSERT_TRUE(result) << hint.value_or(MeterBPM(0));
+        // Within a beat of either end.
+        EXPECT_NEAR(result->times.front().value(), truth.front().value(), 60.0 / 90);
+        EXPECT_NEAR(result->times.back().value(), truth.back().value(), 60.0 / 140);
+        EXPECT_GE(BeatScore::score(result->times, truth, Seconds(0.02)), 0.97)
+            << hint.value_or(MeterBPM(0));
+    }
 }
 
 TEST(BeatTracker, SilenceShortMusicAndWeakBeatsGiveNoBeats) {

@@ -146,7 +146,7 @@ TEST(BenchmarkSong, HardSongsChangeTempoGroupBeatsAndLeaveOutParts) {
     std::map<std::string, BenchmarkSong> songs;
     for (auto& s : BenchmarkSong::hard())
         songs.emplace(s.name, s);
-    ASSERT_EQ(songs.size(), 13u);
+    ASSERT_EQ(songs.size(), 20u);
     auto gaps = [](const BenchmarkSong& s) {
         return std::pair((s.beats[1] - s.beats[0]).value(),
                          (s.beats.back() - s.beats[s.beats.size() - 2]).value());

@@ -82,6 +82,23 @@ TEST(TempoDetector, ATakeThatSpeedsUpSteadilyDrifts) {
     EXPECT_FALSE(TempoDetector::localTempos(shortTake, fps, 102));
 }
 
+TEST(TempoDetector, ATempoThatRunsOnByHalfAgainDriftsFromWhereItStartsToWhereItEnds) {
+    // 90 to 140 BPM over 70 s: no one period fits the whole take.
+    auto e = pulses(70, [](double t) { return 90 + 50 * t / 70; });
+    auto estimate = TempoDetector::estimate(e, fps);
+    ASSERT_TRUE(estimate.bpm);
+    EXPECT_NEAR(estimate.bpm->value(), 113, 8);
+    ASSERT_TRUE(estimate.drift);
+    EXPECT_NEAR(static_cast<double>(estimate.drift->from.value()), 93, 5);
+    EXPECT_NEAR(static_cast<double>(estimate.drift->to.value()), 137, 5);
+    // Windows that wander without running one way have no tempo between them.
+    auto wandering = pulses(70, [](double t) { return std::fmod(t, 20) < 10 ? 90.0 : 140.0; });
+    const auto moving = TempoDetector::windowTempos(wandering, fps);
+    ASSERT_TRUE(moving);
+    EXPECT_TRUE(moving->moves());
+    EXPECT_FALSE(moving->steadily());
+}
+
 TEST(TempoDetector, ATempoThatWandersVaries) {
     // 120 BPM, then 20 s at 110, then back: windows spread by more than 5 %.
     auto e = pulses(100, [](double t) { return t > 40 && t < 60 ? 110.0 : 120.0; });

@@ -69,6 +69,26 @@ TEST(TakeRowTempo, OffersTheTakesTempoUnlessTheSongHasItAndFoldsTheGuess) {
     four.timeSignature = {4, 4};
     EXPECT_EQ(TakeRow::tempoText(guessed, four, analysedAt(78.7)),
               QString::fromUtf8("≈ 79 BPM (steady)"));
+
+    // A take with beats counts the beats of its map, however far the song's tempo or none;
+    // so does its stem.
+    Take beaten = guessed;
+    beaten.id = UUID::random();
+    beaten.beats = BeatMap::fromClick(MeterTempo(66), Seconds(0), Seconds(30));
+    SongMeta slow = without;
+    slow.takes = {beaten};
+    EXPECT_EQ(TakeRow::tempoText(beaten, slow, analysedAt(132)),
+              QString::fromUtf8("≈ 66 BPM (steady)"));
+    slow.bpm = MeterBPM(140);
+    EXPECT_EQ(TakeRow::tempoText(beaten, slow, analysedAt(132)),
+              QString::fromUtf8("≈ 66 BPM (steady)"));
+    EXPECT_EQ(tempoToOffer(beaten, slow, analysedAt(132)), 66);
+    Take stem = guessed;
+    stem.id = UUID::random();
+    stem.stemOf = beaten.id;
+    slow.takes.push_back(stem);
+    EXPECT_EQ(TakeRow::tempoText(stem, slow, analysedAt(132)),
+              QString::fromUtf8("≈ 66 BPM (steady)"));
 }
 
 TEST(TakeRowTempo, AlternativesLeaveOutTheSongsTempoAndNameDoubleOrHalf) {
