@@ -14,7 +14,8 @@ namespace cadrillo {
 // What the take list keeps of every take: its waveform overview and, when asked for,
 // a first tempo estimate. Made in one pass over the take's file.
 struct TakeAnalysis {
-    static constexpr std::int64_t currentFormatVersion = 4;
+    // Raised whenever what an analysis finds changes, so that cached ones are made again.
+    static constexpr std::int64_t currentFormatVersion = 5;
 
     std::int64_t formatVersion = currentFormatVersion;
     Waveform waveform;

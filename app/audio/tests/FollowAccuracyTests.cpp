@@ -93,8 +93,9 @@ struct SungSong {
 };
 
 // The song sung: each word by espeak-ng at the next pitch of a fixed melody, its silences
-// trimmed, slowed by sox to 0.72 of its speed, on the next eighth at 90 BPM, each line from
-// a bar line, the band's bars alone between.
+// trimmed, slowed by sox to 0.72 of its speed (its dither repeatable, so that every run
+// hears the same samples), on the next eighth at 90 BPM, each line from a bar line, the
+// band's bars alone between.
 SungSong sungSong(const fs::path& folder) {
     const double eighth = 60.0 / 90 / 2, bar = 8 * eighth;
     const int melody[] = {40, 55, 48, 62, 52, 45, 58, 50};
@@ -113,7 +114,7 @@ SungSong sungSong(const fs::path& folder) {
             if (samples.empty()) {
                 const auto file = folder / "word.wav";
                 mustRun("espeak-ng -v en-us -s 150 -p " + std::to_string(pitch) + " --stdout " +
-                        quoted(fs::path(word)) + " | sox -q -t wav - -b 16 " + quoted(file) +
+                        quoted(fs::path(word)) + " | sox -q -R -t wav - -b 16 " + quoted(file) +
                         " silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse tempo -s "
                         "0.72 rate 44100");
                 samples = testsupport::decodeWithOurReader(file).mono();

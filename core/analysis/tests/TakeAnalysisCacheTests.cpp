@@ -1,5 +1,6 @@
 // The take analysis cache is a convenience: an entry that another program keeps locked
-// reads as none instead of keeping the caller waiting.
+// reads as none instead of keeping the caller waiting, and one an earlier analysis made
+// reads as none so that the take is analysed again.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,21 @@ TEST(TakeAnalysisCache, AnEntryLockedElsewhereReadsAsNone) {
     testsupport::OtherProcessLock lock(cache.fileFor(id), F_WRLCK);
     EXPECT_FALSE(cache.load(id, take));
     lock.releaseLock();
+    EXPECT_TRUE(cache.load(id, take));
+}
+
+TEST(TakeAnalysisCache, AnEntryMadeByAnEarlierAnalysisReadsAsNone) {
+    // A tempo found before the analysis changed would be shown as it was found then.
+    TempDir dir;
+    const auto take = dir / "take.wav";
+    testsupport::writeFile(take, "audio");
+    const TakeAnalysisCache cache(dir / "cache");
+    const UUID id = UUID::random();
+    TakeAnalysis earlier;
+    earlier.formatVersion = TakeAnalysis::currentFormatVersion - 1;
+    cache.save(earlier, id, take);
+    EXPECT_FALSE(cache.load(id, take));
+    cache.save(TakeAnalysis{}, id, take);
     EXPECT_TRUE(cache.load(id, take));
 }
 
