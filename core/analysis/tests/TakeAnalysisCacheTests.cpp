@@ -13,14 +13,19 @@ namespace {
 
 using testsupport::TempDir;
 
-TEST(TakeAnalysisCache, AnEntryLockedElsewhereReadsAsNone) {
+// A take's file and the cache of its analysis.
+class TakeAnalysisCacheTest : public testing::Test {
+  protected:
+    void SetUp() override { testsupport::writeFile(take, "audio"); }
+
     TempDir dir;
-    const auto take = dir / "take.wav";
-    testsupport::writeFile(take, "audio");
-    const TakeAnalysisCache cache(dir / "cache");
+    const std::filesystem::path take = dir / "take.wav";
+    const TakeAnalysisCache cache{dir / "cache"};
     const UUID id = UUID::random();
-    TakeAnalysis analysis;
-    cache.save(analysis, id, take);
+};
+
+TEST_F(TakeAnalysisCacheTest, AnEntryLockedElsewhereReadsAsNone) {
+    cache.save(TakeAnalysis{}, id, take);
     ASSERT_TRUE(cache.load(id, take));
 
     testsupport::OtherProcessLock lock(cache.fileFor(id), F_WRLCK);
@@ -29,13 +34,8 @@ TEST(TakeAnalysisCache, AnEntryLockedElsewhereReadsAsNone) {
     EXPECT_TRUE(cache.load(id, take));
 }
 
-TEST(TakeAnalysisCache, AnEntryMadeByAnEarlierAnalysisReadsAsNone) {
+TEST_F(TakeAnalysisCacheTest, AnEntryMadeByAnEarlierAnalysisReadsAsNone) {
     // A tempo found before the analysis changed would be shown as it was found then.
-    TempDir dir;
-    const auto take = dir / "take.wav";
-    testsupport::writeFile(take, "audio");
-    const TakeAnalysisCache cache(dir / "cache");
-    const UUID id = UUID::random();
     TakeAnalysis earlier;
     earlier.formatVersion = TakeAnalysis::currentFormatVersion - 1;
     cache.save(earlier, id, take);
