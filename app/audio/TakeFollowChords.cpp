@@ -74,6 +74,12 @@ std::pair<NoteFrames, std::optional<NoteFrames>> TakeFollowChords::chordFrames(
     return {std::move(whole), std::move(bassFrames)};
 }
 
+NoteFrames TakeFollowChords::bassFrames(const fs::path& bass, std::stop_token stop) {
+    NoteTranscriptionModel model(AppBundle::expectedResourcesFolder() /
+                                 NoteTranscriptionModel::resourceFolder);
+    return transcribedMix(bass, model, SystemAudioFileOpener(), std::move(stop));
+}
+
 void TakeFollowChords::mergeFollowed(Take& record, const std::vector<ChordSpan>& spans,
                                      const Take& found, bool hasLyrics,
                                      const std::vector<LyricLineTiming>& timings) {

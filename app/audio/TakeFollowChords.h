@@ -36,6 +36,8 @@ class TakeFollowChords {
     static std::pair<NoteFrames, std::optional<NoteFrames>> chordFrames(
         const std::filesystem::path& chords, const std::optional<std::filesystem::path>& bass,
         const std::vector<ChordCandidate>& candidates, std::stop_token stop = {});
+    // The frames of a bass stem's channel mix. Throws as chordFrames does.
+    static NoteFrames bassFrames(const std::filesystem::path& bass, std::stop_token stop = {});
     // The change of a take's record that stores a follow's result.
     static void mergeFollowed(Take& record, const std::vector<ChordSpan>& spans, const Take& found,
                               bool hasLyrics, const std::vector<LyricLineTiming>& timings);

@@ -53,11 +53,15 @@ std::string trimmed(std::string_view text) {
 
 std::vector<ChordSpan> recogniseWithNoteModel(const fs::path& chords,
                                               const std::optional<fs::path>& bass,
+                                              const std::optional<fs::path>& slashBass,
                                               const std::vector<ChordCandidate>& candidates,
                                               const std::optional<BeatGrid>& hint,
                                               std::stop_token stop) {
     auto [frames, bassFrames] = TakeFollowChords::chordFrames(chords, bass, candidates, stop);
-    return ChordFollower::follow(frames, bassFrames, candidates, hint);
+    auto spans = ChordFollower::follow(frames, bassFrames, candidates, hint);
+    if (!slashBass || spans.empty()) return spans;
+    return ChordFollower::withHeldBass(std::move(spans),
+                                       TakeFollowChords::bassFrames(*slashBass, stop));
 }
 
 std::vector<HeardWord> listenWithRecogniser(const fs::path& words,
@@ -87,6 +91,7 @@ struct TakeFollowing::Request {
     std::optional<fs::path> wordsAudio;
     fs::path chordsAudio;
     std::optional<fs::path> bassAudio;
+    std::optional<fs::path> slashBassAudio;
     std::string lyrics;
     ChordShapesDocument shapes;
     std::optional<BeatGrid> hint;
@@ -187,6 +192,9 @@ void TakeFollowing::follow(const Take& take, const SongNode& song, bool splitFir
         request->wordsAudio = FileNaming::joinStoredName(folder, request->sources.words.file);
     if (!request->chordsTake && request->sources.bass)
         request->bassAudio = FileNaming::joinStoredName(folder, request->sources.bass->file);
+    if (!request->chordsTake && request->sources.slashBass)
+        request->slashBassAudio =
+            FileNaming::joinStoredName(folder, request->sources.slashBass->file);
     Take hintTake = request->chordsTake ? *request->chordsTake : take;
     if (hintTake.stemOf)
         if (auto whole = takeWithID(song, *hintTake.stemOf)) hintTake = *whole;
@@ -204,8 +212,8 @@ void TakeFollowing::follow(const Take& take, const SongNode& song, bool splitFir
         model_.pool(), this, TaskPriority::userInitiated,
         [recognise, request, candidates = candidatesFor(request->shapes),
          stop = request->run->stop.get_token()] {
-            return recognise(request->chordsAudio, request->bassAudio, candidates, request->hint,
-                             stop);
+            return recognise(request->chordsAudio, request->bassAudio, request->slashBassAudio,
+                             candidates, request->hint, stop);
         },
         [this, request](Outcome<std::vector<ChordSpan>> outcome) {
             if (request->run->cancelled()) return finish(request->run);

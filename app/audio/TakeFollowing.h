@@ -115,9 +115,11 @@ class TakeFollowing : public QObject {
     // The slow steps, which tests may replace. Each runs off the main thread and throws
     // Cancelled once its stop token is set.
     struct Steps {
-        // Chord spans heard in the chords audio (with the bass stem's audio).
+        // Chord spans heard in the chords audio (with the bass stem's audio beside a chord
+        // stem, or under the whole take for the slash bass alone).
         std::function<std::vector<ChordSpan>(
             const std::filesystem::path& chords, const std::optional<std::filesystem::path>& bass,
+            const std::optional<std::filesystem::path>& slashBass,
             const std::vector<ChordCandidate>& candidates, const std::optional<BeatGrid>& hint,
             std::stop_token stop)>
             recognise;

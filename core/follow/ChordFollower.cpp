@@ -31,6 +31,9 @@ constexpr float onsetStrength = 0.3f;  // compared in the strengths' own precisi
 constexpr double shortestSpan = 0.05;
 constexpr double shortChord = 0.749999999;
 constexpr double touching = 1e-9;
+constexpr double heldBassShare = 0.55;  // of the bass's energy under a span
+constexpr double heldBassFloor = 0.5;   // summed squared activation under a span
+constexpr int highestBassNote = 59;     // MIDI: a bass line lies below middle C
 
 bool touches(Seconds a, Seconds b) {
     return std::abs((a - b).value()) < touching;
@@ -392,6 +395,38 @@ Seconds ChordFollower::snapToOnset(Seconds time, std::span<const float> strength
             best = n;
     }
     return best ? NoteFinderWindows::time(*best) : time;
+}
+
+std::vector<ChordSpan> ChordFollower::withHeldBass(std::vector<ChordSpan> spans,
+                                                   const NoteFrames& bass) {
+    if (!bass.usable() || bass.count < 1) return spans;
+    for (auto& span : spans) {
+        if (span.shape) continue;
+        const auto chord = ChordSymbol::parse(span.chord);
+        if (!chord || chord->bass()) continue;
+        const std::int64_t from =
+            std::clamp<std::int64_t>(NoteFinderWindows::frame(span.start), 0, bass.count);
+        const std::int64_t to =
+            std::clamp<std::int64_t>(NoteFinderWindows::frame(span.end), from, bass.count);
+        std::array<double, 12> energy{};
+        for (std::int64_t n = from; n < to; ++n) {
+            const float* row = bass.notes.data() + n * keys;
+            for (int k = 0; k + lowestKey <= highestBassNote; ++k)
+                energy[static_cast<std::size_t>(k + lowestKey) % 12] +=
+                    static_cast<double>(row[k]) * row[k];
+        }
+        double total = 0;
+        for (double e : energy)
+            total += e;
+        if (!(total > heldBassFloor)) continue;
+        const auto held =
+            static_cast<int>(std::max_element(energy.begin(), energy.end()) - energy.begin());
+        if (held == chord->root().value() || !chord->pitchClasses().contains(held) ||
+            energy[static_cast<std::size_t>(held)] < heldBassShare * total)
+            continue;
+        span.chord = ChordSymbol(chord->root(), chord->quality(), PitchClass(held)).description();
+    }
+    return spans;
 }
 
 std::vector<ChordSpan> ChordFollower::follow(const NoteFrames& frames,

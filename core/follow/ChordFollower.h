@@ -51,6 +51,11 @@ std::vector<ChordSpan> follow(const NoteFrames& frames, const std::optional<Note
                               const std::vector<ChordCandidate>& candidates,
                               const std::optional<BeatGrid>& grid);
 
+// Spans named without a shape, each given as slash bass the chord's own tone that the bass
+// frames hold under most of it, when that is not its root: a bass line chooses among the
+// tones the chord has and never adds one. Spans with a shape or a bass keep their names.
+std::vector<ChordSpan> withHeldBass(std::vector<ChordSpan> spans, const NoteFrames& bass);
+
 // The best state per slot. similarity is states x states, 0 wherever the no-chord state
 // (the last) takes part.
 std::vector<std::int32_t> viterbi(std::span<const float> scores, std::size_t states,

@@ -31,11 +31,11 @@ std::vector<ChordSpan> moved(const std::vector<ChordSpan>& spans,
 }  // namespace
 
 FollowSources::Sources FollowSources::takes(const Take& take, const std::vector<Take>& songTakes) {
-    if (take.stemOf) return {take, take, std::nullopt};
+    if (take.stemOf) return {take, take, std::nullopt, std::nullopt};
     std::vector<Take> stems;
     for (const auto& t : songTakes)
         if (t.stemOf == take.id) stems.push_back(t);
-    Sources sources{take, take, std::nullopt};
+    Sources sources{take, take, std::nullopt, std::nullopt};
     if (auto vocals = stem(StemPart::vocals, stems)) sources.words = *vocals;
     std::optional<Take> chordStem = stem(StemPart::guitar, stems);
     if (!chordStem) chordStem = stem(StemPart::piano, stems);
@@ -45,6 +45,8 @@ FollowSources::Sources FollowSources::takes(const Take& take, const std::vector<
     if (chordStem) {
         sources.chords = *chordStem;
         sources.bass = stem(StemPart::bass, stems);
+    } else {
+        sources.slashBass = stem(StemPart::bass, stems);
     }
     return sources;
 }

@@ -16,15 +16,18 @@
 namespace cadrillo::FollowSources {
 
 struct Sources {
-    Take words;   // listened to for the sung words
-    Take chords;  // whose notes give the chords
-    std::optional<Take> bass;
+    Take words;                // listened to for the sung words
+    Take chords;               // whose notes give the chords
+    std::optional<Take> bass;  // heard beside the chord stem
+    // The bass stem when the chords are heard on the take itself: it only names which of a
+    // chord's own tones lies lowest.
+    std::optional<Take> slashBass;
     friend bool operator==(const Sources&, const Sources&) = default;
 };
 
 // For a take and the song's takes in stored order: its vocals stem for words, its
-// guitar or piano stem for chords, else the take itself, with the bass stem only beside a
-// chord stem.
+// guitar or piano stem for chords, else the take itself, with the bass stem beside a chord
+// stem, else under the take for the slash bass.
 Sources takes(const Take& take, const std::vector<Take>& songTakes);
 std::pair<Take, Take> wordAndChordTakes(const Take& take, const std::vector<Take>& songTakes);
 // The first take that is this stem.

@@ -157,6 +157,17 @@ BeatMap BeatMap::keepingBarOne(const BeatMap& old) const {
     return out;
 }
 
+bool BeatMap::hasBeatOnBarOne(const BeatMap& old) const {
+    if (old.times.size() < 2 || times.empty()) return false;
+    const auto at = static_cast<std::size_t>(old.barOne);
+    const std::size_t next = at + 1 < old.times.size() ? at + 1 : at - 1;
+    const double beat = std::fabs((old.times[next] - old.times[at]).value());
+    const Seconds t = old.times[at];
+    const double distance =
+        std::fabs((times[static_cast<std::size_t>(nearestBeat(times, t))] - t).value());
+    return distance <= 0.25 * beat;
+}
+
 std::int64_t BeatMap::barOneShift(const BeatMap& to) const {
     return to.barOne - nearestBeat(to.times, times[static_cast<std::size_t>(barOne)]);
 }

@@ -73,6 +73,9 @@ struct BeatMap {
     BeatMap keepingHandBarOne(const BeatMap& old, bool keep) const;
     // Bar one on the beat nearest the old bar one's time, placed by hand as it was there.
     BeatMap keepingBarOne(const BeatMap& old) const;
+    // Whether one of these beats falls on the old map's bar one, within a quarter of the
+    // old beat there: beats that lie between the old ones would carry bar one off the beat.
+    bool hasBeatOnBarOne(const BeatMap& old) const;
     // How many beats the new map's bar one lies after its beat nearest to this map's bar
     // one.
     std::int64_t barOneShift(const BeatMap& to) const;

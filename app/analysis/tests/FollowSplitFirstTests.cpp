@@ -6,30 +6,13 @@
 #include <cstdio>
 #include <map>
 
-#include "app/analysis/FollowSplitting.h"
-#include "app/analysis/StemSplitModel.h"
-#include "app/audio/tests/FollowFixture.h"
+#include "app/analysis/tests/FollowSplitFixture.h"
 #include "app/audio/tests/FollowSongs.h"
 
 namespace cadrillo {
 namespace {
 
-class FollowSplitFirst : public testsupport::FollowTest {
-  protected:
-    void SetUp() override {
-        FollowTest::SetUp();
-        stems = std::make_unique<StemSplitModel>(*model);
-        stems->takes = takes.get();
-        takes->stems = stems.get();
-        following->splitter = FollowSplitting::through(*stems);
-    }
-    void TearDown() override {
-        FollowTest::TearDown();
-        stems.reset();
-    }
-
-    std::unique_ptr<StemSplitModel> stems;
-};
+using FollowSplitFirst = testsupport::FollowSplitTest;
 
 TEST_F(FollowSplitFirst, TheChordsOfABandTakeAreHeardOnItsStems) {
     const double bpm = 120;

@@ -45,11 +45,12 @@ class FollowTest : public SongTakesTest {
     void useDoubles() {
         following->steps.recognise =
             [this](const fs::path& chords, const std::optional<fs::path>& bass,
+                   const std::optional<fs::path>& slashBass,
                    const std::vector<ChordCandidate>& candidates,
                    const std::optional<BeatGrid>& hint, std::stop_token stop) {
                 {
                     std::unique_lock lock(mutex);
-                    recognised.push_back({chords, bass, candidates.size(), hint});
+                    recognised.push_back({chords, bass, slashBass, candidates.size(), hint});
                     if (hold) released.wait(lock, stop, [this] { return !hold; });
                 }
                 if (stop.stop_requested()) throw Cancelled();
@@ -102,6 +103,7 @@ class FollowTest : public SongTakesTest {
     struct Recognition {
         fs::path chords;
         std::optional<fs::path> bass;
+        std::optional<fs::path> slashBass;
         std::size_t candidates = 0;
         std::optional<BeatGrid> hint;
     };

@@ -52,6 +52,7 @@ TEST_F(Following, AFollowHearsChordsAndWordsStoresThemAndWritesTheBlankSheet) {
     const auto folder = song().takesFolder();
     EXPECT_EQ(recognised[0].chords, folder / take.file);
     EXPECT_EQ(recognised[0].bass, std::nullopt);
+    EXPECT_EQ(recognised[0].slashBass, folder / "bass.wav");
     EXPECT_EQ(recognised[0].candidates, 84u);  // no chord shapes: the standard chords
     ASSERT_TRUE(recognised[0].hint);
     EXPECT_DOUBLE_EQ(recognised[0].hint->firstBeat.value(), 0.3);

@@ -140,22 +140,24 @@ TEST_F(TakeBeats, FindingAgainKeepsABarOnePlacedByHandWhenAsked) {
 }
 
 // Beats found again once a split made a Drums stem: the drums' beats are taken with bar
-// one where the whole take placed it; beats found without the drums leave the whole
-// take's map as it was.
+// one where the whole take placed it; beats found without the drums, or on the drums
+// between the whole take's beats, leave the whole take's map as it was.
 TEST_F(TakeBeats, ADrumsStemKeepsTheWholeTakesBarOne) {
     struct Case {
         const char* what;
         BeatMap::Origin found;
+        double foundFirst;
         std::int64_t barOne;
         double firstBeat;
     };
     const Take take = add("take.wav", [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3); });
-    for (const Case& c : {Case{"drums heard", BeatMap::Origin::drums, 3, 0.02},
-                          Case{"no drums in the stem", BeatMap::Origin::take, 3, 0}}) {
+    for (const Case& c : {Case{"drums heard", BeatMap::Origin::drums, 0.02, 3, 0.02},
+                          Case{"no drums in the stem", BeatMap::Origin::take, 0.02, 3, 0},
+                          Case{"drums between the beats", BeatMap::Origin::drums, 0.25, 3, 0}}) {
         LibraryTakes(*model).updateTake(take.id, songID,
                                         [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3); });
         settle();
-        answer = beatMap(everyBeat(0.02, .5, 8), 0, false, c.found);
+        answer = beatMap(everyBeat(c.foundFirst, .5, 8), 0, false, c.found);
         moved.clear();
         auto future = takes->beats().findBeatsWithDrumsStem(take, song());
         awaitWithTime(future);

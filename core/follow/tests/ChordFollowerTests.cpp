@@ -390,5 +390,42 @@ TEST(ChordFollower, SnapsToTheStrongestNearbyOnset) {
     EXPECT_EQ(ChordFollower::snapToOnset(Seconds(t50 + 0.01), strengths), Seconds(t50 + 0.01));
 }
 
+// A bass line under followed chords names the slash bass only among each chord's own
+// tones, and only where it holds one tone under most of the chord.
+TEST(ChordFollower, TheBassUnderAChordChoosesItsSlashAmongItsTones) {
+    struct Case {
+        const char* what;
+        std::string chord;
+        bool shaped;
+        std::vector<Played> bass;  // within 0...2 s
+        std::string named;
+    };
+    auto held = [](std::vector<int> notes) { return std::vector<Played>{{0, 2, notes}}; };
+    const Case cases[] = {
+        {"the third held", "C", false, held({40}), "C/E"},
+        {"the third of a minor chord", "Am", false, held({36}), "Am/C"},
+        {"the fifth an octave up too", "G", false, held({38, 50}), "G/D"},
+        {"the root held", "G", false, held({43}), "G"},
+        {"a tone the chord lacks", "C", false, held({38}), "C"},
+        {"a walking line on the root",
+         "D",
+         false,
+         {{0, 0.5, {38}}, {0.5, 1, {45}}, {1, 1.5, {50}}, {1.5, 2, {42}}},
+         "D"},
+        {"a chord from the song's shapes", "C", true, held({40}), "C"},
+        {"a slash already named", "C/G", false, held({40}), "C/G"},
+        {"nothing under it", "C", false, {}, "C"},
+    };
+    for (const auto& c : cases) {
+        ChordSpan span{Seconds(0), Seconds(2), c.chord, std::nullopt, false};
+        if (c.shaped) span.shape = "x32010";
+        const auto named = ChordFollower::withHeldBass({span}, framesOf(c.bass, 3));
+        ASSERT_EQ(named.size(), 1u) << c.what;
+        EXPECT_EQ(named[0].chord, c.named) << c.what;
+        EXPECT_EQ(named[0].start, span.start) << c.what;
+        EXPECT_EQ(named[0].end, span.end) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace cadrillo

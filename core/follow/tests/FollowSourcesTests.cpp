@@ -37,6 +37,7 @@ TEST(FollowSources, PicksTheClearestStems) {
         std::vector<Take> takes;
         Take words, chords;
         std::optional<Take> bassTake;
+        std::optional<Take> slashBass = std::nullopt;
     };
     const Case cases[] = {
         {"vocals, bass and guitar",
@@ -45,12 +46,13 @@ TEST(FollowSources, PicksTheClearestStems) {
          vocals,
          guitar,
          bass},
-        {"vocals and bass only: chords from the take, no bass",
+        {"vocals and bass only: chords from the take, the bass for its slash",
          main,
          {main, vocals, bass},
          vocals,
          main,
-         std::nullopt},
+         std::nullopt,
+         bass},
         {"two piano stems: the first in take order",
          main,
          {piano2, piano1, bass},
@@ -58,12 +60,13 @@ TEST(FollowSources, PicksTheClearestStems) {
          piano2,
          bass},
         {"no stems", main, {main, other, foreignGuitar}, main, main, std::nullopt},
-        {"a split's other stem: chords from the take, no bass",
+        {"a split's other stem: chords from the take, the bass for its slash",
          main,
          {main, vocals, bass, otherStem},
          vocals,
          main,
-         std::nullopt},
+         std::nullopt,
+         bass},
         {"a guitar stem before the other stem",
          main,
          {otherStem, guitar, bass},
@@ -82,6 +85,9 @@ TEST(FollowSources, PicksTheClearestStems) {
         EXPECT_EQ(sources.words.file, c.words.file) << c.name;
         EXPECT_EQ(sources.chords.file, c.chords.file) << c.name;
         EXPECT_EQ(sources.bass ? sources.bass->file : "", c.bassTake ? c.bassTake->file : "")
+            << c.name;
+        EXPECT_EQ(sources.slashBass ? sources.slashBass->file : "",
+                  c.slashBass ? c.slashBass->file : "")
             << c.name;
         const auto [words, chords] = FollowSources::wordAndChordTakes(c.followed, c.takes);
         EXPECT_EQ(words, sources.words) << c.name;
