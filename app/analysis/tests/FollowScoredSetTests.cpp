@@ -1,15 +1,18 @@
 // A scored set of band takes followed as the application does by default: the beat job
 // first, then split into stems, chords and the beat job again, beside the same takes
 // followed whole. Chords are scored with mir_eval against the chords each take was
-// written with, bar one against its true bar starts.
+// written with, bar one against its true bar starts. On every take the split follows no
+// worse than the whole take, adds no tone and keeps bar one where the whole take had it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -343,7 +346,10 @@ bool barOneRight(const std::optional<BeatMap>& map, const ScoredTake& take) {
     return false;
 }
 
-class FollowScoredSet : public testsupport::FollowSplitTest {
+// One take of the set a test: the takes run side by side, each in a few minutes under the
+// sanitizers, where the whole set in one would outlast a test's time.
+class FollowScoredSet : public testsupport::FollowSplitTest,
+                        public testing::WithParamInterface<std::size_t> {
   protected:
     void SetUp() override {
         FollowSplitTest::SetUp();
@@ -368,102 +374,80 @@ class FollowScoredSet : public testsupport::FollowSplitTest {
     }
 };
 
-TEST_F(FollowScoredSet, ASplitFollowsNoWorseThanTheWholeTake) {
-    struct Row {
-        std::string name;
-        // [shapes][split]
-        std::vector<ChordSpan> spans[2][2];
-        bool barOneBefore = false, barOneAfter = false;
-    };
-    std::vector<Row> rows;
-    const auto set = scoredTakes();
-    for (const auto& scored : set) {
-        Row row;
-        row.name = scored.name;
-        const fs::path audio = rendered(scored);
-        std::string shapes;
-        for (const auto& name : std::set<std::string>(scored.chords.begin(), scored.chords.end()))
-            shapes += "- " + name + "\n";
-        Take copies[2];
-        for (const bool split : {false, true}) {
-            const std::string file = scored.name + (split ? "-split.wav" : "-whole.wav");
-            copies[split] = add(file, [&](Take& t) { t.timeSignature = scored.meter; });
-            fs::copy_file(audio, song().takesFolder() / file, fs::copy_options::overwrite_existing);
-            awaitWithTime(takes->beats().findBeats(copies[split], song(), false, true));
-        }
-        row.barOneBefore = barOneRight(stored(copies[true].id).beats, scored);
-        for (const bool withShapes : {false, true}) {
-            writeSongText(LibraryLayout::chordShapesFileName, withShapes ? shapes : "");
-            for (const bool split : {false, true})
-                row.spans[withShapes][split] = followed(copies[split], split);
-        }
-        row.barOneAfter = barOneRight(stored(copies[true].id).beats, scored);
-        rows.push_back(std::move(row));
+TEST_P(FollowScoredSet, ASplitFollowsNoWorseThanTheWholeTake) {
+    const ScoredTake scored = scoredTakes().at(GetParam());
+    const fs::path audio = rendered(scored);
+    std::string shapes;
+    for (const auto& name : std::set<std::string>(scored.chords.begin(), scored.chords.end()))
+        shapes += "- " + name + "\n";
+    Take copies[2];
+    for (const bool split : {false, true}) {
+        const std::string file = scored.name + (split ? "-split.wav" : "-whole.wav");
+        copies[split] = add(file, [&](Take& t) { t.timeSignature = scored.meter; });
+        fs::copy_file(audio, song().takesFolder() / file, fs::copy_options::overwrite_existing);
+        awaitWithTime(takes->beats().findBeats(copies[split], song(), false, true));
     }
+    const bool barOneBefore = barOneRight(stored(copies[true].id).beats, scored);
+    std::vector<ChordSpan> spans[2][2];  // [shapes][split]
+    for (const bool withShapes : {false, true}) {
+        writeSongText(LibraryLayout::chordShapesFileName, withShapes ? shapes : "");
+        for (const bool split : {false, true})
+            spans[withShapes][split] = followed(copies[split], split);
+    }
+    const bool barOneAfter = barOneRight(stored(copies[true].id).beats, scored);
 
+    const fs::path truth = dir / (scored.name + ".truth.lab");
+    writeFile(truth, truthText(scored));
     std::vector<std::pair<fs::path, fs::path>> pairs;
-    for (std::size_t t = 0; t < rows.size(); ++t) {
-        const fs::path truth = dir / (rows[t].name + ".truth.lab");
-        writeFile(truth, truthText(set[t]));
-        for (int shapes = 0; shapes < 2; ++shapes)
-            for (int split = 0; split < 2; ++split) {
-                const fs::path lab = dir / fmt::format("{}.{}{}.lab", rows[t].name, shapes, split);
-                writeFile(lab, labText(rows[t].spans[shapes][split]));
-                pairs.emplace_back(truth, lab);
-            }
-    }
+    for (int withShapes = 0; withShapes < 2; ++withShapes)
+        for (int split = 0; split < 2; ++split) {
+            const fs::path lab = dir / fmt::format("{}.{}{}.lab", scored.name, withShapes, split);
+            writeFile(lab, labText(spans[withShapes][split]));
+            pairs.emplace_back(truth, lab);
+        }
     const auto scores = mirEvalChords(pairs, dir.path());
     ASSERT_EQ(scores.size(), pairs.size());
+    auto at = [&](int withShapes, int split) { return scores[withShapes * 2 + split]; };
+    const double addedWhole = addedToneShare(spans[0][0], scored);
+    const double addedSplit = addedToneShare(spans[0][1], scored);
 
-    std::printf("%-14s %27s %27s %14s %9s\n", "", "chords right, no shapes", "with shapes",
-                "added tones", "bar one");
-    std::printf("%-14s %13s %13s %13s %13s %6s %6s %9s\n", "take", "whole", "split", "whole",
-                "split", "whole", "split", "bef aft");
-    double sums[2][2] = {};
-    int barOneBefore = 0, barOneAfter = 0;
-    for (std::size_t t = 0; t < rows.size(); ++t) {
-        const auto& row = rows[t];
-        auto at = [&](int shapes, int split) { return scores[t * 4 + shapes * 2 + split]; };
-        std::printf("%-14s", row.name.c_str());
-        for (int shapes = 0; shapes < 2; ++shapes)
-            for (int split = 0; split < 2; ++split) {
-                std::printf(" %5.1f (%5.1f)", 100 * at(shapes, split).majmin,
-                            100 * at(shapes, split).inversions);
-                sums[shapes][split] += at(shapes, split).majmin;
-            }
-        const double addedWhole = addedToneShare(row.spans[0][0], set[t]);
-        const double addedSplit = addedToneShare(row.spans[0][1], set[t]);
-        std::printf(" %5.1f %5.1f %4s %4s\n", 100 * addedWhole, 100 * addedSplit,
-                    row.barOneBefore ? "yes" : "no", row.barOneAfter ? "yes" : "no");
-        barOneBefore += row.barOneBefore;
-        barOneAfter += row.barOneAfter;
+    std::printf(
+        "%-14s chords right (bass counted): no shapes whole %5.1f (%5.1f), split %5.1f "
+        "(%5.1f); with shapes whole %5.1f (%5.1f), split %5.1f (%5.1f); added tones "
+        "whole %4.1f, split %4.1f; bar one before the split %s, after %s\n",
+        scored.name.c_str(), 100 * at(0, 0).majmin, 100 * at(0, 0).inversions,
+        100 * at(0, 1).majmin, 100 * at(0, 1).inversions, 100 * at(1, 0).majmin,
+        100 * at(1, 0).inversions, 100 * at(1, 1).majmin, 100 * at(1, 1).inversions,
+        100 * addedWhole, 100 * addedSplit, barOneBefore ? "right" : "wrong",
+        barOneAfter ? "right" : "wrong");
 
-        for (int shapes = 0; shapes < 2; ++shapes) {
-            EXPECT_GE(at(shapes, 1).majmin + 1e-9, at(shapes, 0).majmin)
-                << row.name << (shapes ? " with shapes: " : ": ")
-                << testsupport::spansText(row.spans[shapes][1]);
-            EXPECT_GE(at(shapes, 1).inversions + 1e-9, at(shapes, 0).inversions)
-                << row.name << (shapes ? " with shapes: " : ": ")
-                << testsupport::spansText(row.spans[shapes][1]);
-        }
-        EXPECT_LE(addedSplit, addedWhole + 1e-9) << row.name;
-        // After a split the Bass stem names a slash chord's bass without the song's shapes.
-        if (std::any_of(set[t].chords.begin(), set[t].chords.end(),
-                        [](const std::string& c) { return c.find('/') != std::string::npos; })) {
-            EXPECT_GE(at(0, 1).inversions, 0.9) << testsupport::spansText(row.spans[0][1]);
-        }
+    for (int withShapes = 0; withShapes < 2; ++withShapes) {
+        const char* how = withShapes ? " with shapes: " : ": ";
+        EXPECT_GE(at(withShapes, 1).majmin + 1e-9, at(withShapes, 0).majmin)
+            << how << testsupport::spansText(spans[withShapes][1]);
+        EXPECT_GE(at(withShapes, 1).inversions + 1e-9, at(withShapes, 0).inversions)
+            << how << testsupport::spansText(spans[withShapes][1]);
+        EXPECT_GE(at(withShapes, 1).majmin, 0.9)
+            << how << testsupport::spansText(spans[withShapes][1]);
     }
-    const auto count = static_cast<double>(rows.size());
-    std::printf("%-14s", "mean");
-    for (int shapes = 0; shapes < 2; ++shapes)
-        for (int split = 0; split < 2; ++split)
-            std::printf(" %5.1f        ", 100 * sums[shapes][split] / count);
-    std::printf("             %d/%zu %d/%zu\n", barOneBefore, rows.size(), barOneAfter,
-                rows.size());
-    EXPECT_GE(sums[0][1] / count, 0.90);
-    EXPECT_GE(sums[1][1] / count, 0.95);
-    EXPECT_GE(barOneAfter, barOneBefore);
+    EXPECT_LE(addedSplit, addedWhole + 1e-9);
+    // After a split the Bass stem names a slash chord's bass without the song's shapes.
+    if (std::any_of(scored.chords.begin(), scored.chords.end(),
+                    [](const std::string& c) { return c.find('/') != std::string::npos; })) {
+        EXPECT_GE(at(0, 1).inversions, 0.9) << testsupport::spansText(spans[0][1]);
+    }
+    if (barOneBefore) {
+        EXPECT_TRUE(barOneAfter) << "the split moved bar one";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Takes, FollowScoredSet,
+                         testing::Range<std::size_t>(0, scoredTakes().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = scoredTakes().at(info.param).name;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace cadrillo

@@ -93,9 +93,12 @@ TEST_F(TakeAnalyses, ADamagedCacheEntryIsNeverTakenAndIsMadeAgain) {
     const TakeAnalysis first = analysed(*takes, take);
     const std::string written = readFile(cacheFile(take.id));
     std::string oldFormat = written;
-    const std::string version = "\"formatVersion\":4";
+    const std::string version =
+        "\"formatVersion\":" + std::to_string(TakeAnalysis::currentFormatVersion);
     ASSERT_NE(oldFormat.find(version), std::string::npos);
-    oldFormat.replace(oldFormat.find(version), version.size(), "\"formatVersion\":3");
+    oldFormat.replace(
+        oldFormat.find(version), version.size(),
+        "\"formatVersion\":" + std::to_string(TakeAnalysis::currentFormatVersion - 1));
 
     for (const std::string& damaged :
          {std::string("not an analysis"), written.substr(0, written.size() / 2), oldFormat}) {

@@ -145,24 +145,26 @@ TEST(TakeAnalysisCache, StaleOrDamagedEntriesReadAsNone) {
     const auto id = UUID::random();
     TakeAnalysisCache cache(dir / "cache");
     std::filesystem::create_directories(cache.folder());
+    const std::string current = std::to_string(TakeAnalysis::currentFormatVersion);
+    const std::string earlier = std::to_string(TakeAnalysis::currentFormatVersion - 1);
     auto entry = [&](const std::string& formatVersion, const std::string& tempo) {
         return "{\"fileSize\":" + std::to_string(size) +
                ",\"modified\":1700000000.5,\"analysis\":{" + "\"formatVersion\":" + formatVersion +
                ",\"waveform\":{\"peaks\":[0.1],\"duration\":0.0125}" + tempo + "}}";
     };
-    writeFile(cache.fileFor(id), entry("4", ""));
+    writeFile(cache.fileFor(id), entry(current, ""));
     ASSERT_TRUE(cache.load(id, take));
     writeFile(
         cache.fileFor(id),
-        entry("4",
+        entry(current,
               R"(,"tempo":{"bpm":90,"confidence":0.2,"alternatives":[45,180],"varies":false})"));
     ASSERT_TRUE(cache.load(id, take));
     EXPECT_EQ(cache.load(id, take)->tempo->bpm, MeterTempo(90));
 
     for (const std::string& bad : std::vector<std::string>{
-             entry("3", ""),
-             entry("4", R"(,"tempo":{"bpm":90,"confidence":0.2,"alternatives":[45,180]})"),
-             entry("4.5", ""), "{", "", "[]", "{\"fileSize\":1}"}) {
+             entry(earlier, ""),
+             entry(current, R"(,"tempo":{"bpm":90,"confidence":0.2,"alternatives":[45,180]})"),
+             entry(current + ".5", ""), "{", "", "[]", "{\"fileSize\":1}"}) {
         writeFile(cache.fileFor(id), bad);
         EXPECT_FALSE(cache.load(id, take)) << bad;
     }
