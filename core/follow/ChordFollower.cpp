@@ -96,6 +96,51 @@ PlayedClasses playedClasses(const std::array<double, ChordCandidate::keyCount>& 
     return out;
 }
 
+// The highest key any candidate's template holds; no chord is heard above it.
+std::size_t highestTemplateKey(const std::vector<ChordCandidate>& candidates) {
+    std::size_t highestKey = 0;
+    for (const auto& c : candidates) {
+        std::size_t highest = keys - 1;
+        for (std::size_t k = keys; k-- > 0;)
+            if (c.keyTemplate[k] > 0) {
+                highest = k;
+                break;
+            }
+        highestKey = std::max(highestKey, highest);
+    }
+    return highestKey;
+}
+
+// Each slot's pitch classes of the bass stem over the slot's window, as shares of the
+// window's bass energy; all zero where the window holds too little bass to tell.
+std::vector<std::array<double, 12>> bassChroma(const NoteFrames& bass, std::size_t lastSlot) {
+    const std::size_t slots = lastSlot + 1;
+    std::vector<std::array<double, 12>> chroma(slots, std::array<double, 12>{});
+    std::vector<std::array<double, 12>> bins(slots, std::array<double, 12>{});
+    for (std::int64_t i = 0; i < bass.count; ++i) {
+        auto& slotBins = bins[slotOf(i, lastSlot)];
+        const float* row = bass.notes.data() + i * keys;
+        for (std::int64_t k = 0; k < keys; ++k)
+            slotBins[static_cast<std::size_t>(k + lowestKey) % 12] +=
+                static_cast<double>(row[k]) * row[k];
+    }
+    for (std::size_t s = 0; s < slots; ++s) {
+        std::array<double, 12> window{};
+        const std::size_t from = s >= windowReach ? s - windowReach : 0;
+        const std::size_t to = std::min(lastSlot, s + windowReach);
+        for (std::size_t w = from; w <= to; ++w)
+            for (std::size_t b = 0; b < 12; ++b)
+                window[b] += bins[w][b];
+        double total = 0;
+        for (double v : window)
+            total += v;
+        if (total > chromaFloor)
+            for (std::size_t b = 0; b < 12; ++b)
+                chroma[s][b] = window[b] / total;
+    }
+    return chroma;
+}
+
 // Runs of equal value under `key`, as [begin, end) slot ranges.
 template <class Key>
 std::vector<std::pair<std::size_t, std::size_t>> runsOf(std::size_t count, Key key) {
@@ -173,16 +218,7 @@ ChordFollower::SlotScores ChordFollower::slotScores(const NoteFrames& input,
                      sorted.end());
     const double threshold = std::max(quietShare * sorted[slots / 2], quietest);
 
-    std::size_t highestKey = 0;
-    for (const auto& c : candidates) {
-        std::size_t highest = keys - 1;
-        for (std::size_t k = keys; k-- > 0;)
-            if (c.keyTemplate[k] > 0) {
-                highest = k;
-                break;
-            }
-        highestKey = std::max(highestKey, highest);
-    }
+    const std::size_t highestKey = highestTemplateKey(candidates);
 
     result.means.assign(slots * keys, 0.0f);
     std::vector<double> prefix((slots + 1) * keys, 0.0);
@@ -195,31 +231,8 @@ ChordFollower::SlotScores ChordFollower::slotScores(const NoteFrames& input,
             prefix[(s + 1) * keys + k] = prefix[s * keys + k] + mean;
         }
 
-    std::vector<std::array<double, 12>> chroma(slots, std::array<double, 12>{});
-    if (bass && bass->usable()) {
-        std::vector<std::array<double, 12>> bins(slots, std::array<double, 12>{});
-        for (std::int64_t i = 0; i < bass->count; ++i) {
-            auto& slotBins = bins[slotOf(i, lastSlot)];
-            const float* row = bass->notes.data() + i * keys;
-            for (std::int64_t k = 0; k < keys; ++k)
-                slotBins[static_cast<std::size_t>(k + lowestKey) % 12] +=
-                    static_cast<double>(row[k]) * row[k];
-        }
-        for (std::size_t s = 0; s < slots; ++s) {
-            std::array<double, 12> window{};
-            const std::size_t from = s >= windowReach ? s - windowReach : 0;
-            const std::size_t to = std::min(lastSlot, s + windowReach);
-            for (std::size_t w = from; w <= to; ++w)
-                for (std::size_t b = 0; b < 12; ++b)
-                    window[b] += bins[w][b];
-            double total = 0;
-            for (double v : window)
-                total += v;
-            if (total > chromaFloor)
-                for (std::size_t b = 0; b < 12; ++b)
-                    chroma[s][b] = window[b] / total;
-        }
-    }
+    const auto chroma = bass && bass->usable() ? bassChroma(*bass, lastSlot)
+                                               : std::vector<std::array<double, 12>>(slots);
 
     std::vector<std::vector<int>> bassClasses(candidateCount);
     for (std::size_t c = 0; c < candidateCount; ++c)

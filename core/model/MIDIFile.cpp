@@ -181,6 +181,33 @@ class ChunkReader {
     const std::uint8_t* end_;
 };
 
+// The track's name, the file's first time signature and its tempo; other meta events say
+// nothing a part keeps.
+void readMetaEvent(std::uint8_t type, const std::uint8_t* data, std::uint32_t length,
+                   MIDIFile& file, std::optional<std::string>& name) {
+    if (type == 0x03) {
+        if (!name)
+            name =
+                text::wellFormedUTF8(std::string_view(reinterpret_cast<const char*>(data), length));
+    } else if (type == 0x58) {
+        if (length >= 2 && !file.timeSignature) {
+            TimeSignature ts{data[0], std::int64_t{1} << std::min<int>(data[1], 6)};
+            if (ts.isValid()) file.timeSignature = ts;
+        }
+    } else if (type == 0x51) {
+        std::uint32_t v =
+            length == 3 ? (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2]
+                        : 0;
+        if (v != 0) {
+            double bpm = 60000000.0 / v;
+            if (!file.quarterBPM)
+                file.quarterBPM = QuarterTempo(bpm);
+            else if (std::abs(bpm - file.quarterBPM->value()) > 0.01)
+                file.changesTempo = true;
+        }
+    }
+}
+
 void readTrackChunk(ChunkReader r, MIDIFile& file) {
     const double tpq = file.ticksPerQuarter;
     std::int64_t tick = 0;
@@ -234,29 +261,8 @@ void readTrackChunk(ChunkReader r, MIDIFile& file) {
             const std::uint8_t* data = r.position();
             r.skip(length);
             running.reset();
-            if (type == 0x03) {
-                if (!name)
-                    name = text::wellFormedUTF8(
-                        std::string_view(reinterpret_cast<const char*>(data), length));
-            } else if (type == 0x58) {
-                if (length >= 2 && !file.timeSignature) {
-                    TimeSignature ts{data[0], std::int64_t{1} << std::min<int>(data[1], 6)};
-                    if (ts.isValid()) file.timeSignature = ts;
-                }
-            } else if (type == 0x51) {
-                std::uint32_t v = length == 3 ? (std::uint32_t{data[0]} << 16) |
-                                                    (std::uint32_t{data[1]} << 8) | data[2]
-                                              : 0;
-                if (v != 0) {
-                    double bpm = 60000000.0 / v;
-                    if (!file.quarterBPM)
-                        file.quarterBPM = QuarterTempo(bpm);
-                    else if (std::abs(bpm - file.quarterBPM->value()) > 0.01)
-                        file.changesTempo = true;
-                }
-            } else if (type == 0x2F) {
-                r.skip(r.remaining());
-            }
+            readMetaEvent(type, data, length, file, name);
+            if (type == 0x2F) r.skip(r.remaining());  // end of track
             continue;
         }
         if (status >= 0xF1) {  // other system messages have no place in a track

@@ -393,6 +393,13 @@ struct SyncScanner::State {
     bool walkedAll = false;
     std::vector<std::string> changed;
     bool lostFiles = false;
+
+    // Whether the library folder must be walked whole: it was replaced, or its watch lost
+    // track; otherwise the folders the watch heard change are marked dirty.
+    bool needsWholeWalk(int root, bool haveKept);
+    SyncScan walkWhole(const Library& library, int root, SyncHashes& hashes,
+                       const std::map<std::string, SyncedFile>& synced,
+                       const std::map<std::string, SyncCloudOnly>& cloudOnly);
 };
 
 namespace {
@@ -443,6 +450,66 @@ int openBelow(int root, const std::string& disk) {
 }
 
 }  // namespace
+
+bool SyncScanner::State::needsWholeWalk(int root, bool haveKept) {
+    bool wholeWalk = whole || !haveKept || !watch;
+    if (!wholeWalk) {
+        const auto rootRecord = index.find("");
+        struct stat st {};
+        // The library folder replaced (an ancestor renamed, say) tells its watch nothing.
+        wholeWalk = rootRecord == index.end() || ::fstat(root, &st) != 0 ||
+                    st.st_dev != rootRecord->second.device || st.st_ino != rootRecord->second.inode;
+    }
+    if (!wholeWalk) {
+        // What the watch heard since the last scan.
+        wholeWalk = !watch->read([&](const FolderWatch::Event& event) {
+            const auto found = watched.find(event.id);
+            if (found == watched.end()) return;
+            const std::string& folder = found->second;
+            if (folder.empty() && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
+                whole = true;
+                return;
+            }
+            // The notes are written after every pass.
+            if (folder.empty() && event.name == SyncPath::notesFolderName) return;
+            if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                dirty.insert(parentOf(folder));
+            if (event.mask & IN_IGNORED) {
+                // Its parent, listed wholeWalk, walks it anew if it is still there.
+                if (const auto record = index.find(folder); record != index.end())
+                    record->second.watch = -1;
+                watched.erase(found);
+                return;
+            }
+            dirty.insert(folder);
+        });
+        wholeWalk = wholeWalk || whole;
+    }
+    return wholeWalk;
+}
+
+SyncScan SyncScanner::State::walkWhole(const Library& library, int root, SyncHashes& hashes,
+                                       const std::map<std::string, SyncedFile>& synced,
+                                       const std::map<std::string, SyncCloudOnly>& cloudOnly) {
+    whole = false;
+    dirty.clear();
+    index.clear();
+    watched.clear();
+    watch = std::make_unique<FolderWatch>();
+    SyncScan result;
+    SyncHashes stamps;
+    stamps.reserve(hashes.size());
+    result.entries.reserve(hashes.size());
+    Keeping keeping{index, watched, *watch, watchLimit};
+    Walk walk(library, hashes, synced, cloudOnly, result, stamps, &keeping);
+    walk.folder(::dup(root), "", "", library.root());
+    listed = walk.listed;
+    walkedAll = true;
+    whole = keeping.watchLost || !watch->usable() || !isLocal(library.root());
+    result.hashesChanged = result.hashesChanged || stamps.size() != hashes.size();
+    if (result.hashesChanged) hashes = std::move(stamps);
+    return result;
+}
 
 SyncScanner::SyncScanner(std::size_t watchLimit) : state_(std::make_unique<State>()) {
     state_->watchLimit = watchLimit;
@@ -498,60 +565,8 @@ SyncScan SyncScanner::scan(const Library& library, SyncHashes& hashes,
     }
     const int root = opened.get();
 
-    // What the watch heard since the last scan.
-    bool whole = s.whole || !kept || !s.watch;
-    if (!whole) {
-        const auto rootRecord = s.index.find("");
-        struct stat st {};
-        // The library folder replaced (an ancestor renamed, say) tells its watch nothing.
-        whole = rootRecord == s.index.end() || ::fstat(root, &st) != 0 ||
-                st.st_dev != rootRecord->second.device || st.st_ino != rootRecord->second.inode;
-    }
-    if (!whole) {
-        whole = !s.watch->read([&](const FolderWatch::Event& event) {
-            const auto found = s.watched.find(event.id);
-            if (found == s.watched.end()) return;
-            const std::string& folder = found->second;
-            if (folder.empty() && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
-                s.whole = true;
-                return;
-            }
-            // The notes are written after every pass.
-            if (folder.empty() && event.name == SyncPath::notesFolderName) return;
-            if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
-                s.dirty.insert(parentOf(folder));
-            if (event.mask & IN_IGNORED) {
-                // Its parent, listed again, walks it anew if it is still there.
-                if (const auto record = s.index.find(folder); record != s.index.end())
-                    record->second.watch = -1;
-                s.watched.erase(found);
-                return;
-            }
-            s.dirty.insert(folder);
-        });
-        whole = whole || s.whole;
-    }
-
-    if (whole) {
-        s.whole = false;
-        s.dirty.clear();
-        s.index.clear();
-        s.watched.clear();
-        s.watch = std::make_unique<FolderWatch>();
-        SyncScan result;
-        SyncHashes stamps;
-        stamps.reserve(hashes.size());
-        result.entries.reserve(hashes.size());
-        Keeping keeping{s.index, s.watched, *s.watch, s.watchLimit};
-        Walk walk(library, hashes, synced, cloudOnly, result, stamps, &keeping);
-        walk.folder(::dup(root), "", "", library.root());
-        s.listed = walk.listed;
-        s.walkedAll = true;
-        s.whole = keeping.watchLost || !s.watch->usable() || !isLocal(library.root());
-        result.hashesChanged = result.hashesChanged || stamps.size() != hashes.size();
-        if (result.hashesChanged) hashes = std::move(stamps);
-        return result;
-    }
+    if (s.needsWholeWalk(root, kept.has_value()))
+        return s.walkWhole(library, root, hashes, synced, cloudOnly);
 
     SyncScan result = std::move(*kept);
     result.hashes.clear();

@@ -825,6 +825,141 @@ GraphTensor compute(const Node& node, const Planned& plan,
     }
 }
 
+void checkInputTypes(const Node& node, const std::vector<const Planned*>& in) {
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        const bool isIndex =
+            (node.op == Op::stridedSlice && k > 0) ||
+            ((node.op == Op::reshape || node.op == Op::expandDims || node.op == Op::transpose ||
+              node.op == Op::pad || node.op == Op::mirrorPad || node.op == Op::sum ||
+              node.op == Op::max || node.op == Op::min) &&
+             k == 1) ||
+            (node.op == Op::concat && k + 1 == in.size());
+        const auto expected = isIndex ? GraphDType::int32 : node.dtype;
+        if (in[k]->dtype != expected)
+            shapeFail(node, "input " + std::to_string(k) + " is " + dtypeName(in[k]->dtype) +
+                                ", not " + dtypeName(expected) + ".");
+    }
+}
+
+GraphShape placeholderShape(const Node& node, const std::vector<GraphModel::NamedShape>& inputs) {
+    auto given = std::find_if(inputs.begin(), inputs.end(),
+                              [&](const auto& s) { return s.name == node.name; });
+    if (given == inputs.end())
+        fail(Kind::input, "The graph needs the input " + named(node.name) + ".");
+    bool fits = !node.hasDeclaredShape || given->shape.size() == node.declaredShape.size();
+    for (std::size_t a = 0; fits && node.hasDeclaredShape && a < given->shape.size(); ++a)
+        fits = node.declaredShape[a] < 0 || node.declaredShape[a] == given->shape[a];
+    if (!fits)
+        fail(Kind::shape, "The input " + named(node.name) + " has the shape " +
+                              shapeText(given->shape) + "; the graph takes " +
+                              shapeText(node.declaredShape) + ".");
+    return given->shape;
+}
+
+// The target shape of a reshape, its one free axis (-1) worked out.
+GraphShape reshaped(const Node& node, const GraphShape& x, const std::vector<std::int32_t>& dims) {
+    std::int64_t known = 1;
+    int free = -1;
+    for (std::size_t a = 0; a < dims.size(); ++a) {
+        if (dims[a] == -1 && free < 0)
+            free = static_cast<int>(a);
+        else if (dims[a] < 0)
+            shapeFail(node, "a bad target shape.");
+        else
+            known *= dims[a];
+        if (known > maxElements) shapeFail(node, "a target shape too large.");
+    }
+    GraphShape shape(dims.begin(), dims.end());
+    const auto total = elementCount(x);
+    if (free >= 0) {
+        if (known == 0 || total % known != 0)
+            shapeFail(node, shapeText(x) + " does not fit the target shape.");
+        shape[static_cast<std::size_t>(free)] = total / known;
+    } else if (known != total) {
+        shapeFail(node, shapeText(x) + " does not fit " + shapeText(shape) + ".");
+    }
+    return shape;
+}
+
+void planConv2d(const Node& node, const std::vector<const Planned*>& in, Planned& out) {
+    const GraphShape& x = in[0]->shape;
+    const auto& f = in[1]->shape;
+    if (x.size() != 4 || f.size() != 4)
+        shapeFail(node,
+                  "input " + shapeText(x) + " or filter " + shapeText(f) + " is not of rank 4.");
+    if (x[3] != f[2])
+        shapeFail(node,
+                  "input " + shapeText(x) + " and filter " + shapeText(f) + " differ in channels.");
+    auto& c = out.conv;
+    c.batch = x[0];
+    c.height = x[1];
+    c.width = x[2];
+    c.channels = x[3];
+    c.kernelHeight = f[0];
+    c.kernelWidth = f[1];
+    c.outChannels = f[3];
+    c.strideY = node.strides[1];
+    c.strideX = node.strides[2];
+    if (node.samePadding) {
+        c.outHeight = (c.height + c.strideY - 1) / c.strideY;
+        c.outWidth = (c.width + c.strideX - 1) / c.strideX;
+        c.padTop =
+            std::max<std::int64_t>((c.outHeight - 1) * c.strideY + c.kernelHeight - c.height, 0) /
+            2;
+        c.padLeft =
+            std::max<std::int64_t>((c.outWidth - 1) * c.strideX + c.kernelWidth - c.width, 0) / 2;
+    } else {
+        if (c.height < c.kernelHeight || c.width < c.kernelWidth)
+            shapeFail(node,
+                      "input " + shapeText(x) + " is smaller than filter " + shapeText(f) + ".");
+        c.outHeight = (c.height - c.kernelHeight) / c.strideY + 1;
+        c.outWidth = (c.width - c.kernelWidth) / c.strideX + 1;
+    }
+    if (node.bias && in[2]->shape != GraphShape{c.outChannels})
+        shapeFail(node, "bias " + shapeText(in[2]->shape) + " for " +
+                            std::to_string(c.outChannels) + " channels.");
+    out.shape = {c.batch, c.outHeight, c.outWidth, c.outChannels};
+}
+
+void planPadding(const Node& node, const std::vector<const Planned*>& in, Planned& out) {
+    const GraphShape& x = in[0]->shape;
+    const auto rank = static_cast<std::int64_t>(x.size());
+    const auto& pads = knownInts(node, *in[1], "paddings");
+    if (in[1]->shape != GraphShape{rank, 2})
+        shapeFail(node, "paddings of shape " + shapeText(in[1]->shape) + ".");
+    out.shape = x;
+    for (std::int64_t a = 0; a < rank; ++a) {
+        const auto before = pads[static_cast<std::size_t>(2 * a)];
+        const auto after = pads[static_cast<std::size_t>(2 * a + 1)];
+        const auto dim = x[static_cast<std::size_t>(a)];
+        if (before < 0 || after < 0) shapeFail(node, "a negative padding.");
+        // A reflection repeats no edge value, so it reaches at most dim - 1 out.
+        if (node.op == Op::mirrorPad &&
+            (before >= std::max<std::int64_t>(dim, 1) || after >= std::max<std::int64_t>(dim, 1)))
+            shapeFail(node, "a reflection wider than " + shapeText(x) + " allows.");
+        out.padding.emplace_back(before, after);
+        out.shape[static_cast<std::size_t>(a)] += before + after;
+    }
+}
+
+void planConcat(const Node& node, const std::vector<const Planned*>& in, Planned& out) {
+    const GraphShape& x = in[0]->shape;
+    const auto rank = static_cast<std::int64_t>(x.size());
+    const auto& axisValue = knownInts(node, *in.back(), "axis");
+    if (axisValue.size() != 1) shapeFail(node, "an axis that is not one number.");
+    out.axis = normalisedAxis(node, axisValue[0], rank);
+    out.shape = x;
+    out.shape[static_cast<std::size_t>(out.axis)] = 0;
+    for (std::size_t k = 0; k + 1 < in.size(); ++k) {
+        const auto& s = in[k]->shape;
+        bool fits = s.size() == x.size();
+        for (std::size_t a = 0; fits && a < s.size(); ++a)
+            fits = static_cast<std::int64_t>(a) == out.axis || s[a] == x[a];
+        if (!fits) shapeFail(node, shapeText(s) + " does not join " + shapeText(x) + ".");
+        out.shape[static_cast<std::size_t>(out.axis)] += s[static_cast<std::size_t>(out.axis)];
+    }
+}
+
 std::vector<Planned> plan(const Graph& graph, const std::vector<GraphModel::NamedShape>& inputs,
                           const std::vector<bool>& needed) {
     std::vector<Planned> planned(graph.nodes.size());
@@ -837,22 +972,7 @@ std::vector<Planned> plan(const Graph& graph, const std::vector<GraphModel::Name
             in.push_back(&planned[j]);
         out.dtype = node.dtype;
         // Every operation but Shape passes its input's type on; T says which it expects.
-        if (!in.empty() && node.op != Op::shape) {
-            for (std::size_t k = 0; k < in.size(); ++k) {
-                const bool isIndex =
-                    (node.op == Op::stridedSlice && k > 0) ||
-                    ((node.op == Op::reshape || node.op == Op::expandDims ||
-                      node.op == Op::transpose || node.op == Op::pad || node.op == Op::mirrorPad ||
-                      node.op == Op::sum || node.op == Op::max || node.op == Op::min) &&
-                     k == 1) ||
-                    (node.op == Op::concat && k + 1 == in.size());
-                const auto expected = isIndex ? GraphDType::int32 : node.dtype;
-                if (in[k]->dtype != expected)
-                    shapeFail(node, "input " + std::to_string(k) + " is " +
-                                        dtypeName(in[k]->dtype) + ", not " + dtypeName(expected) +
-                                        ".");
-            }
-        }
+        if (node.op != Op::shape) checkInputTypes(node, in);
         const GraphShape* x = in.empty() ? nullptr : &in[0]->shape;
         const auto rank = x ? static_cast<std::int64_t>(x->size()) : 0;
         switch (node.op) {
@@ -860,23 +980,9 @@ std::vector<Planned> plan(const Graph& graph, const std::vector<GraphModel::Name
                 out.shape = node.value->shape;
                 out.value = node.value;
                 break;
-            case Op::placeholder: {
-                auto given = std::find_if(inputs.begin(), inputs.end(),
-                                          [&](const auto& s) { return s.name == node.name; });
-                if (given == inputs.end())
-                    fail(Kind::input, "The graph needs the input " + named(node.name) + ".");
-                bool fits =
-                    !node.hasDeclaredShape || given->shape.size() == node.declaredShape.size();
-                for (std::size_t a = 0; fits && node.hasDeclaredShape && a < given->shape.size();
-                     ++a)
-                    fits = node.declaredShape[a] < 0 || node.declaredShape[a] == given->shape[a];
-                if (!fits)
-                    fail(Kind::shape, "The input " + named(node.name) + " has the shape " +
-                                          shapeText(given->shape) + "; the graph takes " +
-                                          shapeText(node.declaredShape) + ".");
-                out.shape = given->shape;
+            case Op::placeholder:
+                out.shape = placeholderShape(node, inputs);
                 break;
-            }
             case Op::identity:
                 out.shape = *x;
                 out.value = in[0]->value;
@@ -902,30 +1008,9 @@ std::vector<Planned> plan(const Graph& graph, const std::vector<GraphModel::Name
                                  static_cast<std::int64_t>(in.size()));
                 break;
             }
-            case Op::reshape: {
-                const auto& dims = knownInts(node, *in[1], "shape");
-                std::int64_t known = 1;
-                int free = -1;
-                for (std::size_t a = 0; a < dims.size(); ++a) {
-                    if (dims[a] == -1 && free < 0)
-                        free = static_cast<int>(a);
-                    else if (dims[a] < 0)
-                        shapeFail(node, "a bad target shape.");
-                    else
-                        known *= dims[a];
-                    if (known > maxElements) shapeFail(node, "a target shape too large.");
-                }
-                out.shape.assign(dims.begin(), dims.end());
-                const auto total = elementCount(*x);
-                if (free >= 0) {
-                    if (known == 0 || total % known != 0)
-                        shapeFail(node, shapeText(*x) + " does not fit the target shape.");
-                    out.shape[static_cast<std::size_t>(free)] = total / known;
-                } else if (known != total) {
-                    shapeFail(node, shapeText(*x) + " does not fit " + shapeText(out.shape) + ".");
-                }
+            case Op::reshape:
+                out.shape = reshaped(node, *x, knownInts(node, *in[1], "shape"));
                 break;
-            }
             case Op::squeeze: {
                 std::vector<bool> drop(static_cast<std::size_t>(rank), false);
                 for (auto d : node.squeezeDims) {
@@ -963,84 +1048,16 @@ std::vector<Planned> plan(const Graph& graph, const std::vector<GraphModel::Name
                 break;
             }
             case Op::pad:
-            case Op::mirrorPad: {
-                const auto& pads = knownInts(node, *in[1], "paddings");
-                if (in[1]->shape != GraphShape{rank, 2})
-                    shapeFail(node, "paddings of shape " + shapeText(in[1]->shape) + ".");
-                out.shape = *x;
-                for (std::int64_t a = 0; a < rank; ++a) {
-                    const auto before = pads[static_cast<std::size_t>(2 * a)];
-                    const auto after = pads[static_cast<std::size_t>(2 * a + 1)];
-                    const auto dim = (*x)[static_cast<std::size_t>(a)];
-                    if (before < 0 || after < 0) shapeFail(node, "a negative padding.");
-                    // A reflection repeats no edge value, so it reaches at most dim - 1 out.
-                    if (node.op == Op::mirrorPad && (before >= std::max<std::int64_t>(dim, 1) ||
-                                                     after >= std::max<std::int64_t>(dim, 1)))
-                        shapeFail(node, "a reflection wider than " + shapeText(*x) + " allows.");
-                    out.padding.emplace_back(before, after);
-                    out.shape[static_cast<std::size_t>(a)] += before + after;
-                }
+            case Op::mirrorPad:
+                planPadding(node, in, out);
                 break;
-            }
-            case Op::concat: {
-                const auto& axisValue = knownInts(node, *in.back(), "axis");
-                if (axisValue.size() != 1) shapeFail(node, "an axis that is not one number.");
-                out.axis = normalisedAxis(node, axisValue[0], rank);
-                out.shape = *x;
-                out.shape[static_cast<std::size_t>(out.axis)] = 0;
-                for (std::size_t k = 0; k + 1 < in.size(); ++k) {
-                    const auto& s = in[k]->shape;
-                    bool fits = s.size() == x->size();
-                    for (std::size_t a = 0; fits && a < s.size(); ++a)
-                        fits = static_cast<std::int64_t>(a) == out.axis || s[a] == (*x)[a];
-                    if (!fits)
-                        shapeFail(node, shapeText(s) + " does not join " + shapeText(*x) + ".");
-                    out.shape[static_cast<std::size_t>(out.axis)] +=
-                        s[static_cast<std::size_t>(out.axis)];
-                }
+            case Op::concat:
+                planConcat(node, in, out);
                 break;
-            }
             case Op::conv2d:
-            case Op::fusedConv2d: {
-                const auto& f = in[1]->shape;
-                if (x->size() != 4 || f.size() != 4)
-                    shapeFail(node, "input " + shapeText(*x) + " or filter " + shapeText(f) +
-                                        " is not of rank 4.");
-                if ((*x)[3] != f[2])
-                    shapeFail(node, "input " + shapeText(*x) + " and filter " + shapeText(f) +
-                                        " differ in channels.");
-                auto& c = out.conv;
-                c.batch = (*x)[0];
-                c.height = (*x)[1];
-                c.width = (*x)[2];
-                c.channels = (*x)[3];
-                c.kernelHeight = f[0];
-                c.kernelWidth = f[1];
-                c.outChannels = f[3];
-                c.strideY = node.strides[1];
-                c.strideX = node.strides[2];
-                if (node.samePadding) {
-                    c.outHeight = (c.height + c.strideY - 1) / c.strideY;
-                    c.outWidth = (c.width + c.strideX - 1) / c.strideX;
-                    c.padTop = std::max<std::int64_t>(
-                                   (c.outHeight - 1) * c.strideY + c.kernelHeight - c.height, 0) /
-                               2;
-                    c.padLeft = std::max<std::int64_t>(
-                                    (c.outWidth - 1) * c.strideX + c.kernelWidth - c.width, 0) /
-                                2;
-                } else {
-                    if (c.height < c.kernelHeight || c.width < c.kernelWidth)
-                        shapeFail(node, "input " + shapeText(*x) + " is smaller than filter " +
-                                            shapeText(f) + ".");
-                    c.outHeight = (c.height - c.kernelHeight) / c.strideY + 1;
-                    c.outWidth = (c.width - c.kernelWidth) / c.strideX + 1;
-                }
-                if (node.bias && in[2]->shape != GraphShape{c.outChannels})
-                    shapeFail(node, "bias " + shapeText(in[2]->shape) + " for " +
-                                        std::to_string(c.outChannels) + " channels.");
-                out.shape = {c.batch, c.outHeight, c.outWidth, c.outChannels};
+            case Op::fusedConv2d:
+                planConv2d(node, in, out);
                 break;
-            }
             case Op::add:
             case Op::sub:
             case Op::mul:

@@ -163,6 +163,10 @@ struct CloudTestServer::State {
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
     void on(const std::string& method, const std::string& pattern, Handler handler);
     void routes();
+    void signInRoutes();
+    void accountRoutes();
+    void syncRoutes();
+    void uploadRoutes();
 };
 
 void CloudTestServer::State::on(const std::string& method, const std::string& pattern,
@@ -195,7 +199,18 @@ void CloudTestServer::State::on(const std::string& method, const std::string& pa
 }
 
 void CloudTestServer::State::routes() {
-    // --- sign-in and tokens
+    signInRoutes();
+    accountRoutes();
+    syncRoutes();
+    uploadRoutes();
+    // Anything else is recorded and not found.
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        on(method, "/.*", [this](const httplib::Request&, httplib::Response& response) {
+            reply(response, 404, JSONObject{{"error", "not-found"}});
+        });
+}
+
+void CloudTestServer::State::signInRoutes() {
     on("GET", "/auth/app/sign-in",
        [this](const httplib::Request& request, httplib::Response& response) {
            const std::string state = request.get_param_value("state");
@@ -240,8 +255,9 @@ void CloudTestServer::State::routes() {
                accessTokens.erase(request.get_header_value("Authorization").substr(7));
            reply(response, 200, JSONObject{{"ok", true}});
        });
+}
 
-    // --- the account
+void CloudTestServer::State::accountRoutes() {
     on("GET", "/api/me", [this](const httplib::Request&, httplib::Response& response) {
         reply(response, 200, me.toJSON());
     });
@@ -306,8 +322,10 @@ void CloudTestServer::State::routes() {
            me.deletingOn.reset();
            reply(response, 200, JSONObject{{"ok", true}});
        });
+}
 
-    // --- sync
+// The change feed, the blobs, and commits of files.
+void CloudTestServer::State::syncRoutes() {
     on("GET", "/api/sync/changes",
        [this](const httplib::Request& request, httplib::Response& response) {
            const std::int64_t since = std::stoll(request.get_param_value("since"));
@@ -353,6 +371,49 @@ void CloudTestServer::State::routes() {
            response.status = 200;
            response.set_content(it->second, "application/octet-stream");
        });
+    on("POST", "/api/sync/commit",
+       [this](const httplib::Request& request, httplib::Response& response) {
+           const auto body = bodyObject(request);
+           if (!body) return reply(response, 400, JSONObject{{"error", "bad-request"}});
+           const JSONValue value(*body);
+           const RecordReader reader(value);
+           const auto path = reader.optional<std::string>("path");
+           const auto base = reader.optional<std::int64_t>("base");
+           const auto hash = reader.optional<std::string>("hash");
+           const auto size = reader.optional<std::int64_t>("size");
+           const auto kind = reader.optional<std::string>("kind");
+           const auto deleted = reader.optional<bool>("deleted");
+           if (!path || !size || !kind || !deleted || path->empty() || path->front() == '/' ||
+               ("/" + *path + "/").find("/../") != std::string::npos)
+               return reply(response, 400, JSONObject{{"error", "bad-path"}});
+           const auto current = files.find(*path);
+           const bool live = current != files.end() && !current->second.deleted;
+           const std::optional<std::int64_t> currentVersion =
+               current == files.end() ? std::nullopt : std::optional(current->second.version);
+           if (live ? base != currentVersion : base && base != currentVersion)
+               return reply(
+                   response, 409,
+                   JSONObject{{"error", "conflict"},
+                              {"current",
+                               current == files.end() ? JSONValue() : current->second.toJSON()}});
+           if (!*deleted) {
+               const std::string folded = text::caseFolded(*path);
+               for (const auto& [other, file] : files)
+                   if (other != *path && !file.deleted && text::caseFolded(other) == folded)
+                       return reply(response, 409,
+                                    JSONObject{{"error", "case-clash"}, {"path", other}});
+               if (!hash || !blobs.contains(*hash))
+                   return reply(response, 404, JSONObject{{"error", "not-found"}});
+           }
+           const RemoteFile made =
+               record(*path, currentVersion.value_or(0) + 1, *deleted ? std::nullopt : hash,
+                      *deleted ? 0 : *size, *kind, *deleted);
+           reply(response, 200, JSONObject{{"ok", true}, {"version", made.version}});
+       });
+}
+
+// Blobs sent whole or in parts.
+void CloudTestServer::State::uploadRoutes() {
     const auto storeBlob = [this](const std::string& hash, std::string bytes,
                                   httplib::Response& response) {
         if (syncHash(bytes) != hash)
@@ -426,50 +487,6 @@ void CloudTestServer::State::routes() {
            uploads.erase(request.matches[1]);
            reply(response, 200, JSONObject{{"ok", true}});
        });
-    on("POST", "/api/sync/commit",
-       [this](const httplib::Request& request, httplib::Response& response) {
-           const auto body = bodyObject(request);
-           if (!body) return reply(response, 400, JSONObject{{"error", "bad-request"}});
-           const JSONValue value(*body);
-           const RecordReader reader(value);
-           const auto path = reader.optional<std::string>("path");
-           const auto base = reader.optional<std::int64_t>("base");
-           const auto hash = reader.optional<std::string>("hash");
-           const auto size = reader.optional<std::int64_t>("size");
-           const auto kind = reader.optional<std::string>("kind");
-           const auto deleted = reader.optional<bool>("deleted");
-           if (!path || !size || !kind || !deleted || path->empty() || path->front() == '/' ||
-               ("/" + *path + "/").find("/../") != std::string::npos)
-               return reply(response, 400, JSONObject{{"error", "bad-path"}});
-           const auto current = files.find(*path);
-           const bool live = current != files.end() && !current->second.deleted;
-           const std::optional<std::int64_t> currentVersion =
-               current == files.end() ? std::nullopt : std::optional(current->second.version);
-           if (live ? base != currentVersion : base && base != currentVersion)
-               return reply(
-                   response, 409,
-                   JSONObject{{"error", "conflict"},
-                              {"current",
-                               current == files.end() ? JSONValue() : current->second.toJSON()}});
-           if (!*deleted) {
-               const std::string folded = text::caseFolded(*path);
-               for (const auto& [other, file] : files)
-                   if (other != *path && !file.deleted && text::caseFolded(other) == folded)
-                       return reply(response, 409,
-                                    JSONObject{{"error", "case-clash"}, {"path", other}});
-               if (!hash || !blobs.contains(*hash))
-                   return reply(response, 404, JSONObject{{"error", "not-found"}});
-           }
-           const RemoteFile made =
-               record(*path, currentVersion.value_or(0) + 1, *deleted ? std::nullopt : hash,
-                      *deleted ? 0 : *size, *kind, *deleted);
-           reply(response, 200, JSONObject{{"ok", true}, {"version", made.version}});
-       });
-    // Anything else is recorded and not found.
-    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
-        on(method, "/.*", [this](const httplib::Request&, httplib::Response& response) {
-            reply(response, 404, JSONObject{{"error", "not-found"}});
-        });
 }
 
 CloudTestServer::CloudTestServer() : CloudTestServer(Options{}) {}
