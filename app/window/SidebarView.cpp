@@ -307,8 +307,26 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildHeader());
+    setUpTree();
+    column->addWidget(tree_, 1);
+    column->addWidget(buildBar());
 
-    // The brand mark and the search field.
+    // The rows are painted from the snapshot first; the search index of a library opened
+    // is made after that, in the background, so that typing finds it ready.
+    tree_->viewport()->installEventFilter(this);
+    connect(&model_, &AppModel::libraryChanged, this, [this] { searchWarmed_ = false; });
+
+    connectControls();
+    followLibrary();
+    followColors();
+    applyExpansion();
+    showSelection();
+    refreshBars();
+}
+
+// The brand mark and the search field.
+QWidget* SidebarView::buildHeader() {
     auto* header = new QWidget(this);
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(10, 4, 10, 8);
@@ -339,8 +357,13 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
     field->setStyleSheet(QStringLiteral(
         "#searchCapsule { background: rgba(255, 255, 255, 20); border-radius: 14px; }"));
     headerColumn->addWidget(field);
-    column->addWidget(header);
+    Color::followTone(glass, [glass] {
+        glass->setPixmap(SymbolIcons::symbol("magnifyingglass", 13, Color::mutedInk(), 2));
+    });
+    return header;
+}
 
+void SidebarView::setUpTree() {
     tree_->setModel(rows_);
     tree_->setHeaderHidden(true);
     tree_->setItemDelegate(new RowPainter(models_, *rows_, tree_));
@@ -360,9 +383,10 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
     tree_->setStyleSheet(QStringLiteral(
         "QTreeView { background: transparent; show-decoration-selected: 0; }"
         "QTreeView::item:selected, QTreeView::branch:selected { background: transparent; }"));
-    column->addWidget(tree_, 1);
+}
 
-    // New Project, Refresh and the library notes.
+// New Project, Refresh and the library notes.
+QWidget* SidebarView::buildBar() {
     auto* bar = new QWidget(this);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(10, 10, 10, 10);
@@ -391,13 +415,11 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
     warnings_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     warnings_->setToolTip(QStringLiteral("Library notes"));
     barRow->addWidget(warnings_);
-    column->addWidget(bar);
+    return bar;
+}
 
-    // The rows are painted from the snapshot first; the search index of a library opened
-    // is made after that, in the background, so that typing finds it ready.
-    tree_->viewport()->installEventFilter(this);
-    connect(&model_, &AppModel::libraryChanged, this, [this] { searchWarmed_ = false; });
-
+// What the search field, the buttons and the tree do.
+void SidebarView::connectControls() {
     connect(search_, &QLineEdit::textEdited, &models_.selection, &LibrarySelection::setSearchText);
     connect(clear_, &QToolButton::clicked, this, [this] { models_.selection.setSearchText({}); });
     connect(newProject_, &QToolButton::clicked, this, [this] { models_.items.newProject(); });
@@ -434,6 +456,10 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
             menu->popup(tree_->viewport()->mapToGlobal(at));
         }
     });
+}
+
+// The rows, their selection and what they draw follow the library.
+void SidebarView::followLibrary() {
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
         applyExpansion();
         showSelection();
@@ -463,9 +489,11 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
             tree_->viewport()->update();
     });
     animation->start();
-    Color::followTone(this, [this, glass] {
+}
+
+void SidebarView::followColors() {
+    Color::followTone(this, [this] {
         const QColor muted = Color::mutedInk();
-        glass->setPixmap(SymbolIcons::symbol("magnifyingglass", 13, muted, 2));
         clear_->setIcon(SymbolIcons::icon("xmark.circle.fill", 13, muted));
         newProject_->setIcon(SymbolIcons::icon("plus", 12, Color::ink()));
         if (!refreshSpinning())
@@ -480,9 +508,6 @@ SidebarView::SidebarView(LibraryModels& models, PartsModel* parts, QWidget* pare
         search_->setPalette(palette);
         tree_->viewport()->update();
     });
-    applyExpansion();
-    showSelection();
-    refreshBars();
 }
 
 void SidebarView::applyExpansion() {

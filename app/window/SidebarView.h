@@ -74,6 +74,12 @@ class SidebarView : public QWidget {
   private:
     class RowPainter;
 
+    QWidget* buildHeader();
+    void setUpTree();
+    QWidget* buildBar();
+    void connectControls();
+    void followLibrary();
+    void followColors();
     void showSelection();
     void chose(const QModelIndex& index);
     void applyExpansion();

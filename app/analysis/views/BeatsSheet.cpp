@@ -109,7 +109,35 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     column->addWidget(body_);
     column->addStretch(1);
 
-    // Finding the beat.
+    body_->addWidget(buildFindingPage());
+    body_->addWidget(buildNoBeatPage());
+    body_->addWidget(buildMapPage());
+    connectMap();
+
+    connect(environment_.model, &AppModel::snapshotChanged, this, &BeatsSheet::refresh);
+    connect(&environment_.takes->beats(), &TakesBeats::findingBeatsChanged, this,
+            &BeatsSheet::refresh);
+    connect(environment_.takes, &TakesModel::analysesChanged, this, &BeatsSheet::refresh);
+    connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this,
+            &BeatsSheet::refresh);
+    connect(&environment_.nowPlaying->mixer(), &NowPlayingMixer::overlayChanged, this,
+            &BeatsSheet::refresh);
+    Color::followTone(this, [this, caption] {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Color::ground());
+        setPalette(p);
+        area_->viewport()->setAutoFillBackground(false);
+        strip_->setAutoFillBackground(false);
+        Color::setTextColor(caption, Color::mutedInk());
+        Color::setTextColor(title_, Color::ink());
+        for (QLabel* muted : {findingLabel_, noBeatLabel_, tempo_, zoomLabel_, partsNote_})
+            Color::setTextColor(muted, Color::mutedInk());
+        refresh();
+    });
+}
+
+// Finding the beat.
+QWidget* BeatsSheet::buildFindingPage() {
     auto* findingPage = new QWidget(body_);
     findingPage->setMinimumHeight(160);
     auto* findingRow = new QHBoxLayout(findingPage);
@@ -122,9 +150,11 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     findingLabel_ = label(QString::fromUtf8("Finding the beat…"), courier(13), findingPage);
     findingRow->addWidget(findingLabel_);
     findingRow->addStretch(1);
-    body_->addWidget(findingPage);
+    return findingPage;
+}
 
-    // No beat found.
+// No beat found.
+QWidget* BeatsSheet::buildNoBeatPage() {
     auto* nonePage = new QWidget(body_);
     nonePage->setMinimumHeight(160);
     auto* noneColumn = new QVBoxLayout(nonePage);
@@ -136,10 +166,12 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     findButton_ = new QPushButton(QStringLiteral("Find the Beat"), nonePage);
     noneColumn->addWidget(findButton_, 0, Qt::AlignHCenter);
     noneColumn->addStretch(1);
-    body_->addWidget(nonePage);
     connect(findButton_, &QPushButton::clicked, this, [this] { find(true); });
+    return nonePage;
+}
 
-    // The map.
+// The map: the strip of bars, the buttons that move bar 1 and the zoom.
+QWidget* BeatsSheet::buildMapPage() {
     auto* mapPage = new QWidget(body_);
     auto* mapColumn = new QVBoxLayout(mapPage);
     mapColumn->setContentsMargins(0, 0, 0, 0);
@@ -173,6 +205,15 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     findAgain_ = buttons_->findAgainButton();
     controls->addWidget(buttons_);
 
+    controls->addLayout(buildZoomRow(mapPage));
+    mapColumn->addLayout(controls);
+    partsNote_ =
+        label(QStringLiteral("Parts made from this take move with bar 1."), courier(11), mapPage);
+    mapColumn->addWidget(partsNote_);
+    return mapPage;
+}
+
+QHBoxLayout* BeatsSheet::buildZoomRow(QWidget* mapPage) {
     auto* zoomRow = new QHBoxLayout;
     zoomRow->setSpacing(10);
     auto* zoomOut = new QLabel(mapPage);
@@ -192,13 +233,10 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
         QFontMetrics(zoomLabel_->font()).horizontalAdvance(QStringLiteral("64 bars across")));
     zoomRow->addWidget(zoomLabel_);
     zoomRow->addStretch(1);
-    controls->addLayout(zoomRow);
-    mapColumn->addLayout(controls);
-    partsNote_ =
-        label(QStringLiteral("Parts made from this take move with bar 1."), courier(11), mapPage);
-    mapColumn->addWidget(partsNote_);
-    body_->addWidget(mapPage);
+    return zoomRow;
+}
 
+void BeatsSheet::connectMap() {
     connect(earlier_, &QPushButton::clicked, this,
             [this] { environment_.takes->beats().moveBarOne(take_, *liveSong(), -1); });
     connect(later_, &QPushButton::clicked, this,
@@ -222,27 +260,6 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     };
     marker_->onDrag = [this](double translation) { dragMarker(translation); };
     marker_->onDrop = [this] { dropMarker(); };
-
-    connect(environment_.model, &AppModel::snapshotChanged, this, &BeatsSheet::refresh);
-    connect(&environment_.takes->beats(), &TakesBeats::findingBeatsChanged, this,
-            &BeatsSheet::refresh);
-    connect(environment_.takes, &TakesModel::analysesChanged, this, &BeatsSheet::refresh);
-    connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this,
-            &BeatsSheet::refresh);
-    connect(&environment_.nowPlaying->mixer(), &NowPlayingMixer::overlayChanged, this,
-            &BeatsSheet::refresh);
-    Color::followTone(this, [this, caption] {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Color::ground());
-        setPalette(p);
-        area_->viewport()->setAutoFillBackground(false);
-        strip_->setAutoFillBackground(false);
-        Color::setTextColor(caption, Color::mutedInk());
-        Color::setTextColor(title_, Color::ink());
-        for (QLabel* muted : {findingLabel_, noBeatLabel_, tempo_, zoomLabel_, partsNote_})
-            Color::setTextColor(muted, Color::mutedInk());
-        refresh();
-    });
 }
 
 BeatsSheet::~BeatsSheet() {

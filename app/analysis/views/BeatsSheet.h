@@ -20,6 +20,7 @@
 #include "core/model/BeatMap.h"
 #include "core/model/Take.h"
 
+class QHBoxLayout;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -96,6 +97,11 @@ class BeatsSheet : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QWidget* buildFindingPage();
+    QWidget* buildNoBeatPage();
+    QWidget* buildMapPage();
+    QHBoxLayout* buildZoomRow(QWidget* mapPage);
+    void connectMap();
     void refresh();
     void tintButtons();
     void placeStrip(const BeatMap& map);

@@ -83,71 +83,8 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     auto* backKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+[")), this);
     connect(backKey, &QShortcut::activated, back_, &QPushButton::click);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    title_ = new QLabel;
-    title_->setFont(bundledFont("Anton-Regular", 40));
-    Color::setTextColor(title_, Color::inkTone(1));
-    header->addWidget(title_);
-    clickTag_ = new QWidget;
-    clickTag_->setToolTip(
-        QStringLiteral("Plays in place of the click while you record (the count-in still clicks)"));
-    auto* tag = new QHBoxLayout(clickTag_);
-    tag->setContentsMargins(0, 0, 0, 0);
-    tag->setSpacing(4);
-    clickIcon_ = new QLabel;
-    tag->addWidget(clickIcon_);
-    clickLabel_ = new QLabel(QStringLiteral("Click"));
-    clickLabel_->setFont(bundledFont("CourierPrime-Bold", 12));
-    tag->addWidget(clickLabel_);
-    header->addWidget(clickTag_);
-    header->addStretch(1);
-    play_ = new QPushButton;
-    play_->setFont(bundledFont("CourierPrime-Bold", 13));
-    play_->setCursor(Qt::PointingHandCursor);
-    header->addWidget(play_);
-    connect(play_, &QPushButton::clicked, this, [this] {
-        PartsModel& parts = *environment_.parts;
-        if (parts.playing() == PartsModel::Playing::part(part_.id))
-            parts.player().stop();
-        else
-            parts.player().playPart(song_, part_.id);
-    });
-    pageMenu_ = new QToolButton;
-    pageMenu_->setIcon(SymbolIcons::icon("ellipsis.circle", 20, Color::ink()));
-    pageMenu_->setIconSize(QSize(20, 20));
-    pageMenu_->setAutoRaise(true);
-    pageMenu_->setToolTip(QStringLiteral("More"));
-    pageMenu_->setAccessibleName(QStringLiteral("More"));
-    pageMenu_->setPopupMode(QToolButton::InstantPopup);
-    pageMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    header->addWidget(pageMenu_);
-    column->addLayout(header);
-
-    auto* menu = new QMenu(pageMenu_);
-    undo_ = menu->addAction(QString());
-    redo_ = menu->addAction(QString());
-    connect(undo_, &QAction::triggered, this, [this] { environment_.drums->undo(part_, song_); });
-    connect(redo_, &QAction::triggered, this, [this] { environment_.drums->redo(part_, song_); });
-    menu->addSeparator();
-    asClick_ = menu->addAction(QStringLiteral("Use as Click When Recording"));
-    asClick_->setCheckable(true);
-    connect(asClick_, &QAction::triggered, this, &DrumPartView::useAsClick);
-    menu->addSeparator();
-    QMenu* kitMenu = menu->addMenu(QStringLiteral("Kit"));
-    for (const InstrumentPreset kit : InstrumentPresets::drumKits()) {
-        QAction* item = kitMenu->addAction(text(displayName(kit)));
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, kit] {
-            environment_.parts->records().setPreset(part_.id, song_.id(), kit);
-        });
-        kits_.push_back(item);
-    }
-    menu->addSeparator();
-    QAction* deleteBeat = menu->addAction(QStringLiteral("Delete Beat…"));
-    connect(deleteBeat, &QAction::triggered, this, &DrumPartView::confirmDelete);
-    pageMenu_->setMenu(menu);
-    connect(menu, &QMenu::aboutToShow, this, &DrumPartView::updateMenu);
+    column->addLayout(buildHeader());
+    pageMenu_->setMenu(buildPageMenu());
 
     regionLane_ = new DrummerRegionLane(environment_);
     column->addWidget(regionLane_);
@@ -199,6 +136,77 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     connect(environment_.parts, &PartsModel::playingChanged, this, &DrumPartView::refresh);
     connect(environment_.model, &AppModel::snapshotChanged, this, &DrumPartView::refresh);
     refresh();
+}
+
+// The title, the click tag, Play and the page's menu button.
+QHBoxLayout* DrumPartView::buildHeader() {
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    title_ = new QLabel;
+    title_->setFont(bundledFont("Anton-Regular", 40));
+    Color::setTextColor(title_, Color::inkTone(1));
+    header->addWidget(title_);
+    clickTag_ = new QWidget;
+    clickTag_->setToolTip(
+        QStringLiteral("Plays in place of the click while you record (the count-in still clicks)"));
+    auto* tag = new QHBoxLayout(clickTag_);
+    tag->setContentsMargins(0, 0, 0, 0);
+    tag->setSpacing(4);
+    clickIcon_ = new QLabel;
+    tag->addWidget(clickIcon_);
+    clickLabel_ = new QLabel(QStringLiteral("Click"));
+    clickLabel_->setFont(bundledFont("CourierPrime-Bold", 12));
+    tag->addWidget(clickLabel_);
+    header->addWidget(clickTag_);
+    header->addStretch(1);
+    play_ = new QPushButton;
+    play_->setFont(bundledFont("CourierPrime-Bold", 13));
+    play_->setCursor(Qt::PointingHandCursor);
+    header->addWidget(play_);
+    connect(play_, &QPushButton::clicked, this, [this] {
+        PartsModel& parts = *environment_.parts;
+        if (parts.playing() == PartsModel::Playing::part(part_.id))
+            parts.player().stop();
+        else
+            parts.player().playPart(song_, part_.id);
+    });
+    pageMenu_ = new QToolButton;
+    pageMenu_->setIcon(SymbolIcons::icon("ellipsis.circle", 20, Color::ink()));
+    pageMenu_->setIconSize(QSize(20, 20));
+    pageMenu_->setAutoRaise(true);
+    pageMenu_->setToolTip(QStringLiteral("More"));
+    pageMenu_->setAccessibleName(QStringLiteral("More"));
+    pageMenu_->setPopupMode(QToolButton::InstantPopup);
+    pageMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    header->addWidget(pageMenu_);
+    return header;
+}
+
+QMenu* DrumPartView::buildPageMenu() {
+    auto* menu = new QMenu(pageMenu_);
+    undo_ = menu->addAction(QString());
+    redo_ = menu->addAction(QString());
+    connect(undo_, &QAction::triggered, this, [this] { environment_.drums->undo(part_, song_); });
+    connect(redo_, &QAction::triggered, this, [this] { environment_.drums->redo(part_, song_); });
+    menu->addSeparator();
+    asClick_ = menu->addAction(QStringLiteral("Use as Click When Recording"));
+    asClick_->setCheckable(true);
+    connect(asClick_, &QAction::triggered, this, &DrumPartView::useAsClick);
+    menu->addSeparator();
+    QMenu* kitMenu = menu->addMenu(QStringLiteral("Kit"));
+    for (const InstrumentPreset kit : InstrumentPresets::drumKits()) {
+        QAction* item = kitMenu->addAction(text(displayName(kit)));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, kit] {
+            environment_.parts->records().setPreset(part_.id, song_.id(), kit);
+        });
+        kits_.push_back(item);
+    }
+    menu->addSeparator();
+    QAction* deleteBeat = menu->addAction(QStringLiteral("Delete Beat…"));
+    connect(deleteBeat, &QAction::triggered, this, &DrumPartView::confirmDelete);
+    connect(menu, &QMenu::aboutToShow, this, &DrumPartView::updateMenu);
+    return menu;
 }
 
 DrumPartView::~DrumPartView() = default;

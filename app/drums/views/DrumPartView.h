@@ -25,7 +25,9 @@ class QBoxLayout;
 class QDialog;
 class QLineEdit;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QMessageBox;
 class QPushButton;
 class QScrollArea;
@@ -97,6 +99,8 @@ class DrumPartView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QHBoxLayout* buildHeader();
+    QMenu* buildPageMenu();
     void refresh();
     void updateGrid();
     void updateMenu();

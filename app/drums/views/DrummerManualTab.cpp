@@ -130,7 +130,26 @@ void DrummerManualTab::buildEditor() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    column->addLayout(buildEditorHeader(bars));
 
+    auto* grid = new QWidget;
+    auto* gridColumn = new QVBoxLayout(grid);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    gridColumn->setSpacing(8);
+    addKickAndSnareRows(grid);
+    addOtherRows(grid, bars);
+    column->addWidget(grid);
+    auto* foot = DrummerWidgets::caption(
+        QStringLiteral("Dimmed rows are the drummer's. Click a step to place that piece by hand; "
+                       "fills and ghost notes still come from the drummer."),
+        12);
+    foot->setWordWrap(true);
+    column->addWidget(foot);
+    column->addStretch(1);
+}
+
+// The length, the bar shown, and copying a bar to another.
+QHBoxLayout* DrummerManualTab::buildEditorHeader(std::int64_t bars) {
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     length_ = new QComboBox;
@@ -147,32 +166,7 @@ void DrummerManualTab::buildEditor() {
         edit("Manual Length", [n, perBar](ManualPattern& m) { m = m.resized(n, perBar); });
     });
     header->addWidget(length_);
-
-    auto* pagerLine = new QHBoxLayout;
-    pagerLine->setSpacing(4);
-    previous_ = new QToolButton;
-    previous_->setIcon(SymbolIcons::icon("chevron.left", 12, Color::ink()));
-    previous_->setAccessibleName(QStringLiteral("Previous bar"));
-    previous_->setEnabled(shownBar_ > 0);
-    connect(previous_, &QToolButton::clicked, this, [this] {
-        state_.page = std::max<std::int64_t>(0, shownBar_ - 1);
-        if (redraw_) redraw_();
-    });
-    pager_ = DrummerWidgets::caption(QStringLiteral("Bar %1 of %2").arg(shownBar_ + 1).arg(bars),
-                                     12, false);
-    next_ = new QToolButton;
-    next_->setIcon(SymbolIcons::icon("chevron.right", 12, Color::ink()));
-    next_->setAccessibleName(QStringLiteral("Next bar"));
-    next_->setEnabled(shownBar_ < bars - 1);
-    connect(next_, &QToolButton::clicked, this, [this, bars] {
-        state_.page = std::min(bars - 1, shownBar_ + 1);
-        if (redraw_) redraw_();
-    });
-    pagerLine->addWidget(previous_);
-    pagerLine->addWidget(pager_);
-    pagerLine->addWidget(next_);
-    header->addLayout(pagerLine);
-
+    header->addLayout(buildPager(bars));
     copy_ = DrummerWidgets::plainButton(QStringLiteral("Copy"));
     copy_->setToolTip(QStringLiteral("Copy this bar"));
     connect(copy_, &QPushButton::clicked, this, [this] {
@@ -199,12 +193,39 @@ void DrummerManualTab::buildEditor() {
     header->addWidget(paste_);
     header->addWidget(usePattern_);
     header->addStretch(1);
-    column->addLayout(header);
+    return header;
+}
 
-    auto* grid = new QWidget;
-    auto* gridColumn = new QVBoxLayout(grid);
-    gridColumn->setContentsMargins(0, 0, 0, 0);
-    gridColumn->setSpacing(8);
+QHBoxLayout* DrummerManualTab::buildPager(std::int64_t bars) {
+    auto* pagerLine = new QHBoxLayout;
+    pagerLine->setSpacing(4);
+    previous_ = new QToolButton;
+    previous_->setIcon(SymbolIcons::icon("chevron.left", 12, Color::ink()));
+    previous_->setAccessibleName(QStringLiteral("Previous bar"));
+    previous_->setEnabled(shownBar_ > 0);
+    connect(previous_, &QToolButton::clicked, this, [this] {
+        state_.page = std::max<std::int64_t>(0, shownBar_ - 1);
+        if (redraw_) redraw_();
+    });
+    pager_ = DrummerWidgets::caption(QStringLiteral("Bar %1 of %2").arg(shownBar_ + 1).arg(bars),
+                                     12, false);
+    next_ = new QToolButton;
+    next_->setIcon(SymbolIcons::icon("chevron.right", 12, Color::ink()));
+    next_->setAccessibleName(QStringLiteral("Next bar"));
+    next_->setEnabled(shownBar_ < bars - 1);
+    connect(next_, &QToolButton::clicked, this, [this, bars] {
+        state_.page = std::min(bars - 1, shownBar_ + 1);
+        if (redraw_) redraw_();
+    });
+    pagerLine->addWidget(previous_);
+    pagerLine->addWidget(pager_);
+    pagerLine->addWidget(next_);
+    return pagerLine;
+}
+
+// The kick and snare, the rows the manual pattern always holds.
+void DrummerManualTab::addKickAndSnareRows(QWidget* grid) {
+    const ManualPattern& manual = *settings_.manual;
     const auto [kick, snare] = manual.barSteps(shownBar_, perBar_);
     const std::int64_t bar = shownBar_;
     const std::int64_t perBar = perBar_;
@@ -232,6 +253,13 @@ void DrummerManualTab::buildEditor() {
             },
             {});
     }
+}
+
+// Every other piece: the drummer's until a step of it is placed by hand.
+void DrummerManualTab::addOtherRows(QWidget* grid, std::int64_t bars) {
+    const ManualPattern& manual = *settings_.manual;
+    const std::int64_t bar = shownBar_;
+    const std::int64_t perBar = perBar_;
     const TimeSignature meter = host_->timeSignature();
     for (const ManualPiece piece : ManualPieces::all) {
         const QString name = text(displayName(piece));
@@ -280,14 +308,6 @@ void DrummerManualTab::buildEditor() {
             })
                    : std::function<void()>());
     }
-    column->addWidget(grid);
-    auto* foot = DrummerWidgets::caption(
-        QStringLiteral("Dimmed rows are the drummer's. Click a step to place that piece by hand; "
-                       "fills and ghost notes still come from the drummer."),
-        12);
-    foot->setWordWrap(true);
-    column->addWidget(foot);
-    column->addStretch(1);
 }
 
 void DrummerManualTab::addRow(QWidget* grid, const QString& name, std::vector<bool> steps,

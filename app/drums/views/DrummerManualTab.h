@@ -17,6 +17,7 @@
 #include "app/drums/DrummerHost.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -75,6 +76,10 @@ class DrummerManualTab : public QWidget {
   private:
     void buildIntro();
     void buildEditor();
+    QHBoxLayout* buildEditorHeader(std::int64_t bars);
+    QHBoxLayout* buildPager(std::int64_t bars);
+    void addKickAndSnareRows(QWidget* grid);
+    void addOtherRows(QWidget* grid, std::int64_t bars);
     void addRow(QWidget* grid, const QString& name, std::vector<bool> steps, bool muted,
                 bool dimmed, std::function<void(std::int64_t)> click,
                 std::function<void()> toggleMute, std::function<void()> giveBack);

@@ -111,7 +111,43 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     auto* row = new QHBoxLayout(lead);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
+    addToolButtons(row);
+    addReadouts(row);
+    row->addWidget(buildVelocityField());
 
+    row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    RollHost& host = roll_.host();
+    if (host.partSettings().isSongPart()) row->addWidget(buildTimingButton());
+    row->addWidget(buildSnapButton());
+    row->addLayout(buildZoomButtons());
+    addViewButtons(row);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(16);
+    row->addWidget(divider);
+    addHistoryButtons(row);
+
+    for (auto signal : {&RollController::toolsChanged, &RollController::gridChanged,
+                        &RollController::zoomChanged, &RollController::scrollChanged,
+                        &RollController::toastChanged, &RollController::gestureChanged,
+                        &RollController::editableChanged, &RollController::pointerChanged})
+        connect(&roll_, signal, this, &RollHeader::refresh);
+    for (auto signal :
+         {&RollHost::notesChanged, &RollHost::selectionChanged, &RollHost::settingsChanged})
+        connect(&host, signal, this, &RollHeader::hostChanged);
+    connect(&roll_, &RollController::editCommitted, this, [this] {
+        if (refreshPending_) refresh();
+    });
+    connect(&host, &RollHost::historyChanged, this, &RollHeader::refreshHistory);
+    connect(&roll_, &RollController::menusChanged, this, &RollHeader::updatePopovers);
+    Color::followTone(this, [this] { refresh(); });
+    refresh();
+}
+
+// The click and Ctrl-click tools.
+void RollHeader::addToolButtons(QHBoxLayout* row) {
     toolButton_ = new QToolButton(this);
     toolButton_->setMenu(toolMenu(false));
     toolButton_->setToolTip(QStringLiteral("Click tool (T opens the Tool menu)"));
@@ -127,7 +163,10 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
                            " padding: 4px 7px; } QToolButton::menu-indicator { image: none; }"));
         row->addWidget(button);
     }
+}
 
+// The pointer's note and position, the selection's summary and the toast.
+void RollHeader::addReadouts(QHBoxLayout* row) {
     readout_ = new QLabel(this);
     readout_->setFont(bundledFont("CourierPrime-Regular", 11));
     readout_->setFixedWidth(112);
@@ -148,7 +187,9 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
         "QLabel { background: rgba(255,255,255,26); border-radius: 9px; padding: 3px 8px; }"));
     toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
     row->addWidget(toastBox_);
+}
 
+QWidget* RollHeader::buildVelocityField() {
     velocityField_ = new QWidget(this);
     velocityField_->setToolTip(
         QStringLiteral("Velocity of the selected notes (they keep their differences)"));
@@ -173,24 +214,22 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
         if (!settingSlider_) velocityMoved(value);
     });
     connect(velocitySlider_, &QSlider::sliderReleased, this, &RollHeader::velocityDragEnded);
-    row->addWidget(velocityField_);
+    return velocityField_;
+}
 
-    row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    RollHost& host = roll_.host();
-    if (host.partSettings().isSongPart()) {
-        timingButton_ = new QToolButton(this);
-        timingButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        timingButton_->setAutoRaise(true);
-        timingButton_->setFont(bundledFont("CourierPrime-Regular", 12));
-        timingButton_->setToolTip(QStringLiteral(
-            "Part timing: Quantize (with Strength, Swing, Range, Flam) and Gate Time"));
-        connect(timingButton_, &QToolButton::clicked, this,
-                [this] { roll_.menus().setShowingInspector(true); });
-        row->addWidget(timingButton_);
-    }
+QToolButton* RollHeader::buildTimingButton() {
+    timingButton_ = new QToolButton(this);
+    timingButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    timingButton_->setAutoRaise(true);
+    timingButton_->setFont(bundledFont("CourierPrime-Regular", 12));
+    timingButton_->setToolTip(
+        QStringLiteral("Part timing: Quantize (with Strength, Swing, Range, Flam) and Gate Time"));
+    connect(timingButton_, &QToolButton::clicked, this,
+            [this] { roll_.menus().setShowingInspector(true); });
+    return timingButton_;
+}
 
+QToolButton* RollHeader::buildSnapButton() {
     snapButton_ = new QToolButton(this);
     snapButton_->setPopupMode(QToolButton::InstantPopup);
     snapButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -204,8 +243,10 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
         RollSnapItems::fill(*snapMenu, roll_, true);
     });
     snapButton_->setMenu(snapMenu);
-    row->addWidget(snapButton_);
+    return snapButton_;
+}
 
+QHBoxLayout* RollHeader::buildZoomButtons() {
     auto* zoom = new QHBoxLayout;
     zoom->setSpacing(2);
     zoomOut_ =
@@ -231,8 +272,11 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
             [this] { roll_.perform(RollCommand::of(RollCommand::Case::toggleCollapse)); });
     for (QToolButton* button : {zoomOut_, zoomIn_, fit_, collapse_})
         zoom->addWidget(button);
-    row->addLayout(zoom);
+    return zoom;
+}
 
+// Following the playhead and hearing the notes.
+void RollHeader::addViewButtons(QHBoxLayout* row) {
     followButton_ = iconButton("scope", QStringLiteral("Follow the playhead (Meta+`)"));
     connect(followButton_, &QToolButton::clicked, this,
             [this] { roll_.perform(RollCommand::of(RollCommand::Case::toggleFollow)); });
@@ -242,12 +286,9 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     connect(midiOutButton_, &QToolButton::clicked, this,
             [this] { roll_.audition().setMidiOut(!roll_.audition().midiOut()); });
     row->addWidget(midiOutButton_);
+}
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(16);
-    row->addWidget(divider);
-
+void RollHeader::addHistoryButtons(QHBoxLayout* row) {
     undoButton_ = iconButton("arrow.uturn.backward", {});
     connect(undoButton_, &QToolButton::clicked, this,
             [this] { roll_.perform(RollCommand::of(RollCommand::Case::undo)); });
@@ -256,29 +297,13 @@ RollHeader::RollHeader(RollController& roll, QWidget* parent) : QWidget(parent),
     connect(redoButton_, &QToolButton::clicked, this,
             [this] { roll_.perform(RollCommand::of(RollCommand::Case::redo)); });
     row->addWidget(redoButton_);
-    if (host.history().historyNames()) {
+    if (roll_.host().history().historyNames()) {
         historyButton_ =
             iconButton("clock.arrow.circlepath", QStringLiteral("Undo History (Ctrl+Alt+Z)"));
         connect(historyButton_, &QToolButton::clicked, this,
                 [this] { roll_.menus().setShowingHistory(true); });
         row->addWidget(historyButton_);
     }
-
-    for (auto signal : {&RollController::toolsChanged, &RollController::gridChanged,
-                        &RollController::zoomChanged, &RollController::scrollChanged,
-                        &RollController::toastChanged, &RollController::gestureChanged,
-                        &RollController::editableChanged, &RollController::pointerChanged})
-        connect(&roll_, signal, this, &RollHeader::refresh);
-    for (auto signal :
-         {&RollHost::notesChanged, &RollHost::selectionChanged, &RollHost::settingsChanged})
-        connect(&host, signal, this, &RollHeader::hostChanged);
-    connect(&roll_, &RollController::editCommitted, this, [this] {
-        if (refreshPending_) refresh();
-    });
-    connect(&host, &RollHost::historyChanged, this, &RollHeader::refreshHistory);
-    connect(&roll_, &RollController::menusChanged, this, &RollHeader::updatePopovers);
-    Color::followTone(this, [this] { refresh(); });
-    refresh();
 }
 
 RollHeader::~RollHeader() {

@@ -14,6 +14,7 @@
 #include "core/editing/NoteSelection.h"
 #include "core/model/PartNote.h"
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QSlider;
@@ -71,6 +72,14 @@ class RollHeader : public QWidget {
     void velocityDragEnded();
 
   private:
+    void addToolButtons(QHBoxLayout* row);
+    void addReadouts(QHBoxLayout* row);
+    QWidget* buildVelocityField();
+    QToolButton* buildTimingButton();
+    QToolButton* buildSnapButton();
+    QHBoxLayout* buildZoomButtons();
+    void addViewButtons(QHBoxLayout* row);
+    void addHistoryButtons(QHBoxLayout* row);
     QToolButton* iconButton(const char* symbol, const QString& help);
     QMenu* toolMenu(bool command);
     void refresh();
