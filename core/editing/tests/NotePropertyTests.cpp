@@ -195,30 +195,63 @@ bool inputPastTheEnd(const Situation& s, const PartNote& n) {
     return in.start + in.length > s.partLength;
 }
 
-void checkEveryOperation(const Situation& s) {
-    using namespace NoteEditing;
-    const auto& notes = s.notes;
-    const auto& sel = s.selection;
-    const auto L = s.partLength;
-    const auto valid = s.validTags();
-    const auto all = s.allTags();
-    const auto others = s.tagsExcept(valid);
-    const auto nearEnd = [&](const PartNote& n) { return startsInTheLastSixtyFourth(s, n); };
-    const auto nearEndOrPast = [&](const PartNote& n) {
-        return startsInTheLastSixtyFourth(s, n) || inputPastTheEnd(s, n);
-    };
-    const auto groupMove = [&](const PartNote& n) {
-        return groupLongerThanPart(s) || startsInTheLastSixtyFourth(s, n);
-    };
-    const double grid = s.chance(0.3) ? 0.0 : 0.25 * double(s.between(1, 4));
-    const double change = s.uniform(-3, 3);
-    const double position = s.uniform(-1, L.value() + 1);
+using Selected = Promise::Selected;
 
-    using Selected = Promise::Selected;
-    const Promise keepsSelection = expect(Selected::exactly, valid, others);
-    Promise inside = keepsSelection;
+// What every operation is checked against: the situation's tags, the notes that may end past
+// the part, and one grid, change and position drawn for the whole situation.
+struct Operations {
+    explicit Operations(const Situation& situation);
+
+    const Situation& s;
+    const std::vector<PartNote>& notes;
+    const NoteSelection& sel;
+    const QuarterNotes L;
+    const Tags valid;
+    const Tags all;
+    const Tags others;
+    std::function<bool(const PartNote&)> nearEnd;
+    std::function<bool(const PartNote&)> nearEndOrPast;
+    std::function<bool(const PartNote&)> groupMove;
+    double grid = 0;
+    double change = 0;
+    double position = 0;
+    Promise keepsSelection;
+    Promise inside;
+
+    // The operations in groups, each checked against what it promises.
+    void checkMakingAndDeleting() const;
+    void checkPastingAndRepeating() const;
+    void checkMovingAndResizing() const;
+    void checkSplittingMutingAndDrawing() const;
+    void checkTimingGatesAndQuantizing() const;
+};
+
+Operations::Operations(const Situation& situation)
+    : s(situation),
+      notes(situation.notes),
+      sel(situation.selection),
+      L(situation.partLength),
+      valid(s.validTags()),
+      all(s.allTags()),
+      others(s.tagsExcept(valid)) {
+    nearEnd = [&situation](const PartNote& n) { return startsInTheLastSixtyFourth(situation, n); };
+    nearEndOrPast = [&situation](const PartNote& n) {
+        return startsInTheLastSixtyFourth(situation, n) || inputPastTheEnd(situation, n);
+    };
+    groupMove = [&situation](const PartNote& n) {
+        return groupLongerThanPart(situation) || startsInTheLastSixtyFourth(situation, n);
+    };
+    // Drawn in this order, before any operation draws its own.
+    grid = s.chance(0.3) ? 0.0 : 0.25 * double(s.between(1, 4));
+    change = s.uniform(-3, 3);
+    position = s.uniform(-1, L.value() + 1);
+    keepsSelection = expect(Selected::exactly, valid, others);
+    inside = keepsSelection;
     inside.checkInside = true;
+}
 
+void Operations::checkMakingAndDeleting() const {
+    using namespace NoteEditing;
     {
         std::vector<bool> flags;
         Tags flagged, unflagged;
@@ -257,6 +290,10 @@ void checkEveryOperation(const Situation& s) {
         p.mayReturnInput = valid.empty();
         checkResult("deleteUnselected", s, r, p);
     }
+}
+
+void Operations::checkPastingAndRepeating() const {
+    using namespace NoteEditing;
     if (auto clip = NoteClip::copy(notes, sel)) {
         for (bool replace : {false, true}) {
             auto r = paste(clip->notes, notes, replace, clip->span, QuarterNotes(position), L);
@@ -279,20 +316,21 @@ void checkEveryOperation(const Situation& s) {
     } else {
         EXPECT_TRUE(valid.empty());
     }
-    {
-        const auto count = s.between(-1, 4);
-        const double step = s.chance(0.2) ? 0.0 : s.uniform(0.1, 3);
-        auto r = repeatSelection(notes, sel, count, QuarterNotes(step), L);
-        Promise p = expect(Selected::within, valid, all, true, nearEnd);
-        std::int64_t copies = 0;
-        for (auto i : r.selection) {
-            (void)i;
-            ++copies;
-        }
-        EXPECT_EQ(copies + r.dropped,
-                  std::max<std::int64_t>(count, 1) * std::int64_t(valid.size()));
-        checkResult("repeatSelection", s, r, p);
+    const auto count = s.between(-1, 4);
+    const double step = s.chance(0.2) ? 0.0 : s.uniform(0.1, 3);
+    auto r = repeatSelection(notes, sel, count, QuarterNotes(step), L);
+    Promise p = expect(Selected::within, valid, all, true, nearEnd);
+    std::int64_t copies = 0;
+    for (auto i : r.selection) {
+        (void)i;
+        ++copies;
     }
+    EXPECT_EQ(copies + r.dropped, std::max<std::int64_t>(count, 1) * std::int64_t(valid.size()));
+    checkResult("repeatSelection", s, r, p);
+}
+
+void Operations::checkMovingAndResizing() const {
+    using namespace NoteEditing;
     for (auto limit : {DragLimit::none, DragLimit::horizontal, DragLimit::vertical}) {
         const int pitchChange = int(s.between(-130, 130));
         const bool relative = s.chance(0.5);
@@ -325,29 +363,28 @@ void checkEveryOperation(const Situation& s) {
                     expect(Selected::exactly, valid, others, true, nearEndOrPast));
     }
     checkResult("setStart", s, setStart(notes, sel, QuarterNotes(position)), keepsSelection);
-    {
-        const auto anchor = s.anyIndex();
-        for (auto edge : {Edge::start, Edge::end}) {
-            for (auto mode : {ResizeMode::relative, ResizeMode::sameEnd, ResizeMode::sameLength}) {
-                auto r = resize(notes, sel, anchor, edge, mode, QuarterNotes(change),
-                                QuarterNotes(grid), L);
-                Tags resized = valid;
-                if (anchor >= 0 && anchor < std::int64_t(notes.size()) && !valid.count(anchor))
-                    resized.insert(anchor);
-                Promise p = expect(Selected::exactly, resized, s.tagsExcept(resized));
-                p.checkInside = edge == Edge::end;
-                p.mayPassTheEnd = nearEnd;
-                p.mayReturnInput = anchor < 0 || anchor >= std::int64_t(notes.size());
-                checkResult("resize", s, r, p);
-            }
+    const auto anchor = s.anyIndex();
+    for (auto edge : {Edge::start, Edge::end}) {
+        for (auto mode : {ResizeMode::relative, ResizeMode::sameEnd, ResizeMode::sameLength}) {
+            auto r =
+                resize(notes, sel, anchor, edge, mode, QuarterNotes(change), QuarterNotes(grid), L);
+            Tags resized = valid;
+            if (anchor >= 0 && anchor < std::int64_t(notes.size()) && !valid.count(anchor))
+                resized.insert(anchor);
+            Promise p = expect(Selected::exactly, resized, s.tagsExcept(resized));
+            p.checkInside = edge == Edge::end;
+            p.mayPassTheEnd = nearEnd;
+            p.mayReturnInput = anchor < 0 || anchor >= std::int64_t(notes.size());
+            checkResult("resize", s, r, p);
         }
     }
+}
+
+void Operations::checkSplittingMutingAndDrawing() const {
+    using namespace NoteEditing;
     checkResult("split", s, split(notes, sel, QuarterNotes(position)),
                 expect(Selected::sameTags, valid, others));
-    {
-        Promise p = expect(Selected::within, valid, others);
-        checkResult("join", s, join(notes, sel), p);
-    }
+    checkResult("join", s, join(notes, sel), expect(Selected::within, valid, others));
     {
         const auto clicked = s.anyIndex();
         Tags changed = valid;
@@ -363,18 +400,20 @@ void checkEveryOperation(const Situation& s) {
                             QuarterNotes(position), QuarterNotes(grid), L);
         checkResult("pencilNote", s, r, expect(Selected::exactly, {untagged}, all, true, nearEnd));
     }
-    {
-        std::vector<BrushPattern::Hit> hits;
-        for (int k = 0; k < 3; ++k)
-            hits.push_back({QuarterNotes(s.uniform(0, 1)), QuarterNotes(s.uniform(0, 1)), 80});
-        const BrushPattern pattern(hits, QuarterNotes(1));
-        auto r = brush(notes, pattern, int(s.between(0, 127)), QuarterNotes(position), L);
-        Promise p = expect(Selected::exactly, {}, all, true, nearEnd);
-        for (auto i : r.selection)
-            p.selected.insert(tagOf(r.notes[std::size_t(i)]));
-        EXPECT_EQ(p.selected.count(untagged), p.selected.size()) << "only new notes selected";
-        checkResult("brush", s, r, p);
-    }
+    std::vector<BrushPattern::Hit> hits;
+    for (int k = 0; k < 3; ++k)
+        hits.push_back({QuarterNotes(s.uniform(0, 1)), QuarterNotes(s.uniform(0, 1)), 80});
+    const BrushPattern pattern(hits, QuarterNotes(1));
+    auto r = brush(notes, pattern, int(s.between(0, 127)), QuarterNotes(position), L);
+    Promise p = expect(Selected::exactly, {}, all, true, nearEnd);
+    for (auto i : r.selection)
+        p.selected.insert(tagOf(r.notes[std::size_t(i)]));
+    EXPECT_EQ(p.selected.count(untagged), p.selected.size()) << "only new notes selected";
+    checkResult("brush", s, r, p);
+}
+
+void Operations::checkTimingGatesAndQuantizing() const {
+    using namespace NoteEditing;
     {
         using NoteTiming::Transform;
         const Transform transforms[] = {Transform::fixedLength(QuarterNotes(s.uniform(0, 3))),
@@ -415,22 +454,30 @@ void checkEveryOperation(const Situation& s) {
             }
         }
     }
-    {
-        const auto grids = QuantizeGrid::allCases();
-        QuantizeSettings q;
-        q.grid = grids[std::size_t(s.between(0, std::int64_t(grids.size()) - 1))];
-        q.strength = s.uniform(0, 100);
-        q.swing = s.uniform(0, 100);
-        q.range = s.between(-60, 60);
-        q.flam = s.chance(0.5) ? 0 : s.between(-20, 20);
-        q.smart = s.chance(0.5);
-        Promise p = inside;
-        // A note longer than the part starts at 0; one shorter than a tick placed at the
-        // very end becomes a tick long.
-        p.mayPassTheEnd = [&](const PartNote& n) { return n.length > L || nearEnd(n); };
-        checkResult("quantize", s, apply(q, notes, sel, L), p);
-        checkResult("restore", s, restore(q, notes, sel, L), p);
-    }
+    const auto grids = QuantizeGrid::allCases();
+    QuantizeSettings q;
+    q.grid = grids[std::size_t(s.between(0, std::int64_t(grids.size()) - 1))];
+    q.strength = s.uniform(0, 100);
+    q.swing = s.uniform(0, 100);
+    q.range = s.between(-60, 60);
+    q.flam = s.chance(0.5) ? 0 : s.between(-20, 20);
+    q.smart = s.chance(0.5);
+    Promise p = inside;
+    // A note longer than the part starts at 0; one shorter than a tick placed at the
+    // very end becomes a tick long.
+    p.mayPassTheEnd = [&](const PartNote& n) { return n.length > L || nearEnd(n); };
+    checkResult("quantize", s, apply(q, notes, sel, L), p);
+    checkResult("restore", s, restore(q, notes, sel, L), p);
+}
+
+// In one order, so that a seed always draws the same situation and operations.
+void checkEveryOperation(const Situation& s) {
+    const Operations o(s);
+    o.checkMakingAndDeleting();
+    o.checkPastingAndRepeating();
+    o.checkMovingAndResizing();
+    o.checkSplittingMutingAndDrawing();
+    o.checkTimingGatesAndQuantizing();
 }
 
 }  // namespace

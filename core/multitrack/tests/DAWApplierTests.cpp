@@ -69,45 +69,52 @@ DAWClipFields clipFields(auto&& set) {
     return f;
 }
 
-TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
-    Mixed s;
+DAWLane withSound(DAWLane l, InstrumentPreset p) {
+    l.sound = p;
+    return l;
+}
+
+DAWLane withVolume(DAWLane l, double v) {
+    l.volumeDB = v;
+    return l;
+}
+
+DAWClip keysClip(double start, double length) {
+    return clip(newID, keysLaneID, start, length, "new.mid");
+}
+
+DAWClip keysClipWith(auto&& set) {
+    DAWClip c = keysClip(0, 4);
+    set(c);
+    return c;
+}
+
+DAWEdit loopEdit(double a, double b) {
+    DAWSessionFields f;
+    f.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(a), QuarterNotes(b)});
+    return DAWEdit::setSession(f);
+}
+
+DAWEdit meterEdit(std::int64_t beats, std::int64_t unit) {
+    DAWSessionFields f;
+    f.timeSignature = TimeSignature{beats, unit};
+    return DAWEdit::setSession(f);
+}
+
+// Edits the Mixed session refuses, with the message of the refusal.
+struct RefusalCase {
+    std::vector<DAWEdit> edits;
+    std::string message;
+    bool refuseFileWrites = false;
+};
+
+std::vector<RefusalCase> refusalCases() {
     const UUID drums = uuidFrom(drumLaneID), keys = uuidFrom(keysLaneID), vox = uuidFrom(voxLaneID);
     const UUID beat = uuidFrom(beatID), chords = uuidFrom(chordsID), take = uuidFrom(takeClipID);
     const UUID fresh = uuidFrom(newID);
     const DAWLane newKeys(fresh, DAWLaneKind::instrument, "New", InstrumentPreset::organ, 0, false,
                           false);
-    const auto withSound = [](DAWLane l, InstrumentPreset p) {
-        l.sound = p;
-        return l;
-    };
-    const auto withVolume = [](DAWLane l, double v) {
-        l.volumeDB = v;
-        return l;
-    };
-    const auto keysClip = [&](double start, double length) {
-        return clip(newID, keysLaneID, start, length, "new.mid");
-    };
-    const auto keysClipWith = [&](auto&& set) {
-        DAWClip c = keysClip(0, 4);
-        set(c);
-        return c;
-    };
-    const auto loop = [](double a, double b) {
-        DAWSessionFields f;
-        f.loop = std::optional<DAWRange>(DAWRange{QuarterNotes(a), QuarterNotes(b)});
-        return DAWEdit::setSession(f);
-    };
-    const auto meter = [](std::int64_t beats, std::int64_t unit) {
-        DAWSessionFields f;
-        f.timeSignature = TimeSignature{beats, unit};
-        return DAWEdit::setSession(f);
-    };
-    struct Case {
-        std::vector<DAWEdit> edits;
-        std::string message;
-        bool refuseFileWrites = false;
-    };
-    const std::vector<Case> cases{
+    return {
         // Applying a list.
         {{DAWEdit::setLane(keys, laneFields([](auto& f) { f.muted = true; })),
           DAWEdit::fileWrite("x.mid", "MThd")},
@@ -218,11 +225,11 @@ TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
         {{DAWEdit::fileWrite("notes.txt", "x")}, "That file name isn't allowed."},
         {{DAWEdit::fileWrite("../x.mid", "x")}, "That file name isn't allowed."},
         // Session.
-        {{loop(4, 4)}, "The loop needs an end after its start."},
-        {{loop(-1, 4)}, "The loop needs an end after its start."},
-        {{loop(0, INFINITY)}, "The loop needs an end after its start."},
-        {{meter(4, 3)}, "That time signature isn't valid."},
-        {{DAWEdit::addClip(keysClip(3900, 90)), meter(3, 4)},
+        {{loopEdit(4, 4)}, "The loop needs an end after its start."},
+        {{loopEdit(-1, 4)}, "The loop needs an end after its start."},
+        {{loopEdit(0, INFINITY)}, "The loop needs an end after its start."},
+        {{meterEdit(4, 3)}, "That time signature isn't valid."},
+        {{DAWEdit::addClip(keysClip(3900, 90)), meterEdit(3, 4)},
          "A session can be at most 999 bars long."},
         // The first failing edit of a list decides, and so does the first test of an edit.
         {{DAWEdit::removeClip(fresh), DAWEdit::removeLane(fresh)},
@@ -232,7 +239,11 @@ TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
         {{DAWEdit::addLane(lane(keysLaneID, DAWLaneKind::drummer, InstrumentPreset::bass), 0, {})},
          "That lane is already there."},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(DAWApplier, RefusesWithTheFirstFailingTestAndChangesNothing) {
+    Mixed s;
+    for (const auto& c : refusalCases()) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(s.refusalOf(c.edits, c.refuseFileWrites), c.message);
     }

@@ -54,32 +54,28 @@ std::string shown(const std::string& text) {
     return out;
 }
 
-}  // namespace
+// Why a tool differs, where several cases share the reason.
+const char* const adjacency =
+    "changes to neighbouring but separate lines merge cleanly: a hunk beginning where "
+    "another ends stays out of its group";
+const char* const finalFeed =
+    "the text after the last line feed is a line of its own, so removing the final line "
+    "feed does not touch the line before it";
+// Not a rule of ours: `diff3 -m` (its -A) brackets a change both sides made alike.
+const char* const alike =
+    "diff3 -m shows a change made alike on both sides as a conflict; git and this merge "
+    "take it once";
+// Common prefix and suffix are taken before comparing, so two sides that each remove
+// one copy of a repeated line can remove different copies; a hunk that could move onto
+// the other side's copy joins its group, where both sides read alike.
+const char* const oneCopy =
+    "diff3 -m keeps the two deletions on different copies of the repeated line, which "
+    "touch, and calls that a conflict; git and this merge remove the line once";
 
-// Each case's verdict and clean text are compared with `git merge-file -p` and
-// `diff3 -m` (local, base, remote). Where a tool disagrees the case says so, with the
-// rule of our merge that makes the difference, and the test checks that the difference
-// is still there, so the table stays true.
-TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
-    const std::string adjacency =
-        "changes to neighbouring but separate lines merge cleanly: a hunk beginning where "
-        "another ends stays out of its group";
-    const std::string finalFeed =
-        "the text after the last line feed is a line of its own, so removing the final line "
-        "feed does not touch the line before it";
-    // Not a rule of ours: `diff3 -m` (its -A) brackets a change both sides made alike.
-    const std::string alike =
-        "diff3 -m shows a change made alike on both sides as a conflict; git and this merge "
-        "take it once";
-    // Common prefix and suffix are taken before comparing, so two sides that each remove
-    // one copy of a repeated line can remove different copies; a hunk that could move onto
-    // the other side's copy joins its group, where both sides read alike.
-    const std::string oneCopy =
-        "diff3 -m keeps the two deletions on different copies of the repeated line, which "
-        "touch, and calls that a conflict; git and this merge remove the line once";
+std::vector<ToolCase> toolCases() {
     const auto block1999 = blockCase(1999);
     const auto block2000 = blockCase(2000);
-    const ToolCase cases[] = {
+    return {
         {"one side edits", "a\nb\nc\n", "a\nB\nc\n", "a\nb\nc\n", {"a\nB\nc\n", true}},
         {"the other side edits", "a\nb\nc\n", "a\nb\nc\n", "a\nb\nC\n", {"a\nb\nC\n", true}},
         {"both edit distant lines",
@@ -94,7 +90,7 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          {"a\nB\nC\n", true},
          Tools::differ,
          Tools::differ,
-         adjacency.c_str()},
+         adjacency},
         {"the same edit on both sides",
          "a\nb\nc\n",
          "a\nX\nc\n",
@@ -102,7 +98,7 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          {"a\nX\nc\n", true},
          Tools::agree,
          Tools::differ,
-         alike.c_str()},
+         alike},
         {"the same edit, and another on one side",
          "a\nb\nc\nd\ne\n",
          "a\nX\nc\nd\ne\n",
@@ -110,7 +106,7 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          {"a\nX\nc\nd\nE\n", true},
          Tools::agree,
          Tools::differ,
-         alike.c_str()},
+         alike},
         {"clashing edits", "a\nb\nc\n", "a\nX\nc\n", "a\nY\nc\n", {"a\nY\nc\n", false}},
         {"an edit against a deletion", "a\nb\nc\n", "a\nc\n", "a\nB\nc\n", {"a\nB\nc\n", false}},
         {"different insertions at one spot",
@@ -125,7 +121,7 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          {"a\nX\nb\nc\nD\n", true},
          Tools::agree,
          Tools::differ,
-         alike.c_str()},
+         alike},
         {"an append and an insertion at the start",
          "a\nb\nc\n",
          "a\nb\nc\nz\n",
@@ -158,7 +154,7 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          {"a\nB", true},
          Tools::differ,
          Tools::differ,
-         finalFeed.c_str()},
+         finalFeed},
         {"a swap on one side, an edit on the other",
          "p\na\nb\nq\n",
          "p\na\nB\nq\n",
@@ -175,7 +171,7 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          {"x\nc\nb\n", true},
          Tools::agree,
          Tools::differ,
-         oneCopy.c_str()},
+         oneCopy},
         {"one copy of a repeated line removed on both sides, another edit on one",
          "s\nx\nb\nb\ny\n",
          "s\nx\nb\ny\n",
@@ -183,7 +179,7 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          {"S\nx\nb\ny\n", true},
          Tools::agree,
          Tools::differ,
-         oneCopy.c_str()},
+         oneCopy},
         {"a copy removed on one side, the line before it changed with the other copy",
          "x\nb\nb\ny\n",
          "x\nb\ny\n",
@@ -213,12 +209,20 @@ TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
          "a comparison table above 4,000,000 cells is not built; the text counts as not "
          "mergeable"},
     };
+}
 
+}  // namespace
+
+// Each case's verdict and clean text are compared with `git merge-file -p` and
+// `diff3 -m` (local, base, remote). Where a tool disagrees the case says so, with the
+// rule of our merge that makes the difference, and the test checks that the difference
+// is still there, so the table stays true.
+TEST(TextMerge, AgreesWithGitAndDiff3ExceptWhereItsRulesDiffer) {
     testsupport::TempDir dir;
     const std::string base = (dir / "base").string();
     const std::string local = (dir / "local").string();
     const std::string remote = (dir / "remote").string();
-    for (const auto& c : cases) {
+    for (const auto& c : toolCases()) {
         SCOPED_TRACE(c.name);
         const TextMergeResult ours = TextMerge::merge(c.base, c.local, c.remote);
         EXPECT_EQ(ours, c.expected) << shown(ours.merged);
