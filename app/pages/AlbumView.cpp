@@ -355,9 +355,8 @@ QWidget* AlbumView::stages() {
                                         counts[i] > 0 ? Color::ink() : Color::mutedInk()));
         cell->addStretch(1);
         cell->addSpacing(8);
-        cell->addWidget(PageText::label(QString::number(counts[i]),
-                                        bundledFont("CourierPrime-Regular", 13),
-                                        Color::mutedInk()));
+        cell->addWidget(
+            PageText::label(QString::number(counts[i]), Font::text(Font::body), Color::mutedInk()));
         legend->addLayout(cell, static_cast<int>(i % 3), static_cast<int>(i / 3));
     }
     content->addLayout(legend);

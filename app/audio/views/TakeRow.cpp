@@ -47,7 +47,7 @@ TakeRow::Sheets& installedSheets() {
 
 QLabel* fact(const QString& text) {
     auto* label = new QLabel(text);
-    label->setFont(bundledFont("CourierPrime-Regular", 12));
+    label->setFont(Font::text(Font::label));
     Color::setTextColor(label, Color::mutedInk());
     return label;
 }
