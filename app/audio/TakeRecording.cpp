@@ -14,8 +14,8 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "app/library/AppModel.h"
-#include "app/library/LibraryCloudFiles.h"
 #include "core/library/InboxItem.h"
+#include "core/library/OfflinePlayback.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongTakes.h"
 #include "core/model/UserDefaults.h"
@@ -313,7 +313,7 @@ void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const
                 Seconds startAt = layer.latencyOffset;
                 if (usesClick) startAt = startAt + layer.downbeatOffset.value_or(Seconds(0));
                 tracks.push_back(TakePlayer::Track{
-                    LibraryCloudFiles::playableURL(folder / layer.file, takes_.model().library()),
+                    OfflinePlayback::playableURL(folder / layer.file, takes_.model().library()),
                     startAt, 1});
             }
             try {

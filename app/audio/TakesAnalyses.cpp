@@ -27,7 +27,7 @@ std::optional<fs::path> takeFile(const Take& take, const SongNode& song) {
 
 struct AnalysisResult {
     std::optional<TakeAnalysis> analysis;
-    std::optional<TakesModel::FileStamp> failedStamp;
+    std::optional<FileStamp> failedStamp;
 };
 
 }  // namespace
@@ -37,12 +37,6 @@ std::shared_ptr<const TakeAnalysisCache> TakesModel::makeAnalysisCache() {
         fs::path(
             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString()) /
         "Cadrillwork" / "Takes");
-}
-
-std::optional<TakesModel::FileStamp> TakesModel::fileStamp(const fs::path& file) {
-    const auto stamp = TakeAnalysisCache::stamp(file);
-    if (!stamp) return std::nullopt;
-    return FileStamp{stamp->size, stamp->modified};
 }
 
 std::optional<TakeAnalysis> TakesModel::ensureAnalysis(const Take& take, const SongNode& song) {
@@ -60,7 +54,7 @@ std::optional<TakeAnalysis> TakesModel::ensureAnalysis(const Take& take, const S
         return cached;
     }
     if (const auto failed = failedAnalyses_.find(take.id);
-        failed != failedAnalyses_.end() && fileStamp(*file) == failed->second)
+        failed != failedAnalyses_.end() && TakeAnalysisCache::stamp(*file) == failed->second)
         return std::nullopt;
     QMetaObject::invokeMethod(
         this,
@@ -93,7 +87,7 @@ void TakesModel::startAnalysis(const Take& take, const SongNode& song, bool with
             if (result.analysis)
                 cache->save(*result.analysis, id, file);
             else
-                result.failedStamp = fileStamp(file);
+                result.failedStamp = TakeAnalysisCache::stamp(file);
             return result;
         },
         [this, id = take.id](Outcome<AnalysisResult> outcome) {

@@ -22,9 +22,9 @@
 #include "app/audio/TakeRecording.h"
 #include "app/audio/TakesBeats.h"
 #include "core/analysis/TakeAnalysis.h"
+#include "core/library/FileStamp.h"
 #include "core/library/SongNode.h"
 #include "core/model/BeatMap.h"
-#include "core/model/Date.h"
 #include "core/model/Take.h"
 #include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
@@ -95,13 +95,6 @@ class TakesModel : public QObject {
     void recoverUnfinishedRecordings();
 
     // ---- Take playback and analyses ----
-    // One state of a take's file: its size in bytes and its modification date.
-    struct FileStamp {
-        std::int64_t size = 0;
-        Date modified{};
-
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
     // Through the song player: without a position plays or pauses the take, with one (a
     // second of the take's file) starts or seeks there; another take or another layering
     // loads it. Ignored while a take is recorded or saved.
@@ -116,7 +109,6 @@ class TakesModel : public QObject {
     std::optional<TakeAnalysis> ensureAnalysis(const Take& take, const SongNode& song);
     // In the background, unless one runs for the take or the one held will do.
     void startAnalysis(const Take& take, const SongNode& song, bool withTempo);
-    static std::optional<FileStamp> fileStamp(const std::filesystem::path& file);
     const std::map<UUID, TakeAnalysis>& analyses() const { return analyses_; }
     const std::set<UUID>& analyzing() const { return analyzing_; }
     // The stamp a take's file had when its analysis last failed.

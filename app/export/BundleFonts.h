@@ -28,4 +28,11 @@ struct BundleFace {
 // The registered face with that PostScript name; none when no file gave it.
 std::optional<BundleFace> bundleFace(std::string_view postScriptName);
 
+// The PostScript names of the faces the views and sheets are set in.
+namespace Font {
+inline constexpr std::string_view titleFace = "Anton-Regular";
+inline constexpr std::string_view textFace = "CourierPrime-Regular";
+inline constexpr std::string_view boldFace = "CourierPrime-Bold";
+}  // namespace Font
+
 }  // namespace cadrillo

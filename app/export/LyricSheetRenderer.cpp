@@ -121,12 +121,12 @@ class LyricSheetRenderer::Face {
 LyricSheetRenderer::Faces LyricSheetRenderer::registeredFaces() {
     // A process that made no use of the bundle's faces yet registers them here, so the
     // sheet never depends on which face the system would pick.
-    if (!bundleFace("CourierPrime-Regular")) registerBundleFonts();
+    if (!bundleFace(Font::textFace)) registerBundleFonts();
     const auto family = [](std::string_view postScriptName) {
         const auto face = bundleFace(postScriptName);
         return face ? face->family : QString();
     };
-    return {family("CourierPrime-Regular"), family("CourierPrime-Bold"), family("Anton-Regular")};
+    return {family(Font::textFace), family(Font::boldFace), family(Font::titleFace)};
 }
 
 LyricSheetRenderer::LyricSheetRenderer(Faces faces) : faces_(std::move(faces)) {}

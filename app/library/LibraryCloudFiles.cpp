@@ -12,8 +12,6 @@
 
 namespace cadrillo {
 
-namespace fs = std::filesystem;
-
 LibraryCloudFiles::LibraryCloudFiles(AppModel& model, QObject* parent)
     : QObject(parent), model_(model) {
     connect(&model_, &AppModel::loaded, this, &LibraryCloudFiles::updateOfflineSongIDs);
@@ -116,11 +114,6 @@ void LibraryCloudFiles::startOfflineSync() {
 
 std::int64_t LibraryCloudFiles::refreshOfflineCopies(const Library& library) {
     return OfflineSync::perform(library);
-}
-
-fs::path LibraryCloudFiles::playableURL(const fs::path& url,
-                                        const std::optional<Library>& library) {
-    return OfflineSync::playableURL(url, library);
 }
 
 }  // namespace cadrillo

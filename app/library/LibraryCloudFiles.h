@@ -49,10 +49,6 @@ class LibraryCloudFiles : public QObject {
     void startOfflineSync();
     // One pass over the library's offline copies: the copies made plus those removed.
     static std::int64_t refreshOfflineCopies(const Library& library);
-    // The file a player opens for a library audio file: the file itself, its offline
-    // copy when the file is missing, or the current small copy of a large recording.
-    static std::filesystem::path playableURL(const std::filesystem::path& url,
-                                             const std::optional<Library>& library);
 
   signals:
     void syncArrivingChanged();

@@ -9,7 +9,6 @@
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/OfflineCopies.h"
-#include "core/library/OfflinePlayback.h"
 #include "core/model/UUID.h"
 #include "core/sync/RecordingStoragePolicy.h"
 #include "platform/audio/AACFileWriter.h"
@@ -115,10 +114,6 @@ std::int64_t perform(const Library& library) {
         // The next pass writes it again.
     }
     return done;
-}
-
-fs::path playableURL(const fs::path& url, const std::optional<Library>& library) {
-    return OfflinePlayback::playableURL(url, library);
 }
 
 }  // namespace cadrillo::OfflineSync

@@ -43,10 +43,6 @@ bool encodeCopy(const std::string& path, const OfflineFileState& state, const Li
 void encodeAudio(const std::filesystem::path& source, const std::filesystem::path& destination,
                  int bitRate);
 
-// The file a player opens for the library audio file (see LibraryCloudFiles::playableURL).
-std::filesystem::path playableURL(const std::filesystem::path& url,
-                                  const std::optional<Library>& library);
-
 }  // namespace OfflineSync
 
 }  // namespace cadrillo

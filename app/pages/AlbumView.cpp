@@ -33,6 +33,7 @@
 #include "app/window/SectionHeader.h"
 #include "app/window/SongLine.h"
 #include "core/library/QueueItems.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -205,7 +206,8 @@ void AlbumView::build(QVBoxLayout* column) {
     const auto art = model_.snapshot().artURLForAlbum(id);
     const ProjectNode* project = model_.snapshot().projectOfAlbum(id);
     if (album_.isDamaged)
-        column->addWidget(new DamagedBanner(QStringLiteral("album"), QStringLiteral("album.json")));
+        column->addWidget(new DamagedBanner(QStringLiteral("album"),
+                                            QString::fromUtf8(LibraryLayout::albumFileName)));
 
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
@@ -262,9 +264,9 @@ void AlbumView::build(QVBoxLayout* column) {
     auto* columns = new PageColumns(isWide());
     columns->addMain(tracklist());
     if (!album_.songs.empty()) columns->addRail(stages());
-    QWidget* checklist =
-        LibraryPages::checklist(models_, PackageRef::album(id), QStringLiteral("checklist.md"),
-                                QStringLiteral("Album checklist"));
+    QWidget* checklist = LibraryPages::checklist(
+        models_, PackageRef::album(id), QString::fromUtf8(LibraryLayout::checklistFileName),
+        QStringLiteral("Album checklist"));
     CollapseKey::set(checklist, QStringLiteral("album.checklist"));
     columns->addRail(checklist);
     // New sections count as hidden to the columns until shown.
@@ -353,9 +355,8 @@ QWidget* AlbumView::stages() {
                                         counts[i] > 0 ? Color::ink() : Color::mutedInk()));
         cell->addStretch(1);
         cell->addSpacing(8);
-        cell->addWidget(PageText::label(QString::number(counts[i]),
-                                        bundledFont("CourierPrime-Regular", 13),
-                                        Color::mutedInk()));
+        cell->addWidget(
+            PageText::label(QString::number(counts[i]), Font::text(Font::body), Color::mutedInk()));
         legend->addLayout(cell, static_cast<int>(i % 3), static_cast<int>(i / 3));
     }
     content->addLayout(legend);

@@ -164,7 +164,7 @@ ArtCropSheet::ArtCropSheet(ArtCropRequest request,
     };
 
     auto* title = new QLabel(QStringLiteral("Crop to a Square"), this);
-    title->setFont(bundledFont("Anton-Regular", 22));
+    title->setFont(Font::title(Font::panelTitle));
     centred(title);
 
     view_ = new CropView(*this);

@@ -79,7 +79,7 @@ InboxView::InboxView(LibraryModels& models, TakesModel& takes, NowPlayingModel& 
     auto* words = new QVBoxLayout;
     words->setSpacing(6);
     words->addWidget(
-        PageText::label(QStringLiteral("Inbox"), bundledFont("Anton-Regular", 44), Color::ink()));
+        PageText::label(QStringLiteral("Inbox"), Font::title(Font::pageTitle), Color::ink()));
     auto* line = PageText::label(
         QStringLiteral("Record an idea here, or save audio to the Inbox folder of your library. "
                        "File each one into a song."),

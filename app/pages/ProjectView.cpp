@@ -24,6 +24,7 @@
 #include "app/window/SectionHeader.h"
 #include "app/window/SongListSection.h"
 #include "core/library/QueueItems.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -107,8 +108,8 @@ void ProjectView::build(QVBoxLayout* column) {
     const QString title = qText(project_.title());
     const auto art = model_.snapshot().artURLForProject(id);
     if (project_.isDamaged)
-        column->addWidget(
-            new DamagedBanner(QStringLiteral("project"), QStringLiteral("project.json")));
+        column->addWidget(new DamagedBanner(QStringLiteral("project"),
+                                            QString::fromUtf8(LibraryLayout::projectFileName)));
 
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
@@ -186,9 +187,10 @@ void ProjectView::build(QVBoxLayout* column) {
     CollapseKey::set(unsorted, QStringLiteral("project.unsorted"));
     columns->addMain(unsorted);
 
-    QWidget* checklist = LibraryPages::checklist(
-        models_, PackageRef::project(id), QStringLiteral("song-checklist-template.md"),
-        QStringLiteral("Starting checklist for new songs"));
+    QWidget* checklist =
+        LibraryPages::checklist(models_, PackageRef::project(id),
+                                QString::fromUtf8(LibraryLayout::songChecklistTemplateFileName),
+                                QStringLiteral("Starting checklist for new songs"));
     CollapseKey::set(checklist, QStringLiteral("project.songChecklistTemplate"));
     columns->addRail(checklist);
     // New sections count as hidden to the columns until shown.

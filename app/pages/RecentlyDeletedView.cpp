@@ -111,7 +111,7 @@ void RecentlyDeletedView::rebuild() {
     headerLayout->setContentsMargins(0, 12, 0, 12);
     headerLayout->setSpacing(6);
     headerLayout->addWidget(PageText::label(QStringLiteral("Recently Deleted"),
-                                            bundledFont("Anton-Regular", 44), Color::ink()));
+                                            Font::title(Font::pageTitle), Color::ink()));
     headerLayout->addWidget(
         PageText::label(QStringLiteral("Kept for 30 days, then removed for good."), systemFont(14),
                         Color::mutedInk()));

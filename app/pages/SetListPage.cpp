@@ -214,7 +214,7 @@ SetListPage::SetListPage(AppModel& model, LibrarySetLists& setLists, LyricSheets
     layout->setContentsMargins(32, 20, 32, 0);
     layout->setSpacing(14);
     title_ = plainField(qText(node.list.title), QStringLiteral("Set list name"),
-                        bundledFont("Anton-Regular", 44), Color::ink());
+                        Font::title(Font::pageTitle), Color::ink());
     layout->addWidget(title_);
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
         SetList list = draft();
@@ -231,8 +231,7 @@ SetListPage::SetListPage(AppModel& model, LibrarySetLists& setLists, LyricSheets
         auto* stack = new QVBoxLayout(column);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(4);
-        stack->addWidget(
-            PageText::label(label, bundledFont("CourierPrime-Regular", 12), Color::mutedInk()));
+        stack->addWidget(PageText::label(label, Font::text(Font::label), Color::mutedInk()));
         auto* field = plainField(qText(text), prompt, systemFont(14), Color::ink());
         field->setTextMargins(10, 8, 10, 8);
         field->setStyleSheet(
@@ -531,7 +530,7 @@ void SetListPage::rebuildRows() {
             row = breakRow(index, divider->label);
         } else {
             row = PageText::label(qText(std::get<SetList::Other>(list.entries[index]).text),
-                                  bundledFont("CourierPrime-Regular", 13), WindowColors::line());
+                                  Font::text(Font::body), WindowColors::line());
         }
         auto* item = new QListWidgetItem(list_);
         item->setData(Qt::UserRole, shown);
@@ -549,7 +548,7 @@ QWidget* SetListPage::songRow(std::size_t index, const SetListSong& entry, int n
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(14);
     auto* numberLabel = PageText::label(QString::number(number),
-                                        bundledFont("CourierPrime-Bold", 15), Color::mutedInk());
+                                        Font::text(Font::heading, Font::bold), Color::mutedInk());
     numberLabel->setFixedWidth(28);
     numberLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     layout->addWidget(numberLabel, 0, Qt::AlignTop);
@@ -568,8 +567,7 @@ QWidget* SetListPage::songRow(std::size_t index, const SetListSong& entry, int n
     if (song) {
         const QString detail = songDetail(song->meta);
         if (!detail.isEmpty())
-            column->addWidget(PageText::label(detail, bundledFont("CourierPrime-Regular", 13),
-                                              Color::mutedInk()));
+            column->addWidget(PageText::label(detail, Font::text(Font::body), Color::mutedInk()));
     }
     auto* note =
         plainField(qText(entry.note), QStringLiteral("Note (capo, who starts, segue\u2026)"),
@@ -607,7 +605,7 @@ QWidget* SetListPage::breakRow(std::size_t index, const std::string& text) {
     layout->setSpacing(10);
     layout->addWidget(new Rule, 1);
     auto* field = plainField(qText(text), QStringLiteral("Break"),
-                             bundledFont("CourierPrime-Bold", 13), Color::mutedInk());
+                             Font::text(Font::body, Font::bold), Color::mutedInk());
     field->setAlignment(Qt::AlignCenter);
     const auto fit = [field] {
         const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();

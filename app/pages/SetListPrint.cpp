@@ -86,7 +86,7 @@ std::optional<QByteArray> setListPDF(const SetList& list, const LibrarySetLists&
         painter.setPen(Qt::black);
 
         double y = padding;
-        const QFont title = bundledFont("Anton-Regular", titleSize);
+        const QFont title = Font::title(titleSize);
         const QFontMetricsF titleMetrics(title);
         drawText(painter, title, padding, y + titleMetrics.ascent(), width, qText(list.title));
         y += titleMetrics.height() + spacing;

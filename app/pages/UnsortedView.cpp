@@ -41,8 +41,8 @@ void UnsortedView::rebuild() {
         Color::fromRGB(models_.art.accentColor(model_.snapshot().artURLForProject(project_.id()))));
     column_->addWidget(
         PageText::label(PageText::qText(project_.title()), systemFont(13), Color::mutedInk()));
-    column_->addWidget(PageText::label(QStringLiteral("Unsorted"), bundledFont("Anton-Regular", 44),
-                                       Color::ink()));
+    column_->addWidget(
+        PageText::label(QStringLiteral("Unsorted"), Font::title(Font::pageTitle), Color::ink()));
     column_->addWidget(new SongListSection(
         models_.cloudFiles, models_.selection, QStringLiteral("Songs"), project_.unsorted,
         [models = &models_, id = project_.id()] { models->items.newSong(id, std::nullopt); }));

@@ -11,6 +11,7 @@
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
 #include "core/library/SongNode.h"
+#include "core/model/LibraryLayout.h"
 #include "core/score/ScoreMarking.h"
 #include "core/score/ScoreMeter.h"
 #include "core/score/ScoreTextEditing.h"
@@ -228,7 +229,7 @@ QFuture<void> PartScoreTexts::fillLyrics(const InstrumentPart& givenPart,
     return QtConcurrent::run(&parts_.model().pool(),
                              [reader, folder]() -> std::optional<std::string> {
                                  try {
-                                     return reader.readText("lyrics.md", folder);
+                                     return reader.readText(LibraryLayout::lyricsFileName, folder);
                                  } catch (const std::exception&) {
                                      return std::nullopt;
                                  }

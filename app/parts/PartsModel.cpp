@@ -302,50 +302,36 @@ void PartsModel::applyEdit(const std::vector<PartNote>& newNotes,
 }
 
 bool PartsModel::storeNotes(const std::vector<PartNote>& newNotes, const HeldPart& held) {
-    const InstrumentPart& part = *held.part;
-    const SongNode& song = *held.song;
-    writeNotes(newNotes, held);
-    const auto stored = notes(part, song);
-    if (!stored || *stored != roundedSorted(newNotes)) return false;
-    documents_[part.id].lastSaved = currentState(part, song, *stored);
-    return true;
-}
-
-void PartsModel::writeNotes(const std::vector<PartNote>& newNotes, const HeldPart& held) {
-    const InstrumentPart& part = *held.part;
-    const SongNode& song = *held.song;
-    const auto stored = partOnDisk(part, song);
-    if (!stored || !notes(part, song) || !model_.library()) return;
-    std::vector<PartNote> sorted = roundedSorted(newNotes);
-    // Only the part's own files change: the song's record and the library stay as read.
-    documents_[part.id].notes = std::optional(sorted);
-    edits_->enqueue(*stored, song, PartEditQueue::notesFiles, sorted,
-                    [sorted, stored = *stored, folder = song.url](Library& library) {
-                        SongParts(library).savePartNotes(sorted, std::nullopt, stored, folder);
-                    });
-    emit notesChanged(part.id);
-    player_->refreshPlayback(part, song);
+    if (!writePart(held, newNotes, std::nullopt, std::nullopt, std::nullopt)) return false;
+    const auto stored = notes(*held.part, *held.song);
+    return stored && *stored == roundedSorted(newNotes);
 }
 
 bool PartsModel::save(const PartState& state, UUID partID, UUID songID) {
     const auto held = heldPart(partID, songID);
-    if (!held) return false;
-    const InstrumentPart& part = *held->part;
-    const SongNode& song = *held->song;
+    return held && writePart(*held, state.notes, state.controllers, state.marks, state.texts);
+}
+
+bool PartsModel::writePart(const HeldPart& held, const std::vector<PartNote>& newNotes,
+                           const std::optional<std::vector<ControllerEvent>>& controllers,
+                           const std::optional<ScoreMarks>& marks,
+                           const std::optional<ScoreTexts>& texts) {
+    const InstrumentPart& part = *held.part;
+    const SongNode& song = *held.song;
     const auto stored = partOnDisk(part, song);
-    if (!stored || !notes(part, song)) return false;
-    std::vector<PartNote> sorted = roundedSorted(state.notes);
-    if (!model_.library()) return false;
+    if (!stored || !notes(part, song) || !model_.library()) return false;
+    std::vector<PartNote> sorted = roundedSorted(newNotes);
+    // Only the part's own files change: the song's record and the library stay as read.
     PartDocument& document = documents_[part.id];
     document.notes = std::optional(sorted);
-    document.controllers = state.controllers;
+    if (controllers) document.controllers = controllers;
     edits_->enqueue(*stored, song, PartEditQueue::notesFiles, sorted,
-                    [sorted, controllers = state.controllers, stored = *stored,
-                     folder = song.url](Library& library) {
+                    [sorted, controllers, stored = *stored, folder = song.url](Library& library) {
                         SongParts(library).savePartNotes(sorted, controllers, stored, folder);
                     });
-    if (state.marks) scores_->storeScoreMarks(*state.marks, part, song);
-    if (state.texts) scores_->storeScoreTexts(*state.texts, part, song);
+    if (marks) scores_->storeScoreMarks(*marks, part, song);
+    if (texts) scores_->storeScoreTexts(*texts, part, song);
+    // Before the views hear of it, so that a change they make at once keeps the history.
     document.lastSaved = currentState(part, song, sorted);
     emit notesChanged(part.id);
     player_->refreshPlayback(part, song);

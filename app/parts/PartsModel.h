@@ -251,7 +251,13 @@ class PartsModel : public QObject {
     // Writes the notes and takes them as the last saved state; false when they were
     // not taken. The part and song are a held one's (heldPart).
     bool storeNotes(const std::vector<PartNote>& notes, const HeldPart& held);
-    void writeNotes(const std::vector<PartNote>& notes, const HeldPart& held);
+    // The one write of a part's files: the notes, and the controller events when given
+    // (else the stored ones stay), are the document's at once and their write is queued;
+    // the score marks and texts are stored when given. False when the part or the
+    // library cannot be read.
+    bool writePart(const HeldPart& held, const std::vector<PartNote>& notes,
+                   const std::optional<std::vector<ControllerEvent>>& controllers,
+                   const std::optional<ScoreMarks>& marks, const std::optional<ScoreTexts>& texts);
     // A change kept in the part's score settings, recorded for undo: `states` gives the
     // state before and after from the notes and events as they are, `store` writes it.
     // Nothing for a part that cannot be read, no change, or a failed write.

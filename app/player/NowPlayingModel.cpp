@@ -10,6 +10,7 @@
 #include "app/player/MusicEngine.h"
 #include "app/sync/AppSyncController.h"
 #include "core/analysis/AudioFileError.h"
+#include "core/library/OfflinePlayback.h"
 #include "core/model/FileNaming.h"
 #include "platform/audio/AudioMixerNode.h"
 #include "platform/audio/AudioPlayerNode.h"
@@ -166,7 +167,7 @@ std::vector<TakeMix::Source> NowPlayingModel::resolveSources(std::vector<TakeMix
                     Qt::QueuedConnection);
             }
         }
-        source.url = LibraryCloudFiles::playableURL(source.url, library);
+        source.url = OfflinePlayback::playableURL(source.url, library);
     }
     models_.cloudFiles.updateOfflineSongIDs();
     return sources;

@@ -96,7 +96,7 @@ void ScoreRowCanvas::draw(QPainter& painter, const Drawing& drawing, double widt
 
     if (row.id == 0 && drawing.title) {
         painter.setPen(Qt::black);
-        drawText(painter, bundledFont("Anton-Regular", titleSize * sp), qText(*drawing.title),
+        drawText(painter, Font::title(titleSize * sp), qText(*drawing.title),
                  QPointF(width / 2, sp * drawing.titleY), true);
     }
 

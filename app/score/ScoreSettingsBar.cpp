@@ -54,7 +54,7 @@ QAction* choice(QMenu& menu, const QString& text, bool checked) {
 ScoreSettingsBar::ScoreSettingsBar(ScoreView& view, QWidget* accessory, QWidget* exportMenu,
                                    QWidget* trailingAccessory)
     : QWidget(&view), view_(view) {
-    setFont(bundledFont("CourierPrime-Regular", 13));
+    setFont(Font::text(Font::body));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);

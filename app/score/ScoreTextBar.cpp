@@ -89,11 +89,11 @@ ScoreTextBar::ScoreTextBar(ScoreView& view) : QWidget(&view), view_(view) {
     rows->addLayout(row_);
 
     title_ = new QLabel(this);
-    QFont titleFont = bundledFont("CourierPrime-Regular", 13);
+    QFont titleFont = Font::text(Font::body);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     place_ = new QLabel(this);
-    place_->setFont(bundledFont("CourierPrime-Regular", 12));
+    place_->setFont(Font::text(Font::label));
     verse_ = new QComboBox(this);
     verse_->setAccessibleName(QStringLiteral("Verse"));
     for (int verse = 1; verse <= 5; ++verse)
@@ -125,7 +125,7 @@ ScoreTextBar::ScoreTextBar(ScoreView& view) : QWidget(&view), view_(view) {
     row_->addWidget(done_);
     row_->addStretch(1);
     hints_ = new QLabel(this);
-    hints_->setFont(bundledFont("CourierPrime-Regular", 11));
+    hints_->setFont(Font::text(Font::caption));
     rows->addWidget(hints_);
     connect(&ThemeTone::shared(), &ThemeTone::neutralChanged, this, &ScoreTextBar::refresh);
     hide();

@@ -82,7 +82,7 @@ void ScoreToolFace::paintEvent(QPaintEvent*) {
             break;
         }
         case Content::Kind::letter:
-            painter.setFont(bundledFont("CourierPrime-Bold", 15));
+            painter.setFont(Font::text(Font::heading, Font::bold));
             painter.drawText(box, Qt::AlignCenter, content_.letter);
             break;
     }

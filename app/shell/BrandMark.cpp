@@ -19,7 +19,7 @@ const QString name = QStringLiteral("Cadrillo");
 }  // namespace
 
 BrandMark::BrandMark(double scale, QWidget* parent) : QWidget(parent), scale_(scale) {
-    setFont(bundledFont("Anton-Regular", nameSize * scale_));
+    setFont(Font::title(nameSize * scale_));
     setAccessibleName(name);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -47,4 +47,16 @@ QFont systemFont(double size, QFont::Weight weight) {
     return sized(font, size);
 }
 
+namespace Font {
+
+QFont text(double size, Weight weight) {
+    return bundledFont(weight == Weight::bold ? boldFace : textFace, size);
+}
+
+QFont title(double size) {
+    return bundledFont(titleFace, size);
+}
+
+}  // namespace Font
+
 }  // namespace cadrillo

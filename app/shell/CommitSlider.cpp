@@ -26,10 +26,10 @@ CommitSlider::CommitSlider(const QString& title, std::int64_t value, std::int64_
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    title_->setFont(bundledFont("CourierPrime-Regular", fontSize));
+    title_->setFont(Font::text(fontSize));
     title_->setFixedWidth(titleWidth);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont digits = bundledFont("CourierPrime-Regular", fontSize);
+    QFont digits = Font::text(fontSize);
     digits.setStyleStrategy(QFont::PreferDefault);
     number_->setFont(digits);
     number_->setFixedWidth(valueWidth);

@@ -18,7 +18,7 @@ QString DamagedBanner::text(const QString& kind, const QString& fileName) {
 DamagedBanner::DamagedBanner(const QString& kind, const QString& fileName, QWidget* parent)
     : QWidget(parent),
       label_(new SymbolLabel("exclamationmark.triangle", text(kind, fileName),
-                             bundledFont("CourierPrime-Regular", 12), &Color::mutedInk, this)) {
+                             Font::text(Font::label), &Color::mutedInk, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label_);

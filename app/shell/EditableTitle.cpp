@@ -153,7 +153,7 @@ EditableTitle::EditableTitle(const QString& title, double size, std::optional<QF
                              QWidget* parent)
     : QWidget(parent),
       title_(title),
-      font_(font ? *font : bundledFont("Anton-Regular", size)),
+      font_(font ? *font : Font::title(size)),
       button_(new TitleButton(this)),
       field_(new TitleField(this)) {
     auto* layout = new QVBoxLayout(this);

@@ -28,7 +28,7 @@ EmptyDetail::EmptyDetail(LibraryImports& imports, QWidget* parent)
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
     column->addStretch(1);
-    message_->setFont(bundledFont("CourierPrime-Regular", textSize));
+    message_->setFont(Font::text(textSize));
     message_->setAlignment(Qt::AlignCenter);
     column->addWidget(message_, 0, Qt::AlignHCenter);
     if (dropZoneFactory()) {

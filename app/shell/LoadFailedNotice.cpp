@@ -17,8 +17,8 @@ QString LoadFailedNotice::text(const QString& fileName) {
 LoadFailedNotice::LoadFailedNotice(const QString& fileName, std::function<void()> retry,
                                    QWidget* parent)
     : QWidget(parent),
-      label_(new SymbolLabel("exclamationmark.triangle", text(fileName),
-                             bundledFont("CourierPrime-Regular", 12), &Color::mutedInk, this)),
+      label_(new SymbolLabel("exclamationmark.triangle", text(fileName), Font::text(Font::label),
+                             &Color::mutedInk, this)),
       tryAgain_(new QPushButton(QStringLiteral("Try Again"), this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

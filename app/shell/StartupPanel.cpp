@@ -49,7 +49,7 @@ class LogoView : public QWidget {
 StartupStatusLine::StartupStatusLine(LibraryOpening* opening, bool slow,
                                      std::optional<QString> demo, QWidget* parent)
     : QWidget(parent), opening_(opening), slow_(slow), demo_(std::move(demo)) {
-    setFont(bundledFont("CourierPrime-Regular", 11));
+    setFont(Font::text(Font::caption));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Each report replaces the line at once, without animation.
     if (opening_)
@@ -106,7 +106,7 @@ StartupPanelView::StartupPanelView(LibraryOpening* opening, std::optional<QStrin
     column->setSpacing(4);
     column->setContentsMargins(0, 0, 0, 0);
     auto* name = new QLabel(QStringLiteral("Cadrillo"), this);
-    name->setFont(bundledFont("Anton-Regular", 40));
+    name->setFont(Font::title(40));
     name->setContentsMargins(0, 10, 0, 0);
     Color::setTextColor(name, Qt::white);
     auto* version = new QLabel(QStringLiteral("Version ") + versionString(), this);

@@ -55,7 +55,7 @@ StillLoadingLabel::StillLoadingLabel(const QString& text, double size, QWidget* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    text_->setFont(bundledFont("CourierPrime-Regular", 12));
+    text_->setFont(Font::text(Font::label));
     text_->setWordWrap(true);
     text_->setTextFormat(Qt::PlainText);
     QWidget* mark = markFactory() ? markFactory()(size, this) : new Mark(size, this);

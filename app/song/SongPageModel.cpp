@@ -6,6 +6,7 @@
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "core/model/BuiltInSection.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -106,10 +107,8 @@ SongPageModel::Card SongPageModel::card(const std::string& sectionID) const {
     if (sectionID == "parts") return {CardKind::parts, title, {}, false};
     if (sectionID == "tabs") return {CardKind::tabs, title, {}, false};
     if (sectionID == "chordShapes")
-        return {
-            CardKind::chordShapes, title,
-            std::string(builtInFileName(BuiltInSection::chordShapes).value_or("chord-shapes.md")),
-            false};
+        return {CardKind::chordShapes, title, std::string(LibraryLayout::chordShapesFileName),
+                false};
     if (const auto file = meta.sectionFileName(sectionID))
         return {CardKind::text, title, *file, sectionID == "chords"};
     return {};

@@ -2,18 +2,10 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/LibraryTexts.h"
-#include "core/model/BuiltInSection.h"
+#include "core/model/LibraryLayout.h"
 #include "core/theory/ChordShapesDocument.h"
 
 namespace cadrillo {
-
-namespace {
-
-std::string sectionFile(BuiltInSection section, std::string_view fallback) {
-    return std::string(builtInFileName(section).value_or(fallback));
-}
-
-}  // namespace
 
 FindKeyModel::FindKeyModel(AppModel& model, LibraryTexts& texts, SongNode song,
                            std::function<void(const QString&)> onUse, QObject* parent)
@@ -36,15 +28,14 @@ void FindKeyModel::find() {
 FindKeyModel::Outcome FindKeyModel::readOutcome() const {
     using Kind = Outcome::Kind;
     const PackageRef ref = PackageRef::song(song_.meta.id);
-    const auto chords = texts_.readText(sectionFile(BuiltInSection::chords, "chords.md"), ref);
+    const auto chords = texts_.readText(LibraryLayout::chordsFileName, ref);
     if (!chords) return {Kind::unreadable, std::nullopt};
     const ChordSheet sheet(*chords);
     if (!sheet.chords.empty()) {
         auto analysis = KeyFinder::analyze(sheet);
         return analysis ? Outcome{Kind::found, std::move(analysis)} : Outcome{Kind::noChords, {}};
     }
-    const auto shapes =
-        texts_.readText(sectionFile(BuiltInSection::chordShapes, "chord-shapes.md"), ref);
+    const auto shapes = texts_.readText(LibraryLayout::chordShapesFileName, ref);
     if (!shapes) return {Kind::unreadable, std::nullopt};
     std::vector<std::string> names;
     for (const auto& entry : ChordShapesDocument::parse(*shapes).entries())

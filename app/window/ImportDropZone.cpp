@@ -35,8 +35,8 @@ ImportDropZone::ImportDropZone(LibraryImports& imports, QWidget* parent)
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(label);
     }
-    title_->setFont(bundledFont("CourierPrime-Regular", 14));
-    subtitle_->setFont(bundledFont("CourierPrime-Regular", 12));
+    title_->setFont(Font::text(Font::callout));
+    subtitle_->setFont(Font::text(Font::label));
     Color::followTone(this, [this] {
         symbol_->setPixmap(
             SymbolIcons::symbol("square.and.arrow.down", 20, Color::defaultAccent(), 2));

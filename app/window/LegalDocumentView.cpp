@@ -107,7 +107,7 @@ LegalDocumentView::LegalDocumentView(LegalDocument document,
     for (const QString& line : lines(document, resources)) {
         QLabel* shown;
         if (line.startsWith(QStringLiteral("# "))) {
-            shown = textLine(line.mid(2), Qt::PlainText, bundledFont("Anton-Regular", 32), content);
+            shown = textLine(line.mid(2), Qt::PlainText, Font::title(32), content);
             headings.push_back(shown);
         } else if (line.startsWith(QStringLiteral("## "))) {
             shown = textLine(line.mid(3), Qt::PlainText, systemFont(17, QFont::DemiBold), content);
@@ -141,7 +141,7 @@ LegalDocumentView::LegalDocumentView(LegalDocument document,
             toggle->setArrowType(Qt::RightArrow);
             toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             auto* text = textLine(licenceText(licence.file, resources), Qt::PlainText,
-                                  bundledFont("CourierPrime-Regular", 11), list);
+                                  Font::text(Font::caption), list);
             text->setContentsMargins(0, 6, 0, 6);
             text->hide();
             connect(toggle, &QToolButton::toggled, text, [toggle, text](bool open) {

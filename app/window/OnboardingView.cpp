@@ -85,7 +85,7 @@ OnboardingView::OnboardingView(LibraryOpening& opening, LibraryLocation::Environ
     intro_ =
         wrappedText(QStringLiteral("Pick where your songs live. Use a folder your other devices "
                                    "sync, and they will share it."),
-                    bundledFont("CourierPrime-Regular", 15), this);
+                    Font::text(Font::heading), this);
     column->addWidget(intro_, 0, Qt::AlignHCenter);
 
     const bool sandboxed = LibraryLocation::isSandboxed(environment);
@@ -158,10 +158,10 @@ void OnboardingView::fitTitle() {
     // One line, shrunk down to 0.4 of its size when the window is too narrow.
     const int room = std::max(1, width() - 2 * padding);
     double size = titleSize;
-    QFont font = bundledFont("Anton-Regular", size);
+    QFont font = Font::title(size);
     const int natural = QFontMetrics(font).horizontalAdvance(title_->text());
     if (natural > room) size = std::max(titleSize * smallestTitleScale, titleSize * room / natural);
-    title_->setFont(bundledFont("Anton-Regular", size));
+    title_->setFont(Font::title(size));
 }
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {

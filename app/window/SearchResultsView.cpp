@@ -19,13 +19,13 @@ constexpr int lineSpacing = 4;
 constexpr int horizontalInset = 20;
 
 QFont titleFont() {
-    return bundledFont("CourierPrime-Bold", 15);
+    return Font::text(Font::heading, Font::bold);
 }
 QFont wordFont() {
-    return bundledFont("CourierPrime-Regular", 11);
+    return Font::text(Font::caption);
 }
 QFont snippetFont() {
-    return bundledFont("CourierPrime-Regular", 13);
+    return Font::text(Font::body);
 }
 
 // The snippet laid out in at most two lines of the width; the second ends in an
@@ -157,7 +157,7 @@ class SearchResultsView::RowPainter : public QStyledItemDelegate {
         painter->save();
         QRect area = option.rect.adjusted(horizontalInset, padding + 4, -horizontalInset, -padding);
         if (rows_.hits.empty()) {
-            painter->setFont(bundledFont("CourierPrime-Regular", 14));
+            painter->setFont(Font::text(Font::callout));
             painter->setPen(Color::mutedInk());
             painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, rows_.noMatch);
             painter->restore();

@@ -146,7 +146,7 @@ class SidebarView::RowPainter : public QStyledItemDelegate {
                                       motion.phase, LoadingCymbal::reduceMotion());
             painter->restore();
             x += 15 + 10;
-            painter->setFont(bundledFont("CourierPrime-Regular", 12));
+            painter->setFont(Font::text(Font::label));
             painter->setPen(muted);
             painter->drawText(QRect(x, area.top(), area.right() - x, area.height()),
                               Qt::AlignLeft | Qt::AlignVCenter, row->text);

@@ -40,7 +40,7 @@ QWidget* cell(QWidget* content, int width, Qt::Alignment alignment, QWidget* par
 }
 
 QFont courier(double size) {
-    return bundledFont("CourierPrime-Regular", size);
+    return Font::text(size);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ SongListSection::SongListSection(LibraryCloudFiles& cloudFiles, LibrarySelection
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(10);
     count_ = new QLabel(QString::number(songs.size()), trailing);
-    count_->setFont(bundledFont("CourierPrime-Regular", 13));
+    count_->setFont(Font::text(Font::body));
     trailingRow->addWidget(count_);
     auto* newSong = new QToolButton(trailing);
     newSong->setText(QStringLiteral("New Song"));

@@ -17,7 +17,7 @@ constexpr int noticeHeight = 34;
 constexpr int bottomMargin = 24;
 
 QFont noticeFont() {
-    return bundledFont("CourierPrime-Bold", 13);
+    return Font::text(Font::body, Font::bold);
 }
 
 }  // namespace

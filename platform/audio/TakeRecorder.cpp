@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <iostream>
 #include <system_error>
 
 #include "core/analysis/RecordingInput.h"
@@ -16,6 +15,7 @@
 #include "platform/audio/FFmpegAudioFileReader.h"
 #include "platform/audio/RecorderError.h"
 #include "platform/audio/SndfileAudioFileReader.h"
+#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 
@@ -169,8 +169,12 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
             engine->select(device->uid);
             fallback = saved.channels;
         } catch (const std::exception& error) {
-            std::cout << "Cadrillo: couldn't switch input to " << device->name << ": "
-                      << error.what() << std::endl;
+            // The default input records instead. The error names the device too, so
+            // neither reaches the log.
+            SystemLog::write(SystemLog::Level::error,
+                             SystemLog::format("Recording: couldn't switch input to %@: %@",
+                                               {SystemLog::Argument::privateValue(device->name),
+                                                SystemLog::Argument::privateValue(error.what())}));
         }
     }
     const double sampleRate = device ? engine->sampleRate() : 0;

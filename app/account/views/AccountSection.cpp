@@ -12,7 +12,7 @@ AccountSection::AccountSection(const QString& title, QWidget* parent) : QWidget(
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, topPadding, 0, 0);
     layout_->setSpacing(spacing);
-    title_ = toneLabel(title, bundledFont("CourierPrime-Bold", titleSize), &Color::defaultAccent);
+    title_ = toneLabel(title, Font::text(titleSize, Font::bold), &Color::defaultAccent);
     title_->setAccessibleDescription(QStringLiteral("heading"));
     layout_->addWidget(title_);
     layout_->addWidget(new Divider);

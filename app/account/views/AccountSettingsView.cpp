@@ -57,7 +57,7 @@ class Avatar : public QLabel {
         setFixedSize(avatarSide, avatarSide);
         setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
-        setFont(bundledFont("Anton-Regular", 22));
+        setFont(Font::title(Font::panelTitle));
         Color::followTone(this);
     }
 
@@ -118,8 +118,7 @@ AccountSettingsView::AccountSettingsView(CloudMe me, AccountActions actions,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(32);
 
-    auto* heading = toneLabel(QStringLiteral("Account settings"), bundledFont("Anton-Regular", 36),
-                              &Color::ink);
+    auto* heading = toneLabel(QStringLiteral("Account settings"), Font::title(36), &Color::ink);
     heading->setAccessibleDescription(QStringLiteral("heading"));
     layout->addWidget(heading);
 

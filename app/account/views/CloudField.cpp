@@ -39,8 +39,7 @@ void applyStyle(QLineEdit* field) {
 }
 
 QLabel* label(const QString& text, QWidget* parent) {
-    return toneLabel(text, bundledFont("CourierPrime-Regular", labelSize), &Color::mutedInk,
-                     Qt::AlignLeft, parent);
+    return toneLabel(text, Font::text(labelSize), &Color::mutedInk, Qt::AlignLeft, parent);
 }
 
 }  // namespace cadrillo::CloudField

@@ -14,7 +14,7 @@ CloudHeading::CloudHeading(const QString& title, std::optional<QString> lead, do
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    title_ = toneLabel(title, bundledFont("Anton-Regular", size), &Color::ink, Qt::AlignHCenter);
+    title_ = toneLabel(title, Font::title(size), &Color::ink, Qt::AlignHCenter);
     title_->setAccessibleName(title);
     layout->addWidget(title_);
     if (lead) {

@@ -56,9 +56,9 @@ CloudPhaseView::CloudPhaseView(CloudModel& cloud, LibraryModels& models, UserDef
     PageAccent::set(this, Color::defaultAccent());
 
     stack_->addWidget(library_);
-    wordmark_ = new CloudScreenFrame(
-        true, toneLabel(QStringLiteral("Cadrillo"), bundledFont("Anton-Regular", 48), &Color::ink,
-                        Qt::AlignHCenter));
+    wordmark_ =
+        new CloudScreenFrame(true, toneLabel(QStringLiteral("Cadrillo"), Font::title(Font::brand),
+                                             &Color::ink, Qt::AlignHCenter));
     stack_->addWidget(wordmark_);
     nothing_ = new CloudScreenFrame(false, new QWidget);
     stack_->addWidget(nothing_);

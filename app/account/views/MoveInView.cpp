@@ -84,8 +84,8 @@ MoveInView::MoveInView(std::function<void()> onBringIn, std::function<void()> on
     auto* followLayout = new QVBoxLayout(follow);
     followLayout->setContentsMargins(0, 12, 0, 0);
     followLayout->setSpacing(18);
-    followLayout->addWidget(toneLabel(QStringLiteral("Cadrillo"), bundledFont("Anton-Regular", 40),
-                                      &Color::ink, Qt::AlignHCenter));
+    followLayout->addWidget(
+        toneLabel(QStringLiteral("Cadrillo"), Font::title(40), &Color::ink, Qt::AlignHCenter));
     bar_ = new QProgressBar;
     bar_->setTextVisible(false);
     bar_->setFixedWidth(280);

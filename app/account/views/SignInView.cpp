@@ -39,8 +39,8 @@ SignInView::SignInView(Fields fields, QWidget* parent)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(toneLabel(QStringLiteral("Cadrillo"), bundledFont("Anton-Regular", 48),
-                                &Color::ink, Qt::AlignHCenter));
+    layout->addWidget(toneLabel(QStringLiteral("Cadrillo"), Font::title(Font::brand), &Color::ink,
+                                Qt::AlignHCenter));
     layout->addSpacing(14);
 
     pages_ = new QStackedLayout;

@@ -12,7 +12,7 @@
 namespace cadrillo {
 
 Tag::Tag(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-    setFont(bundledFont("CourierPrime-Regular", fontSize));
+    setFont(Font::text(fontSize));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
     Color::followTone(this);

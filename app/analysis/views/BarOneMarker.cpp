@@ -43,7 +43,7 @@ void BarOneMarker::paintEvent(QPaintEvent*) {
         p.drawEllipse(QRectF(0.75, 0.75, side - 1.5, side - 1.5));
     }
     p.setPen(Color::ground());
-    p.setFont(bundledFont("CourierPrime-Bold", 12));
+    p.setFont(Font::text(Font::label, Font::bold));
     p.drawText(rect(), Qt::AlignCenter, QStringLiteral("1"));
 }
 

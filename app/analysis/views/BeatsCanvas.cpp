@@ -97,7 +97,7 @@ void BeatsCanvas::paintEvent(QPaintEvent*) {
     const std::int64_t mask = numberMask(bar);
     QColor tick = Color::mutedInk();
     tick.setAlphaF(0.6f);
-    p.setFont(bundledFont("CourierPrime-Regular", 10));
+    p.setFont(Font::text(Font::footnote));
     const QFontMetricsF metrics(p.font());
     for (std::size_t i = 0; i < map_->times.size(); ++i) {
         const double x = perSecond_ * map_->times[i].value();

@@ -56,7 +56,7 @@ QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
 }
 
 QFont courier(double size) {
-    return bundledFont("CourierPrime-Regular", size);
+    return Font::text(size);
 }
 
 // Drawn as a 2-point line of ink the height of the strip.
@@ -87,7 +87,7 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     titles->setSpacing(2);
     auto* caption = label(QStringLiteral("Bars & beats"), systemFont(13, QFont::DemiBold), this);
     titles->addWidget(caption);
-    title_ = label({}, bundledFont("Anton-Regular", 30), this);
+    title_ = label({}, Font::title(Font::display), this);
     titles->addWidget(title_);
     header->addLayout(titles);
     header->addStretch(1);

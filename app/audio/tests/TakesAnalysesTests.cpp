@@ -121,7 +121,7 @@ TEST_F(TakeAnalyses, AFileThatFailedIsNotReadAgainUntilItChanges) {
     EXPECT_FALSE(takes->analyses().contains(broken.id));
     EXPECT_FALSE(takes->errorMessage()) << "a failed analysis says nothing";
     ASSERT_TRUE(takes->failedAnalyses().contains(broken.id));
-    EXPECT_EQ(takes->failedAnalyses().at(broken.id), TakesModel::fileStamp(file("broken.wav")));
+    EXPECT_EQ(takes->failedAnalyses().at(broken.id), TakeAnalysisCache::stamp(file("broken.wav")));
 
     EXPECT_FALSE(takes->ensureAnalysis(broken, song()));
     settle();

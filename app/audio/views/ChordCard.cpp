@@ -20,7 +20,7 @@ ChordCard::ChordCard(const ChordSpan& span, const ChordShapesDocument& shapes, c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
     now_ = new QLabel("NOW");
-    now_->setFont(bundledFont("CourierPrime-Bold", 9));
+    now_->setFont(Font::text(9, Font::bold));
     now_->setAlignment(Qt::AlignCenter);
     column->addWidget(now_, 0, Qt::AlignHCenter);
 
@@ -30,7 +30,7 @@ ChordCard::ChordCard(const ChordSpan& span, const ChordShapesDocument& shapes, c
             new ChordDiagram(name, *shape, shapes.capo, caption(span.chord, shapes.capo), width);
     } else {
         auto* label = new QLabel(name);
-        label->setFont(bundledFont("CourierPrime-Bold", 14));
+        label->setFont(Font::text(Font::callout, Font::bold));
         label->setAlignment(Qt::AlignCenter);
         label->setFixedSize(static_cast<int>(std::lround(width)),
                             static_cast<int>(std::lround(width * 1.15 + 20)));

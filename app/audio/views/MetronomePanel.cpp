@@ -201,7 +201,7 @@ class TypingPopover : public QFrame {
         row->setContentsMargins(12, 12, 12, 12);
         field = new QLineEdit(this);
         field->setPlaceholderText(QStringLiteral("BPM"));
-        field->setFont(bundledFont("CourierPrime-Regular", 16));
+        field->setFont(Font::text(Font::sheet));
         field->setFixedWidth(70);
         row->addWidget(field);
         auto* unit = new QLabel(QStringLiteral("BPM"), this);
@@ -232,7 +232,7 @@ class SongRowButton : public QAbstractButton {
     static constexpr double symbolSize = 13;
 
     explicit SongRowButton(QWidget* parent) : QAbstractButton(parent) {
-        setFont(bundledFont("CourierPrime-Bold", 12));
+        setFont(Font::text(Font::label, Font::bold));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         Color::followTone(this);
@@ -339,10 +339,10 @@ MetronomePanel::MetronomePanel(MetronomeModel& metronome, AppModel& model,
     auto* block = new QVBoxLayout;
     block->setSpacing(0);
     number_ = new TempoNumber(metronome_, *this, this);
-    number_->setFont(bundledFont("Anton-Regular", 30));
+    number_->setFont(Font::title(Font::display));
     block->addWidget(number_, 0, Qt::AlignHCenter);
     metre_ = new QLabel(this);
-    metre_->setFont(bundledFont("CourierPrime-Regular", 10));
+    metre_->setFont(Font::text(Font::footnote));
     metre_->setAlignment(Qt::AlignHCenter);
     Color::followTone(metre_, [this] { Color::setTextColor(metre_, Color::mutedInk()); });
     block->addWidget(metre_);
@@ -361,7 +361,7 @@ MetronomePanel::MetronomePanel(MetronomeModel& metronome, AppModel& model,
             const QRectF inside = QRectF(self.rect()).adjusted(0.75, 0.75, -0.75, -0.75);
             p.drawRoundedRect(inside, inside.height() / 2, inside.height() / 2);
             p.setPen(accent);
-            p.setFont(bundledFont("CourierPrime-Bold", 14));
+            p.setFont(Font::text(Font::callout, Font::bold));
             p.drawText(self.rect(), Qt::AlignCenter, QStringLiteral("Tap"));
         },
         this);
@@ -398,7 +398,7 @@ MetronomePanel::MetronomePanel(MetronomeModel& metronome, AppModel& model,
         QSize(panelWidth - 24, 20),
         [this](QPainter& p, const PaintedButton& self) {
             const QColor muted = Color::mutedInk();
-            QFont font = bundledFont("CourierPrime-Regular", 12);
+            QFont font = Font::text(Font::label);
             const QString text = QStringLiteral("Time signature, accents, count-in, sound");
             const int room = self.width() - 11 - 4;
             if (QFontMetrics(font).horizontalAdvance(text) > room)
@@ -549,7 +549,7 @@ void MetronomePanel::setShowingMore(bool showing) {
     showingMore_ = showing;
     if (showing && !settingsView_) {
         settingsView_ = new MetronomeSettingsView(metronome_);
-        settingsView_->setFont(bundledFont("CourierPrime-Regular", 13));
+        settingsView_->setFont(Font::text(Font::body));
         settingsView_->setAttribute(Qt::WA_MacSmallSize);
         settingsScroll_->setWidget(settingsView_);
     }

@@ -124,7 +124,7 @@ void MetronomeSettingsView::BeatButton::paintEvent(QPaintEvent*) {
         p.drawEllipse(centre, r - 0.5, r - 0.5);
     }
     p.setPen(muted);
-    p.setFont(bundledFont("CourierPrime-Regular", 10));
+    p.setFont(Font::text(Font::footnote));
     p.drawText(QRectF(0, 21, width(), 13), Qt::AlignCenter, QString::number(beat_ + 1));
 }
 
@@ -196,7 +196,7 @@ MetronomeSettingsView::MetronomeSettingsView(MetronomeModel& metronome, QWidget*
     accentsRow_->addStretch(1);
     accents->addLayout(accentsRow_);
     auto* caption = mutedLabel(QStringLiteral("Tap a beat: accent → normal → silent"), this);
-    caption->setFont(bundledFont("CourierPrime-Regular", 10));
+    caption->setFont(Font::text(Font::footnote));
     accents->addWidget(caption);
     rows->addLayout(accents);
 

@@ -31,11 +31,11 @@ RecordingRow::RecordingRow(TakesModel& takes, QWidget* parent) : QWidget(parent)
     dot_->setGraphicsEffect(glow);
     row->addWidget(dot_);
     title_ = new QLabel;
-    title_->setFont(bundledFont("CourierPrime-Bold", 15));
+    title_->setFont(Font::text(Font::heading, Font::bold));
     Color::setTextColor(title_, Color::ink());
     row->addWidget(title_);
     status_ = new QLabel;
-    QFont digits = bundledFont("CourierPrime-Regular", 13);
+    QFont digits = Font::text(Font::body);
     digits.setStyleHint(QFont::Monospace);
     status_->setFont(digits);
     Color::setTextColor(status_, Color::warning());

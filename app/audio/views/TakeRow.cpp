@@ -33,6 +33,7 @@
 #include "app/shell/SymbolIcons.h"
 #include "app/songtools/views/FollowLanes.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/Tempo.h"
 
 namespace cadrillo {
@@ -46,7 +47,7 @@ TakeRow::Sheets& installedSheets() {
 
 QLabel* fact(const QString& text) {
     auto* label = new QLabel(text);
-    label->setFont(bundledFont("CourierPrime-Regular", 12));
+    label->setFont(Font::text(Font::label));
     Color::setTextColor(label, Color::mutedInk());
     return label;
 }
@@ -326,8 +327,8 @@ void TakeRow::setSongTempo(std::int64_t bpm) {
 }
 
 void TakeRow::writeChordSheet() {
-    const auto text =
-        environment_.models->texts.readText("chords.md", PackageRef::song(song_.meta.id));
+    const auto text = environment_.models->texts.readText(LibraryLayout::chordsFileName,
+                                                          PackageRef::song(song_.meta.id));
     if (!text) return;
     if (!QString::fromStdString(*text).trimmed().isEmpty()) {
         auto* box = new QMessageBox(this);

@@ -35,7 +35,7 @@ namespace {
 
 QLabel* mutedText(const QString& text, double size) {
     auto* label = new QLabel(text);
-    label->setFont(bundledFont("CourierPrime-Regular", size));
+    label->setFont(Font::text(size));
     Color::setTextColor(label, Color::mutedInk());
     return label;
 }

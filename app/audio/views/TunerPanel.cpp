@@ -22,9 +22,9 @@ namespace {
 
 constexpr char emDash[] = "\u2014";
 
-QLabel* label(const char* font, double size, QWidget* parent) {
+QLabel* label(const QFont& font, QWidget* parent) {
     auto* made = new QLabel(parent);
-    made->setFont(bundledFont(font, size));
+    made->setFont(font);
     return made;
 }
 
@@ -46,7 +46,7 @@ TunerPanel::TunerPanel(TunerModel& tuner, UserDefaults& defaults, QWidget* paren
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(14);
 
-    refusal_ = label("CourierPrime-Regular", 12, this);
+    refusal_ = label(Font::text(Font::label), this);
     refusal_->setText(QString::fromUtf8(refusedMessage));
     refusal_->setWordWrap(true);
     refusal_->setAlignment(Qt::AlignHCenter);
@@ -58,8 +58,8 @@ TunerPanel::TunerPanel(TunerModel& tuner, UserDefaults& defaults, QWidget* paren
     auto* noteLine = new QHBoxLayout(noteRow_);
     noteLine->setContentsMargins(0, 0, 0, 0);
     noteLine->setSpacing(2);
-    note_ = label("Anton-Regular", 64, noteRow_);
-    octave_ = label("CourierPrime-Regular", 16, noteRow_);
+    note_ = label(Font::title(64), noteRow_);
+    octave_ = label(Font::text(16), noteRow_);
     noteLine->addStretch();
     noteLine->addWidget(note_);
     noteLine->addWidget(octave_);
@@ -78,14 +78,14 @@ TunerPanel::TunerPanel(TunerModel& tuner, UserDefaults& defaults, QWidget* paren
     numbers_ = new QWidget(this);
     auto* numberLine = new QHBoxLayout(numbers_);
     numberLine->setContentsMargins(0, 0, 0, 0);
-    cents_ = label("CourierPrime-Regular", 12, numbers_);
-    frequency_ = label("CourierPrime-Regular", 12, numbers_);
+    cents_ = label(Font::text(Font::label), numbers_);
+    frequency_ = label(Font::text(Font::label), numbers_);
     numberLine->addWidget(cents_);
     numberLine->addStretch();
     numberLine->addWidget(frequency_);
     column->addWidget(numbers_);
 
-    status_ = label("CourierPrime-Regular", 11, this);
+    status_ = label(Font::text(Font::caption), this);
     status_->setWordWrap(true);
     status_->setAlignment(Qt::AlignHCenter);
     status_->setFixedWidth(rowWidth);
@@ -93,11 +93,11 @@ TunerPanel::TunerPanel(TunerModel& tuner, UserDefaults& defaults, QWidget* paren
 
     auto* referenceRow = new QHBoxLayout;
     referenceRow->setSpacing(10);
-    referenceCaption_ = label("CourierPrime-Regular", 12, this);
+    referenceCaption_ = label(Font::text(Font::label), this);
     referenceCaption_->setText("A =");
     referenceRow->addWidget(referenceCaption_);
     lower_ = stepButton("minus", "Lower the reference A", this);
-    reference_ = label("CourierPrime-Bold", 13, this);
+    reference_ = label(Font::text(Font::body, Font::bold), this);
     reference_->setMinimumWidth(62);
     reference_->setAlignment(Qt::AlignCenter);
     raise_ = stepButton("plus", "Raise the reference A", this);

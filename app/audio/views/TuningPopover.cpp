@@ -45,7 +45,7 @@ class TuningMenuFace : public QAbstractButton {
         painter.setBrush(Color::cardFill());
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
         const QFont nameFont = systemFont(14, QFont::DemiBold);
-        const QFont notesFont = bundledFont("CourierPrime-Regular", 13);
+        const QFont notesFont = Font::text(Font::body);
         const QFontMetricsF nameMetrics(nameFont), notesMetrics(notesFont);
         const double textHeight = nameMetrics.height() + 2 + notesMetrics.height();
         const double top = (height() - textHeight) / 2;

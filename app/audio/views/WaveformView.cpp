@@ -131,7 +131,7 @@ void WaveformView::paintEvent(QPaintEvent*) {
                     line.setAlphaF(0.9f);
                     painter.fillRect(QRectF(mark.x - 0.75, 0, 1.5, h), line);
                     painter.setPen(ink);
-                    painter.setFont(bundledFont("CourierPrime-Bold", 8));
+                    painter.setFont(Font::text(8, Font::bold));
                     painter.drawText(QRectF(mark.x + 2, 1, 20, h), Qt::AlignLeft | Qt::AlignTop,
                                      "1");
                 } else {

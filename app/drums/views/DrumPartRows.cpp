@@ -118,7 +118,7 @@ void DrumPartView::buildRows(QBoxLayout* column) {
     addToChain_->setMenu(new QMenu(addToChain_));
     chainRow->addWidget(addToChain_);
     chainLength_ = new QLabel;
-    chainLength_->setFont(bundledFont("CourierPrime-Regular", 12));
+    chainLength_->setFont(Font::text(Font::label));
     Color::setTextColor(chainLength_, Color::mutedInk());
     chainRow->addWidget(chainLength_);
     chainRow->addStretch(1);
@@ -159,7 +159,7 @@ void DrumPartView::updateRows(const DrumMachine& machine) {
         const std::string name = pattern.name;
         chip->setText(qText(name));
         chip->setAccessibleName(QStringLiteral("Pattern ") + qText(name));
-        chip->setFont(bundledFont("CourierPrime-Bold", 14));
+        chip->setFont(Font::text(Font::callout, Font::bold));
         chip->setPopupMode(QToolButton::MenuButtonPopup);
         const bool selected = name == shown;
         chip->setStyleSheet(
@@ -203,7 +203,7 @@ void DrumPartView::updateRows(const DrumMachine& machine) {
         const bool exists = machine.pattern(name) != nullptr;
         auto* chip = new QToolButton;
         chip->setText(qText(name));
-        chip->setFont(bundledFont("CourierPrime-Bold", 13));
+        chip->setFont(Font::text(Font::body, Font::bold));
         chip->setPopupMode(QToolButton::MenuButtonPopup);
         QColor outline = accent;
         outline.setAlphaF(exists ? 0.7f : 0.2f);

@@ -52,7 +52,7 @@ QString percent(double swing) {
 
 void DrumPartView::buildSettings(QBoxLayout* column) {
     settings_ = new QWidget;
-    settings_->setFont(bundledFont("CourierPrime-Regular", 13));
+    settings_->setFont(Font::text(Font::body));
     auto* row = new QHBoxLayout(settings_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);

@@ -59,7 +59,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     outer->addWidget(stack_);
 
     notice_ = new QLabel(QString::fromUtf8(unreadableText));
-    notice_->setFont(bundledFont("CourierPrime-Regular", 13));
+    notice_->setFont(Font::text(Font::body));
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setWordWrap(true);
     Color::setTextColor(notice_, Color::warning());
@@ -74,7 +74,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     back_ = new QPushButton(QString::fromStdString(song_.title()));
     back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
     back_->setFlat(true);
-    back_->setFont(bundledFont("CourierPrime-Bold", 13));
+    back_->setFont(Font::text(Font::body, Font::bold));
     column->addWidget(back_, 0, Qt::AlignLeft);
     connect(back_, &QPushButton::clicked, this, [this] {
         if (environment_.models)
@@ -109,7 +109,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
 
     addRow_ = new QToolButton;
     addRow_->setText(QStringLiteral("+ Add Row"));
-    addRow_->setFont(bundledFont("CourierPrime-Regular", 12));
+    addRow_->setFont(Font::text(Font::label));
     addRow_->setPopupMode(QToolButton::InstantPopup);
     addRow_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     addRow_->setMenu(new QMenu(addRow_));
@@ -143,7 +143,7 @@ QHBoxLayout* DrumPartView::buildHeader() {
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     title_ = new QLabel;
-    title_->setFont(bundledFont("Anton-Regular", 40));
+    title_->setFont(Font::title(40));
     Color::setTextColor(title_, Color::inkTone(1));
     header->addWidget(title_);
     clickTag_ = new QWidget;
@@ -155,12 +155,12 @@ QHBoxLayout* DrumPartView::buildHeader() {
     clickIcon_ = new QLabel;
     tag->addWidget(clickIcon_);
     clickLabel_ = new QLabel(QStringLiteral("Click"));
-    clickLabel_->setFont(bundledFont("CourierPrime-Bold", 12));
+    clickLabel_->setFont(Font::text(Font::label, Font::bold));
     tag->addWidget(clickLabel_);
     header->addWidget(clickTag_);
     header->addStretch(1);
     play_ = new QPushButton;
-    play_->setFont(bundledFont("CourierPrime-Bold", 13));
+    play_->setFont(Font::text(Font::body, Font::bold));
     play_->setCursor(Qt::PointingHandCursor);
     header->addWidget(play_);
     connect(play_, &QPushButton::clicked, this, [this] {

@@ -41,7 +41,7 @@ QRectF DrumStepGrid::cellRect(std::size_t row, std::int64_t step) const {
 void DrumStepGrid::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(bundledFont("CourierPrime-Regular", 13));
+    painter.setFont(Font::text(Font::body));
     const QColor ink = Color::ink();
     QColor muted = Color::mutedInk();
     muted.setAlphaF(0.6f);

@@ -158,7 +158,7 @@ QComboBox* DrummerDetailsTab::picker(const QString& label, const QStringList& it
     name->setFixedWidth(CommitSlider::titleWidth);
     line->addWidget(name);
     auto* box = new QComboBox;
-    box->setFont(bundledFont("CourierPrime-Regular", 13));
+    box->setFont(Font::text(Font::body));
     box->setAccessibleName(label);
     box->addItems(items);
     box->setCurrentIndex(current);

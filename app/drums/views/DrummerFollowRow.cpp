@@ -102,7 +102,7 @@ DrummerFollowRow::DrummerFollowRow(DrumsModel& drums, SongNode song, InstrumentP
     line->addStretch(1);
     column->addLayout(line);
     message_ = new QLabel;
-    message_->setFont(bundledFont("CourierPrime-Regular", 12));
+    message_->setFont(Font::text(Font::label));
     Color::setTextColor(message_, Color::warning());
     column->addWidget(message_);
     connect(&drums_, &DrumsModel::changed, this, &DrummerFollowRow::refresh);
@@ -144,7 +144,7 @@ void DrummerFollowRow::openBarsSheet() {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     auto* title = new QLabel(QStringLiteral("Follow which bars?"));
-    title->setFont(bundledFont("Anton-Regular", 26));
+    title->setFont(Font::title(26));
     Color::setTextColor(title, Color::ink());
     column->addWidget(title);
     column->addWidget(DrummerWidgets::caption(
@@ -156,7 +156,7 @@ void DrummerFollowRow::openBarsSheet() {
         return QStringLiteral("To bar %1").arg(static_cast<qint64>(v));
     });
     for (Stepper* stepper : {from_, to_}) {
-        stepper->setFont(bundledFont("CourierPrime-Regular", 14));
+        stepper->setFont(Font::text(Font::callout));
         column->addWidget(stepper);
     }
     connect(from_, &Stepper::valueChanged, this,

@@ -94,7 +94,7 @@ void DrummerHitsView::setPlayhead(std::optional<double> playhead) {
 void DrummerHitsView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(bundledFont("CourierPrime-Regular", 11));
+    painter.setFont(Font::text(Font::caption));
     painter.setPen(Color::mutedInk());
     for (std::size_t i = 0; i < rows_.size(); ++i)
         painter.drawText(QRectF(0, static_cast<double>(i) * rowHeight, namesWidth, rowHeight),

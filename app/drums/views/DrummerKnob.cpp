@@ -80,7 +80,7 @@ DrummerKnob::DrummerKnob(const QString& title, std::int64_t value, std::int64_t 
     column->setSpacing(4);
     column->addSpacing(static_cast<int>(dialSize));
     number_ = new QLabel;
-    number_->setFont(bundledFont("CourierPrime-Regular", 12));
+    number_->setFont(Font::text(Font::label));
     number_->setAlignment(Qt::AlignCenter);
     column->addWidget(number_, 0, Qt::AlignHCenter);
     auto* caption = new QHBoxLayout;

@@ -151,7 +151,7 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
     layout->addStretch(1);
     if (regionCount >= 2) {
         regionText_ = new QLabel(QStringLiteral("Editing %1 regions").arg(regionCount));
-        regionText_->setFont(bundledFont("CourierPrime-Regular", 12));
+        regionText_->setFont(Font::text(Font::label));
         Color::setTextColor(regionText_, PageAccent::of(this));
         layout->addWidget(regionText_);
     }
@@ -305,7 +305,7 @@ QWidget* DrummerMainTab::busyColumn() {
         if (entry) {
             reset = new QPushButton(QStringLiteral("Reset"));
             reset->setFlat(true);
-            reset->setFont(bundledFont("CourierPrime-Regular", 11));
+            reset->setFont(Font::text(Font::caption));
             Color::setTextColor(reset, PageAccent::of(this));
             reset->setToolTip(QStringLiteral("Follow Complexity again"));
             connect(reset, &QPushButton::clicked, this, [this, name, p = c.piece] {

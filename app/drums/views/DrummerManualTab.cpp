@@ -153,7 +153,7 @@ QHBoxLayout* DrummerManualTab::buildEditorHeader(std::int64_t bars) {
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     length_ = new QComboBox;
-    length_->setFont(bundledFont("CourierPrime-Regular", 13));
+    length_->setFont(Font::text(Font::body));
     length_->setAccessibleName(QStringLiteral("Length"));
     for (int n = 1; n <= 4; ++n)
         length_->addItem(QStringLiteral("%1 %2").arg(n).arg(n == 1 ? "bar" : "bars"));
@@ -357,7 +357,7 @@ void DrummerManualTab::addRow(QWidget* grid, const QString& name, std::vector<bo
         if (giveBack) {
             shown.drummer = new QPushButton(QStringLiteral("Drummer"));
             shown.drummer->setFlat(true);
-            shown.drummer->setFont(bundledFont("CourierPrime-Regular", 11));
+            shown.drummer->setFont(Font::text(Font::caption));
             Color::setTextColor(shown.drummer, PageAccent::of(this));
             shown.drummer->setToolTip(QStringLiteral("Let the drummer play the ") + lowered(name) +
                                       QStringLiteral(" again"));

@@ -475,7 +475,7 @@ void DrummerRegionLane::paintLane(QPainter& painter) {
         const double top = i % 4 == 0 ? 4 : 10;
         painter.drawRect(QRectF(barWidth * static_cast<double>(i), top, 1, rulerHeight - top));
     }
-    painter.setFont(bundledFont("CourierPrime-Regular", 10));
+    painter.setFont(Font::text(Font::footnote));
     painter.setPen(Color::mutedInk());
     for (std::int64_t i = 0; i < bars; i += 4)
         painter.drawText(QPointF(barWidth * static_cast<double>(i) + 3, 7 + 8),
@@ -518,7 +518,7 @@ void DrummerRegionLane::paintLane(QPainter& painter) {
         if (settings)
             title = settings->styleName ? QString::fromStdString(*settings->styleName)
                                         : DrummerWidgets::text(displayName(settings->style));
-        painter.setFont(bundledFont("CourierPrime-Bold", 11));
+        painter.setFont(Font::text(Font::caption, Font::bold));
         painter.setPen(Color::ink());
         const QRectF titleBox = block.adjusted(7, 5, -7, 0);
         painter.save();

@@ -20,7 +20,7 @@ QString shownAsIs(QString text) {
 
 QLabel* caption(const QString& text, double size, bool muted, bool bold) {
     auto* label = new QLabel(text);
-    label->setFont(bundledFont(bold ? "CourierPrime-Bold" : "CourierPrime-Regular", size));
+    label->setFont(Font::text(size, bold ? Font::Weight::bold : Font::Weight::regular));
     Color::followTone(label, [label, muted] {
         Color::setTextColor(label, muted ? Color::mutedInk() : Color::ink());
     });
@@ -29,7 +29,7 @@ QLabel* caption(const QString& text, double size, bool muted, bool bold) {
 
 QPushButton* chip(const QString& title, bool selected) {
     auto* button = new QPushButton(shownAsIs(title));
-    button->setFont(bundledFont("CourierPrime-Bold", 13));
+    button->setFont(Font::text(Font::body, Font::bold));
     button->setCheckable(true);
     button->setChecked(selected);
     button->setFlat(true);
@@ -50,7 +50,7 @@ QPushButton* chip(const QString& title, bool selected) {
 QToolButton* menuButton(const QString& title, double size, bool bold) {
     auto* button = new QToolButton;
     button->setText(title);
-    button->setFont(bundledFont(bold ? "CourierPrime-Bold" : "CourierPrime-Regular", size));
+    button->setFont(Font::text(size, bold ? Font::Weight::bold : Font::Weight::regular));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
@@ -59,7 +59,7 @@ QToolButton* menuButton(const QString& title, double size, bool bold) {
 
 QPushButton* plainButton(const QString& title, double size) {
     auto* button = new QPushButton(title);
-    button->setFont(bundledFont("CourierPrime-Regular", size));
+    button->setFont(Font::text(size));
     return button;
 }
 

@@ -61,7 +61,7 @@ GigModeView::GigModeView(SetList list, int start, LibraryModels& models, Metrono
     column->setSpacing(16);
     auto* bar = new QHBoxLayout;
     bar->setSpacing(14);
-    counter_ = text(this, bundledFont("CourierPrime-Bold", 15));
+    counter_ = text(this, Font::text(Font::heading, Font::bold));
     counter_->setWordWrap(false);
     bar->addWidget(counter_);
     bar->addStretch(1);
@@ -86,9 +86,9 @@ GigModeView::GigModeView(SetList list, int start, LibraryModels& models, Metrono
     auto* block = new QVBoxLayout(block_);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(10);
-    title_ = text(block_, bundledFont("Anton-Regular", 56));
-    detail_ = text(block_, bundledFont("CourierPrime-Bold", 18));
-    note_ = text(block_, bundledFont("CourierPrime-Regular", 18));
+    title_ = text(block_, Font::title(56));
+    detail_ = text(block_, Font::text(18, Font::bold));
+    note_ = text(block_, Font::text(18));
     next_ = text(block_, systemFont(12));
     block->addWidget(title_);
     block->addWidget(detail_);
@@ -97,7 +97,7 @@ GigModeView::GigModeView(SetList list, int start, LibraryModels& models, Metrono
     scroll_ = new QScrollArea(block_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    lyricsText_ = text(scroll_, bundledFont("CourierPrime-Regular", 24));
+    lyricsText_ = text(scroll_, Font::text(24));
     lyricsText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lyricsText_->setContentsMargins(0, 8, 0, 0);
     scroll_->setWidget(lyricsText_);

@@ -39,7 +39,7 @@ ReadySheet::ReadySheet(std::filesystem::path file, AppModel& model, QWidget* par
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     auto* title = new QLabel(QStringLiteral("Lyric sheet ready"), this);
-    title->setFont(bundledFont("Anton-Regular", 28));
+    title->setFont(Font::title(Font::sheetTitle));
     column->addWidget(title);
 
     auto* nameRow = new QHBoxLayout;
@@ -47,7 +47,7 @@ ReadySheet::ReadySheet(std::filesystem::path file, AppModel& model, QWidget* par
     auto* icon = new QLabel(this);
     nameRow->addWidget(icon, 0, Qt::AlignTop);
     name_ = new QLabel(QString::fromStdString(file_.filename().string()), this);
-    name_->setFont(bundledFont("CourierPrime-Regular", 13));
+    name_->setFont(Font::text(Font::body));
     name_->setWordWrap(true);
     // At most two lines.
     name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2);

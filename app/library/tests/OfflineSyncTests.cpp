@@ -8,6 +8,7 @@
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/OfflineCopies.h"
+#include "core/library/OfflinePlayback.h"
 #include "core/testing/TestNames.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -69,12 +70,12 @@ class OfflineFiles : public ::testing::Test {
 
 TEST_F(OfflineFiles, FilesOutsideTheLibraryOrWithoutCopiesComeBackUnchanged) {
     const fs::path outside = dir / "elsewhere.wav";
-    EXPECT_EQ(LibraryCloudFiles::playableURL(outside, library), outside);
+    EXPECT_EQ(OfflinePlayback::playableURL(outside, library), outside);
     const Library plain(dir / "Lib", nullptr, AppModel::readTimeout);
-    EXPECT_EQ(LibraryCloudFiles::playableURL(takes / "gone.wav", plain), takes / "gone.wav");
-    EXPECT_EQ(LibraryCloudFiles::playableURL(takes / "gone.wav", std::nullopt), takes / "gone.wav");
+    EXPECT_EQ(OfflinePlayback::playableURL(takes / "gone.wav", plain), takes / "gone.wav");
+    EXPECT_EQ(OfflinePlayback::playableURL(takes / "gone.wav", std::nullopt), takes / "gone.wav");
     // An absent file without a copy: unchanged, and no mark.
-    EXPECT_EQ(LibraryCloudFiles::playableURL(takes / "gone.wav", library), takes / "gone.wav");
+    EXPECT_EQ(OfflinePlayback::playableURL(takes / "gone.wav", library), takes / "gone.wav");
     EXPECT_TRUE(copies->stalePaths().empty());
 }
 
@@ -82,11 +83,11 @@ TEST_F(OfflineFiles, AnAbsentFileWithACopyPlaysTheCopyAndIsMarked) {
     const std::string gone = path(takes / "Take 1.wav");
     writeFile(copies->fileURL(gone), "copy");
     copies->recordEntry(gone, 4, Date{});
-    EXPECT_EQ(LibraryCloudFiles::playableURL(takes / "Take 1.wav", library), copies->fileURL(gone));
+    EXPECT_EQ(OfflinePlayback::playableURL(takes / "Take 1.wav", library), copies->fileURL(gone));
     EXPECT_EQ(copies->stalePaths(), std::set<std::string>{gone});
     // The file back on this computer plays itself and loses the mark.
     sized("Take 1.wav", 100);
-    EXPECT_EQ(LibraryCloudFiles::playableURL(takes / "Take 1.wav", library), takes / "Take 1.wav");
+    EXPECT_EQ(OfflinePlayback::playableURL(takes / "Take 1.wav", library), takes / "Take 1.wav");
     EXPECT_TRUE(copies->stalePaths().empty());
 }
 
@@ -111,7 +112,7 @@ TEST_F(OfflineFiles, OnlyALargeLosslessFileWithACurrentCopyPlaysTheCopy) {
         copies->recordEntry(relative, each.entryMatches ? stamp->size : stamp->size + 1,
                             stamp->modified);
         copies->markStale(relative);
-        const fs::path chosen = LibraryCloudFiles::playableURL(file, library);
+        const fs::path chosen = OfflinePlayback::playableURL(file, library);
         EXPECT_EQ(chosen, each.playsCopy ? copies->fileURL(relative) : file) << each.name;
         // Playing the copy of a present file leaves its mark; the file itself clears it.
         EXPECT_EQ(copies->stalePaths().contains(relative), each.playsCopy) << each.name;

@@ -176,7 +176,7 @@ QWidget* DAWEQEditor::addControl(const QString& name, Scale scale, ChannelEQ::Ra
     auto* label = new QLabel;
     label->setFixedWidth(58);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFont(bundledFont("CourierPrime-Regular", 11));
+    label->setFont(Font::text(Font::caption));
     Color::setTextColor(label, Color::ink());
     row->addWidget(slider, 1);
     row->addWidget(label);

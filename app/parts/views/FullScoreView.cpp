@@ -77,7 +77,7 @@ FullScoreView::FullScoreView(const ViewEnvironment& environment, SongNode song, 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Full Score"));
-    title->setFont(bundledFont("Anton-Regular", 22));
+    title->setFont(Font::title(Font::panelTitle));
     header->addWidget(title);
     header->addStretch(1);
     for (auto [button, symbol, help] : {std::tuple{smaller_, "minus.magnifyingglass", "Smaller"},

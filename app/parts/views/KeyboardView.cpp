@@ -78,7 +78,7 @@ void KeyboardView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = PageAccent::of(this);
     const KeyboardLayout keys = layout();
-    painter.setFont(bundledFont("CourierPrime-Regular", 10));
+    painter.setFont(Font::text(Font::footnote));
     for (const KeyboardLayout::Key& key : keys.keys) {
         const QRectF rect(key.x, key.y, key.isBlack ? key.width : key.width - 1, key.height);
         const bool lit = highlighted_.contains(key.pitch) || held_ == key.pitch;

@@ -58,11 +58,11 @@ PartKeyboard::PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* pare
         button->setAccessibleName(QString::fromUtf8(name));
         button->setFocusPolicy(Qt::NoFocus);
     }
-    QFont rangeFont = bundledFont("CourierPrime-Regular", 12);
+    QFont rangeFont = Font::text(Font::label);
     rangeFont.setStyleHint(QFont::TypeWriter);
     range_->setFont(rangeFont);
     Color::setTextColor(range_, Color::mutedInk());
-    hint_->setFont(bundledFont("CourierPrime-Regular", 11));
+    hint_->setFont(Font::text(Font::caption));
     Color::setTextColor(hint_, Color::mutedInk());
     row->addWidget(down_);
     row->addWidget(range_);

@@ -10,6 +10,7 @@
 #include "app/shell/LoadFailedNotice.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/InstrumentPreset.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -43,8 +44,8 @@ void PartPage::itemChanged(const DetailView::Item& item) {
 }
 
 QString PartPage::drumFileName(const InstrumentPart& part) {
-    return QString::fromStdString(std::filesystem::path(part.file).stem().string()) +
-           QStringLiteral(".drums");
+    return QString::fromStdString(
+        LibraryLayout::partCompanionName(part.file, LibraryLayout::drumExtension));
 }
 
 LoadFailedNotice* PartPage::notice() const {

@@ -58,7 +58,7 @@ PartView::PartView(const ViewEnvironment& environment, SongNode song, Instrument
 
     editorArea_ = new QStackedWidget;
     unreadable_ = new QLabel(QString::fromUtf8(unreadableText));
-    unreadable_->setFont(bundledFont("CourierPrime-Regular", 13));
+    unreadable_->setFont(Font::text(Font::body));
     unreadable_->setAlignment(Qt::AlignCenter);
     unreadable_->setWordWrap(true);
     Color::setTextColor(unreadable_, Color::warning());
@@ -99,7 +99,7 @@ void PartView::buildHeader() {
     back_ = new QPushButton(QString::fromStdString(song_.title()));
     back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
     back_->setFlat(true);
-    back_->setFont(bundledFont("CourierPrime-Bold", 13));
+    back_->setFont(Font::text(Font::body, Font::bold));
     column->addWidget(back_, 0, Qt::AlignLeft);
     connect(back_, &QPushButton::clicked, this, [this] {
         if (environment_.models)

@@ -114,7 +114,7 @@ void PartView::buildControls() {
     instrument_->setAccessibleName(QStringLiteral("Instrument"));
     buildInstrumentMenu();
 
-    QFont digits = bundledFont("CourierPrime-Regular", 13);
+    QFont digits = Font::text(Font::body);
     digits.setStyleHint(QFont::TypeWriter);
     bars_ = new Stepper(static_cast<double>(part_.bars), 1, 999, 1, barsText);
     bars_->setFont(digits);

@@ -51,7 +51,7 @@ StepInputPanel::StepInputPanel(PartsModel& parts, InstrumentPart part, QWidget* 
       sustain_(new QPushButton(QStringLiteral("Sustain"))),
       done_(new QPushButton(QStringLiteral("Done"), this)),
       sustainKey_(new QShortcut(QKeySequence(Qt::Key_Minus), this)) {
-    setFont(bundledFont("CourierPrime-Regular", 12));
+    setFont(Font::text(Font::label));
     QFont titleFont = QApplication::font();
     titleFont.setPointSizeF(11);
     titleFont.setWeight(QFont::DemiBold);
@@ -92,7 +92,7 @@ StepInputPanel::StepInputPanel(PartsModel& parts, InstrumentPart part, QWidget* 
     connect(chord_, &QToolButton::clicked, this,
             [this] { change([](StepInput& input) { input.chord = !input.chord; }); });
 
-    loudness_->setFont(bundledFont("CourierPrime-Bold", 12));
+    loudness_->setFont(Font::text(Font::label, Font::bold));
     loudness_->setMinimumWidth(28);
     loudness_->setPopupMode(QToolButton::InstantPopup);
     loudness_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
@@ -151,7 +151,8 @@ void StepInputPanel::refresh() {
     const QColor accent = PageAccent::of(this);
     auto look = [&](QToolButton* button, bool selected) {
         button->setChecked(selected);
-        button->setFont(bundledFont(selected ? "CourierPrime-Bold" : "CourierPrime-Regular", 11));
+        button->setFont(
+            Font::text(Font::caption, selected ? Font::Weight::bold : Font::Weight::regular));
         button->setStyleSheet(
             QStringLiteral("QToolButton { padding: 4px 7px; border-radius: 5px; border: none;"
                            " color: %1; background: %2; }")

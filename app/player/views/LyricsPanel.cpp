@@ -16,6 +16,7 @@
 #include "core/follow/FollowMerge.h"
 #include "core/follow/FollowSheet.h"
 #include "core/library/SongNode.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/TakeList.h"
 #include "core/theory/LyricText.h"
 
@@ -48,7 +49,8 @@ LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, AppModel& model,
     const auto current = queue ? queue->current() : std::nullopt;
     if (!current) return reading;
     const PackageRef ref = PackageRef::song(current->songID);
-    reading.lyrics = trimmed(texts.readText("lyrics.md", ref).value_or(std::string()));
+    reading.lyrics =
+        trimmed(texts.readText(LibraryLayout::lyricsFileName, ref).value_or(std::string()));
     const SongNode* song = model.snapshot().song(current->songID);
     if (!song || !song->meta.followIsOn()) return reading;
     for (const Take& take : TakeList::reconcile(song->meta.takes, song->takeFiles))
@@ -59,7 +61,7 @@ LyricsPanel::Reading LyricsPanel::read(NowPlayingModel& player, AppModel& model,
     if (take.chordTimeline && !take.chordTimeline->empty()) {
         reading.readShapes = true;
         shapes = ChordShapesDocument::parse(
-            texts.readText("chord-shapes.md", ref).value_or(std::string()));
+            texts.readText(LibraryLayout::chordShapesFileName, ref).value_or(std::string()));
     }
     const auto timings = FollowMerge::lyricTimings(
         take.lyricTimeline.value_or(std::vector<LyricLineTiming>{}), reading.lyrics);

@@ -27,7 +27,7 @@ MixerRow::MixerRow(const QString& name, int nameWidth, bool oneLine, const QColo
     row->setSpacing(10);
     mute_ = new SymbolButton("speaker.wave.2.fill", 14, QSize(22, 22), this);
     name_ = new QLabel(name, this);
-    name_->setFont(bundledFont("CourierPrime-Regular", 13));
+    name_->setFont(Font::text(Font::body));
     name_->setFixedWidth(nameWidth);
     name_->setWordWrap(!oneLine);
     Color::setTextColor(name_, Qt::white);

@@ -234,7 +234,7 @@ long long RollCanvas::drawLayers(QPainter& painter, const RollRect& area, const 
         painter.strokePath(shape, dashed);
     }
 
-    const QFont labelFont = bundledFont("CourierPrime-Bold", 10);
+    const QFont labelFont = Font::text(Font::footnote, Font::bold);
     // A note's rectangle is at least 3 points wide: the time test before it keeps a long
     // part's notes out of view cheap to pass over.
     const double firstQuarter = (near.x - 3) / qw;

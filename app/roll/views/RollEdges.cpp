@@ -67,7 +67,7 @@ void RollKeyboard::paintEvent(QPaintEvent*) {
     if (roll_.gesture().hover()) hovered = m.pitch(roll_.gesture().hover()->y);
 
     painter.translate(0, -top);
-    QFont font = bundledFont("CourierPrime-Bold", std::min(m.rowHeight - 2, 10.0));
+    QFont font = Font::text(std::min(m.rowHeight - 2, 10.0), Font::bold);
     painter.setFont(font);
     for (const int pitch : RollDrawing::visiblePitches(m, top, top + height())) {
         const double y = m.y(pitch);
@@ -156,7 +156,7 @@ void RollRuler::paintEvent(QPaintEvent*) {
     const double left = roll_.zoom().viewport().x;
     painter.fillRect(rect(), grey(0.12));
     painter.translate(-left, 0);
-    painter.setFont(bundledFont("CourierPrime-Bold", 10));
+    painter.setFont(Font::text(Font::footnote, Font::bold));
     for (const auto& bar : RollDrawing::rulerBars(m, left, width())) {
         painter.fillRect(QRectF(bar.x, 0.35 * h, 1, 0.65 * h), QColor::fromRgbF(1, 1, 1, 0.35f));
         if (bar.numbered) {

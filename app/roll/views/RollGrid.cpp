@@ -50,7 +50,7 @@ RollGrid::RollGrid(RollController& roll, std::function<void()> onFocus, QWidget*
     input_ = new RollMouseInput(roll_, *content_, std::move(onFocus));
 
     auto* tag = new QLabel(content_);
-    QFont tagFont = bundledFont("CourierPrime-Bold", 11);
+    QFont tagFont = Font::text(Font::caption, Font::bold);
     tagFont.setStyleHint(QFont::TypeWriter);
     tag->setFont(tagFont);
     tag->setStyleSheet(QStringLiteral(
@@ -78,7 +78,7 @@ RollGrid::RollGrid(RollController& roll, std::function<void()> onFocus, QWidget*
         QStringLiteral("Pencil: click to add notes · Ctrl-click adds with any tool · T for tools"),
         hint_);
     text->setObjectName(QStringLiteral("hintText"));
-    text->setFont(bundledFont("CourierPrime-Regular", 12));
+    text->setFont(Font::text(Font::label));
     text->setAlignment(Qt::AlignCenter);
     hintLayout->addWidget(text);
     hintLayout->addStretch();

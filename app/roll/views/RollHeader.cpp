@@ -168,21 +168,21 @@ void RollHeader::addToolButtons(QHBoxLayout* row) {
 // The pointer's note and position, the selection's summary and the toast.
 void RollHeader::addReadouts(QHBoxLayout* row) {
     readout_ = new QLabel(this);
-    readout_->setFont(bundledFont("CourierPrime-Regular", 11));
+    readout_->setFont(Font::text(Font::caption));
     readout_->setFixedWidth(112);
     readout_->setToolTip(
         QStringLiteral("The note and position under the pointer (bar beat division tick)"));
     row->addWidget(readout_);
 
     summary_ = new RollSummaryLabel(this);
-    summary_->setFont(bundledFont("CourierPrime-Bold", 12));
+    summary_->setFont(Font::text(Font::label, Font::bold));
     row->addWidget(summary_);
     row->addStretch(1);
 
     toastBox_ = new QWidget(this);
     toastBox_->hide();
     toast_ = new QLabel(toastBox_);
-    toast_->setFont(bundledFont("CourierPrime-Regular", 11));
+    toast_->setFont(Font::text(Font::caption));
     toast_->setStyleSheet(QStringLiteral(
         "QLabel { background: rgba(255,255,255,26); border-radius: 9px; padding: 3px 8px; }"));
     toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
@@ -205,7 +205,7 @@ QWidget* RollHeader::buildVelocityField() {
     velocitySlider_->setFixedWidth(80);
     field->addWidget(velocitySlider_);
     velocityNumber_ = new QLabel(velocityField_);
-    velocityNumber_->setFont(bundledFont("CourierPrime-Regular", 11));
+    velocityNumber_->setFont(Font::text(Font::caption));
     velocityNumber_->setFixedWidth(24);
     velocityNumber_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->addWidget(velocityNumber_);
@@ -221,7 +221,7 @@ QToolButton* RollHeader::buildTimingButton() {
     timingButton_ = new QToolButton(this);
     timingButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     timingButton_->setAutoRaise(true);
-    timingButton_->setFont(bundledFont("CourierPrime-Regular", 12));
+    timingButton_->setFont(Font::text(Font::label));
     timingButton_->setToolTip(
         QStringLiteral("Part timing: Quantize (with Strength, Swing, Range, Flam) and Gate Time"));
     connect(timingButton_, &QToolButton::clicked, this,
@@ -234,7 +234,7 @@ QToolButton* RollHeader::buildSnapButton() {
     snapButton_->setPopupMode(QToolButton::InstantPopup);
     snapButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     snapButton_->setAutoRaise(true);
-    snapButton_->setFont(bundledFont("CourierPrime-Regular", 12));
+    snapButton_->setFont(Font::text(Font::label));
     snapButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     snapButton_->setToolTip(QStringLiteral("Snap grid · Ctrl+G turns snapping on and off"));
     auto* snapMenu = new QMenu(snapButton_);
@@ -259,7 +259,7 @@ QHBoxLayout* RollHeader::buildZoomButtons() {
             [this] { roll_.perform(RollCommand::zoomHorizontally(1.4)); });
     fit_ = new QToolButton(this);
     fit_->setText(QStringLiteral("Fit"));
-    fit_->setFont(bundledFont("CourierPrime-Bold", 11));
+    fit_->setFont(Font::text(Font::caption, Font::bold));
     fit_->setToolTip(
         QStringLiteral("Zoom to fit the selection, or every note (Z); again to go back"));
     fit_->setStyleSheet(

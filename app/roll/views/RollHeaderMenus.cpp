@@ -145,7 +145,7 @@ void RollHistoryList::rebuild() {
         button->setIcon(SymbolIcons::icon("checkmark", 10,
                                           row.current ? Color::ink() : QColor(Qt::transparent)));
         button->setFont(
-            bundledFont(row.current ? "CourierPrime-Bold" : "CourierPrime-Regular", 12));
+            Font::text(Font::label, row.current ? Font::Weight::bold : Font::Weight::regular));
         button->setAutoRaise(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const QColor ink = row.undone ? Color::mutedInk() : Color::ink();

@@ -117,7 +117,7 @@ void RollLane::Area::paintEvent(QPaintEvent*) {
         QColor muted = Color::mutedInk();
         muted.setAlphaF(0.7f);
         painter.setPen(muted);
-        painter.setFont(bundledFont("CourierPrime-Regular", 10));
+        painter.setFont(Font::text(Font::footnote));
         painter.drawText(
             rect(), Qt::AlignCenter,
             QStringLiteral("Drag to ") + QString::fromStdString(kind->label()).toLower());
@@ -201,7 +201,7 @@ RollLane::RollLane(RollController& roll, QWidget* parent) : QWidget(parent), rol
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setAutoRaise(true);
     menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    QFont face = bundledFont("CourierPrime-Bold", 9);
+    QFont face = Font::text(9, Font::bold);
     face.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     menuButton_->setFont(face);
     menuButton_->setToolTip(QStringLiteral("Which lane: velocity or a controller"));

@@ -27,17 +27,17 @@ RollRepeatSheet::RollRepeatSheet(RollController& roll, QWidget* parent)
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
     auto* title = new QLabel(QStringLiteral("Repeat Notes"), this);
-    title->setFont(bundledFont("CourierPrime-Bold", 15));
+    title->setFont(Font::text(Font::heading, Font::bold));
     column->addWidget(title);
     stepper_ = new Stepper(
         1, 1, 64, 1, [](double v) { return copiesText(int(v)); }, this);
-    stepper_->setFont(bundledFont("CourierPrime-Regular", 13));
+    stepper_->setFont(Font::text(Font::body));
     column->addWidget(stepper_);
     auto* explanation = new QLabel(QStringLiteral("Copies go one after another, starting where "
                                                   "the selection ends (rounded up to the grid)."),
                                    this);
     explanation->setWordWrap(true);
-    explanation->setFont(bundledFont("CourierPrime-Regular", 11));
+    explanation->setFont(Font::text(Font::caption));
     Color::setTextColor(explanation, Color::mutedInk());
     column->addWidget(explanation);
     auto* buttons = new QHBoxLayout;

@@ -55,8 +55,8 @@ void RollToolMenu::paintEvent(QPaintEvent*) {
     painter.strokePath(panel, QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 1));
     const QColor accent = PageAccent::of(this);
     const QColor ink = Color::ink();
-    const QFont title = bundledFont("CourierPrime-Regular", 13);
-    const QFont key = bundledFont("CourierPrime-Bold", 12);
+    const QFont title = Font::text(Font::body);
+    const QFont key = Font::text(Font::label, Font::bold);
     for (const auto& [tool, name] : EnumNames<RollTool>::cases) {
         const QRect row = rowRect(tool);
         const bool current = tool == roll_.tool();

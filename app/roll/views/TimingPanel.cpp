@@ -103,7 +103,7 @@ std::vector<QuantizeGrid> PartTimingInspector::menuGrids() {
 
 PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
     : QWidget(parent), roll_(roll) {
-    setFont(bundledFont("CourierPrime-Regular", 12));
+    setFont(Font::text(Font::label));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -222,7 +222,7 @@ PartTimingInspector::PartTimingInspector(RollController& roll, QWidget* parent)
                                                "played; Off puts it back. New recordings follow "
                                                "them too."),
                                 this);
-    footnote->setFont(bundledFont("CourierPrime-Regular", 10));
+    footnote->setFont(Font::text(Font::footnote));
     footnote->setWordWrap(true);
     Color::setTextColor(footnote, Color::mutedInk());
     column->addWidget(footnote);

@@ -133,7 +133,7 @@ ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::strin
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    progress_->setFont(bundledFont("CourierPrime-Regular", 13));
+    progress_->setFont(Font::text(Font::body));
     Color::followTone(progress_,
                       [label = progress_] { Color::setTextColor(label, Color::mutedInk()); });
     auto* trailing = new QWidget;

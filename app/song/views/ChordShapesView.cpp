@@ -83,13 +83,13 @@ void ChordShapeCell::paintEvent(QPaintEvent*) {
     const QRectF inner = QRectF(rect()).adjusted(6, 6, -6, -6);
     const QStringList lines = placeholderLines();
     // The name shrinks to no less than 0.6 of its size to stay on one line.
-    QFont nameFont = bundledFont("CourierPrime-Bold", 14);
+    QFont nameFont = Font::text(Font::callout, Font::bold);
     for (double size = 14; size >= 14 * 0.6; size -= 0.5) {
         nameFont.setPointSizeF(size);
         if (QFontMetricsF(nameFont).horizontalAdvance(lines[0]) <= inner.width()) break;
     }
-    const QFont plotFont = bundledFont("CourierPrime-Regular", 12);
-    const QFont noteFont = bundledFont("CourierPrime-Regular", 10);
+    const QFont plotFont = Font::text(Font::label);
+    const QFont noteFont = Font::text(Font::footnote);
     struct Line {
         QString text;
         QFont font;
@@ -207,7 +207,7 @@ ChordShapesView::ChordShapesView(LibraryModels& models, TakesModel* takes, Packa
     auto* plus = new QLabel(QStringLiteral("+"));
     Color::followTone(plus, [plus] { Color::setTextColor(plus, Color::mutedInk()); });
     nameField_->setPlaceholderText(QStringLiteral("Type a chord name, like Em7"));
-    nameField_->setFont(bundledFont("CourierPrime-Regular", 15));
+    nameField_->setFont(Font::text(Font::heading));
     nameField_->setFrame(false);
     nameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     builderButton_->setDefault(false);

@@ -51,7 +51,7 @@ class Capsule : public QWidget {
 };
 
 QFont typewriter(double size) {
-    return bundledFont("CourierPrime-Regular", size);
+    return Font::text(size);
 }
 
 QFont rowFont() {

@@ -88,7 +88,7 @@ class SongView::DropHint : public QWidget {
         painter.setBrush(Qt::NoBrush);
         const QRectF frame = QRectF(rect()).adjusted(9, 9, -9, -9);
         painter.drawRoundedRect(frame, 12, 12);
-        painter.setFont(bundledFont("CourierPrime-Bold", 15));
+        painter.setFont(Font::text(Font::heading, Font::bold));
         painter.drawText(frame, Qt::AlignCenter, fromView(dropHintText));
     }
 };

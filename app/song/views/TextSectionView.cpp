@@ -36,7 +36,7 @@ bool settingIsOn(const UserDefaults& defaults, std::string_view key) {
 QFont TextSectionView::editorFont(std::string_view file, bool lyricsUseSystemFont) {
     if (lyricsUseSystemFont && file == *builtInFileName(BuiltInSection::lyrics))
         return systemFont(15);
-    return bundledFont("CourierPrime-Regular", 16);
+    return Font::text(Font::sheet);
 }
 
 TextSectionView::TextSectionView(LibraryModels& models, PackageRef owner, std::string file,

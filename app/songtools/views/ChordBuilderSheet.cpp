@@ -65,7 +65,7 @@ ChordBuilderSheet::ChordBuilderSheet(OnSave onSave, ChordBuilder initialBuilder,
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
     auto* title = new QLabel(QStringLiteral("Chord Builder"));
-    title->setFont(bundledFont("Anton-Regular", 28));
+    title->setFont(Font::title(Font::sheetTitle));
     Color::followTone(title, [title] { Color::setTextColor(title, Color::ink()); });
     layout->addWidget(title);
     layout->addWidget(fretboard_, 0, Qt::AlignLeft);
@@ -73,7 +73,7 @@ ChordBuilderSheet::ChordBuilderSheet(OnSave onSave, ChordBuilder initialBuilder,
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(8);
-    const QFont valueFont = bundledFont("CourierPrime-Regular", 14);
+    const QFont valueFont = Font::text(Font::callout);
     notes_->setFont(valueFont);
     intervals_->setFont(valueFont);
     namesNote_->setFont(valueFont);
@@ -100,7 +100,7 @@ ChordBuilderSheet::ChordBuilderSheet(OnSave onSave, ChordBuilder initialBuilder,
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     nameField_->setPlaceholderText(QStringLiteral("Chord name"));
-    nameField_->setFont(bundledFont("CourierPrime-Regular", 15));
+    nameField_->setFont(Font::text(Font::heading));
     nameField_->setFixedWidth(220);
     row->addWidget(nameField_);
     row->addStretch(1);
@@ -171,7 +171,7 @@ void ChordBuilderSheet::showDerived() {
         const QString text = QString::fromStdString(candidate.description());
         auto* button = new QPushButton(text, names_);
         button->setAutoDefault(false);
-        QFont font = bundledFont("CourierPrime-Regular", 14);
+        QFont font = Font::text(Font::callout);
         font.setBold(index == 0);
         button->setFont(font);
         button->setToolTip(index == 0 ? QStringLiteral("Best guess")

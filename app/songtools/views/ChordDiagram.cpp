@@ -20,10 +20,10 @@ constexpr double nameFull = 14;
 constexpr double captionFull = 10;
 
 // The largest size from `full` down to `full` × `least` at which the text fits.
-double fittedSize(const QString& text, std::string_view face, double full, double least,
+double fittedSize(const QString& text, Font::Weight weight, double full, double least,
                   double room) {
     for (double size = full; size > full * least; size -= 0.5)
-        if (QFontMetricsF(bundledFont(face, size)).horizontalAdvance(text) <= room) return size;
+        if (QFontMetricsF(Font::text(size, weight)).horizontalAdvance(text) <= room) return size;
     return full * least;
 }
 
@@ -51,18 +51,16 @@ ChordDiagram::ChordDiagram(QString name, ChordShape shape, int capo, std::option
 }
 
 double ChordDiagram::nameSize() const {
-    return fittedSize(name_, "CourierPrime-Bold", nameFull, 0.6, width_);
+    return fittedSize(name_, Font::bold, nameFull, 0.6, width_);
 }
 
 double ChordDiagram::nameHeight() const {
     // Whole points, so the grid stands on the pixel grid.
-    return std::ceil(QFontMetricsF(bundledFont("CourierPrime-Bold", nameFull)).height());
+    return std::ceil(QFontMetricsF(Font::text(nameFull, Font::bold)).height());
 }
 
 double ChordDiagram::captionHeight() const {
-    return caption_
-               ? spacing + QFontMetricsF(bundledFont("CourierPrime-Regular", captionFull)).height()
-               : 0;
+    return caption_ ? spacing + QFontMetricsF(Font::text(captionFull)).height() : 0;
 }
 
 QSize ChordDiagram::sizeHint() const {
@@ -80,7 +78,7 @@ void ChordDiagram::paintEvent(QPaintEvent*) {
     const double left = (width() - width_) / 2;
 
     painter.setPen(ink);
-    painter.setFont(bundledFont("CourierPrime-Bold", nameSize()));
+    painter.setFont(Font::text(nameSize(), Font::bold));
     painter.drawText(QRectF(left, 0, width_, nameHeight()), Qt::AlignCenter, name_);
 
     const double gridTop = nameHeight() + spacing;
@@ -101,17 +99,17 @@ void ChordDiagram::paintEvent(QPaintEvent*) {
     }
     if (layout.capoNumber) {
         painter.setPen(accent);
-        painter.setFont(bundledFont("CourierPrime-Bold", 9));
+        painter.setFont(Font::text(9, Font::bold));
         drawAnchored(painter, QString::number(layout.capoNumber->value), layout.capoNumber->anchor,
                      Qt::AlignRight);
     }
     if (layout.firstFretNumber) {
         painter.setPen(ink);
-        painter.setFont(bundledFont("CourierPrime-Bold", 11));
+        painter.setFont(Font::text(Font::caption, Font::bold));
         drawAnchored(painter, QString::number(layout.firstFretNumber->value),
                      layout.firstFretNumber->anchor, Qt::AlignRight);
     }
-    painter.setFont(bundledFont("CourierPrime-Regular", 10));
+    painter.setFont(Font::text(Font::footnote));
     for (const ChordDiagramLayout::Mark& mark : layout.marks) {
         switch (mark.kind) {
             case ChordDiagramLayout::MarkKind::muted:
@@ -132,9 +130,9 @@ void ChordDiagram::paintEvent(QPaintEvent*) {
     painter.restore();
 
     if (caption_) {
-        const double size = fittedSize(*caption_, "CourierPrime-Regular", captionFull, 0.7, width_);
+        const double size = fittedSize(*caption_, Font::Weight::regular, captionFull, 0.7, width_);
         painter.setPen(muted);
-        painter.setFont(bundledFont("CourierPrime-Regular", size));
+        painter.setFont(Font::text(size));
         painter.drawText(
             QRectF(left, gridTop + canvas.height() + spacing, width_, captionHeight() - spacing),
             Qt::AlignCenter, *caption_);

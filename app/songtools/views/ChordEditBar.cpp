@@ -17,7 +17,7 @@ QToolButton* borderless(const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(text);
     button->setAutoRaise(true);
-    button->setFont(bundledFont("CourierPrime-Regular", 12));
+    button->setFont(Font::text(Font::label));
     return button;
 }
 
@@ -37,7 +37,7 @@ ChordEditBar::ChordEditBar(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
     name_ = new QLabel(this);
-    name_->setFont(bundledFont("CourierPrime-Bold", 13));
+    name_->setFont(Font::text(Font::body, Font::bold));
     row->addWidget(name_);
     change_ = menuButton(QStringLiteral("Change"), changeMenu_, this);
     row->addWidget(change_);

@@ -30,7 +30,7 @@ ChordSheetMarkupView::ChordSheetMarkupView(const QString& text, const QFont& fon
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(2);
-    const QFont marginFont = bundledFont("CourierPrime-Regular", 11);
+    const QFont marginFont = Font::text(Font::caption);
     for (const ChordSheetMarkup::Line& line : markup_.lines) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);

@@ -98,10 +98,9 @@ class NoteTile : public QWidget {
         painter.fillPath(tile, Color::inkTone(0.07));
         double size = size_;
         while (size > size_ * 0.7 &&
-               QFontMetricsF(bundledFont("CourierPrime-Bold", size)).horizontalAdvance(name_) >
-                   width() - 4)
+               QFontMetricsF(Font::text(size, Font::bold)).horizontalAdvance(name_) > width() - 4)
             size -= 0.5;
-        painter.setFont(bundledFont("CourierPrime-Bold", size));
+        painter.setFont(Font::text(size, Font::bold));
         painter.setPen(color_);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, name_);
     }

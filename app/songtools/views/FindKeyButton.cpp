@@ -29,7 +29,7 @@ QLabel* textLabel(QWidget* parent, const QFont& font, bool muted) {
 }
 
 QFont typewriter(double size) {
-    return bundledFont("CourierPrime-Regular", size);
+    return Font::text(size);
 }
 
 // The prominent look: filled with the page accent, dark text.
@@ -49,7 +49,7 @@ FindKeyPopover::FindKeyPopover(FindKeyModel& model, QWidget* parent)
       model_(model),
       message_(textLabel(this, typewriter(13), false)),
       panel_(new QWidget(this)),
-      key_(textLabel(panel_, bundledFont("Anton-Regular", 30), false)),
+      key_(textLabel(panel_, Font::title(Font::display), false)),
       runnerUp_(textLabel(panel_, typewriter(13), true)),
       confidence_(textLabel(panel_, typewriter(13), false)),
       changes_(textLabel(panel_, typewriter(12), false)),

@@ -258,7 +258,7 @@ void FollowLanes::drawLanes(QPainter& painter, double width) {
     const auto lanes = lists.lanes();
     const auto current = selected();
     const QColor muted = Color::mutedInk();
-    const QFont font = bundledFont("CourierPrime-Regular", 10);
+    const QFont font = Font::text(Font::footnote);
     painter.setFont(font);
     auto drawBlock = [&](const QRectF& rect, const QPen& outline, bool fixed, const QString& label,
                          const QColor& labelColour) {

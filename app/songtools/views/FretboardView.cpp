@@ -217,8 +217,8 @@ void FretboardView::paintEvent(QPaintEvent*) {
     stringInk.setAlphaF(0.7f);
     QColor wireInk = muted;
     wireInk.setAlphaF(0.35f);
-    const QFont nameFont = bundledFont("CourierPrime-Regular", 12);
-    const QFont markFont = bundledFont("CourierPrime-Bold", 15);
+    const QFont nameFont = Font::text(Font::label);
+    const QFont markFont = Font::text(Font::heading, Font::bold);
     for (const FretboardLayout::Row& row : layout.rows) {
         painter.setFont(nameFont);
         painter.setPen(muted);
@@ -245,12 +245,12 @@ void FretboardView::paintEvent(QPaintEvent*) {
         }
     }
     if (layout.capoLabel) {
-        painter.setFont(bundledFont("CourierPrime-Bold", 10));
+        painter.setFont(Font::text(Font::footnote, Font::bold));
         painter.setPen(accent);
         painter.drawText(layout.capoLabel->box, Qt::AlignCenter | Qt::TextSingleLine,
                          layout.capoLabel->text);
     }
-    painter.setFont(bundledFont("CourierPrime-Regular", 11));
+    painter.setFont(Font::text(Font::caption));
     painter.setPen(muted);
     for (const FretboardLayout::FooterLabel& number : layout.fretNumbers)
         painter.drawText(number.box, Qt::AlignCenter, number.text);

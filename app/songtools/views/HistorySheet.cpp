@@ -79,7 +79,7 @@ HistorySheet::HistorySheet(LibraryTexts& texts, PackageRef owner, std::string fi
     auto* emptyLayout = new QVBoxLayout(emptyPage);
     emptyLayout->setContentsMargins(16, 16, 16, 16);
     empty_->setParent(emptyPage);
-    empty_->setFont(bundledFont("CourierPrime-Regular", 14));
+    empty_->setFont(Font::text(Font::callout));
     empty_->setWordWrap(true);
     emptyLayout->addWidget(empty_, 0, Qt::AlignTop | Qt::AlignLeft);
     emptyLayout->addStretch(1);
@@ -111,7 +111,7 @@ HistorySheet::HistorySheet(LibraryTexts& texts, PackageRef owner, std::string fi
     preview_->setParent(shown);
     preview_->setReadOnly(true);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    preview_->setFont(bundledFont("CourierPrime-Regular", 14));
+    preview_->setFont(Font::text(Font::callout));
     preview_->setFrameShape(QFrame::NoFrame);
     preview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     preview_->document()->setDocumentMargin(12);

@@ -45,7 +45,7 @@ KeyStrip::KeyStrip(std::shared_ptr<AppClock> clock, QWidget* parent)
     hintLayout->setContentsMargins(0, 0, 0, 0);
     hintLayout->setSpacing(spacing);
     hintLayout->addWidget(hintSymbol_);
-    hint_->setFont(bundledFont("CourierPrime-Regular", 12));
+    hint_->setFont(Font::text(Font::label));
     hint_->setWordWrap(true);
     hintLayout->addWidget(hint_, 1);
 
@@ -53,9 +53,9 @@ KeyStrip::KeyStrip(std::shared_ptr<AppClock> clock, QWidget* parent)
     keyLayout->setContentsMargins(0, 0, 0, 0);
     keyLayout->setSpacing(spacing);
     keyLayout->addWidget(keySymbol_, 0, Qt::AlignTop);
-    keyLine_->setFont(bundledFont("CourierPrime-Regular", 13));
+    keyLine_->setFont(Font::text(Font::body));
     keyLayout->addWidget(keyLine_, 1);
-    caption_->setFont(bundledFont("CourierPrime-Regular", 11));
+    caption_->setFont(Font::text(Font::caption));
     toggle_->setCheckable(true);
     toggle_->setToolTip(QString::fromUtf8(KeyStripModel::toggleHelp));
     QFont small = toggle_->font();

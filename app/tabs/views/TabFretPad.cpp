@@ -41,7 +41,7 @@ void TabFretPad::Key::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QPointF(width() - size.width(), height() - size.height()) / 2, picture);
         return;
     }
-    painter.setFont(bundledFont("CourierPrime-Bold", size_));
+    painter.setFont(Font::text(size_, Font::bold));
     painter.setPen(ink);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

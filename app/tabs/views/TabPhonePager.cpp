@@ -93,7 +93,7 @@ TabPhonePager::TabPhonePager(TabsModel& tabs, SongNode song, TabPartRef ref, QWi
 
     auto* line = new QHBoxLayout;
     label_ = new QLabel(this);
-    label_->setFont(bundledFont("CourierPrime-Regular", 11));
+    label_->setFont(Font::text(Font::caption));
     write_ = new QPushButton(QStringLiteral("Write"), this);
     write_->setFlat(true);
     QFont semibold = write_->font();

@@ -14,8 +14,8 @@ namespace cadrillo {
 
 namespace {
 
-const QString bold = QStringLiteral("CourierPrime-Bold");
-const QString regular = QStringLiteral("CourierPrime-Regular");
+const QString bold = QString::fromUtf8(Font::boldFace);
+const QString regular = QString::fromUtf8(Font::textFace);
 
 QColor colour(const RGBColor& c, double opacity = 1) {
     return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),

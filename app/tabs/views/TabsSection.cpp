@@ -180,7 +180,7 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
     pickerLayout_->setContentsMargins(0, 0, 0, 0);
     message_ = new QLabel(content);
     message_->setWordWrap(true);
-    message_->setFont(bundledFont("CourierPrime-Regular", 13));
+    message_->setFont(Font::text(Font::body));
     summary_ = new QLabel(content);
     QFont summaryFont = summary_->font();
     summaryFont.setPointSizeF(12);
