@@ -47,10 +47,16 @@ const char* SidebarModel::partSymbol(InstrumentPreset preset) {
 }
 
 SidebarModel::Row* SidebarModel::add(Row& parent, Row row) {
-    row.parent = &parent;
-    row.index = static_cast<int>(parent.children.size());
-    parent.children.push_back(std::make_unique<Row>(std::move(row)));
-    Row* added = parent.children.back().get();
+    constexpr std::size_t rowsPerBlock = 256;
+    if (rows_.blocks.empty() || rows_.usedOfLast == rowsPerBlock) {
+        rows_.blocks.push_back(std::make_unique<Row[]>(rowsPerBlock));
+        rows_.usedOfLast = 0;
+    }
+    Row* added = &rows_.blocks.back()[rows_.usedOfLast++];
+    *added = std::move(row);
+    added->parent = &parent;
+    added->index = static_cast<int>(parent.children.size());
+    parent.children.push_back(added);
     if (added->selection) bySelection_.emplace(*added->selection, added);
     return added;
 }
@@ -111,14 +117,18 @@ void SidebarModel::rebuild() {
     // whole load landing on its outline, mostly) the shown rows stay, so the tree keeps its
     // items, expansion and scroll and redraws only the rows whose texts changed.
     Row shownRoot;
+    Blocks shownRows;
     std::unordered_map<SidebarItem, const Row*> shownBySelection;
-    std::swap(shownRoot.children, root_.children);
-    std::swap(shownBySelection, bySelection_);
+    auto swapRows = [&] {
+        std::swap(shownRoot.children, root_.children);
+        std::swap(shownRows, rows_);
+        std::swap(shownBySelection, bySelection_);
+    };
+    swapRows();
     fill();
     std::vector<std::pair<Row*, const Row*>> retitled;
     const bool kept = sameShape(shownRoot, root_, retitled);
-    std::swap(shownRoot.children, root_.children);
-    std::swap(shownBySelection, bySelection_);
+    swapRows();
     if (kept) {
         for (auto [row, fresh] : retitled) {
             row->text = fresh->text;
@@ -130,8 +140,7 @@ void SidebarModel::rebuild() {
         return;
     }
     beginResetModel();
-    std::swap(shownRoot.children, root_.children);
-    std::swap(shownBySelection, bySelection_);
+    swapRows();
     endResetModel();
 }
 
@@ -211,8 +220,7 @@ std::vector<QModelIndex> SidebarModel::groups() const {
         pending.pop_back();
         if (!at->key.isEmpty()) found.push_back(indexOf(at));
         for (auto child = at->children.rbegin(); child != at->children.rend(); ++child)
-            if (!(*child)->children.empty() || !(*child)->key.isEmpty())
-                pending.push_back(child->get());
+            if (!(*child)->children.empty() || !(*child)->key.isEmpty()) pending.push_back(*child);
     }
     return found;
 }
@@ -220,7 +228,7 @@ std::vector<QModelIndex> SidebarModel::groups() const {
 QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
     const Row* owner = parent.isValid() ? this->row(parent) : &root_;
     if (column != 0 || row < 0 || row >= static_cast<int>(owner->children.size())) return {};
-    return createIndex(row, 0, owner->children[static_cast<std::size_t>(row)].get());
+    return createIndex(row, 0, owner->children[static_cast<std::size_t>(row)]);
 }
 
 QModelIndex SidebarModel::parent(const QModelIndex& child) const {

@@ -61,7 +61,7 @@ class SidebarModel : public QAbstractItemModel {
         int count = 0;  // Inbox items; songs of an unsorted row
         Row* parent = nullptr;
         int index = 0;
-        std::vector<std::unique_ptr<Row>> children;
+        std::vector<Row*> children;  // held by the model's blocks of rows
     };
 
     explicit SidebarModel(LibraryModels& models, QObject* parent = nullptr);
@@ -120,6 +120,12 @@ class SidebarModel : public QAbstractItemModel {
 
     AppModel& model_;
     Row root_;
+    // Every row below the root, made in blocks: a large library has tens of thousands.
+    struct Blocks {
+        std::vector<std::unique_ptr<Row[]>> blocks;
+        std::size_t usedOfLast = 0;
+    };
+    Blocks rows_;
     std::unordered_map<SidebarItem, const Row*> bySelection_;
 };
 

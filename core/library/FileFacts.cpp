@@ -1,5 +1,6 @@
 #include "core/library/FileFacts.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <system_error>
+
+#include "core/library/FileDescriptor.h"
 
 namespace cadrillo {
 
@@ -47,6 +52,29 @@ std::vector<std::string> visibleNames(const fs::path& folder) {
     }
     if (ec) return {};
     return names;
+}
+
+std::vector<std::string> visibleNamesIn(int folder, const std::string& path) {
+    const int opened = ::openat(folder, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return {};
+    const FileDescriptor fd(opened);
+    // Listed straight into a buffer on the stack: a listing of its own per song folder
+    // costs no allocation beyond the names.
+    std::vector<std::string> names;
+    alignas(struct dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return {};
+        if (got == 0) return names;
+        for (ssize_t at = 0; at < got;) {
+            unsigned short length = 0;
+            std::memcpy(&length, buffer + at + offsetof(struct dirent64, d_reclen), sizeof length);
+            const char* name = buffer + at + offsetof(struct dirent64, d_name);
+            at += length;
+            if (name[0] != '.') names.emplace_back(name);
+        }
+    }
 }
 
 std::int64_t millisecondsSince1970(Date date) {

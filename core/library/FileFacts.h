@@ -31,6 +31,8 @@ bool itemExists(const std::filesystem::path& item);
 // The names in the folder, hidden ones left out, in the file system's order; empty when
 // the folder cannot be listed.
 std::vector<std::string> visibleNames(const std::filesystem::path& folder);
+// The same of the folder at the relative path beneath an opened folder.
+std::vector<std::string> visibleNamesIn(int folder, const std::string& path);
 
 // A time as whole milliseconds since 1970, halves rounded away from zero.
 std::int64_t millisecondsSince1970(Date date);

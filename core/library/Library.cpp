@@ -86,10 +86,11 @@ std::optional<std::string> readCopy(const std::optional<fs::path>& copy,
 }
 
 template <PackageMeta T>
-std::optional<T> decodeRecord(std::string_view bytes) {
+std::optional<T> decodeRecord(std::string_view bytes,
+                              T (*fromJSON)(const JSONValue&) = &T::fromJSON) {
     if (bytes.size() > Library::maxRecordSize) return std::nullopt;
     try {
-        return T::fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(bytes));
+        return fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(bytes));
     } catch (const DecodingError&) {
         return std::nullopt;
     }
@@ -298,6 +299,13 @@ template <PackageMeta T>
 LoadedMeta<T> Library::decodeMeta(std::string_view bytes, const fs::path& folder) const {
     if (std::optional<T> meta = decodeRecord<T>(bytes)) return {std::move(*meta), false};
     return damagedMeta<T>(folder);
+}
+
+LoadedMeta<SongMeta> Library::decodeSongOutline(std::string_view bytes,
+                                                const fs::path& folder) const {
+    if (std::optional<SongMeta> meta = decodeRecord<SongMeta>(bytes, &SongMeta::outlineFromJSON))
+        return {std::move(*meta), false};
+    return damagedMeta<SongMeta>(folder);
 }
 
 template <PackageMeta T>

@@ -107,6 +107,10 @@ class Library {
     // The folder's record from bytes just read from it, as readMeta gives it.
     template <PackageMeta T>
     LoadedMeta<T> decodeMeta(std::string_view bytes, const std::filesystem::path& folder) const;
+    // As decodeMeta, with only the song's fields an outline of the library shows
+    // (SongMeta::outlineFromJSON): damaged where decodeMeta gives damaged.
+    LoadedMeta<SongMeta> decodeSongOutline(std::string_view bytes,
+                                           const std::filesystem::path& folder) const;
 
     // Writes the record into the folder, holding it from the look at the stored bytes to
     // the replacement. Stored bytes that do not decode are first kept beside it as

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "core/library/CoordinatedFile.h"
@@ -121,6 +122,9 @@ struct Gathered {
     std::vector<fs::path> entries;
     std::vector<char> present;
     std::vector<std::optional<LoadedMeta<T>>> loaded;
+    // The folder as opened for the reads, for reads beneath it that follow; none when
+    // every read goes through the library.
+    FileDescriptor opened;
 };
 
 // A song folder's files besides its record.
@@ -183,10 +187,10 @@ std::vector<std::string> unreadableSongTexts(const fs::path& folder, const SongM
     return unreadableTexts(folder, names);
 }
 
-// Lists the folder and reads the records side by side. Throws only when the root cannot
-// be listed.
+// Lists the folder and reads the records side by side; for an outline, only the fields
+// it shows of a song record. Throws only when the root cannot be listed.
 template <PackageMeta T>
-Gathered<T> gather(const Library& library, const fs::path& folder) {
+Gathered<T> gather(const Library& library, const fs::path& folder, bool outline = false) {
     Gathered<T> g;
     std::vector<FolderEntry> listed;
     try {
@@ -205,7 +209,8 @@ Gathered<T> gather(const Library& library, const fs::path& folder) {
     // it rather than a look and an open along the whole path. Offline copies stand in for
     // records slow to read, so with them every read goes through the library; a record
     // that is locked, a link, too large or not a plain file is read the usual way too.
-    const FileDescriptor opened(library.offline() ? -1 : LocalFiles::openFolder(folder));
+    g.opened = FileDescriptor(library.offline() ? -1 : LocalFiles::openFolder(folder));
+    const FileDescriptor& opened = g.opened;
     Parallel::forEachIndex(g.entries.size(), [&](std::size_t i) {
         const fs::path record = g.entries[i] / std::string(T::fileName);
         if (opened) {
@@ -217,6 +222,11 @@ Gathered<T> gather(const Library& library, const fs::path& folder) {
                 if (read.outcome == Outcome::missing) return;
                 if (read.outcome == Outcome::read) {
                     g.present[i] = 1;
+                    if constexpr (std::is_same_v<T, SongMeta>)
+                        if (outline) {
+                            g.loaded[i] = library.decodeSongOutline(read.bytes, g.entries[i]);
+                            return;
+                        }
                     g.loaded[i] = library.decodeMeta<T>(read.bytes, g.entries[i]);
                     return;
                 }
@@ -236,14 +246,20 @@ Gathered<T> gather(const Library& library, const fs::path& folder) {
 // With `outline`, only the records and the part files, which tell the parts shown.
 GatheredSongs gatherSongs(const Library& library, const fs::path& folder, bool outline) {
     GatheredSongs songs;
-    songs.packages = gather<SongMeta>(library, folder);
+    songs.packages = gather<SongMeta>(library, folder, outline);
     const std::vector<fs::path>& entries = songs.packages.entries;
+    const FileDescriptor& opened = songs.packages.opened;
     songs.files.resize(entries.size());
     Parallel::forEachIndex(entries.size(), [&](std::size_t i) {
         if (!songs.packages.loaded[i]) return;
         if (outline) {
-            if (!songs.packages.loaded[i]->meta.parts.empty())
-                songs.files[i].partFiles = SongParts::partFileNames(entries[i]);
+            if (songs.packages.loaded[i]->meta.parts.empty()) return;
+            // Beneath the folder opened for the records, as they were read.
+            songs.files[i].partFiles =
+                opened
+                    ? visibleNamesIn(opened.get(), entries[i].filename().string() + "/" +
+                                                       std::string(LibraryLayout::partsFolderName))
+                    : SongParts::partFileNames(entries[i]);
             return;
         }
         songs.files[i] =
@@ -251,6 +267,7 @@ GatheredSongs gatherSongs(const Library& library, const fs::path& folder, bool o
                       SongParts::partFileNames(entries[i]),
                       unreadableSongTexts(entries[i], songs.packages.loaded[i]->meta)};
     });
+    songs.packages.opened.reset();
     return songs;
 }
 

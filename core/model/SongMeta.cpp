@@ -27,13 +27,29 @@ std::vector<std::string> withoutRepeats(std::vector<std::string> ids) {
 
 }  // namespace
 
-SongMeta SongMeta::fromJSON(const JSONValue& value) {
-    RecordReader r(value);
-    SongMeta song;
+namespace {
+
+// The fields the outline reads too; the id is the one whose failure fails the record.
+void readOutlineFields(const RecordReader& r, SongMeta& song) {
     song.id = r.require<UUID>("id");
     song.formatVersion = r.get<std::int64_t>("formatVersion", 1);
     song.title = r.get<std::string>("title", "Untitled");
     song.status = r.get("status", SongStatus::idea);
+    song.parts = r.list<InstrumentPart>("parts");
+}
+
+}  // namespace
+
+SongMeta SongMeta::outlineFromJSON(const JSONValue& value) {
+    SongMeta song;
+    readOutlineFields(RecordReader(value), song);
+    return song;
+}
+
+SongMeta SongMeta::fromJSON(const JSONValue& value) {
+    RecordReader r(value);
+    SongMeta song;
+    readOutlineFields(r, song);
     song.bpm = r.optional<MeterBPM>("bpm");
     if (song.bpm && !bpmRange.contains(*song.bpm)) song.bpm.reset();
     song.key = r.optional<std::string>("key");
@@ -47,7 +63,6 @@ SongMeta SongMeta::fromJSON(const JSONValue& value) {
     song.customSections = r.list<CustomSection>("customSections");
     song.artFile = r.optional<std::string>("artFile");
     song.takes = r.list<Take>("takes");
-    song.parts = r.list<InstrumentPart>("parts");
     song.tabs = r.list<TabPartRef>("tabs");
     song.currentTakeID = r.optional<UUID>("currentTakeID");
     song.chordsTakeID = r.optional<UUID>("chordsTakeID");

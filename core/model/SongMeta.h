@@ -77,6 +77,10 @@ struct SongMeta {
     // back to its default when missing or bad; lists skip elements that do not read,
     // and the section order loses repeated ids.
     static SongMeta fromJSON(const JSONValue& value);
+    // The fields a library's outline shows (id, title, status and parts, and the format
+    // version), read as fromJSON reads them and failing where it fails; the rest keep
+    // their defaults.
+    static SongMeta outlineFromJSON(const JSONValue& value);
     JSONValue toJSON() const;
     // The fields, written by a RecordWriter or a RecordPrinter (RecordCoding.h).
     template <class Writer>

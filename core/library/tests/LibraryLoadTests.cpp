@@ -399,22 +399,30 @@ TEST_F(LibraryLoad, SongsReadSideBySideComeOutInListingOrder) {
     }
 }
 
-// The quick first pass gives the tree the whole load gives (ids, titles, orders, the
-// parts whose files are there, damaged records standing for their packages, the Inbox
-// and set lists), without the checklists and takes it never reads, and changes nothing.
+// The quick first pass gives the tree the whole load gives (ids, titles, statuses, orders,
+// the parts whose files are there, damaged records standing for their packages, the Inbox
+// and set lists), without the checklists, takes and other song fields it never reads, and
+// changes nothing.
 TEST_F(LibraryLoad, OutlineIsTheWholeLoadsTreeWithoutTheOtherFiles) {
     const fs::path p = project(dir.path(), "P.cwpr", idP, "P", {idQ, idA});
     const fs::path a = album(p, "A.cwal", idA, "A", {idC, idB});
     album(p, "Q.cwal", idQ, "Q");
     SongMeta meta(idB, "S");
-    meta.parts = {InstrumentPart(idC, "Bass", "Bass.mid"), InstrumentPart(idD, "Gone", "Gone.mid")};
+    meta.parts = {InstrumentPart(idC, "Bass", "Bass.mid"), InstrumentPart(idD, "Gone", "Gone.mid"),
+                  InstrumentPart(idO, "Hidden", ".Hidden.mid")};
     meta.takes = {Take(idC, "Take 1.m4a", "Take 1", Date{})};
+    meta.status = SongStatus::mixing;
+    meta.key = "D major";
     writeRecord(a / "S.cwso", meta);
+    writeFile(a / "S.cwso" / "parts" / ".Hidden.mid", "MThd");
     writeFile(a / "S.cwso" / "checklist.md", "- [x] lyrics\n- [ ] melody\n");
     writeFile(a / "checklist.md", "- [ ] art\n");
     writeFile(a / "S.cwso" / "takes" / "Take 1.m4a", "audio");
     writeFile(a / "S.cwso" / "parts" / "Bass.mid", "MThd");
-    song(a, "T.cwso", idC, "T");
+    SongMeta noFolder(idC, "T");
+    noFolder.parts = {InstrumentPart(idD, "Keys", "Keys.mid")};
+    writeRecord(a / "T.cwso", noFolder);
+    writeFile(a / "T.cwso" / "parts", "a file where the parts folder goes");
     writeFile(p / "Broken.cwso" / "song.json", "{ this is not json");
     writeFile(dir / "Inbox" / "Idea.m4a", "audio");
     writeFile(dir / "Set Lists" / "Gig.setlist", "# Friday\n\n1. S\n");
@@ -430,6 +438,11 @@ TEST_F(LibraryLoad, OutlineIsTheWholeLoadsTreeWithoutTheOtherFiles) {
             for (SongNode& song : album.songs) {
                 song.checklist = {};
                 song.takeFiles.clear();
+                SongMeta shown(song.meta.id, song.meta.title);
+                shown.formatVersion = song.meta.formatVersion;
+                shown.status = song.meta.status;
+                shown.parts = song.meta.parts;
+                song.meta = std::move(shown);
             }
         }
         for (SongNode& song : project.unsorted)
@@ -442,6 +455,8 @@ TEST_F(LibraryLoad, OutlineIsTheWholeLoadsTreeWithoutTheOtherFiles) {
     ASSERT_NE(outline.song(idB), nullptr);
     ASSERT_EQ(outline.song(idB)->parts().size(), 1u);
     EXPECT_EQ(outline.song(idB)->parts()[0].title, "Bass");
+    EXPECT_EQ(outline.song(idB)->meta.status, SongStatus::mixing);
+    EXPECT_TRUE(outline.song(idC)->parts().empty());
     EXPECT_THAT(titles(outline.projects[0].unsorted), ElementsAre("Broken"));
     EXPECT_TRUE(outline.projects[0].unsorted[0].isDamaged);
 }

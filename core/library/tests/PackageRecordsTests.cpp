@@ -63,6 +63,43 @@ TEST_F(PackageRecords, DamagedProjectsAndAlbumsGetTheirDefaults) {
     EXPECT_EQ(a.meta, AlbumMeta(stableUUID("Band.cwpr/First Album.cwal"), "First Album"));
 }
 
+// The outline's quick decode of a song record gives what the full decode gives of the
+// fields the outline shows, damaged where it is damaged, sound records and bad ones alike.
+TEST_F(PackageRecords, TheOutlineDecodeShowsWhatTheFullDecodeShows) {
+    SongMeta full(*UUID::parse("AAAAAAAA-0000-4000-8000-000000000001"), "Full");
+    full.status = SongStatus::demo;
+    full.bpm = MeterBPM(96);
+    full.key = "E minor";
+    full.parts = {
+        InstrumentPart(*UUID::parse("BBBBBBBB-0000-4000-8000-000000000002"), "Bass", "Bass.mid")};
+    full.parts[0].setPreset(InstrumentPreset::cleanBass);
+    full.takes = {
+        Take(*UUID::parse("CCCCCCCC-0000-4000-8000-000000000003"), "Take 1.m4a", "Take 1", Date{})};
+    const std::string id = R"("id":"DDDDDDDD-0000-4000-8000-000000000004")";
+    for (
+        const std::string& bytes : std::vector<std::string>{
+            encodedRecord(full), "{" + id + "}",
+            // Lenient fields that do not read fall back; list elements that do not read
+            // are skipped.
+            "{" + id +
+                R"(,"title":5,"status":"bogus","formatVersion":"two","parts":[3,{"title":"No file"},)"
+                R"({"file":"Keys.mid","preset":"no such preset"},{"file":"Drums.mid","id":"x"}],)"
+                R"("takes":"not a list","bpm":"fast","corkboard":7})",
+            "{" + id + R"(,"parts":{"file":"Bass.mid"},"title":null,"status":"mixing"})", "{", "",
+            "not json", "[1,2]", "{}", R"({"id":"nope"})", R"({"id":null})",
+            R"({"title":"Kept?","parts":[{"file":"Bass.mid"}]})", "{" + id + ",}",
+            "{" + id + R"(,"title":"Twice"} {})"}) {
+        const LoadedMeta<SongMeta> whole = library.decodeMeta<SongMeta>(bytes, song);
+        const LoadedMeta<SongMeta> outline = library.decodeSongOutline(bytes, song);
+        EXPECT_EQ(outline.isDamaged, whole.isDamaged) << bytes;
+        SongMeta shown(whole.meta.id, whole.meta.title);
+        shown.formatVersion = whole.meta.formatVersion;
+        shown.status = whole.meta.status;
+        shown.parts = whole.meta.parts;
+        EXPECT_EQ(outline.meta, whole.isDamaged ? whole.meta : shown) << bytes;
+    }
+}
+
 TEST_F(PackageRecords, SoundRecordsReadAsStored) {
     SongMeta meta(UUID::random(), "Sound");
     meta.bpm = MeterBPM(96);
