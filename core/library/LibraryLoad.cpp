@@ -449,9 +449,19 @@ LibrarySnapshot LibraryLoad::read(const LoadProgressCallback& progress, bool out
     // progress goes on project by project.
     auto projectPairs = readPackages<ProjectMeta>(library_.root());
     LibrarySnapshot snapshot;
-    for (auto& [url, loaded] : projectPairs)
-        snapshot.projects.push_back(LoadSteps::projectNode(*this, url, std::move(loaded),
-                                                           gatherProject(library_, url, outline)));
+    // An outline reports no progress, so it reads every project's folders side by side
+    // before settling any: no project waits for the one before it to be settled.
+    std::vector<GatheredProject> gathered(outline ? projectPairs.size() : 0);
+    if (outline)
+        Parallel::forEachIndex(projectPairs.size(), [&](std::size_t i) {
+            gathered[i] = gatherProject(library_, projectPairs[i].first, true);
+        });
+    for (std::size_t i = 0; i < projectPairs.size(); ++i) {
+        auto& [url, loaded] = projectPairs[i];
+        snapshot.projects.push_back(LoadSteps::projectNode(
+            *this, url, std::move(loaded),
+            outline ? std::move(gathered[i]) : gatherProject(library_, url, false)));
+    }
     std::stable_sort(snapshot.projects.begin(), snapshot.projects.end(),
                      [](const ProjectNode& a, const ProjectNode& b) {
                          return OrderedNode::titleThenPathLess(a, b);
