@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "app/audio/TakesModel.h"
 #include "app/base/AppBundle.h"
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryTakes.h"
+#include "app/takes/TakesModel.h"
 #include "core/library/SongNode.h"
 #include "core/model/FileNaming.h"
 #include "platform/audio/SystemAudioFileOpener.h"

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "app/audio/TakesModel.h"
 #include "app/base/BackgroundTask.h"
 #include "app/drums/DrumBassFollow.h"
 #include "app/drums/DrumsModel.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/analysis/BeatFinder.h"
 #include "core/drums/Drummer.h"
 #include "core/library/LibrarySnapshot.h"

@@ -5,12 +5,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/audio/MetronomeModel.h"
-#include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PianoRollCommands.h"
 #include "app/song/views/CorkboardView.h"
+#include "app/takes/TakesModel.h"
 #include "core/cloud/CloudAPI.h"
 
 namespace cadrillo {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis/FollowSplitting.h"
 #include "app/analysis/StemSplitModel.h"
-#include "app/audio/MetronomeModel.h"
-#include "app/audio/TakeFollowing.h"
-#include "app/audio/TakesModel.h"
-#include "app/audio/TunerModel.h"
 #include "app/drums/DrumsModel.h"
+#include "app/follow/FollowSplitting.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/tabs/TabsModel.h"
+#include "app/takes/TakeFollowing.h"
+#include "app/takes/TakesModel.h"
+#include "app/tuner/TunerModel.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {

@@ -12,8 +12,8 @@
 
 #include <memory>
 
+#include "app/kit/ViewEnvironment.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo {
 

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/export/BundleFonts.h"
-#include "app/export/QtArtImages.h"
-#include "app/export/QtTextMeasurer.h"
+#include "app/base/BundleFonts.h"
+#include "app/base/QtArtImages.h"
+#include "app/base/QtTextMeasurer.h"
 #include "core/theory/LyricSheetPalette.h"
 
 namespace cadrillo {

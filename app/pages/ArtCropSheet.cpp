@@ -21,9 +21,9 @@
 #include <cerrno>
 #include <cmath>
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 
 namespace cadrillo {
 

@@ -11,10 +11,10 @@
 
 #include <system_error>
 
-#include "app/export/QtArtImages.h"
-#include "app/shell/ArtThumb.h"
-#include "app/shell/FileDialogFolder.h"
-#include "app/shell/PageAccent.h"
+#include "app/base/QtArtImages.h"
+#include "app/kit/ArtThumb.h"
+#include "app/kit/FileDialogFolder.h"
+#include "app/kit/PageAccent.h"
 #include "core/theory/SquareCrop.h"
 
 namespace cadrillo {

@@ -10,17 +10,17 @@
 
 #include <cmath>
 
-#include "app/audio/TakesModel.h"
-#include "app/export/views/IdeaRecordButton.h"
-#include "app/export/views/InboxPreview.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/pages/Confirmation.h"
+#include "app/pages/IdeaRecordButton.h"
+#include "app/pages/InboxPreview.h"
 #include "app/pages/PageText.h"
 #include "app/player/NowPlayingModel.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/takes/TakesModel.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 #include "core/text/RelativeDate.h"

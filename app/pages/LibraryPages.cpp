@@ -3,6 +3,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/DetailView.h"
+#include "app/kit/StillLoadingLabel.h"
+#include "app/kit/ViewEnvironment.h"
 #include "app/library/LibraryModels.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/InboxView.h"
@@ -11,11 +16,6 @@
 #include "app/pages/RecentlyDeletedView.h"
 #include "app/pages/SetListPage.h"
 #include "app/pages/UnsortedView.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/DetailView.h"
-#include "app/shell/StillLoadingLabel.h"
-#include "app/shell/ViewEnvironment.h"
 #include "app/window/SectionHeader.h"
 
 namespace cadrillo::LibraryPages {

@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/kit/BlankClick.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/LibraryModels.h"
 #include "app/pages/PageText.h"
-#include "app/shell/BlankClick.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
 #include "app/window/PageColumns.h"
 
 namespace cadrillo {

@@ -11,8 +11,8 @@
 
 #include <optional>
 
-#include "app/shell/DetailView.h"
-#include "app/shell/EditableTitle.h"
+#include "app/kit/DetailView.h"
+#include "app/kit/EditableTitle.h"
 #include "core/model/UUID.h"
 
 class QScrollArea;

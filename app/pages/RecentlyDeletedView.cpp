@@ -7,12 +7,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryItems.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/PageText.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 #include "core/text/RelativeDate.h"
 
 namespace cadrillo {

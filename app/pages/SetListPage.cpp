@@ -17,6 +17,11 @@
 #include <cstdio>
 
 #include "app/base/ThemeTone.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/FileDialogFolder.h"
+#include "app/kit/PageButton.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibrarySetLists.h"
 #include "app/library/LyricSheets.h"
@@ -25,11 +30,6 @@
 #include "app/pages/PageText.h"
 #include "app/pages/SetListDraft.h"
 #include "app/pages/SetListPrint.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/FileDialogFolder.h"
-#include "app/shell/PageButton.h"
-#include "app/shell/SymbolIcons.h"
 #include "app/window/WindowColors.h"
 #include "core/model/FileNaming.h"
 #include "core/model/SetListDetail.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/DetailView.h"
+#include "app/kit/DetailView.h"
 #include "core/library/SetListNode.h"
 
 class QLabel;

@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "app/export/PdfMediaBox.h"
+#include "app/kit/BundledFonts.h"
 #include "app/library/LibrarySetLists.h"
-#include "app/shell/BundledFonts.h"
 #include "core/score/ScorePrint.h"
 
 namespace cadrillo {

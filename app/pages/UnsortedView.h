@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/shell/DetailView.h"
+#include "app/kit/DetailView.h"
 #include "core/library/ProjectNode.h"
 
 class QVBoxLayout;

@@ -1,7 +1,7 @@
 #include "app/parts/InstrumentEngine.h"
 
-#include "app/audio/ClickEngine.h"
 #include "app/audio/SoundLoader.h"
+#include "app/metronome/ClickEngine.h"
 #include "core/render/PartPlayback.h"
 
 namespace cadrillo {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/audio/TakesModel.h"
 #include "app/base/AppBundle.h"
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
@@ -16,6 +15,7 @@
 #include "app/library/SongRecords.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/analysis/NoteFinderPlacement.h"
 #include "core/analysis/NoteFinderResult.h"
 #include "core/library/LibraryError.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/audio/MetronomeModel.h"
 #include "app/library/AppModel.h"
 #include "app/library/SongRecords.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartEditQueue.h"
 #include "app/parts/PartScoreEditing.h"
 #include "app/parts/PartSettings.h"

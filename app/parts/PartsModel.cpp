@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/audio/MetronomeModel.h"
 #include "app/audio/SoundLoader.h"
 #include "app/base/AppBundle.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartEditQueue.h"
 #include "app/parts/PartHistory.h"

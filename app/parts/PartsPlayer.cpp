@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/audio/MetronomeModel.h"
 #include "app/library/AppModel.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartScores.h"
 #include "core/library/SongNode.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/audio/TakesModel.h"
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "app/library/AppModel.h"
@@ -16,6 +15,7 @@
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/analysis/AudioFileOpening.h"
 #include "core/library/SongNode.h"
 #include "core/model/FileNaming.h"

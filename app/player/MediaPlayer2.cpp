@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "app/export/QtArtImages.h"
+#include "app/base/QtArtImages.h"
 #include "app/player/MediaPlayerAdaptors.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/shell/FocusedEditor.h"
+#include "app/roll/views/FocusedEditor.h"
 
 namespace cadrillo {
 

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "app/kit/Color.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryOpening.h"
-#include "app/shell/Color.h"
 #include "app/shell/WindowFade.h"
 
 namespace cadrillo {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/ViewEnvironment.h"
 
 class QAction;
 class QMenu;

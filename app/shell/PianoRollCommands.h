@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/FocusedEditor.h"
+#include "app/roll/views/FocusedEditor.h"
 
 class QAction;
 class QMenu;

@@ -15,10 +15,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Stepper.h"
+#include "app/kit/ToggleSwitch.h"
 #include "app/library/CloudUIState.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Stepper.h"
-#include "app/shell/ToggleSwitch.h"
 #include "core/model/UserDefaults.h"
 #include "platform/device/DeviceName.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/base/SideButtonActions.h"
-#include "app/shell/LegalDocument.h"
+#include "app/kit/LegalDocument.h"
 
 class QComboBox;
 class QLineEdit;

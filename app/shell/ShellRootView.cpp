@@ -1,7 +1,7 @@
 #include "app/shell/ShellRootView.h"
 
+#include "app/kit/DetailView.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/DetailView.h"
 #include "app/shell/MacStartupView.h"
 
 namespace cadrillo {

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include "app/kit/ViewEnvironment.h"
 #include "app/shell/MacStartupView.h"
-#include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo {
 

@@ -11,11 +11,11 @@
 
 #include "app/base/AppBundle.h"
 #include "app/base/ThemeTone.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/LaunchLogo.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryOpening.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/LaunchLogo.h"
 
 namespace cadrillo {
 

@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "app/audio/TakeFollowing.h"
-#include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/song/ChordShapesCard.h"
+#include "app/takes/TakeFollowing.h"
+#include "app/takes/TakesModel.h"
 #include "core/analysis/NoteFrames.h"
 #include "core/theory/ShapeGuesser.h"
 #include "platform/log/SystemLog.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
 #include "app/song/SongPageModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/model/LibraryLayout.h"
 #include "core/model/TakeList.h"
 #include "core/text/Unicode.h"

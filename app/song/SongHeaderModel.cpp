@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/song/SongPageModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/library/AlbumNode.h"
 #include "core/library/ProjectNode.h"
 #include "core/text/Unicode.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/audio/TakesModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/model/BuiltInSection.h"
 #include "core/model/LibraryLayout.h"
 

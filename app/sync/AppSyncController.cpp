@@ -7,10 +7,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/account/CloudModel.h"
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "app/library/LibraryModels.h"
+#include "app/sync/CloudModel.h"
 #include "core/model/UserError.h"
 #include "core/sync/RecordingStoragePolicy.h"
 #include "platform/log/SyncLog.h"

@@ -7,11 +7,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/FileDialogOpenPanel.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryImports.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/FileDialogOpenPanel.h"
-#include "app/shell/SymbolIcons.h"
 #include "app/window/WindowColors.h"
 
 namespace cadrillo {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/LegalDocument.h"
+#include "app/kit/LegalDocument.h"
 
 namespace cadrillo {
 

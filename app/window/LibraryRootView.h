@@ -19,9 +19,9 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/audio/views/MetronomePanelLayer.h"
+#include "app/kit/ViewEnvironment.h"
 #include "app/player/views/FullPlayer.h"
-#include "app/shell/ViewEnvironment.h"
+#include "app/tuner/views/MetronomePanelLayer.h"
 #include "core/model/UUID.h"
 
 class QSplitter;

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryCloudFiles.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
 #include "app/window/LoadingCymbal.h"
 
 namespace cadrillo {

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/FileDialogFolder.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryOpening.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/FileDialogFolder.h"
 
 namespace cadrillo {
 

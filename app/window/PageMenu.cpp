@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/kit/Color.h"
+#include "app/kit/PageButton.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageButton.h"
-#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 

@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibrarySelection.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 
 namespace cadrillo {
 

@@ -7,10 +7,10 @@
 
 #include <numbers>
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/LeadAndTrailingLine.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/LeadAndTrailingLine.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/window/SectionCollapse.h"
 #include "app/window/WindowColors.h"
 

@@ -23,15 +23,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/kit/BrandMark.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/StatusDot.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartsModel.h"
-#include "app/shell/BrandMark.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/StatusDot.h"
-#include "app/shell/SymbolIcons.h"
 #include "app/window/LoadingCymbal.h"
 #include "app/window/WindowColors.h"
 

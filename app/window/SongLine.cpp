@@ -5,12 +5,12 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/StatusDot.h"
 #include "app/library/LibraryCloudFiles.h"
 #include "app/library/LibrarySelection.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/StatusDot.h"
 #include "app/window/LoadingCymbal.h"
 #include "app/window/OfflineBadge.h"
 

@@ -16,15 +16,15 @@
 #include <memory>
 #include <string>
 
-#include "app/audio/ClickEngine.h"
-#include "app/audio/MetronomeModel.h"
 #include "app/audio/SoundLoader.h"
-#include "app/audio/TakesBeats.h"
 #include "app/drums/DrumsModel.h"
 #include "app/library/LibraryModels.h"
+#include "app/metronome/ClickEngine.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/tabs/TabCommand.h"
 #include "app/tabs/TabsModel.h"
+#include "app/takes/TakesBeats.h"
 #include "bench/app-library/OpenedLibrary.h"
 #include "bench/common/GeneratedLibrary.h"
 #include "core/drums/DrumParts.h"

@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "app/base/SettingsDefaults.h"
+#include "app/kit/DetailView.h"
 #include "app/library/FolderFingerprint.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/DetailView.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/score/ScorePrintout.h"
-#include "app/score/ScoreRows.h"
+#include "app/score/views/ScorePrintout.h"
+#include "app/score/views/ScoreRows.h"
 #include "bench/common/RatioReporter.h"
 #include "bench/score-layout/BenchScore.h"
 #include "core/score/ScoreLayout.h"

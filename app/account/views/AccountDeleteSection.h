@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "app/account/AccountActions.h"
 #include "app/account/views/AccountSection.h"
+#include "app/sync/AccountActions.h"
 
 class QLabel;
 

@@ -3,8 +3,8 @@
 #include <QPainter>
 
 #include "app/account/views/CloudText.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

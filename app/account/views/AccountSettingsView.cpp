@@ -17,9 +17,9 @@
 #include "app/account/views/SpaceMeter.h"
 #include "app/account/views/Tag.h"
 #include "app/base/WhenFinished.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageButton.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageButton.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/text/Unicode.h"
 

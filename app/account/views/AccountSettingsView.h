@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/account/AccountActions.h"
 #include "app/account/views/MoveInSettings.h"
+#include "app/sync/AccountActions.h"
 #include "core/cloud/CloudDevice.h"
 #include "core/cloud/CloudMe.h"
 

@@ -17,8 +17,8 @@
 #include "app/account/views/CloudScreenFrame.h"
 #include "app/account/views/CloudText.h"
 #include "app/base/WhenFinished.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "core/text/Unicode.h"
 #include "core/text/WholeNumber.h"
 

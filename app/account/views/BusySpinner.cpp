@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

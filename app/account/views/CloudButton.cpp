@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/account/views/BusySpinner.h"
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

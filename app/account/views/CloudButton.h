@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/shell/PageButton.h"
+#include "app/kit/PageButton.h"
 
 namespace cadrillo {
 

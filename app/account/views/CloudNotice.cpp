@@ -1,7 +1,7 @@
 #include "app/account/views/CloudNotice.h"
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

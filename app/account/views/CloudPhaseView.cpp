@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
-#include "app/account/CloudModel.h"
 #include "app/account/views/AccountEmailsSection.h"
 #include "app/account/views/AccountSettingsView.h"
 #include "app/account/views/AgeView.h"
@@ -15,11 +14,12 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/ThemeTone.h"
 #include "app/base/WhenFinished.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
 #include "app/sync/AppSyncController.h"
+#include "app/sync/CloudModel.h"
 #include "app/sync/MoveInRunner.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/model/UserDefaults.h"

@@ -18,12 +18,12 @@
 #include <optional>
 #include <string>
 
-#include "app/account/AccountActions.h"
 #include "app/account/views/AccountSettingsView.h"
 #include "app/account/views/AgeView.h"
 #include "app/account/views/CloudGateState.h"
 #include "app/account/views/MoveInSettings.h"
 #include "app/account/views/MoveInView.h"
+#include "app/sync/AccountActions.h"
 #include "core/cloud/CloudSignInMethod.h"
 
 namespace cadrillo {

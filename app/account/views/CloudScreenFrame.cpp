@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QScrollArea>
 
-#include "app/shell/Color.h"
-#include "app/shell/LaunchLogo.h"
+#include "app/kit/Color.h"
+#include "app/kit/LaunchLogo.h"
 
 namespace cadrillo {
 

@@ -2,7 +2,7 @@
 
 #include <QBoxLayout>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

@@ -11,8 +11,8 @@
 #include "app/account/views/CloudScreenFrame.h"
 #include "app/account/views/CloudText.h"
 #include "app/account/views/ProgressBarStyle.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

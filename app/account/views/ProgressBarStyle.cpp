@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo::ProgressBarStyle {
 

@@ -2,9 +2,9 @@
 
 #include <QBoxLayout>
 
-#include "app/account/CloudModel.h"
 #include "app/account/views/CloudPhaseView.h"
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/ViewEnvironment.h"
+#include "app/sync/CloudModel.h"
 
 namespace cadrillo {
 

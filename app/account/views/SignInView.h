@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/shell/LegalDocument.h"
+#include "app/kit/LegalDocument.h"
 
 class QLabel;
 class QPushButton;

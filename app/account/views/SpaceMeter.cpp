@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "app/account/views/CloudText.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "app/base/AppClock.h"
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/ViewEnvironment.h"
 #include "core/analysis/Waveform.h"
 #include "core/library/SongNode.h"
 #include "core/model/BeatMap.h"

@@ -12,10 +12,10 @@
 #include <cmath>
 
 #include "app/analysis/StemSplitModel.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SheetFrame.h"
 #include "app/library/AppModel.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SheetFrame.h"
 #include "core/library/LibrarySnapshot.h"
 
 namespace cadrillo {

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/ViewEnvironment.h"
 #include "core/library/SongNode.h"
 #include "core/model/StemPart.h"
 #include "core/model/Take.h"

@@ -3,8 +3,8 @@
 #include <QMenu>
 
 #include "app/audio/AudioNotices.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "core/model/UserDefaults.h"
 
 namespace cadrillo {

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "app/audio/TakesModel.h"
 #include "app/drums/tests/DrumsFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/library/SongParts.h"
 #include "platform/audio/tests/WavWriting.h"
 

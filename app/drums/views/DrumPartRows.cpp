@@ -13,9 +13,9 @@
 
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrumPartView.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 
 namespace cadrillo {
 

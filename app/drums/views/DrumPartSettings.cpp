@@ -13,8 +13,8 @@
 
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrumPartView.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/ViewEnvironment.h"
 #include "core/drums/DrumMachine.h"
 #include "core/library/SongNode.h"
 #include "core/model/InstrumentPart.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

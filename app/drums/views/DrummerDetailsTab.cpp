@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "app/drums/views/DrummerWidgets.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/CommitSlider.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/CommitSlider.h"
 
 namespace cadrillo {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "app/drums/views/DrummerWidgets.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 
 namespace cadrillo {
 

@@ -13,11 +13,11 @@
 #include "app/drums/views/DrummerKnob.h"
 #include "app/drums/views/DrummerPatternPicker.h"
 #include "app/drums/views/DrummerWidgets.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/CommitSlider.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/CommitSlider.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "core/drums/Drummer.h"
 
 namespace cadrillo {

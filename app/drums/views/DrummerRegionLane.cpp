@@ -15,12 +15,12 @@
 
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrummerWidgets.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/drums/DrummerPlan.h"
 
 namespace cadrillo {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/ViewEnvironment.h"
 #include "core/drums/DrumMachine.h"
 #include "core/drums/DrummerHit.h"
 #include "core/library/SongNode.h"

@@ -13,11 +13,11 @@
 #include "app/drums/views/DrummerHitsView.h"
 #include "app/drums/views/DrummerMainTab.h"
 #include "app/drums/views/DrummerWidgets.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/drums/DrummerPlan.h"
 
 namespace cadrillo {

@@ -14,7 +14,7 @@
 
 #include "app/drums/DrummerHost.h"
 #include "app/drums/views/DrummerManualTab.h"
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/ViewEnvironment.h"
 #include "core/drums/DrumMachine.h"
 #include "core/drums/DrummerHit.h"
 #include "core/library/SongNode.h"

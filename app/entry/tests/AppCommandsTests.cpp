@@ -8,18 +8,18 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/audio/MetronomeModel.h"
-#include "app/audio/TakesModel.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/kit/tests/ShellFixture.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PianoRollCommands.h"
 #include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/UpdateCommands.h"
 #include "app/shell/tests/NoteEditors.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "app/song/views/CorkboardView.h"
+#include "app/takes/TakesModel.h"
 #include "app/window/SectionCollapse.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/library/PackageFolders.h"

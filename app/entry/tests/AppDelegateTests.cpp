@@ -4,18 +4,18 @@
 #include <QPointer>
 
 #include "app/analysis/StemSplitModel.h"
-#include "app/audio/MetronomeModel.h"
-#include "app/audio/TakesModel.h"
-#include "app/audio/TunerModel.h"
 #include "app/drums/DrumsModel.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/kit/tests/ShellFixture.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "app/tabs/TabsModel.h"
+#include "app/takes/TakesModel.h"
+#include "app/tuner/TunerModel.h"
 #include "core/library/SongNode.h"
 
 using namespace cadrillo;

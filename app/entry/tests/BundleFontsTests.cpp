@@ -9,8 +9,8 @@
 
 #include "app/base/AppBundle.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/tests/ShellFixture.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/tests/ShellFixture.h"
 #include "platform/log/SystemLog.h"
 
 using namespace cadrillo;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/analysis/StemSplitModel.h"
-#include "app/audio/TakeFollowing.h"
-#include "app/audio/TakesModel.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/takes/TakeFollowing.h"
+#include "app/takes/TakesModel.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 

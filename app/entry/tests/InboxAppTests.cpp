@@ -12,7 +12,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
-#include "app/export/views/InboxPreview.h"
+#include "app/pages/InboxPreview.h"
 #include "app/pages/InboxView.h"
 #include "app/player/tests/Parecord.h"
 #include "app/song/views/SongHeader.h"

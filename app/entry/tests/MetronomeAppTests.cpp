@@ -4,15 +4,15 @@
 
 #include <QTest>
 
-#include "app/audio/MetronomeModel.h"
-#include "app/audio/TunerModel.h"
-#include "app/audio/views/MetronomeCircle.h"
-#include "app/audio/views/MetronomePanelLayer.h"
-#include "app/audio/views/TunerButton.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/metronome/views/MetronomeCircle.h"
 #include "app/shell/MainWindow.h"
+#include "app/tuner/TunerModel.h"
+#include "app/tuner/views/MetronomePanelLayer.h"
+#include "app/tuner/views/TunerButton.h"
 #include "app/window/LibraryRootView.h"
 #include "core/library/PackageFolders.h"
 

@@ -6,9 +6,9 @@
 #include <QMenu>
 #include <QTest>
 
-#include "app/audio/MetronomeModel.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/tests/MultitrackAppFixture.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/multitrack/views/DAWTimeline.h"
 #include "app/multitrack/views/DAWTransport.h"
 #include "core/testing/PrivatePulseAudio.h"

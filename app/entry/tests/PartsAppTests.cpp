@@ -2,7 +2,6 @@
 // song player and the sidebar, and the library window dropping what it read from the files
 // at each refresh, so a part changed by another program is read again and its history goes.
 
-#include "app/audio/TakesModel.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
@@ -11,6 +10,7 @@
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/shell/MainWindow.h"
+#include "app/takes/TakesModel.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongParts.h"

@@ -9,13 +9,15 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/audio/views/ChordCard.h"
-#include "app/audio/views/SlidingChords.h"
-#include "app/audio/views/SyncedLyricsView.h"
-#include "app/audio/views/SyncedSheet.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/export/views/ExportSheet.h"
+#include "app/follow/views/ChordCard.h"
+#include "app/follow/views/SlidingChords.h"
+#include "app/follow/views/SyncedLyricsView.h"
+#include "app/follow/views/SyncedSheet.h"
+#include "app/kit/PageButton.h"
+#include "app/kit/tests/ShellFixture.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/AirPlayButton.h"
@@ -26,8 +28,6 @@
 #include "app/player/views/PlayAllButtons.h"
 #include "app/player/views/SymbolButton.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/PageButton.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "app/window/LibraryRootView.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/JSONValue.h"

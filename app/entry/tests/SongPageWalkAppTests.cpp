@@ -13,11 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/audio/views/tests/Pictures.h"
 #include "app/drums/views/DrummerMainTab.h"
 #include "app/drums/views/DrummerManualTab.h"
 #include "app/drums/views/DrummerView.h"
 #include "app/entry/tests/MultitrackAppFixture.h"
+#include "app/kit/CommitSlider.h"
+#include "app/kit/tests/Pictures.h"
 #include "app/multitrack/DAWDrummerHost.h"
 #include "app/multitrack/views/DAWDrummerEditor.h"
 #include "app/multitrack/views/DAWRegionEditor.h"
@@ -29,7 +30,6 @@
 #include "app/roll/views/PianoRollView.h"
 #include "app/roll/views/RollBody.h"
 #include "app/roll/views/RollEditor.h"
-#include "app/shell/CommitSlider.h"
 
 using namespace cadrillo;
 

@@ -5,10 +5,10 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "app/audio/views/tests/Pictures.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/kit/tests/Pictures.h"
 #include "app/library/LibraryModels.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/TabsModel.h"

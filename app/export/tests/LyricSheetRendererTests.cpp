@@ -13,11 +13,11 @@
 #include <QProcess>
 #include <QThreadPool>
 
+#include "app/base/BundleFonts.h"
+#include "app/base/FontRenaming.h"
 #include "app/base/ManualClock.h"
-#include "app/export/BundleFonts.h"
-#include "app/export/FontRenaming.h"
+#include "app/base/QtArtImages.h"
 #include "app/export/LyricSheetRenderer.h"
-#include "app/export/QtArtImages.h"
 #include "app/library/LibraryModels.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/MemoryDefaults.h"

@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "app/export/views/ShareButton.h"
+#include "app/kit/Color.h"
+#include "app/kit/FileDialogFolder.h"
+#include "app/kit/SheetFrame.h"
+#include "app/kit/SymbolLabel.h"
+#include "app/kit/ToggleSwitch.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/Color.h"
-#include "app/shell/FileDialogFolder.h"
-#include "app/shell/SheetFrame.h"
-#include "app/shell/SymbolLabel.h"
-#include "app/shell/ToggleSwitch.h"
 
 namespace cadrillo {
 

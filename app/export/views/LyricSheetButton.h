@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/export/views/ReadySheet.h"
-#include "app/shell/PageButton.h"
+#include "app/kit/PageButton.h"
 #include "core/model/UUID.h"
 
 class QMenu;

@@ -5,9 +5,9 @@
 
 #include <exception>
 
+#include "app/kit/FileDialogFolder.h"
 #include "app/library/AppModel.h"
 #include "app/library/PackageExports.h"
-#include "app/shell/FileDialogFolder.h"
 
 namespace cadrillo {
 

@@ -9,12 +9,12 @@
 #include <exception>
 
 #include "app/export/views/ShareButton.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/FileDialogFolder.h"
+#include "app/kit/SheetFrame.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/FileDialogFolder.h"
-#include "app/shell/SheetFrame.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/library/CoordinatedFile.h"
 
 namespace cadrillo {

@@ -8,8 +8,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace cadrillo {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/audio/AudioExporter.h"
 #include "app/player/ExportRequest.h"
+#include "app/takes/AudioExporter.h"
 
 namespace cadrillo {
 

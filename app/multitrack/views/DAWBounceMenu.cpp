@@ -7,12 +7,12 @@
 #include <QToolButton>
 
 #include "app/base/WhenFinished.h"
+#include "app/kit/Color.h"
+#include "app/kit/FileDialogFolder.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryModels.h"
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
-#include "app/shell/Color.h"
-#include "app/shell/FileDialogFolder.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/multitrack/DAWBounce.h"
 
 namespace cadrillo {

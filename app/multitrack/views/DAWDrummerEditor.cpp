@@ -5,12 +5,12 @@
 
 #include "app/drums/views/DrummerHitsView.h"
 #include "app/drums/views/DrummerView.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/multitrack/DAWDrummerHost.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWHostKeeper.h"
 #include "app/multitrack/views/DAWRegionEditor.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 #include "core/drums/DrummerPlan.h"
 
 namespace cadrillo {

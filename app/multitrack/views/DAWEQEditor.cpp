@@ -13,11 +13,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWEQCurve.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
 
 namespace cadrillo {
 

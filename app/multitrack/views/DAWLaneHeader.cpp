@@ -12,12 +12,12 @@
 
 #include <cmath>
 
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWEQEditor.h"
 #include "app/multitrack/views/DAWPanKnob.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 

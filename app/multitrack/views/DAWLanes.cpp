@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
+#include "app/kit/Color.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWAddLaneMenu.h"
 #include "app/multitrack/views/DAWLaneHeader.h"
 #include "app/multitrack/views/DAWTimeline.h"
 #include "app/multitrack/views/DAWTimelineGeometry.h"
-#include "app/shell/Color.h"
 
 namespace cadrillo {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 
 namespace cadrillo {
 

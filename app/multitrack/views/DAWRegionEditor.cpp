@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWDrummerEditor.h"
 #include "app/multitrack/views/DAWNotesEditor.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 

@@ -9,6 +9,9 @@
 #include <chrono>
 
 #include "app/base/AppClock.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryModels.h"
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
@@ -16,9 +19,6 @@
 #include "app/multitrack/views/DAWRegionEditor.h"
 #include "app/multitrack/views/DAWSessionPicker.h"
 #include "app/multitrack/views/DAWTransport.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/multitrack/DAWModel.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 

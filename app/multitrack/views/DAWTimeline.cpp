@@ -19,12 +19,12 @@
 #include <cmath>
 
 #include "app/base/WhenFinished.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWRegionMenu.h"
 #include "app/multitrack/views/DAWTimelineGeometry.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
 #include "core/model/UserDefaults.h"
 
 namespace cadrillo {

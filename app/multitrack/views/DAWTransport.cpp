@@ -16,17 +16,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/audio/MetronomeModel.h"
 #include "app/base/WhenFinished.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryModels.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/DAWRecorder.h"
 #include "app/multitrack/views/DAWBounceMenu.h"
 #include "app/multitrack/views/DAWTimeline.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/model/UserDefaults.h"
 #include "core/multitrack/DAWGrid.h"
 

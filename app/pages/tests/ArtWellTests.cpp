@@ -6,10 +6,10 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include "app/kit/ArtThumb.h"
 #include "app/pages/ArtCropSheet.h"
 #include "app/pages/ArtWell.h"
 #include "app/pages/tests/PagesFixture.h"
-#include "app/shell/ArtThumb.h"
 #include "core/library/PackageFolders.h"
 
 using namespace cadrillo;

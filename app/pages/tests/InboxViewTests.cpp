@@ -7,13 +7,13 @@
 
 #include <fstream>
 
-#include "app/audio/tests/TakeRecordingFixture.h"
-#include "app/export/views/IdeaRecordButton.h"
-#include "app/export/views/InboxPreview.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
+#include "app/pages/IdeaRecordButton.h"
+#include "app/pages/InboxPreview.h"
 #include "app/pages/InboxView.h"
 #include "app/pages/tests/PagesFixture.h"
+#include "app/takes/tests/TakeRecordingFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
 #include "platform/audio/tests/WavWriting.h"

@@ -1,10 +1,10 @@
 // Pictures of every page in the detail pane, narrow and wide, in both tones, written to
 // the build folder for people to look at.
 
+#include "app/kit/DetailView.h"
+#include "app/kit/ViewEnvironment.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/tests/PagesFixture.h"
-#include "app/shell/DetailView.h"
-#include "app/shell/ViewEnvironment.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SetLists.h"

@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/base/QtArtImages.h"
 #include "app/base/ThemeTone.h"
-#include "app/export/QtArtImages.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/library/tests/AppModelFixture.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 
 namespace cadrillo::testsupport {
 

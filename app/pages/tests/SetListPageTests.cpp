@@ -8,13 +8,13 @@
 
 #include <chrono>
 
+#include "app/kit/PageButton.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/SetListDraft.h"
 #include "app/pages/SetListPage.h"
 #include "app/pages/tests/PagesFixture.h"
-#include "app/shell/PageButton.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SetLists.h"

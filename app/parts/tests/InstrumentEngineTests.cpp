@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/audio/ClickEngine.h"
 #include "app/audio/SoundLoader.h"
 #include "app/audio/tests/MainThreadEvents.h"
+#include "app/metronome/ClickEngine.h"
 #include "app/parts/InstrumentEngine.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"

@@ -1,11 +1,11 @@
 // Bouncing a part to a take and playing a part over the take it was made from, through the
 // real offline renderer on the pool; the files checked with ffprobe.
 
-#include "app/audio/TakesModel.h"
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartsWithTake.h"
 #include "app/parts/tests/PartsTakesFixture.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/takes/TakesModel.h"
 #include "core/library/SongTakes.h"
 #include "platform/audio/tests/WavWriting.h"
 

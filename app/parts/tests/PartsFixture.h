@@ -10,10 +10,10 @@
 
 #include <sstream>
 
-#include "app/audio/MetronomeModel.h"
 #include "app/audio/SoundLoader.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartEditQueue.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"

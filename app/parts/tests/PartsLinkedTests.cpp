@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/audio/MetronomeModel.h"
 #include "app/library/tests/AppModelFixture.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsWithTake.h"
 #include "core/library/SongNode.h"

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/PageAccent.h"
 #include "core/editing/MusicalTyping.h"
 
 namespace cadrillo {

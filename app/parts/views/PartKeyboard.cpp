@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/views/KeyboardView.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/editing/MusicalTyping.h"
 
 namespace cadrillo {

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "app/audio/AudioNotices.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 #include "core/model/UserDefaults.h"
 #include "platform/audio/AudioDevices.h"
 

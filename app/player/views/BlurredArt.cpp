@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/export/QtArtImages.h"
+#include "app/base/QtArtImages.h"
 #include "app/library/CoverArt.h"
 
 namespace cadrillo::BlurredArt {

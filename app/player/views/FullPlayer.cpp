@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/library/CoverArt.h"
 #include "app/player/ClockText.h"
@@ -31,9 +34,6 @@
 #include "app/player/views/SymbolButton.h"
 #include "app/player/views/UpNextPanel.h"
 #include "app/player/views/WithTakeMixer.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {

@@ -6,12 +6,12 @@
 
 #include <unordered_set>
 
+#include "app/kit/BundledFonts.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryTexts.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/PanelScrollArea.h"
 #include "app/player/views/PlayerColors.h"
-#include "app/shell/BundledFonts.h"
 #include "core/follow/ChordCandidate.h"
 #include "core/follow/FollowMerge.h"
 #include "core/follow/FollowSheet.h"

@@ -6,15 +6,15 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/kit/ArtThumb.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/AppModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/OneLineLabel.h"
 #include "app/player/views/PlayerColors.h"
 #include "app/player/views/SymbolButton.h"
-#include "app/shell/ArtThumb.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {

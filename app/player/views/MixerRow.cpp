@@ -7,9 +7,9 @@
 
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/player/views/SymbolButton.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 
 namespace cadrillo {
 

@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/ToggleSwitch.h"
 #include "app/library/AppModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/MixerRow.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/ToggleSwitch.h"
 
 namespace cadrillo {
 

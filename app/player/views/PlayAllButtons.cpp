@@ -3,9 +3,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 
+#include "app/kit/PageButton.h"
 #include "app/library/LibraryModels.h"
 #include "app/player/NowPlayingModel.h"
-#include "app/shell/PageButton.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {

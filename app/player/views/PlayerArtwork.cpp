@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/shell/ArtThumb.h"
+#include "app/kit/ArtThumb.h"
 
 namespace cadrillo {
 

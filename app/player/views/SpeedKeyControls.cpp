@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/audio/MetronomeModel.h"
+#include "app/kit/BundledFonts.h"
 #include "app/library/AppModel.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/OneLineLabel.h"
 #include "app/player/views/PlayerColors.h"
 #include "app/player/views/SymbolButton.h"
-#include "app/shell/BundledFonts.h"
 
 namespace cadrillo {
 

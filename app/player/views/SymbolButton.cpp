@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace cadrillo {
 

@@ -7,6 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/kit/ArtThumb.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/library/AppModel.h"
 #include "app/library/CoverArt.h"
 #include "app/player/NowPlayingModel.h"
@@ -14,9 +17,6 @@
 #include "app/player/views/PanelScrollArea.h"
 #include "app/player/views/PlayerColors.h"
 #include "app/player/views/SymbolButton.h"
-#include "app/shell/ArtThumb.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {

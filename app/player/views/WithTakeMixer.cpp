@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/MixerRow.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 
 namespace cadrillo {
 

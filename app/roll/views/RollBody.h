@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/shell/FocusedEditor.h"
+#include "app/roll/views/FocusedEditor.h"
 
 class QKeyEvent;
 

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/roll/RollController.h"
 #include "app/roll/views/RollDrawing.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
 #include "core/editing/NoteVelocity.h"
 
 namespace cadrillo {

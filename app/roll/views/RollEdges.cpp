@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/PageAccent.h"
 #include "app/roll/RollController.h"
 #include "app/roll/views/RollDrawing.h"
 #include "app/roll/views/RollMotion.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/PageAccent.h"
 #include "core/editing/NoteSummary.h"
 
 namespace cadrillo {

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/roll/RollController.h"
 #include "app/roll/views/RollCanvas.h"
 #include "app/roll/views/RollDrawing.h"
@@ -16,10 +20,6 @@
 #include "app/roll/views/RollMouseInput.h"
 #include "app/roll/views/RollPlayhead.h"
 #include "app/roll/views/RollToolMenu.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 

@@ -13,17 +13,17 @@
 
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/LeadAndTrailingLine.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/roll/RollController.h"
 #include "app/roll/views/RollHeaderMenus.h"
 #include "app/roll/views/RollMotion.h"
 #include "app/roll/views/RollPopover.h"
 #include "app/roll/views/RollSummaryLabel.h"
 #include "app/roll/views/TimingPanel.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/LeadAndTrailingLine.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/editing/NoteSummary.h"
 #include "core/editing/NoteVelocity.h"
 #include "core/model/UserDefaults.h"

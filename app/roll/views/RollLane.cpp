@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/roll/RollController.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/editing/ControllerEditing.h"
 #include "core/editing/NoteVelocity.h"
 

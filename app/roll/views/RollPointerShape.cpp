@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPixmap>
 
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace cadrillo::RollPointerShape {
 

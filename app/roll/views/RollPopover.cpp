@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

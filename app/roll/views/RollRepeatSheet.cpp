@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SheetFrame.h"
+#include "app/kit/Stepper.h"
 #include "app/roll/RollController.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SheetFrame.h"
-#include "app/shell/Stepper.h"
 
 namespace cadrillo {
 

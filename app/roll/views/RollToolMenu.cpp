@@ -4,12 +4,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/roll/RollController.h"
 #include "app/roll/views/RollMotion.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 
 namespace cadrillo {
 

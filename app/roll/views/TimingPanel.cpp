@@ -11,11 +11,11 @@
 #include <cmath>
 #include <functional>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/CommitSlider.h"
+#include "app/kit/Stepper.h"
 #include "app/roll/RollController.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/CommitSlider.h"
-#include "app/shell/Stepper.h"
 
 namespace cadrillo {
 

@@ -16,7 +16,7 @@
 #include "app/roll/RollController.h"
 #include "app/roll/RollNotesMenu.h"
 #include "app/roll/tests/ListHost.h"
-#include "app/shell/FocusedEditor.h"
+#include "app/roll/views/FocusedEditor.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo::testsupport {

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/kit/Stepper.h"
+#include "app/kit/ToggleSwitch.h"
+#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/SettingsView.h"
-#include "app/shell/Stepper.h"
-#include "app/shell/ToggleSwitch.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "platform/device/DeviceName.h"
 
 using namespace cadrillo;

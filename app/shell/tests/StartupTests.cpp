@@ -4,12 +4,12 @@
 
 #include <QLabel>
 
-#include "app/shell/DetailView.h"
+#include "app/kit/DetailView.h"
+#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/MacStartupView.h"
 #include "app/shell/ShellRootView.h"
 #include "app/shell/StartupPanel.h"
 #include "app/shell/WindowFade.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "core/cloud/CloudAPI.h"
 #include "platform/location/LibraryLocation.h"
 

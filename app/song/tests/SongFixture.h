@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/audio/MetronomeModel.h"
-#include "app/audio/TakesModel.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/takes/TakesModel.h"
 
 namespace cadrillo::testsupport {
 

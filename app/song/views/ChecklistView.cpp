@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 
 #include "app/base/ThemeTone.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SectionLoadNotice.h"
+#include "app/kit/TickedBox.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SectionLoadNotice.h"
-#include "app/shell/TickedBox.h"
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
 #include "app/songtools/views/HistoryButton.h"

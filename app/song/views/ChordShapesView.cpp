@@ -15,16 +15,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/audio/views/TuningPopover.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/FlowRow.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SectionLoadNotice.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/FlowRow.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SectionLoadNotice.h"
 #include "app/songtools/views/ChordBuilderSheet.h"
 #include "app/songtools/views/ChordDiagram.h"
 #include "app/songtools/views/HistoryButton.h"
+#include "app/tuner/views/TuningPopover.h"
 #include "app/window/SectionHeader.h"
 
 namespace cadrillo {

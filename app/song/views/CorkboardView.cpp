@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/base/ThemeTone.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/AppModel.h"
 #include "app/library/CorkboardEdits.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/window/SectionCollapse.h"
 #include "core/model/CorkboardLayout.h"

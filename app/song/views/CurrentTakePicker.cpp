@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 
 namespace cadrillo {
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "app/kit/Debouncer.h"
 #include "app/library/PackageRef.h"
-#include "app/shell/Debouncer.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {

@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "app/shell/DetailView.h"
-#include "app/shell/ViewEnvironment.h"
+#include "app/kit/DetailView.h"
+#include "app/kit/ViewEnvironment.h"
 #include "app/song/SongDrops.h"
 #include "app/song/SongPageModel.h"
 #include "core/library/SongNode.h"

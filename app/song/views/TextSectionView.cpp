@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "app/base/SettingNotices.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/SectionLoadNotice.h"
 #include "app/library/LibraryModels.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/SectionLoadNotice.h"
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
 #include "app/songtools/views/ChordSheetMarkupView.h"

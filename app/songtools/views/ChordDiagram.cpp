@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/songtools/ChordDiagramLayout.h"
 
 namespace cadrillo {

@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace cadrillo {
 

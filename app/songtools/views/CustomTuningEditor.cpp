@@ -15,11 +15,11 @@
 #include <limits>
 
 #include "app/base/ThemeTone.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/PageButton.h"
-#include "app/shell/Stepper.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/PageButton.h"
+#include "app/kit/Stepper.h"
 
 namespace cadrillo {
 

@@ -12,9 +12,9 @@
 #include <map>
 #include <optional>
 
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/songtools/FretboardLayout.h"
 
 namespace cadrillo {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 #include "app/songtools/GrowingTextLayout.h"
 
 namespace cadrillo {

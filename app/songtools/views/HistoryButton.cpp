@@ -4,10 +4,10 @@
 
 #include <chrono>
 
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryTexts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
 #include "app/songtools/views/HistorySheet.h"
 
 namespace cadrillo {

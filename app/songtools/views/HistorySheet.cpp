@@ -15,9 +15,9 @@
 
 #include <chrono>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/library/LibraryTexts.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
 
 namespace cadrillo {
 

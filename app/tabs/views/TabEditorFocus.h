@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/FocusedEditor.h"
+#include "app/roll/views/FocusedEditor.h"
 #include "app/tabs/TabCommand.h"
 
 namespace cadrillo {

@@ -13,9 +13,9 @@
 #include <cmath>
 
 #include "app/base/ThemeTone.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/AppModel.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/PageAccent.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabsModel.h"
 #include "app/tabs/views/TabFretPad.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/base/ThemeTone.h"
-#include "app/shell/BundledFonts.h"
+#include "app/kit/BundledFonts.h"
 #include "core/theory/PitchClass.h"
 #include "core/theory/RGBColor.h"
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
+#include "app/kit/PageAccent.h"
 #include "app/library/AppModel.h"
-#include "app/shell/PageAccent.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabsModel.h"
 #include "core/tabs/TabEditing.h"

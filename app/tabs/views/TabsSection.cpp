@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 
 #include "app/base/ThemeTone.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
-#include "app/score/ScoreExporter.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/SymbolIcons.h"
+#include "app/score/views/ScoreExporter.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabsModel.h"
 #include "app/tabs/views/TabMenus.h"

@@ -15,7 +15,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/shell/DetailView.h"
+#include "app/kit/DetailView.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 #include "app/window/LoadingCymbal.h"
 #include "app/window/OfflineBadge.h"
 #include "app/window/PageColumns.h"

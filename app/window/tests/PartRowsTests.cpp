@@ -15,11 +15,11 @@
 
 #include <cstdlib>
 
-#include "app/audio/MetronomeModel.h"
+#include "app/kit/DetailView.h"
 #include "app/library/tests/LoadLibraryNow.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartsModel.h"
-#include "app/shell/DetailView.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"

@@ -9,10 +9,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/kit/Color.h"
+#include "app/kit/DetailView.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/tests/LoadLibraryNow.h"
-#include "app/shell/Color.h"
-#include "app/shell/DetailView.h"
-#include "app/shell/PageAccent.h"
 #include "app/window/ImportDropZone.h"
 #include "app/window/LegalDocumentView.h"
 #include "app/window/LibraryRootView.h"

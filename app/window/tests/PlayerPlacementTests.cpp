@@ -6,14 +6,14 @@
 #include <QSplitter>
 #include <QTest>
 
-#include "app/audio/ClickEngine.h"
-#include "app/audio/MetronomeModel.h"
+#include "app/kit/DetailView.h"
+#include "app/metronome/ClickEngine.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/FullPlayer.h"
 #include "app/player/views/MiniPlayer.h"
 #include "app/player/views/SymbolButton.h"
-#include "app/shell/DetailView.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SidebarView.h"
 #include "app/window/tests/WindowFixture.h"

@@ -10,9 +10,9 @@
 #include <QWidget>
 
 #include "app/base/ThemeTone.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/DarkScheme.h"
 #include "app/library/tests/AppModelFixture.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/DarkScheme.h"
 #include "app/window/SectionCollapse.h"
 #include "core/library/PackageFolders.h"
 

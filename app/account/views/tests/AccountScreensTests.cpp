@@ -15,8 +15,8 @@
 #include "app/account/views/SpaceMeter.h"
 #include "app/account/views/Tag.h"
 #include "app/account/views/tests/ScreenFixture.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageButton.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageButton.h"
 
 namespace cadrillo::testsupport {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/account/views/RootView.h"
 #include "app/account/views/SignInView.h"
 #include "app/account/views/tests/ScreenFixture.h"
-#include "app/shell/PageButton.h"
+#include "app/kit/PageButton.h"
 #include "app/sync/AppSyncController.h"
 #include "app/sync/MoveInRunner.h"
 

@@ -10,7 +10,7 @@
 #include "app/account/views/MoveInView.h"
 #include "app/account/views/SignInView.h"
 #include "app/account/views/tests/ScreenFixture.h"
-#include "app/shell/PageButton.h"
+#include "app/kit/PageButton.h"
 
 namespace cadrillo::testsupport {
 namespace {

@@ -20,10 +20,10 @@
 #include <string>
 #include <thread>
 
-#include "app/account/CloudModel.h"
 #include "app/account/views/CloudPhaseView.h"
+#include "app/kit/BundledFonts.h"
 #include "app/library/tests/AppModelFixture.h"
-#include "app/shell/BundledFonts.h"
+#include "app/sync/CloudModel.h"
 #include "core/cloud/AuthClient.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/cloud/CloudSession.h"

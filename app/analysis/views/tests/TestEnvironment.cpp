@@ -1,4 +1,4 @@
-#include "app/shell/tests/WidgetsEnvironment.h"
+#include "app/kit/tests/WidgetsEnvironment.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/audio/views/tests/Pictures.h"
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrumPartView.h"
 #include "app/drums/views/DrumStepGrid.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/kit/tests/Pictures.h"
 #include "app/library/LibrarySelection.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/tests/Parecord.h"

@@ -3,12 +3,12 @@
 
 #include "app/drums/views/DrummerWidgets.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
+#include "app/kit/Color.h"
+#include "app/kit/DetailView.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/tests/Onsets.h"
-#include "app/shell/Color.h"
-#include "app/shell/DetailView.h"
-#include "app/shell/PageAccent.h"
 
 namespace cadrillo {
 using testsupport::DrumPage;

@@ -13,12 +13,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/audio/views/tests/Pictures.h"
 #include "app/drums/views/DrummerDetailsTab.h"
 #include "app/drums/views/DrummerHitsView.h"
 #include "app/drums/views/DrummerKnob.h"
 #include "app/drums/views/DrummerMainTab.h"
 #include "app/drums/views/DrummerPatternPicker.h"
+#include "app/kit/tests/Pictures.h"
 
 namespace cadrillo {
 namespace {

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "app/audio/TakesModel.h"
 #include "app/drums/views/DrummerDetailsTab.h"
 #include "app/drums/views/DrummerFollowRow.h"
 #include "app/drums/views/DrummerHitsView.h"
@@ -17,11 +16,12 @@
 #include "app/drums/views/DrummerManualTab.h"
 #include "app/drums/views/DrummerPatternPicker.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/CommitSlider.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/Stepper.h"
 #include "app/library/tests/LoadLibraryNow.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/CommitSlider.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/Stepper.h"
+#include "app/takes/TakesModel.h"
 #include "core/testing/Mido.h"
 #include "platform/audio/tests/WavWriting.h"
 

@@ -14,14 +14,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/audio/views/tests/Pictures.h"
 #include "app/drums/views/DrummerDetailsTab.h"
 #include "app/drums/views/DrummerKnob.h"
 #include "app/drums/views/DrummerMainTab.h"
 #include "app/drums/views/DrummerManualTab.h"
 #include "app/drums/views/DrummerPatternPicker.h"
 #include "app/drums/views/DrummerView.h"
-#include "app/shell/CommitSlider.h"
+#include "app/kit/CommitSlider.h"
+#include "app/kit/tests/Pictures.h"
 
 namespace cadrillo {
 namespace {

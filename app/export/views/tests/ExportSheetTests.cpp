@@ -15,9 +15,9 @@
 
 #include "app/export/views/ExportSheet.h"
 #include "app/export/views/ShareButton.h"
-#include "app/shell/SymbolLabel.h"
-#include "app/shell/ToggleSwitch.h"
-#include "app/shell/tests/ShellFixture.h"
+#include "app/kit/SymbolLabel.h"
+#include "app/kit/ToggleSwitch.h"
+#include "app/kit/tests/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/RecordFiles.h"

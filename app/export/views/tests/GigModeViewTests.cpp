@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/audio/ClickEngine.h"
-#include "app/audio/MetronomeModel.h"
-#include "app/export/views/GigModeView.h"
-#include "app/shell/tests/ShellFixture.h"
+#include "app/kit/tests/ShellFixture.h"
+#include "app/metronome/ClickEngine.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/pages/GigModeView.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/JSONValue.h"
 #include "core/render/MetronomeSettings.h"

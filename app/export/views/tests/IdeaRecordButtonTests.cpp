@@ -3,10 +3,10 @@
 #include <QHBoxLayout>
 #include <QTest>
 
-#include "app/audio/tests/TakeRecordingFixture.h"
-#include "app/export/views/IdeaRecordButton.h"
-#include "app/shell/Color.h"
-#include "app/shell/tests/ShellFixture.h"
+#include "app/kit/Color.h"
+#include "app/kit/tests/ShellFixture.h"
+#include "app/pages/IdeaRecordButton.h"
+#include "app/takes/tests/TakeRecordingFixture.h"
 #include "core/library/Inbox.h"
 
 namespace cadrillo {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/audio/tests/MainThreadEvents.h"
-#include "app/export/views/InboxPreview.h"
+#include "app/pages/InboxPreview.h"
 #include "app/player/tests/Parecord.h"
 #include "app/player/tests/PlayerFixture.h"
 #include "core/testing/PrivatePulseAudio.h"

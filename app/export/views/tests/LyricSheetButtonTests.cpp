@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/export/BundleFonts.h"
+#include "app/base/BundleFonts.h"
+#include "app/base/QtArtImages.h"
 #include "app/export/LyricSheetRenderer.h"
-#include "app/export/QtArtImages.h"
 #include "app/export/views/LyricSheetButton.h"
 #include "app/export/views/ReadySheet.h"
-#include "app/shell/tests/ShellFixture.h"
+#include "app/kit/tests/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/ToolRun.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/tests/WidgetsEnvironment.h"
+#include "app/kit/tests/WidgetsEnvironment.h"
 
 [[maybe_unused]] static ::testing::Environment* const widgets = ::testing::AddGlobalTestEnvironment(
     new cadrillo::testsupport::WidgetsEnvironment("cadrillo_app_export_views_tests"));

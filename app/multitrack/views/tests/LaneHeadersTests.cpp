@@ -10,12 +10,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/kit/SymbolIcons.h"
 #include "app/multitrack/views/DAWEQCurve.h"
 #include "app/multitrack/views/DAWEQEditor.h"
 #include "app/multitrack/views/DAWLaneHeader.h"
 #include "app/multitrack/views/DAWPanKnob.h"
 #include "app/multitrack/views/tests/DAWViewFixture.h"
-#include "app/shell/SymbolIcons.h"
 #include "core/multitrack/DAWPlan.h"
 
 namespace cadrillo::testsupport {

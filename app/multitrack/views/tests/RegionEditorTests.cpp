@@ -21,10 +21,10 @@
 #include "app/multitrack/views/DAWRegionEditor.h"
 #include "app/multitrack/views/tests/DAWViewFixture.h"
 #include "app/roll/RollController.h"
+#include "app/roll/views/FocusedEditor.h"
 #include "app/roll/views/RollBody.h"
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
-#include "app/shell/FocusedEditor.h"
 #include "core/testing/Mido.h"
 
 namespace cadrillo::testsupport {

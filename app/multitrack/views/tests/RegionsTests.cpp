@@ -2,7 +2,7 @@
 #include <QScrollBar>
 
 #include "app/multitrack/views/tests/DAWViewFixture.h"
-#include "app/shell/FocusedEditor.h"
+#include "app/roll/views/FocusedEditor.h"
 
 namespace cadrillo::testsupport {
 namespace {

@@ -12,16 +12,16 @@
 #include <set>
 #include <sstream>
 
-#include "app/audio/views/tests/Pictures.h"
-#include "app/parts/views/FullScoreView.h"
-#include "app/parts/views/PartView.h"
+#include "app/kit/tests/MenuChoice.h"
+#include "app/kit/tests/Pictures.h"
+#include "app/pages/PartView.h"
 #include "app/parts/views/StepInputPanel.h"
 #include "app/parts/views/tests/PartEditorFixture.h"
-#include "app/score/ScoreExportMenu.h"
-#include "app/score/ScoreExporter.h"
-#include "app/score/ScoreRowCanvas.h"
-#include "app/score/ScoreView.h"
-#include "app/shell/tests/MenuChoice.h"
+#include "app/score/views/FullScoreView.h"
+#include "app/score/views/ScoreExportMenu.h"
+#include "app/score/views/ScoreExporter.h"
+#include "app/score/views/ScoreRowCanvas.h"
+#include "app/score/views/ScoreView.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/audio/views/tests/Pictures.h"
+#include "app/kit/tests/Pictures.h"
 #include "app/parts/views/KeyboardView.h"
 
 namespace cadrillo {

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "app/drums/DrumsModel.h"
+#include "app/kit/ViewEnvironment.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/tests/PartsTakesFixture.h"
-#include "app/shell/ViewEnvironment.h"
 #include "core/model/Take.h"
 #include "platform/audio/tests/WavWriting.h"
 

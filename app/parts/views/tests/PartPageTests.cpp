@@ -10,18 +10,18 @@
 
 #include <fstream>
 
-#include "app/audio/views/tests/Pictures.h"
 #include "app/drums/views/DrumPartView.h"
+#include "app/kit/LoadFailedNotice.h"
+#include "app/kit/Stepper.h"
+#include "app/kit/SymbolLabel.h"
+#include "app/kit/tests/Pictures.h"
+#include "app/pages/PartPage.h"
+#include "app/pages/PartView.h"
 #include "app/parts/views/KeyboardView.h"
 #include "app/parts/views/PartKeyboard.h"
-#include "app/parts/views/PartPage.h"
-#include "app/parts/views/PartView.h"
 #include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
-#include "app/score/ScoreView.h"
-#include "app/shell/LoadFailedNotice.h"
-#include "app/shell/Stepper.h"
-#include "app/shell/SymbolLabel.h"
+#include "app/score/views/ScoreView.h"
 #include "core/drums/DrumParts.h"
 
 namespace cadrillo {

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/audio/views/tests/Pictures.h"
+#include "app/kit/Stepper.h"
+#include "app/kit/tests/Pictures.h"
+#include "app/pages/PartView.h"
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
@@ -19,11 +21,9 @@
 #include "app/parts/PartsWithTake.h"
 #include "app/parts/views/KeyboardView.h"
 #include "app/parts/views/PartKeyboard.h"
-#include "app/parts/views/PartView.h"
 #include "app/parts/views/StepInputPanel.h"
 #include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
-#include "app/shell/Stepper.h"
 #include "core/library/SongParts.h"
 
 namespace cadrillo {

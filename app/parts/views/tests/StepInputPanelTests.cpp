@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/audio/views/tests/Pictures.h"
+#include "app/kit/tests/Pictures.h"
 #include "app/parts/PartStepInput.h"
 #include "app/parts/views/StepInputPanel.h"
 #include "app/parts/views/tests/PartEditorFixture.h"

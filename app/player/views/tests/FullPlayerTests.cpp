@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "app/kit/ToggleSwitch.h"
 #include "app/player/views/BlurredArt.h"
 #include "app/player/views/FullPlayer.h"
 #include "app/player/views/MixerRow.h"
@@ -19,7 +20,6 @@
 #include "app/player/views/SymbolButton.h"
 #include "app/player/views/WithTakeMixer.h"
 #include "app/player/views/tests/PlayerViewsFixture.h"
-#include "app/shell/ToggleSwitch.h"
 #include "platform/audio/AudioPlayerNode.h"
 
 using namespace cadrillo;

@@ -4,9 +4,9 @@
 #include <QDialog>
 #include <QTest>
 
+#include "app/kit/PageButton.h"
 #include "app/player/views/PlayAllButtons.h"
 #include "app/player/views/tests/PlayerViewsFixture.h"
-#include "app/shell/PageButton.h"
 
 using namespace cadrillo;
 using namespace cadrillo::testsupport;

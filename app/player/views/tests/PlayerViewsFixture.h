@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/audio/ClickEngine.h"
-#include "app/audio/MetronomeModel.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/DarkScheme.h"
+#include "app/kit/tests/ShellFixture.h"
+#include "app/metronome/ClickEngine.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/DarkScheme.h"
-#include "app/shell/tests/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/JSONValue.h"
 #include "core/model/SongMeta.h"

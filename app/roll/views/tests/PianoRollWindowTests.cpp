@@ -14,14 +14,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/kit/CommitSlider.h"
+#include "app/kit/Stepper.h"
 #include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollHeader.h"
 #include "app/roll/views/RollHeaderMenus.h"
 #include "app/roll/views/RollToolMenu.h"
 #include "app/roll/views/TimingPanel.h"
 #include "app/roll/views/tests/RollWindowFixture.h"
-#include "app/shell/CommitSlider.h"
-#include "app/shell/Stepper.h"
 
 namespace cadrillo {
 namespace {

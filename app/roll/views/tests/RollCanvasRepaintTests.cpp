@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/base/ManualClock.h"
+#include "app/kit/PageAccent.h"
 #include "app/roll/RollController.h"
 #include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollBody.h"
@@ -23,7 +24,6 @@
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/roll/views/RollPlayhead.h"
-#include "app/shell/PageAccent.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {

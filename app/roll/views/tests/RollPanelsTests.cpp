@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/base/ManualClock.h"
+#include "app/kit/Stepper.h"
 #include "app/roll/RollController.h"
 #include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollBody.h"
@@ -25,7 +26,6 @@
 #include "app/roll/views/RollRepeatSheet.h"
 #include "app/roll/views/RollSummaryLabel.h"
 #include "app/roll/views/RollToolMenu.h"
-#include "app/shell/Stepper.h"
 #include "core/editing/NoteSummary.h"
 #include "core/testing/MemoryDefaults.h"
 

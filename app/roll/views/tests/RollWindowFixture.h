@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/kit/ViewEnvironment.h"
 #include "app/parts/tests/PartsFixture.h"
 #include "app/roll/PartRollHost.h"
 #include "app/roll/RollController.h"
@@ -19,7 +20,6 @@
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/ViewEnvironment.h"
 
 namespace cadrillo::testsupport {
 

@@ -10,13 +10,13 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-#include "app/audio/views/TuningPopover.h"
-#include "app/shell/Stepper.h"
+#include "app/kit/Stepper.h"
 #include "app/song/views/ChordShapesView.h"
 #include "app/song/views/CorkboardView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/ChordBuilderSheet.h"
 #include "app/songtools/views/FretboardView.h"
+#include "app/tuner/views/TuningPopover.h"
 #include "app/window/SectionHeader.h"
 #include "core/theory/ChordShape.h"
 #include "core/theory/ChordSymbol.h"

@@ -3,10 +3,10 @@
 
 #include <QTest>
 
-#include "app/audio/TakeFollowing.h"
+#include "app/follow/views/FollowSwitch.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/tests/SongPageFixture.h"
-#include "app/songtools/views/FollowSwitch.h"
+#include "app/takes/TakeFollowing.h"
 #include "core/library/SongTakes.h"
 
 using namespace cadrillo;

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/kit/EditableTitle.h"
 #include "app/pages/ArtWell.h"
-#include "app/shell/EditableTitle.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "core/testing/SecondWriter.h"

@@ -9,8 +9,8 @@
 
 #include <chrono>
 
+#include "app/kit/PageAccent.h"
 #include "app/library/tests/LoadLibraryNow.h"
-#include "app/shell/PageAccent.h"
 #include "app/song/views/ChecklistView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"

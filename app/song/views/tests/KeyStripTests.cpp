@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/song/views/CorkboardView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"

@@ -18,13 +18,13 @@
 #include <string>
 #include <utility>
 
+#include "app/kit/BundledFonts.h"
+#include "app/kit/DarkScheme.h"
+#include "app/kit/DetailView.h"
+#include "app/kit/ViewEnvironment.h"
+#include "app/kit/tests/MenuChoice.h"
+#include "app/kit/tests/WidgetsEnvironment.h"
 #include "app/library/SidebarItem.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/DarkScheme.h"
-#include "app/shell/DetailView.h"
-#include "app/shell/ViewEnvironment.h"
-#include "app/shell/tests/MenuChoice.h"
-#include "app/shell/tests/WidgetsEnvironment.h"
 #include "app/song/tests/SongFixture.h"
 #include "app/song/views/SongView.h"
 #include "app/window/SectionCollapse.h"

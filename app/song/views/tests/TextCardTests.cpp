@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
+#include "app/kit/BundledFonts.h"
 #include "app/library/CloudUIState.h"
-#include "app/shell/BundledFonts.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/GrowingTextEditor.h"

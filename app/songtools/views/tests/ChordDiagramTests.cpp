@@ -1,8 +1,8 @@
 #include <QHBoxLayout>
 
 #include "app/base/ThemeTone.h"
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
 #include "app/songtools/views/ChordDiagram.h"
 #include "app/songtools/views/tests/ToolsFixture.h"
 

@@ -5,9 +5,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/shell/Color.h"
-#include "app/shell/PageAccent.h"
-#include "app/shell/Stepper.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/Stepper.h"
 #include "app/songtools/views/CustomTuningEditor.h"
 #include "app/songtools/views/tests/ToolsFixture.h"
 

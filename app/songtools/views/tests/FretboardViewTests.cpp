@@ -4,7 +4,7 @@
 #include <QToolTip>
 
 #include "app/base/ThemeTone.h"
-#include "app/shell/Color.h"
+#include "app/kit/Color.h"
 #include "app/songtools/FretboardLayout.h"
 #include "app/songtools/views/FretboardView.h"
 #include "app/songtools/views/tests/ToolsFixture.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/base/ThemeTone.h"
-#include "app/shell/BundledFonts.h"
-#include "app/shell/Color.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/songtools/views/GrowingTextEditor.h"
 #include "app/songtools/views/tests/ToolsFixture.h"
 

@@ -3,8 +3,8 @@
 #include <QPainter>
 
 #include "app/base/ThemeTone.h"
-#include "app/shell/Color.h"
-#include "app/shell/tests/WidgetsEnvironment.h"
+#include "app/kit/Color.h"
+#include "app/kit/tests/WidgetsEnvironment.h"
 
 namespace cadrillo::testsupport {
 

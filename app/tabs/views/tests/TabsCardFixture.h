@@ -12,10 +12,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/audio/views/tests/Pictures.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
+#include "app/kit/tests/Pictures.h"
 #include "app/library/LibraryModels.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartsModel.h"

@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/audio/MetronomeModel.h"
+#include "app/kit/PageAccent.h"
 #include "app/library/tests/LoadLibraryNow.h"
+#include "app/metronome/MetronomeModel.h"
 #include "app/player/tests/Onsets.h"
 #include "app/player/tests/Parecord.h"
-#include "app/shell/PageAccent.h"
 #include "app/tabs/views/tests/TabsCardFixture.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/tabs/tests/TabTestSupport.h"

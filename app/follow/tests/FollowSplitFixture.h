@@ -1,0 +1,31 @@
+#pragma once
+
+// The takes model's following with the application's split model as its splitter: a take
+// without stems is split first, as the application does by default.
+
+#include <memory>
+
+#include "app/analysis/StemSplitModel.h"
+#include "app/follow/FollowSplitting.h"
+#include "app/takes/tests/FollowFixture.h"
+
+namespace cadrillo::testsupport {
+
+class FollowSplitTest : public FollowTest {
+  protected:
+    void SetUp() override {
+        FollowTest::SetUp();
+        stems = std::make_unique<StemSplitModel>(*model);
+        stems->takes = takes.get();
+        takes->stems = stems.get();
+        following->splitter = FollowSplitting::through(*stems);
+    }
+    void TearDown() override {
+        FollowTest::TearDown();
+        stems.reset();
+    }
+
+    std::unique_ptr<StemSplitModel> stems;
+};
+
+}  // namespace cadrillo::testsupport

@@ -1,0 +1,8 @@
+#include "app/kit/tests/WidgetsEnvironment.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const widgets = ::testing::AddGlobalTestEnvironment(
+    new cadrillo::testsupport::WidgetsEnvironment("cadrillo_app_follow_views_tests"));
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "app/kit/DarkScheme.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+
+#include <cmath>
+
+#include "app/base/ThemeTone.h"
+#include "app/kit/Color.h"
+
+namespace cadrillo {
+
+namespace {
+
+// The ink laid over the ground at an opacity, as one opaque colour: palette roles are
+// drawn without blending.
+QColor inkOver(double opacity) {
+    const QColor ground = Color::ground();
+    const QColor ink = Color::ink();
+    const auto mix = [opacity](int under, int over) {
+        return static_cast<int>(std::lround(under + opacity * (over - under)));
+    };
+    return QColor(mix(ground.red(), ink.red()), mix(ground.green(), ink.green()),
+                  mix(ground.blue(), ink.blue()));
+}
+
+// Scroll bars, drop-downs, spin boxes and every control Qt draws itself take the page
+// tone's colours, so none shows a lighter default on the dark pages.
+QPalette tonePalette() {
+    QPalette dark;
+    const QColor text = Color::ink();
+    const QColor dim = Color::mutedInk();
+    dark.setColor(QPalette::Window, Color::ground());
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, inkOver(0.05));
+    dark.setColor(QPalette::AlternateBase, inkOver(0.09));
+    dark.setColor(QPalette::ToolTipBase, inkOver(0.14));
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, dim);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, inkOver(0.12));
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::white);
+    dark.setColor(QPalette::Light, inkOver(0.26));
+    dark.setColor(QPalette::Midlight, inkOver(0.19));
+    dark.setColor(QPalette::Mid, inkOver(0.1));
+    dark.setColor(QPalette::Dark, Color::ground().darker(150));
+    dark.setColor(QPalette::Shadow, Qt::black);
+    dark.setColor(QPalette::Highlight, QColor(57, 160, 40));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(120, 220, 100));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, dim.darker(130));
+    return dark;
+}
+
+// Fusion's drop-downs are bevelled grey buttons; on the dark pages they are drawn as the
+// pages' own fields are: a flat rounded fill with a faint outline and a chevron in ink.
+class ToneStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control != CC_ComboBox || !combo || combo->editable) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const bool enabled = combo->state & State_Enabled;
+        const bool hovered = enabled && (combo->state & State_MouseOver);
+        const bool focused = enabled && (combo->state & State_HasFocus) &&
+                             (combo->state & State_KeyboardFocusChange);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(combo->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 6, 6);
+        painter->fillPath(shape, Color::inkTone(hovered ? 0.12 : 0.07));
+        painter->setPen(
+            QPen(focused ? combo->palette.color(QPalette::Highlight) : Color::cardStroke(), 1));
+        painter->drawPath(shape);
+        const QRectF arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+        const QPointF middle = arrow.center();
+        const double half = 3.5;
+        QPainterPath chevron;
+        chevron.moveTo(middle.x() - half, middle.y() - half / 2);
+        chevron.lineTo(middle.x(), middle.y() + half / 2);
+        chevron.lineTo(middle.x() + half, middle.y() - half / 2);
+        painter->setPen(QPen(combo->palette.color(enabled ? QPalette::Active : QPalette::Disabled,
+                                                  QPalette::ButtonText),
+                             1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(chevron);
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+void applyDarkScheme(QApplication& application) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        application.setStyle(new ToneStyle(fusion));
+    application.setPalette(tonePalette());
+    static QPointer<QApplication> following;
+    if (following == &application) return;
+    following = &application;
+    QObject::connect(&ThemeTone::shared(), &ThemeTone::neutralChanged, &application,
+                     [] { QApplication::setPalette(tonePalette()); });
+}
+
+}  // namespace cadrillo

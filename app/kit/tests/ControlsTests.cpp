@@ -1,0 +1,452 @@
+// The controls the pages share, driven by keys and the mouse on the offscreen platform:
+// the editable title, the commit slider, the debouncer on fake time and the notices.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/base/ThemeTone.h"
+#include "app/kit/BlankClick.h"
+#include "app/kit/Color.h"
+#include "app/kit/CommitSlider.h"
+#include "app/kit/DamagedBanner.h"
+#include "app/kit/DarkScheme.h"
+#include "app/kit/Debouncer.h"
+#include "app/kit/EditableTitle.h"
+#include "app/kit/LoadFailedNotice.h"
+#include "app/kit/SectionLoadNotice.h"
+#include "app/kit/StillLoadingLabel.h"
+#include "app/kit/SymbolLabel.h"
+#include "app/kit/tests/ShellFixture.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Controls : public testsupport::ShellTest {};
+
+// A title in a window of its own, with every commit recorded.
+struct TitleWindow {
+    explicit TitleWindow(const QString& title) : view(new EditableTitle(title, 28, {}, &window)) {
+        window.resize(400, 200);
+        view->setGeometry(0, 0, 400, 120);
+        view->onCommit = [this](const QString& name) { commits << name; };
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+    }
+    void click() { QTest::mouseClick(view->button(), Qt::LeftButton, {}, QPoint(10, 10)); }
+    void leave() {
+        outside->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+    QWidget window;
+    EditableTitle* view;
+    QPushButton* outside = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    QStringList commits;
+};
+
+TEST_F(Controls, TitleCommitsATrimmedNewNameOnceOnReturn) {
+    TitleWindow t(QStringLiteral("Old Name"));
+    EXPECT_FALSE(t.view->isEditing());
+    t.click();
+    ASSERT_TRUE(t.view->isEditing());
+    EXPECT_TRUE(t.view->field()->hasFocus());
+    t.view->field()->selectAll();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" New Name "));
+    QTest::keyClick(t.view->field(), Qt::Key_Return);
+    EXPECT_EQ(t.commits, QStringList{"New Name"});
+    // Return keeps the field open, with the draft as typed.
+    EXPECT_TRUE(t.view->isEditing());
+    EXPECT_EQ(t.view->draft(), " New Name ");
+
+    // The caller renames: leaving commits again, but reports nothing new.
+    t.view->setTitle(QStringLiteral("New Name"));
+    t.leave();
+    EXPECT_FALSE(t.view->isEditing());
+    EXPECT_EQ(t.commits, QStringList{"New Name"});
+}
+
+TEST_F(Controls, TitleDraftsThatChangeNothingReportNothing) {
+    struct Case {
+        const char* typed;
+        const char* draftAfter;
+    };
+    const Case cases[] = {{"   ", "Song"}, {"Song ", "Song "}, {"Song", "Song"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        TitleWindow t(QStringLiteral("Song"));
+        t.click();
+        t.view->field()->selectAll();
+        QTest::keyClicks(t.view->field(), QString::fromUtf8(test.typed));
+        t.leave();
+        EXPECT_TRUE(t.commits.isEmpty());
+        EXPECT_FALSE(t.view->isEditing());
+        EXPECT_EQ(t.view->draft(), test.draftAfter);
+    }
+}
+
+TEST_F(Controls, TitlePastedLinesAreJoinedAndCommitted) {
+    TitleWindow t(QStringLiteral("Song"));
+    t.click();
+    t.view->field()->selectAll();
+    t.view->field()->insertPlainText(QStringLiteral("First\nSecond\r\nThird\u2028"));
+    QApplication::processEvents();
+    EXPECT_EQ(t.view->draft(), "FirstSecondThird");
+    EXPECT_FALSE(t.view->isEditing());
+    EXPECT_EQ(t.commits, QStringList{"FirstSecondThird"});
+}
+
+TEST_F(Controls, TitleKeepsWhatIsTypedWhileTheTitleChangesUnderIt) {
+    TitleWindow t(QStringLiteral("Song"));
+    t.click();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" Two"));
+    t.view->setTitle(QStringLiteral("Synced"));
+    EXPECT_EQ(t.view->field()->toPlainText(), "Song Two");
+    t.leave();
+    EXPECT_EQ(t.commits, QStringList{"Song Two"});
+
+    // With the button shown, a new title replaces the draft.
+    t.view->setTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(t.view->draft(), "Renamed");
+}
+
+TEST_F(Controls, FlushRequestsCommitOnlyWhileTheFieldIsOpen) {
+    makeModel();
+    TitleWindow t(QStringLiteral("Song"));
+    t.view->followFlushRequests(models->texts);
+    models->texts.flushPendingSaves();
+    EXPECT_TRUE(t.commits.isEmpty());
+
+    t.click();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" Draft"));
+    models->texts.flushPendingSaves();
+    EXPECT_EQ(t.commits, QStringList{"Song Draft"});
+    EXPECT_TRUE(t.view->isEditing());
+}
+
+TEST_F(Controls, JustCreatedTitleOpensInTheField) {
+    QWidget window;
+    auto* view = new EditableTitle(QStringLiteral("New Song"), 28, {}, &window);
+    view->setFocusOnAppear(true);
+    window.show();
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->field()->toPlainText(), "New Song");
+}
+
+TEST_F(Controls, JustCreatedTitleIsReplacedByTypingAndReturnEndsEditing) {
+    QWidget window;
+    auto* view = new EditableTitle(QStringLiteral("New Project"), 28, {}, &window);
+    QStringList commits;
+    view->onCommit = [&commits](const QString& name) { commits << name; };
+    view->setFocusOnAppear(true);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(view->isEditing());
+    QTest::keyClicks(view->field(), QStringLiteral("Harbor Band"));
+    EXPECT_EQ(view->draft(), "Harbor Band");
+    QTest::keyClick(view->field(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_EQ(commits, QStringList{"Harbor Band"});
+}
+
+TEST_F(Controls, BlankClickOnThePageEndsEditingAndCommits) {
+    TitleWindow t(QStringLiteral("Song"));
+    endsEditingOnBlankClick(&t.window);
+    t.click();
+    QTest::keyClicks(t.view->field(), QStringLiteral(" Two"));
+    // Below the title, where no control is.
+    QTest::mouseClick(&t.window, Qt::LeftButton, {}, QPoint(390, 190));
+    EXPECT_FALSE(t.view->isEditing());
+    EXPECT_EQ(t.commits, QStringList{"Song Two"});
+}
+
+TEST_F(Controls, TitleButtonShowsAtMostSixLines) {
+    const QString one = QStringLiteral("Word");
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words << one;
+    EditableTitle longTitle(words.join(' '), 28);
+    EditableTitle shortTitle(one, 28);
+    const int line = shortTitle.button()->heightForWidth(120);
+    EXPECT_EQ(longTitle.button()->heightForWidth(120), 6 * line);
+}
+
+// A drag of the slider: pressed, moved through the positions, released.
+void drag(CommitSlider& view, std::initializer_list<int> positions) {
+    view.slider()->setSliderDown(true);
+    for (int position : positions)
+        view.slider()->setSliderPosition(position);
+    view.slider()->setSliderDown(false);
+}
+
+TEST_F(Controls, SliderCommitsOncePerDragAndOnlyAChangedNumber) {
+    std::vector<std::int64_t> commits;
+    CommitSlider view(QStringLiteral("Swing"), 10, 0, 100, 1);
+    view.commit = [&](std::int64_t value) { commits.push_back(value); };
+
+    drag(view, {11, 12, 11, 10});
+    EXPECT_TRUE(commits.empty());
+    EXPECT_FALSE(view.draft());
+
+    const int before = view.slider()->value();
+    view.slider()->setSliderDown(true);
+    view.slider()->setSliderPosition(37);
+    EXPECT_EQ(view.shownText(), "37");
+    view.slider()->setSliderDown(false);
+    EXPECT_EQ(commits, std::vector<std::int64_t>{37});
+    // Until the caller passes it back, the slider shows the old value.
+    EXPECT_EQ(view.shownText(), "10");
+    EXPECT_EQ(view.slider()->value(), before);
+}
+
+TEST_F(Controls, SliderClickOnTheThumbCommitsNothing) {
+    std::vector<std::int64_t> commits;
+    QWidget window;
+    auto* view = new CommitSlider(QStringLiteral("Fills"), 50, 0, 100, 1, {}, &window);
+    view->commit = [&](std::int64_t value) { commits.push_back(value); };
+    view->resize(400, 30);
+    window.show();
+    QStyleOptionSlider option;
+    option.initFrom(view->slider());
+    option.orientation = Qt::Horizontal;
+    option.minimum = view->slider()->minimum();
+    option.maximum = view->slider()->maximum();
+    option.sliderPosition = view->slider()->sliderPosition();
+    option.sliderValue = view->slider()->value();
+    const QRect thumb = view->slider()->style()->subControlRect(
+        QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, view->slider());
+    QTest::mouseClick(view->slider(), Qt::LeftButton, {}, thumb.center());
+    EXPECT_TRUE(commits.empty());
+    EXPECT_FALSE(view->draft());
+}
+
+TEST_F(Controls, SliderStepsAndFormatShowDuringTheDrag) {
+    std::vector<std::int64_t> commits;
+    CommitSlider view(QStringLiteral("Density"), 50, 0, 100, 5,
+                      [](std::int64_t value) { return QString::number(value) + "%"; });
+    view.commit = [&](std::int64_t value) { commits.push_back(value); };
+    view.slider()->setSliderDown(true);
+    view.slider()->setSliderPosition(view.slider()->sliderPosition() + 1);
+    EXPECT_EQ(view.shownText(), "55%");
+    view.slider()->setSliderDown(false);
+    EXPECT_EQ(commits, std::vector<std::int64_t>{55});
+}
+
+TEST_F(Controls, DebouncerRunsTheLastActionOnceAfterThePause) {
+    std::vector<int> runs;
+    Debouncer debouncer(clock);
+    for (int i = 1; i <= 3; ++i) {
+        debouncer.schedule(600ms, [&runs, i] { runs.push_back(i); });
+        clock->advance(200ms);
+    }
+    EXPECT_TRUE(runs.empty());
+    clock->advance(399ms);
+    EXPECT_TRUE(runs.empty());
+    clock->advance(1ms);
+    EXPECT_EQ(runs, std::vector<int>{3});
+    EXPECT_EQ(clock->firedAt().back(), std::chrono::milliseconds(1000));
+    clock->advance(5s);
+    EXPECT_EQ(runs, std::vector<int>{3});
+}
+
+TEST_F(Controls, DebouncerFlushCancelAndReschedule) {
+    std::vector<std::string> runs;
+    Debouncer debouncer(clock);
+
+    // Flush runs at once, and not again when the wait would have ended.
+    debouncer.schedule(600ms, [&] { runs.push_back("flushed"); });
+    debouncer.flush();
+    EXPECT_EQ(runs, std::vector<std::string>{"flushed"});
+    clock->advance(1s);
+    debouncer.flush();
+    EXPECT_EQ(runs.size(), 1u);
+
+    // Cancel drops it for good.
+    debouncer.schedule(600ms, [&] { runs.push_back("cancelled"); });
+    debouncer.cancel();
+    clock->advance(1s);
+    debouncer.flush();
+    EXPECT_EQ(runs.size(), 1u);
+
+    // An action that schedules again leaves the new one waiting its full delay.
+    debouncer.schedule(600ms, [&] {
+        runs.push_back("first");
+        debouncer.schedule(600ms, [&] { runs.push_back("second"); });
+    });
+    clock->advance(600ms);
+    EXPECT_EQ(runs.back(), "first");
+    EXPECT_TRUE(debouncer.isPending());
+    clock->advance(599ms);
+    EXPECT_EQ(runs.back(), "first");
+    clock->advance(1ms);
+    EXPECT_EQ(runs.back(), "second");
+
+    // A debouncer that goes away while waiting never runs its action.
+    auto gone = std::make_unique<Debouncer>(clock);
+    gone->schedule(600ms, [&] { runs.push_back("gone"); });
+    gone.reset();
+    clock->advance(1s);
+    EXPECT_EQ(runs.back(), "second");
+}
+
+TEST_F(Controls, NoticesSayWhatIsDamagedAndRetry) {
+    DamagedBanner banner(QStringLiteral("song"), QStringLiteral("song.json"));
+    EXPECT_EQ(banner.label()->text(),
+              "This song's settings file (song.json) couldn't be read, so defaults are shown. "
+              "Your next change saves a fresh copy; the old file is kept as song.json.damaged");
+    EXPECT_TRUE(banner.label()->textLabel()->wordWrap());
+
+    int retries = 0;
+    LoadFailedNotice failed(QStringLiteral("Verse.txt"), [&] { ++retries; });
+    EXPECT_EQ(failed.label()->text(),
+              "Couldn't read Verse.txt. Nothing will be saved until it loads.");
+    EXPECT_EQ(failed.tryAgain()->text(), "Try Again");
+    QTest::mouseClick(failed.tryAgain(), Qt::LeftButton);
+    QTest::mouseClick(failed.tryAgain(), Qt::LeftButton);
+    EXPECT_EQ(retries, 2);
+
+    SectionLoadNotice loaded(SectionLoad::loaded("words"), QStringLiteral("Verse.txt"), [] {});
+    EXPECT_FALSE(loaded.shown());
+    int sectionRetries = 0;
+    SectionLoadNotice broken(SectionLoad::failed("disk error"), QStringLiteral("Verse.txt"),
+                             [&] { ++sectionRetries; });
+    auto* notice = qobject_cast<LoadFailedNotice*>(broken.shown());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->label()->text(),
+              "Couldn't read Verse.txt. Nothing will be saved until it loads.");
+    QTest::mouseClick(notice->tryAgain(), Qt::LeftButton);
+    EXPECT_EQ(sectionRetries, 1);
+    SectionLoadNotice arriving(SectionLoad::arriving(), QStringLiteral("Verse.txt"), [] {});
+    auto* still = qobject_cast<StillLoadingLabel*>(arriving.shown());
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->text(), "Verse.txt is still loading from Cadrillo\u2026");
+}
+
+TEST_F(Controls, StandardControlsTakeThePageTone) {
+    applyDarkScheme(app());
+    QWidget board;
+    auto* column = new QVBoxLayout(&board);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Standard"), QStringLiteral("Drop D")});
+    auto* spin = new QSpinBox;
+    auto* bar = new QScrollBar(Qt::Vertical);
+    bar->setRange(0, 100);
+    bar->setFixedHeight(120);
+    for (QWidget* control :
+         {static_cast<QWidget*>(combo), static_cast<QWidget*>(spin), static_cast<QWidget*>(bar)})
+        column->addWidget(control);
+    board.resize(200, 220);
+    board.show();
+    for (const bool neutral : {false, true}) {
+        SCOPED_TRACE(neutral ? "neutral" : "tinted");
+        ThemeTone::shared().setNeutral(neutral);
+        QApplication::processEvents();
+        const QImage image = testsupport::grabbed(board);
+        const QColor ground = Color::ground();
+        for (QWidget* control : {static_cast<QWidget*>(combo), static_cast<QWidget*>(spin),
+                                 static_cast<QWidget*>(bar)}) {
+            // Clear of the text, the arrows and the handle.
+            const QPoint middle = control->mapTo(
+                &board, QPoint(control->width() * 6 / 10, control->height() * 8 / 10));
+            const auto [r, g, b] = testsupport::rgbAt(image, middle.x(), middle.y());
+            // Dark, near the tone's ground, and tinted green only in the tinted tone.
+            EXPECT_LT(std::max({r, g, b}), 90) << control->metaObject()->className();
+            EXPECT_NEAR(r, ground.red(), 45) << control->metaObject()->className();
+            if (neutral)
+                EXPECT_NEAR(g, r, 4) << control->metaObject()->className();
+            else
+                EXPECT_GT(g, r + 4) << control->metaObject()->className();
+        }
+    }
+}
+
+// A drop-down is drawn as the pages' own fields are: one flat fill with rounded corners
+// and a faint outline, not a bevelled grey button.
+TEST_F(Controls, ADropDownIsAFlatRoundedField) {
+    applyDarkScheme(app());
+    ThemeTone::shared().setNeutral(true);
+    QWidget board;
+    board.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&board);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto* combo = new QComboBox;
+    combo->addItem(QString());
+    combo->setFixedSize(160, 28);
+    column->addWidget(combo);
+    board.show();
+    QApplication::processEvents();
+    const QImage image = testsupport::grabbed(board);
+    const QPoint origin = combo->mapTo(&board, QPoint(0, 0));
+    const auto at = [&](int x, int y) {
+        return testsupport::rgbAt(image, origin.x() + x, origin.y() + y);
+    };
+    const auto ground = testsupport::rgbAt(image, 5, 5);
+    // The same fill from the top of the field to its bottom.
+    const auto [topR, topG, topB] = at(60, 6);
+    const auto [bottomR, bottomG, bottomB] = at(60, 21);
+    EXPECT_EQ(topR, bottomR);
+    EXPECT_EQ(topG, bottomG);
+    EXPECT_EQ(topB, bottomB);
+    // Lighter than the ground it stands on, and only a little.
+    EXPECT_GT(topR, ground[0]);
+    EXPECT_LT(topR, ground[0] + 30);
+    // The corner is cut round: the ground shows there.
+    EXPECT_EQ(at(0, 0), ground);
+    const auto pictures = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
+    std::filesystem::create_directories(pictures);
+    image.save(QString::fromStdString((pictures / "controls-drop-down.png").string()));
+}
+
+TEST_F(Controls, TextColouredByTheToneFadesWhileItsControlIsDisabled) {
+    // The sidebar's buttons are disabled while a library is still loading: a button drawn
+    // in full ink then looked pressable.
+    QWidget board;
+    board.resize(200, 60);
+    QPalette palette = board.palette();
+    palette.setColor(QPalette::Window, Color::ground());
+    board.setPalette(palette);
+    board.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&board);
+    auto* button = new QToolButton;
+    button->setText(QStringLiteral("New Project"));
+    button->setAutoRaise(true);
+    column->addWidget(button);
+    Color::setTextColor(button, Color::ink());
+    board.show();
+    QApplication::processEvents();
+    // How far the text pixel that stands out most lies from the ground.
+    const auto contrast = [&] {
+        const QImage image = testsupport::grabbed(board);
+        const QRect area(button->mapTo(&board, QPoint(0, 0)), button->size());
+        const QColor ground = image.pixelColor(2, 2);
+        int most = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                most = std::max(most, std::abs(image.pixelColor(x, y).value() - ground.value()));
+        return most;
+    };
+    const int enabled = contrast();
+    button->setEnabled(false);
+    QApplication::processEvents();
+    const int disabled = contrast();
+    EXPECT_GT(enabled, 150);
+    EXPECT_LT(disabled, enabled / 2) << "enabled " << enabled << ", disabled " << disabled;
+}
+
+}  // namespace

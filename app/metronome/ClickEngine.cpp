@@ -1,0 +1,70 @@
+#include "app/metronome/ClickEngine.h"
+
+#include <QMetaObject>
+
+#include "app/audio/OutputFollow.h"
+
+namespace cadrillo {
+
+ClickEngine::ClickEngine(const UserDefaults& defaults)
+    : ClickEngine(&defaults, AudioEngine::defaultSampleRate) {}
+
+std::unique_ptr<ClickEngine> ClickEngine::offline(double sampleRate) {
+    return std::unique_ptr<ClickEngine>(new ClickEngine(nullptr, sampleRate));
+}
+
+ClickEngine::ClickEngine(const UserDefaults* defaults, double sampleRate)
+    : signal_(std::make_shared<BeatSignal>()),
+      engine_(std::make_shared<AudioEngine>(sampleRate)),
+      renderer_(std::make_unique<ClickRenderer>(signal_, engine_->sampleRate())),
+      partPlayback_(std::make_unique<PartPlayback>()) {
+    if (!defaults) engine_->enableOfflineRendering();
+    // The render function holds the renderer and the parts' scheduler, never the click
+    // engine. Samplers are connected after this node, so what the parts send them for a
+    // cycle is heard in that cycle.
+    ClickRenderer* renderer = renderer_.get();
+    PartPlayback* parts = partPlayback_.get();
+    source_ = std::make_shared<AudioSourceNode>(
+        [renderer, parts](const RenderCycle& cycle, std::span<float* const> buffers) {
+            renderer->render(cycle.frames, buffers, cycle.hostTime);
+            parts->render(cycle.frames, *renderer);
+        });
+    engine_->connect(source_);
+    // From the device watch's thread; the destructor stops the watch before the context
+    // (and with it any call still queued) goes. A stream whose device went may stall, so a
+    // change stops the engine before the restart, as a device change stops any engine.
+    engine_->onConfigurationChange = [this] {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                engine_->pause();
+                restartAfterConfigurationChange();
+            },
+            Qt::QueuedConnection);
+    };
+    if (defaults) OutputFollow::follow(engine_, *defaults, &context_);
+}
+
+ClickEngine::~ClickEngine() {
+    engine_->pause();
+}
+
+void ClickEngine::startEngine() {
+    if (engine_->isRunning()) return;
+    try {
+        engine_->start();
+    } catch (const AudioEngine::StartFailure& failure) {
+        throw StartFailure(failure.what());
+    }
+}
+
+void ClickEngine::restartAfterConfigurationChange() {
+    if (!(isRunning || isPlayingTakes) || engine_->isRunning()) return;
+    try {
+        engine_->start();
+    } catch (const std::exception&) {
+        // Stays stopped until the next start.
+    }
+}
+
+}  // namespace cadrillo

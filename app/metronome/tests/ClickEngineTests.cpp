@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "app/audio/AudioNotices.h"
+#include "app/audio/OutputFollow.h"
+#include "app/audio/tests/MainThreadEvents.h"
+#include "app/metronome/ClickEngine.h"
+#include "app/metronome/MetronomeModel.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/tests/MonitorRecording.h"
+
+// RtAudio 5.2 keeps a buffer of every PulseAudio stream it opened, and libpulse's simple
+// API some bytes with it; they are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:RtApiPulse::probeDeviceOpen\nleak:libpulse.so\nleak:libpulse-simple.so\n";
+}
+
+namespace cadrillo {
+namespace {
+
+using namespace testsupport;
+
+const HostTime origin(2'000'000'000ULL);
+
+Rendered pull(ClickEngine& click, std::size_t frames) {
+    return renderFrames(click.engine(), frames, origin);
+}
+
+float peak(const std::vector<float>& samples) {
+    float most = 0;
+    for (float s : samples)
+        most = std::max(most, std::abs(s));
+    return most;
+}
+
+TEST(ClickEngine, TheMetronomeClicksOnAnOfflineEngineAndPausesItWhenNoTakesPlay) {
+    MemoryDefaults defaults;
+    auto engine = ClickEngine::offline();
+    ClickEngine* click = engine.get();
+    MetronomeModel metronome(defaults, std::move(engine));
+    EXPECT_FALSE(click->engineIsRunning());
+    metronome.toggle();
+    ASSERT_TRUE(metronome.isPlaying());
+    EXPECT_TRUE(click->isRunning);
+    EXPECT_TRUE(click->engineIsRunning());
+    const auto out = pull(*click, 4800);
+    EXPECT_GT(std::abs(out.left[10]), 0.0f) << "the first beat sounds at once";
+    EXPECT_EQ(out.left, out.right);
+    EXPECT_EQ(click->signal()->serial.load(), 1);
+
+    click->isPlayingTakes = true;
+    metronome.toggle();
+    EXPECT_FALSE(click->isRunning);
+    EXPECT_TRUE(click->engineIsRunning()) << "takes still play";
+    EXPECT_EQ(peak(pull(*click, 48000).left), 0.0f);
+    click->isPlayingTakes = false;
+    metronome.toggle();
+    metronome.toggle();
+    EXPECT_FALSE(click->engineIsRunning());
+}
+
+TEST(ClickEngine, RestartsAfterAConfigurationChangeOnlyWhenAFlagWantsIt) {
+    auto click = ClickEngine::offline(44100);
+    EXPECT_EQ(click->engine().sampleRate(), 44100);
+    click->restartAfterConfigurationChange();
+    EXPECT_FALSE(click->engineIsRunning()) << "keyboard notes alone never restart it";
+    click->isPlayingTakes = true;
+    click->restartAfterConfigurationChange();
+    EXPECT_TRUE(click->engineIsRunning());
+    click->startEngine();  // running: nothing happens
+    EXPECT_TRUE(click->engineIsRunning());
+    EXPECT_EQ(peak(pull(*click, 9600).left), 0.0f) << "nothing playing: silence";
+}
+
+TEST(ClickEngine, ABufferWithoutMemoryIsSkippedAndTheOtherFilled) {
+    auto click = ClickEngine::offline();
+    click->renderer().setPlaying(true);
+    click->startEngine();
+    std::vector<float> right(480);
+    float* const out[2] = {nullptr, right.data()};
+    click->engine().renderOffline(SampleFrames(480), origin, out);
+    EXPECT_GT(peak(right), 0.1f);
+}
+
+TEST(OutputFollow, ANoticeDoesNothingForAnEngineThatIsGone) {
+    MemoryDefaults defaults;
+    QObject context;
+    auto engine = std::make_shared<AudioEngine>();
+    OutputFollow::follow(engine, defaults, &context);
+    engine.reset();
+    AudioNotices::postPlaybackOutputChanged();
+    SUCCEED();
+}
+
+struct ClickOnDevices : ::testing::Test {
+    PrivatePulseAudio server;
+    MemoryDefaults defaults;
+    std::string firstMonitor = std::string(PrivatePulseAudio::firstSink) + ".monitor";
+
+    void startRecording(AudioInputEngine& input, const std::string& uid) {
+        input.select(uid);
+        input.start();
+    }
+};
+
+TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
+    auto secondModule = server.loadSink("second", "Second");
+    defaults.setData(AudioOutputDevice::choiceKey, "second");
+    AudioInputEngine first, second;
+    Recording onFirst(first), onSecond(second);
+    startRecording(first, firstMonitor);
+    startRecording(second, "second.monitor");
+    ASSERT_TRUE(server.waitUntilSettled(PrivatePulseAudio::firstSink));
+    ASSERT_TRUE(server.waitUntilSettled("second"));
+
+    ClickEngine click(defaults);
+    MetronomeSettings settings;
+    settings.bpm = MeterBPM(240);
+    click.renderer().setSettings(settings);
+    click.renderer().setPlaying(true);
+    click.isRunning = true;
+    click.startEngine();
+    EXPECT_EQ(click.engine().currentOutputDevice(), "second");
+    ASSERT_TRUE(onSecond.waitForClickAfter(0, std::chrono::seconds(5)));
+    ASSERT_TRUE(onSecond.waitFor(1.5));
+    EXPECT_TRUE(onsets(onFirst.samples()).empty()) << "only the chosen sink sounds";
+
+    // Unplugged mid-play: the click goes on on the default sink within two seconds.
+    server.unloadModule(secondModule);
+    const auto unplugged = click.signal()->serial.load();
+    ASSERT_TRUE(runUntil([&] { return click.signal()->serial.load() > unplugged + 2; },
+                         std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(runUntil([&] { return !onsets(onFirst.samples()).empty(); },
+                         std::chrono::milliseconds(2000)));
+    std::vector<std::int64_t> beats;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto beat = click.signal()->beat.load();
+            if (beats.empty() || beats.back() != beat) beats.push_back(beat);
+            return beats.size() >= 4;
+        },
+        std::chrono::milliseconds(3000)));
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        EXPECT_EQ(beats[i], (beats[i - 1] + 1) % 4) << "the beats go on in the bar";
+    EXPECT_EQ(AudioOutputDevice::chosen(defaults)->uid, PrivatePulseAudio::firstSink);
+    EXPECT_EQ(defaults.data(AudioOutputDevice::choiceKey), "second");
+
+    // Back again, and the menu's notice moves the click back to it.
+    secondModule = server.loadSink("second", "Second");
+    AudioInputEngine again;
+    Recording onSecondAgain(again);
+    startRecording(again, "second.monitor");
+    ASSERT_TRUE(server.waitUntilSettled("second"));
+    AudioNotices::postPlaybackOutputChanged();
+    EXPECT_TRUE(click.engineIsRunning());
+    EXPECT_EQ(click.engine().currentOutputDevice(), "second");
+    EXPECT_TRUE(onSecondAgain.waitForClickAfter(0, std::chrono::seconds(5)));
+    const auto heardOnFirst = onFirst.size();
+    ASSERT_TRUE(onSecondAgain.waitFor(2.0));
+    EXPECT_FALSE(onFirst.waitForClickAfter(heardOnFirst + 4800, std::chrono::seconds(1)));
+    click.isRunning = false;
+    click.pauseEngine();
+}
+
+}  // namespace
+}  // namespace cadrillo

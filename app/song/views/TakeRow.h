@@ -1,0 +1,108 @@
+#pragma once
+
+// One take in a song's Takes card: star, play button, editable title with its badges, the
+// waveform strip, a column of facts (split parts, tempo guess, layers, length) and the
+// take's menu. It reads the take, its analysis and the player through the models and
+// changes nothing itself: every action goes through a model, after which the card draws
+// new rows from the new snapshot.
+
+#include <QFrame>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/kit/ViewEnvironment.h"
+#include "app/takes/views/TakeRowWidgets.h"
+#include "core/analysis/TakeAnalysis.h"
+#include "core/library/SongNode.h"
+#include "core/model/Take.h"
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+
+namespace cadrillo {
+
+class EditableTitle;
+class WaveformView;
+
+class TakeRow : public QFrame {
+    Q_OBJECT
+
+  public:
+    static constexpr int nestedIndent = 24;
+    static constexpr int titleWidth = 230;
+    static constexpr int factsWidth = 210;
+    static constexpr const char* tempoHelp =
+        "A guess from the audio. Use the menu to set the song's tempo from it.";
+
+    // The sheets a row opens that belong to the areas above this one, installed by the
+    // application: the bars-and-beats sheet, the split sheet and the export sheet.
+    using SheetOpener =
+        std::function<void(const ViewEnvironment&, const Take&, const SongNode&, QWidget* parent)>;
+    struct Sheets {
+        SheetOpener beats;
+        SheetOpener split;
+        SheetOpener exportTake;
+    };
+    static void setSheets(Sheets sheets);
+    static const Sheets& sheets();
+
+    TakeRow(const ViewEnvironment& environment, Take take, SongNode song, int partCount,
+            bool partsOpen, std::function<void()> onToggleParts, QWidget* parent = nullptr);
+
+    // "96 BPM" for a take with a tempo, else the analysis's guess at the level of the take's
+    // beats, or folded to the song's tempo.
+    static std::optional<QString> tempoText(const Take& take, const SongMeta& song,
+                                            const std::optional<TakeAnalysis>& analysis);
+    // The titles of the takes recorded under this one, or "other takes".
+    static QString layersText(const Take& take, const std::vector<Take>& songTakes);
+    // Split off a take that the song still lists.
+    static bool isNestedPart(const Take& take, const std::vector<Take>& songTakes);
+
+    const Take& take() const { return take_; }
+    const SongNode& song() const { return song_; }
+    const ViewEnvironment& environment() const { return environment_; }
+    std::vector<Take> songTakes() const { return song_.takes(); }
+    std::optional<TakeAnalysis> analysis() const;
+    bool isCurrent() const;
+    bool isChordsTake() const;
+    bool isPlaying() const;
+
+    // The row's actions.
+    void play(bool withLayers);
+    void toggleStar();
+    void rename(const QString& title);
+    void seek(double fraction);
+    void useTempo(std::int64_t bpm);
+    void setSongTempo(std::int64_t bpm);
+    void writeChordSheet();
+    void clearFollow();
+    void deleteTake();
+    void showInFileManager();
+    // Notes from this take or one of its parts, into a new part.
+    void findNotes(const Take& source, std::optional<StemPart> part);
+
+    // ---- Companion: the row's widgets ----
+    const TakeRowWidgets& widgets() const { return widgets_; }
+
+  private:
+    void refresh();
+    void askToReplaceTempo(std::int64_t bpm);
+
+    ViewEnvironment environment_;
+    Take take_;
+    SongNode song_;
+    int partCount_;
+    bool partsOpen_;
+    std::function<void()> onToggleParts_;
+
+    TakeRowWidgets widgets_;
+};
+
+}  // namespace cadrillo

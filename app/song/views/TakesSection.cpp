@@ -1,0 +1,272 @@
+#include "app/song/views/TakesSection.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "app/analysis/StemSplitModel.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/FileDialogFolder.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
+#include "app/parts/PartNoteJobs.h"
+#include "app/parts/PartsModel.h"
+#include "app/song/views/TakeRow.h"
+#include "app/takes/TakeFollowing.h"
+#include "app/takes/TakesModel.h"
+#include "app/takes/views/RecordingControls.h"
+#include "app/takes/views/RecordingRow.h"
+#include "core/model/TakeList.h"
+
+namespace cadrillo {
+
+namespace {
+
+QLabel* mutedText(const QString& text, double size) {
+    auto* label = new QLabel(text);
+    label->setFont(Font::text(size));
+    Color::setTextColor(label, Color::mutedInk());
+    return label;
+}
+
+QProgressBar* bar(std::optional<double> progress) {
+    auto* out = new QProgressBar;
+    out->setTextVisible(false);
+    out->setMaximumWidth(TakesSection::progressWidth);
+    out->setFixedHeight(6);
+    if (progress) {
+        out->setRange(0, 1000);
+        out->setValue(static_cast<int>(std::lround(*progress * 1000)));
+    } else {
+        out->setRange(0, 0);
+    }
+    return out;
+}
+
+QString quoted(const std::string& title) {
+    return QString::fromUtf8("“") + QString::fromStdString(title) + QString::fromUtf8("”");
+}
+
+}  // namespace
+
+TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QWidget* menu,
+                           QWidget* parent)
+    : QWidget(parent), environment_(environment), song_(std::move(song)) {
+    setObjectName("takesSection");
+    controls_ = new RecordingControls(*environment_.takes, *environment_.metronome,
+                                      environment_.model->defaults(), menu);
+    controls_->setSong(song_);
+    controls_->onImport = [this] {
+        const QStringList picked = QFileDialog::getOpenFileNames(
+            this, "Import", FileDialogFolder::start(QStandardPaths::MusicLocation),
+            "Audio (*.wav *.aif *.aiff *.mp3 *.m4a *.caf *.aac)");
+        std::vector<std::filesystem::path> files;
+        for (const QString& file : picked)
+            files.emplace_back(file.toStdString());
+        if (!files.empty()) importFiles(files);
+    };
+    body_ = new QVBoxLayout(this);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(8);
+
+    const auto later = [this] {
+        // Several models change together; one rebuild after them is enough.
+        if (rebuildQueued_) return;
+        rebuildQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rebuildQueued_ = false;
+            rebuild();
+        });
+    };
+    TakesModel& takes = *environment_.takes;
+    connect(environment_.model, &AppModel::snapshotChanged, this, [this, later] {
+        readSong();
+        later();
+    });
+    connect(&takes.recording(), &TakeRecording::recordingSongIDChanged, this, later);
+    connect(&takes.following(), &TakeFollowing::followJobChanged, this, later);
+    connect(&takes.following(), &TakeFollowing::followMessageChanged, this, later);
+    // An application without a splitter or parts model shows no job rows of theirs.
+    if (environment_.stems) connect(environment_.stems, &StemSplitModel::jobChanged, this, later);
+    if (environment_.parts) connect(environment_.parts, &PartsModel::noteJobChanged, this, later);
+    rebuild();
+}
+
+std::set<QString> TakesSection::openSplits(const QString& stored) {
+    std::set<QString> out;
+    for (const QString& piece : stored.split(',', Qt::SkipEmptyParts))
+        out.insert(piece);
+    return out;
+}
+
+QString TakesSection::toggled(const QString& stored, const QString& id) {
+    std::set<QString> open = openSplits(stored);
+    if (!open.erase(id)) open.insert(id);
+    return QStringList(open.begin(), open.end()).join(',');
+}
+
+QString TakesSection::splitText(const QString& title, double progress) {
+    const auto percent = static_cast<long long>(progress * 100);
+    return QString::fromUtf8("Splitting “") + title + QString::fromUtf8("” into parts… ") +
+           QString::number(percent) + "%";
+}
+
+QString TakesSection::storedOpenSplits() const {
+    return QString::fromStdString(environment_.model->defaults().data(openSplitsKey).value_or(""));
+}
+
+void TakesSection::toggleParts(const UUID& takeID) {
+    const QString text = toggled(storedOpenSplits(), QString::fromStdString(takeID.text()));
+    environment_.model->defaults().setData(openSplitsKey, text.toStdString());
+    rebuild();
+}
+
+void TakesSection::importFiles(const std::vector<std::filesystem::path>& files) {
+    const std::vector<Take> imported = environment_.models->takes.importTakes(files, song_.meta.id);
+    readSong();
+    for (const Take& take : imported)
+        environment_.takes->startAnalysis(take, song_, true);
+}
+
+void TakesSection::readSong() {
+    if (const SongNode* now = environment_.model->snapshot().song(song_.meta.id)) song_ = *now;
+}
+
+QWidget* TakesSection::jobRow(QWidget* progress, const QString& text, std::function<void()> stop) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    line->addWidget(progress);
+    QLabel* label = mutedText(text, 12);
+    label->setObjectName("jobText");
+    label->setWordWrap(true);
+    line->addWidget(label, 1);
+    auto* button = new QPushButton(stop ? "Stop" : "OK");
+    button->setFlat(true);
+    connect(button, &QPushButton::clicked, row, [stop = std::move(stop)] {
+        if (stop) stop();
+    });
+    line->addWidget(button);
+    body_->addWidget(row);
+    return row;
+}
+
+void TakesSection::rebuild() {
+    controls_->setSong(song_);
+    // A control of an old row that holds the focus would, as it hides, hand it on to the
+    // next widget of the window, and the page's scroll area would scroll there. The focus
+    // waits on the section and goes to the same control of the take's new row.
+    std::optional<std::pair<UUID, qsizetype>> focusedAt;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        for (TakeRow* row : rows_)
+            if (row->isAncestorOf(focused))
+                focusedAt.emplace(row->take().id, row->findChildren<QWidget*>().indexOf(focused));
+        setFocus(Qt::OtherFocusReason);
+    }
+    while (QLayoutItem* item = body_->takeAt(0)) {
+        // The click that asked for the rebuild may come from a widget of an old row.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    rows_.clear();
+    recording_ = nullptr;
+    empty_ = nullptr;
+    noteRow_ = followRow_ = followNotice_ = splitRow_ = nullptr;
+    const UUID songID = song_.meta.id;
+    TakesModel& takes = *environment_.takes;
+
+    if (takes.recording().recordingSongID() == songID) {
+        recording_ = new RecordingRow(takes);
+        body_->addWidget(recording_);
+    }
+    PartNoteJobs& notes = environment_.parts->noteJobs();
+    if (const auto& job = notes.noteJob(); job && job->songID == songID) {
+        const bool finding = job->stage == NoteJob::findingNotes;
+        noteRow_ = jobRow(bar(finding ? std::optional(job->progress) : std::nullopt),
+                          QString::fromStdString(job->stage) + QString::fromUtf8(" in ") +
+                              quoted(job->title) + QString::fromUtf8("…"),
+                          [this] {
+                              if (const auto& task = environment_.parts->noteJobs().noteTask())
+                                  std::stop_source(*task).request_stop();
+                          });
+    }
+    TakeFollowing& following = takes.following();
+    if (const auto& job = following.followJob(); job && job->songID == songID)
+        followRow_ = jobRow(
+            bar(std::nullopt),
+            QString::fromStdString(job->stage) + " " + quoted(job->title) + QString::fromUtf8("…"),
+            [this] { environment_.takes->following().cancelFollow(); });
+    if (const auto& message = following.followMessage(); message && message->songID == songID) {
+        followNotice_ = jobRow(new QWidget, message->text, {});
+        connect(followNotice_->findChild<QPushButton*>(), &QPushButton::clicked, this,
+                [this] { environment_.takes->following().setFollowMessage(std::nullopt); });
+    }
+    if (environment_.stems) {
+        if (const auto& job = environment_.stems->job(); job && job->songID == songID)
+            splitRow_ =
+                jobRow(bar(job->progress),
+                       splitText(QString::fromStdString(job->takeTitle), job->progress), [this] {
+                           if (const auto& task = environment_.stems->task())
+                               std::stop_source(*task).request_stop();
+                       });
+    }
+
+    const std::vector<Take> listed = song_.takes();
+    const std::set<QString> open = openSplits(storedOpenSplits());
+    const auto isListed = [&](const UUID& id) {
+        return std::any_of(listed.begin(), listed.end(), [&](const Take& t) { return t.id == id; });
+    };
+    for (const Take& take : TakeList::rowOrder(listed)) {
+        const bool hasParent = take.stemOf && *take.stemOf != take.id && isListed(*take.stemOf);
+        TakeRow* row = nullptr;
+        if (hasParent) {
+            if (!open.contains(QString::fromStdString(take.stemOf->text()))) continue;
+            row = new TakeRow(environment_, take, song_, 0, false, {});
+        } else {
+            const auto parts = std::count_if(listed.begin(), listed.end(), [&](const Take& t) {
+                return t.stemOf == take.id && t.id != take.id;
+            });
+            const UUID id = take.id;
+            row = new TakeRow(environment_, take, song_, static_cast<int>(parts),
+                              open.contains(QString::fromStdString(id.text())),
+                              [this, id] { toggleParts(id); });
+        }
+        rows_.push_back(row);
+        body_->addWidget(row);
+    }
+    if (listed.empty() && takes.recording().recordingSongID() != songID) {
+        empty_ =
+            mutedText("No takes yet. Press Record (Ctrl+R) or drop audio files on this page.", 13);
+        body_->addWidget(empty_);
+    }
+    body_->addStretch(1);
+    // Shown at once, not later from the event loop: the section never stands empty in a
+    // layout pass, so the page around it keeps its height and its scroll position.
+    for (int i = 0; i < body_->count(); ++i)
+        if (QWidget* widget = body_->itemAt(i)->widget()) widget->show();
+    if (!focusedAt) return;
+    for (TakeRow* row : rows_) {
+        if (row->take().id != focusedAt->first) continue;
+        const QList<QWidget*> widgets = row->findChildren<QWidget*>();
+        const qsizetype at = focusedAt->second;
+        if (at >= 0 && at < widgets.size() && widgets[at]->focusPolicy() != Qt::NoFocus)
+            widgets[at]->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+}  // namespace cadrillo

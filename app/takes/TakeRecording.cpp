@@ -1,0 +1,429 @@
+#include <QMetaObject>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "app/base/BackgroundTask.h"
+#include "app/base/WhenFinished.h"
+#include "app/library/AppModel.h"
+#include "app/metronome/ClickEngine.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/takes/TakeRecording.h"
+#include "app/takes/TakesModel.h"
+#include "core/library/InboxItem.h"
+#include "core/library/OfflinePlayback.h"
+#include "core/library/SongNode.h"
+#include "core/library/SongTakes.h"
+#include "core/model/UserDefaults.h"
+#include "core/render/HostClock.h"
+#include "core/render/RecordingClickPlan.h"
+
+namespace cadrillo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString text(std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+// The user's nudge in milliseconds; anything that is not a finite number counts as 0.
+double storedNudge(const UserDefaults& defaults) {
+    const auto stored = defaults.data(TakeRecording::latencyNudgeKey);
+    if (!stored) return 0;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(stored->data(), stored->data() + stored->size(), value);
+    if (error != std::errc() || end != stored->data() + stored->size() || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+QFuture<void> finished(const std::shared_ptr<QPromise<void>>& promise) {
+    promise->finish();
+    return promise->future();
+}
+
+}  // namespace
+
+void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<UUID>& layers) {
+    switch (phase_) {
+        case Phase::countingIn:
+        case Phase::recording:
+            QMetaObject::invokeMethod(
+                this, [this] { recording_->stopRecording(); }, Qt::QueuedConnection);
+            return;
+        case Phase::saving:
+            return;
+        case Phase::idle:
+            break;
+    }
+    if (!songID) {
+        setErrorMessage(text(noSongMessage));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, song = *songID, layers] { recording_->startRecording(song, layers); },
+        Qt::QueuedConnection);
+}
+
+TakeRecording::TakeRecording(TakesModel& takes) : takes_(takes) {}
+
+TakeRecording::~TakeRecording() = default;
+
+void TakeRecording::toggleIdeaRecording() {
+    if (takes_.phase() != TakesModel::Phase::idle) {
+        if (recordingIdea_)
+            QMetaObject::invokeMethod(
+                this, [this] { stopRecording(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (startingIdea_) return;
+    startingIdea_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] { whenFinished(startIdeaRecording(), this, [this] { startingIdea_ = false; }); },
+        Qt::QueuedConnection);
+}
+
+void TakeRecording::startWhenAllowed(std::function<void()> start,
+                                     std::shared_ptr<QPromise<void>> done) {
+    // The answer comes in a task of its own, as a permission prompt's would.
+    QMetaObject::invokeMethod(
+        this,
+        [this, start = std::move(start), done, allowed = requestMicrophoneAccess()] {
+            if (!allowed)
+                takes_.setErrorMessage(text(micRefusedMessage));
+            else
+                start();
+            done->finish();
+        },
+        Qt::QueuedConnection);
+}
+
+QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
+    auto done = startedPromise<void>();
+    const auto startable = [this, songID] {
+        return takes_.phase() == TakesModel::Phase::idle && takes_.model().library() &&
+               takes_.model().snapshot().song(songID);
+    };
+    if (!startable()) return finished(done);
+    startWhenAllowed(
+        [this, startable, songID, layers] {
+            // Another start may have begun while the answer was awaited.
+            if (startable()) beginTake(songID, layers);
+        },
+        done);
+    return done->future();
+}
+
+QFuture<void> TakeRecording::startIdeaRecording() {
+    auto done = startedPromise<void>();
+    const auto startable = [this] {
+        return takes_.phase() == TakesModel::Phase::idle && takes_.model().library();
+    };
+    if (!startable()) return finished(done);
+    startWhenAllowed(
+        [this, startable] {
+            if (startable()) beginIdea();
+        },
+        done);
+    return done->future();
+}
+
+void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {
+    // Held, not copied: the click part and the layers play the song the take began in,
+    // whatever the library reads meanwhile.
+    const std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
+    if (!held) return;
+    const SongNode& song = *held;
+    takes_.pausePlayback();
+    std::string title = "Take 1";
+    try {
+        Library library = *takes_.model().library();
+        title = SongTakes(library).nextTakeTitle(song.url);
+    } catch (const std::exception&) {
+        // The first title it is.
+    }
+
+    const MetronomeSettings settings = takes_.metronome().settings();
+    const bool clicking = takes_.metronome().isPlaying();
+    const RecordingClickPlan plan =
+        RecordingClickPlan::make(clicking, settings.countInBars, settings.clickWhileRecording);
+
+    Take take(UUID::random(), "", title, std::chrono::system_clock::now());
+    if (plan.usesClick) {
+        take.bpm = settings.bpm;
+        take.timeSignature = settings.timeSignature;
+        take.downbeatOffset = Seconds(0);
+    }
+    std::vector<Take> layers;
+    const std::vector<Take> songTakes = song.takes();
+    for (const UUID& id : layerIDs) {
+        const auto found = std::find_if(songTakes.begin(), songTakes.end(),
+                                        [&](const Take& t) { return t.id == id; });
+        if (found == songTakes.end()) continue;
+        layers.push_back(*found);
+        take.layers.push_back(TakeLayer{id, 1});
+    }
+
+    clickStartedByRecording_ = false;
+    clickSilentDuringTake_ = !plan.clickDuringTake;
+    std::optional<InstrumentPart> clickPart;
+    if (plan.usesClick) {
+        if (auto marked = song.meta.clickPart()) {
+            for (const InstrumentPart& part : song.parts())
+                if (part.id == marked->id) clickPart = part;
+        }
+    }
+    ClickEngine& engine = takes_.metronome().engine();
+    ClickRenderer& renderer = engine.renderer();
+    if (clickPart || clickSilentDuringTake_) renderer.setQuietAfterDownbeat(true);
+
+    StartSource source;
+    const RecordingNote note{songID, take};
+    try {
+        if (plan.usesClick) {
+            const std::shared_ptr<BeatSignal> signal = engine.signal();
+            signal->downbeatHostTime.store(0);
+            if (clicking) {
+                renderer.arm(0, Seconds(MetronomeModel::runningArmLead));
+            } else {
+                takes_.metronome().startClick(plan.countInBars);
+                clickStartedByRecording_ = true;
+            }
+            source = [signal] { return signal->downbeat(); };
+        } else {
+            HostTime at = HostClock::now();
+            if (!layers.empty()) at = HostTime(at.value() + toHostTime(layersLead).value());
+            source = [at] { return at; };
+        }
+        takes_.recorder().start(take.id, note, source);
+    } catch (const std::exception& error) {
+        renderer.setQuietAfterDownbeat(false);
+        clickSilentDuringTake_ = false;
+        if (std::exchange(clickStartedByRecording_, false)) takes_.metronome().stop();
+        renderer.disarm();
+        takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
+                               QString::fromStdString(error.what()));
+        return;
+    }
+
+    pending_ = note;
+    setRecordingSongID(songID);
+    setRecordingTitle(title);
+    takes_.setPhase(plan.usesClick ? TakesModel::Phase::countingIn : TakesModel::Phase::recording);
+
+    const UUID id = take.id;
+    watchCapture(id);
+    const bool usesClick = plan.usesClick;
+    auto downbeat = [this, id, usesClick] {
+        if (usesClick) waitForDownbeat(id);
+    };
+    auto afterClickPart = [this, id, layers = std::move(layers), held, usesClick, source,
+                           downbeat = std::move(downbeat)]() mutable {
+        if (layers.empty()) {
+            downbeat();
+            return;
+        }
+        playLayers(id, std::move(layers), *held, usesClick, source, std::move(downbeat));
+    };
+    if (clickPart)
+        playClickPart(id, *clickPart, held, source, std::move(afterClickPart));
+    else
+        afterClickPart();
+}
+
+void TakeRecording::beginIdea() {
+    takes_.pausePlayback();
+    const Date now = std::chrono::system_clock::now();
+    Take take(UUID::random(), "", newIdeaTitle(now, QTimeZone::systemTimeZoneId().toStdString()),
+              now);
+    const RecordingNote note{std::nullopt, take};
+    try {
+        takes_.recorder().start(take.id, note, [at = HostClock::now()] { return at; });
+    } catch (const std::exception& error) {
+        takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
+                               QString::fromStdString(error.what()));
+        return;
+    }
+    clickStartedByRecording_ = false;
+    pending_ = note;
+    setRecordingSongID(std::nullopt);
+    setRecordingIdea(true);
+    setRecordingTitle(take.title);
+    takes_.setPhase(TakesModel::Phase::recording);
+    watchCapture(take.id);
+}
+
+bool TakeRecording::isRecordingTake(const UUID& take) const {
+    return (takes_.phase() == TakesModel::Phase::countingIn ||
+            takes_.phase() == TakesModel::Phase::recording) &&
+           pending_ && pending_->take.id == take;
+}
+
+void TakeRecording::pollSource(const UUID& take, StartSource source, int pollsLeft,
+                               std::function<void(HostTime)> then) {
+    const HostTime at = source();
+    // A take stopped meanwhile (or followed by another) polls no further.
+    if (at.value() != 0 || pollsLeft <= 0 || !isRecordingTake(take)) {
+        then(at);
+        return;
+    }
+    takes_.model().clock()->singleShot(
+        sourcePollInterval, this,
+        [this, take, source = std::move(source), pollsLeft, then = std::move(then)]() mutable {
+            pollSource(take, std::move(source), pollsLeft - 1, std::move(then));
+        });
+}
+
+void TakeRecording::playClickPart(const UUID& take, const InstrumentPart& part,
+                                  std::shared_ptr<const SongNode> song, StartSource source,
+                                  std::function<void()> then) {
+    pollSource(take, std::move(source), sourcePolls,
+               [this, take, part, song = std::move(song), then = std::move(then)](HostTime at) {
+                   const QuarterNotes downbeat =
+                       takes_.metronome().engine().signal()->downbeatQuarter();
+                   if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
+                       playBeatAsClick(part, *song, downbeat))
+                       clickPartID_ = part.id;
+                   else
+                       takes_.metronome().engine().renderer().setQuietAfterDownbeat(
+                           clickSilentDuringTake_);
+                   then();
+               });
+}
+
+void TakeRecording::playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
+                               bool usesClick, StartSource source, std::function<void()> then) {
+    pollSource(
+        take, source, sourcePolls,
+        [this, take, layers = std::move(layers), folder = song.takesFolder(), usesClick, source,
+         then = std::move(then)](HostTime) {
+            const HostTime at = source();
+            // Layers that started after the stop would play on with nothing recorded.
+            if (at.value() == 0 || !isRecordingTake(take)) return then();
+            std::vector<TakePlayer::Track> tracks;
+            for (const Take& layer : layers) {
+                Seconds startAt = layer.latencyOffset;
+                if (usesClick) startAt = startAt + layer.downbeatOffset.value_or(Seconds(0));
+                tracks.push_back(TakePlayer::Track{
+                    OfflinePlayback::playableURL(folder / layer.file, takes_.model().library()),
+                    startAt, 1});
+            }
+            try {
+                player().play(tracks, at);
+            } catch (const std::exception& error) {
+                takes_.setErrorMessage(text(layersFailurePrefix) +
+                                       QString::fromStdString(error.what()));
+            }
+            then();
+        });
+}
+
+void TakeRecording::waitForDownbeat(const UUID& take) {
+    if (takes_.phase() != TakesModel::Phase::countingIn || !isRecordingTake(take)) return;
+    const auto& sink = takes_.recorder().sink();
+    if (sink && sink->framesRecorded() > 0) {
+        takes_.setPhase(TakesModel::Phase::recording);
+        return;
+    }
+    takes_.model().clock()->singleShot(downbeatPollInterval, this,
+                                       [this, take] { waitForDownbeat(take); });
+}
+
+void TakeRecording::watchCapture(const UUID& take) {
+    if (!isRecordingTake(take)) return;
+    // The take stops at the first write that failed; what was written before is filed.
+    if (takes_.recorder().failure() != RecordingSink::Failure::none) {
+        stopRecording();
+        return;
+    }
+    takes_.model().clock()->singleShot(capturePollInterval, this,
+                                       [this, take] { watchCapture(take); });
+}
+
+QFuture<void> TakeRecording::stopRecording() {
+    auto done = startedPromise<void>();
+    if ((takes_.phase() != TakesModel::Phase::countingIn &&
+         takes_.phase() != TakesModel::Phase::recording) ||
+        !pending_)
+        return finished(done);
+    // Read while the click still runs: a stopped engine reports no latency.
+    const Seconds outputLatency = takes_.metronome().engine().engine().outputLatency();
+    takes_.setPhase(TakesModel::Phase::saving);
+    if (player_) player_->stop();
+    const std::optional<fs::path> caf = takes_.recorder().stop();
+    if (const auto failure = takes_.recorder().failure(); failure != RecordingSink::Failure::none)
+        takes_.setErrorMessage(QString::fromStdString(
+            TakeRecorder::failureMessage(failure, takes_.recorder().stoppedLength())));
+    ClickRenderer& renderer = takes_.metronome().engine().renderer();
+    renderer.disarm();
+    renderer.setQuietAfterDownbeat(false);
+    clickSilentDuringTake_ = false;
+    if (std::exchange(clickStartedByRecording_, false)) takes_.metronome().stop();
+    if (const auto clickPart = std::exchange(clickPartID_, std::nullopt);
+        clickPart && stopClickPart)
+        stopClickPart(*clickPart);
+    RecordingNote note = std::move(*pending_);
+    pending_.reset();
+    if (!caf) {
+        clearRecordingState();
+        return finished(done);
+    }
+    const double offset = storedNudge(takes_.model().defaults()) / 1000 +
+                          (takes_.recorder().inputLatency() + outputLatency).value();
+    note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
+    note.take.createdAt = std::chrono::system_clock::now();
+    runInBackground(
+        takes_.model().pool(), this, TaskPriority::userInitiated,
+        [file = *caf] { return TakeRecorder::compress(file); },
+        [this, note = std::move(note), done, caf = *caf](Outcome<fs::path> outcome) mutable {
+            fileStopped(std::move(note), outcome.value.value_or(caf), done);
+        });
+    return done->future();
+}
+
+void TakeRecording::fileStopped(RecordingNote note, fs::path file,
+                                std::shared_ptr<QPromise<void>> done) {
+    takes_.recorder().forgetFiles();
+    takes_.fileRecording(note, file);
+    clearRecordingState();
+    done->finish();
+}
+
+void TakeRecording::clearRecordingState() {
+    takes_.setPhase(TakesModel::Phase::idle);
+    setRecordingSongID(std::nullopt);
+    setRecordingIdea(false);
+}
+
+void TakeRecording::setRecordingSongID(std::optional<UUID> id) {
+    if (id == recordingSongID_) return;
+    recordingSongID_ = id;
+    emit recordingSongIDChanged();
+}
+
+void TakeRecording::setRecordingTitle(std::string title) {
+    if (title == recordingTitle_) return;
+    recordingTitle_ = std::move(title);
+    emit recordingTitleChanged();
+}
+
+void TakeRecording::setRecordingIdea(bool idea) {
+    if (idea == recordingIdea_) return;
+    recordingIdea_ = idea;
+    emit recordingIdeaChanged();
+}
+
+TakePlayer& TakeRecording::player() {
+    if (!player_) player_ = std::make_unique<TakePlayer>(takes_.metronome().engine());
+    return *player_;
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/takes/TakePlayer.h"
+#include "core/library/SongNode.h"
+#include "core/model/Take.h"
+#include "core/model/TimeUnits.h"
+#include "core/model/UUID.h"
+#include "platform/audio/RecordingNote.h"
+#include "platform/audio/TakeRecorder.h"
+
+namespace cadrillo {
+
+class TakesModel;
+
+// Recording a take or an idea for the takes model: the starts with count-in, click part and
+// layers, the stop and the filing of what was recorded.
+class TakeRecording : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit TakeRecording(TakesModel& takes);
+    ~TakeRecording() override;
+
+    static constexpr std::string_view micRefusedMessage =
+        "Cadrillo isn't allowed to use the microphone. Allow it in your system's privacy "
+        "settings for the microphone.";
+    static constexpr std::string_view layersFailurePrefix = "The layers couldn't play: ";
+    // Added to the measured latency of every take, in milliseconds.
+    static constexpr std::string_view latencyNudgeKey = "recordingLatencyNudgeMs";
+    // The start of a take without click waits this long when layers are to play under it.
+    static constexpr Seconds layersLead{0.15};
+    static constexpr auto sourcePollInterval = std::chrono::milliseconds(5);
+    static constexpr int sourcePolls = 100;
+    static constexpr auto downbeatPollInterval = std::chrono::milliseconds(20);
+    // How often a running take looks whether its file stopped taking the input.
+    static constexpr auto capturePollInterval = std::chrono::milliseconds(50);
+    // Stops an idea being recorded; does nothing while a take is recorded or saved, nor
+    // while an idea starts; else starts recording an idea for the Inbox.
+    void toggleIdeaRecording();
+    // The steps of the toggles, each run in a task of its own on the main thread; the
+    // future finishes when the step has.
+    QFuture<void> startRecording(const UUID& songID, const std::vector<UUID>& layers);
+    QFuture<void> startIdeaRecording();
+    QFuture<void> stopRecording();
+    const std::optional<UUID>& recordingSongID() const { return recordingSongID_; }
+    const std::string& recordingTitle() const { return recordingTitle_; }
+    bool recordingIdea() const { return recordingIdea_; }
+    bool startingIdea() const { return startingIdea_; }
+    // The note of the recording in progress.
+    const std::optional<RecordingNote>& pending() const { return pending_; }
+    // Play the song's click part as the click from the downbeat's transport position, and
+    // stop that part (by its id) if it still plays; set by the application, whose parts
+    // model lies above this one. Unset, or refused, the renderer's click sounds instead.
+    std::function<bool(const InstrumentPart&, const SongNode&, QuarterNotes)> playBeatAsClick;
+    std::function<void(const UUID&)> stopClickPart;
+    // Asked before each start; the answer comes in a later task. Linux always answers yes.
+    std::function<bool()> requestMicrophoneAccess = &TakeRecorder::requestMicrophoneAccess;
+
+  signals:
+    void recordingSongIDChanged();
+    void recordingTitleChanged();
+    void recordingIdeaChanged();
+
+  private:
+    using StartSource = RecordingSink::StartHost;
+    void startWhenAllowed(std::function<void()> start, std::shared_ptr<QPromise<void>> done);
+    void beginTake(const UUID& songID, const std::vector<UUID>& layerIDs);
+    void beginIdea();
+    void pollSource(const UUID& take, StartSource source, int pollsLeft,
+                    std::function<void(HostTime)> then);
+    void playClickPart(const UUID& take, const InstrumentPart& part,
+                       std::shared_ptr<const SongNode> song, StartSource source,
+                       std::function<void()> then);
+    void playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
+                    bool usesClick, StartSource source, std::function<void()> then);
+    void waitForDownbeat(const UUID& take);
+    void watchCapture(const UUID& take);
+    void fileStopped(RecordingNote note, std::filesystem::path caf,
+                     std::shared_ptr<QPromise<void>> done);
+    void clearRecordingState();
+    bool isRecordingTake(const UUID& take) const;
+    void setRecordingSongID(std::optional<UUID> id);
+    void setRecordingTitle(std::string title);
+    void setRecordingIdea(bool idea);
+    TakePlayer& player();
+
+    TakesModel& takes_;
+    std::optional<UUID> recordingSongID_;
+    std::string recordingTitle_;
+    bool recordingIdea_ = false;
+    bool startingIdea_ = false;
+    std::optional<RecordingNote> pending_;
+    bool clickStartedByRecording_ = false;
+    bool clickSilentDuringTake_ = false;
+    // The click part playing for the take.
+    std::optional<UUID> clickPartID_;
+    std::unique_ptr<TakePlayer> player_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,252 @@
+#include "app/takes/TakesModel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "app/audio/TunerFeed.h"
+#include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
+#include "app/library/SongRecords.h"
+#include "app/library/SongRefresh.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/takes/TakeFollowing.h"
+#include "core/library/Inbox.h"
+#include "core/library/Library.h"
+#include "core/library/LibrarySnapshot.h"
+#include "core/library/SongNode.h"
+#include "core/library/SongTakes.h"
+#include "platform/audio/RecorderError.h"
+
+namespace cadrillo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path recordingFolder(const AppModel& model) {
+    // Without a data folder the recordings still need a place; they are filed from there.
+    const auto& services = model.services();
+    return services.applicationData.value_or(services.temporaryFolder) / "Cadrillwork" /
+           "Recording";
+}
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// The file's birth time where the file system keeps one, else now.
+Date creationDate(const fs::path& file) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &status) == 0 &&
+        (status.stx_mask & STATX_BTIME) != 0) {
+        return Date(std::chrono::duration_cast<Date::duration>(
+            std::chrono::seconds(status.stx_btime.tv_sec) +
+            std::chrono::nanoseconds(status.stx_btime.tv_nsec)));
+    }
+    return std::chrono::system_clock::now();
+}
+
+std::optional<RecordingNote> readNote(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    try {
+        return RecordingNote::decoded(bytes.str());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+struct TakesModel::Recovery {
+    std::vector<fs::path> notes;
+    std::size_t next = 0;
+};
+
+TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPlayer& nowPlaying,
+                       QObject* parent)
+    : QObject(parent),
+      model_(models.model),
+      records_(models.records),
+      metronome_(metronome),
+      nowPlaying_(nowPlaying),
+      recorder_(recordingFolder(models.model), models.model.defaults(),
+                [](std::span<const float* const> channels, SampleFrames frames, double sampleRate,
+                   const std::optional<std::vector<std::int64_t>>& channelMap) {
+                    TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
+                }),
+      recording_(std::make_unique<TakeRecording>(*this)),
+      beats_(std::make_unique<TakesBeats>(models.model)) {
+    new TakeFollowing(models, *this);
+}
+
+TakesModel::~TakesModel() {
+    // Work on the pool calls back into this model when it ends; a follow stops first.
+    following().cancelFollow();
+    model_.pool().waitForDone();
+}
+
+void TakesModel::setPhase(Phase phase) {
+    if (phase == phase_) return;
+    phase_ = phase;
+    emit phaseChanged();
+}
+
+void TakesModel::setErrorMessage(std::optional<QString> message) {
+    if (message == errorMessage_) return;
+    errorMessage_ = std::move(message);
+    emit errorMessageChanged();
+}
+
+void TakesModel::makeCurrent(std::optional<Take> take, UUID songID) {
+    const SongNode* song = model_.snapshot().song(songID);
+    const bool followed = song && song->meta.followIsOn();
+    const std::optional<UUID> takeID = take ? std::optional<UUID>(take->id) : std::nullopt;
+    records_.changeSong(songID, [&](SongMeta& meta) {
+        if (!meta.follow && followed) meta.follow = true;
+        meta.currentTakeID = takeID;
+    });
+    SongRefresh(model_).refreshAndReload(songID);
+    if (take) following().followNewCurrent(*take, songID, followed);
+}
+
+void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {
+    fs::path noteFile = file;
+    noteFile.replace_extension("json");
+    if (!model_.library()) return;
+    Library library = *model_.library();
+    const auto toInbox = [&] {
+        Inbox(library).moveToInbox(file, note.take.title);
+        model_.reloadThen({});
+        removeQuietly(noteFile);
+    };
+    try {
+        if (!note.songID) {
+            toInbox();
+            return;
+        }
+        const UUID songID = *note.songID;
+        const auto folder = model_.url(PackageRef::song(songID));
+        if (!folder) {
+            toInbox();
+            setErrorMessage(QStringLiteral("The song for “") +
+                            QString::fromStdString(note.take.title) +
+                            QStringLiteral("” wasn't found, so it was saved to the Inbox folder."));
+            return;
+        }
+        const Take stored = SongTakes(library).addTake(note.take, file, *folder);
+        removeQuietly(noteFile);
+        // Listed at once from the song's own files; the library follows in the background.
+        SongRefresh(model_).refreshAndReload(songID);
+        // A take recorded without the click gets its tempo from its analysis.
+        if (const SongNode* filed = model_.snapshot().song(songID); filed && !stored.bpm)
+            startAnalysis(stored, *filed, true);
+    } catch (const std::exception& error) {
+        if (!RecorderError::isDiskFull(error)) {
+            model_.reportAndReload(error);
+            return;
+        }
+        // Where the move into the song went through, the take is there and lists without
+        // its details; else it waits in the Recording folder with its note.
+        const QString title = QString::fromStdString(note.take.title);
+        if (fs::exists(file)) {
+            setErrorMessage(QStringLiteral("The disk is full, so “") + title +
+                            QStringLiteral("” couldn't be filed yet. It is kept, and filed the "
+                                           "next time Cadrillo opens the library."));
+        } else {
+            removeQuietly(noteFile);
+            setErrorMessage(QStringLiteral("The disk is full, so the details of “") + title +
+                            QStringLiteral("” couldn't be saved. The recording is in its song."));
+        }
+        model_.reloadThen({});
+    }
+}
+
+void TakesModel::recoverUnfinishedRecordings() {
+    if (phase_ != Phase::idle || !model_.library()) {
+        emit recoveryFinished();
+        return;
+    }
+    // One recovery at a time, or two would take the same note; a request meanwhile runs
+    // once the current one ends.
+    if (recovering_) {
+        recoverAgain_ = true;
+        return;
+    }
+    recovering_ = true;
+    auto recovery = std::make_shared<Recovery>();
+    std::error_code listing;
+    for (fs::directory_iterator it(recorder_.folder(), listing), end; !listing && it != end;
+         it.increment(listing)) {
+        if (it->path().extension() == ".json") recovery->notes.push_back(it->path());
+        // A note whose writing was cut short; notes are written on this thread, so none is
+        // under way.
+        if (RecordingNote::isTemporary(it->path())) removeQuietly(it->path());
+    }
+    recoverNext(std::move(recovery));
+}
+
+void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
+    while (recovery->next < recovery->notes.size()) {
+        const fs::path noteFile = recovery->notes[recovery->next++];
+        // A recording may have started while a conversion ran.
+        if (phase_ != Phase::idle) continue;
+        if (recorder_.noteURL() == noteFile) continue;
+        fs::path m4a = noteFile;
+        m4a.replace_extension("m4a");
+        fs::path caf = noteFile;
+        caf.replace_extension("caf");
+        std::optional<fs::path> audio;
+        if (fs::exists(m4a)) {
+            audio = m4a;
+        } else if (fs::exists(caf)) {
+            audio = caf;
+        }
+        auto note = readNote(noteFile);
+        if (!note) continue;
+        if (!audio) {
+            removeQuietly(noteFile);
+            continue;
+        }
+        note->take.title += " (recovered)";
+        note->take.createdAt = creationDate(*audio);
+        // The files are judged, and a CAF converted, in the background.
+        using Leftover = TakeRecorder::Leftover;
+        auto* watcher = new QFutureWatcher<Leftover>(this);
+        connect(watcher, &QFutureWatcher<Leftover>::finished, this,
+                [this, watcher, recovery, noteFile, note = std::move(*note)] {
+                    watcher->deleteLater();
+                    const Leftover left = watcher->result();
+                    if (left.kind == Leftover::Kind::audio) {
+                        fileRecording(note, left.file);
+                    } else if (left.kind == Leftover::Kind::empty) {
+                        removeQuietly(noteFile);
+                    }
+                    recoverNext(recovery);
+                });
+        watcher->setFuture(QtConcurrent::run(
+            &model_.pool(), [noteFile] { return TakeRecorder::recoverLeftover(noteFile); }));
+        return;
+    }
+    recovering_ = false;
+    if (std::exchange(recoverAgain_, false)) {
+        recoverUnfinishedRecordings();
+        return;
+    }
+    emit recoveryFinished();
+}
+
+}  // namespace cadrillo

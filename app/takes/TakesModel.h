@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/audio/SongPlayer.h"
+#include "app/takes/TakeRecording.h"
+#include "app/takes/TakesBeats.h"
+#include "core/analysis/TakeAnalysis.h"
+#include "core/library/FileStamp.h"
+#include "core/library/SongNode.h"
+#include "core/model/BeatMap.h"
+#include "core/model/Take.h"
+#include "core/model/Tempo.h"
+#include "core/model/TimeUnits.h"
+#include "core/model/UUID.h"
+#include "platform/audio/RecordingNote.h"
+#include "platform/audio/TakeRecorder.h"
+
+namespace cadrillo {
+
+class AppModel;
+struct LibraryModels;
+class SongRecords;
+class MetronomeModel;
+class PartsModel;
+class StemSplitModel;
+struct SongNode;
+class TakeAnalysisCache;
+class TakeFollowing;
+
+// The takes of the songs while the application runs: recording with count-in and click,
+// playing earlier takes, and their analyses. Made on first use and kept for the life of
+// the process.
+class TakesModel : public QObject {
+    Q_OBJECT
+
+  public:
+    enum class Phase { idle, countingIn, recording, saving };
+
+    static constexpr std::string_view noSongMessage = "Open a song to record into it.";
+    static constexpr std::string_view startFailurePrefix = "Recording couldn't start: ";
+
+    // The recordings in progress and those a crash left go in the application data's
+    // "Cadrillwork/Recording".
+    TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPlayer& nowPlaying,
+               QObject* parent = nullptr);
+    ~TakesModel() override;
+
+    AppModel& model() const { return model_; }
+    MetronomeModel& metronome() const { return metronome_; }
+    SongPlayer& nowPlaying() const { return nowPlaying_; }
+    TakeRecorder& recorder() { return recorder_; }
+
+    Phase phase() const { return phase_; }
+    void setPhase(Phase phase);
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> message);
+
+    // Links set by the application once both ends exist; they never keep the other
+    // model alive.
+    QPointer<StemSplitModel> stems;
+    QPointer<PartsModel> parts;
+    // Stops a recording that counts in or runs, does nothing while one is saved, refuses
+    // without a song, else starts recording into the song over the takes with those ids.
+    void toggleRecording(std::optional<UUID> songID, const std::vector<UUID>& layers);
+
+    // Makes the take the song's current take in "song.json", or clears it for none, and
+    // reloads. A song that follows its takes keeps following (its switch is stored on).
+    // Failures go to the library controller's error.
+    void makeCurrent(std::optional<Take> take, UUID songID);
+
+    // Puts a finished recording where its note says: a new take of its song, or the Inbox
+    // for an idea or a song that is gone; then removes the note. A failure is reported and
+    // keeps the note, so the next recovery files it again.
+    void fileRecording(const RecordingNote& note, const std::filesystem::path& file);
+    // Files the recordings an interrupted run left (every note in the Recording folder but
+    // the one being recorded), one at a time, converting a CAF to AAC off the main thread
+    // first. Does nothing while a take is recorded. `recoveryFinished` follows.
+    void recoverUnfinishedRecordings();
+
+    // ---- Take playback and analyses ----
+    // Through the song player: without a position plays or pauses the take, with one (a
+    // second of the take's file) starts or seeks there; another take or another layering
+    // loads it. Ignored while a take is recorded or saved.
+    void playTake(const Take& take, const SongNode& song, bool withLayers,
+                  std::optional<Seconds> from = std::nullopt);
+    // The take of the song player's current item while it plays.
+    std::optional<UUID> nowPlayingItem() const;
+    void pausePlayback();
+    // The take's analysis from memory or the disk cache; else none, and an analysis starts
+    // unless the take's file failed before and has not changed since. Changes nothing
+    // before it returns, as views call it while they draw.
+    std::optional<TakeAnalysis> ensureAnalysis(const Take& take, const SongNode& song);
+    // In the background, unless one runs for the take or the one held will do.
+    void startAnalysis(const Take& take, const SongNode& song, bool withTempo);
+    const std::map<UUID, TakeAnalysis>& analyses() const { return analyses_; }
+    const std::set<UUID>& analyzing() const { return analyzing_; }
+    // The stamp a take's file had when its analysis last failed.
+    const std::map<UUID, FileStamp>& failedAnalyses() const { return failedAnalyses_; }
+    const TakeAnalysisCache& cache() const { return *cache_; }
+    Q_SIGNAL void analysesChanged();
+    Q_SIGNAL void analyzingChanged();
+
+    // ---- Following takes: the follow job, its inputs, steps and results ----
+    TakeFollowing& following();
+
+    // ---- Companions: recording takes and ideas, the beats of takes ----
+    TakeRecording& recording() const { return *recording_; }
+    TakesBeats& beats() const { return *beats_; }
+
+  signals:
+    void phaseChanged();
+    void errorMessageChanged();
+    void recoveryFinished();
+
+  private:
+    struct Recovery;
+    void recoverNext(std::shared_ptr<Recovery> recovery);
+
+    AppModel& model_;
+    SongRecords& records_;
+    MetronomeModel& metronome_;
+    SongPlayer& nowPlaying_;
+    Phase phase_ = Phase::idle;
+    std::optional<QString> errorMessage_;
+    TakeRecorder recorder_;
+    bool recovering_ = false;
+    bool recoverAgain_ = false;
+
+    // ---- Take playback and analyses ----
+    // In the caches folder's "Cadrillwork/Takes".
+    static std::shared_ptr<const TakeAnalysisCache> makeAnalysisCache();
+    std::map<UUID, TakeAnalysis> analyses_;
+    std::set<UUID> analyzing_;
+    std::map<UUID, FileStamp> failedAnalyses_;
+    std::shared_ptr<const TakeAnalysisCache> cache_ = makeAnalysisCache();
+
+    std::unique_ptr<TakeRecording> recording_;
+    std::unique_ptr<TakesBeats> beats_;
+};
+
+}  // namespace cadrillo

@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "app/library/tests/AppModelFixture.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/takes/TakesModel.h"
+#include "app/takes/tests/SongTakesFixture.h"
+#include "core/library/Inbox.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/SongTakes.h"
+#include "core/render/HostClock.h"
+#include "core/testing/Background.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/OtherUser.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/ToolRun.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/SystemAudioFileOpener.h"
+#include "platform/audio/tests/AudioTestSupport.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PrivatePulseAudio;
+
+constexpr const char* helperFolderVariable = "CADRILLO_RECORDING_HELPER";
+
+RecordingInput monitorInput() {
+    return RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}};
+}
+
+// Started again with the helper variable set, this test program records into that folder
+// (the take and the song named by the variables beside it) until it is killed.
+[[maybe_unused]] const bool recordingHelper = [] {
+    const char* folder = std::getenv(helperFolderVariable);
+    if (!folder) return false;
+    testsupport::MemoryDefaults defaults;
+    RecordingInputChoice::save(defaults, monitorInput());
+    TakeRecorder recorder(folder, defaults);
+    const UUID take = *UUID::parse(std::getenv("CADRILLO_RECORDING_TAKE"));
+    const RecordingNote note{UUID::parse(std::getenv("CADRILLO_RECORDING_SONG")),
+                             Take(take, "", "Take 1", Date())};
+    try {
+        recorder.start(take, note, [from = HostClock::now()] { return from; });
+    } catch (const std::exception&) {
+        std::_Exit(3);
+    }
+    for (;;)
+        ::pause();
+}();
+
+// The song with the takes model, and the takes model's recording folder.
+class Recovery : public testsupport::SongTakesTest {
+  protected:
+    void SetUp() override {
+        SongTakesTest::SetUp();
+        folder = takes->recorder().folder();
+        fs::create_directories(folder);
+    }
+    Library library() const { return *model->library(); }
+    std::vector<Take> songTakes() const {
+        Library handle = library();
+        return SongTakes(handle).takes(songFolder);
+    }
+    // A note left behind with the audio files of those extensions beside it.
+    UUID leave(std::optional<UUID> song, const std::vector<std::string>& extensions,
+               const std::string& title = "Take 1") {
+        const UUID id = UUID::random();
+        Take take(id, "", title, Date(std::chrono::seconds(978'307'200)));
+        RecordingNote{song, take}.writeAtomically(folder / (id.text() + ".json"));
+        for (const auto& extension : extensions)
+            writeTone(folder / (id.text() + "." + extension));
+        return id;
+    }
+    // A quarter of a second of a tone as a 24-bit CAF, or as the AAC it converts to.
+    void writeTone(const fs::path& file) const {
+        const fs::path caf = dir / "tone.caf";
+        ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", "-b", "24",
+                                        caf.string(), "synth", "0.25", "sine", "440"})
+                      .status,
+                  0);
+        const fs::path made = file.extension() == ".m4a" ? TakeRecorder::compress(caf) : caf;
+        ASSERT_EQ(made.extension(), file.extension());
+        fs::rename(made, file);
+    }
+    void recover() {
+        int finished = 0;
+        const auto counting =
+            QObject::connect(takes.get(), &TakesModel::recoveryFinished, [&] { ++finished; });
+        takes->recoverUnfinishedRecordings();
+        for (int round = 0; round < 100 && finished == 0; ++round)
+            settle();
+        QObject::disconnect(counting);
+        ASSERT_EQ(finished, 1);
+    }
+    std::vector<std::string> notesLeft() const {
+        std::vector<std::string> notes;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".json") notes.push_back(entry.path().filename());
+        return notes;
+    }
+
+    fs::path folder;
+};
+
+// The CAF goes once its whole AAC is filed: nothing would ever take it later.
+TEST_F(Recovery, FilesTheWholeM4ABesideANoteIntoItsSongAndRemovesTheCAF) {
+    const UUID id = leave(songID, {"m4a", "caf"});
+    const std::string aac = testsupport::readFile(folder / (id.text() + ".m4a"));
+    recover();
+    const auto stored = songTakes();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, id);
+    EXPECT_EQ(stored[0].title, "Take 1 (recovered)");
+    EXPECT_EQ(stored[0].file, "Take 1 (recovered).m4a");
+    EXPECT_EQ(testsupport::readFile(songFolder / "takes" / stored[0].file), aac);
+    EXPECT_GT(stored[0].createdAt, Date(std::chrono::seconds(1'600'000'000)))
+        << "dated when its file was made";
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_FALSE(takes->errorMessage());
+
+    recover();
+    EXPECT_EQ(songTakes().size(), 1u) << "a second recovery files nothing";
+}
+
+TEST_F(Recovery, ANoteWhoseSongIsGoneGoesToTheInbox) {
+    leave(UUID::random(), {"m4a"});
+    recover();
+    EXPECT_EQ(takes->errorMessage(),
+              QStringLiteral("The song for “Take 1 (recovered)” wasn't found, so it was saved to "
+                             "the Inbox folder."));
+    const auto inbox = Inbox::inbox(library());
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].file, "Take 1 (recovered).m4a");
+    EXPECT_TRUE(notesLeft().empty());
+    EXPECT_TRUE(songTakes().empty());
+}
+
+TEST_F(Recovery, SkipsUnreadableNotesRemovesNotesWithoutAudioAndWaitsForARecording) {
+    testsupport::writeFile(folder / "broken.json", "{not a note");
+    testsupport::writeFile(folder / "broken.m4a", "audio");
+    const UUID alone = leave(songID, {});
+    testsupport::writeFile(folder / "stray.caf", "audio without a note");
+    const UUID waiting = leave(songID, {"m4a"});
+
+    takes->setPhase(TakesModel::Phase::recording);
+    recover();
+    EXPECT_TRUE(songTakes().empty()) << "nothing is filed while a take is recorded";
+    EXPECT_EQ(notesLeft().size(), 3u);
+
+    takes->setPhase(TakesModel::Phase::idle);
+    recover();
+    EXPECT_EQ(notesLeft(), std::vector<std::string>{"broken.json"});
+    EXPECT_TRUE(fs::exists(folder / "broken.m4a"));
+    EXPECT_TRUE(fs::exists(folder / "stray.caf"));
+    EXPECT_FALSE(fs::exists(folder / (alone.text() + ".json")));
+    ASSERT_EQ(songTakes().size(), 1u);
+    EXPECT_EQ(songTakes()[0].id, waiting);
+}
+
+TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
+    fs::create_directories(songFolder / "takes");
+    testsupport::writeFile(songFolder / "takes" / "Take 2.m4a", "taken");
+    const UUID take = leave(songID, {"m4a"}, "Take 2");
+    const std::string aac = testsupport::readFile(folder / (take.text() + ".m4a"));
+    Take record(take, "", "Take 2", Date());
+    record.latencyOffset = Seconds(0.25);
+    takes->fileRecording(RecordingNote{songID, record}, folder / (take.text() + ".m4a"));
+    const auto stored = library().readMeta<SongMeta>(songFolder).meta.takes;
+    ASSERT_EQ(stored.size(), 1u) << "the record is appended";
+    EXPECT_EQ(stored[0].id, take);
+    EXPECT_EQ(stored[0].file, "Take 2 2.m4a") << "a free name";
+    EXPECT_EQ(testsupport::readFile(songFolder / "takes" / stored[0].file), aac);
+    EXPECT_EQ(stored[0].latencyOffset, Seconds(0.25));
+    EXPECT_EQ(songTakes().size(), 2u);
+    EXPECT_TRUE(notesLeft().empty());
+
+    const UUID idea = leave(std::nullopt, {"m4a"}, "Idea 3");
+    takes->fileRecording(RecordingNote{std::nullopt, Take(idea, "", "Idea 3", Date())},
+                         folder / (idea.text() + ".m4a"));
+    const auto inbox = Inbox::inbox(library());
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].file, "Idea 3.m4a");
+    EXPECT_TRUE(notesLeft().empty());
+    EXPECT_FALSE(takes->errorMessage());
+}
+
+// The song shows the filed take from its own files: no whole library is loaded for it on
+// the main thread, and the load that follows in the background finds the same take.
+TEST_F(Recovery, AFiledTakeIsListedAtOnceWithoutAWholeLibraryLoad) {
+    int loads = 0;
+    QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
+    const UUID take = leave(songID, {"m4a"}, "Take 2");
+    takes->fileRecording(RecordingNote{songID, Take(take, "", "Take 2", Date())},
+                         folder / (take.text() + ".m4a"));
+    EXPECT_EQ(loads, 0) << "nothing was loaded before the call returned";
+    const auto listed = song().takes();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, take);
+    EXPECT_EQ(listed[0].file, "Take 2.m4a");
+    settle();
+    EXPECT_EQ(loads, 1) << "the library follows in the background";
+    EXPECT_EQ(song().takes(), listed);
+}
+
+TEST_F(Recovery, ASecondRequestWhileACAFIsConvertedFilesItOnce) {
+    const UUID id = leave(songID, {});
+    const fs::path caf = folder / (id.text() + ".caf");
+    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", caf.string(), "synth",
+                                    "1", "sine", "440"})
+                  .status,
+              0);
+    int finished = 0;
+    QObject::connect(takes.get(), &TakesModel::recoveryFinished, [&] { ++finished; });
+    takes->recoverUnfinishedRecordings();
+    takes->recoverUnfinishedRecordings();
+    for (int round = 0; round < 100 && finished == 0; ++round)
+        settle();
+    EXPECT_EQ(finished, 1);
+    const auto stored = songTakes();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].file, "Take 1 (recovered).m4a");
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(Recovery, AReadOnlyTakesFolderKeepsTheNoteUntilItCanBeFiled) {
+    leave(songID, {"m4a"});
+    fs::create_directories(songFolder / "takes");
+    testsupport::handOverToNobody(dir.path());
+    ::chmod((songFolder / "takes").c_str(), 0555);
+    const int refused = testsupport::asNobody([&] {
+        recover();
+        if (!model->errorMessage()) return 1;
+        if (notesLeft().size() != 1) return 2;
+        return songTakes().empty() ? 0 : 3;
+    });
+    EXPECT_EQ(refused, 0);
+    ::chmod((songFolder / "takes").c_str(), 0755);
+    recover();
+    ASSERT_EQ(songTakes().size(), 1u);
+    EXPECT_EQ(songTakes()[0].title, "Take 1 (recovered)");
+    EXPECT_TRUE(notesLeft().empty());
+}
+
+// A run killed while it converted a finished recording leaves the CAF whole and the AAC
+// as far as it got, from nothing to whole: every point files the whole take, once.
+TEST_F(Recovery, AConversionCutShortAnywhereFilesTheWholeTakeAndLeavesNothing) {
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    const fs::path source = scratch / "take.caf";
+    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24",
+                                    source.string(), "synth", "0.5", "sine", "440"})
+                  .status,
+              0);
+    const std::string recording = testsupport::readFile(source);
+    const fs::path converted = TakeRecorder::compress(source);
+    ASSERT_EQ(converted.extension(), ".m4a");
+    const std::string aac = testsupport::readFile(converted);
+    const std::size_t size = aac.size();
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{40}, size / 10, size / 4,
+          size / 2, size * 3 / 4, size * 9 / 10, size - 64, size - 8, size - 1, size}) {
+        SCOPED_TRACE(cut);
+        const UUID id = leave(songID, {});
+        testsupport::writeFile(folder / (id.text() + ".caf"), recording);
+        testsupport::writeFile(folder / (id.text() + ".m4a"), aac.substr(0, cut));
+        recover();
+        const auto all = songTakes();
+        const auto take =
+            std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
+        ASSERT_NE(take, all.end());
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; }),
+                  1);
+        const fs::path file = songFolder / "takes" / take->file;
+        EXPECT_EQ(file.extension(), ".m4a");
+        EXPECT_EQ(testsupport::decodeWithOurReader(file).frames(), 24000u);
+        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_FALSE(takes->errorMessage());
+    }
+}
+
+// What a recording killed before its first buffer, or refused on a full disk, leaves is
+// no take; what may hold audio but reads as none stays for a later look.
+TEST_F(Recovery, LeftoversWithoutAFrameAreRemovedNotFiled) {
+    const fs::path emptyCAF = dir / "empty.caf";
+    ASSERT_EQ(testsupport::runTool(
+                  {"sox", "-n", "-r", "48000", "-c", "1", emptyCAF.string(), "trim", "0", "0"})
+                  .status,
+              0);
+    const std::string header = testsupport::readFile(emptyCAF);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // extension, bytes
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"a header and no frame", {{"caf", header}}, false},
+        {"no bytes at all", {{"caf", ""}}, false},
+        {"part of a header", {{"caf", header.substr(0, 20)}}, false},
+        {"no frame and an AAC begun", {{"caf", header}, {"m4a", "ftyp"}}, false},
+        {"a large file that reads as no audio", {{"caf", std::string(64 * 1024, 'x')}}, true},
+        {"an AAC alone that reads as no audio", {{"m4a", std::string(64, 'x')}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UUID id = leave(songID, {});
+        for (const auto& [extension, bytes] : c.files)
+            testsupport::writeFile(folder / (id.text() + "." + extension), bytes);
+        recover();
+        EXPECT_TRUE(songTakes().empty());
+        EXPECT_FALSE(takes->errorMessage());
+        if (!c.stays) {
+            EXPECT_TRUE(fs::is_empty(folder));
+            continue;
+        }
+        EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
+        for (const auto& [extension, bytes] : c.files)
+            EXPECT_EQ(testsupport::readFile(folder / (id.text() + "." + extension)), bytes);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry.path());
+    }
+}
+
+TEST_F(Recovery, RemovesANoteWhoseWritingWasCutShort) {
+    const UUID id = leave(songID, {"caf"});
+    const fs::path cut = folder / (id.text() + ".json.writing-" + UUID::random().text());
+    testsupport::writeFile(cut, R"({"take":{"file":"",)");
+    recover();
+    EXPECT_EQ(songTakes().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The loudest frequency of the file, from its zero crossings over its second second.
+double crossingFrequency(const fs::path& file) {
+    const auto reader = SystemAudioFileOpener().openForReading(file);
+    AudioBlock block(reader->channelCount(), 48000);
+    reader->seek(SampleFrames(static_cast<std::int64_t>(reader->sampleRate())));
+    const std::size_t read = reader->read(block);
+    const auto samples = std::as_const(block).channel(0);
+    int crossings = 0;
+    for (std::size_t i = 1; i < read; ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+    return crossings / 2.0 / (static_cast<double>(read) / reader->sampleRate());
+}
+
+// Frames a growing recording file reads as; 0 while it reads as nothing.
+std::int64_t recordedFrames(const fs::path& file) {
+    try {
+        return SystemAudioFileOpener().openForReading(file)->length().value();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+class RecoveryAfterAKill : public Recovery {
+  protected:
+    PrivatePulseAudio server;
+};
+
+TEST_F(RecoveryAfterAKill, FilesWhatAKilledRecordingLeftAsAnAACTake) {
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    ASSERT_TRUE(tone->started());
+    const UUID id = UUID::random();
+    const fs::path caf = folder / (id.text() + ".caf");
+    {
+        ::setenv(helperFolderVariable, folder.c_str(), 1);
+        ::setenv("CADRILLO_RECORDING_TAKE", id.text().c_str(), 1);
+        ::setenv("CADRILLO_RECORDING_SONG", songID.text().c_str(), 1);
+        testsupport::Background helper({fs::read_symlink("/proc/self/exe").string()});
+        ::unsetenv(helperFolderVariable);
+        ASSERT_TRUE(helper.started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (recordedFrames(caf) < 2 * 48000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_GE(recordedFrames(caf), 2 * 48000) << "the helper recorded two seconds";
+        helper.stop(SIGKILL);
+    }
+    recover();
+    const auto stored = songTakes();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, "Take 1 (recovered)");
+    EXPECT_EQ(stored[0].latencyOffset, Seconds(0));
+    const fs::path filed = songFolder / "takes" / stored[0].file;
+    EXPECT_EQ(filed.extension(), ".m4a");
+    const auto probed = testsupport::runTool({"ffprobe", "-v", "error", "-show_entries",
+                                              "stream=codec_name:format=duration", "-of",
+                                              "default=noprint_wrappers=1", filed.string()})
+                            .out;
+    EXPECT_NE(probed.find("codec_name=aac"), std::string::npos) << probed;
+    EXPECT_GE(std::stod(probed.substr(probed.find("duration=") + 9)), 1.5) << probed;
+    EXPECT_NEAR(crossingFrequency(filed), 440, 3);
+    EXPECT_TRUE(notesLeft().empty());
+    EXPECT_FALSE(fs::exists(caf));
+
+    recover();
+    EXPECT_EQ(songTakes().size(), 1u);
+}
+
+TEST_F(RecoveryAfterAKill, LeavesTheNoteOfTheRecordingInProgress) {
+    RecordingInputChoice::save(*defaults, monitorInput());
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    const UUID id = UUID::random();
+    TakeRecorder& recorder = takes->recorder();
+    recorder.start(id, RecordingNote{songID, Take(id, "", "Take 1", Date())},
+                   [from = HostClock::now()] { return from; });
+    recover();
+    EXPECT_TRUE(songTakes().empty());
+    EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
+    recorder.stop();
+}
+
+}  // namespace
+}  // namespace cadrillo

@@ -1,0 +1,75 @@
+#include "app/takes/views/InputPicker.h"
+
+#include <QMenu>
+#include <QShowEvent>
+
+#include "app/kit/Color.h"
+#include "app/kit/SymbolIcons.h"
+
+namespace cadrillo {
+
+InputPicker::InputPicker(UserDefaults& defaults, std::function<void()> changed, QWidget* parent)
+    : QToolButton(parent), model_(defaults), changed_(std::move(changed)), menu_(new QMenu(this)) {
+    setText(QString::fromUtf8(InputPickerModel::label));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setPopupMode(QToolButton::InstantPopup);
+    setMenu(menu_);
+    setAutoRaise(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // No indicator arrow: the microphone says it is a menu.
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    Color::followTone(this, [this] {
+        setIcon(SymbolIcons::icon(InputPickerModel::symbol, 14, Color::ink()));
+        Color::setTextColor(this, Color::ink());
+    });
+    connect(menu_, &QMenu::aboutToShow, this, &InputPicker::fillMenu);
+    fillMenu();
+    showChoice();
+}
+
+void InputPicker::setBordered(bool bordered) {
+    setAutoRaise(!bordered);
+}
+
+void InputPicker::showEvent(QShowEvent* event) {
+    QToolButton::showEvent(event);
+    if (event->spontaneous()) return;
+    model_.refreshDevices();
+    fillMenu();
+    showChoice();
+}
+
+void InputPicker::fillMenu() {
+    menu_->clear();
+    const QIcon check = SymbolIcons::icon("checkmark", 14, Color::ink());
+    const auto add = [&](QMenu* into, const InputPickerModel::Row& row) {
+        QAction* action = into->addAction(row.title);
+        if (row.checked) action->setIcon(check);
+        const RecordingInput input = *row.choice;
+        connect(action, &QAction::triggered, this, [this, input] { choose(input); });
+    };
+    for (const InputPickerModel::Row& row : model_.rows()) {
+        if (row.isDivider()) {
+            menu_->addSeparator();
+        } else if (row.options.empty()) {
+            add(menu_, row);
+        } else {
+            QMenu* submenu = menu_->addMenu(row.title);
+            if (row.checked) submenu->menuAction()->setIcon(check);
+            for (const InputPickerModel::Row& option : row.options)
+                add(submenu, option);
+        }
+    }
+}
+
+void InputPicker::choose(const RecordingInput& input) {
+    model_.choose(input);
+    showChoice();
+    if (changed_) changed_();
+}
+
+void InputPicker::showChoice() {
+    setToolTip(model_.help());
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,129 @@
+#include "app/takes/views/RecordingControls.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+#include "app/audio/views/OutputPicker.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/takes/TakesModel.h"
+#include "app/takes/views/InputPicker.h"
+#include "app/takes/views/LayerPicker.h"
+
+namespace cadrillo {
+
+namespace {
+
+QToolButton* iconButton(const QString& label, std::string_view symbol, const QString& help) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setText(label);
+    button->setIcon(SymbolIcons::icon(symbol, 14, Color::mutedInk()));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(help);
+    return button;
+}
+
+QToolButton* pill(std::string_view symbol, const QString& title) {
+    auto* button = new QToolButton;
+    button->setText(title);
+    button->setProperty("symbol", QString::fromUtf8(symbol.data(), int(symbol.size())));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFont(systemFont(13, QFont::DemiBold));
+    return button;
+}
+
+void paintPill(QToolButton* button, std::string_view symbol, const QColor& colour, bool on) {
+    const QColor ink = on ? Color::ground() : colour;
+    QColor fill = colour;
+    if (!on) fill.setAlphaF(0.12f);
+    button->setIcon(SymbolIcons::icon(symbol, 13, ink));
+    button->setStyleSheet(QString("QToolButton { color: %1; background: %2; border: 1px solid %3;"
+                                  " border-radius: 13px; padding: 5px 11px; }")
+                              .arg(ink.name(), fill.name(QColor::HexArgb), colour.name()));
+}
+
+}  // namespace
+
+RecordingControls::RecordingControls(TakesModel& takes, MetronomeModel& metronome,
+                                     UserDefaults& defaults, QWidget* menu, QWidget* parent)
+    : QWidget(parent), takes_(takes), metronome_(metronome) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    layers_ =
+        iconButton("Record Over…", "square.stack", "Record a new take while earlier ones play");
+    connect(layers_, &QToolButton::clicked, this, &RecordingControls::openLayerPicker);
+    row->addWidget(layers_);
+    import_ = iconButton(
+        "Import…", "square.and.arrow.down",
+        "Add audio files (WAV, AIFF, MP3, M4A, CAF). You can also drop them on the page.");
+    connect(import_, &QToolButton::clicked, this, [this] {
+        if (onImport) onImport();
+    });
+    row->addWidget(import_);
+    input_ = new InputPicker(defaults, {});
+    row->addWidget(input_);
+    output_ = new OutputPicker(defaults);
+    row->addWidget(output_);
+    click_ = pill("metronome", "Click");
+    click_->setAccessibleName("Click while recording");
+    connect(click_, &QToolButton::clicked, this, [this] {
+        MetronomeSettings settings = metronome_.settings();
+        settings.clickWhileRecording = !settings.clickWhileRecording;
+        metronome_.setSettings(settings);
+    });
+    row->addWidget(click_);
+    record_ = pill("record.circle", "Record");
+    connect(record_, &QToolButton::clicked, this,
+            [this] { takes_.toggleRecording(song_.meta.id, {}); });
+    row->addWidget(record_);
+    if (menu) row->addWidget(menu);
+
+    connect(&takes_, &TakesModel::phaseChanged, this, &RecordingControls::refresh);
+    connect(&takes_.recording(), &TakeRecording::recordingSongIDChanged, this,
+            &RecordingControls::refresh);
+    connect(&metronome_, &MetronomeModel::settingsChanged, this, &RecordingControls::refresh);
+}
+
+void RecordingControls::setSong(const SongNode& song) {
+    song_ = song;
+    refresh();
+}
+
+void RecordingControls::refresh() {
+    const bool idle = takes_.phase() == TakesModel::Phase::idle;
+    const bool here = takes_.recording().recordingSongID() == song_.meta.id;
+    const QColor accent = PageAccent::of(this);
+    layers_->setVisible(!song_.takes().empty());
+    layers_->setEnabled(idle);
+    input_->setEnabled(idle);
+    const bool clickOn = metronome_.settings().clickWhileRecording;
+    click_->setEnabled(idle);
+    paintPill(click_, "metronome", accent, clickOn);
+    click_->setToolTip(clickOn ? "The click plays while you record. Tap to turn it off."
+                               : "Recording won't play the click (a count-in still does). "
+                                 "Tap to turn it on.");
+    record_->setText(here ? "Stop" : "Record");
+    paintPill(record_, here ? "stop.fill" : "record.circle", Color::warning(), here);
+    record_->setEnabled(here ? takes_.phase() != TakesModel::Phase::saving : idle);
+    record_->setToolTip(here ? "Stop recording (Ctrl+R)" : "Record a new take (Ctrl+R)");
+}
+
+void RecordingControls::openLayerPicker() {
+    if (picker_) return;
+    picker_ = new LayerPicker(song_.takes(), [this](std::vector<UUID> ids) {
+        picker_->close();
+        takes_.toggleRecording(song_.meta.id, ids);
+    });
+    picker_->setWindowFlags(Qt::Popup);
+    picker_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker_, &QObject::destroyed, this, [this] { picker_ = nullptr; });
+    picker_->move(layers_->mapToGlobal(QPoint(0, layers_->height())));
+    picker_->show();
+}
+
+}  // namespace cadrillo

@@ -1,0 +1,351 @@
+// The Takes card over the application's models: its rows' order and folded parts, its
+// importer, a recording made by clicking on the test's own PulseAudio, and its pickers.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <set>
+
+#include "app/audio/AudioNotices.h"
+#include "app/audio/views/OutputPicker.h"
+#include "app/kit/Color.h"
+#include "app/kit/EditableTitle.h"
+#include "app/kit/tests/Pictures.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/takes/views/LayerPicker.h"
+#include "app/takes/views/LevelMeter.h"
+#include "app/takes/views/RecordingControls.h"
+#include "app/takes/views/RecordingRow.h"
+#include "app/takes/views/TakeBadge.h"
+#include "app/takes/views/WaveformView.h"
+#include "app/takes/views/tests/TakesCardFixture.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/ToolRun.h"
+#include "platform/audio/AudioDevices.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PrivatePulseAudio;
+using testsupport::TakesCardTest;
+
+std::vector<std::string> titles(const TakesSection& card) {
+    std::vector<std::string> out;
+    for (const TakeRow* row : card.rows())
+        out.push_back(row->take().title);
+    return out;
+}
+
+TEST_F(TakesCardTest, RowsAreNewestFirstWithPartsFoldedUnderTheirTake) {
+    // Two files without records share the distant past: the later file comes first.
+    for (const char* name : {"a.wav", "b.wav"})
+        testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / name,
+                                   {std::vector<float>(800)}, 8000);
+    const Take old = addTake("Take 1");
+    addTake("Take 1 bass", [&](Take& t) {
+        t.stemOf = old.id;
+        t.stemPart = StemPart::bass;
+    });
+    addTake("Take 2");
+    addTake("Self", [](Take& t) { t.stemOf = t.id; });
+    defaults->setData(TakesSection::openSplitsKey, ",,,");
+    TakesSection& card = open();
+    EXPECT_EQ(titles(card), (std::vector<std::string>{"Self", "Take 2", "Take 1", "b", "a"}));
+    EXPECT_FALSE(card.emptyText());
+    TakeRow* source = row("Take 1");
+    ASSERT_TRUE(source->widgets().partsButton);
+    EXPECT_EQ(source->widgets().partsButton->text(), "1 parts");
+    EXPECT_EQ(source->widgets().partsButton->toolTip(), "Show the parts this take was split into");
+    EXPECT_FALSE(row("Self")->widgets().partsButton);
+
+    QTest::mouseClick(source->widgets().partsButton, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), old.id.text());
+    EXPECT_EQ(titles(card),
+              (std::vector<std::string>{"Self", "Take 2", "Take 1", "Take 1 bass", "b", "a"}));
+    EXPECT_EQ(row("Take 1 bass")->layout()->contentsMargins().left(), TakeRow::nestedIndent);
+    testsupport::savePicture(&card, "takes-card-open-parts.png");
+    QTest::mouseClick(row("Take 1")->widgets().partsButton, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(defaults->data(TakesSection::openSplitsKey), "");
+    EXPECT_FALSE(row("Take 1 bass"));
+}
+
+TEST_F(TakesCardTest, ImportingThreeFilesOfWhichOneFailsAnalysesTheTwoTakes) {
+    TakesSection& card = open();
+    ASSERT_TRUE(card.emptyText());
+    EXPECT_EQ(card.emptyText()->text(),
+              "No takes yet. Press Record (Ctrl+R) or drop audio files on this page.");
+    fs::create_directories(dir / "drop");
+    for (const char* name : {"One.wav", "Two.wav"})
+        testsupport::writeFloatWAV(dir / "drop" / name, {std::vector<float>(8000, 0.1f)}, 8000);
+    card.importFiles(
+        {dir / "drop" / "One.wav", dir / "drop" / "Gone.wav", dir / "drop" / "Two.wav"});
+    clock->advance(std::chrono::seconds(1));
+    pump();
+    ASSERT_EQ(song().takes().size(), 2u);
+    std::set<UUID> analysed;
+    for (const Take& take : song().takes()) {
+        EXPECT_TRUE(takes().analyzing().contains(take.id) || takes().analyses().contains(take.id))
+            << take.title;
+        analysed.insert(take.id);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takes().analyzing().empty(); }, 20000));
+    pump();
+    for (const UUID& id : analysed)
+        EXPECT_TRUE(takes().analyses().contains(id));
+    ASSERT_TRUE(models().model.errorMessage());
+    EXPECT_TRUE(models().model.errorMessage()->contains("Gone.wav"));
+    EXPECT_EQ(card.rows().size(), 2u);
+    EXPECT_FALSE(card.emptyText());
+    EXPECT_EQ(card.rows().front()->widgets().lengthLabel->text(), "0:01");
+}
+
+// Recording on a private PulseAudio server with null sinks: the input is the first sink's
+// monitor.
+class RecordingOnTheCard : public TakesCardTest {
+  protected:
+    void SetUp() override {
+        RecordingInputChoice::save(
+            *defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
+        TakesCardTest::SetUp();
+        MetronomeModel& metronome = app->delegate().metronome();
+        MetronomeSettings settings = metronome.settings();
+        settings.countInBars = 1;
+        settings.bpm = MeterBPM(240);
+        metronome.setSettings(settings);
+    }
+    // Waits, letting the card's frames run and the app's clock follow, until `done`, noting
+    // every status shown.
+    bool runUntil(const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                clock->advance(std::chrono::milliseconds(10));
+                if (card && card->recordingRow())
+                    statuses.insert(card->recordingRow()->statusLabel()->text());
+                return done();
+            },
+            30000);
+    }
+    std::string probe(const fs::path& file) {
+        return testsupport::runTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name",
+                                     "-of", "default=noprint_wrappers=1", file.string()})
+            .out;
+    }
+
+    PrivatePulseAudio server;
+    std::set<QString> statuses;
+};
+
+TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    TakesSection& card = open();
+    ASSERT_TRUE(card.emptyText());
+    QToolButton* record = card.controls()->recordButton();
+    EXPECT_EQ(record->text(), "Record");
+    EXPECT_EQ(record->toolTip(), "Record a new take (Ctrl+R)");
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::recording; }));
+    ASSERT_TRUE(card.recordingRow());
+    EXPECT_FALSE(card.emptyText());
+    EXPECT_EQ(record->text(), "Stop");
+    EXPECT_TRUE(statuses.contains(QString::fromUtf8("Starts on beat 1…")) ||
+                statuses.contains(QString::fromUtf8("Counting in…")));
+    ASSERT_TRUE(runUntil([&] {
+        return card.recordingRow()->statusLabel()->text() == "0:01" &&
+               card.recordingRow()->meter()->level() > 0;
+    }));
+    EXPECT_EQ(card.recordingRow()->titleLabel()->text(), "Take 1");
+    testsupport::savePicture(card.recordingRow(), "takes-recording-strip.png");
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
+    pump();
+    EXPECT_TRUE(statuses.contains(QString::fromUtf8("Saving…")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.rows().empty(); }, 10000));
+    EXPECT_FALSE(card.recordingRow());
+    const Take made = card.rows().front()->take();
+    EXPECT_EQ(made.title, "Take 1");
+    EXPECT_NE(probe(song().takesFolder() / made.file).find("codec_name=aac"), std::string::npos);
+
+    // Retitled with Return, starred and made current: each lands in "song.json".
+    EditableTitle* title = card.rows().front()->widgets().titleView;
+    QTest::mouseClick(title->button(), Qt::LeftButton);
+    title->field()->selectAll();
+    QTest::keyClicks(title->field(), "Verse idea");
+    QTest::keyClick(title->field(), Qt::Key_Return);
+    pump();
+    ASSERT_EQ(stored().takes.size(), 1u);
+    EXPECT_EQ(stored().takes.front().title, "Verse idea");
+    QTest::mouseClick(card.rows().front()->widgets().starButton, Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(stored().takes.front().starred);
+}
+
+TEST_F(RecordingOnTheCard, TwoTickedTakesRecordAsLayersAndTheOutputIsChosen) {
+    const Take one = addTake("Take 1");
+    const Take two = addTake("Take 2");
+    addTake("Take 3");
+    TakesSection& card = open();
+    card.controls()->openLayerPicker();
+    LayerPicker* picker = card.controls()->layerPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->boxes().size(), 3u);
+    EXPECT_FALSE(picker->recordButton()->isEnabled());
+    picker->boxes()[0]->setChecked(true);
+    picker->boxes()[2]->setChecked(true);
+    picker->boxes()[2]->setChecked(false);
+    picker->boxes()[1]->setChecked(true);
+    EXPECT_TRUE(picker->recordButton()->isEnabled());
+    testsupport::savePicture(picker, "takes-layer-picker.png");
+    QTest::keyClick(picker, Qt::Key_Return);
+    pump();
+    EXPECT_FALSE(card.controls()->layerPicker());
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::recording; }));
+    ASSERT_TRUE(runUntil([&] { return card.recordingRow()->statusLabel()->text() == "0:01"; }));
+    QTest::mouseClick(card.controls()->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
+    pump();
+    const SongMeta meta = stored();
+    const auto recorded = std::find_if(meta.takes.begin(), meta.takes.end(),
+                                       [](const Take& t) { return t.title == "Take 4"; });
+    ASSERT_NE(recorded, meta.takes.end());
+    std::set<UUID> layers;
+    for (const TakeLayer& layer : recorded->layers)
+        layers.insert(layer.takeId);
+    EXPECT_EQ(layers, (std::set<UUID>{one.id, two.id}));
+
+    // The output picker: choosing the null sink stores it, ticks it and notifies once.
+    OutputPicker* output = card.controls()->outputPicker();
+    EXPECT_EQ(output->toolTip(), QString("Play through: ") + OutputPicker::defaultDescription);
+    int notices = 0;
+    QObject::connect(&AudioNotices::shared(), &AudioNotices::playbackOutputChanged, output,
+                     [&] { ++notices; });
+    const auto sink = std::find_if(
+        output->devices().begin(), output->devices().end(),
+        [](const AudioOutputDevice& d) { return d.uid == PrivatePulseAudio::firstSink; });
+    ASSERT_NE(sink, output->devices().end());
+    emit output->pickerMenu()->aboutToShow();
+    QAction* choice = nullptr;
+    for (QAction* action : output->pickerMenu()->actions())
+        if (action->text() == QString::fromStdString(sink->name)) choice = action;
+    ASSERT_TRUE(choice);
+    const std::string name = sink->name;
+    choice->trigger();
+    EXPECT_EQ(defaults->data(AudioOutputDevice::choiceKey), PrivatePulseAudio::firstSink);
+    EXPECT_EQ(output->toolTip(), "Play through: " + QString::fromStdString(name));
+    EXPECT_EQ(notices, 1);
+    emit output->pickerMenu()->aboutToShow();
+    for (QAction* action : output->pickerMenu()->actions())
+        if (action->text() == QString::fromStdString(name)) {
+            EXPECT_FALSE(action->icon().isNull());
+        }
+}
+
+}  // namespace
+}  // namespace cadrillo
+
+namespace cadrillo {
+namespace {
+
+TEST_F(RecordingOnTheCard, TheCardShowsItsBadgesAPlayingRowAndTheMenu) {
+    const Take first = addTake("Take 1");
+    const Take second = addTake("Take 2", [&](Take& t) { t.layers = {TakeLayer{first.id, 1}}; });
+    changeSong([&](SongMeta& meta) {
+        meta.currentTakeID = second.id;
+        meta.chordsTakeID = second.id;
+    });
+    TakesSection& card = open();
+    ASSERT_TRUE(row("Take 2")->widgets().currentBadge && row("Take 2")->widgets().chordsBadge);
+    takes().playTake(first, song(), false);
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
+    pump();
+    EXPECT_EQ(row("Take 1")->widgets().playButton->toolTip(), "Stop");
+    EXPECT_FALSE(row("Take 2")->isPlaying());
+    ASSERT_TRUE(
+        runUntil([&] { return row("Take 1")->widgets().waveform->playheadX().value_or(0) > 0; }));
+    testsupport::savePicture(&card, "takes-card-playing.png");
+
+    QMenu* menu = row("Take 2")->widgets().menu;
+    menu->popup(row("Take 2")->mapToGlobal(QPoint(0, 0)));
+    pump();
+    EXPECT_EQ(menu->actions().front()->text(), "Play With Layers");
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_TRUE(item(menu, "Unmark as Current Take"));
+    EXPECT_TRUE(item(menu, "Use Split Part for Chords"));
+    testsupport::savePicture(menu, "takes-row-menu.png");
+    menu->hide();
+
+    // Deleting the playing take pauses the player first.
+    item(openMenu(row("Take 1")), "Delete Take")->trigger();
+    pump();
+    EXPECT_FALSE(app->delegate().nowPlaying().isPlaying());
+}
+
+TEST_F(RecordingOnTheCard, TheCardWithBadgesOpenPartsAndAPlayingRow) {
+    const Take first = addTake("Take 1", [](Take& t) { t.starred = true; });
+    const Take second = addTake("Take 2");
+    addTake("Take 2 bass", [&](Take& t) {
+        t.stemOf = second.id;
+        t.stemPart = StemPart::bass;
+    });
+    changeSong([&](SongMeta& meta) {
+        meta.currentTakeID = second.id;
+        meta.chordsTakeID = second.id;
+    });
+    defaults->setData(TakesSection::openSplitsKey, second.id.text());
+    TakesSection& card = open();
+    ASSERT_TRUE(row("Take 2 bass"));
+    // The star is the symbol: filled in the accent, or an outline in the muted ink.
+    for (const char* title : {"Take 1", "Take 2"}) {
+        const QAbstractButton* star = row(title)->widgets().starButton;
+        EXPECT_TRUE(star->text().isEmpty()) << title;
+        EXPECT_FALSE(star->icon().isNull()) << title;
+    }
+    auto* current = qobject_cast<TakeBadge*>(row("Take 2")->widgets().currentBadge);
+    auto* chords = qobject_cast<TakeBadge*>(row("Take 2")->widgets().chordsBadge);
+    ASSERT_TRUE(current && chords);
+    // The middle of the star: the accent when starred, clear inside the outline when not.
+    const auto middle = [](const QAbstractButton* star) {
+        const QImage image = star->icon().pixmap(QSize(14, 14), 2).toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    EXPECT_EQ(middle(row("Take 1")->widgets().starButton).rgb(), current->accent().rgb());
+    EXPECT_EQ(middle(row("Take 2")->widgets().starButton).alpha(), 0);
+    EXPECT_EQ(current->style(), TakeBadge::Style::filled);
+    EXPECT_EQ(current->ink(), Color::ground());
+    EXPECT_EQ(chords->style(), TakeBadge::Style::outlined);
+    EXPECT_EQ(chords->ink(), chords->accent());
+    // Letters padded 6 points at the sides and 2 above and below, never squeezed.
+    const QFontMetricsF metrics(current->font());
+    EXPECT_EQ(current->width(), std::ceil(metrics.horizontalAdvance("Current")) + 12);
+    EXPECT_EQ(current->height(), std::ceil(metrics.height()) + 4);
+    // The filled capsule is the accent before its letters; the outlined one is not.
+    const QImage filled = current->grab().toImage();
+    const QImage outlined = chords->grab().toImage();
+    EXPECT_EQ(filled.pixelColor(3, filled.height() / 2).rgb(), current->accent().rgb());
+    EXPECT_EQ(outlined.pixelColor(outlined.width() / 2, 0).rgb(), chords->accent().rgb());
+    EXPECT_NE(outlined.pixelColor(3, outlined.height() / 2).rgb(), chords->accent().rgb());
+    // Beside the parts button, the tempo fact is shown whole.
+    const QLabel* tempo = row("Take 2")->widgets().tempoLabel;
+    ASSERT_TRUE(tempo->isVisible());
+    EXPECT_GE(tempo->width(), tempo->sizeHint().width()) << tempo->text().toStdString();
+
+    takes().playTake(first, song(), false);
+    ASSERT_TRUE(runUntil([&] { return row("Take 1")->isPlaying(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return row("Take 1")->widgets().waveform->playheadX().value_or(0) > 0; }));
+    testsupport::savePicture(&card, "takes-card-badges-open-parts-playing.png");
+    app->delegate().nowPlaying().pause();
+}
+
+}  // namespace
+}  // namespace cadrillo

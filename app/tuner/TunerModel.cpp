@@ -1,0 +1,219 @@
+#include "app/tuner/TunerModel.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/audio/TunerFeed.h"
+#include "app/takes/TakesModel.h"
+#include "core/analysis/RecordingInput.h"
+#include "core/model/UserDefaults.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/AudioInputEngine.h"
+
+namespace cadrillo {
+
+namespace {
+
+double storedReference(const UserDefaults& defaults) {
+    const auto text = defaults.data(TunerModel::referenceKey);
+    if (!text) return TunerModel::standardReference;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value) ||
+        value < TunerModel::lowestReference || value > TunerModel::highestReference)
+        return TunerModel::standardReference;
+    return value;
+}
+
+}  // namespace
+
+TunerModel::TunerModel(TakesModel& takes, UserDefaults& defaults, std::shared_ptr<AppClock> clock,
+                       QThreadPool* pool, TunerFeed* feed, QObject* parent)
+    : QObject(parent),
+      takes_(takes),
+      defaults_(defaults),
+      clock_(std::move(clock)),
+      pool_(pool ? pool : QThreadPool::globalInstance()),
+      feed_(feed ? *feed : TunerFeed::shared()),
+      reference_(storedReference(defaults)) {
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationHidden) applicationDidHide();
+                });
+}
+
+TunerModel::~TunerModel() {
+    if (loop_) loop_->cancel();
+    stopEngine();
+}
+
+void TunerModel::setReference(double reference) {
+    if (!std::isfinite(reference)) return;
+    const double whole = std::clamp(std::round(reference), lowestReference, highestReference);
+    if (whole == reference_) return;
+    reference_ = whole;
+    defaults_.setData(referenceKey, QByteArray::number(whole).toStdString());
+    emit referenceChanged();
+}
+
+void TunerModel::open() {
+    if (isOpen_) return;
+    isOpen_ = true;
+    emit isOpenChanged();
+    setReading(std::nullopt);
+    setMicUnavailable(false);
+    setNoSound(false);
+    nextTry_.reset();
+    ++generation_;
+    listener_.reset();
+    feed_.setOn(true);
+    if (requestMicrophoneAccess && !requestMicrophoneAccess()) {
+        setMicRefused(true);
+        return;
+    }
+    setMicRefused(false);
+    step();
+}
+
+void TunerModel::close() {
+    if (!isOpen_) return;
+    isOpen_ = false;
+    emit isOpenChanged();
+    if (loop_) loop_->cancel();
+    loop_.reset();
+    stopEngine();
+    feed_.setOn(false);
+    setReading(std::nullopt);
+}
+
+void TunerModel::applicationDidHide() {
+    close();
+}
+
+void TunerModel::step() {
+    if (!isOpen_) return;
+    tick();
+    loop_ = clock_->singleShot(stepInterval, this, [this] { step(); });
+}
+
+void TunerModel::tick() {
+    if (takes_.phase() == TakesModel::Phase::idle) {
+        if (!engine_ && (!nextTry_ || clock_->now() >= *nextTry_)) startEngine();
+    } else {
+        // The recorder owns the input now; its tap feeds the tuner.
+        stopEngine();
+    }
+    const auto counts = feed_.counts();
+    setNoSound(engine_ && listeningSince_ &&
+               clock_->now() - *listeningSince_ > silenceBeforeNoSound && counts.received == 0);
+    if (!detecting_ && counts.filled >= 1) analyse();
+}
+
+void TunerModel::analyse() {
+    const double rate = feed_.counts().sampleRate;
+    const auto wanted = std::min(static_cast<std::size_t>(std::max(0.0, rate * windowSeconds)),
+                                 TunerFeed::capacity);
+    if (wanted == 0) return;
+    auto window = feed_.window(wanted);
+    if (!window) return;
+    detecting_ = true;
+    const auto generation = generation_;
+    auto* watcher = new QFutureWatcher<TunerListener::Heard>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        applyResult(generation, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        pool_, [samples = std::move(window->samples), rate, reference = reference_] {
+            return TunerListener::reading(samples, rate, reference);
+        }));
+}
+
+void TunerModel::applyResult(std::int64_t generation, TunerListener::Heard heard) {
+    detecting_ = false;
+    if (!isOpen_ || generation != generation_) return;
+    setReading(listener_.add(heard.reading, heard.level));
+}
+
+void TunerModel::startEngine() {
+    auto engine = std::make_unique<AudioInputEngine>();
+    const auto [device, input] = RecordingInputChoice::resolve(defaults_);
+    if (!device) {
+        markUnavailable();
+        return;
+    }
+    std::optional<std::vector<std::int64_t>> savedChannels;
+    if (input.deviceUID) {
+        try {
+            engine->select(device->uid);
+            savedChannels = input.channels;
+        } catch (const AudioInputEngine::StartFailure&) {
+            // The default input it is, said nowhere.
+        }
+    }
+    const std::optional<std::vector<std::int64_t>> channels =
+        RecordingInput::resolvedChannels(engine->channelCount(), savedChannels);
+    engine->installTap(tapFrames,
+                       [feed = &feed_, channels](std::span<const float* const> buffer,
+                                                 SampleFrames frames, HostTime, double sampleRate) {
+                           feed->write(buffer, frames, sampleRate, channels);
+                       });
+    try {
+        engine->start();
+    } catch (const std::exception&) {
+        engine->removeTap();
+        markUnavailable();
+        return;
+    }
+    stopEngine();
+    engine_ = std::move(engine);
+    setMicUnavailable(false);
+    listeningSince_ = clock_->now();
+    emit engineChanged();
+}
+
+void TunerModel::stopEngine() {
+    if (!engine_) return;
+    engine_->stop();
+    engine_->removeTap();
+    engine_.reset();
+    emit engineChanged();
+}
+
+void TunerModel::markUnavailable() {
+    setMicUnavailable(true);
+    nextTry_ = clock_->now() + retryDelay;
+}
+
+void TunerModel::setReading(std::optional<TunerReading> reading) {
+    if (reading == reading_) return;
+    reading_ = reading;
+    emit readingChanged();
+}
+
+void TunerModel::setMicRefused(bool value) {
+    if (value == micRefused_) return;
+    micRefused_ = value;
+    emit micRefusedChanged();
+}
+
+void TunerModel::setMicUnavailable(bool value) {
+    if (value == micUnavailable_) return;
+    micUnavailable_ = value;
+    emit micUnavailableChanged();
+}
+
+void TunerModel::setNoSound(bool value) {
+    if (value == noSound_) return;
+    noSound_ = value;
+    emit noSoundChanged();
+}
+
+}  // namespace cadrillo

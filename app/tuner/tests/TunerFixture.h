@@ -1,0 +1,63 @@
+#pragma once
+
+// The tuner over the takes model of a real (empty) library controller, on fake time,
+// with its analyses on the fixture's pool and a feed of its own.
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "app/audio/TunerFeed.h"
+#include "app/library/tests/AppModelFixture.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/takes/TakesModel.h"
+#include "app/tuner/TunerModel.h"
+#include "core/testing/PrivatePulseAudio.h"
+
+namespace cadrillo::testsupport {
+
+class TunerTest : public AppModelTest {
+  protected:
+    void SetUp() override {
+        makeModel();
+        metronome = std::make_unique<MetronomeModel>(*defaults);
+        nowPlaying = std::make_unique<NowPlayingModel>(*models);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+    }
+    void TearDown() override {
+        tuner.reset();
+        settle();
+    }
+    TunerModel& makeTuner() {
+        tuner = std::make_unique<TunerModel>(*takes, *defaults, clock, &pool, &feed);
+        return *tuner;
+    }
+    // One step of the loop, and its analysis back.
+    void step() {
+        clock->advance(TunerModel::stepInterval);
+        settle();
+    }
+    // A sine at half scale, as an input tap would write it.
+    void writeSine(double frequency, std::size_t count) {
+        std::vector<float> samples(count);
+        for (std::size_t i = 0; i < count; ++i)
+            samples[i] = static_cast<float>(
+                0.5 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / 48000));
+        const float* channels[] = {samples.data()};
+        feed.write(channels, SampleFrames(static_cast<std::int64_t>(count)), 48000);
+    }
+    // From here on no sound server answers (and none is started on demand).
+    void leaveNoServer() { testsupport::leaveNoSoundServer(dir.path()); }
+
+    TunerFeed feed;
+    std::unique_ptr<MetronomeModel> metronome;
+    std::unique_ptr<NowPlayingModel> nowPlaying;
+    std::unique_ptr<TakesModel> takes;
+    std::unique_ptr<TunerModel> tuner;
+};
+
+}  // namespace cadrillo::testsupport
