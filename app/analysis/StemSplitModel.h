@@ -1,5 +1,10 @@
 #pragma once
 
+// Splitting a take into stems, one job at a time for the whole application: the separator
+// runs in the background, the stems become takes of the song, and the beats of the split
+// take are found again with the new drums stem. Made on first use and kept for the life
+// of the process.
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,10 +28,6 @@ class AppModel;
 class TakesModel;
 struct SongNode;
 
-// Splitting a take into stems, one job at a time for the whole application: the separator
-// runs in the background, the stems become takes of the song, and the beats of the split
-// take are found again with the new drums stem. Made on first use and kept for the life
-// of the process.
 class StemSplitModel : public QObject {
     Q_OBJECT
 

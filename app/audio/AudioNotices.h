@@ -1,11 +1,12 @@
 #pragma once
 
+// The process's audio notices, delivered on the main thread: "cadrillo.playbackOutputChanged"
+// is posted by the output menu after it stored a new choice.
+
 #include <QObject>
 
 namespace cadrillo {
 
-// The process's audio notices, delivered on the main thread: "cadrillo.playbackOutputChanged"
-// is posted by the output menu after it stored a new choice.
 class AudioNotices : public QObject {
     Q_OBJECT
 

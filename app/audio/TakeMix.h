@@ -1,5 +1,8 @@
 #pragma once
 
+// A take with the earlier takes layered under it, each from its own file at its own start
+// and gain; its composition is our own mix description, read as one 48 kHz stereo stream.
+
 #include <filesystem>
 #include <vector>
 
@@ -11,8 +14,6 @@ namespace cadrillo {
 
 struct SongNode;
 
-// A take with the earlier takes layered under it, each from its own file at its own start
-// and gain; its composition is our own mix description, read as one 48 kHz stereo stream.
 struct TakeMix {
     struct Source {
         std::filesystem::path url;

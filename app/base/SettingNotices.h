@@ -1,5 +1,8 @@
 #pragma once
 
+// Word that a setting was written, so the views that show it change at once and not
+// only when they are next made. One per process, on the main thread.
+
 #include <QObject>
 #include <QString>
 
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// Word that a setting was written, so the views that show it change at once and not
-// only when they are next made. One per process, on the main thread.
 class SettingNotices : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The user's settings in the application's QSettings file, under the keys as written.
+// Safe to use from several threads.
+
 #include <QSettings>
 
 #include <memory>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// The user's settings in the application's QSettings file, under the keys as written.
-// Safe to use from several threads.
 class SettingsDefaults : public UserDefaults {
   public:
     // The application's own settings file (organisation and application names).

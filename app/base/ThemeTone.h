@@ -1,11 +1,12 @@
 #pragma once
 
+// The page tone of the whole application: the tinted (green-black) palette, or the
+// neutral (grey) one while the selected item has cover art. One per process.
+
 #include <QObject>
 
 namespace cadrillo {
 
-// The page tone of the whole application: the tinted (green-black) palette, or the
-// neutral (grey) one while the selected item has cover art. One per process.
 class ThemeTone : public QObject {
     Q_OBJECT
 

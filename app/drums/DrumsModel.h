@@ -1,5 +1,13 @@
 #pragma once
 
+// The drum parts of the songs while the application runs: each part's drum file as last
+// read or written, its undo history, the machine last saved and the page's selections, and
+// the one path by which every change of a drum part is saved and recorded. Made on first
+// use and kept for the life of the process; main thread only.
+//
+// Its Drummer regions (which keep the region selection) and its bass follow are companions
+// made with it (regions(), bassFollow()); they change a part through this model.
+
 #include <QObject>
 #include <QString>
 
@@ -32,13 +40,6 @@ class AppModel;
 class PartsModel;
 struct SongNode;
 
-// The drum parts of the songs while the application runs: each part's drum file as last
-// read or written, its undo history, the machine last saved and the page's selections, and
-// the one path by which every change of a drum part is saved and recorded. Made on first
-// use and kept for the life of the process; main thread only.
-//
-// Its Drummer regions (which keep the region selection) and its bass follow are companions
-// made with it (regions(), bassFollow()); they change a part through this model.
 class DrumsModel : public QObject {
     Q_OBJECT
 

@@ -1,11 +1,12 @@
 #pragma once
 
+// A click on the page where no control takes it ends text editing in its window: the
+// focused field loses focus (and an editable title commits its draft).
+
 class QWidget;
 
 namespace cadrillo {
 
-// A click on the page where no control takes it ends text editing in its window: the
-// focused field loses focus (and an editable title commits its draft).
 void endsEditingOnBlankClick(QWidget* page);
 
 }  // namespace cadrillo

@@ -1,10 +1,11 @@
 #pragma once
 
+// The dark colour scheme both windows prefer, for the application's standard controls.
+
 class QApplication;
 
 namespace cadrillo {
 
-// The dark colour scheme both windows prefer, for the application's standard controls.
 void applyDarkScheme(QApplication& application);
 
 }  // namespace cadrillo

@@ -1,5 +1,9 @@
 #pragma once
 
+// The flags the cloud screens and the library controller share. Setters signal only
+// when the value changes; the folder-library choice is written to the settings on
+// every assignment.
+
 #include <QObject>
 
 #include <functional>
@@ -9,9 +13,6 @@ namespace cadrillo {
 
 class UserDefaults;
 
-// The flags the cloud screens and the library controller share. Setters signal only
-// when the value changes; the folder-library choice is written to the settings on
-// every assignment.
 class CloudUIState : public QObject {
     Q_OBJECT
 

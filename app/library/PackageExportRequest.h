@@ -1,5 +1,7 @@
 #pragma once
 
+// A package export waiting for the user to choose where it goes.
+
 #include <filesystem>
 #include <string>
 
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// A package export waiting for the user to choose where it goes.
 struct PackageExportRequest {
     UUID id;
     std::filesystem::path url;  // the package folder

@@ -1,5 +1,7 @@
 #pragma once
 
+// A project, album or song of the library, by its record's id.
+
 #include <cstddef>
 #include <functional>
 
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// A project, album or song of the library, by its record's id.
 struct PackageRef {
     enum class Kind { project, album, song };
 

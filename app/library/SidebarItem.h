@@ -1,5 +1,8 @@
 #pragma once
 
+// What the sidebar has selected. Only the payload of its own kind carries meaning, and
+// only that payload takes part in comparing.
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// What the sidebar has selected. Only the payload of its own kind carries meaning, and
-// only that payload takes part in comparing.
 class SidebarItem {
   public:
     enum class Kind { project, album, unsorted, song, part, setList, recentlyDeleted, inbox };

@@ -1,5 +1,12 @@
 #pragma once
 
+// The metronome: its settings (kept in the settings file), the one click engine of the
+// process, tap tempo and the click transport, which the click shares with the parts.
+// Made at launch, kept for the life of the process; main thread only.
+//
+// The transport is (isPlaying, partsPlaying): idle, click (audible), parts (silent),
+// both. A failed engine start leaves it as it was.
+
 #include <QObject>
 #include <QString>
 
@@ -19,12 +26,6 @@ namespace cadrillo {
 
 class UserDefaults;
 
-// The metronome: its settings (kept in the settings file), the one click engine of the
-// process, tap tempo and the click transport, which the click shares with the parts.
-// Made at launch, kept for the life of the process; main thread only.
-//
-// The transport is (isPlaying, partsPlaying): idle, click (audible), parts (silent),
-// both. A failed engine start leaves it as it was.
 class MetronomeModel : public QObject {
     Q_OBJECT
 

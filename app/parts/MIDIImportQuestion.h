@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether a song should take the tempo and meter of a MIDI file brought into it.
+
 #include <QString>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// Whether a song should take the tempo and meter of a MIDI file brought into it.
 struct MIDIImportQuestion {
     // The private copy of the file, not the file that was dropped.
     std::filesystem::path url;

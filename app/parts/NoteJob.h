@@ -1,12 +1,13 @@
 #pragma once
 
+// The running note-finding job as the takes section shows it.
+
 #include <string>
 
 #include "core/model/UUID.h"
 
 namespace cadrillo {
 
-// The running note-finding job as the takes section shows it.
 struct NoteJob {
     static constexpr const char* findingBeat = "Finding the beat";
     static constexpr const char* findingNotes = "Finding notes";

@@ -1,5 +1,9 @@
 #pragma once
 
+// One undo step's end of a part: its notes and controller events, and its score marks
+// or texts when the step concerns them. An absent marks or texts equals only an absent
+// one, and writing the state back leaves the stored ones as they are.
+
 #include <optional>
 #include <vector>
 
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// One undo step's end of a part: its notes and controller events, and its score marks
-// or texts when the step concerns them. An absent marks or texts equals only an absent
-// one, and writing the state back leaves the stored ones as they are.
 struct PartState {
     std::vector<PartNote> notes;
     std::vector<ControllerEvent> controllers;

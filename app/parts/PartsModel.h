@@ -1,5 +1,19 @@
 #pragma once
 
+// Every instrument part of the songs while the application runs: one document per part
+// used (what was read from its files with their stamp, the state last written, the undo
+// history, selection and cursor), and the one path by which every change of a part's
+// notes, controller events, score marks or texts is taken into its document, made audible
+// and recorded for undo at once, and written through the part's edit queue (edits()). A
+// document reads its files again only once their stamp moved, which is looked at when the
+// library was read again and before each write.
+// Made on first use and kept for the life of the process; main thread only.
+//
+// Its settings, playback, recording, record changes, score settings, playing with a take,
+// bouncing, note finding, undo history and MIDI import are companions made with it
+// (settings(), player(), ...), each keeping its own state and reaching the documents
+// through what follows "What the companions share".
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -60,19 +74,6 @@ struct SongMeta;
 struct SongNode;
 struct Take;
 
-// Every instrument part of the songs while the application runs: one document per part
-// used (what was read from its files with their stamp, the state last written, the undo
-// history, selection and cursor), and the one path by which every change of a part's
-// notes, controller events, score marks or texts is taken into its document, made audible
-// and recorded for undo at once, and written through the part's edit queue (edits()). A
-// document reads its files again only once their stamp moved, which is looked at when the
-// library was read again and before each write.
-// Made on first use and kept for the life of the process; main thread only.
-//
-// Its settings, playback, recording, record changes, score settings, playing with a take,
-// bouncing, note finding, undo history and MIDI import are companions made with it
-// (settings(), player(), ...), each keeping its own state and reaching the documents
-// through what follows "What the companions share".
 class PartsModel : public QObject {
     Q_OBJECT
 

@@ -1,10 +1,11 @@
 #pragma once
 
+// Sets an observed field and emits the object's change signal, only when the value changes.
+
 #include <utility>
 
 namespace cadrillo {
 
-// Sets an observed field and emits the object's change signal, only when the value changes.
 template <class Object, class T, class Signal>
 void assignObserved(Object* object, T& field, T value, Signal signal) {
     if (field == value) return;

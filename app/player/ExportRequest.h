@@ -1,5 +1,7 @@
 #pragma once
 
+// Takes of songs to export as audio files. A new id presents a new export sheet.
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +12,6 @@
 
 namespace cadrillo {
 
-// Takes of songs to export as audio files. A new id presents a new export sheet.
 struct ExportRequest {
     UUID id;
     std::string title;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The account settings screen's actions, filled from the account model. A returned
+// message is the action's error (none: it worked); a list that is none could not be
+// loaded and the screen shows its own failure text.
+
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -12,9 +16,6 @@
 
 namespace cadrillo {
 
-// The account settings screen's actions, filled from the account model. A returned
-// message is the action's error (none: it worked); a list that is none could not be
-// loaded and the screen shows its own failure text.
 struct AccountActions {
     std::function<QFuture<std::optional<std::vector<CloudDevice>>>()> loadDevices;
     std::function<QFuture<std::optional<QString>>(const QString& name)> rename;

@@ -1,5 +1,10 @@
 #pragma once
 
+// The cloud account as the screens see it: the gate's phase, the account record and
+// the last sign-in's notice, with the account operations. Lives on the main thread;
+// network work runs on its own threads and its results are applied back here. There
+// is no timer: the phase changes only when an operation runs.
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -25,10 +30,6 @@ namespace cadrillo {
 
 class UserDefaults;
 
-// The cloud account as the screens see it: the gate's phase, the account record and
-// the last sign-in's notice, with the account operations. Lives on the main thread;
-// network work runs on its own threads and its results are applied back here. There
-// is no timer: the phase changes only when an operation runs.
 class CloudModel : public QObject {
     Q_OBJECT
 

@@ -1,11 +1,12 @@
 #pragma once
 
+// Why a move-in stopped before copying, or had to stop while copying.
+
 #include <cstdint>
 #include <stdexcept>
 
 namespace cadrillo {
 
-// Why a move-in stopped before copying, or had to stop while copying.
 class MoveInError : public std::runtime_error {
   public:
     enum class Kind { notEnoughSpace, notAccountLibrary, overlappingFolders, checkpointUnreadable };

@@ -1,8 +1,9 @@
 #pragma once
 
+// What one run of a move-in did.
+
 namespace cadrillo {
 
-// What one run of a move-in did.
 struct MoveInOutcome {
     int copied = 0;        // files written by this run
     int skipped = 0;       // files that could not be brought in

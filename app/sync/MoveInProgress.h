@@ -1,8 +1,9 @@
 #pragma once
 
+// How far a move-in has got: songs (files of songs done) or recordings.
+
 namespace cadrillo {
 
-// How far a move-in has got: songs (files of songs done) or recordings.
 struct MoveInProgress {
     bool recordings = false;
     int done = 0;

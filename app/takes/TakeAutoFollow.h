@@ -1,5 +1,8 @@
 #pragma once
 
+// The automatic following of current takes that were never followed, for the takes'
+// follow job (TakeFollowing::autoFollowing).
+
 #include <QObject>
 
 #include <set>
@@ -15,8 +18,6 @@ class AppModel;
 class TakeFollowing;
 class TakesModel;
 
-// The automatic following of current takes that were never followed, for the takes'
-// follow job (TakeFollowing::autoFollowing).
 class TakeAutoFollow : public QObject {
   public:
     static constexpr AppClock::Duration autoFollowDelay = std::chrono::seconds(5);

@@ -1,5 +1,9 @@
 #pragma once
 
+// What following takes decides and hears without the application: whether a take is split
+// first, how two recordings line up, the frames a take's chords are heard in, and how a
+// follow's result goes into a take's record.
+
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -16,9 +20,6 @@
 
 namespace cadrillo {
 
-// What following takes decides and hears without the application: whether a take is split
-// first, how two recordings line up, the frames a take's chords are heard in, and how a
-// follow's result goes into a take's record.
 class TakeFollowChords {
   public:
     // From this score on, chords of another take move by the measured offset.

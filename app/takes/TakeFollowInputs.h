@@ -1,5 +1,8 @@
 #pragma once
 
+// What following takes reads of a song, its lyrics and chord shapes, and the chord sheet it
+// writes from a follow's result (TakeFollowing::inputs).
+
 #include <map>
 #include <optional>
 #include <string>
@@ -16,8 +19,6 @@ class AppModel;
 class LibraryTexts;
 class SongRecords;
 
-// What following takes reads of a song, its lyrics and chord shapes, and the chord sheet it
-// writes from a follow's result (TakeFollowing::inputs).
 class TakeFollowInputs {
   public:
     // A song's lyrics and chord shapes as a follow reads them.

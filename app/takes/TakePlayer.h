@@ -1,5 +1,9 @@
 #pragma once
 
+// Sounds earlier takes as layers on the click engine while a take is recorded: every
+// track starts at one host time, all stop at once, and the player stops itself once the
+// last has played out. Main thread only.
+
 #include <QObject>
 
 #include <filesystem>
@@ -13,9 +17,6 @@ namespace cadrillo {
 class AudioPlayerNode;
 class ClickEngine;
 
-// Sounds earlier takes as layers on the click engine while a take is recorded: every
-// track starts at one host time, all stop at once, and the player stops itself once the
-// last has played out. Main thread only.
 class TakePlayer : public QObject {
     Q_OBJECT
 

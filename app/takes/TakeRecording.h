@@ -1,5 +1,8 @@
 #pragma once
 
+// Recording a take or an idea for the takes model: the starts with count-in, click part and
+// layers, the stop and the filing of what was recorded.
+
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -24,8 +27,6 @@ namespace cadrillo {
 
 class TakesModel;
 
-// Recording a take or an idea for the takes model: the starts with count-in, click part and
-// layers, the stop and the filing of what was recorded.
 class TakeRecording : public QObject {
     Q_OBJECT
 

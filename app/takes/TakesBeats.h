@@ -1,5 +1,8 @@
 #pragma once
 
+// The beats of takes for the takes model: found off the main thread, stored on the take
+// they belong to, and their bar one moved by hand.
+
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -23,8 +26,6 @@ namespace cadrillo {
 
 class AppModel;
 
-// The beats of takes for the takes model: found off the main thread, stored on the take
-// they belong to, and their bar one moved by hand.
 class TakesBeats : public QObject {
     Q_OBJECT
 

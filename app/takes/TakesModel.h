@@ -1,5 +1,9 @@
 #pragma once
 
+// The takes of the songs while the application runs: recording with count-in and click,
+// playing earlier takes, and their analyses. Made on first use and kept for the life of
+// the process.
+
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -44,9 +48,6 @@ struct SongNode;
 class TakeAnalysisCache;
 class TakeFollowing;
 
-// The takes of the songs while the application runs: recording with count-in and click,
-// playing earlier takes, and their analyses. Made on first use and kept for the life of
-// the process.
 class TakesModel : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,18 @@
 #pragma once
 
+// The tuner: the pitch of the audio input against a reference A. Made on first use and
+// kept for the life of the process.
+//
+// While open it takes a step every 0.05 s on the app clock: it runs an input engine of
+// its own only while the takes model is idle (during a count-in, a recording or its save
+// the recorder's tap feeds the same TunerFeed), and starts one pitch analysis at a time on
+// the thread pool. A result that comes back after the tuner closed or reopened is dropped.
+//
+// The tuner and the metronome panel are never open together: the metronome's layer
+// closes the tuner when its panel opens and the panel when the tuner opens, and the
+// tuner's button closes the panel before it opens the tuner. Hiding or minimising the
+// library window calls `applicationDidHide`.
+
 #include <QObject>
 
 #include <chrono>
@@ -22,18 +35,6 @@ class TakesModel;
 class TunerFeed;
 class UserDefaults;
 
-// The tuner: the pitch of the audio input against a reference A. Made on first use and
-// kept for the life of the process.
-//
-// While open it takes a step every 0.05 s on the app clock: it runs an input engine of
-// its own only while the takes model is idle (during a count-in, a recording or its save
-// the recorder's tap feeds the same TunerFeed), and starts one pitch analysis at a time on
-// the thread pool. A result that comes back after the tuner closed or reopened is dropped.
-//
-// The tuner and the metronome panel are never open together: the metronome's layer
-// closes the tuner when its panel opens and the panel when the tuner opens, and the
-// tuner's button closes the panel before it opens the tuner. Hiding or minimising the
-// library window calls `applicationDidHide`.
 class TunerModel : public QObject {
     Q_OBJECT
 

@@ -1,13 +1,14 @@
 #pragma once
 
+// An audio file that could not be opened or decoded as audio. The message is the audio
+// library's own text, or our own for a file whose format makes no sense.
+
 #include <string>
 
 #include "core/model/UserError.h"
 
 namespace cadrillo {
 
-// An audio file that could not be opened or decoded as audio. The message is the audio
-// library's own text, or our own for a file whose format makes no sense.
 class AudioFileError : public UserError {
   public:
     AudioFileError(std::string file, const std::string& message)

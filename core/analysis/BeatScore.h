@@ -1,12 +1,13 @@
 #pragma once
 
+// Found beat times against the truth.
+
 #include <span>
 
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
 
-// Found beat times against the truth.
 namespace BeatScore {
 
 // The F-measure of the one-to-one matching of beats within the tolerance.

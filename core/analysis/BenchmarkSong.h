@@ -1,5 +1,9 @@
 #pragma once
 
+// A synthetic band song with known truth: the notes of six parts and the exact beats
+// and bar starts they were written on, with the tempo changes, pickups, meters, swing
+// and feels that make finding beats hard. Rendering it to audio is up to the user.
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,9 +21,6 @@
 
 namespace cadrillo {
 
-// A synthetic band song with known truth: the notes of six parts and the exact beats
-// and bar starts they were written on, with the tempo changes, pickups, meters, swing
-// and feels that make finding beats hard. Rendering it to audio is up to the user.
 struct BenchmarkSong {
     enum class Part { kick, snare, hat, bass, guitarLeft, guitarRight };
     static bool isDrum(Part part) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// A note the note finder found: frames of the joined model output (NoteFinderWindows),
+// its MIDI pitch and loudness, and for sung notes its pitch bends.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// A note the note finder found: frames of the joined model output (NoteFinderWindows),
-// its MIDI pitch and loudness, and for sung notes its pitch bends.
 struct FoundNote {
     std::int64_t startFrame = 0;
     std::int64_t endFrame = 0;  // the frame after its last

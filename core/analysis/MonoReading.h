@@ -1,5 +1,8 @@
 #pragma once
 
+// An audio file read once from its first to its last frame as the mean of its channels,
+// one block of up to 65,536 frames at a time.
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// An audio file read once from its first to its last frame as the mean of its channels,
-// one block of up to 65,536 frames at a time.
 class MonoReading {
   public:
     // Throws AudioFileOpening::StillArriving, the opener's errors, and AudioFileError

@@ -1,5 +1,10 @@
 #pragma once
 
+// Corrects typical transcription errors of guitar and bass stems against an onset
+// envelope of the same audio (about 200 values a second): overtones reported as notes,
+// held notes broken up, attacks inside notes, starts beside their attacks, and notes out
+// of an instrument's range. Pure functions; each returns a new list.
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,10 +17,6 @@
 
 namespace cadrillo {
 
-// Corrects typical transcription errors of guitar and bass stems against an onset
-// envelope of the same audio (about 200 values a second): overtones reported as notes,
-// held notes broken up, attacks inside notes, starts beside their attacks, and notes out
-// of an instrument's range. Pure functions; each returns a new list.
 namespace NoteCleanup {
 
 // A closed range of MIDI notes.

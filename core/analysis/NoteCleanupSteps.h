@@ -1,8 +1,9 @@
 #pragma once
 
+// Which corrections the note clean-up makes.
+
 namespace cadrillo {
 
-// Which corrections the note clean-up makes.
 struct NoteCleanupSteps {
     bool overtones = false;  // drop overtones of a louder lower note
     bool restrikes = false;  // join a note to the one before it when no attack parts them

@@ -1,5 +1,9 @@
 #pragma once
 
+// Turns the joined model outputs into notes: onset peaks followed until the note's energy
+// stays low, then notes built from the strongest energy left without onsets. Inputs are
+// frame-major: frame t, key k at t x 88 + k; contour frame t, bin j at t x 264 + j.
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,9 +13,6 @@
 
 namespace cadrillo {
 
-// Turns the joined model outputs into notes: onset peaks followed until the note's energy
-// stays low, then notes built from the strongest energy left without onsets. Inputs are
-// frame-major: frame t, key k at t x 88 + k; contour frame t, bin j at t x 264 + j.
 namespace NoteFinderDecoder {
 
 inline constexpr std::int64_t keys = 88;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Puts found notes, which live in seconds of a take, on a new part's grid of quarter
+// notes: along the take's beat map, or at a steady tempo from a downbeat.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,8 +21,6 @@
 
 namespace cadrillo {
 
-// Puts found notes, which live in seconds of a take, on a new part's grid of quarter
-// notes: along the take's beat map, or at a steady tempo from a downbeat.
 struct NoteFinderPlacement {
     MeterTempo bpm{120};
     std::optional<Seconds> downbeat;  // where bar 1 begins in the take; none is 0

@@ -1,5 +1,7 @@
 #pragma once
 
+// What is done with the notes the decoder found before and after they become a part.
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,7 +14,6 @@
 
 namespace cadrillo {
 
-// What is done with the notes the decoder found before and after they become a part.
 namespace NoteFinderResult {
 
 // The notes of a source in the model's frames over its audio (mono, 22,050 Hz): decoded

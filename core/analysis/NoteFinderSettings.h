@@ -1,5 +1,7 @@
 #pragma once
 
+// How the decoder turns the model's activations into notes.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// How the decoder turns the model's activations into notes.
 struct NoteFinderSettings {
     float onsetThreshold = 0.5f;        // least strength of an onset peak
     float frameThreshold = 0.3f;        // a note activation below this is silence for a note

@@ -1,5 +1,9 @@
 #pragma once
 
+// The fixed geometry between a take's samples and the note-transcription model: windows
+// of mono 22,050 Hz audio in, 172 frames of activations per window out, the windows'
+// outputs joined into one frame sequence, and the clock of that sequence.
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -8,9 +12,6 @@
 
 namespace cadrillo {
 
-// The fixed geometry between a take's samples and the note-transcription model: windows
-// of mono 22,050 Hz audio in, 172 frames of activations per window out, the windows'
-// outputs joined into one frame sequence, and the clock of that sequence.
 namespace NoteFinderWindows {
 
 inline constexpr double sampleRate = 22050.0;

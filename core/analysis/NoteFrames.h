@@ -1,13 +1,14 @@
 #pragma once
 
+// The note-transcription model's activations over a take, joined into one frame sequence
+// on the note finder's frame clock (NoteFinderWindows::time): 88 values a frame, value k
+// of a frame standing for MIDI note 21 + k, frame after frame.
+
 #include <cstdint>
 #include <vector>
 
 namespace cadrillo {
 
-// The note-transcription model's activations over a take, joined into one frame sequence
-// on the note finder's frame clock (NoteFinderWindows::time): 88 values a frame, value k
-// of a frame standing for MIDI note 21 + k, frame after frame.
 struct NoteFrames {
     std::vector<float> notes;   // note activations
     std::vector<float> onsets;  // onset activations, the same layout

@@ -1,5 +1,8 @@
 #pragma once
 
+// The model's outputs over a whole take: note and onset frames and the pitch contour
+// (264 bins a frame), joined on the note finder's frame clock.
+
 #include <functional>
 #include <span>
 #include <stop_token>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// The model's outputs over a whole take: note and onset frames and the pitch contour
-// (264 bins a frame), joined on the note finder's frame clock.
 struct NoteModelFrames {
     NoteFrames frames;
     std::vector<float> contours;

@@ -1,5 +1,7 @@
 #pragma once
 
+// Found notes against the truth: onsets of equal pitch matched one to one, nearest first.
+
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// Found notes against the truth: onsets of equal pitch matched one to one, nearest first.
 namespace NoteScore {
 
 struct Score {

@@ -1,5 +1,11 @@
 #pragma once
 
+// A spectral-flux onset envelope at about 200 frames a second: large where new energy
+// enters the spectrum, near zero in steady sound. Samples go in in blocks of any size;
+// every `hop` samples the latest 1024 are analysed. Frame k of the envelope stands for
+// k / framesPerSecond() seconds. Narrower bands come from the same spectra (addBand), each
+// exactly the envelope of its own cut-off fed the same audio.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,11 +18,6 @@ namespace cadrillo {
 
 struct TempoEstimate;
 
-// A spectral-flux onset envelope at about 200 frames a second: large where new energy
-// enters the spectrum, near zero in steady sound. Samples go in in blocks of any size;
-// every `hop` samples the latest 1024 are analysed. Frame k of the envelope stands for
-// k / framesPerSecond() seconds. Narrower bands come from the same spectra (addBand), each
-// exactly the envelope of its own cut-off fed the same audio.
 class OnsetEnvelope {
   public:
     static constexpr std::size_t fftSize = 1024;

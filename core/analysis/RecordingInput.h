@@ -1,5 +1,8 @@
 #pragma once
 
+// The audio input takes are recorded from: a device and which of its input channels.
+// Kept as JSON under the user default "recordingInput".
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,8 +15,6 @@
 
 namespace cadrillo {
 
-// The audio input takes are recorded from: a device and which of its input channels.
-// Kept as JSON under the user default "recordingInput".
 struct RecordingInput {
     std::optional<std::string> deviceUID;  // none: the system's default input
     std::optional<std::vector<std::int64_t>>

@@ -1,14 +1,15 @@
 #pragma once
 
+// Cuts one channel of a signal into the stem model's overlapping segments of 343,980
+// samples (7.8 s at 44.1 kHz) every 257,985 samples, and puts the model's per-segment
+// results back together with triangular weights normalised by their sum.
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace cadrillo {
 
-// Cuts one channel of a signal into the stem model's overlapping segments of 343,980
-// samples (7.8 s at 44.1 kHz) every 257,985 samples, and puts the model's per-segment
-// results back together with triangular weights normalised by their sum.
 class StemChunker {
   public:
     static constexpr std::int64_t size = 343980;

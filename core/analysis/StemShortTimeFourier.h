@@ -1,5 +1,10 @@
 #pragma once
 
+// The short-time spectrum the stem model takes beside a segment (frames of 4,096 samples
+// every 1,024, periodic Hann window, reflection padding, 2,048 bins, orthonormal scale)
+// and its inverse with window-square normalisation, on FFTW complex transforms. Made
+// once; several threads may use it at once.
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -7,10 +12,6 @@
 
 namespace cadrillo {
 
-// The short-time spectrum the stem model takes beside a segment (frames of 4,096 samples
-// every 1,024, periodic Hann window, reflection padding, 2,048 bins, orthonormal scale)
-// and its inverse with window-square normalisation, on FFTW complex transforms. Made
-// once; several threads may use it at once.
 class StemSpectrogram {
   public:
     static constexpr std::int64_t n = 4096;

@@ -1,5 +1,8 @@
 #pragma once
 
+// What the take list keeps of every take: its waveform overview and, when asked for,
+// a first tempo estimate. Made in one pass over the take's file.
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,8 +14,6 @@
 
 namespace cadrillo {
 
-// What the take list keeps of every take: its waveform overview and, when asked for,
-// a first tempo estimate. Made in one pass over the take's file.
 struct TakeAnalysis {
     // Raised whenever what an analysis finds changes, so that cached ones are made again.
     static constexpr std::int64_t currentFormatVersion = 5;

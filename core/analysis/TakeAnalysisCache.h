@@ -1,5 +1,10 @@
 #pragma once
 
+// One small JSON file per take, named after the take's id, holding its analysis while
+// the take file's size and modification time stay exactly as they were. Never throws:
+// every problem reads as no analysis, and a save that cannot be made leaves the cache as
+// it was.
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -11,10 +16,6 @@
 
 namespace cadrillo {
 
-// One small JSON file per take, named after the take's id, holding its analysis while
-// the take file's size and modification time stay exactly as they were. Never throws:
-// every problem reads as no analysis, and a save that cannot be made leaves the cache as
-// it was.
 class TakeAnalysisCache {
   public:
     // What a cache file holds.

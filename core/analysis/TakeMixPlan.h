@@ -1,5 +1,8 @@
 #pragma once
 
+// The audio files that play for a take: the take itself, then the earlier takes layered
+// under it while it was recorded, each with where in its file it begins and its gain.
+
 #include <span>
 #include <string>
 #include <vector>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// The audio files that play for a take: the take itself, then the earlier takes layered
-// under it while it was recorded, each with where in its file it begins and its gain.
 struct TakeMixPlan {
     struct Source {
         std::string file;      // a name in the song's "takes" folder

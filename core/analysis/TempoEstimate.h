@@ -1,5 +1,9 @@
 #pragma once
 
+// The tempo of a take as the tempo detector found it. The pulse it finds is counted as
+// the beat of the take's meter, as a take's tempo is; alignedToHint folds it onto the
+// count of a song's own tempo.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,9 +17,6 @@
 
 namespace cadrillo {
 
-// The tempo of a take as the tempo detector found it. The pulse it finds is counted as
-// the beat of the take's meter, as a take's tempo is; alignedToHint folds it onto the
-// count of a song's own tempo.
 struct TempoEstimate {
     // A tempo that moves steadily from one value to another over the take.
     struct Drift {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A note reduced to what scoring compares: its span and pitch.
+
 #include <cstdint>
 
 #include "core/model/JSONValue.h"
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// A note reduced to what scoring compares: its span and pitch.
 struct TimedPitch {
     Seconds start{0};
     Seconds end{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+// The tuner's analysis: a block's level and pitch as a reading, steadied by a smoother.
+
 #include <optional>
 #include <span>
 
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// The tuner's analysis: a block's level and pitch as a reading, steadied by a smoother.
 struct TunerListener {
     static constexpr std::size_t levelSamples = 2048;
 

@@ -1,11 +1,12 @@
 #pragma once
 
+// A detected frequency against the nearest equal-tempered note.
+
 #include <cstdint>
 #include <string>
 
 namespace cadrillo {
 
-// A detected frequency against the nearest equal-tempered note.
 struct TunerReading {
     double frequency = 0;   // Hz
     std::int64_t note = 0;  // MIDI note, 69 = A4

@@ -1,5 +1,8 @@
 #pragma once
 
+// Steadies the tuner's display: the median of the last five good readings, kept through
+// short dropouts and cleared after nine misses in a row.
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// Steadies the tuner's display: the median of the last five good readings, kept through
-// short dropouts and cleared after nine misses in a row.
 struct TunerSmoother {
     static constexpr float levelGate = 0.003f;
     static constexpr std::size_t kept = 5;

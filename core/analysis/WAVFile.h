@@ -1,14 +1,15 @@
 #pragma once
 
+// The bytes of a canonical PCM WAV file: a 44-byte header ("RIFF", a 16-byte "fmt "
+// chunk, "data") followed by little-endian two's-complement samples, channels
+// interleaved.
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace cadrillo {
 
-// The bytes of a canonical PCM WAV file: a 44-byte header ("RIFF", a 16-byte "fmt "
-// chunk, "data") followed by little-endian two's-complement samples, channels
-// interleaved.
 namespace WAVFile {
 
 inline constexpr std::int64_t headerSize = 44;

@@ -1,14 +1,15 @@
 #pragma once
 
+// Columns of minima and maxima over any range of a region's audio, for drawing it at
+// any zoom. Keeps every channel's samples and a summary per block of 256 frames, from
+// which wide columns are answered. Immutable once made.
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace cadrillo {
 
-// Columns of minima and maxima over any range of a region's audio, for drawing it at
-// any zoom. Keeps every channel's samples and a summary per block of 256 frames, from
-// which wide columns are answered. Immutable once made.
 class WaveColumns {
   public:
     static constexpr std::int64_t blockFrames = 256;

@@ -1,5 +1,8 @@
 #pragma once
 
+// A coarse picture of a take: per bucket of frames the largest absolute sample (limited
+// to 1), and the audio's length.
+
 #include <vector>
 
 #include "core/model/JSONValue.h"
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// A coarse picture of a take: per bucket of frames the largest absolute sample (limited
-// to 1), and the audio's length.
 struct Waveform {
     std::vector<float> peaks;  // each in 0...1
     Seconds duration{0};

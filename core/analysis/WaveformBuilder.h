@@ -1,5 +1,8 @@
 #pragma once
 
+// Builds a Waveform while a file is read: mono samples go in block by block, each into
+// the bucket its frame index falls in. Frames beyond the total fall into the last bucket.
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// Builds a Waveform while a file is read: mono samples go in block by block, each into
-// the bucket its frame index falls in. Frames beyond the total fall into the last bucket.
 class WaveformBuilder {
   public:
     static constexpr std::int64_t defaultBuckets = 400;

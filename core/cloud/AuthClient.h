@@ -1,5 +1,10 @@
 #pragma once
 
+// Owns the sign-in: the tokens in memory and in the keyring, PKCE sign-in, a valid
+// access token for every authorized call, and one refresh at a time shared by every
+// caller that needs it. Safe to use from several threads; its state changes one
+// operation at a time, while transfers run outside its lock.
+
 #include <functional>
 #include <future>
 #include <memory>
@@ -18,10 +23,6 @@
 
 namespace cadrillo {
 
-// Owns the sign-in: the tokens in memory and in the keyring, PKCE sign-in, a valid
-// access token for every authorized call, and one refresh at a time shared by every
-// caller that needs it. Safe to use from several threads; its state changes one
-// operation at a time, while transfers run outside its lock.
 class AuthClient {
   public:
     using Clock = std::function<Date()>;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The one door for authorized requests: the bearer token of the AuthClient, one
+// refresh-and-retry on 401, a local sign-out when the service refuses twice, and
+// gateway failures as CloudError::unreachable. Copies share the client and session.
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +20,6 @@ namespace cadrillo {
 
 class UserDefaults;
 
-// The one door for authorized requests: the bearer token of the AuthClient, one
-// refresh-and-retry on 401, a local sign-out when the service refuses twice, and
-// gateway failures as CloudError::unreachable. Copies share the client and session.
 class CloudAPI : public SyncTransport {
   public:
     // The setting that names the service; without a usable one there is no cloud.

@@ -1,12 +1,13 @@
 #pragma once
 
+// One device signed in to the account.
+
 #include <string>
 
 #include "core/model/JSONValue.h"
 
 namespace cadrillo {
 
-// One device signed in to the account.
 struct CloudDevice {
     std::string id;
     std::string name;

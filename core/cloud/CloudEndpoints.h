@@ -1,5 +1,8 @@
 #pragma once
 
+// Builds the requests of sign-in, tokens, sign-out and the account from the service's
+// base URL. Every request asks for JSON; bodies are compact objects with sorted keys.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +14,6 @@
 
 namespace cadrillo {
 
-// Builds the requests of sign-in, tokens, sign-out and the account from the service's
-// base URL. Every request asks for JSON; bodies are compact objects with sorted keys.
 struct CloudEndpoints {
     std::string base;
 

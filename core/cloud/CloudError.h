@@ -1,11 +1,12 @@
 #pragma once
 
+// The one error of the cloud client. It carries no message for the user: the account
+// model decides what to say (its what() is only for diagnostics).
+
 #include <stdexcept>
 
 namespace cadrillo {
 
-// The one error of the cloud client. It carries no message for the user: the account
-// model decides what to say (its what() is only for diagnostics).
 class CloudError : public std::runtime_error {
   public:
     enum class Kind {

@@ -1,12 +1,13 @@
 #pragma once
 
+// Where an account's library lives: <application data>/Cadrillo/Accounts/<id>/Library.
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 namespace cadrillo {
 
-// Where an account's library lives: <application data>/Cadrillo/Accounts/<id>/Library.
 namespace CloudLocations {
 
 // None when the id may not name a folder.

@@ -1,5 +1,9 @@
 #pragma once
 
+// The signed-in account as "api/me" returns it; also the account model's cached form.
+// Read strictly: a required key missing or mistyped fails the record, an optional key
+// may be missing or null, unknown keys are passed over and not written back.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,9 +13,6 @@
 
 namespace cadrillo {
 
-// The signed-in account as "api/me" returns it; also the account model's cached form.
-// Read strictly: a required key missing or mistyped fails the record, an optional key
-// may be missing or null, unknown keys are passed over and not written back.
 struct CloudMe {
     struct User {
         std::string id;  // also the name of the account's library folder

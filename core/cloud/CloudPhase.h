@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the cloud gate stands. `checking` and `offline` come only from the account
+// model; the others also from an account record (CloudMe::phase).
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// Where the cloud gate stands. `checking` and `offline` come only from the account
-// model; the others also from an account record (CloudMe::phase).
 enum class CloudPhase { checking, signedOut, age, moveIn, ready, offline, deleting };
 
 template <>

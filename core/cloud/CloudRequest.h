@@ -1,12 +1,13 @@
 #pragma once
 
+// One HTTP request to the cloud service, built whole before it is sent.
+
 #include <map>
 #include <optional>
 #include <string>
 
 namespace cadrillo {
 
-// One HTTP request to the cloud service, built whole before it is sent.
 struct CloudRequest {
     std::string method;                          // "GET", "POST", "PUT", "PATCH", "DELETE"
     std::string url;                             // the complete request URL

@@ -1,5 +1,9 @@
 #pragma once
 
+// The HTTP session every request of the cloud client goes through. It keeps no
+// cookies, verifies TLS, follows no redirects (a 3xx comes back as it is) and sends
+// nothing to a URL that may not carry tokens (CloudURL::mayCarryTokens).
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// The HTTP session every request of the cloud client goes through. It keeps no
-// cookies, verifies TLS, follows no redirects (a 3xx comes back as it is) and sends
-// nothing to a URL that may not carry tokens (CloudURL::mayCarryTokens).
 class CloudSession {
   public:
     struct Options {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The sign-in methods the sign-in screen offers, in its order; the chosen one goes to
+// the service's sign-in page as "method".
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// The sign-in methods the sign-in screen offers, in its order; the chosen one goes to
-// the service's sign-in page as "method".
 enum class CloudSignInMethod { google, email, apple };
 
 template <>

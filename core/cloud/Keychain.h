@@ -1,5 +1,8 @@
 #pragma once
 
+// The one secret item that holds the cloud tokens. The desktop's keyring implements
+// it (platform/keychain); nothing else may keep tokens, least of all a plain file.
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// The one secret item that holds the cloud tokens. The desktop's keyring implements
-// it (platform/keychain); nothing else may keep tokens, least of all a plain file.
 class Keychain {
   public:
     // The item's service and account names.

@@ -1,5 +1,8 @@
 #pragma once
 
+// One entry of the change feed: a RemoteFile whose keys sit in the entry itself, and
+// the service's optional update time.
+
 #include <optional>
 
 #include "core/model/JSONValue.h"
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// One entry of the change feed: a RemoteFile whose keys sit in the entry itself, and
-// the service's optional update time.
 struct SyncChange {
     RemoteFile file;
     std::optional<double> updatedAt;

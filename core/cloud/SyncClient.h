@@ -1,5 +1,10 @@
 #pragma once
 
+// The typed client of the service's sync endpoints. Keeps nothing between calls and
+// touches no files; sends its requests one after another. Errors that reach the
+// caller: SyncError (refused, offline, signedOut) and Cancelled. A reply that does not
+// decode is never read as an answer: it is offline, a failure the next pass tries again.
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,10 +22,6 @@
 
 namespace cadrillo {
 
-// The typed client of the service's sync endpoints. Keeps nothing between calls and
-// touches no files; sends its requests one after another. Errors that reach the
-// caller: SyncError (refused, offline, signedOut) and Cancelled. A reply that does not
-// decode is never read as an answer: it is offline, a failure the next pass tries again.
 class SyncClient {
   public:
     static constexpr std::int64_t defaultSingleMax = 90'000'000;

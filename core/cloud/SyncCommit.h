@@ -1,5 +1,7 @@
 #pragma once
 
+// What the service made of a commit. A refusal is an answer, not an error.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// What the service made of a commit. A refusal is an answer, not an error.
 struct SyncCommit {
     struct Ok {
         std::int64_t version = 0;  // the path's new version

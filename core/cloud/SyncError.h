@@ -1,11 +1,12 @@
 #pragma once
 
+// The error of the sync client and of the sync driver.
+
 #include <stdexcept>
 #include <string>
 
 namespace cadrillo {
 
-// The error of the sync client and of the sync driver.
 class SyncError : public std::runtime_error {
   public:
     enum class Kind {

@@ -1,5 +1,8 @@
 #pragma once
 
+// What the sync driver tells the application about a pass, and the one thing it asks.
+// Each callback may be called from any thread; the driver waits for it to return.
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// What the sync driver tells the application about a pass, and the one thing it asks.
-// Each callback may be called from any thread; the driver waits for it to return.
 struct SyncHooks {
     // About to read or move local files: write out what is still held in memory.
     std::function<void()> beforeScan;

@@ -1,5 +1,7 @@
 #pragma once
 
+// How the sync client reaches the service: one authorized request, its body and status.
+
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// How the sync client reaches the service: one authorized request, its body and status.
 class SyncTransport {
   public:
     virtual ~SyncTransport() = default;

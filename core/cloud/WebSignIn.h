@@ -1,11 +1,12 @@
 #pragma once
 
+// Shows the service's sign-in page and hands back the first "cadrillo:" URL the page
+// ends with. One object serves one sign-in.
+
 #include <string>
 
 namespace cadrillo {
 
-// Shows the service's sign-in page and hands back the first "cadrillo:" URL the page
-// ends with. One object serves one sign-in.
 class WebSignIn {
   public:
     virtual ~WebSignIn() = default;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Where one bar of a region stands in its phrase. A region is played in phrases of 8, 4
+// or 2 bars; a last odd bar joins the phrase before it.
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// Where one bar of a region stands in its phrase. A region is played in phrases of 8, 4
-// or 2 bars; a last odd bar joins the phrase before it.
 struct BarPlace {
     // Bars of the region, start included, end not.
     struct Range {

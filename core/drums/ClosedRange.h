@@ -1,10 +1,11 @@
 #pragma once
 
+// Both ends included, like the ranges the drum settings clamp into.
+
 #include <algorithm>
 
 namespace cadrillo {
 
-// Both ends included, like the ranges the drum settings clamp into.
 template <class T>
 struct ClosedRange {
     T lowerBound;

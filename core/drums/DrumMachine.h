@@ -1,5 +1,8 @@
 #pragma once
 
+// A drum part: its patterns, played along the chain, or by regions on the bar timeline
+// when there are any (the chain is then kept but neither played nor stored).
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,8 +23,6 @@ namespace cadrillo {
 
 struct DrummerPreset;
 
-// A drum part: its patterns, played along the chain, or by regions on the bar timeline
-// when there are any (the chain is then kept but neither played nor stored).
 struct DrumMachine {
     static constexpr ClosedRange<std::int64_t> swingRange{0, 60};
     // Bar counts on the region timeline.

@@ -1,5 +1,9 @@
 #pragma once
 
+// A named pattern: rows of steps per voice, or the Drummer's settings when the Drummer
+// plays it (then the rows are not played). A row holds the steps of all bars one after
+// another; its length may differ from the nominal one, so readers fit it with row().
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,9 +18,6 @@
 
 namespace cadrillo {
 
-// A named pattern: rows of steps per voice, or the Drummer's settings when the Drummer
-// plays it (then the rows are not played). A row holds the steps of all bars one after
-// another; its length may differ from the nominal one, so readers fit it with row().
 struct DrumPattern {
     // Step patterns made by the editors; Drummer patterns of regions may be longer.
     static constexpr ClosedRange<std::int64_t> barRange{1, 4};

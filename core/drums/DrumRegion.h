@@ -1,11 +1,12 @@
 #pragma once
 
+// A pattern played from a bar of the region timeline (bars counted from 0).
+
 #include <cstdint>
 #include <string>
 
 namespace cadrillo {
 
-// A pattern played from a bar of the region timeline (bars counted from 0).
 struct DrumRegion {
     std::string pattern;
     std::int64_t start = 0;

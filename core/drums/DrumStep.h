@@ -1,12 +1,13 @@
 #pragma once
 
+// The state of one step of a pattern row.
+
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace cadrillo {
 
-// The state of one step of a pattern row.
 enum class DrumStep { off, on, accent };
 
 namespace DrumSteps {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The 21 voices of the step drum machine, in the order every operation walks them.
+// The stored text is the case name.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// The 21 voices of the step drum machine, in the order every operation walks them.
-// The stored text is the case name.
 enum class DrumVoice {
     kick,
     snare,

@@ -1,10 +1,11 @@
 #pragma once
 
+// Where a Drummer region stands when it is generated.
+
 #include <cstdint>
 
 namespace cadrillo {
 
-// Where a Drummer region stands when it is generated.
 struct DrummerContext {
     // The region just before, ending where this one starts, ends with a fill.
     bool previousEndedWithFill = false;

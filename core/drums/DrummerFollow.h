@@ -1,5 +1,8 @@
 #pragma once
 
+// What the Drummer follows of a take's bass. Positions count steps from the pattern's
+// first step: bar within the pattern x steps per bar + step within the bar.
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,8 +15,6 @@
 
 namespace cadrillo {
 
-// What the Drummer follows of a take's bass. Positions count steps from the pattern's
-// first step: bar within the pattern x steps per bar + step within the bar.
 struct DrummerFollow {
     // The followed bars of the take, counted from 1 (bar 1 begins at the beat map's bar one).
     struct Bars {

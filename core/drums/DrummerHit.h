@@ -1,5 +1,7 @@
 #pragma once
 
+// One hit the Drummer generates.
+
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// One hit the Drummer generates.
 struct DrummerHit {
     DrumVoice voice = DrumVoice::kick;
     // From the start of the region, never below 0.

@@ -1,5 +1,7 @@
 #pragma once
 
+// The groups of the kit that the Drummer plays and that the settings address one by one.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,7 +12,6 @@
 
 namespace cadrillo {
 
-// The groups of the kit that the Drummer plays and that the settings address one by one.
 enum class DrummerPiece { kickSnare, hiHat, cymbals, toms, percussion };
 
 template <>

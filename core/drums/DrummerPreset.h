@@ -1,5 +1,8 @@
 #pragma once
 
+// A named starting point for one style. Applying it leaves the locked knobs, the manual
+// pattern, the followed bass, the placed fills and the seed alone.
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// A named starting point for one style. Applying it leaves the locked knobs, the manual
-// pattern, the followed bass, the placed fills and the seed alone.
 struct DrummerPreset {
     struct Fills {
         std::int64_t amount = 0;

@@ -1,5 +1,9 @@
 #pragma once
 
+// Everything the Drummer needs to play one Drummer pattern. Generation is a pure function
+// of these plus the bar count and meter; a new variation is the same settings with a new
+// seed. Values out of range are allowed until clamped().
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,9 +25,6 @@
 
 namespace cadrillo {
 
-// Everything the Drummer needs to play one Drummer pattern. Generation is a pure function
-// of these plus the bar count and meter; a new variation is the same settings with a new
-// seed. Values out of range are allowed until clamped().
 struct DrummerSettings {
     static constexpr std::int64_t currentGenerator = 3;
     static constexpr ClosedRange<std::int64_t> swingRange{0, 60};

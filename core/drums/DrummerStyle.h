@@ -1,5 +1,7 @@
 #pragma once
 
+// The Drummer's styles, in menu order; consecutive styles share a group.
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// The Drummer's styles, in menu order; consecutive styles share a group.
 enum class DrummerStyle {
     rock,
     indie,

@@ -1,10 +1,11 @@
 #pragma once
 
+// A fill placed by hand, in quarter notes from the start of the region.
+
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
 
-// A fill placed by hand, in quarter notes from the start of the region.
 struct FillSpan {
     QuarterNotes start{0};
     QuarterNotes end{0};

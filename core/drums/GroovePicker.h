@@ -1,5 +1,9 @@
 #pragma once
 
+// Chooses which of a style's recorded phrases a region plays, one per four-bar group,
+// and hands out each bar's phrase hits on the region's grid: the kick-and-snare part and
+// the lead-hand part apart. A plain value: every answer depends on its fields alone.
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,9 +14,6 @@
 
 namespace cadrillo::Drummer {
 
-// Chooses which of a style's recorded phrases a region plays, one per four-bar group,
-// and hands out each bar's phrase hits on the region's grid: the kick-and-snare part and
-// the lead-hand part apart. A plain value: every answer depends on its fields alone.
 struct GroovePicker {
     // One phrase hit on a region step.
     struct BarHit {

@@ -1,5 +1,7 @@
 #pragma once
 
+// One peak of an onset envelope.
+
 #include <span>
 #include <vector>
 
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// One peak of an onset envelope.
 struct OnsetPeak {
     // From the start of the audio.
     Seconds seconds{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+// An extra percussion part: tambourine, shaker or claps with an amount, or none.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// An extra percussion part: tambourine, shaker or claps with an amount, or none.
 class Percussion {
   public:
     enum class Kind { tambourine, shaker, claps, none };

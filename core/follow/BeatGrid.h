@@ -1,5 +1,8 @@
 #pragma once
 
+// A take's steady beat from its tempo and first downbeat, for snapping chord changes to
+// half beats.
+
 #include <optional>
 
 #include "core/model/Take.h"
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// A take's steady beat from its tempo and first downbeat, for snapping chord changes to
-// half beats.
 struct BeatGrid {
     Seconds firstBeat{0};       // first beat of bar 1 in the take's audio
     Seconds secondsPerBeat{0};  // 60 / bpm

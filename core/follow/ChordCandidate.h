@@ -1,5 +1,8 @@
 #pragma once
 
+// One chord the chord follower may recognise: its name, the fret text of its shape when
+// it came with one, and which of the 88 piano keys belong to it.
+
 #include <array>
 #include <optional>
 #include <string>
@@ -11,8 +14,6 @@
 
 namespace cadrillo {
 
-// One chord the chord follower may recognise: its name, the fret text of its shape when
-// it came with one, and which of the 88 piano keys belong to it.
 struct ChordCandidate {
     static constexpr int keyCount = 88;
     static constexpr int lowestKey = 21;  // MIDI note of key 0 (A0)

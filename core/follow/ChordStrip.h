@@ -1,5 +1,9 @@
 #pragma once
 
+// The geometry of a strip of chord cards sliding right to left while a take plays: the
+// sounding chord at a fixed place, coming chords at distances that follow their starts,
+// a few past chords fading out to the left. Lengths in points.
+
 #include <cstddef>
 #include <vector>
 
@@ -8,9 +12,6 @@
 
 namespace cadrillo {
 
-// The geometry of a strip of chord cards sliding right to left while a take plays: the
-// sounding chord at a fixed place, coming chords at distances that follow their starts,
-// a few past chords fading out to the left. Lengths in points.
 struct ChordStrip {
     double nowX = 0;              // where the current card sits
     double step = 78;             // least distance between cards, and the fade width

@@ -1,5 +1,8 @@
 #pragma once
 
+// What the synced lyrics show over a playing take: rows of lyric words carrying the chord
+// changes that fall on them, and between them instrumental rows of chords.
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,8 +15,6 @@
 
 namespace cadrillo {
 
-// What the synced lyrics show over a playing take: rows of lyric words carrying the chord
-// changes that fall on them, and between them instrumental rows of chords.
 struct FollowSheet {
     struct ChordMark {
         std::string name;

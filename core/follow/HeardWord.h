@@ -1,12 +1,13 @@
 #pragma once
 
+// One word as the speech recogniser delivered it, on the take's audio timeline.
+
 #include <string>
 
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
 
-// One word as the speech recogniser delivered it, on the take's audio timeline.
 struct HeardWord {
     std::string text;
     Seconds start{0};

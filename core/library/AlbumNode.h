@@ -1,5 +1,7 @@
 #pragma once
 
+// An album folder as loaded, its songs in the album's track order.
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +13,6 @@
 
 namespace cadrillo {
 
-// An album folder as loaded, its songs in the album's track order.
 struct AlbumNode {
     std::filesystem::path url;
     AlbumMeta meta;

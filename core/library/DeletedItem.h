@@ -1,5 +1,9 @@
 #pragma once
 
+// One item listed in "Recently Deleted": its wrapper folder, the deleted file or folder
+// inside it, and what the wrapper's "deleted.json" says about it. Handed back to
+// restore and purge as listed.
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +15,6 @@
 
 namespace cadrillo {
 
-// One item listed in "Recently Deleted": its wrapper folder, the deleted file or folder
-// inside it, and what the wrapper's "deleted.json" says about it. Handed back to
-// restore and purge as listed.
 struct DeletedItem {
     std::filesystem::path wrapper;
     std::filesystem::path itemURL;

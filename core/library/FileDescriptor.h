@@ -1,6 +1,7 @@
+#pragma once
+
 // An open file descriptor that closes when it goes, for code that works beneath opened
 // folders with the *at calls.
-#pragma once
 
 #include <unistd.h>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// A file's size and content modification time, read together: the mark by which a copy,
+// a cache or a sync pass tells that the file changed. Each holder that stores a stamp
+// keeps the time in its own stored unit, taken from here.
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -9,9 +13,6 @@
 
 namespace cadrillo {
 
-// A file's size and content modification time, read together: the mark by which a copy,
-// a cache or a sync pass tells that the file changed. Each holder that stores a stamp
-// keeps the time in its own stored unit, taken from here.
 struct FileStamp {
     std::int64_t size = 0;
     Date modified{};

@@ -1,5 +1,9 @@
 #pragma once
 
+// The library store's own refusals, each with the one sentence the user is shown.
+// Failures of the file system, of coordinated reads and of JSON coding are never
+// wrapped in it.
+
 #include <string>
 #include <string_view>
 
@@ -7,9 +11,6 @@
 
 namespace cadrillo {
 
-// The library store's own refusals, each with the one sentence the user is shown.
-// Failures of the file system, of coordinated reads and of JSON coding are never
-// wrapped in it.
 class LibraryError : public UserError {
   public:
     enum class Kind {

@@ -1,12 +1,13 @@
 #pragma once
 
+// One report of a library load, made just before the file is read.
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace cadrillo {
 
-// One report of a library load, made just before the file is read.
 struct LoadProgress {
     // The title of the package being read.
     std::string item;

@@ -1,12 +1,13 @@
 #pragma once
 
+// A package's record as read from its folder. A record whose stored bytes do not
+// decode is stood for by the folder's default record, marked damaged, so that a broken
+// file never hides its package.
+
 #include "core/model/PackageMeta.h"
 
 namespace cadrillo {
 
-// A package's record as read from its folder. A record whose stored bytes do not
-// decode is stood for by the folder's default record, marked damaged, so that a broken
-// file never hides its package.
 template <PackageMeta T>
 struct LoadedMeta {
     T meta;

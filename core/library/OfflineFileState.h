@@ -1,5 +1,7 @@
 #pragma once
 
+// One file found by the scan of a library folder (OfflineCopies::fileStates).
+
 #include <cstdint>
 #include <string>
 
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// One file found by the scan of a library folder (OfflineCopies::fileStates).
 struct OfflineFileState {
     // Relative to the scanned folder, "/" between components, no leading "/".
     std::string path;

@@ -1,10 +1,11 @@
 #pragma once
 
+// One step of an offline pass, for one library path.
+
 #include <string>
 
 namespace cadrillo {
 
-// One step of an offline pass, for one library path.
 struct OfflineSyncAction {
     enum class Kind {
         copy,      // on this computer, not audio, no current copy: read it and store it

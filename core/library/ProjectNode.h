@@ -1,5 +1,8 @@
 #pragma once
 
+// A project folder as loaded: its albums in the project's album order and the songs
+// lying directly in it, by title. A project has no checklist.
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,8 +14,6 @@
 
 namespace cadrillo {
 
-// A project folder as loaded: its albums in the project's album order and the songs
-// lying directly in it, by title. A project has no checklist.
 struct ProjectNode {
     std::filesystem::path url;
     ProjectMeta meta;

@@ -1,12 +1,13 @@
 #pragma once
 
+// What a guarded text save found: whether the stored text had been changed elsewhere
+// and was kept as a concurrent version (under `device`) before being replaced.
+
 #include <string>
 #include <utility>
 
 namespace cadrillo {
 
-// What a guarded text save found: whether the stored text had been changed elsewhere
-// and was kept as a concurrent version (under `device`) before being replaced.
 struct SaveOutcome {
     enum class Kind { keptConcurrentEdit, saved };
 

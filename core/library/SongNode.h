@@ -1,5 +1,8 @@
 #pragma once
 
+// A song folder as loaded: its record and what was found beside it. A value; nothing
+// here reads the disk.
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,8 +17,6 @@
 
 namespace cadrillo {
 
-// A song folder as loaded: its record and what was found beside it. A value; nothing
-// here reads the disk.
 struct SongNode {
     std::filesystem::path url;
     SongMeta meta;

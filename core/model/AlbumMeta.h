@@ -1,5 +1,8 @@
 #pragma once
 
+// The record "album.json" of a album folder. Keys it does not know are dropped
+// at the next write.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +16,6 @@
 
 namespace cadrillo {
 
-// The record "album.json" of a album folder. Keys it does not know are dropped
-// at the next write.
 struct AlbumMeta {
     static constexpr std::string_view fileName = LibraryLayout::albumFileName;
     static constexpr std::string_view folderExtension = LibraryLayout::albumExtension;

@@ -1,10 +1,11 @@
 #pragma once
 
+// How one beat of a bar clicks.
+
 #include "core/model/EnumCoding.h"
 
 namespace cadrillo {
 
-// How one beat of a bar clicks.
 enum class BeatAccent { accent, normal, mute };
 
 template <>

@@ -1,5 +1,10 @@
 #pragma once
 
+// The beat grid of one take: the time of every beat in the take's audio file (seconds),
+// which beat starts bar 1, where the grid came from and whether bar one was set by hand.
+// Every map that exists has at least two finite, strictly increasing times and a
+// barOne inside them; decoding and make() keep that.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,10 +22,6 @@ namespace cadrillo {
 
 struct Take;
 
-// The beat grid of one take: the time of every beat in the take's audio file (seconds),
-// which beat starts bar 1, where the grid came from and whether bar one was set by hand.
-// Every map that exists has at least two finite, strictly increasing times and a
-// barOne inside them; decoding and make() keep that.
 struct BeatMap {
     enum class Origin { drums, take, click };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The sections every song page can show. A built-in section's id (in a song's
+// section order and as a corkboard card key) is its case name.
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// The sections every song page can show. A built-in section's id (in a song's
-// section order and as a corkboard card key) is its case name.
 enum class BuiltInSection { lyrics, checklist, takes, chords, notes, chordShapes, parts, tabs };
 
 template <>

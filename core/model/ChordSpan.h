@@ -1,5 +1,8 @@
 #pragma once
 
+// A chord followed on a take, in seconds on the take's own audio timeline.
+// A stored span has start >= 0, start < end and a chord name.
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// A chord followed on a take, in seconds on the take's own audio timeline.
-// A stored span has start >= 0, start < end and a chord name.
 struct ChordSpan {
     Seconds start{0};
     Seconds end{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+// A song page shown as a board of freely placed section cards.
+
 #include <array>
 #include <map>
 #include <string>
@@ -10,7 +12,6 @@
 
 namespace cadrillo {
 
-// A song page shown as a board of freely placed section cards.
 struct Corkboard {
     // The song page shows the board instead of the column of cards.
     bool on = false;

@@ -1,12 +1,13 @@
 #pragma once
 
+// A text section the user added to a song. Keys it does not know are dropped.
+
 #include <string>
 
 #include "core/model/JSONValue.h"
 
 namespace cadrillo {
 
-// A text section the user added to a song. Keys it does not know are dropped.
 struct CustomSection {
     std::string id;
     std::string title;

@@ -1,5 +1,7 @@
 #pragma once
 
+// A moment in time; the library stores it as ISO 8601 UTC to whole seconds.
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// A moment in time; the library stores it as ISO 8601 UTC to whole seconds.
 using Date = std::chrono::system_clock::time_point;
 
 // The earliest date a record can hold, earlier than every real recording: the first

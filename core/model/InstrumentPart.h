@@ -1,5 +1,7 @@
 #pragma once
 
+// One instrument part of a song: its notes are a MIDI file in the song's "parts" folder.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,7 +17,6 @@
 
 namespace cadrillo {
 
-// One instrument part of a song: its notes are a MIDI file in the song's "parts" folder.
 class InstrumentPart {
   public:
     UUID id;

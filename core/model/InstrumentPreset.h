@@ -1,5 +1,8 @@
 #pragma once
 
+// The sound of a part, tab or lane: 35 melodic presets and 8 drum kits, in menu order.
+// The stored text is the case name.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// The sound of a part, tab or lane: 35 melodic presets and 8 drum kits, in menu order.
-// The stored text is the case name.
 enum class InstrumentPreset {
     grandPiano,
     electricPiano,

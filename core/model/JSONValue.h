@@ -1,5 +1,7 @@
 #pragma once
 
+// Any JSON value. Numbers are doubles; objects keep their keys sorted.
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,7 +13,6 @@
 
 namespace cadrillo {
 
-// Any JSON value. Numbers are doubles; objects keep their keys sorted.
 class JSONValue {
   public:
     using Array = std::vector<JSONValue>;

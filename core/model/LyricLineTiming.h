@@ -1,5 +1,9 @@
 #pragma once
 
+// A lyric line followed on a take, in seconds on the take's own audio timeline.
+// A stored line has 0 <= start <= end, at least one word time, one heard flag per word
+// time, and a line of at least one word.
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// A lyric line followed on a take, in seconds on the take's own audio timeline.
-// A stored line has 0 <= start <= end, at least one word time, one heard flag per word
-// time, and a line of at least one word.
 struct LyricLineTiming {
     std::string line;
     Seconds start{0};

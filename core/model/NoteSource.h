@@ -1,5 +1,7 @@
 #pragma once
 
+// Which audio of a take notes were found in: the whole recording or one of its stems.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// Which audio of a take notes were found in: the whole recording or one of its stems.
 struct NoteSource {
     std::optional<StemPart> stem;  // none for the whole recording
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// What every package record (project, album, song) gives: the name of its record
+// file, the extension of its folder, an id, a title, an optional art file, and a
+// constructor from an id and a title with every other field at its default.
+
 #include <concepts>
 #include <optional>
 #include <string>
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// What every package record (project, album, song) gives: the name of its record
-// file, the extension of its folder, an id, a title, an optional art file, and a
-// constructor from an id and a title with every other field at its default.
 template <class T>
 concept PackageMeta = JSONRecord<T> && std::equality_comparable<T> &&
     std::constructible_from<T, UUID, std::string> && requires(T& t) {

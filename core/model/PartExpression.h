@@ -1,5 +1,8 @@
 #pragma once
 
+// A part's expression: dynamics applied to the played velocities, then a velocity
+// offset, and a transposition. Kept in the part's sidecar under "expression".
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// A part's expression: dynamics applied to the played velocities, then a velocity
-// offset, and a transposition. Kept in the part's sidecar under "expression".
 struct PartExpression {
     // How played velocities are scaled: by a percentage of their distance from 64, or
     // fixed at 64.

@@ -1,5 +1,10 @@
 #pragma once
 
+// One note of a part. Positions are quarter notes from the part's start, free values in
+// memory; saving puts them on the 960-ticks-per-quarter grid (roundedToTicks).
+// The offsets remember where timing and expression settings moved a note from, each
+// the played value minus the current one.
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,10 +14,6 @@
 
 namespace cadrillo {
 
-// One note of a part. Positions are quarter notes from the part's start, free values in
-// memory; saving puts them on the 960-ticks-per-quarter grid (roundedToTicks).
-// The offsets remember where timing and expression settings moved a note from, each
-// the played value minus the current one.
 struct PartNote {
     std::uint8_t pitch = 60;  // MIDI note number
     QuarterNotes start{0};

@@ -1,5 +1,8 @@
 #pragma once
 
+// Where a part's notes were found: a take, which of its audio ("whole" or a stem's
+// stored name) and the take's bar at which the part's position 0 lies (1 = bar one).
+
 #include <cstdint>
 #include <string>
 
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// Where a part's notes were found: a take, which of its audio ("whole" or a stem's
-// stored name) and the take's bar at which the part's position 0 lies (1 = bar one).
 struct PartSource {
     UUID take;
     std::string source;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The record "project.json" of a project folder. Keys it does not know are dropped
+// at the next write.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +16,6 @@
 
 namespace cadrillo {
 
-// The record "project.json" of a project folder. Keys it does not know are dropped
-// at the next write.
 struct ProjectMeta {
     static constexpr std::string_view fileName = LibraryLayout::projectFileName;
     static constexpr std::string_view folderExtension = LibraryLayout::projectExtension;

@@ -1,5 +1,7 @@
 #pragma once
 
+// A rhythmic grid notes can be quantized to. Its label is its identity and stored form.
+
 #include <optional>
 #include <span>
 #include <string>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// A rhythmic grid notes can be quantized to. Its label is its identity and stored form.
 struct QuantizeGrid {
     enum class Kind {
         whole,

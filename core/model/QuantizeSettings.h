@@ -1,5 +1,7 @@
 #pragma once
 
+// A part's quantize setting, kept in its sidecar under "quantize".
+
 #include <cstdint>
 #include <optional>
 
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// A part's quantize setting, kept in its sidecar under "quantize".
 struct QuantizeSettings {
     std::optional<QuantizeGrid> grid;  // none: quantize is off
     double strength = 100;             // percent, 0...100

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the song player plays: a song and the take of it to play.
+
 #include <cstddef>
 #include <functional>
 
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// What the song player plays: a song and the take of it to play.
 struct QueueItem {
     UUID songID;
     UUID takeID;

@@ -1,12 +1,13 @@
 #pragma once
 
+// What a song page card holds for the file it shows: its text, the failure to show,
+// or word that the file is still on its way from the cloud sync.
+
 #include <string>
 #include <utility>
 
 namespace cadrillo {
 
-// What a song page card holds for the file it shows: its text, the failure to show,
-// or word that the file is still on its way from the cloud sync.
 class SectionLoad {
   public:
     enum class Kind { loaded, failed, arriving };

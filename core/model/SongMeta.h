@@ -1,5 +1,8 @@
 #pragma once
 
+// The record "song.json" of a song folder: title, status, musical settings, the
+// sections the song page shows, its takes, parts and tabs, and the corkboard.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,8 +27,6 @@
 
 namespace cadrillo {
 
-// The record "song.json" of a song folder: title, status, musical settings, the
-// sections the song page shows, its takes, parts and tabs, and the corkboard.
 struct SongMeta {
     static constexpr std::string_view fileName = LibraryLayout::songFileName;
     static constexpr std::string_view folderExtension = LibraryLayout::songExtension;

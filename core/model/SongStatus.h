@@ -1,12 +1,13 @@
 #pragma once
 
+// How far along a song is; the order is the status menu's and the pages' counts'.
+
 #include <string>
 
 #include "core/model/EnumCoding.h"
 
 namespace cadrillo {
 
-// How far along a song is; the order is the status menu's and the pages' counts'.
 enum class SongStatus { idea, writing, demo, recording, mixing, done };
 
 template <>

@@ -1,5 +1,8 @@
 #pragma once
 
+// One stem a take can be split into. The declaration order is the order in which
+// code walks every stem (the splitter does); users see stemPartDisplayOrder.
+
 #include <array>
 #include <optional>
 #include <set>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// One stem a take can be split into. The declaration order is the order in which
-// code walks every stem (the splitter does); users see stemPartDisplayOrder.
 enum class StemPart { drums, bass, other, vocals, guitar, piano };
 
 template <>

@@ -1,11 +1,12 @@
 #pragma once
 
+// How the metronome divides a beat. The click renderer relies on the order:
+// a case's position plus one is the number of clicks per beat.
+
 #include "core/model/EnumCoding.h"
 
 namespace cadrillo {
 
-// How the metronome divides a beat. The click renderer relies on the order:
-// a case's position plus one is the number of clicks per beat.
 enum class Subdivision { none, eighths, triplets, sixteenths };
 
 template <>

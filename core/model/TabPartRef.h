@@ -1,5 +1,8 @@
 #pragma once
 
+// One guitar or bass tab of a song: its identity, title and tab file in the song's
+// "tabs" folder. The tab's content lives in that file.
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// One guitar or bass tab of a song: its identity, title and tab file in the song's
-// "tabs" folder. The tab's content lives in that file.
 struct TabPartRef {
     UUID id;
     std::string title;

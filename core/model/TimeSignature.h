@@ -1,5 +1,7 @@
 #pragma once
 
+// A meter as stored: nothing reduces or normalises it (3/4 and 6/8 differ).
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,6 @@
 
 namespace cadrillo {
 
-// A meter as stored: nothing reduces or normalises it (3/4 and 6/8 differ).
 struct TimeSignature {
     std::int64_t beats = 4;
     std::int64_t unit = 4;

@@ -1,5 +1,7 @@
 #pragma once
 
+// A 16-byte identifier; its text is 8-4-4-4-12 upper-case hexadecimal digits.
+
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -10,7 +12,6 @@
 
 namespace cadrillo {
 
-// A 16-byte identifier; its text is 8-4-4-4-12 upper-case hexadecimal digits.
 struct UUID {
     std::array<std::uint8_t, 16> bytes{};
 

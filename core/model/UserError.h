@@ -1,11 +1,12 @@
 #pragma once
 
+// A failure whose what() is the exact message the user sees.
+
 #include <stdexcept>
 #include <string>
 
 namespace cadrillo {
 
-// A failure whose what() is the exact message the user sees.
 class UserError : public std::runtime_error {
   public:
     explicit UserError(const std::string& message) : std::runtime_error(message) {}

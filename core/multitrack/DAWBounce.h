@@ -1,5 +1,7 @@
 #pragma once
 
+// The length and limit of an offline render of a whole session, its take and its texts.
+
 #include <string>
 #include <string_view>
 
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// The length and limit of an offline render of a whole session, its take and its texts.
 namespace DAWBounce {
 
 inline constexpr double tailSeconds = 2;

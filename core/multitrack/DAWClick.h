@@ -1,5 +1,9 @@
 #pragma once
 
+// The click voice of a multitrack session: ticks planned in one render cycle sound in the
+// next as short sine tones, the accented ones higher. Render thread only; its lists have
+// fixed room, so nothing is allocated.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +12,6 @@
 
 namespace cadrillo {
 
-// The click voice of a multitrack session: ticks planned in one render cycle sound in the
-// next as short sine tones, the accented ones higher. Render thread only; its lists have
-// fixed room, so nothing is allocated.
 class DAWClick {
   public:
     static constexpr std::size_t room = 64;

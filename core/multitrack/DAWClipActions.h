@@ -1,5 +1,7 @@
 #pragma once
 
+// Split, duplicate, copy and paste of clips as edit lists.
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -12,7 +14,6 @@
 
 namespace cadrillo {
 
-// Split, duplicate, copy and paste of clips as edit lists.
 namespace DAWClipActions {
 
 // One copied clip: the clip is pasted by duplicating it, so one that has left the session

@@ -1,5 +1,9 @@
 #pragma once
 
+// A Drummer clip's drum file as the session reads it: the first pattern that the Drummer
+// plays, and the lines to keep. Other patterns, step rows, the chain and regions are not
+// part of it and are not written back.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,9 +15,6 @@
 
 namespace cadrillo {
 
-// A Drummer clip's drum file as the session reads it: the first pattern that the Drummer
-// plays, and the lines to keep. Other patterns, step rows, the chain and regions are not
-// part of it and are not written back.
 struct DAWDrumsContent {
     DrummerSettings settings{DrummerStyle::rock, 1};
     std::int64_t bars = 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The failures of multitrack sessions, each with the one sentence the user is shown.
+
 #include <optional>
 #include <string>
 
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// The failures of multitrack sessions, each with the one sentence the user is shown.
 class DAWError : public UserError {
   public:
     enum class Kind { unreadableClip, refused, unreadable, missing, tooMany };

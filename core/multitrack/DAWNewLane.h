@@ -1,5 +1,8 @@
 #pragma once
 
+// The edits that add a lane with its first region, a lane playing a take, and a region.
+// They write no clip file: applying an addClip makes a new clip's file.
+
 #include <cstdint>
 
 #include "core/model/Take.h"
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// The edits that add a lane with its first region, a lane playing a take, and a region.
-// They write no clip file: applying an addClip makes a new clip's file.
 namespace DAWNewLane {
 
 inline constexpr std::int64_t drummerBars = 8;

@@ -1,5 +1,9 @@
 #pragma once
 
+// Threads kept for the process that read and generate the clip sources of a plan
+// side by side. Several callers may run at once; each one works on its own jobs too, so
+// that a job never waits for a free thread.
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -11,9 +15,6 @@
 
 namespace cadrillo {
 
-// Threads kept for the process that read and generate the clip sources of a plan
-// side by side. Several callers may run at once; each one works on its own jobs too, so
-// that a job never waits for a free thread.
 class DAWPlanWorkers {
   public:
     explicit DAWPlanWorkers(std::size_t threads);

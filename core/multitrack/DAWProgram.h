@@ -1,5 +1,11 @@
 #pragma once
 
+// What the render thread of a multitrack session plays: the plan's note and audio events
+// at the session's tempo and meter, with each lane's sampler and the decoded takes. Built
+// on the main thread, which also makes here every list the render thread will fill for
+// it, sized for this program; once handed over only the render thread touches it, and it
+// goes back to the main thread to be freed.
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,11 +24,6 @@
 
 namespace cadrillo {
 
-// What the render thread of a multitrack session plays: the plan's note and audio events
-// at the session's tempo and meter, with each lane's sampler and the decoded takes. Built
-// on the main thread, which also makes here every list the render thread will fill for
-// it, sized for this program; once handed over only the render thread touches it, and it
-// goes back to the main thread to be freed.
 class DAWProgram {
   public:
     // The most frames one render cycle may have.

@@ -1,11 +1,12 @@
 #pragma once
 
+// A stretch of a session, such as its loop.
+
 #include "core/model/JSONValue.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
 
-// A stretch of a session, such as its loop.
 struct DAWRange {
     QuarterNotes start{0};
     QuarterNotes end{0};

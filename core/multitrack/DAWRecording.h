@@ -1,5 +1,7 @@
 #pragma once
 
+// Where a recording into the armed audio lane starts and how it is placed, and its texts.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +17,6 @@
 
 namespace cadrillo {
 
-// Where a recording into the armed audio lane starts and how it is placed, and its texts.
 namespace DAWRecording {
 
 // Where a recording begun while stopped is placed (a bar line) and where playback starts:

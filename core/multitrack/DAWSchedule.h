@@ -1,5 +1,9 @@
 #pragma once
 
+// Steps a plan's note events buffer by buffer on the render thread: which events start
+// in the next frames and at which frame, following the loop. It takes no lock, and once
+// the caller's hit list holds hitCapacity() it never allocates.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,9 +17,6 @@
 
 namespace cadrillo {
 
-// Steps a plan's note events buffer by buffer on the render thread: which events start
-// in the next frames and at which frame, following the loop. It takes no lock, and once
-// the caller's hit list holds hitCapacity() it never allocates.
 class DAWSchedule {
   public:
     struct Hit {

@@ -1,5 +1,7 @@
 #pragma once
 
+// One multitrack session: "session.json" of a folder in the song's "daw" folder.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,7 +21,6 @@
 
 namespace cadrillo {
 
-// One multitrack session: "session.json" of a folder in the song's "daw" folder.
 struct DAWSession {
     static constexpr std::string_view fileName = LibraryLayout::sessionFileName;
     static constexpr std::string_view folderName = LibraryLayout::dawFolderName;

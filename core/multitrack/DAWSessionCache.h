@@ -1,5 +1,9 @@
 #pragma once
 
+// Decoded sessions, keyed by the path of their "session.json" and trusted while the file's
+// stamp is unchanged, so an unchanged session is decoded once however often it is asked
+// for. A store of a new key into a map of `capacity` entries or more empties it first.
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// Decoded sessions, keyed by the path of their "session.json" and trusted while the file's
-// stamp is unchanged, so an unchanged session is decoded once however often it is asked
-// for. A store of a new key into a map of `capacity` entries or more empties it first.
 class DAWSessionCache : public StampedCache<DAWSession, 16, FullCache::emptiedByNewKey> {
   public:
     // The one cache of the process.

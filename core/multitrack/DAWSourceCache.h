@@ -1,5 +1,12 @@
 #pragma once
 
+// The parsed sources of clip files, keyed by the file's full path and trusted while the
+// file's stamp (with the lane kind and the session's meter) is unchanged, so a plan
+// rebuilt after an edit parses only the files that changed; files are read and parsed
+// outside the cache's lock. Drummer patterns are generated once for each set of settings,
+// bars and meter while the cache keeps them (its `hits`). Any store into a map of `capacity`
+// entries or more empties it first.
+
 #include <optional>
 #include <string>
 
@@ -8,12 +15,6 @@
 
 namespace cadrillo {
 
-// The parsed sources of clip files, keyed by the file's full path and trusted while the
-// file's stamp (with the lane kind and the session's meter) is unchanged, so a plan
-// rebuilt after an edit parses only the files that changed; files are read and parsed
-// outside the cache's lock. Drummer patterns are generated once for each set of settings,
-// bars and meter while the cache keeps them (its `hits`). Any store into a map of `capacity`
-// entries or more empties it first.
 class DAWSourceCache : public StampedCache<DAWSource, 4000, FullCache::emptiedByAnyStore> {
   public:
     // The one cache of the process.

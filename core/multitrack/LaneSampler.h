@@ -1,5 +1,10 @@
 #pragma once
 
+// The sampler of one instrument or drummer lane, with the drum punch of a drummer lane.
+// Made off the render thread with the lane's sound and shared by every program built while
+// the lane keeps that sound, so the object itself tells whether a lane kept its sampler.
+// Only the render thread plays it.
+
 #include <memory>
 #include <optional>
 
@@ -9,10 +14,6 @@
 
 namespace cadrillo {
 
-// The sampler of one instrument or drummer lane, with the drum punch of a drummer lane.
-// Made off the render thread with the lane's sound and shared by every program built while
-// the lane keeps that sound, so the object itself tells whether a lane kept its sampler.
-// Only the render thread plays it.
 struct LaneSampler {
     SoundSampler sampler;
     std::optional<DrumPunchState> punch;

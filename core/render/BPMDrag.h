@@ -1,5 +1,7 @@
 #pragma once
 
+// A drag on a tempo control: faster drags change the tempo in larger steps.
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// A drag on a tempo control: faster drags change the tempo in larger steps.
 namespace BPMDrag {
 
 inline constexpr double bpmPerPoint = 0.125;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The latest beat and the armed downbeat, written by the render thread and read by
+// any thread. Readers read serial before beat; with relaxed ordering a poll may pair a
+// new serial with the previous beat once.
+
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -8,9 +12,6 @@
 
 namespace cadrillo {
 
-// The latest beat and the armed downbeat, written by the render thread and read by
-// any thread. Readers read serial before beat; with relaxed ordering a poll may pair a
-// new serial with the previous beat once.
 struct BeatSignal {
     std::atomic<std::int64_t> beat{0};    // within the bar, of the latest beat start
     std::atomic<std::int64_t> serial{0};  // beat starts rendered so far; never reset

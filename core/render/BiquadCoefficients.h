@@ -1,10 +1,11 @@
 #pragma once
 
+// A second-order filter already divided by a0: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+
 #include "core/render/EQStage.h"
 
 namespace cadrillo {
 
-// A second-order filter already divided by a0: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
 struct BiquadCoefficients {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 

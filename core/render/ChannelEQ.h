@@ -1,5 +1,7 @@
 #pragma once
 
+// The five-band lane EQ: low cut, low shelf, bell, high shelf, high cut.
+
 #include <string_view>
 #include <vector>
 
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// The five-band lane EQ: low cut, low shelf, bell, high shelf, high cut.
 struct ChannelEQ {
     struct Range {
         double lowerBound;

@@ -1,5 +1,9 @@
 #pragma once
 
+// A lane's strip in place on a stereo pair: a gain gliding to its target, the EQ as biquads
+// (direct form I, 64-bit) and the pan matrix. Runs on the render thread; update and
+// process neither allocate nor free.
+
 #include <utility>
 #include <vector>
 
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// A lane's strip in place on a stereo pair: a gain gliding to its target, the EQ as biquads
-// (direct form I, 64-bit) and the pan matrix. Runs on the render thread; update and
-// process neither allocate nor free.
 class ChannelStripProcessor {
   public:
     static constexpr std::size_t reservedStages = 5;  // the most an EQ yields

@@ -1,5 +1,8 @@
 #pragma once
 
+// Notes that strike together are softened, so a stacked chord is not much louder than
+// one note.
+
 #include <cstdint>
 #include <vector>
 
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// Notes that strike together are softened, so a stacked chord is not much louder than
-// one note.
 namespace ChordStaging {
 
 inline constexpr double windowSeconds = 0.03;

@@ -1,5 +1,7 @@
 #pragma once
 
+// One bar of click rendered offline.
+
 #include <cstdint>
 #include <vector>
 
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// One bar of click rendered offline.
 namespace ClickBar {
 
 struct Tick {

@@ -1,12 +1,13 @@
 #pragma once
 
+// The click's bar as ticks: which sound every tick plays and which beat it belongs to.
+
 #include <cstdint>
 
 #include "core/render/MetronomeSettings.h"
 
 namespace cadrillo {
 
-// The click's bar as ticks: which sound every tick plays and which beat it belongs to.
 struct ClickPattern {
     enum class Kind { accent, beat, subdivision, silent };
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The click, synthesised buffer by buffer on the render thread, and the transport that
+// parts play and record against. Control calls come from any one control thread;
+// render() and the transport reads belong to the one render thread.
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,9 +20,6 @@
 
 namespace cadrillo {
 
-// The click, synthesised buffer by buffer on the render thread, and the transport that
-// parts play and record against. Control calls come from any one control thread;
-// render() and the transport reads belong to the one render thread.
 class ClickRenderer {
   public:
     ClickRenderer(std::shared_ptr<BeatSignal> signal, double sampleRate,

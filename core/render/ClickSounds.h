@@ -1,5 +1,7 @@
 #pragma once
 
+// The three short sounds of one click sound, mono, at one sample rate.
+
 #include <random>
 #include <span>
 #include <vector>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// The three short sounds of one click sound, mono, at one sample rate.
 struct ClickSounds {
     std::vector<float> accent;
     std::vector<float> beat;

@@ -1,5 +1,9 @@
 #pragma once
 
+// Shapes a drummer lane by the drummer's intensity: below the neutral 40 it only turns
+// the drums down; above it drives them into a soft saturation whose full-scale output is
+// a set level.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,9 +13,6 @@
 
 namespace cadrillo {
 
-// Shapes a drummer lane by the drummer's intensity: below the neutral 40 it only turns
-// the drums down; above it drives them into a soft saturation whose full-scale output is
-// a set level.
 namespace DrumPunch {
 
 inline constexpr std::size_t tableSize = 2049;

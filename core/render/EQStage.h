@@ -1,10 +1,11 @@
 #pragma once
 
+// One filter stage of a lane EQ; held in memory only.
+
 #include "core/model/EnumCoding.h"
 
 namespace cadrillo {
 
-// One filter stage of a lane EQ; held in memory only.
 struct EQStage {
     enum class Kind { highPass, lowShelf, peak, highShelf, lowPass };
 

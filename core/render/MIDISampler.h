@@ -1,5 +1,11 @@
 #pragma once
 
+// A sampled General MIDI instrument played from timed MIDI messages, at a gain in
+// decibels. Note on and off, sustain (CC 64), volume (7), pan (10), expression (11),
+// reset all controllers (121), all notes off (123) and pitch bend (two semitones either
+// way) act, on every channel; other messages are accepted and ignored. send() and
+// render() belong to the one render thread; nothing allocates once it is made.
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -10,11 +16,6 @@
 
 namespace cadrillo {
 
-// A sampled General MIDI instrument played from timed MIDI messages, at a gain in
-// decibels. Note on and off, sustain (CC 64), volume (7), pan (10), expression (11),
-// reset all controllers (121), all notes off (123) and pitch bend (two semitones either
-// way) act, on every channel; other messages are accepted and ignored. send() and
-// render() belong to the one render thread; nothing allocates once it is made.
 class MIDISampler : public MIDISink {
   public:
     // Messages waiting at once; more are dropped.

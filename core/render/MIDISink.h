@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the render thread sends a part's timed MIDI: a sampler, or a test's recorder.
+// send() runs on the render thread and must keep its rules.
+
 #include <cstddef>
 #include <cstdint>
 
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// Where the render thread sends a part's timed MIDI: a sampler, or a test's recorder.
-// send() runs on the render thread and must keep its rules.
 class MIDISink {
   public:
     virtual ~MIDISink() = default;

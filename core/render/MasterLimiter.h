@@ -1,11 +1,12 @@
 #pragma once
 
+// The master bus: a peak limiter at -3 dBFS (20:1), +1.71 dB of make-up gain and a soft
+// clipper that keeps every sample within 1.0. In place on the render thread.
+
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
 
-// The master bus: a peak limiter at -3 dBFS (20:1), +1.71 dB of make-up gain and a soft
-// clipper that keeps every sample within 1.0. In place on the render thread.
 class MasterLimiter {
   public:
     static constexpr double thresholdDB = -3;

@@ -1,5 +1,11 @@
 #pragma once
 
+// Turns the scheduled parts' loops into timed MIDI for their samplers, one buffer ahead
+// of what is heard, following the click transport. Schedules are built on the main thread
+// and handed over through a pending slot; render() runs on the click's render thread
+// right after the click renderer rendered the same buffer, never waits and allocates
+// nothing.
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,11 +19,6 @@ namespace cadrillo {
 
 class ClickRenderer;
 
-// Turns the scheduled parts' loops into timed MIDI for their samplers, one buffer ahead
-// of what is heard, following the click transport. Schedules are built on the main thread
-// and handed over through a pending slot; render() runs on the click's render thread
-// right after the click renderer rendered the same buffer, never waits and allocates
-// nothing.
 class PartPlayback {
   public:
     // One part: the sink its messages go to (kept alive with the schedule, which is freed

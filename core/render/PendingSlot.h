@@ -1,10 +1,5 @@
 #pragma once
 
-#include <mutex>
-#include <utility>
-
-namespace cadrillo {
-
 // One value waiting for the render thread, and one handed back from it.
 //
 // The control side stores a value under the lock, blocking; the render side only tries
@@ -12,6 +7,12 @@ namespace cadrillo {
 // swapped in (the state it replaced) stays in the slot, so that memory is freed on the
 // control side at its next call, never on the render thread. Swapping the standard
 // containers neither allocates nor frees, and a default T must own no memory.
+
+#include <mutex>
+#include <utility>
+
+namespace cadrillo {
+
 template <class T>
 class PendingSlot {
   public:

@@ -1,10 +1,11 @@
 #pragma once
 
+// Whether one recording counts in, clicks at all, and keeps clicking during the take.
+
 #include <cstdint>
 
 namespace cadrillo {
 
-// Whether one recording counts in, clicks at all, and keeps clicking during the take.
 struct RecordingClickPlan {
     std::int64_t countInBars = 0;
     bool usesClick = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+// One instrument's samples and zones, indexed by key; built once and then only read,
+// by any number of samplers on any threads.
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// One instrument's samples and zones, indexed by key; built once and then only read,
-// by any number of samplers on any threads.
 class SampleBank {
   public:
     struct Group {

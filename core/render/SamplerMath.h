@@ -1,10 +1,11 @@
 #pragma once
 
+// The formulas and limits of starting a sampler voice.
+
 #include <cstdint>
 
 namespace cadrillo {
 
-// The formulas and limits of starting a sampler voice.
 namespace SamplerMath {
 
 inline constexpr int maxUnfadedVoices = 48;

@@ -1,5 +1,10 @@
 #pragma once
 
+// Plays notes on one sampled instrument into a stereo pair of buffers, buffer by buffer,
+// for one lane. Everything is called by the one thread that owns it, in this order per
+// buffer: any noteOn and fadeAll calls, then render. Nothing here allocates or frees
+// once the sampler is made.
+
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -12,10 +17,6 @@
 
 namespace cadrillo {
 
-// Plays notes on one sampled instrument into a stereo pair of buffers, buffer by buffer,
-// for one lane. Everything is called by the one thread that owns it, in this order per
-// buffer: any noteOn and fadeAll calls, then render. Nothing here allocates or frees
-// once the sampler is made.
 class SoundSampler {
   public:
     // The low-pass of a damped one-shot, on both channels.

@@ -1,12 +1,13 @@
 #pragma once
 
+// What a lane's channel strip does: its gain, EQ stages and pan.
+
 #include <vector>
 
 #include "core/render/EQStage.h"
 
 namespace cadrillo {
 
-// What a lane's channel strip does: its gain, EQ stages and pan.
 struct StripSettings {
     double gain = 1;  // linear
     std::vector<EQStage> stages;

@@ -1,5 +1,7 @@
 #pragma once
 
+// A tempo from the times of the user's taps, and whether they were steady.
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// A tempo from the times of the user's taps, and whether they were steady.
 struct TapTempo {
     enum class Steadiness { steady, uneven };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The zone choice worked out from a description alone, without a bank: the plain zones
+// that match a note, then one zone of each round-robin group, taking turns.
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// The zone choice worked out from a description alone, without a bank: the plain zones
-// that match a note, then one zone of each round-robin group, taking turns.
 class ZonePicker {
   public:
     std::vector<SoundZone> pick(const SoundMeta& meta, std::uint8_t key, std::uint8_t velocity);

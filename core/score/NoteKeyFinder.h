@@ -1,5 +1,9 @@
 #pragma once
 
+// The key whose Krumhansl-Kessler profile best matches the notes' duration-weighted
+// pitch classes; none when no unmuted note is there. Ties go to the lower tonic, and to
+// major before minor.
+
 #include <optional>
 #include <vector>
 
@@ -8,9 +12,6 @@
 
 namespace cadrillo::NoteKeyFinder {
 
-// The key whose Krumhansl-Kessler profile best matches the notes' duration-weighted
-// pitch classes; none when no unmuted note is there. Ties go to the lower tonic, and to
-// major before minor.
 std::optional<MusicalKey> key(const std::vector<PartNote>& notes);
 
 }  // namespace cadrillo::NoteKeyFinder

@@ -1,5 +1,7 @@
 #pragma once
 
+// A written note value; its number is its length in score ticks.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// A written note value; its number is its length in score ticks.
 enum class NoteValue : std::int64_t {
     whole = 192,
     half = 96,

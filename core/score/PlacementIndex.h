@@ -1,5 +1,8 @@
 #pragma once
 
+// The first placement of each note of a reading, found without walking the list per
+// note.
+
 #include <cstdint>
 #include <unordered_map>
 
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// The first placement of each note of a reading, found without walking the list per
-// note.
 class PlacementIndex {
   public:
     explicit PlacementIndex(const ScoreReading& reading) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// A score position: a staff of the reading and a tick from the part's start. Positions
+// sort by tick, then staff.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// A score position: a staff of the reading and a tick from the part's start. Positions
-// sort by tick, then staff.
 struct ScoreCaret {
     std::int64_t staff = 0;
     ScoreTicks tick{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+// How finely the score reader writes rhythm. The stored text is its name below.
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// How finely the score reader writes rhythm. The stored text is its name below.
 enum class ScoreDetail { easy, eighths, sixteenths, triplets };
 
 template <>

@@ -1,12 +1,13 @@
 #pragma once
 
+// The note value chosen for writing. Dotted and triplet are never on together when
+// changed through the setters below.
+
 #include "core/model/TimeUnits.h"
 #include "core/score/NoteValue.h"
 
 namespace cadrillo {
 
-// The note value chosen for writing. Dotted and triplet are never on together when
-// changed through the setters below.
 struct ScoreInput {
     NoteValue value = NoteValue::quarter;
     bool dotted = false;

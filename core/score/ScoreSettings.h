@@ -1,5 +1,8 @@
 #pragma once
 
+// Everything about a part's score that is not in its notes: the content of its score
+// settings file.
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +16,6 @@
 
 namespace cadrillo {
 
-// Everything about a part's score that is not in its notes: the content of its score
-// settings file.
 struct ScoreSettings {
     ScoreDetail detail = ScoreDetail::easy;
     std::optional<ScoreClef> clef;  // none: chosen automatically

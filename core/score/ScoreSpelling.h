@@ -1,5 +1,8 @@
 #pragma once
 
+// A spelling the user chose for one note: the note's tick and pitch as stored in the
+// part, and the letter (0 to 6, C to B) and alter (-2 to 2) to write it with.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,8 +13,6 @@
 
 namespace cadrillo {
 
-// A spelling the user chose for one note: the note's tick and pitch as stored in the
-// part, and the letter (0 to 6, C to B) and alter (-2 to 2) to write it with.
 struct ScoreSpelling {
     ScoreTicks tick{0};
     std::int64_t pitch = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the engraving needs of one staff.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +14,6 @@
 
 namespace cadrillo {
 
-// What the engraving needs of one staff.
 struct ScoreStaffSetup {
     StaffClef clef = StaffClef::g;
     KeySignature key;

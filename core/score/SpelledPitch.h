@@ -1,13 +1,14 @@
 #pragma once
 
+// A written pitch: letter 0 to 6 (C to B), alter -2 to 2 semitones, octave 4 holding
+// middle C (MIDI 60 is C4, MIDI 0 is C-1).
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 namespace cadrillo {
 
-// A written pitch: letter 0 to 6 (C to B), alter -2 to 2 semitones, octave 4 holding
-// middle C (MIDI 60 is C4, MIDI 0 is C-1).
 struct SpelledPitch {
     int letter = 0;
     int alter = 0;

@@ -1,11 +1,12 @@
 #pragma once
 
+// A file present in the library folder, as the planner sees it.
+
 #include <cstdint>
 #include <string>
 
 namespace cadrillo {
 
-// A file present in the library folder, as the planner sees it.
 struct LocalFile {
     std::string path;  // sync path as found on disk
     std::string hash;  // content hash

@@ -1,5 +1,9 @@
 #pragma once
 
+// The service's record of one path, also one entry of its change feed. Read strictly:
+// every key but "hash" is required with its type; a missing or null "hash" is none,
+// and none is written by leaving the key out.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,9 +12,6 @@
 
 namespace cadrillo {
 
-// The service's record of one path, also one entry of its change feed. Read strictly:
-// every key but "hash" is required with its type; a missing or null "hash" is none,
-// and none is written by leaving the key out.
 struct RemoteFile {
     std::string path;
     std::int64_t version = 0;  // the path's current version on the service

@@ -1,5 +1,8 @@
 #pragma once
 
+// One step of a sync pass for one path. The path is the NFC form, not the one found
+// on disk.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// One step of a sync pass for one path. The path is the NFC form, not the one found
-// on disk.
 struct SyncAction {
     // Send the local file; `base` is the service version it replaces, none for a path
     // new to the service.

@@ -1,5 +1,8 @@
 #pragma once
 
+// A file kept only in the cloud; its local file is an empty placeholder. JSON keys
+// "hash" and "size", both required.
+
 #include <cstdint>
 #include <string>
 
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// A file kept only in the cloud; its local file is an empty placeholder. JSON keys
-// "hash" and "size", both required.
 struct SyncCloudOnly {
     std::string hash;
     std::int64_t size = 0;

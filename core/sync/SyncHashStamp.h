@@ -1,5 +1,8 @@
 #pragma once
 
+// One entry of the scan's hash cache: valid while the file keeps this size and
+// modification time. JSON keys "size", "modifiedMs", "hash", all required.
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// One entry of the scan's hash cache: valid while the file keeps this size and
-// modification time. JSON keys "size", "modifiedMs", "hash", all required.
 struct SyncHashStamp {
     std::int64_t size = 0;
     std::int64_t modifiedMs = 0;

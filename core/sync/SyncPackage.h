@@ -1,5 +1,7 @@
 #pragma once
 
+// A project, album or song folder found by sync, with the id of its record.
+
 #include <string>
 #include <vector>
 
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// A project, album or song folder found by sync, with the id of its record.
 struct SyncPackage {
     std::string path;  // below the library root, "/" between components
     UUID id;

@@ -1,5 +1,9 @@
 #pragma once
 
+// An upload the service refused (or a file of the service's that cannot be written
+// here), kept so that it is not sent again while nothing
+// changed. "plan" and "clash" may be missing; every other key is required.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,9 +12,6 @@
 
 namespace cadrillo {
 
-// An upload the service refused (or a file of the service's that cannot be written
-// here), kept so that it is not sent again while nothing
-// changed. "plan" and "clash" may be missing; every other key is required.
 struct SyncPending {
     // "space", "too-big", "case-clash" or "not-found"; "cannot-write-here" for a file from
     // the service that this computer cannot hold (its hash and size are the service's).

@@ -1,5 +1,8 @@
 #pragma once
 
+// The planner's view of the stored state: how far the change feed was applied and
+// what both sides agreed on, by sync path. JSON keys "lastSeq" and "files", required.
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// The planner's view of the stored state: how far the change feed was applied and
-// what both sides agreed on, by sync path. JSON keys "lastSeq" and "files", required.
 struct SyncState {
     std::int64_t lastSeq = 0;
     std::map<std::string, SyncedFile> files;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The content of "state.json": whose notes these are, how far the change feed was
+// taken in, and what both sides last agreed on. "account" may be missing.
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,8 +14,6 @@
 
 namespace cadrillo {
 
-// The content of "state.json": whose notes these are, how far the change feed was
-// taken in, and what both sides last agreed on. "account" may be missing.
 struct SyncStoredState {
     std::optional<std::string> account;
     std::int64_t lastSeq = 0;

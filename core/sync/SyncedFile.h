@@ -1,5 +1,8 @@
 #pragma once
 
+// What both sides last agreed on for a path: the service's version and the content
+// hash both hold. JSON keys "version" and "hash", both required.
+
 #include <cstdint>
 #include <string>
 
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// What both sides last agreed on for a path: the service's version and the content
-// hash both hold. JSON keys "version" and "hash", both required.
 struct SyncedFile {
     std::int64_t version = 0;
     std::string hash;

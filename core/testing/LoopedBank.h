@@ -1,5 +1,8 @@
 #pragma once
 
+// An instrument of one mono 48 kHz sample looped whole, rooted at key 60 for keys up to
+// `highestKey`, with a short release; `more` zones follow it.
+
 #include <memory>
 #include <vector>
 
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// An instrument of one mono 48 kHz sample looped whole, rooted at key 60 for keys up to
-// `highestKey`, with a short release; `more` zones follow it.
 inline std::shared_ptr<const SampleBank> loopedBank(std::vector<float> sample,
                                                     std::uint8_t highestKey = 127,
                                                     std::vector<SoundZone> more = {}) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Keeps every message sent to it, tagged with the render call it came in; its room is
+// reserved up front, so recording allocates nothing until that is full.
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// Keeps every message sent to it, tagged with the render call it came in; its room is
-// reserved up front, so recording allocates nothing until that is full.
 class RecordingMIDISink : public MIDISink {
   public:
     struct Message {

@@ -1,12 +1,13 @@
 #pragma once
 
+// A set of Unicode scalars given by a test. Sets are values; combining two builds a new
+// test that asks the old ones.
+
 #include <functional>
 #include <string_view>
 
 namespace cadrillo {
 
-// A set of Unicode scalars given by a test. Sets are values; combining two builds a new
-// test that asks the old ones.
 struct PortableCharacterSet {
     std::function<bool(char32_t)> test;
 

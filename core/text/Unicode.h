@@ -1,11 +1,12 @@
 #pragma once
 
+// Unicode text helpers every area shares. Positions count user-perceived characters
+// (extended grapheme clusters).
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Unicode text helpers every area shares. Positions count user-perceived characters
-// (extended grapheme clusters).
 namespace cadrillo::text {
 
 // The text cut into extended grapheme clusters, each a view into `text`.

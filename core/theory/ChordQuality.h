@@ -1,5 +1,8 @@
 #pragma once
 
+// One of the fixed chord types: its canonical suffix, the half steps above the root it
+// holds, and the half steps that must sound for notes to be named by it.
+
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -11,8 +14,6 @@
 
 namespace cadrillo {
 
-// One of the fixed chord types: its canonical suffix, the half steps above the root it
-// holds, and the half steps that must sound for notes to be named by it.
 struct ChordQuality {
     std::string suffix;          // "" is the major triad
     std::vector<int> intervals;  // ascending, always holds 0; ninths and up folded into the octave

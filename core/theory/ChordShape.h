@@ -1,5 +1,8 @@
 #pragma once
 
+// How a chord is fingered: one fret per string, lowest string first; none is a muted
+// string, 0 the open string. Frets count from the capo.
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -13,8 +16,6 @@ namespace cadrillo {
 
 class ChordSymbol;
 
-// How a chord is fingered: one fret per string, lowest string first; none is a muted
-// string, 0 the open string. Frets count from the capo.
 struct ChordShape {
     std::vector<std::optional<int>> frets;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// A chords-over-lyrics text read into its chords (with line and column), its section
+// headings and its lines. The text itself is never changed.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// A chords-over-lyrics text read into its chords (with line and column), its section
-// headings and its lines. The text itself is never changed.
 struct ChordSheet {
     struct Chord {
         ChordSymbol symbol;

@@ -1,5 +1,8 @@
 #pragma once
 
+// A chord name read into parts: root, quality, optional bass (never the root) and the
+// names to show, as written when parsed and spelled from pitch classes when built.
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -12,8 +15,6 @@
 
 namespace cadrillo {
 
-// A chord name read into parts: root, quality, optional bass (never the root) and the
-// names to show, as written when parsed and spelled from pitch classes when built.
 class ChordSymbol {
   public:
     // Builds a chord from pitch classes, spelling its names: a minor quality names G# as

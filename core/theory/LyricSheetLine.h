@@ -1,10 +1,11 @@
 #pragma once
 
+// One line of a song as the printable lyric sheet sees it.
+
 #include <string>
 
 namespace cadrillo {
 
-// One line of a song as the printable lyric sheet sees it.
 struct LyricSheetLine {
     enum class Kind { section, chords, words, blank };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A song as the printable lyric sheet takes it.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,6 @@
 
 namespace cadrillo {
 
-// A song as the printable lyric sheet takes it.
 struct LyricSheetSong {
     struct Shape {
         std::string name;  // the chord name as shown

@@ -1,5 +1,7 @@
 #pragma once
 
+// A tonic with a mode.
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -16,7 +18,6 @@ namespace cadrillo {
 
 class ChordSymbol;
 
-// A tonic with a mode.
 struct MusicalKey {
     enum class Mode { major, minor };
 

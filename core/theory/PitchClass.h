@@ -1,5 +1,7 @@
 #pragma once
 
+// One of the twelve notes of the octave, octave ignored. C = 0 ... B = 11.
+
 #include <compare>
 #include <cstddef>
 #include <functional>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// One of the twelve notes of the octave, octave ignored. C = 0 ... B = 11.
 class PitchClass {
   public:
     constexpr PitchClass() = default;

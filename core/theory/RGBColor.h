@@ -1,12 +1,13 @@
 #pragma once
 
+// A colour as three sRGB channels, nominally 0 to 1; nothing here clamps them.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
 namespace cadrillo {
 
-// A colour as three sRGB channels, nominally 0 to 1; nothing here clamps them.
 struct RGBColor {
     double red = 0;
     double green = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The open strings of a fretted instrument: MIDI note numbers, lowest string first.
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -9,7 +11,6 @@
 
 namespace cadrillo {
 
-// The open strings of a fretted instrument: MIDI note numbers, lowest string first.
 struct Tuning {
     struct Preset;
 

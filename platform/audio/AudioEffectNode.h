@@ -1,5 +1,7 @@
 #pragma once
 
+// A node that pulls its one input and works on it in place: the effect units of the graph.
+
 #include <memory>
 
 #include "core/render/PendingSlot.h"
@@ -7,7 +9,6 @@
 
 namespace cadrillo {
 
-// A node that pulls its one input and works on it in place: the effect units of the graph.
 class AudioEffectNode : public AudioNode {
   public:
     // ---- Control side ----

@@ -1,5 +1,8 @@
 #pragma once
 
+// One input stream and a tap on it: buffers of a fixed number of frames, one float list per
+// channel, each stamped with the host time at which its first frame was captured.
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,8 +18,6 @@ class RtAudio;
 
 namespace cadrillo {
 
-// One input stream and a tap on it: buffers of a fixed number of frames, one float list per
-// channel, each stamped with the host time at which its first frame was captured.
 class AudioInputEngine {
   public:
     // Buffers, one pointer per channel, `frames` frames each; called on the stream's thread.

@@ -1,5 +1,9 @@
 #pragma once
 
+// Sums its inputs, in the order they were connected, times its output volume. The list
+// of inputs crosses to the render thread through a pending slot; a node taken out stays
+// alive until the render thread has let go of it and the control side frees it.
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -9,9 +13,6 @@
 
 namespace cadrillo {
 
-// Sums its inputs, in the order they were connected, times its output volume. The list
-// of inputs crosses to the render thread through a pending slot; a node taken out stays
-// alive until the render thread has let go of it and the control side frees it.
 class AudioMixerNode : public AudioNode {
   public:
     using Inputs = std::vector<std::shared_ptr<AudioNode>>;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Plays one segment of an audio file from a host time, at a volume. The segment is read
+// ahead by its own feed thread; the render thread only takes frames out of the feed's ring.
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -11,8 +14,6 @@
 
 namespace cadrillo {
 
-// Plays one segment of an audio file from a host time, at a volume. The segment is read
-// ahead by its own feed thread; the render thread only takes frames out of the feed's ring.
 class AudioPlayerNode : public AudioNode {
   public:
     // How long an offline cycle waits at most for the reader (a sanitized build reads slowly).

@@ -1,5 +1,8 @@
 #pragma once
 
+// A node whose audio comes from a render function, run on the render thread; the function
+// must keep the render thread's rules (it is called, never copied, there).
+
 #include <functional>
 #include <utility>
 
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// A node whose audio comes from a render function, run on the render thread; the function
-// must keep the render thread's rules (it is called, never copied, there).
 class AudioSourceNode : public AudioNode {
   public:
     using RenderFunction = std::function<void(const RenderCycle&, std::span<float* const>)>;

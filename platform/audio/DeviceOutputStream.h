@@ -1,5 +1,9 @@
 #pragma once
 
+// The output stream that pulls an engine's cycles on the device's thread (RtAudio, two
+// non-interleaved float channels at the engine's rate). Opened and started when made;
+// destroying it aborts the stream, dropping what is queued.
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -13,9 +17,6 @@ namespace cadrillo {
 
 class AudioEngine;
 
-// The output stream that pulls an engine's cycles on the device's thread (RtAudio, two
-// non-interleaved float channels at the engine's rate). Opened and started when made;
-// destroying it aborts the stream, dropping what is queued.
 class DeviceOutputStream {
   public:
     static constexpr unsigned bufferFrames = 256;

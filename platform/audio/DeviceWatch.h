@@ -1,5 +1,8 @@
 #pragma once
 
+// Polls the device lists every second on a thread of its own and calls back (on that
+// thread) when a device came or went. Stops when destroyed.
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// Polls the device lists every second on a thread of its own and calls back (on that
-// thread) when a device came or went. Stops when destroyed.
 class DeviceWatch {
   public:
     explicit DeviceWatch(std::function<void()> changed);

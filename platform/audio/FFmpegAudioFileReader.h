@@ -1,5 +1,9 @@
 #pragma once
 
+// M4A and AAC files through FFmpeg, decoded to float planar at the file's own rate.
+// Only the MP4 family and raw AAC demuxers and the file protocol are allowed, so a file
+// can never make FFmpeg open another source.
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// M4A and AAC files through FFmpeg, decoded to float planar at the file's own rate.
-// Only the MP4 family and raw AAC demuxers and the file protocol are allowed, so a file
-// can never make FFmpeg open another source.
 class FFmpegAudioFileReader : public AudioFileReader {
   public:
     // Throws AudioFileError with FFmpeg's text when the file is not audio it reads.

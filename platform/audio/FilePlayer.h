@@ -1,5 +1,9 @@
 #pragma once
 
+// Plays one audio file from its start on an engine's output, for a quick listen outside
+// the song player. Control side only; the engine is paused when the file stops so the
+// device is let go.
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -9,9 +13,6 @@ namespace cadrillo {
 class AudioEngine;
 class AudioPlayerNode;
 
-// Plays one audio file from its start on an engine's output, for a quick listen outside
-// the song player. Control side only; the engine is paused when the file stops so the
-// device is let go.
 class FilePlayer {
   public:
     explicit FilePlayer(std::shared_ptr<AudioEngine> engine);

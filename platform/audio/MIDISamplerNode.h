@@ -1,5 +1,10 @@
 #pragma once
 
+// A General MIDI sampler in the graph. The render thread sends it timed messages (part
+// playback, from the click's node, which renders before it in each cycle); the main thread
+// sends messages "at once" through a lock-free queue of fixed room, and loads a sound by
+// handing over a new sampler, which the render thread takes without waiting.
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -11,10 +16,6 @@
 
 namespace cadrillo {
 
-// A General MIDI sampler in the graph. The render thread sends it timed messages (part
-// playback, from the click's node, which renders before it in each cycle); the main thread
-// sends messages "at once" through a lock-free queue of fixed room, and loads a sound by
-// handing over a new sampler, which the render thread takes without waiting.
 class MIDISamplerNode : public AudioNode, public MIDISink {
   public:
     // Messages from the main thread waiting for the next cycle; more are dropped.

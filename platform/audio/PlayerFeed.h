@@ -1,5 +1,10 @@
 #pragma once
 
+// Reads one segment of a file on a thread of its own, converts it to two channels at the
+// engine's rate (libswresample) and keeps a ring filled ahead of the player that plays it,
+// so the render thread never reads a file. A mono file sounds on both channels; of more
+// than two channels the first two play.
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,10 +19,6 @@
 
 namespace cadrillo {
 
-// Reads one segment of a file on a thread of its own, converts it to two channels at the
-// engine's rate (libswresample) and keeps a ring filled ahead of the player that plays it,
-// so the render thread never reads a file. A mono file sounds on both channels; of more
-// than two channels the first two play.
 class PlayerFeed {
   public:
     static constexpr std::size_t ringFrames = 1 << 17;  // about 2.7 s at 48 kHz

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the take recorder refuses with, in the user's words.
+
 #include <cerrno>
 #include <string_view>
 #include <system_error>
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// What the take recorder refuses with, in the user's words.
 class RecorderError : public UserError {
   public:
     enum class Kind { noInput };

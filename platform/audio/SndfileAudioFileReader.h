@@ -1,5 +1,7 @@
 #pragma once
 
+// WAV, AIFF, CAF (16, 24 and 32-bit integer and float) and MP3 files through libsndfile.
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,7 +13,6 @@ struct sf_private_tag;
 
 namespace cadrillo {
 
-// WAV, AIFF, CAF (16, 24 and 32-bit integer and float) and MP3 files through libsndfile.
 class SndfileAudioFileReader : public AudioFileReader {
   public:
     // Takes ownership of the open descriptor (closed here, also when opening fails). Throws

@@ -1,5 +1,8 @@
 #pragma once
 
+// Two channels of frames handed from one producer thread to one consumer thread without
+// a lock. The capacity is fixed at creation; neither side allocates afterwards.
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -7,8 +10,6 @@
 
 namespace cadrillo {
 
-// Two channels of frames handed from one producer thread to one consumer thread without
-// a lock. The capacity is fixed at creation; neither side allocates afterwards.
 class StereoRing {
   public:
     explicit StereoRing(std::size_t capacityFrames)

@@ -1,12 +1,13 @@
 #pragma once
 
+// The application's audio file reader: libsndfile for WAV, AIFF, CAF and MP3, FFmpeg for
+// M4A and AAC. A file neither reads fails with the text of the library its extension
+// belongs to.
+
 #include "core/analysis/AudioFileReader.h"
 
 namespace cadrillo {
 
-// The application's audio file reader: libsndfile for WAV, AIFF, CAF and MP3, FFmpeg for
-// M4A and AAC. A file neither reads fails with the text of the library its extension
-// belongs to.
 class SystemAudioFileOpener : public AudioFileOpener {
   public:
     std::unique_ptr<AudioFileReader> openForReading(

@@ -1,14 +1,15 @@
 #pragma once
 
+// The keychain item as a Secret Service item in the default collection, found by its
+// "service" and "account" attributes. Every failure is a Keychain::Failure; nothing is
+// ever written anywhere else.
+
 #include <string>
 
 #include "core/cloud/Keychain.h"
 
 namespace cadrillo {
 
-// The keychain item as a Secret Service item in the default collection, found by its
-// "service" and "account" attributes. Every failure is a Keychain::Failure; nothing is
-// ever written anywhere else.
 class SecretServiceKeychain : public Keychain {
   public:
     SecretServiceKeychain(std::string service = std::string(tokenService),

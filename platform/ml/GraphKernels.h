@@ -1,5 +1,9 @@
 #pragma once
 
+// The computations of the graph executor's operations on row-major values whose shapes
+// the planner has already checked. Data movement works on any element type; arithmetic
+// on float32 only.
+
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -7,9 +11,6 @@
 
 #include "platform/ml/GraphTensor.h"
 
-// The computations of the graph executor's operations on row-major values whose shapes
-// the planner has already checked. Data movement works on any element type; arithmetic
-// on float32 only.
 namespace cadrillo::GraphKernels {
 
 template <typename T>

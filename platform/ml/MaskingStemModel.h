@@ -1,5 +1,14 @@
 #pragma once
 
+// Our own stem separator behind the stem model's interface; it needs no trained separation
+// weights. Drums: the percussive part of a harmonic/percussive split (median filters
+// across 17 frames and 17 bins, soft masks), the partials of the pitches the note model's
+// contour follows held harmonic. Bass: of the harmonic part, what lies below the lowest
+// note the note-transcription model hears above the bass note, plus that bass note's first
+// six partials in the bass's own register. Other: the rest, so the three add up to the
+// input. It masks the input spectrogram into "spec_out" and leaves "wave_out" at zero;
+// vocals, guitar and piano stay empty.
+
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -11,14 +20,6 @@
 
 namespace cadrillo {
 
-// Our own stem separator behind the stem model's interface; it needs no trained separation
-// weights. Drums: the percussive part of a harmonic/percussive split (median filters
-// across 17 frames and 17 bins, soft masks), the partials of the pitches the note model's
-// contour follows held harmonic. Bass: of the harmonic part, what lies below the lowest
-// note the note-transcription model hears above the bass note, plus that bass note's first
-// six partials in the bass's own register. Other: the rest, so the three add up to the
-// input. It masks the input spectrogram into "spec_out" and leaves "wave_out" at zero;
-// vocals, guitar and piano stay empty.
 class MaskingStemModel : public StemModelRunner {
   public:
     // Sizes of the harmonic/percussive median filters.

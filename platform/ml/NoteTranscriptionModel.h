@@ -1,5 +1,8 @@
 #pragma once
 
+// The note-transcription model (basic-pitch's graph model, fetched into
+// resources/models/basic-pitch by the bootstrap) run by our graph executor.
+
 #include <filesystem>
 #include <span>
 
@@ -8,8 +11,6 @@
 
 namespace cadrillo {
 
-// The note-transcription model (basic-pitch's graph model, fetched into
-// resources/models/basic-pitch by the bootstrap) run by our graph executor.
 class NoteTranscriptionModel : public NoteModelRunner {
   public:
     // The folder under the application's resources that holds model.json.

@@ -1,5 +1,8 @@
 #pragma once
 
+// The words heard in speech, with their times: PocketSphinx and its US English model
+// standing in for the platform's on-device recogniser.
+
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -9,8 +12,6 @@
 
 namespace cadrillo {
 
-// The words heard in speech, with their times: PocketSphinx and its US English model
-// standing in for the platform's on-device recogniser.
 class PocketSphinxWords {
   public:
     static constexpr double sampleRate = 16000;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The sign-in page in the desktop's browser; the callback comes back through the
+// hand-off. The browser cannot tell us it was closed, so the application offers a
+// Cancel, which ends the wait as a sign-in the user gave up.
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,9 +14,6 @@
 
 namespace cadrillo {
 
-// The sign-in page in the desktop's browser; the callback comes back through the
-// hand-off. The browser cannot tell us it was closed, so the application offers a
-// Cancel, which ends the wait as a sign-in the user gave up.
 class BrowserSignIn : public WebSignIn {
   public:
     // Shows the URL; false when nothing could show it.

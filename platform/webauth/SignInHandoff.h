@@ -1,5 +1,11 @@
 #pragma once
 
+// How a "cadrillo:" URL opened by the browser reaches the running application: the
+// `cadrillo` executable started with the URL hands it over a Unix socket in a folder
+// of the user's runtime folder that only the user can enter, and exits. The running
+// application listens there; it takes a URL only from a peer of the same user, only
+// while a sign-in waits for one, and only the first one.
+
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -11,11 +17,6 @@
 
 namespace cadrillo {
 
-// How a "cadrillo:" URL opened by the browser reaches the running application: the
-// `cadrillo` executable started with the URL hands it over a Unix socket in a folder
-// of the user's runtime folder that only the user can enter, and exits. The running
-// application listens there; it takes a URL only from a peer of the same user, only
-// while a sign-in waits for one, and only the first one.
 class SignInHandoff {
   public:
     // "$XDG_RUNTIME_DIR/app.cadrillo.Cadrillo/sign-in"; none without a runtime folder.

@@ -1,5 +1,7 @@
 #pragma once
 
+// The move-in that the account sheet offers: the gate's runner and how to start it.
+
 #include <QPointer>
 
 #include <functional>
@@ -8,7 +10,6 @@
 
 namespace cadrillo {
 
-// The move-in that the account sheet offers: the gate's runner and how to start it.
 struct MoveInSettings {
     QPointer<MoveInRunner> runner;
     std::function<void()> start;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Runs the main thread's events until the condition holds or the bound runs out; the
+// condition is checked between short rounds of events.
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -7,8 +10,6 @@
 
 namespace cadrillo::testsupport {
 
-// Runs the main thread's events until the condition holds or the bound runs out; the
-// condition is checked between short rounds of events.
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound) {
     static int argc = 1;

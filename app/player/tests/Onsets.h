@@ -1,13 +1,14 @@
 #pragma once
 
+// Where a recording's sound rises above a fifth of its loudest after 20 ms below it, in
+// seconds.
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace cadrillo::testsupport {
 
-// Where a recording's sound rises above a fifth of its loudest after 20 ms below it, in
-// seconds.
 inline std::vector<double> onsets(const std::vector<float>& samples, double rate) {
     float loudest = 0;
     for (const float s : samples)

@@ -1,5 +1,7 @@
 #pragma once
 
+// parecord writing a sink's monitor to a WAV file, read while it grows.
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,7 +19,6 @@ extern char** environ;
 
 namespace cadrillo::testsupport {
 
-// parecord writing a sink's monitor to a WAV file, read while it grows.
 class Parecord {
   public:
     Parecord(const std::string& monitor, std::filesystem::path file) : file_(std::move(file)) {

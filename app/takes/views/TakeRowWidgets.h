@@ -1,5 +1,9 @@
 #pragma once
 
+// The widgets of a take's row, for the tests and views that look into it
+// (TakeRow::widgets, read only); the row builds them and keeps them up to date. A widget
+// the row does not show is none.
+
 #include <QMessageBox>
 #include <QPointer>
 
@@ -15,9 +19,6 @@ namespace cadrillo {
 class EditableTitle;
 class WaveformView;
 
-// The widgets of a take's row, for the tests and views that look into it
-// (TakeRow::widgets, read only); the row builds them and keeps them up to date. A widget
-// the row does not show is none.
 struct TakeRowWidgets {
     QAbstractButton* starButton = nullptr;
     QAbstractButton* playButton = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+// A keychain item held in memory, which can be told to fail.
+
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,7 +10,6 @@
 
 namespace cadrillo::testsupport {
 
-// A keychain item held in memory, which can be told to fail.
 class MemoryKeychain : public Keychain {
   public:
     std::optional<std::string> read() override {
