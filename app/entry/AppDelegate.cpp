@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis/FollowSplitting.h"
 #include "app/analysis/StemSplitModel.h"
 #include "app/drums/DrumsModel.h"
-#include "app/follow/FollowSplitting.h"
+#include "app/follow/TakeFollowing.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/tabs/TabsModel.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
 #include "app/tuner/TunerModel.h"
 #include "core/library/SongNode.h"
@@ -52,11 +52,13 @@ TakesModel& AppDelegate::takes() {
     if (!takes_) {
         NowPlayingModel& player = nowPlaying();
         takes_ = new TakesModel(*models_, *metronome_, player, this);
+        // Following the takes goes with the takes model, as its child.
+        auto* following = new TakeFollowing(*models_, *takes_);
         linkStems(*takes_, stems());
         std::vector<std::string> arguments;
         for (const QString& argument : QCoreApplication::arguments())
             arguments.push_back(argument.toStdString());
-        takes_->following().autoFollowing().autoFollow(arguments);
+        following->autoFollowing().autoFollow(arguments);
     }
     return *takes_;
 }
@@ -119,7 +121,7 @@ void AppDelegate::linkStems(TakesModel& takes, StemSplitModel& stems) {
     takes.stems = &stems;
     stems.takes = &takes;
     // Following splits a whole take first through the split model, while it exists.
-    takes.following().splitter = FollowSplitting::through(stems);
+    TakeFollowing::of(takes).splitter = FollowSplitting::through(stems);
 }
 
 void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {

@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/LibraryModels.h"
 #include "app/song/ChordShapesCard.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
 #include "core/analysis/NoteFrames.h"
 #include "core/theory/ShapeGuesser.h"
@@ -70,7 +70,7 @@ void ChordShapeGuessing::guessShapes() {
                 }
                 finish(heard);
             });
-    watcher->setFuture(takes_->following().noteFrames(*take, *song, card_.document()));
+    watcher->setFuture(TakeFollowing::of(*takes_).noteFrames(*take, *song, card_.document()));
 }
 
 void ChordShapeGuessing::finish(const Heard& heard) {

@@ -18,7 +18,6 @@
 #include "app/library/SongRecords.h"
 #include "app/library/SongRefresh.h"
 #include "app/metronome/MetronomeModel.h"
-#include "app/takes/TakeFollowing.h"
 #include "core/library/Inbox.h"
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
@@ -89,13 +88,11 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
                     TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
                 }),
       recording_(std::make_unique<TakeRecording>(*this)),
-      beats_(std::make_unique<TakesBeats>(models.model)) {
-    new TakeFollowing(models, *this);
-}
+      beats_(std::make_unique<TakesBeats>(models.model)) {}
 
 TakesModel::~TakesModel() {
     // Work on the pool calls back into this model when it ends; a follow stops first.
-    following().cancelFollow();
+    emit closing();
     model_.pool().waitForDone();
 }
 
@@ -120,7 +117,7 @@ void TakesModel::makeCurrent(std::optional<Take> take, UUID songID) {
         meta.currentTakeID = takeID;
     });
     SongRefresh(model_).refreshAndReload(songID);
-    if (take) following().followNewCurrent(*take, songID, followed);
+    if (take) emit currentTakeMade(*take, songID, followed);
 }
 
 void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {

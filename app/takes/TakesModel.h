@@ -46,7 +46,6 @@ class PartsModel;
 class StemSplitModel;
 struct SongNode;
 class TakeAnalysisCache;
-class TakeFollowing;
 
 class TakesModel : public QObject {
     Q_OBJECT
@@ -83,7 +82,8 @@ class TakesModel : public QObject {
 
     // Makes the take the song's current take in "song.json", or clears it for none, and
     // reloads. A song that follows its takes keeps following (its switch is stored on).
-    // Failures go to the library controller's error.
+    // Failures go to the library controller's error. A take made current is announced
+    // by currentTakeMade, with whether the song followed before.
     void makeCurrent(std::optional<Take> take, UUID songID);
 
     // Puts a finished recording where its note says: a new take of its song, or the Inbox
@@ -118,9 +118,6 @@ class TakesModel : public QObject {
     Q_SIGNAL void analysesChanged();
     Q_SIGNAL void analyzingChanged();
 
-    // ---- Following takes: the follow job, its inputs, steps and results ----
-    TakeFollowing& following();
-
     // ---- Companions: recording takes and ideas, the beats of takes ----
     TakeRecording& recording() const { return *recording_; }
     TakesBeats& beats() const { return *beats_; }
@@ -129,6 +126,10 @@ class TakesModel : public QObject {
     void phaseChanged();
     void errorMessageChanged();
     void recoveryFinished();
+    // A take was made current; `followed`: the song followed its takes before.
+    void currentTakeMade(const Take& take, const UUID& songID, bool followed);
+    // First thing in the destructor: work above the takes that calls back into them stops.
+    void closing();
 
   private:
     struct Recovery;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/drums/tests/DrumsFixture.h"
+#include "app/follow/TakeFollowing.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
@@ -62,6 +63,7 @@ class DrumFollow : public DrumsTest {
         nowPlaying = std::make_unique<NowPlayingModel>(
             *models, MusicEngine::offline([] { return HostTime(0); }), false);
         takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        new TakeFollowing(*models, *takes);
         parts->takes = takes.get();
         pattern = drums->currentPattern(drummer(), song());
     }

@@ -7,7 +7,7 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/entry/tests/LibraryWindowAppFixture.h"
-#include "app/takes/TakeFollowing.h"
+#include "app/follow/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
@@ -42,7 +42,7 @@ TEST_F(FollowInTheApp, AWholeTakeThatCannotBeSplitIsFollowedWholeWithANotice) {
     await(app_->delegate().models().opening.open(dir / "Lib", false));
     pump();
 
-    TakeFollowing& following = app_->delegate().takes().following();
+    TakeFollowing& following = TakeFollowing::of(app_->delegate().takes());
     std::vector<std::filesystem::path> heardChordsIn;
     following.steps.recognise = [&](const std::filesystem::path& chords, auto&&...) {
         heardChordsIn.push_back(chords);

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/kit/Color.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/TickedBox.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
 
 namespace cadrillo {
@@ -24,7 +24,7 @@ FollowSwitch::FollowSwitch(TakesModel& takes, SongNode song, QWidget* parent)
     Color::followTone(this, [this] { update(); });
     // The song as it is now: the click may come after a reload the header has not shown.
     connect(this, &QAbstractButton::clicked, this,
-            [this] { takes_.following().setFollow(!isOn(), song_); });
+            [this] { TakeFollowing::of(takes_).setFollow(!isOn(), song_); });
     describe();
 }
 

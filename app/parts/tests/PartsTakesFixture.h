@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/parts/tests/PartsFixture.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
@@ -24,6 +25,7 @@ class PartsTakesTest : public PartsTest {
         player = std::make_unique<NowPlayingModel>(
             *models, MusicEngine::offline([] { return HostTime(1); }), false);
         takes = std::make_unique<TakesModel>(*models, *metronome, *player);
+        new TakeFollowing(*models, *takes);
         parts->takes = takes.get();
         parts->nowPlaying = player.get();
     }

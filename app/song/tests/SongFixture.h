@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
@@ -46,6 +47,7 @@ class SongTest : public AppModelTest {
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        new TakeFollowing(*models, *takes);
         parts = std::make_unique<PartsModel>(m, models->records, *metronome);
         parts->temporaryFolder = dir / "tmp";
     }

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include "app/follow/TakeFollowing.h"
+#include "app/follow/views/FollowLanes.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/EditableTitle.h"
@@ -26,9 +28,7 @@
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/song/views/TakeRowMenu.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
-#include "app/takes/views/FollowLanes.h"
 #include "app/takes/views/TakeBadge.h"
 #include "app/takes/views/TakeTime.h"
 #include "app/takes/views/WaveformView.h"
@@ -343,17 +343,17 @@ void TakeRow::writeChordSheet() {
         QPushButton* replace = box->addButton("Replace", QMessageBox::AcceptRole);
         box->addButton("Cancel", QMessageBox::RejectRole);
         connect(replace, &QPushButton::clicked, this, [this] {
-            environment_.takes->following().inputs().saveFollowedChords(take_, song_);
+            TakeFollowing::of(*environment_.takes).inputs().saveFollowedChords(take_, song_);
         });
         widgets_.chordsQuestion = box;
         box->open();
         return;
     }
-    environment_.takes->following().inputs().saveFollowedChords(take_, song_);
+    TakeFollowing::of(*environment_.takes).inputs().saveFollowedChords(take_, song_);
 }
 
 void TakeRow::clearFollow() {
-    environment_.takes->following().clearFollowed(take_, song_);
+    TakeFollowing::of(*environment_.takes).clearFollowed(take_, song_);
 }
 
 void TakeRow::deleteTake() {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/song/views/TakeRow.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
 #include "core/model/BeatMap.h"
 #include "core/model/StemPart.h"
@@ -128,11 +128,11 @@ void fill(QMenu& menu, TakeRow& row) {
         (*song.meta.currentTakeID == take.id || song.meta.currentTakeID == take.stemOf);
     if (row.isChordsTake())
         menu.addAction("Use Split Part for Chords", &row, [&row] {
-            row.environment().takes->following().startFollow(std::nullopt, row.song());
+            TakeFollowing::of(*row.environment().takes).startFollow(std::nullopt, row.song());
         });
     else if (!currentOrItsPart)
         menu.addAction("Use for Chords", &row, [&row] {
-            row.environment().takes->following().startFollow(row.take(), row.song());
+            TakeFollowing::of(*row.environment().takes).startFollow(row.take(), row.song());
         });
     menu.addAction("Record Over This", &row,
                    [&row] {
@@ -165,10 +165,10 @@ void fill(QMenu& menu, TakeRow& row) {
         const bool followed = take.chordTimeline || take.lyricTimeline;
         menu.addAction(followed ? "Follow Again" : "Follow Lyrics && Chords", &row,
                        [&row] {
-                           row.environment().takes->following().follow(row.take(), row.song(),
-                                                                       true);
+                           TakeFollowing::of(*row.environment().takes)
+                               .follow(row.take(), row.song(), true);
                        })
-            ->setEnabled(!takes.following().isFollowBusy());
+            ->setEnabled(!TakeFollowing::of(takes).isFollowBusy());
         if (take.chordTimeline && !take.chordTimeline->empty())
             menu.addAction("Write Chord Sheet", &row, [&row] { row.writeChordSheet(); });
         if (followed) menu.addAction("Clear Lyrics && Chords", &row, [&row] { row.clearFollow(); });

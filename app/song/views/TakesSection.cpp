@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/analysis/StemSplitModel.h"
+#include "app/follow/TakeFollowing.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/FileDialogFolder.h"
@@ -23,7 +24,6 @@
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartsModel.h"
 #include "app/song/views/TakeRow.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
 #include "app/takes/views/RecordingControls.h"
 #include "app/takes/views/RecordingRow.h"
@@ -95,8 +95,8 @@ TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QW
         later();
     });
     connect(&takes.recording(), &TakeRecording::recordingSongIDChanged, this, later);
-    connect(&takes.following(), &TakeFollowing::followJobChanged, this, later);
-    connect(&takes.following(), &TakeFollowing::followMessageChanged, this, later);
+    connect(&TakeFollowing::of(takes), &TakeFollowing::followJobChanged, this, later);
+    connect(&TakeFollowing::of(takes), &TakeFollowing::followMessageChanged, this, later);
     // An application without a splitter or parts model shows no job rows of theirs.
     if (environment_.stems) connect(environment_.stems, &StemSplitModel::jobChanged, this, later);
     if (environment_.parts) connect(environment_.parts, &PartsModel::noteJobChanged, this, later);
@@ -205,16 +205,16 @@ void TakesSection::rebuild() {
                                   std::stop_source(*task).request_stop();
                           });
     }
-    TakeFollowing& following = takes.following();
+    TakeFollowing& following = TakeFollowing::of(takes);
     if (const auto& job = following.followJob(); job && job->songID == songID)
         followRow_ = jobRow(
             bar(std::nullopt),
             QString::fromStdString(job->stage) + " " + quoted(job->title) + QString::fromUtf8("…"),
-            [this] { environment_.takes->following().cancelFollow(); });
+            [this] { TakeFollowing::of(*environment_.takes).cancelFollow(); });
     if (const auto& message = following.followMessage(); message && message->songID == songID) {
         followNotice_ = jobRow(new QWidget, message->text, {});
         connect(followNotice_->findChild<QPushButton*>(), &QPushButton::clicked, this,
-                [this] { environment_.takes->following().setFollowMessage(std::nullopt); });
+                [this] { TakeFollowing::of(*environment_.takes).setFollowMessage(std::nullopt); });
     }
     if (environment_.stems) {
         if (const auto& job = environment_.stems->job(); job && job->songID == songID)

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
@@ -32,6 +33,7 @@ class SongTakesTest : public AppModelTest {
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        new TakeFollowing(*models, *takes);
     }
     void TearDown() override { settle(); }
 

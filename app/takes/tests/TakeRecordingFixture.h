@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
@@ -43,6 +44,7 @@ class TakeRecordingTest : public AppModelTest {
         metronome = std::make_unique<MetronomeModel>(*defaults, std::move(engine), m.clock());
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        new TakeFollowing(*models, *takes);
     }
     // 120 BPM in 4/4 with that count-in and click during takes.
     void setClick(std::int64_t countInBars, bool whileRecording) {

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/tests/AppModelFixture.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
@@ -66,6 +67,7 @@ class BeatsOfBenchmarkTakes : public AppModelTest {
         metronome = std::make_unique<MetronomeModel>(*defaults);
         nowPlaying = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
+        new TakeFollowing(*models, *takes);
     }
     void TearDown() override { settle(); }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/metronome/MetronomeModel.h"
@@ -47,7 +48,9 @@ class TakesTest : public PlayerTest {
 
     // A second model, as a later run of the application makes it.
     std::unique_ptr<TakesModel> makeTakes() {
-        return std::make_unique<TakesModel>(*models, *metronome, *player);
+        auto made = std::make_unique<TakesModel>(*models, *metronome, *player);
+        new TakeFollowing(*models, *made);
+        return made;
     }
 
     // Adds a take record for a file in the song's "takes" folder and reloads.

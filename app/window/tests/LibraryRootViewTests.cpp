@@ -16,6 +16,7 @@
 
 #include "app/analysis/StemSplitModel.h"
 #include "app/drums/DrumsModel.h"
+#include "app/follow/TakeFollowing.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 
@@ -229,6 +230,7 @@ TEST_F(RootView, SeveralErrorsComeUpOneAfterTheOtherInTheirOrder) {
     MetronomeModel metronome(*defaults);
     NowPlayingModel player(*models);
     TakesModel takes(*models, metronome, player);
+    new TakeFollowing(*models, takes);
     ViewEnvironment environment;
     environment.model = &app;
     environment.models = models.get();
@@ -257,6 +259,7 @@ TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
     MetronomeModel metronome(*defaults);
     NowPlayingModel player(*models);
     TakesModel takes(*models, metronome, player);
+    new TakeFollowing(*models, takes);
     StemSplitModel stems(app);
     PartsModel parts(app, models->records, metronome);
     DrumsModel drums(app, parts);

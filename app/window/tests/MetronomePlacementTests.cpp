@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/SidebarItem.h"
 #include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
@@ -39,6 +40,7 @@ class MetronomeInWindow : public WindowTest {
         metronome = std::make_unique<MetronomeModel>(*defaults, ClickEngine::offline(), clock);
         player = std::make_unique<NowPlayingModel>(*models);
         takes = std::make_unique<TakesModel>(*models, *metronome, *player);
+        new TakeFollowing(*models, *takes);
         tuner = std::make_unique<TunerModel>(*takes, *defaults, clock);
         environment.model = model;
         environment.models = models.get();

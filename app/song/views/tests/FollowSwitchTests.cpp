@@ -3,10 +3,10 @@
 
 #include <QTest>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/follow/views/FollowSwitch.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/tests/SongPageFixture.h"
-#include "app/takes/TakeFollowing.h"
 #include "core/library/SongTakes.h"
 
 using namespace cadrillo;
@@ -22,7 +22,7 @@ const QString onHelp =
 class Follow : public SongPageTest {
   protected:
     void TearDown() override {
-        takes->following().cancelFollow();
+        TakeFollowing::of(*takes).cancelFollow();
         settle();
         SongPageTest::TearDown();
     }
@@ -54,8 +54,8 @@ TEST_F(Follow, AnUnfollowedTakeShowsOffAndAClickStoresOnAndFollowsIt) {
     EXPECT_EQ(followSwitch().accessibleName(), QStringLiteral("Follow lyrics and chords, off"));
     savePicture(page().header(), "header-follow-off.png");
     bool followed = false;
-    QObject::connect(&takes->following(), &TakeFollowing::followJobChanged, [&] {
-        const auto& job = takes->following().followJob();
+    QObject::connect(&TakeFollowing::of(*takes), &TakeFollowing::followJobChanged, [&] {
+        const auto& job = TakeFollowing::of(*takes).followJob();
         if (job && job->songID == songID) followed = true;
     });
     click();
@@ -83,11 +83,11 @@ TEST_F(Follow, WithoutACurrentTakeOnIsStoredAndTheUserAskedToPickOne) {
     click();
     EXPECT_EQ(stored().follow, true);
     EXPECT_TRUE(followSwitch().isOn());
-    const auto& message = takes->following().followMessage();
+    const auto& message = TakeFollowing::of(*takes).followMessage();
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->songID, songID);
     EXPECT_EQ(message->text, QStringLiteral("Pick a current take to follow."));
-    EXPECT_FALSE(takes->following().followJob().has_value());
+    EXPECT_FALSE(TakeFollowing::of(*takes).followJob().has_value());
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/tests/LoadLibraryNow.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/tests/SongTakesFixture.h"
 #include "core/model/LibraryLayout.h"
 
@@ -21,7 +21,7 @@ class FollowTest : public SongTakesTest {
   protected:
     void SetUp() override {
         SongTakesTest::SetUp();
-        following = &takes->following();
+        following = &TakeFollowing::of(*takes);
         // No beats are ever found unless a take has its own.
         takes->beats().searchBeats = [](const TakesBeats::BeatSearch&) -> std::optional<BeatMap> {
             return std::nullopt;

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "app/base/AppClock.h"
+#include "app/follow/TakeFollowing.h"
 #include "app/kit/ViewEnvironment.h"
 #include "app/songtools/FollowLanesLayout.h"
-#include "app/takes/TakeFollowing.h"
 #include "core/library/SongNode.h"
 #include "core/model/Take.h"
 

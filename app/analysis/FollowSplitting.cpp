@@ -1,4 +1,4 @@
-#include "app/follow/FollowSplitting.h"
+#include "app/analysis/FollowSplitting.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "app/takes/views/FollowLanes.h"
+#include "app/follow/views/FollowLanes.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,7 +112,7 @@ FollowLanes::FollowLanes(const ViewEnvironment& environment, Take take, SongNode
     bar_->onClose = [this] { setSelected(std::nullopt); };
 
     Color::followTone(this, [this] { invalidate(); });
-    connect(&environment_.takes->following(), &TakeFollowing::followJobChanged, this,
+    connect(&TakeFollowing::of(*environment_.takes), &TakeFollowing::followJobChanged, this,
             &FollowLanes::refresh);
     connect(environment_.model, &AppModel::snapshotChanged, this, &FollowLanes::followSnapshot);
     connect(environment_.nowPlaying, &NowPlayingModel::queueChanged, this,
@@ -199,7 +199,7 @@ void FollowLanes::setSelected(std::optional<Selection> selected) {
 }
 
 bool FollowLanes::followedNow() const {
-    const auto& job = environment_.takes->following().followJob();
+    const auto& job = TakeFollowing::of(*environment_.takes).followJob();
     return job && job->takeID == take_.id;
 }
 
@@ -217,7 +217,7 @@ void FollowLanes::followSnapshot() {
 
 void FollowLanes::refresh() {
     // Read at most once in 2 s per song, through the takes model's cache.
-    inputs_ = environment_.takes->following().inputs().followInputs(song_);
+    inputs_ = TakeFollowing::of(*environment_.takes).inputs().followInputs(song_);
     shown_ = displayed(take_, inputs_.lyrics, inputs_.shapes);
     const bool empty = isEmpty();
     setVisible(!empty);

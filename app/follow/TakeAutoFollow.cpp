@@ -1,11 +1,11 @@
-#include "app/takes/TakeAutoFollow.h"
+#include "app/follow/TakeAutoFollow.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "app/follow/TakeFollowing.h"
 #include "app/library/AppModel.h"
-#include "app/takes/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
 #include "core/follow/FollowSources.h"
 #include "core/library/LibrarySnapshot.h"

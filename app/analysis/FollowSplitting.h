@@ -3,7 +3,7 @@
 // How following a take reaches the stem split job: a whole take is split into the stems
 // our separator makes before it is followed, while the split model exists.
 
-#include "app/takes/TakeFollowing.h"
+#include "app/follow/TakeFollowing.h"
 
 namespace cadrillo {
 

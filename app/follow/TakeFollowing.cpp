@@ -1,4 +1,4 @@
-#include "app/takes/TakeFollowing.h"
+#include "app/follow/TakeFollowing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,15 +118,18 @@ TakeFollowing::TakeFollowing(LibraryModels& models, TakesModel& takes)
     steps.measureOffset = &TakeFollowChords::measureOffset;
     inputs_ = std::make_unique<TakeFollowInputs>(model_, records_, texts_);
     auto_ = std::make_unique<TakeAutoFollow>(model_, takes_, *this);
+    connect(&takes, &TakesModel::closing, this, &TakeFollowing::cancelFollow);
+    connect(&takes, &TakesModel::currentTakeMade, this, &TakeFollowing::followNewCurrent);
 }
 
 TakeFollowing::~TakeFollowing() {
     if (task_) task_->stop.request_stop();
 }
 
-TakeFollowing& TakesModel::following() {
-    // Made with the takes model, as its child.
-    return *findChild<TakeFollowing*>(QString(), Qt::FindDirectChildrenOnly);
+TakeFollowing& TakeFollowing::of(const TakesModel& takes) {
+    auto* following = takes.findChild<TakeFollowing*>(QString(), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(following);
+    return *following;
 }
 
 void TakeFollowing::setFollowJob(std::optional<FollowJob> job) {

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "app/analysis/FollowSplitting.h"
 #include "app/analysis/StemSplitModel.h"
-#include "app/follow/FollowSplitting.h"
-#include "app/takes/tests/FollowFixture.h"
+#include "app/follow/tests/FollowFixture.h"
 
 namespace cadrillo::testsupport {
 

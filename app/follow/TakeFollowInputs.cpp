@@ -1,4 +1,4 @@
-#include "app/takes/TakeFollowInputs.h"
+#include "app/follow/TakeFollowInputs.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -13,13 +13,13 @@
 
 #include <future>
 
+#include "app/follow/TakeFollowing.h"
+#include "app/follow/views/FollowLanes.h"
 #include "app/kit/Color.h"
 #include "app/kit/tests/Pictures.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/songtools/tests/FollowValues.h"
 #include "app/songtools/views/ChordEditBar.h"
-#include "app/takes/TakeFollowing.h"
-#include "app/takes/views/FollowLanes.h"
 #include "app/takes/views/tests/TakesCardFixture.h"
 
 namespace cadrillo {
@@ -196,7 +196,7 @@ TEST_F(FollowLanesTest, NothingDragsWhileTheTakeIsFollowed) {
         t.chordTimeline = {span(0, 2, "C"), span(2, 4, "G")};
         t.lyricTimeline = {line("Hello", 5, 6)};
     });
-    TakeFollowing& following = takes().following();
+    TakeFollowing& following = TakeFollowing::of(takes());
     std::promise<void> go;
     std::shared_future<void> released = go.get_future().share();
     following.steps.recognise = [released](auto&&...) {

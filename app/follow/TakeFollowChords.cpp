@@ -1,4 +1,4 @@
-#include "app/takes/TakeFollowChords.h"
+#include "app/follow/TakeFollowChords.h"
 
 #include <algorithm>
 #include <cstdio>

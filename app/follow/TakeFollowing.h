@@ -4,8 +4,9 @@
 // lines on a take, the song's lyrics and chord shapes it reads, the chord sheet written
 // from its result, lining up the chords of the song's chords take, splitting a whole take
 // into stems first; companions read the inputs and follow current takes automatically,
-// TakeFollowChords holds the steps that need no application. The takes model's
-// companion (TakesModel::following), on the main thread; the slow steps run on the pool.
+// TakeFollowChords holds the steps that need no application. Made beside the takes model
+// as its child, it hears from it when a take is made current and when it closes; on the
+// main thread, the slow steps run on the pool.
 
 #include <QFuture>
 #include <QObject>
@@ -24,9 +25,9 @@
 #include <vector>
 
 #include "app/base/AppClock.h"
-#include "app/takes/TakeAutoFollow.h"
-#include "app/takes/TakeFollowChords.h"
-#include "app/takes/TakeFollowInputs.h"
+#include "app/follow/TakeAutoFollow.h"
+#include "app/follow/TakeFollowChords.h"
+#include "app/follow/TakeFollowInputs.h"
 #include "core/analysis/NoteFrames.h"
 #include "core/follow/BeatGrid.h"
 #include "core/follow/ChordCandidate.h"
@@ -76,8 +77,11 @@ class TakeFollowing : public QObject {
     static constexpr std::string_view wholeTakeEnding = " Followed the whole take instead.";
     static constexpr AppClock::Duration waitPoll = std::chrono::milliseconds(200);
     static constexpr AppClock::Duration splitPoll = std::chrono::milliseconds(300);
+    // A child of the takes model, so it goes with it.
     TakeFollowing(LibraryModels& models, TakesModel& takes);
     ~TakeFollowing() override;
+    // The following made beside the takes model.
+    static TakeFollowing& of(const TakesModel& takes);
 
     const std::optional<FollowJob>& followJob() const { return followJob_; }
     bool isFollowBusy() const { return followJob_.has_value(); }
@@ -134,7 +138,7 @@ class TakeFollowing : public QObject {
     };
     Steps steps;
 
-    // What following asks of the stem split job, which lives above the takes; set by
+    // What following asks of the stem split job, which lives above following; set by
     // the application once both models exist. Unset, no take is split first.
     struct Splitter {
         std::function<bool()> available;  // the split model is still there

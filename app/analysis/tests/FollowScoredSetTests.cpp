@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
-#include "app/follow/tests/FollowSplitFixture.h"
-#include "app/takes/tests/FollowSongs.h"
+#include "app/analysis/tests/FollowSplitFixture.h"
+#include "app/follow/tests/FollowSongs.h"
 #include "core/model/MIDIFile.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 

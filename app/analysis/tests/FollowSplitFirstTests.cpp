@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/follow/tests/FollowSplitFixture.h"
-#include "app/takes/tests/FollowSongs.h"
+#include "app/analysis/tests/FollowSplitFixture.h"
+#include "app/follow/tests/FollowSongs.h"
 
 namespace cadrillo {
 namespace {
