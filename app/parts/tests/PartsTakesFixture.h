@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/parts/tests/PartsFixture.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo::testsupport {
 

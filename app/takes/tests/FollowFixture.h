@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/takes/TakeFollowing.h"
 #include "app/takes/tests/SongTakesFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/model/LibraryLayout.h"
 
 namespace cadrillo::testsupport {

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <random>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/metronome/MetronomeModel.h"
-#include "app/player/tests/PlayerFixture.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PlayerFixture.h"
 #include "core/model/LibraryLayout.h"
 
 namespace cadrillo::testsupport {

@@ -7,14 +7,14 @@
 #include <QTest>
 
 #include "app/library/SidebarItem.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
 #include "app/metronome/views/MetronomeCircleFace.h"
 #include "app/metronome/views/MetronomePanel.h"
 #include "app/player/NowPlayingModel.h"
-#include "app/player/tests/Onsets.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/Onsets.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/MetronomePanelLayer.h"
 #include "app/tuner/views/TunerButton.h"

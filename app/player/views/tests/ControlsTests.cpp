@@ -219,7 +219,6 @@ TEST(AirPlayButton, ListsTheOutputsWithTheChosenCheckedAndStoresAndAnnouncesACho
     PrivatePulseAudio server;
     server.loadSink("second", "Second");
     WidgetApplication app;
-    preparePlayerPictures();
     MemoryDefaults defaults;
     QWidget frame;
     frame.resize(260, 140);

@@ -1,0 +1,38 @@
+// The one application of an app test process, made before the first test and kept to
+// the end: every fixture finds it, and none makes its own. Tests of a model that needs
+// only a QCoreApplication run on it too, on the offscreen platform.
+//
+// Widget areas (CADRILLO_TEST_WIDGETS) also get the application's dark scheme and the
+// bundle's fonts, so pictures show what a user sees. Registering the fonts populates
+// fontconfig's database, which a model's test never needs, so the model areas skip it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/base/BundleFonts.h"
+#include "app/kit/DarkScheme.h"
+
+namespace {
+
+class TestApplication : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = CADRILLO_TEST_PROGRAM;
+        static char* argv[] = {name, nullptr};
+        // Kept, not deleted: statics of Qt and of the models outlive the tests.
+        auto* application = new QApplication(argc, argv);
+        if (CADRILLO_TEST_WIDGETS) {
+            cadrillo::applyDarkScheme(*application);
+            cadrillo::registerBundleFonts();
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const application =
+    ::testing::AddGlobalTestEnvironment(new TestApplication);
+
+}  // namespace
