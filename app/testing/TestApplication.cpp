@@ -3,8 +3,9 @@
 // only a QCoreApplication run on it too, on the offscreen platform.
 //
 // Widget areas (CADRILLO_TEST_WIDGETS) also get the application's dark scheme and the
-// bundle's fonts, so pictures show what a user sees. Registering the fonts populates
-// fontconfig's database, which a model's test never needs, so the model areas skip it.
+// bundle's fonts, so pictures show what a user sees. Registering the fonts loads
+// fontconfig's database (some 15 ms a process), which most model tests never touch; the
+// few that lay out text register the fonts themselves.
 
 #include <gtest/gtest.h>
 
