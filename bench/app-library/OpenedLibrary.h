@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "app/library/LibraryModels.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "bench/common/GeneratedLibrary.h"
 #include "core/testing/MemoryDefaults.h"
 

@@ -13,8 +13,8 @@
 
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
-#include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollEditor.h"
+#include "app/testing/ListHost.h"
 #include "bench/roll/RandomPart.h"
 #include "core/testing/MemoryDefaults.h"
 

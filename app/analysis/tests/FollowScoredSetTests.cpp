@@ -17,7 +17,7 @@
 #include <fmt/format.h>
 
 #include "app/analysis/tests/FollowSplitFixture.h"
-#include "app/follow/tests/FollowSongs.h"
+#include "app/testing/FollowSongs.h"
 #include "core/model/MIDIFile.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 

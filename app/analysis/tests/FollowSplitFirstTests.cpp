@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/analysis/tests/FollowSplitFixture.h"
-#include "app/follow/tests/FollowSongs.h"
+#include "app/testing/FollowSongs.h"
 
 namespace cadrillo {
 namespace {

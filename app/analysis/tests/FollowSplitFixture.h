@@ -7,7 +7,7 @@
 
 #include "app/analysis/FollowSplitting.h"
 #include "app/analysis/StemSplitModel.h"
-#include "app/follow/tests/FollowFixture.h"
+#include "app/testing/FollowFixture.h"
 
 namespace cadrillo::testsupport {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/analysis/StemSplitModel.h"
-#include "app/takes/tests/TakesFixture.h"
+#include "app/testing/TakesFixture.h"
 #include "platform/ml/tests/KnownStemModel.h"
 
 namespace cadrillo::testsupport {

@@ -8,7 +8,7 @@
 
 #include "app/analysis/tests/StemSplitFixture.h"
 #include "app/base/AppBundle.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/LoadLibraryNow.h"
 
 namespace cadrillo {
 namespace {

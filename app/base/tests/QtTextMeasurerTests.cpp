@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 
 #include "app/base/QtTextMeasurer.h"
 #include "app/export/LyricSheetRenderer.h"
@@ -12,11 +11,6 @@
 using namespace cadrillo;
 
 TEST(LyricSheetFontMetrics, ChordsStayOverTheirSyllablesInAFixedPitchFace) {
-    int argc = 1;
-    char name[] = "cadrillo_app_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-
     // The face the sheet renderer sets chords and words in: the bundle's Courier Prime,
     // which the renderer registers itself, never the face a system alias points at.
     const LyricSheetRenderer::Faces faces = LyricSheetRenderer::registeredFaces();

@@ -7,10 +7,10 @@
 
 #include "app/drums/tests/DrumsFixture.h"
 #include "app/follow/TakeFollowing.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/SongParts.h"
 #include "platform/audio/tests/WavWriting.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/drums/tests/DrumsFixture.h"
 #include "app/library/LibrarySelection.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/LoadLibraryNow.h"
 
 namespace cadrillo::testsupport {
 namespace {

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 
 #include "app/drums/DrumsModel.h"
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PartsFixture.h"
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumParts.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/drums/PartDrummerHost.h"
 #include "app/drums/tests/DrumsFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartRecords.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/drums/DrummerPreset.h"
 
 namespace cadrillo {

@@ -7,7 +7,6 @@
 #include "app/drums/DrumsModel.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
@@ -15,6 +14,7 @@
 #include "app/shell/SettingsView.h"
 #include "app/tabs/TabsModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/ShellFixture.h"
 #include "app/tuner/TunerModel.h"
 #include "core/library/SongNode.h"
 

@@ -10,7 +10,7 @@
 #include "app/base/AppBundle.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/kit/BundledFonts.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 #include "platform/log/SystemLog.h"
 
 using namespace cadrillo;

@@ -6,9 +6,9 @@
 #include "app/analysis/StemSplitModel.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/follow/TakeFollowing.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/LibraryWindowAppFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 

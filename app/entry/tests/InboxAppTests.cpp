@@ -11,11 +11,11 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/pages/InboxPreview.h"
 #include "app/pages/InboxView.h"
-#include "app/player/tests/Parecord.h"
 #include "app/song/views/SongHeader.h"
+#include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/Parecord.h"
 #include "app/window/PageMenu.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"

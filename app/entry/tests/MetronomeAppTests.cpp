@@ -6,10 +6,10 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
 #include "app/shell/MainWindow.h"
+#include "app/testing/LibraryWindowAppFixture.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/MetronomePanelLayer.h"
 #include "app/tuner/views/TunerButton.h"

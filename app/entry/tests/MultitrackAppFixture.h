@@ -11,11 +11,11 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/library/SidebarItem.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWSection.h"
 #include "app/shell/MainWindow.h"
+#include "app/testing/LibraryWindowAppFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/multitrack/DAWLibraryFiles.h"
 #include "core/multitrack/DAWNewLane.h"

@@ -8,7 +8,6 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/library/SidebarItem.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/DAWRollHost.h"
@@ -21,6 +20,7 @@
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/shell/MainWindow.h"
+#include "app/testing/LibraryWindowAppFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/multitrack/DAWLibraryFiles.h"
 #include "core/multitrack/DAWNewLane.h"

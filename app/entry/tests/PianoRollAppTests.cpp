@@ -7,7 +7,6 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/parts/PartsModel.h"
 #include "app/roll/RollController.h"
 #include "app/roll/views/FocusedEditor.h"
@@ -16,6 +15,7 @@
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/shell/MainWindow.h"
+#include "app/testing/LibraryWindowAppFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongParts.h"
 

@@ -19,10 +19,10 @@
 #include "app/kit/PageAccent.h"
 #include "app/kit/PageButton.h"
 #include "app/kit/StatusDot.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/StartupPanel.h"
+#include "app/testing/ShellFixture.h"
 
 using namespace cadrillo;
 

@@ -20,8 +20,6 @@
 #include "app/export/views/ReadySheet.h"
 #include "app/kit/EditableTitle.h"
 #include "app/kit/PageButton.h"
-#include "app/kit/tests/Pictures.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/GigModeView.h"
 #include "app/pages/ProjectView.h"
@@ -32,6 +30,8 @@
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/songtools/views/GrowingTextEditor.h"
+#include "app/testing/Pictures.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
 

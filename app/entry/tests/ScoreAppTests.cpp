@@ -8,8 +8,6 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
-#include "app/kit/tests/MenuChoice.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartsModel.h"
 #include "app/score/views/FullScoreView.h"
@@ -17,6 +15,8 @@
 #include "app/score/views/ScoreView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PianoRollCommands.h"
+#include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/MenuChoice.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongParts.h"

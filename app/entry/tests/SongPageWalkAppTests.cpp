@@ -18,7 +18,6 @@
 #include "app/drums/views/DrummerView.h"
 #include "app/entry/tests/MultitrackAppFixture.h"
 #include "app/kit/CommitSlider.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/multitrack/DAWDrummerHost.h"
 #include "app/multitrack/views/DAWDrummerEditor.h"
 #include "app/multitrack/views/DAWRegionEditor.h"
@@ -30,6 +29,7 @@
 #include "app/roll/views/PianoRollView.h"
 #include "app/roll/views/RollBody.h"
 #include "app/roll/views/RollEditor.h"
+#include "app/testing/Pictures.h"
 
 using namespace cadrillo;
 

@@ -15,7 +15,6 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/library/SidebarItem.h"
 #include "app/shell/MainWindow.h"
 #include "app/song/views/ChordShapesView.h"
@@ -27,6 +26,7 @@
 #include "app/songtools/views/HistoryButton.h"
 #include "app/songtools/views/KeyStrip.h"
 #include "app/takes/views/InputPicker.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 #include "core/library/TextHistory.h"

@@ -10,9 +10,7 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/entry/tests/LibraryWindowAppFixture.h"
 #include "app/kit/DetailView.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/library/SidebarItem.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
@@ -21,6 +19,8 @@
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/Pictures.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/MetronomePanelLayer.h"
 #include "app/tuner/views/TunerButton.h"

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QThreadPool>
@@ -26,13 +25,6 @@
 using namespace cadrillo;
 
 namespace {
-
-struct Gui {
-    int argc = 1;
-    char name[32] = "cadrillo_app_export_tests";
-    char* argv[2] = {name, nullptr};
-    QGuiApplication app{argc, argv};
-};
 
 std::string run(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -63,7 +55,6 @@ LyricSheetRenderer::Faces faces() {
 }
 
 TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
-    Gui gui;
     TempDir dir;
     {
         Library library(dir / "Lib", nullptr, AppModel::readTimeout);
@@ -143,7 +134,6 @@ TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
 }
 
 TEST(LyricSheetRenderer, ASheetOfNoSongsIsOneBlankPage) {
-    Gui gui;
     TempDir dir;
     const LyricSheetRenderer renderer(faces());
     const std::string pdf = renderer.render({});
@@ -209,7 +199,6 @@ QByteArray rotatedJPEG(int width, int height) {
 }
 
 TEST(QtArtImages, PicturesAreReadUprightAndNeverScaledUp) {
-    Gui gui;
     TempDir dir;
     const fs::path photo = dir / "photo.jpg";
     const QByteArray bytes = rotatedJPEG(40, 20);
@@ -262,7 +251,6 @@ TEST(FontRenaming, ACopyAnswersToItsNewNamesOnly) {
     EXPECT_TRUE(FontRenaming::names(copy, 16).isEmpty());
 
     // The copy is a font the font database takes under its new family.
-    Gui gui;
     const int id = QFontDatabase::addApplicationFontFromData(copy);
     EXPECT_EQ(QFontDatabase::applicationFontFamilies(id),
               QStringList{"Cadrillo CourierPrime-Bold"});

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "app/follow/tests/FollowFixture.h"
-#include "app/follow/tests/FollowSongs.h"
+#include "app/testing/FollowFixture.h"
+#include "app/testing/FollowSongs.h"
 #include "core/follow/LyricAligner.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/tests/WavWriting.h"

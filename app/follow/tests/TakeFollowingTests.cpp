@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/follow/tests/FollowFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/FollowFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/testing/BeatTimes.h"
 #include "platform/ml/NoteFinder.h"
 #include "platform/speech/WordListener.h"

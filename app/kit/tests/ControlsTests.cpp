@@ -29,7 +29,7 @@
 #include "app/kit/SectionLoadNotice.h"
 #include "app/kit/StillLoadingLabel.h"
 #include "app/kit/SymbolLabel.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 
 using namespace cadrillo;
 using namespace std::chrono_literals;

@@ -5,8 +5,8 @@
 
 #include "app/kit/DetailView.h"
 #include "app/kit/EmptyDetail.h"
-#include "app/kit/tests/ShellFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/SetLists.h"
 #include "core/library/SongParts.h"
 #include "core/model/LibraryLayout.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/kit/FileDialogOpenPanel.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 #include "core/testing/TestNames.h"
 
 using namespace cadrillo;

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "app/kit/FlowRow.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 
 using namespace cadrillo;
 

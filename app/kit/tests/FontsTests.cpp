@@ -8,7 +8,7 @@
 
 #include "app/base/AppBundle.h"
 #include "app/kit/BundledFonts.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 #include "core/testing/ToolRun.h"
 
 using namespace cadrillo;

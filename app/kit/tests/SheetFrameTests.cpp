@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/kit/SheetFrame.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 
 using namespace cadrillo;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/kit/SymbolIcons.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -8,8 +8,8 @@
 #include <future>
 #include <mutex>
 
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/LibraryLoad.h"
 
 using namespace cadrillo;

@@ -4,8 +4,8 @@
 
 #include <QSignalSpy>
 
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/Inbox.h"
 #include "core/library/LibraryError.h"
 #include "core/library/SongTakes.h"

@@ -3,8 +3,8 @@
 
 #include <QSignalSpy>
 
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/library/LibraryError.h"
 #include "core/library/LibraryLoad.h"

@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 
 using namespace cadrillo;
 using testsupport::AppModelTest;

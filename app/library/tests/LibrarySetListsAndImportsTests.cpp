@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 
-#include "app/library/tests/AppModelFixture.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/library/SetLists.h"
 
 using namespace cadrillo;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/LibraryError.h"
 #include "core/library/TextHistory.h"
 

@@ -8,7 +8,7 @@
 #include <stop_token>
 
 #include "app/library/FolderFingerprint.h"
-#include "app/library/tests/AppModelFixture.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/library/OfflineCopies.h"
 
 using namespace cadrillo;

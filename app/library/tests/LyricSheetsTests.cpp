@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "app/library/tests/AppModelFixture.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/library/LibraryError.h"
 #include "core/theory/LyricSheetPalette.h"
 

@@ -7,13 +7,12 @@
 #include <thread>
 
 #include "app/base/SettingsDefaults.h"
-#include "app/library/tests/AppModelFixture.h"
+#include "app/testing/AppModelFixture.h"
 #include "platform/device/DeviceName.h"
 
 using namespace cadrillo;
 
 TEST(SettingsDefaults, KeepsBytesUnderKeysAcrossInstancesAndThreads) {
-    testsupport::ensureCoreApplication();
     TempDir dir;
     const QString file = QString::fromStdString((dir / "settings.ini").string());
     {
@@ -34,7 +33,6 @@ TEST(SettingsDefaults, KeepsBytesUnderKeysAcrossInstancesAndThreads) {
 }
 
 TEST(CloudUIState, TheFolderLibraryChoiceIsWrittenOnEveryAssignment) {
-    testsupport::ensureCoreApplication();
     testsupport::MemoryDefaults defaults;
     defaults.setData(CloudUIState::usingFolderLibraryKey, "true");
     CloudUIState state(defaults);
@@ -54,7 +52,6 @@ TEST(CloudUIState, TheFolderLibraryChoiceIsWrittenOnEveryAssignment) {
 }
 
 TEST(AppModelServices, AccountLibrariesLiveInTheDataFolderAndTheNameInTheSettings) {
-    testsupport::ensureCoreApplication();
     TempDir dir;
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;

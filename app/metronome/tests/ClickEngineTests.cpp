@@ -2,19 +2,13 @@
 
 #include "app/audio/AudioNotices.h"
 #include "app/audio/OutputFollow.h"
-#include "app/audio/tests/MainThreadEvents.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/testing/MainThreadEvents.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/tests/MonitorRecording.h"
-
-// RtAudio 5.2 keeps a buffer of every PulseAudio stream it opened, and libpulse's simple
-// API some bytes with it; they are theirs, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:RtApiPulse::probeDeviceOpen\nleak:libpulse.so\nleak:libpulse-simple.so\n";
-}
 
 namespace cadrillo {
 namespace {

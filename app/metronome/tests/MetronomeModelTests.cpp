@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/audio/tests/MainThreadEvents.h"
 #include "app/base/ManualClock.h"
 #include "app/metronome/MetronomeModel.h"
 #include "core/model/JSONValue.h"
@@ -37,10 +36,6 @@ class CountingDefaults : public MemoryDefaults {
 };
 
 struct Metronome : ::testing::Test {
-    Metronome() {
-        runUntil([] { return true; }, 0ms);  // a QCoreApplication for the spies
-    }
-
     MetronomeModel& make() {
         auto engine = ClickEngine::offline();
         click = engine.get();

@@ -47,7 +47,6 @@ struct BounceRig {
     DAWLane voice = laneOf(DAWLaneKind::audio);
 
     BounceRig() {
-        runUntil([] { return true; }, std::chrono::milliseconds(1));
         std::filesystem::create_directories(song / "takes");
         // A tone in noise, so the encoder has something to spend its bits on.
         std::vector<float> take(48000 * 3);

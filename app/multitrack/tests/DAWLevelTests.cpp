@@ -23,7 +23,6 @@ const std::filesystem::path soundsFolder =
 }  // namespace
 
 TEST(DAWLevels, TheDefaultDrummerKeepsHeadroomBelowTheLimitersCeiling) {
-    runUntil([] { return true; }, std::chrono::milliseconds(1));  // makes the application
     SessionLibrary files;
     const UUID laneID = UUID::random();
     files.apply({DAWNewLane::edits(DAWLaneKind::drummer, files.session(), laneID)}, false);

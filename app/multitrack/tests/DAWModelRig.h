@@ -19,7 +19,6 @@ struct ModelRig {
     std::unique_ptr<DAWModel> model;
 
     explicit ModelRig(const SongMeta& meta = SongMeta(UUID::random(), "Demo")) : files(meta) {
-        runUntil([] { return true; }, std::chrono::milliseconds(1));  // makes the application
         model = std::make_unique<DAWModel>(
             files.song, files.library,
             std::make_unique<DAWPlayback>(DAWPlayback::Services{clock, &pool, &sounds.loader}),

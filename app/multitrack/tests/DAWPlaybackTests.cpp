@@ -181,7 +181,6 @@ TEST(DAWPlaybackLive, FollowsTheChosenOutputAndRestartsAfterADeviceChangeOnlyWhi
     ASSERT_TRUE(server.waitUntilSettled("second"));
     MemoryDefaults defaults;
     defaults.setData(AudioOutputDevice::choiceKey, "second");
-    runUntil([] { return true; }, milliseconds(1));
     TestSounds sounds;
     QThreadPool pool;
     DAWPlayback playback({std::make_shared<ManualClock>(), &pool, &sounds.loader}, defaults);

@@ -253,7 +253,6 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
     files.apply(
         {DAWEdit::addLane(lane(voiceID, DAWLaneKind::audio, InstrumentPreset::grandPiano), 0, {})},
         false);
-    runUntil([] { return true; }, std::chrono::milliseconds(1));
     auto clock = std::make_shared<QtAppClock>();
     TestSounds sounds;
     QThreadPool pool;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/audio/SoundLoader.h"
-#include "app/audio/tests/MainThreadEvents.h"
 #include "app/base/ManualClock.h"
 #include "app/multitrack/DAWPlayback.h"
+#include "app/testing/MainThreadEvents.h"
 #include "core/render/SampleData.h"
 
 namespace cadrillo::testsupport {
@@ -79,7 +79,6 @@ struct ManualRig {
     std::unique_ptr<DAWPlayback> playback;
 
     ManualRig() {
-        runUntil([] { return true; }, std::chrono::milliseconds(1));  // makes the application
         playback =
             std::make_unique<DAWPlayback>(DAWPlayback::Services{clock, &pool, &sounds.loader});
     }

@@ -8,12 +8,12 @@
 
 #include "app/kit/EditableTitle.h"
 #include "app/kit/StillLoadingLabel.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/ArtWell.h"
 #include "app/pages/ProjectView.h"
 #include "app/pages/UnsortedView.h"
 #include "app/pages/tests/PagesFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "app/window/SongLine.h"
 #include "app/window/SongListSection.h"
 #include "core/library/PackageFolders.h"

@@ -7,13 +7,13 @@
 
 #include <fstream>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/IdeaRecordButton.h"
 #include "app/pages/InboxPreview.h"
 #include "app/pages/InboxView.h"
 #include "app/pages/tests/PagesFixture.h"
-#include "app/takes/tests/TakeRecordingFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/TakeRecordingFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -24,7 +24,7 @@ namespace {
 using namespace testsupport;
 using namespace std::chrono_literals;
 
-class InboxViewTest : private TestApplication, public TakeRecordingTest {
+class InboxViewTest : public TakeRecordingTest {
   protected:
     void SetUp() override { open(clock, ClickEngine::offline(48000)); }
     void TearDown() override {
@@ -241,9 +241,3 @@ TEST_F(InboxViewTest, DeleteAsksThenMovesToRecentlyDeletedAndCancelKeepsTheFile)
 
 }  // namespace
 }  // namespace cadrillo
-
-// RtAudio keeps a buffer of every PulseAudio stream it opened, libpulse some bytes, and
-// Fontconfig its parse buffer: theirs, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:RtApiPulse::probeDeviceOpen\nleak:libpulse.so\nleak:libfontconfig.so\n";
-}

@@ -19,20 +19,11 @@
 #include "app/base/ThemeTone.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
-#include "app/library/tests/AppModelFixture.h"
+#include "app/testing/AppModelFixture.h"
 
 namespace cadrillo::testsupport {
 
-// One application for each test, made before the controller and gone after it.
-struct TestApplication {
-    TestApplication() { registerBundleFonts(); }
-    int argc = 1;
-    char name[40] = "cadrillo_app_pages_tests";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-};
-
-class PagesTest : private TestApplication, public AppModelTest {
+class PagesTest : public AppModelTest {
   protected:
     PagesTest() = default;
     ~PagesTest() override { ThemeTone::shared().setNeutral(false); }

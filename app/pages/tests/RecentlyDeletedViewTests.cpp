@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/RecentlyDeletedView.h"
 #include "app/pages/tests/PagesFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SetLists.h"

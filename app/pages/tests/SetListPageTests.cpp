@@ -9,12 +9,12 @@
 #include <chrono>
 
 #include "app/kit/PageButton.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/LibraryPages.h"
 #include "app/pages/SetListDraft.h"
 #include "app/pages/SetListPage.h"
 #include "app/pages/tests/PagesFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SetLists.h"

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/pages/SetListPrint.h"
 #include "app/pages/tests/PagesFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/PackageFolders.h"
 
 using namespace cadrillo;

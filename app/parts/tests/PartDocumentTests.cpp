@@ -3,7 +3,7 @@
 // and the MIDI file is read again only after it changed.
 
 #include "app/parts/PartRecords.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "app/parts/PartEditQueue.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 #include "core/score/ScoreSettingsFile.h"
 
 namespace cadrillo {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/parts/PartFullScore.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 #include "core/testing/Command.h"
 
 namespace cadrillo {

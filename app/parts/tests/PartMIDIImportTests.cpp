@@ -3,8 +3,8 @@
 // what taking or keeping them writes, the parts section shown, and the private copy's
 // folder removed, and nothing else.
 
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

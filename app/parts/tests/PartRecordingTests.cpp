@@ -2,7 +2,7 @@
 // downbeat, keys placed against it, the part's new length, note repeat and the pedal.
 
 #include "app/parts/PartRecording.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

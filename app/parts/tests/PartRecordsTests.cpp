@@ -4,7 +4,7 @@
 #include "app/library/LibrarySelection.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScoreEditing.h"
 #include "app/parts/PartStepInput.h"
-#include "app/parts/tests/ScoreFixture.h"
+#include "app/testing/ScoreFixture.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // commands (lyrics read from the song's "lyrics.md" off the main thread).
 
 #include "app/parts/PartScoreTexts.h"
-#include "app/parts/tests/ScoreFixture.h"
+#include "app/testing/ScoreFixture.h"
 
 namespace cadrillo {
 namespace {

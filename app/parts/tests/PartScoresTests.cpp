@@ -1,8 +1,8 @@
 // Score settings of parts: read once through the library, saved only over the file as it
 // was read, and what every score consumer derives from them.
 
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PartsFixture.h"
 #include "core/library/LibraryError.h"
 #include "core/library/ScoreFile.h"
 #include "core/score/ScoreReader.h"

@@ -1,7 +1,7 @@
 // A part's editing settings: selection and cursor in memory, the pencil's note, quantize,
 // gate time and expression in its sidecar.
 
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

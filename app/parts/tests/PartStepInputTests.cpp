@@ -4,7 +4,7 @@
 
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartStepInput.h"
-#include "app/parts/tests/ScoreFixture.h"
+#include "app/testing/ScoreFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

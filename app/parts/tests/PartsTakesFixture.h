@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/follow/TakeFollowing.h"
-#include "app/parts/tests/PartsFixture.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo::testsupport {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/library/tests/AppModelFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsWithTake.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {

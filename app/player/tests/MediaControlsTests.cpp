@@ -13,9 +13,9 @@
 
 #include <fstream>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MediaPlayer2.h"
-#include "app/player/tests/PlayerFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PlayerFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/audio/tests/MainThreadEvents.h"
 #include "app/player/MusicEngine.h"
+#include "app/testing/MainThreadEvents.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioMixerNode.h"
 #include "platform/audio/TimePitchNode.h"
@@ -32,7 +32,6 @@ struct Engine : ::testing::Test {
     int ended = 0;
 
     void SetUp() override {
-        runUntil([] { return true; }, std::chrono::milliseconds(0));  // the application
         engine->onEnd = [this] { ++ended; };
     }
     std::filesystem::path wav(const std::string& name, std::vector<float> samples,

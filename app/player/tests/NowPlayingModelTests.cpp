@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/player/tests/PlayerFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PlayerFixture.h"
 #include "platform/audio/AudioMixerNode.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/TimePitchNode.h"

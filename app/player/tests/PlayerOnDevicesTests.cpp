@@ -10,18 +10,12 @@
 #include <iterator>
 
 #include "app/audio/AudioNotices.h"
-#include "app/audio/tests/MainThreadEvents.h"
-#include "app/player/tests/Onsets.h"
-#include "app/player/tests/Parecord.h"
-#include "app/player/tests/PlayerFixture.h"
+#include "app/testing/MainThreadEvents.h"
+#include "app/testing/Onsets.h"
+#include "app/testing/Parecord.h"
+#include "app/testing/PlayerFixture.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
-
-// RtAudio 5.2 keeps a buffer of every PulseAudio stream it opened, and libpulse's simple
-// API some bytes with it; they are theirs, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:RtApiPulse::probeDeviceOpen\nleak:libpulse.so\nleak:libpulse-simple.so\n";
-}
 
 namespace cadrillo {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/parts/PartRecords.h"
-#include "app/parts/tests/PartsFixture.h"
 #include "app/roll/PartRollHost.h"
 #include "app/roll/RollController.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

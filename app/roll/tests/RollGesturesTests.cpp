@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/parts/tests/PartsFixture.h"
 #include "app/roll/PartRollHost.h"
 #include "app/roll/RollController.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
 #include "app/roll/RollKeyPress.h"
-#include "app/roll/tests/ListHost.h"
+#include "app/testing/ListHost.h"
 #include "core/model/EnumCoding.h"
 #include "core/testing/MemoryDefaults.h"
 

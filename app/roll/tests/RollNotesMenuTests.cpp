@@ -5,7 +5,7 @@
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
 #include "app/roll/RollNotesMenu.h"
-#include "app/roll/tests/ListHost.h"
+#include "app/testing/ListHost.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {

@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PianoRollCommands.h"
-#include "app/shell/tests/NoteEditors.h"
+#include "app/testing/NoteEditors.h"
+#include "app/testing/ShellFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "app/kit/Stepper.h"
 #include "app/kit/ToggleSwitch.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/SettingsView.h"
+#include "app/testing/ShellFixture.h"
 #include "platform/device/DeviceName.h"
 
 using namespace cadrillo;

@@ -5,11 +5,11 @@
 #include <QLabel>
 
 #include "app/kit/DetailView.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/MacStartupView.h"
 #include "app/shell/ShellRootView.h"
 #include "app/shell/StartupPanel.h"
 #include "app/shell/WindowFade.h"
+#include "app/testing/ShellFixture.h"
 #include "core/cloud/CloudAPI.h"
 #include "platform/location/LibraryLocation.h"
 

@@ -10,9 +10,9 @@
 
 #include <thread>
 
-#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/DirectUpdater.h"
 #include "app/shell/UpdateChecker.h"
+#include "app/testing/ShellFixture.h"
 
 using namespace cadrillo;
 

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/SongDrops.h"
 #include "app/song/SongHeaderModel.h"
 #include "app/song/SongPageModel.h"
-#include "app/song/tests/SongFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/SongFixture.h"
 
 using namespace cadrillo;
 using testsupport::FileStamp;

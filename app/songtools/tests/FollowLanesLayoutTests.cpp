@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/songtools/FollowLanesLayout.h"
-#include "app/songtools/tests/FollowValues.h"
+#include "app/testing/FollowValues.h"
 
 namespace cadrillo {
 namespace {

@@ -21,14 +21,6 @@ namespace {
 using testsupport::CloudTestServer;
 namespace fs = std::filesystem;
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "cadrillo_app_account_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 // Runs the event loop until the future is done; results come back through it.
 template <class T>
 QFuture<T> finished(QFuture<T> future) {
@@ -44,8 +36,6 @@ T resultOf(QFuture<T> future) {
 
 class CloudModelTest : public ::testing::Test {
   protected:
-    CloudModelTest() { application(); }
-
     std::unique_ptr<CloudModel> makeModel(std::shared_ptr<Keychain> store) {
         CloudSession::Options options;
         options.certificates = CloudTestServer::certificateFile();

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "app/library/tests/AppModelFixture.h"
 #include "app/sync/MoveInRunner.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/sync/MoveInCheckpoint.h"
 #include "core/sync/SyncHash.h"
 

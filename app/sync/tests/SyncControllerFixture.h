@@ -14,9 +14,9 @@
 #include <memory>
 #include <thread>
 
-#include "app/library/tests/AppModelFixture.h"
 #include "app/sync/AppSyncController.h"
 #include "app/sync/CloudModel.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/cloud/AuthClient.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/cloud/CloudSession.h"

@@ -8,10 +8,10 @@
 
 #include <chrono>
 
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/parts/tests/PartsFixture.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabsModel.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PartsFixture.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/tabs/TabFile.h"
 #include "core/tabs/TabParts.h"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartStepInput.h"
 #include "app/tabs/tests/TabsFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 
 namespace cadrillo::testsupport {
 namespace {

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/library/tests/AppModelFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
-#include "app/takes/tests/SongTakesFixture.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/SongTakesFixture.h"
 #include "core/library/Inbox.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/audio/tests/MainThreadEvents.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/takes/TakePlayer.h"
+#include "app/testing/MainThreadEvents.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/tests/EngineFixture.h"
 

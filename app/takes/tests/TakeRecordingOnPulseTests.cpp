@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/takes/tests/TakeRecordingFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/TakeRecordingFixture.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/SmallDisk.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/takes/tests/TakeRecordingFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/TakeRecordingFixture.h"
 #include "core/library/Inbox.h"
 #include "core/render/HostClock.h"
 #include "platform/audio/tests/EngineFixture.h"

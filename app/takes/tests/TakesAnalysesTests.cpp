@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/takes/tests/TakesFixture.h"
+#include "app/testing/TakesFixture.h"
 #include "core/analysis/TakeAnalysisCache.h"
 #include "core/testing/RecordFiles.h"
 #include "platform/audio/RecordingNote.h"

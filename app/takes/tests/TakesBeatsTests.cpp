@@ -3,12 +3,12 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
-#include "app/takes/tests/SongTakesFixture.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/SongTakesFixture.h"
 #include "core/analysis/WAVFile.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/takes/tests/TakesFixture.h"
+#include "app/testing/TakesFixture.h"
 
 namespace cadrillo {
 namespace {

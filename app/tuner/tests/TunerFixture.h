@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/audio/TunerFeed.h"
-#include "app/library/tests/AppModelFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/AppModelFixture.h"
 #include "app/tuner/TunerModel.h"
 #include "core/testing/PrivatePulseAudio.h"
 

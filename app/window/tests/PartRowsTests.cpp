@@ -16,10 +16,10 @@
 #include <cstdlib>
 
 #include "app/kit/DetailView.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartsModel.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"

@@ -12,7 +12,7 @@
 #include "app/kit/Color.h"
 #include "app/kit/DetailView.h"
 #include "app/kit/PageAccent.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "app/window/ImportDropZone.h"
 #include "app/window/LegalDocumentView.h"
 #include "app/window/LibraryRootView.h"

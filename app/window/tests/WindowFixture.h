@@ -1,8 +1,7 @@
 #pragma once
 
 // The library window on the offscreen platform, over a library controller on fake time
-// with real library folders in a temporary folder. The widget tests need a
-// QApplication, made once before any test runs.
+// with real library folders in a temporary folder.
 
 #include <QApplication>
 #include <QImage>
@@ -10,39 +9,11 @@
 #include <QWidget>
 
 #include "app/base/ThemeTone.h"
-#include "app/kit/BundledFonts.h"
-#include "app/kit/DarkScheme.h"
-#include "app/library/tests/AppModelFixture.h"
+#include "app/testing/AppModelFixture.h"
 #include "app/window/SectionCollapse.h"
 #include "core/library/PackageFolders.h"
 
 namespace cadrillo::testsupport {
-
-inline QApplication& widgetApplication() {
-    static int argc = 1;
-    static char name[] = "cadrillo_app_window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = [] {
-        // Test discovery runs the binary without the test environment.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new QApplication(argc, argv);
-        // The scheme the application runs with, so pictures show what a user sees.
-        applyDarkScheme(*made);
-        registerBundleFonts();
-        return made;
-    }();
-    return *application;
-}
-
-// Made before the tests run, so the controller's fixture finds a QApplication, and
-// closed after the last.
-class WidgetApplicationEnvironment : public ::testing::Environment {
-  public:
-    void TearDown() override { delete &widgetApplication(); }
-};
-inline const bool widgetApplicationMade =
-    (widgetApplication(), ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment),
-     true);
 
 class WindowTest : public AppModelTest {
   protected:

@@ -1,8 +1,7 @@
 #pragma once
 
-// The account screens on the offscreen platform: one QApplication for the process, the
-// fonts the application ships, and a gate over a library controller on fake time, an
-// account model signed in (or not) at the loopback service, and real folders.
+// The account screens on the offscreen platform, and a gate over a library controller on
+// fake time, an account model signed in (or not) at the loopback service, and real folders.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +20,8 @@
 #include <thread>
 
 #include "app/account/views/CloudPhaseView.h"
-#include "app/kit/BundledFonts.h"
-#include "app/library/tests/AppModelFixture.h"
 #include "app/sync/CloudModel.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/cloud/AuthClient.h"
 #include "core/cloud/CloudAPI.h"
 #include "core/cloud/CloudSession.h"
@@ -35,23 +33,6 @@
 #include "platform/location/LibraryLocation.h"
 
 namespace cadrillo::testsupport {
-
-// The process's application, made before the first test and gone after the last (so
-// the leak check at exit finds the font caches freed). Tests only check that it is there.
-class ApplicationEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "cadrillo_app_account_views_tests";
-        static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
-        registerBundleFonts(std::filesystem::path(CADRILLO_SOURCE_DIR) / "resources" / "fonts");
-    }
-    void TearDown() override { application_.reset(); }
-
-  private:
-    std::unique_ptr<QApplication> application_;
-};
 
 // First among a fixture's bases, so the application is there before any member.
 struct WithApplication {

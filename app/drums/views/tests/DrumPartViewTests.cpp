@@ -6,9 +6,9 @@
 #include "app/kit/Color.h"
 #include "app/kit/DetailView.h"
 #include "app/kit/PageAccent.h"
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/player/tests/Onsets.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/Onsets.h"
 
 namespace cadrillo {
 using testsupport::DrumPage;

@@ -18,7 +18,7 @@
 #include "app/drums/views/DrummerKnob.h"
 #include "app/drums/views/DrummerMainTab.h"
 #include "app/drums/views/DrummerPatternPicker.h"
-#include "app/kit/tests/Pictures.h"
+#include "app/testing/Pictures.h"
 
 namespace cadrillo {
 namespace {

@@ -20,8 +20,8 @@
 #include "app/kit/CommitSlider.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/Stepper.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/testing/Mido.h"
 #include "platform/audio/tests/WavWriting.h"
 

@@ -21,7 +21,7 @@
 #include "app/drums/views/DrummerPatternPicker.h"
 #include "app/drums/views/DrummerView.h"
 #include "app/kit/CommitSlider.h"
-#include "app/kit/tests/Pictures.h"
+#include "app/testing/Pictures.h"
 
 namespace cadrillo {
 namespace {

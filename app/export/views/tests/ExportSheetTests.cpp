@@ -17,7 +17,7 @@
 #include "app/export/views/ShareButton.h"
 #include "app/kit/SymbolLabel.h"
 #include "app/kit/ToggleSwitch.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/RecordFiles.h"

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/kit/tests/ShellFixture.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/pages/GigModeView.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/JSONValue.h"
 #include "core/render/MetronomeSettings.h"

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "app/kit/Color.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/pages/IdeaRecordButton.h"
-#include "app/takes/tests/TakeRecordingFixture.h"
+#include "app/testing/ShellFixture.h"
+#include "app/testing/TakeRecordingFixture.h"
 #include "core/library/Inbox.h"
 
 namespace cadrillo {

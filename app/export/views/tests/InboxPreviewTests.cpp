@@ -7,10 +7,10 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/audio/tests/MainThreadEvents.h"
 #include "app/pages/InboxPreview.h"
-#include "app/player/tests/Parecord.h"
-#include "app/player/tests/PlayerFixture.h"
+#include "app/testing/MainThreadEvents.h"
+#include "app/testing/Parecord.h"
+#include "app/testing/PlayerFixture.h"
 #include "core/testing/PrivatePulseAudio.h"
 
 namespace cadrillo {

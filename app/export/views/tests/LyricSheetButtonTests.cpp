@@ -14,7 +14,7 @@
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/views/LyricSheetButton.h"
 #include "app/export/views/ReadySheet.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/ToolRun.h"
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/export/views/PackageExporter.h"
-#include "app/kit/tests/ShellFixture.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/testing/ToolRun.h"
 

@@ -16,11 +16,11 @@
 #include "app/follow/TakeFollowing.h"
 #include "app/follow/views/FollowLanes.h"
 #include "app/kit/Color.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/player/NowPlayingModel.h"
-#include "app/songtools/tests/FollowValues.h"
 #include "app/songtools/views/ChordEditBar.h"
-#include "app/takes/views/tests/TakesCardFixture.h"
+#include "app/testing/FollowValues.h"
+#include "app/testing/Pictures.h"
+#include "app/testing/TakesCardFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -13,12 +13,12 @@
 #include "app/follow/views/SyncedLyricsView.h"
 #include "app/follow/views/SyncedSheet.h"
 #include "app/follow/views/WordFlow.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/metronome/views/FrameTimeline.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/songtools/views/ChordDiagram.h"
-#include "app/takes/views/tests/TakesCardFixture.h"
+#include "app/testing/Pictures.h"
+#include "app/testing/TakesCardFixture.h"
 #include "core/testing/PrivatePulseAudio.h"
 
 namespace cadrillo {

@@ -20,14 +20,13 @@
 #include <string>
 
 #include "app/base/WhenFinished.h"
-#include "app/kit/tests/WidgetsEnvironment.h"
-#include "app/library/tests/AppModelFixture.h"
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/DAWModel.h"
 #include "app/multitrack/views/DAWLanes.h"
 #include "app/multitrack/views/DAWSection.h"
 #include "app/multitrack/views/DAWSessionPicker.h"
 #include "app/multitrack/views/DAWTimeline.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 #include "core/multitrack/DAWLibraryFiles.h"

@@ -12,8 +12,6 @@
 #include <set>
 #include <sstream>
 
-#include "app/kit/tests/MenuChoice.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/pages/PartView.h"
 #include "app/parts/views/StepInputPanel.h"
 #include "app/parts/views/tests/PartEditorFixture.h"
@@ -22,6 +20,8 @@
 #include "app/score/views/ScoreExporter.h"
 #include "app/score/views/ScoreRowCanvas.h"
 #include "app/score/views/ScoreView.h"
+#include "app/testing/MenuChoice.h"
+#include "app/testing/Pictures.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/kit/tests/Pictures.h"
 #include "app/parts/views/KeyboardView.h"
+#include "app/testing/Pictures.h"
 
 namespace cadrillo {
 namespace {

@@ -14,7 +14,6 @@
 #include "app/kit/LoadFailedNotice.h"
 #include "app/kit/Stepper.h"
 #include "app/kit/SymbolLabel.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/pages/PartPage.h"
 #include "app/pages/PartView.h"
 #include "app/parts/views/KeyboardView.h"
@@ -22,6 +21,7 @@
 #include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
 #include "app/score/views/ScoreView.h"
+#include "app/testing/Pictures.h"
 #include "core/drums/DrumParts.h"
 
 namespace cadrillo {

@@ -11,7 +11,6 @@
 #include <QToolButton>
 
 #include "app/kit/Stepper.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/pages/PartView.h"
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartRecording.h"
@@ -24,6 +23,7 @@
 #include "app/parts/views/StepInputPanel.h"
 #include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
+#include "app/testing/Pictures.h"
 #include "core/library/SongParts.h"
 
 namespace cadrillo {

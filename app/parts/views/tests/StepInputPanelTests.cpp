@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/kit/tests/Pictures.h"
 #include "app/parts/PartStepInput.h"
 #include "app/parts/views/StepInputPanel.h"
 #include "app/parts/views/tests/PartEditorFixture.h"
+#include "app/testing/Pictures.h"
 
 namespace cadrillo {
 namespace {

@@ -32,7 +32,6 @@ struct Reported {
 };
 
 TEST(ScrubBar, AClickReportsOneChangeThenTheEndAtTheSameFractionAndDragsStayWithinTheBar) {
-    WidgetApplication app;
     ScrubBar bar;
     bar.resize(200, 30);
     Reported reported;
@@ -54,7 +53,6 @@ TEST(ScrubBar, AClickReportsOneChangeThenTheEndAtTheSameFractionAndDragsStayWith
 }
 
 TEST(ScrubBar, AccessibilityStepsReportTheEndAloneAndStopAtTheEnds) {
-    WidgetApplication app;
     ScrubBar bar;
     Reported reported;
     reported.attach(bar);
@@ -80,7 +78,6 @@ TEST(ScrubBar, AccessibilityStepsReportTheEndAloneAndStopAtTheEnds) {
 }
 
 TEST(ScrubBar, DrawsAFullBarAboveOneAndADotAtZeroWhileTheValueComesFromTheFraction) {
-    WidgetApplication app;
     ScrubBar bar;
     bar.setFraction(1.257);
     EXPECT_EQ(bar.accessibleValue(), "125 percent");
@@ -218,8 +215,6 @@ TEST(SpeedKeyTexts, SayWhatTheChipsShow) {
 TEST(AirPlayButton, ListsTheOutputsWithTheChosenCheckedAndStoresAndAnnouncesAChoice) {
     PrivatePulseAudio server;
     server.loadSink("second", "Second");
-    WidgetApplication app;
-    preparePlayerPictures();
     MemoryDefaults defaults;
     QWidget frame;
     frame.resize(260, 140);

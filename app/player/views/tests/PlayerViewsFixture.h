@@ -2,8 +2,8 @@
 
 // The song player's views on the offscreen platform over a real song player: a library
 // in a temporary folder whose songs have takes the tests write as WAV files, opened by a
-// library controller on fake time, played by the player on its offline engine. Also the
-// dark scheme and bundled fonts the application runs with, and the pictures folder.
+// library controller on fake time, played by the player on its offline engine, and the
+// pictures folder.
 
 #include <QApplication>
 #include <QImage>
@@ -15,13 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/kit/BundledFonts.h"
-#include "app/kit/DarkScheme.h"
-#include "app/kit/tests/ShellFixture.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/JSONValue.h"
 #include "core/model/SongMeta.h"
@@ -29,17 +27,6 @@
 #include "platform/audio/tests/WavWriting.h"
 
 namespace cadrillo::testsupport {
-
-inline void preparePlayerPictures() {
-    static const bool prepared = [] {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            applyDarkScheme(*app);
-            registerBundleFonts();
-        }
-        return true;
-    }();
-    (void)prepared;
-}
 
 // Writes the picture into the build folder, where CI keeps it.
 inline void savePicture(const QImage& image, const std::string& name) {
@@ -58,7 +45,6 @@ inline std::vector<float> sine(double seconds, double frequency = 220) {
 
 class PlayerViewTest : public ShellTest {
   protected:
-    PlayerViewTest() { preparePlayerPictures(); }
     ~PlayerViewTest() override {
         player.reset();
         metronome.reset();

@@ -18,12 +18,12 @@
 #include "app/base/ManualClock.h"
 #include "app/kit/PageAccent.h"
 #include "app/roll/RollController.h"
-#include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollBody.h"
 #include "app/roll/views/RollCanvas.h"
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/roll/views/RollPlayhead.h"
+#include "app/testing/ListHost.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {

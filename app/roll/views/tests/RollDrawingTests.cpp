@@ -11,10 +11,10 @@
 #include "app/base/ManualClock.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/roll/RollController.h"
-#include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollCanvas.h"
 #include "app/roll/views/RollDrawing.h"
 #include "app/roll/views/RollPlayhead.h"
+#include "app/testing/ListHost.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {

@@ -14,7 +14,6 @@
 
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
-#include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollBody.h"
 #include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollEditor.h"
@@ -24,6 +23,7 @@
 #include "app/roll/views/RollMotion.h"
 #include "app/roll/views/RollSummaryLabel.h"
 #include "app/roll/views/RollToolMenu.h"
+#include "app/testing/ListHost.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {

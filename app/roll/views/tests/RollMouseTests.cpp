@@ -14,10 +14,10 @@
 
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
-#include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollMouseInput.h"
 #include "app/roll/views/RollMouseMonitor.h"
 #include "app/roll/views/RollPointerShape.h"
+#include "app/testing/ListHost.h"
 #include "core/testing/MemoryDefaults.h"
 
 namespace cadrillo {

@@ -15,7 +15,6 @@
 #include "app/base/ManualClock.h"
 #include "app/kit/Stepper.h"
 #include "app/roll/RollController.h"
-#include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollBody.h"
 #include "app/roll/views/RollEdges.h"
 #include "app/roll/views/RollEditor.h"
@@ -26,6 +25,7 @@
 #include "app/roll/views/RollRepeatSheet.h"
 #include "app/roll/views/RollSummaryLabel.h"
 #include "app/roll/views/RollToolMenu.h"
+#include "app/testing/ListHost.h"
 #include "core/editing/NoteSummary.h"
 #include "core/testing/MemoryDefaults.h"
 

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "app/kit/ViewEnvironment.h"
-#include "app/parts/tests/PartsFixture.h"
 #include "app/roll/PartRollHost.h"
 #include "app/roll/RollController.h"
 #include "app/roll/views/PianoRollView.h"
@@ -20,6 +19,7 @@
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/shell/MainWindow.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo::testsupport {
 

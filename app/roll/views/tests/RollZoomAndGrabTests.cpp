@@ -18,11 +18,11 @@
 
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
-#include "app/roll/tests/ListHost.h"
 #include "app/roll/views/RollBody.h"
 #include "app/roll/views/RollEditor.h"
 #include "app/roll/views/RollGrid.h"
 #include "app/roll/views/RollHeader.h"
+#include "app/testing/ListHost.h"
 #include "core/editing/NoteSummary.h"
 #include "core/testing/MemoryDefaults.h"
 

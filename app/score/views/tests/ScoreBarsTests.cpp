@@ -6,13 +6,13 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartScoreTexts.h"
 #include "app/parts/PartScores.h"
 #include "app/score/views/ScoreTextBar.h"
 #include "app/score/views/ScoreToolFace.h"
 #include "app/score/views/ScoreToolbar.h"
 #include "app/score/views/tests/ScoreViewFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 
 namespace cadrillo {
 namespace {

@@ -6,18 +6,12 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include "app/kit/tests/WidgetsEnvironment.h"
 #include "app/score/views/ScoreExportDocument.h"
 #include "app/score/views/ScoreExporter.h"
 #include "core/testing/TempDir.h"
 
 namespace cadrillo {
 namespace {
-
-const bool environmentAdded =
-    (::testing::AddGlobalTestEnvironment(
-         new testsupport::WidgetsEnvironment("cadrillo_app_score_views_tests")),
-     true);
 
 QByteArray contents(const QString& path) {
     QFile file(path);

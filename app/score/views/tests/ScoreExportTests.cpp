@@ -7,15 +7,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/kit/tests/MenuChoice.h"
 #include "app/library/AppModel.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartRecords.h"
 #include "app/score/views/ScoreExportMenu.h"
 #include "app/score/views/ScoreExporter.h"
 #include "app/score/views/ScorePartLayout.h"
 #include "app/score/views/ScorePrintout.h"
 #include "app/score/views/tests/ScoreViewFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/MenuChoice.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
 

@@ -11,19 +11,14 @@
 
 #include <filesystem>
 
-#include "app/kit/tests/WidgetsEnvironment.h"
 #include "app/library/LibraryModels.h"
-#include "app/parts/tests/ScoreFixture.h"
 #include "app/score/views/ScorePageArea.h"
 #include "app/score/views/ScoreView.h"
 #include "app/score/views/ScoreZoom.h"
 #include "app/shell/MainWindow.h"
+#include "app/testing/ScoreFixture.h"
 
 namespace cadrillo::testsupport {
-
-inline const bool scoreWidgetsMade =
-    (::testing::AddGlobalTestEnvironment(new WidgetsEnvironment("cadrillo_app_score_views_tests")),
-     true);
 
 class ScoreViewTest : public ScoreTest {
   protected:

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/FindKeyButton.h"
 #include "app/songtools/views/GrowingTextEditor.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/model/JSONValue.h"
 #include "core/model/LibraryJSON.h"
 

@@ -10,7 +10,6 @@
 #include <chrono>
 
 #include "app/kit/PageAccent.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/views/ChecklistView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
@@ -18,6 +17,7 @@
 #include "app/songtools/views/GrowingTextEditor.h"
 #include "app/songtools/views/HistoryButton.h"
 #include "app/songtools/views/HistorySheet.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "app/window/SectionHeader.h"
 #include "core/library/TextHistory.h"
 

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/GrowingTextEditor.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/TextHistory.h"
 
 using namespace cadrillo;

@@ -22,11 +22,10 @@
 #include "app/kit/DarkScheme.h"
 #include "app/kit/DetailView.h"
 #include "app/kit/ViewEnvironment.h"
-#include "app/kit/tests/MenuChoice.h"
-#include "app/kit/tests/WidgetsEnvironment.h"
 #include "app/library/SidebarItem.h"
-#include "app/song/tests/SongFixture.h"
 #include "app/song/views/SongView.h"
+#include "app/testing/MenuChoice.h"
+#include "app/testing/SongFixture.h"
 #include "app/window/SectionCollapse.h"
 
 namespace cadrillo::testsupport {

@@ -4,16 +4,8 @@
 
 #include "app/base/ThemeTone.h"
 #include "app/kit/Color.h"
-#include "app/kit/tests/WidgetsEnvironment.h"
 
 namespace cadrillo::testsupport {
-
-namespace {
-
-[[maybe_unused]] ::testing::Environment* const widgets = ::testing::AddGlobalTestEnvironment(
-    new WidgetsEnvironment("cadrillo_app_songtools_views_tests"));
-
-}  // namespace
 
 void ToolsTest::TearDown() {
     ThemeTone::shared().setNeutral(false);
@@ -39,8 +31,3 @@ void ToolsTest::savePicture(QWidget* widget, const std::string& name) {
 }
 
 }  // namespace cadrillo::testsupport
-
-// Fontconfig keeps a parse buffer of its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

@@ -15,11 +15,11 @@
 #include <memory>
 
 #include "app/kit/PageAccent.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
-#include "app/player/tests/Onsets.h"
-#include "app/player/tests/Parecord.h"
 #include "app/tabs/views/tests/TabsCardFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/Onsets.h"
+#include "app/testing/Parecord.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/tabs/tests/TabTestSupport.h"
 #include "core/testing/PrivatePulseAudio.h"

@@ -14,10 +14,10 @@
 #include <stop_token>
 
 #include "app/analysis/StemSplitModel.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartsModel.h"
-#include "app/takes/views/tests/TakesCardFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/TakesCardFixture.h"
 #include "core/model/UserError.h"
 #include "platform/ml/tests/KnownStemModel.h"
 

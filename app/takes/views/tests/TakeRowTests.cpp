@@ -11,12 +11,12 @@
 
 #include <fstream>
 
-#include "app/kit/tests/Pictures.h"
 #include "app/library/LibraryTexts.h"
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartsModel.h"
 #include "app/song/views/TakeRowMenu.h"
-#include "app/takes/views/tests/TakesCardFixture.h"
+#include "app/testing/Pictures.h"
+#include "app/testing/TakesCardFixture.h"
 
 namespace cadrillo {
 namespace {

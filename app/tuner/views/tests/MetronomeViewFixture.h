@@ -12,44 +12,20 @@
 
 #include <memory>
 
-#include "app/base/BundleFonts.h"
 #include "app/base/ThemeTone.h"
-#include "app/kit/DarkScheme.h"
 #include "app/kit/PageAccent.h"
-#include "app/library/tests/AppModelFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
 #include "app/metronome/views/MetronomeCircleFace.h"
 #include "app/metronome/views/MetronomePanel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/AppModelFixture.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/MetronomePanelLayer.h"
 #include "platform/audio/tests/EngineFixture.h"
 
 namespace cadrillo::testsupport {
-
-inline QApplication& metronomeWidgetApplication() {
-    static int argc = 1;
-    static char name[] = "cadrillo_app_audio_views_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new QApplication(argc, argv);
-        applyDarkScheme(*made);
-        registerBundleFonts();
-        return made;
-    }();
-    return *application;
-}
-
-class MetronomeApplicationEnvironment : public ::testing::Environment {
-  public:
-    void TearDown() override { delete &metronomeWidgetApplication(); }
-};
-inline const bool metronomeApplicationMade =
-    (metronomeWidgetApplication(),
-     ::testing::AddGlobalTestEnvironment(new MetronomeApplicationEnvironment), true);
 
 // A library with the project "Band": the album "First" holding the song "A" at 96 BPM
 // in 3/4 and the song "B" without a tempo, whose record keeps a key of a later version.

@@ -18,8 +18,8 @@
 
 #include "app/kit/Color.h"
 #include "app/kit/PageAccent.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/takes/views/InputPicker.h"
+#include "app/testing/Pictures.h"
 #include "app/tuner/tests/TunerFixture.h"
 #include "app/tuner/views/TunerButton.h"
 #include "app/tuner/views/TunerMeter.h"

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "app/kit/Color.h"
-#include "app/kit/tests/Pictures.h"
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/Pictures.h"
 #include "app/tuner/views/TuningChip.h"
 #include "core/testing/OtherUser.h"
 

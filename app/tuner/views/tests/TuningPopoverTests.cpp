@@ -10,9 +10,9 @@
 #include <QToolButton>
 
 #include "app/kit/Stepper.h"
-#include "app/kit/tests/MenuChoice.h"
-#include "app/kit/tests/Pictures.h"
 #include "app/songtools/views/CustomTuningEditor.h"
+#include "app/testing/MenuChoice.h"
+#include "app/testing/Pictures.h"
 #include "app/tuner/views/TuningPopover.h"
 #include "core/model/JSONValue.h"
 #include "core/testing/MemoryDefaults.h"

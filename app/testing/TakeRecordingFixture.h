@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "app/follow/TakeFollowing.h"
-#include "app/library/tests/AppModelFixture.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/AppModelFixture.h"
 #include "core/library/SongTakes.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"

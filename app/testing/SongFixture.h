@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "app/follow/TakeFollowing.h"
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 
 namespace cadrillo::testsupport {
 

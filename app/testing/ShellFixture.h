@@ -9,27 +9,16 @@
 #include <QWidget>
 
 #include <array>
-#include <memory>
 
 #include "app/base/ThemeTone.h"
-#include "app/library/tests/AppModelFixture.h"
+#include "app/testing/AppModelFixture.h"
 
 namespace cadrillo::testsupport {
 
-// The widget application of one test, made before any model and gone after it, unless
-// one exists already.
+// The test process's widget application (app/testing/TestApplication.cpp makes it).
 class WidgetApplication {
   public:
-    WidgetApplication() {
-        if (!QCoreApplication::instance()) own_ = std::make_unique<QApplication>(argc_, argv_);
-    }
     QApplication& app() const { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
-
-  private:
-    int argc_ = 1;
-    char name_[24] = "cadrillo_app_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> own_;
 };
 
 // Tests that change the page tone leave it tinted.

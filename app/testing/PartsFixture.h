@@ -11,15 +11,15 @@
 #include <sstream>
 
 #include "app/audio/SoundLoader.h"
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartEditQueue.h"
 #include "app/parts/PartScores.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
-#include "app/song/tests/SongFixture.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/SongFixture.h"
 #include "core/library/SongParts.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/tests/EngineFixture.h"

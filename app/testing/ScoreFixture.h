@@ -5,7 +5,7 @@
 
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartScoreEditing.h"
-#include "app/parts/tests/PartsFixture.h"
+#include "app/testing/PartsFixture.h"
 
 namespace cadrillo::testsupport {
 

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "app/kit/tests/ShellFixture.h"
 #include "app/shell/MainWindow.h"
+#include "app/testing/ShellFixture.h"
 #include "app/window/LibraryRootView.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongParts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs the main thread's events until the condition holds or the bound runs out; the
-// condition is checked between short rounds of events.
+// condition is checked between short rounds of events of the test process's application.
 
 #include <QCoreApplication>
 
@@ -12,10 +12,6 @@ namespace cadrillo::testsupport {
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound) {
-    static int argc = 1;
-    static char name[] = "tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

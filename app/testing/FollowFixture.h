@@ -11,8 +11,8 @@
 #include <mutex>
 
 #include "app/follow/TakeFollowing.h"
-#include "app/library/tests/LoadLibraryNow.h"
-#include "app/takes/tests/SongTakesFixture.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/SongTakesFixture.h"
 #include "core/model/LibraryLayout.h"
 
 namespace cadrillo::testsupport {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
 #include "platform/audio/AudioEngine.h"

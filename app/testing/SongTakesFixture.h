@@ -11,11 +11,11 @@
 #include <string>
 
 #include "app/follow/TakeFollowing.h"
-#include "app/library/tests/AppModelFixture.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/AppModelFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 

@@ -27,14 +27,6 @@
 
 namespace cadrillo::testsupport {
 
-inline void ensureCoreApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "cadrillo_app_library_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
 // Pictures in the plain PPM format (P6, 8 bits), enough for tests to give the model
 // real image files without an image library.
 class PPMImage : public ArtImage {
@@ -130,7 +122,6 @@ class RefusingDefaults : public MemoryDefaults {
 class AppModelTest : public ::testing::Test {
   protected:
     AppModelTest() {
-        ensureCoreApplication();
         SystemLog::setSink([this](SystemLog::Level, std::string_view line) {
             std::lock_guard lock(logMutex);
             logLines.emplace_back(line);

@@ -9,11 +9,11 @@
 #include <random>
 
 #include "app/follow/TakeFollowing.h"
-#include "app/library/tests/LoadLibraryNow.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/metronome/MetronomeModel.h"
-#include "app/player/tests/PlayerFixture.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/testing/PlayerFixture.h"
 #include "core/model/LibraryLayout.h"
 
 namespace cadrillo::testsupport {

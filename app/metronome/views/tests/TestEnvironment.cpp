@@ -1,8 +1,0 @@
-#include "app/kit/tests/WidgetsEnvironment.h"
-
-namespace {
-
-[[maybe_unused]] ::testing::Environment* const widgets = ::testing::AddGlobalTestEnvironment(
-    new cadrillo::testsupport::WidgetsEnvironment("cadrillo_app_metronome_views_tests"));
-
-}  // namespace

@@ -1,0 +1,7 @@
+// Fontconfig keeps its caches for the life of the process and frees them at no point Qt
+// reaches; RtAudio 5.2 keeps a buffer of every PulseAudio stream it opened, and libpulse
+// and its simple API some bytes with it. Those are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpulse.so\nleak:libpulse-simple.so\n"
+           "leak:RtApiPulse::probeDeviceOpen\n";
+}

@@ -1,0 +1,39 @@
+// The one application of an app test process, made before the first test and kept to
+// the end: every fixture finds it, and none makes its own. Tests of a model that needs
+// only a QCoreApplication run on it too, on the offscreen platform.
+//
+// Widget areas (CADRILLO_TEST_WIDGETS) also get the application's dark scheme and the
+// bundle's fonts, so pictures show what a user sees. Registering the fonts loads
+// fontconfig's database (some 15 ms a process), which most model tests never touch; the
+// few that lay out text register the fonts themselves.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/base/BundleFonts.h"
+#include "app/kit/DarkScheme.h"
+
+namespace {
+
+class TestApplication : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = CADRILLO_TEST_PROGRAM;
+        static char* argv[] = {name, nullptr};
+        // Kept, not deleted: statics of Qt and of the models outlive the tests.
+        auto* application = new QApplication(argc, argv);
+        if (CADRILLO_TEST_WIDGETS) {
+            cadrillo::applyDarkScheme(*application);
+            cadrillo::registerBundleFonts();
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const application =
+    ::testing::AddGlobalTestEnvironment(new TestApplication);
+
+}  // namespace
