@@ -107,13 +107,15 @@ std::shared_ptr<const SongNode> AppModel::heldSong(const UUID& songID) const {
 void AppModel::applyLoad(Loaded loaded) {
     // Cleared before the snapshot is announced, so the rows rebuilt for it are its own;
     // announced on its own when the snapshot stays as it was.
-    const bool outlined = outline_ != nullptr;
-    outline_.reset();
+    std::shared_ptr<const LibrarySnapshot> outline = std::move(outline_);
+    const bool outlined = outline != nullptr;
     const auto shown = snapshot_;
     setSnapshot(std::move(loaded.snapshot));
     if (outlined && snapshot_ == shown) emit outlineChanged();
     knownFingerprint_ = loaded.fingerprint;
     emit this->loaded();
+    // Let go of on the pool, as the snapshot an install replaces.
+    if (outline) pool_->start([outline = std::move(outline)]() mutable { outline.reset(); });
 }
 
 void AppModel::install(std::shared_ptr<const LibrarySnapshot> snapshot, std::int64_t fingerprint) {

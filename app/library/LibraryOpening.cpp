@@ -194,26 +194,27 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
 void LibraryOpening::pruneAllHistory() {
     const auto& library = model_.library();
     if (!library) return;
-    std::vector<fs::path> folders;
-    for (const ProjectNode& project : model_.snapshot().projects) {
-        folders.push_back(project.url);
-        for (const AlbumNode& album : project.albums) {
-            folders.push_back(album.url);
-            for (const SongNode& song : album.songs)
-                folders.push_back(song.url);
-        }
-        for (const SongNode& song : project.unsorted)
-            folders.push_back(song.url);
-    }
+    // The folders are gathered on the pool too: a whole library's take the main thread
+    // long enough to be felt.
     model_.pool().start(
-        [library = *library, folders = std::move(folders)]() mutable {
+        [library = *library, snapshot = model_.sharedSnapshot()]() mutable {
             const Date now = std::chrono::system_clock::now();
-            for (const fs::path& folder : folders) {
+            auto prune = [&](const fs::path& folder) {
                 try {
                     TextHistory(library).pruneHistory(folder, now);
                 } catch (const std::exception&) {
                     // Versions not thinned now are thinned after the next open.
                 }
+            };
+            for (const ProjectNode& project : snapshot->projects) {
+                prune(project.url);
+                for (const AlbumNode& album : project.albums) {
+                    prune(album.url);
+                    for (const SongNode& song : album.songs)
+                        prune(song.url);
+                }
+                for (const SongNode& song : project.unsorted)
+                    prune(song.url);
             }
         },
         static_cast<int>(TaskPriority::background));

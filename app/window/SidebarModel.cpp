@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/library/LibraryModels.h"
+#include "core/library/PartFiles.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {
@@ -61,127 +62,236 @@ SidebarModel::Row* SidebarModel::add(Row& parent, Row row) {
     return added;
 }
 
-namespace {
+// What a row stands for and shows, told by the tree before any row is made. The text is
+// a view into the tree (or the describing call), so comparing it costs nothing.
+struct SidebarModel::Sketch {
+    RowKind kind = RowKind::inbox;
+    QAnyStringView text;
+    std::optional<SidebarItem> selection;
+    // Whether the row holds a disclosure group; its key follows from the kind and ids.
+    bool grouped = false;
+    UUID id;
+    UUID projectID;
+    UUID songID;
+    InstrumentPreset preset = InstrumentPreset::grandPiano;
+    int count = 0;
+};
 
-SidebarModel::Row made(SidebarModel::RowKind kind, QString text,
-                       std::optional<SidebarItem> selection = std::nullopt, QString key = {},
-                       UUID id = {}, UUID projectID = {}, int count = 0) {
-    SidebarModel::Row row;
-    row.kind = kind;
-    row.text = std::move(text);
-    row.selection = std::move(selection);
-    row.key = std::move(key);
-    row.id = id;
-    row.projectID = projectID;
-    row.count = count;
-    return row;
-}
-
-}  // namespace
-
-void SidebarModel::addSong(Row& parent, const SongNode& song) {
-    const std::vector<InstrumentPart> parts = song.parts();
-    Row* songRow = add(parent, made(RowKind::song, text(song.title()), SidebarItem::song(song.id()),
-                                    parts.empty() ? QString() : songKey(song.id()), song.id()));
-    for (const InstrumentPart& part : parts) {
-        Row row = made(RowKind::part, text(part.title), SidebarItem::part(song.id(), part.id), {},
-                       part.id);
-        row.songID = song.id();
-        row.preset = part.preset();
-        add(*songRow, std::move(row));
-    }
-}
+class SidebarModel::Sink {
+  public:
+    virtual ~Sink() = default;
+    virtual void row(const Sketch& sketch) = 0;
+    // The rows told until the matching close are the last told row's.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    // Whether the sink needs no more rows: the rest of the tree is then not told.
+    virtual bool done() const { return false; }
+};
 
 namespace {
 
 using Row = SidebarModel::Row;
+using RowKind = SidebarModel::RowKind;
 
-// Whether the rows stand for the same things in the same places, so that the old rows can
-// stay and take the new ones' texts and counts. The rows of `retitled` differ only in those.
-bool sameShape(Row& old, const Row& fresh, std::vector<std::pair<Row*, const Row*>>& retitled) {
-    if (old.kind != fresh.kind || old.selection != fresh.selection || old.key != fresh.key ||
-        old.id != fresh.id || old.projectID != fresh.projectID || old.songID != fresh.songID ||
-        old.children.size() != fresh.children.size())
-        return false;
-    if (old.text != fresh.text || old.count != fresh.count || old.preset != fresh.preset)
-        retitled.emplace_back(&old, &fresh);
-    for (std::size_t n = 0; n < old.children.size(); ++n)
-        if (!sameShape(*old.children[n], *fresh.children[n], retitled)) return false;
-    return true;
+QUtf8StringView view(const std::string& value) {
+    return {value.data(), static_cast<qsizetype>(value.size())};
 }
 
 }  // namespace
 
-void SidebarModel::rebuild() {
-    // The rows are built anew beside the shown ones; when they stand for the same things (a
-    // whole load landing on its outline, mostly) the shown rows stay, so the tree keeps its
-    // items, expansion and scroll and redraws only the rows whose texts changed.
-    Row shownRoot;
-    Blocks shownRows;
-    std::unordered_map<SidebarItem, const Row*> shownBySelection;
-    auto swapRows = [&] {
-        std::swap(shownRoot.children, root_.children);
-        std::swap(shownRows, rows_);
-        std::swap(shownBySelection, bySelection_);
+void SidebarModel::describe(Sink& sink) const {
+    const LibrarySnapshot& snapshot = shown();
+    auto tell = [&sink](RowKind kind, QAnyStringView text,
+                        std::optional<SidebarItem> selection = std::nullopt, bool grouped = false,
+                        UUID id = {}, UUID projectID = {}, int count = 0) {
+        sink.row({kind,
+                  text,
+                  std::move(selection),
+                  grouped,
+                  id,
+                  projectID,
+                  {},
+                  InstrumentPreset::grandPiano,
+                  count});
     };
-    swapRows();
-    fill();
-    std::vector<std::pair<Row*, const Row*>> retitled;
-    const bool kept = sameShape(shownRoot, root_, retitled);
-    swapRows();
-    if (kept) {
-        for (auto [row, fresh] : retitled) {
-            row->text = fresh->text;
-            row->count = fresh->count;
-            row->preset = fresh->preset;
-            const QModelIndex at = indexOf(row);
+    // The song's parts, held (not copied) for each song in turn.
+    std::vector<const InstrumentPart*> parts;
+    auto tellSong = [&](const SongNode& song) {
+        parts.clear();
+        for (const InstrumentPart& part : song.meta.parts)
+            if (hasPartFile(song, part)) parts.push_back(&part);
+        tell(RowKind::song, view(song.title()), SidebarItem::song(song.id()), !parts.empty(),
+             song.id());
+        sink.open();
+        for (const InstrumentPart* part : parts)
+            sink.row({RowKind::part,
+                      view(part->title),
+                      SidebarItem::part(song.id(), part->id),
+                      false,
+                      part->id,
+                      {},
+                      song.id(),
+                      part->preset(),
+                      0});
+        sink.close();
+    };
+    tell(RowKind::inbox, u"Inbox", SidebarItem::inbox(), false, {}, {},
+         static_cast<int>(snapshot.inbox.size()));
+    tell(RowKind::setListsHeader, u"Set Lists");
+    sink.open();
+    for (const SetListNode& node : snapshot.setLists)
+        tell(RowKind::setList,
+             node.list.title.empty() ? QAnyStringView(u"Untitled") : view(node.list.title),
+             SidebarItem::setList(node.name));
+    tell(RowKind::newSetList, u"New Set List");
+    sink.close();
+    tell(RowKind::projectsHeader, u"Projects");
+    sink.open();
+    for (const ProjectNode& project : snapshot.projects) {
+        const UUID& projectID = project.meta.id;
+        tell(RowKind::project, view(project.meta.title), SidebarItem::project(projectID), true,
+             projectID);
+        sink.open();
+        for (const AlbumNode& album : project.albums) {
+            tell(RowKind::album, view(album.meta.title), SidebarItem::album(album.meta.id), true,
+                 album.meta.id, projectID);
+            sink.open();
+            for (const SongNode& song : album.songs)
+                if (!sink.done()) tellSong(song);
+            sink.close();
+        }
+        const int unsortedCount = static_cast<int>(project.unsorted.size());
+        const QString unsortedText = QStringLiteral("Unsorted (%1)").arg(unsortedCount);
+        tell(RowKind::unsorted, unsortedText, SidebarItem::unsorted(projectID), true, projectID,
+             projectID, unsortedCount);
+        sink.open();
+        for (const SongNode& song : project.unsorted)
+            if (!sink.done()) tellSong(song);
+        sink.close();
+        sink.close();
+    }
+    if (models_.cloudFiles.isStillLoading()) {
+        const QString stillLoading = models_.cloudFiles.stillLoadingText();
+        tell(RowKind::stillLoading, stillLoading);
+    }
+    sink.close();
+    tell(RowKind::myLibrary, u"My Library");
+    tell(RowKind::recentlyDeleted, u"Recently Deleted", SidebarItem::recentlyDeleted());
+}
+
+void SidebarModel::fill() {
+    class Filling : public Sink {
+      public:
+        explicit Filling(SidebarModel& rows) : rows_(rows), open_{&rows.root_} {}
+        void row(const Sketch& sketch) override {
+            Row row;
+            row.kind = sketch.kind;
+            row.text = sketch.text.toString();
+            row.selection = sketch.selection;
+            row.key = keyOf(sketch);
+            row.id = sketch.id;
+            row.projectID = sketch.projectID;
+            row.songID = sketch.songID;
+            row.preset = sketch.preset;
+            row.count = sketch.count;
+            last_ = rows_.add(*open_.back(), std::move(row));
+        }
+        void open() override { open_.push_back(last_); }
+        void close() override { open_.pop_back(); }
+
+      private:
+        static QString keyOf(const Sketch& sketch) {
+            if (!sketch.grouped) return {};
+            switch (sketch.kind) {
+                case RowKind::unsorted:
+                    return QStringLiteral("unsorted-") + idText(sketch.projectID);
+                case RowKind::song:
+                    return songKey(sketch.id);
+                default:
+                    return idText(sketch.id);
+            }
+        }
+
+        SidebarModel& rows_;
+        std::vector<Row*> open_;
+        Row* last_ = nullptr;
+    } filling(*this);
+    describe(filling);
+}
+
+bool SidebarModel::matches(std::vector<Retitled>& retitled) {
+    class Matching : public Sink {
+      public:
+        Matching(Row& root, std::vector<Retitled>& retitled)
+            : open_{{&root, 0}}, retitled_(retitled) {}
+        void row(const Sketch& sketch) override {
+            if (!same_) return;
+            auto& [parent, next] = open_.back();
+            if (next == parent->children.size()) {
+                same_ = false;
+                return;
+            }
+            Row* row = parent->children[next++];
+            if (row->kind != sketch.kind || row->selection != sketch.selection ||
+                row->key.isEmpty() == sketch.grouped || row->id != sketch.id ||
+                row->projectID != sketch.projectID || row->songID != sketch.songID) {
+                same_ = false;
+                return;
+            }
+            if (!QAnyStringView::equal(row->text, sketch.text) || row->count != sketch.count ||
+                row->preset != sketch.preset)
+                retitled_.push_back({row, sketch.text.toString(), sketch.count, sketch.preset});
+            last_ = row;
+        }
+        void open() override { open_.emplace_back(same_ ? last_ : nullptr, 0); }
+        void close() override {
+            closed();
+            open_.pop_back();
+        }
+        bool done() const override { return !same_; }
+        // Whether every shown row was told, and as it is.
+        bool same() {
+            closed();
+            return same_;
+        }
+
+      private:
+        // The open group has no rows left untold.
+        void closed() {
+            if (same_ && open_.back().second != open_.back().first->children.size()) same_ = false;
+        }
+
+        std::vector<std::pair<Row*, std::size_t>> open_;
+        std::vector<Retitled>& retitled_;
+        Row* last_ = nullptr;
+        bool same_ = true;
+    } matching(root_, retitled);
+    describe(matching);
+    return matching.same();
+}
+
+void SidebarModel::rebuild() {
+    // The shown rows are first held against the tree without making any: when they stand
+    // for the same things (a whole load landing on its outline, mostly) they stay, so the
+    // tree keeps its items, expansion and scroll, redraws only the rows whose texts
+    // changed, and a large library costs the main thread no rows made and thrown away.
+    std::vector<Retitled> retitled;
+    if (matches(retitled)) {
+        for (Retitled& fresh : retitled) {
+            fresh.row->text = std::move(fresh.text);
+            fresh.row->count = fresh.count;
+            fresh.row->preset = fresh.preset;
+            const QModelIndex at = indexOf(fresh.row);
             emit dataChanged(at, at);
         }
         return;
     }
     beginResetModel();
-    swapRows();
+    root_.children.clear();
+    rows_ = {};
+    bySelection_.clear();
+    fill();
     endResetModel();
-}
-
-void SidebarModel::fill() {
-    const LibrarySnapshot& snapshot = shown();
-    add(root_, made(RowKind::inbox, QStringLiteral("Inbox"), SidebarItem::inbox(), {}, {}, {},
-                    static_cast<int>(snapshot.inbox.size())));
-    Row* setLists = add(root_, made(RowKind::setListsHeader, QStringLiteral("Set Lists")));
-    for (const SetListNode& node : snapshot.setLists)
-        add(*setLists,
-            made(RowKind::setList,
-                 node.list.title.empty() ? QStringLiteral("Untitled") : text(node.list.title),
-                 SidebarItem::setList(node.name)));
-    add(*setLists, made(RowKind::newSetList, QStringLiteral("New Set List")));
-    Row* projects = add(root_, made(RowKind::projectsHeader, QStringLiteral("Projects")));
-    for (const ProjectNode& project : snapshot.projects) {
-        const UUID& projectID = project.meta.id;
-        Row* projectRow =
-            add(*projects, made(RowKind::project, text(project.meta.title),
-                                SidebarItem::project(projectID), idText(projectID), projectID));
-        for (const AlbumNode& album : project.albums) {
-            Row* albumRow = add(*projectRow, made(RowKind::album, text(album.meta.title),
-                                                  SidebarItem::album(album.meta.id),
-                                                  idText(album.meta.id), album.meta.id, projectID));
-            for (const SongNode& song : album.songs)
-                addSong(*albumRow, song);
-        }
-        const int unsortedCount = static_cast<int>(project.unsorted.size());
-        Row* unsorted = add(
-            *projectRow,
-            made(RowKind::unsorted, QStringLiteral("Unsorted (%1)").arg(unsortedCount),
-                 SidebarItem::unsorted(projectID), QStringLiteral("unsorted-") + idText(projectID),
-                 projectID, projectID, unsortedCount));
-        for (const SongNode& song : project.unsorted)
-            addSong(*unsorted, song);
-    }
-    if (models_.cloudFiles.isStillLoading())
-        add(*projects, made(RowKind::stillLoading, models_.cloudFiles.stillLoadingText()));
-    add(root_, made(RowKind::myLibrary, QStringLiteral("My Library")));
-    add(root_, made(RowKind::recentlyDeleted, QStringLiteral("Recently Deleted"),
-                    SidebarItem::recentlyDeleted()));
 }
 
 const LibrarySnapshot& SidebarModel::shown() const {

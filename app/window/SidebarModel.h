@@ -5,7 +5,8 @@
 // the still-loading row), "My Library" and Recently Deleted. A song with instrument
 // parts holds a row for each of them. Built anew when the snapshot or the outline of a
 // library being opened changes, and reset only when the rows stand for other things (else
-// the rows stay and changed texts are announced as such). Songs drag
+// the rows stay and changed texts are announced as such): the shown rows are held against
+// the tree before any row is made, so a whole load landing on its outline makes none. Songs drag
 // as the upper-case text of their UUID; album and unsorted rows take dropped songs and
 // move them there.
 
@@ -109,11 +110,25 @@ class SidebarModel : public QAbstractItemModel {
     void rebuild();
 
   private:
+    struct Sketch;
+    class Sink;
+    // A shown row whose texts or count differ from the tree's, with the tree's.
+    struct Retitled {
+        Row* row = nullptr;
+        QString text;
+        int count = 0;
+        InstrumentPreset preset = InstrumentPreset::grandPiano;
+    };
+
+    // Tells the sink the rows of the shown tree in order, each song's and group's rows
+    // between an open and a close.
+    void describe(Sink& sink) const;
     // The rows of the shown tree, into the empty root.
     void fill();
+    // Whether the shown rows stand for the same things in the same places as the tree's
+    // would, found without making any row; those in `retitled` differ only in their texts.
+    bool matches(std::vector<Retitled>& retitled);
     Row* add(Row& parent, Row row);
-    // The song's row, and a row under it for each of its parts.
-    void addSong(Row& parent, const SongNode& song);
     QModelIndex indexOf(const Row* row) const;
 
     LibraryModels& models_;

@@ -1,7 +1,8 @@
 #include "core/library/SongNode.h"
 
-#include <unordered_set>
+#include <algorithm>
 
+#include "core/library/PartFiles.h"
 #include "core/model/FileNaming.h"
 #include "core/model/TakeList.h"
 #include "core/text/Unicode.h"
@@ -29,16 +30,22 @@ std::optional<Take> SongNode::currentTake() const {
 }
 
 std::vector<InstrumentPart> SongNode::parts() const {
-    std::unordered_set<std::string> present;
-    for (const std::string& name : partFiles)
-        present.insert(lowerCased(name));
     std::vector<InstrumentPart> result;
-    for (const InstrumentPart& part : meta.parts) {
-        // A stored name that is not one plain component never names a file in the folder.
-        if (!FileNaming::isPlainComponent(part.file)) continue;
-        if (present.contains(lowerCased(part.file))) result.push_back(part);
-    }
+    for (const InstrumentPart& part : meta.parts)
+        if (hasPartFile(*this, part)) result.push_back(part);
     return result;
+}
+
+bool hasPartFile(const SongNode& song, const InstrumentPart& part) {
+    // A stored name that is not one plain component never names a file in the folder.
+    if (!FileNaming::isPlainComponent(part.file)) return false;
+    // A file of the very name is found without folding any name: a whole library's sidebar
+    // asks this of every part.
+    const std::vector<std::string>& files = song.partFiles;
+    if (std::find(files.begin(), files.end(), part.file) != files.end()) return true;
+    const std::string wanted = lowerCased(part.file);
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::string& name) { return lowerCased(name) == wanted; });
 }
 
 }  // namespace cadrillo

@@ -309,30 +309,68 @@ TEST_P(OutlineChange, TheWholeLoadShowsWhatChangedMeanwhile) {
     }
 }
 
+// Each row as a line, indented by its depth: what it stands for and what it shows.
+void listRows(const SidebarModel& rows, const QModelIndex& parent, int depth, QStringList& out) {
+    for (int n = 0; n < rows.rowCount(parent); ++n) {
+        const QModelIndex at = rows.index(n, 0, parent);
+        const SidebarModel::Row& row = *rows.row(at);
+        out << QStringLiteral("%1%2 %3 [%4] %5 %6 %7 %8 %9")
+                   .arg(QString(depth * 2, ' '))
+                   .arg(static_cast<int>(row.kind))
+                   .arg(row.text, row.key, SidebarModel::idText(row.id),
+                        SidebarModel::idText(row.projectID), SidebarModel::idText(row.songID))
+                   .arg(row.count)
+                   .arg(row.selection && rows.index(*row.selection) == at);
+        listRows(rows, at, depth + 1, out);
+    }
+}
+
+// The rows kept across the load, retitled or remade, are those a sidebar made afresh shows.
+TEST_P(OutlineChange, TheRowsAfterTheLoadAreThoseOfAFreshBuild) {
+    LibraryRootView& view = startHeld();
+    ASSERT_NE(view.sidebar(), nullptr);
+    Library library = makeLibrary(root);
+    GetParam().make(library, project, first, songB);
+
+    landWholeLoad();
+    ASSERT_TRUE(model->library());
+    const SidebarModel fresh(*models);
+    QStringList shown, made;
+    listRows(*view.sidebar()->rows(), {}, 0, shown);
+    listRows(fresh, {}, 0, made);
+    EXPECT_GT(made.size(), 30);
+    EXPECT_EQ(shown, made);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     , OutlineChange,
-    testing::Values(ChangeMeanwhile{"renamed",
-                                    [](Library&, const fs::path&, const fs::path&,
-                                       const fs::path& bravo) {
-                                        const fs::path record = bravo / LibraryLayout::songFileName;
-                                        std::string text = readFile(record);
-                                        const std::size_t at = text.find("\"Bravo\"");
-                                        ASSERT_NE(at, std::string::npos);
-                                        writeFile(record, text.replace(at, 7, "\"Bravo Again\""));
-                                    },
-                                    QStringLiteral("Bravo Again"),
-                                    {}},
-                    ChangeMeanwhile{"added",
-                                    [](Library& library, const fs::path& project,
-                                       const fs::path& album, const fs::path&) {
-                                        PackageFolders(library).createSong("Delta", project, album);
-                                    },
-                                    QStringLiteral("Bravo"), QStringLiteral("Delta")},
-                    ChangeMeanwhile{"removed",
-                                    [](Library&, const fs::path&, const fs::path&,
-                                       const fs::path& bravo) { fs::remove_all(bravo); },
-                                    {},
-                                    {}}),
+    testing::Values(
+        ChangeMeanwhile{"renamed",
+                        [](Library&, const fs::path&, const fs::path&, const fs::path& bravo) {
+                            const fs::path record = bravo / LibraryLayout::songFileName;
+                            std::string text = readFile(record);
+                            const std::size_t at = text.find("\"Bravo\"");
+                            ASSERT_NE(at, std::string::npos);
+                            writeFile(record, text.replace(at, 7, "\"Bravo Again\""));
+                        },
+                        QStringLiteral("Bravo Again"),
+                        {}},
+        ChangeMeanwhile{
+            "added",
+            [](Library& library, const fs::path& project, const fs::path& album, const fs::path&) {
+                PackageFolders(library).createSong("Delta", project, album);
+            },
+            QStringLiteral("Bravo"), QStringLiteral("Delta")},
+        ChangeMeanwhile{"unchanged",
+                        [](Library&, const fs::path&, const fs::path&, const fs::path&) {},
+                        QStringLiteral("Bravo"),
+                        {}},
+        ChangeMeanwhile{"removed",
+                        [](Library&, const fs::path&, const fs::path&, const fs::path& bravo) {
+                            fs::remove_all(bravo);
+                        },
+                        {},
+                        {}}),
     [](const testing::TestParamInfo<ChangeMeanwhile>& info) { return info.param.name; });
 
 }  // namespace
