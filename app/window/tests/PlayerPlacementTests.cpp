@@ -77,8 +77,9 @@ TEST_F(PlayerPlacement, TheFullPlayerCoversTheWindowWhileOpenAndLeavesItUnchange
     EXPECT_TRUE(full->isVisible());
     EXPECT_EQ(full->size(), view->size());
     EXPECT_FALSE(full->panel()) << "opens with no panel";
-    QTest::qWait(400);
-    EXPECT_EQ(full->pos(), QPoint(0, 0));
+    // Slid into place once its animation ends, however loaded the machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return full->pos() == QPoint(0, 0); }, 2000))
+        << "at " << full->pos().x() << ", " << full->pos().y();
     grab(*view, "window-full-player");
 
     QTest::mouseClick(full->closeButton(), Qt::LeftButton);
