@@ -1,5 +1,8 @@
 #pragma once
 
+// Text widths measured with Qt for the layouts in core that only know the TextMeasurer
+// interface. Widths are in points, the unit of the PDF pages those layouts fill.
+
 #include <QImage>
 
 #include "core/theory/TextMeasurer.h"

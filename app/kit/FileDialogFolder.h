@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the app's file dialogs start and how they filter: every open and save dialog asks
+// here, so none starts in the working folder and every filter takes either letter case.
+
 #include <QStandardPaths>
 #include <QString>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The app side of guitar and bass tabs: the one model that reads, edits, undoes and saves
+// the songs' tab parts, and the prompt its card shows. Lives beside the parts model, whose
+// playback it follows; main thread only.
+
 #include <QObject>
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The one way the analysers open audio files, so that a cloud file still arriving as an
+// empty placeholder is told apart from a broken one and reported as such.
+
 #include <filesystem>
 #include <memory>
 #include <string>

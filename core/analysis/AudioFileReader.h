@@ -1,5 +1,8 @@
 #pragma once
 
+// How the analysers read audio files block by block without knowing the decoder: the
+// interfaces here, the FFmpeg implementation in platform/audio.
+
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>

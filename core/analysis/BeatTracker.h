@@ -1,5 +1,8 @@
 #pragma once
 
+// Tracking a take's beats from its onset envelope, with the corrections for off-beats,
+// tempo levels and the music's start. Times are seconds in the analysed file.
+
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Chroma frames, twelve pitch-class energies a hop, built from a stream of samples. The
+// beat and downbeat finders read a take's harmony from them.
+
 #include <array>
 #include <span>
 #include <vector>

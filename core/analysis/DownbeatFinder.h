@@ -1,5 +1,8 @@
 #pragma once
 
+// Finding which tracked beat starts bar 1 of a take, from low onsets, harmony changes and
+// any known chord and bass starts.
+
 #include <cstdint>
 #include <span>
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The lock around FFTW's planner, which is not thread-safe. Every code path that makes or
+// destroys an FFTW plan must hold it; analyses run on several threads at once.
+
 #include <mutex>
 
 namespace cadrillo {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The interface to the note-transcription model, so core turns audio into notes without
+// depending on how platform/ml runs it; tests give it scripted answers.
+
 #include <filesystem>
 #include <span>
 #include <string>

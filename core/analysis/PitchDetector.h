@@ -1,5 +1,8 @@
 #pragma once
 
+// The tuner's pitch detection: the fundamental of a block of samples by YIN, after
+// bringing high sample rates down.
+
 #include <optional>
 #include <span>
 #include <vector>

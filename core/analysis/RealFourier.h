@@ -1,5 +1,8 @@
 #pragma once
 
+// The Fourier magnitudes of real frames for the analysers: the FFTW transform they run, and
+// a slow portable one in double precision that tests check it against.
+
 #include <cstddef>
 #include <span>
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The interface to the stem-separation model, so core splits takes into stems without
+// depending on how platform/ml runs it; tests give it scripted answers.
+
 #include <cstdint>
 #include <filesystem>
 #include <span>

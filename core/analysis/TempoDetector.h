@@ -1,5 +1,8 @@
 #pragma once
 
+// Finding a take's tempo from its onset envelope: the estimate with its confidence and
+// drift, and the steps it is built from, exposed for tests.
+
 #include <cstdint>
 #include <optional>
 #include <span>

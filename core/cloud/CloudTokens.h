@@ -1,5 +1,8 @@
 #pragma once
 
+// The cloud account's tokens: the server's reply as it arrives, and the tokens as the
+// client holds them with the moment a refresh falls due, a little before expiry.
+
 #include <chrono>
 #include <string>
 

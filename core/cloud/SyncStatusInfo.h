@@ -1,5 +1,8 @@
 #pragma once
 
+// Where syncing stands, as the sync driver keeps it and the settings and status screens
+// show it, with the sentences sync stops with.
+
 #include <array>
 #include <cstdint>
 #include <map>

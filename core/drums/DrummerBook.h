@@ -1,5 +1,9 @@
 #pragma once
 
+// The Drummer's book: the fixed one-bar options per kit piece and style that regions
+// choose from. Settings keep a choice as its index, so a list's order is part of what a
+// saved region plays.
+
 #include <cstdint>
 #include <optional>
 #include <set>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The Drummer's feel passes over planned slots: velocities and timing taken from the
+// recorded grooves, cymbal dynamics, half and double time, the jazz feel and compound
+// meters.
+
 #include <cstdint>
 #include <vector>
 

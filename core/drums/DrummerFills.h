@@ -1,5 +1,8 @@
 #pragma once
 
+// Writing fills into a Drummer region: the fill shapes, the stretch a fill clears and the
+// ghost snare notes kept out of the fill bars.
+
 #include <cstdint>
 #include <map>
 #include <span>

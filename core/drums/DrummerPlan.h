@@ -1,5 +1,9 @@
 #pragma once
 
+// The Drummer's entry point: planning a region's slots from the book or the recorded
+// grooves, then rendering them as hits. Deterministic, so a region sounds the same on
+// every play.
+
 #include <cstdint>
 #include <utility>
 #include <vector>

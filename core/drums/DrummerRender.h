@@ -1,5 +1,8 @@
 #pragma once
 
+// The last step of the Drummer: planned slots turned into timed hits with their
+// velocities, swing, feel and humanize.
+
 #include <cstdint>
 #include <span>
 #include <vector>

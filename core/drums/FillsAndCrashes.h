@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the Drummer puts its fills and crashes: which bars end a phrase with a fill,
+// fills placed by hand, tom and recorded fills, and the crashes that follow them.
+
 #include <cstdint>
 #include <map>
 #include <optional>

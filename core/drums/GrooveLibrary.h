@@ -1,5 +1,8 @@
 #pragma once
 
+// The recorded grooves the Drummer plays from: four-bar phrases and one-bar fills per
+// style, kept as compact texts in the program and parsed on first use.
+
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The Drummer's groove mode: planning a region from the style's recorded phrases rather
+// than from the book's one-bar lines.
+
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// A multitrack drum lane's per-piece mix: level, dampening and pan of each kit piece, and
+// what that makes of each note. Stored with the lane, so the JSON form must stay readable.
+
 #include <array>
 #include <cstdint>
 #include <map>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The Drummer's lead hand: the cymbal, hi-hat or tom line that keeps time over the kick
+// and snare, and where the hi-hat opens.
+
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Drum rows the user places by hand over a Drummer region, and how they take the place of
+// the Drummer's own hits on those voices.
+
 #include <array>
 #include <cstdint>
 #include <map>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The math-rock style of the Drummer: bars cut into seeded groups of two and three steps
+// in place of book lines.
+
 #include <cstdint>
 #include <optional>
 #include <vector>

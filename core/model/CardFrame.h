@@ -1,5 +1,8 @@
 #pragma once
 
+// Where a corkboard card sits and how dragging reshapes it, in board points. Frames are
+// stored in the board's records, so the limits here also clean up what was read.
+
 #include <array>
 #include <string_view>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// How enumerations are stored: each one lists its cases with the text written to the
+// records. Those texts are part of the file format and must never change.
+
 #include <array>
 #include <optional>
 #include <string_view>

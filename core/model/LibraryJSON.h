@@ -1,5 +1,8 @@
 #pragma once
 
+// The JSON text of every library record and sync note. Its layout must stay the one the
+// files already hold, so an unchanged record writes back the same bytes.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

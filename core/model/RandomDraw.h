@@ -1,5 +1,8 @@
 #pragma once
 
+// Unbiased random numbers for the few places that need them, with the word source passed
+// in so tests can script it.
+
 #include <cstdint>
 #include <functional>
 

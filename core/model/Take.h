@@ -1,5 +1,8 @@
 #pragma once
 
+// A take's record as stored in the song's takes list. Keys this version does not know are
+// kept and written back, so files written by a later version lose nothing.
+
 #include <array>
 #include <cstdint>
 #include <optional>

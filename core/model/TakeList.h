@@ -1,5 +1,8 @@
 #pragma once
 
+// Which files count as takes and how a song's take records meet its "takes" folder: what
+// the takes card lists, in what order, and the title a new take gets.
+
 #include <array>
 #include <string>
 #include <string_view>

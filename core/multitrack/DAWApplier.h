@@ -1,5 +1,9 @@
 #pragma once
 
+// The one way a multitrack session changes: edit lists applied all or nothing, giving the
+// new session, its undo and the clip files to write. Pure over its inputs; the caller
+// writes the files.
+
 #include <cstdint>
 #include <map>
 #include <optional>

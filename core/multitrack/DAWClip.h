@@ -1,5 +1,8 @@
 #pragma once
 
+// A clip of a multitrack session as stored in "session.json", with the file-name rules
+// that keep a clip's file inside the session folder whatever the file says.
+
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,9 @@
 #pragma once
 
+// How the multitrack code reads a session's clip files without touching the disk itself,
+// so tests can hand it files from memory. Implementations must be safe to call from
+// several threads at once.
+
 #include <optional>
 #include <string>
 #include <string_view>

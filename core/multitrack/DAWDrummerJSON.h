@@ -1,5 +1,8 @@
 #pragma once
 
+// Drummer settings in the plain form a multitrack setDrummer edit carries, applied
+// tolerantly: a name this version does not know leaves its setting as it was.
+
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The edits a multitrack session changes by: every user action, undo and redo step is a
+// list of them. They live in memory only; their JSON form is never stored.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The multitrack timeline's grid: bar and beat lengths of a meter and the snap of dragged
+// clips, in quarter notes. Safe for any meter read from a file.
+
 #include <array>
 #include <optional>
 #include <string_view>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A lane of a multitrack session as stored in "session.json": what it plays, its sound,
+// inputs and mix. Sounds this version does not know are kept and written back.
+
 #include <array>
 #include <cstdint>
 #include <optional>

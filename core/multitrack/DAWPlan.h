@@ -1,5 +1,8 @@
 #pragma once
 
+// A multitrack session flattened into timed note and audio events: what playback reads
+// instead of the session itself. Building one may read clip files from several threads.
+
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -1,5 +1,9 @@
 #pragma once
 
+// What one multitrack clip file plays, read from a MIDI or drum file. The Drummer's
+// generated notes are cached by their inputs, so a pattern is not generated again for
+// every plan.
+
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A small thread-safe cache for values derived from files, trusted while the file's stamp
+// is unchanged. Shared by the multitrack readers, which run on several threads.
+
 #include <cstddef>
 #include <memory>
 #include <mutex>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Take files decoded into memory for the multitrack timeline and playback. Shared as
+// const once made, so any thread may read them without locking.
+
 #include <filesystem>
 #include <memory>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A part rendered to timed MIDI messages for export, outside the real-time engine.
+
 #include <cstdint>
 #include <vector>
 

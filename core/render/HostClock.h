@@ -1,5 +1,8 @@
 #pragma once
 
+// Host time for code whose moments must line up with the audio's time stamps (note
+// capture, recording, the click): the steady clock in nanoseconds.
+
 #include <chrono>
 
 #include "core/model/TimeUnits.h"

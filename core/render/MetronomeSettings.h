@@ -1,5 +1,8 @@
 #pragma once
 
+// The metronome's settings, how they move to and from a song, and the pulse of its face.
+// Kept in the user's defaults: each key reads back on its own, a bad one as its default.
+
 #include <cstdint>
 #include <string>
 #include <vector>

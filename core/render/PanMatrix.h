@@ -1,5 +1,7 @@
 #pragma once
 
+// The stereo pan law as one 2x2 matrix, made from a pan of -1 (left) to 1 (right).
+
 namespace cadrillo {
 
 // left out = a left + b right; right out = c left + d right.

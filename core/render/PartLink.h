@@ -1,5 +1,9 @@
 #pragma once
 
+// A part made from a take stays tied to it: its title names the take, its notes move with
+// the take's bar one and play on the take's own beats, and a fingerprint tells when the
+// rendering must be made again.
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>

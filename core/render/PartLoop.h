@@ -1,5 +1,9 @@
 #pragma once
 
+// A part as the audio engine plays it: notes and controllers repeating in a loop, asked
+// for the events of each render window. The forms that fill a caller's vector are for the
+// render thread and never allocate.
+
 #include <array>
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A sampled instrument loaded from the resources folder: its description and the samples
+// cut from its data. Loading reads files, so it never runs on the render thread.
+
 #include <filesystem>
 #include <string>
 #include <string_view>

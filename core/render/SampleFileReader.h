@@ -1,5 +1,8 @@
 #pragma once
 
+// Reading encoded sample files as float channels, an interface so that core loads sampled
+// instruments without depending on a decoder.
+
 #include <filesystem>
 #include <vector>
 

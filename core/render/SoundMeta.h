@@ -1,5 +1,8 @@
 #pragma once
 
+// The description of a sampled instrument, read from the JSON shipped with its samples:
+// where each sample lies and which zone sounds for which key and velocity.
+
 #include <cstdint>
 #include <optional>
 #include <string>

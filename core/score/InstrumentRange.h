@@ -1,5 +1,8 @@
 #pragma once
 
+// The playable and comfortable pitch ranges of the presets that have one, so the score can
+// warn about notes an instrument struggles with or cannot play.
+
 #include <optional>
 
 #include "core/model/InstrumentPreset.h"

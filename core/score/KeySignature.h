@@ -1,5 +1,8 @@
 #pragma once
 
+// Key signatures for the score, counted in fifths, and what they do to each letter.
+// Transposing instruments move them by fifths.
+
 #include <cstdint>
 #include <string_view>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// How the score writes a MIDI pitch as a letter with accidentals: by the key, or by the
+// spelling the user chose for that note while it still fits.
+
 #include <cstdint>
 #include <optional>
 #include <vector>

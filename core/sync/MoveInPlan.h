@@ -1,5 +1,8 @@
 #pragma once
 
+// What a move-in of a folder library into the account library will copy, as the planner
+// makes it and the runner carries it out: plain values, made before any file is copied.
+
 #include <optional>
 #include <string>
 #include <vector>

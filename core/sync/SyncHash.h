@@ -1,5 +1,9 @@
 #pragma once
 
+// The content hash that sync compares files by. Hashes are matched against those the
+// server and the stored sync notes hold, so the form (SHA-256 in lower-case hexadecimal)
+// must not change.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Standard base64, for bytes carried inside JSON text.
+
 #include <optional>
 #include <string>
 #include <string_view>

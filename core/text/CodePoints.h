@@ -1,5 +1,8 @@
 #pragma once
 
+// Walking UTF-8 text code point by code point without losing ill-formed bytes, for code
+// that measures or cuts user text and must give back exactly what it was given.
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Decimal numbers read and written independently of the C locale, for record values and
+// user entries that must read back the same everywhere.
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Splitting and joining text by a separator, the two small helpers many readers share.
+
 #include <string>
 #include <string_view>
 #include <vector>

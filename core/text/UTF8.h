@@ -1,5 +1,8 @@
 #pragma once
 
+// Checking and repairing UTF-8, for text from files and the network that may not be well formed
+// before it reaches code that expects valid text.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Finding a song's key and its passages in other keys from its chords, with the texts the
+// app shows for them. Pure over the chords; nothing here reads a file.
+
 #include <array>
 #include <map>
 #include <optional>

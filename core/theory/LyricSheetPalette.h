@@ -1,5 +1,8 @@
 #pragma once
 
+// The colours of the printed lyric sheets, shared by every place that draws one so that
+// all of them show the same page.
+
 #include "core/theory/RGBColor.h"
 
 namespace cadrillo::LyricSheetPalette {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The tuner's short list of recently used custom tunings, newest first, kept as texts.
+
 #include <string>
 #include <vector>
 

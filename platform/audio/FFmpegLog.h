@@ -1,5 +1,8 @@
 #pragma once
 
+// Keeps FFmpeg's own log off the terminal. The FFmpeg reader and writer call it before
+// their first use; it takes effect once a process.
+
 extern "C" {
 #include <libavutil/log.h>
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+// The name this computer's saved versions are recorded under, taken from the user's
+// settings or made once per installation and kept in the user's defaults.
+
 #include <string>
 #include <string_view>
 

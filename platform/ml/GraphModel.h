@@ -1,5 +1,8 @@
 #pragma once
 
+// Our own executor for the TensorFlow.js graph model of note transcription, so the app
+// ships no machine-learning runtime. Only the operations that model uses are implemented.
+
 #include <filesystem>
 #include <memory>
 #include <stdexcept>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The tensors the graph-model executor passes in and out: dense float32 or int32 values
+// with their shape, and their text forms for error messages.
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Registers the app with the desktop as the handler of "cadrillo:" URLs, so the browser
+// can hand the cloud sign-in callback back to the running app.
+
 #include <filesystem>
 #include <string>
 

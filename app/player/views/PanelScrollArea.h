@@ -1,5 +1,8 @@
 #pragma once
 
+// The scroll area and edge fade shared by the full player's side panels, so that every
+// panel scrolls and fades out the same way over the backdrop.
+
 class QScrollArea;
 class QWidget;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// A stand-in for the user's browser in tests against the test cloud server, so a web
+// sign-in runs to its callback without a person, or fails the way a test asks.
+
 #include <functional>
 #include <optional>
 #include <string>
