@@ -15,7 +15,7 @@
 
 #include "core/drums/DrumVoice.h"
 #include "core/drums/DrummerFollow.h"
-#include "core/drums/DrummerPiece.h"
+#include "core/drums/DrummerKitGroup.h"
 #include "core/drums/DrummerSettings.h"
 #include "core/drums/DrummerStyle.h"
 #include "core/model/TimeUnits.h"

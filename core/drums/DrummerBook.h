@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/drums/DrumVoice.h"
-#include "core/drums/DrummerPiece.h"
+#include "core/drums/DrummerKitGroup.h"
 #include "core/drums/DrummerStyle.h"
 #include "core/drums/Percussion.h"
 

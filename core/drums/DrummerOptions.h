@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/drums/DrummerPiece.h"
+#include "core/drums/DrummerKitGroup.h"
 #include "core/model/EnumCoding.h"
 
 namespace cadrillo {

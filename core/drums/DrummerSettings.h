@@ -14,8 +14,8 @@
 
 #include "core/drums/ClosedRange.h"
 #include "core/drums/DrummerFollow.h"
+#include "core/drums/DrummerKitGroup.h"
 #include "core/drums/DrummerOptions.h"
-#include "core/drums/DrummerPiece.h"
 #include "core/drums/DrummerStyle.h"
 #include "core/drums/FillSpan.h"
 #include "core/drums/ManualPattern.h"

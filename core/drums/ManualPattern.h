@@ -14,7 +14,7 @@
 
 #include "core/drums/ClosedRange.h"
 #include "core/drums/DrumVoice.h"
-#include "core/drums/DrummerPiece.h"
+#include "core/drums/DrummerKitGroup.h"
 #include "core/model/EnumCoding.h"
 
 namespace cadrillo {

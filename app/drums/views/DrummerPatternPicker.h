@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/drums/DrummerBook.h"
-#include "core/drums/DrummerPiece.h"
+#include "core/drums/DrummerKitGroup.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "core/drums/DrummerPiece.h"
+#include "core/drums/DrummerKitGroup.h"
 
 #include "core/text/Unicode.h"
 #include "core/text/WholeNumber.h"
