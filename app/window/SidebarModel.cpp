@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/LibraryModels.h"
 #include "core/library/PartFiles.h"
 #include "core/library/SongNode.h"
@@ -17,8 +18,44 @@ QString text(const std::string& value) {
 
 }  // namespace
 
+// The root and every row below it, made in blocks: a large library has tens of thousands.
+// Found by walking the blocks rather than through an index of them: a lookup is rare,
+// and building the index cost more than making the rows.
+struct SidebarModel::RowSet {
+    static constexpr std::size_t rowsPerBlock = 256;
+
+    Row root;
+    std::vector<std::unique_ptr<Row[]>> blocks;
+    std::size_t usedOfLast = 0;
+
+    Row* add(Row& parent, Row row) {
+        if (blocks.empty() || usedOfLast == rowsPerBlock) {
+            blocks.push_back(std::make_unique<Row[]>(rowsPerBlock));
+            usedOfLast = 0;
+        }
+        Row* added = &blocks.back()[usedOfLast++];
+        *added = std::move(row);
+        added->parent = &parent;
+        added->index = static_cast<int>(parent.children.size());
+        parent.children.push_back(added);
+        return added;
+    }
+
+    const Row* find(const SidebarItem& item) const {
+        for (std::size_t block = 0; block < blocks.size(); ++block) {
+            const std::size_t used = block + 1 == blocks.size() ? usedOfLast : rowsPerBlock;
+            for (std::size_t n = 0; n < used; ++n)
+                if (blocks[block][n].selection == item) return &blocks[block][n];
+        }
+        return nullptr;
+    }
+};
+
 SidebarModel::SidebarModel(LibraryModels& models, QObject* parent)
-    : QAbstractItemModel(parent), models_(models), model_(models.model) {
+    : QAbstractItemModel(parent),
+      models_(models),
+      model_(models.model),
+      rows_(std::make_shared<RowSet>()) {
     connect(&model_, &AppModel::snapshotChanged, this, &SidebarModel::rebuild);
     connect(&model_, &AppModel::outlineChanged, this, &SidebarModel::rebuild);
     connect(&models_.cloudFiles, &LibraryCloudFiles::syncArrivingChanged, this,
@@ -45,21 +82,6 @@ bool SidebarModel::isSongKey(const QString& key) {
 const char* SidebarModel::partSymbol(InstrumentPreset preset) {
     // The symbols the multitrack lanes use for a drummer and for an instrument.
     return isDrumKit(preset) ? "music.quarternote.3" : "pianokeys";
-}
-
-SidebarModel::Row* SidebarModel::add(Row& parent, Row row) {
-    constexpr std::size_t rowsPerBlock = 256;
-    if (rows_.blocks.empty() || rows_.usedOfLast == rowsPerBlock) {
-        rows_.blocks.push_back(std::make_unique<Row[]>(rowsPerBlock));
-        rows_.usedOfLast = 0;
-    }
-    Row* added = &rows_.blocks.back()[rows_.usedOfLast++];
-    *added = std::move(row);
-    added->parent = &parent;
-    added->index = static_cast<int>(parent.children.size());
-    parent.children.push_back(added);
-    if (added->selection) bySelection_.emplace(*added->selection, added);
-    return added;
 }
 
 // What a row stands for and shows, told by the tree before any row is made. The text is
@@ -99,8 +121,17 @@ QUtf8StringView view(const std::string& value) {
 
 }  // namespace
 
-void SidebarModel::describe(Sink& sink) const {
-    const LibrarySnapshot& snapshot = shown();
+SidebarModel::Told SidebarModel::told() const {
+    Told told;
+    told.outline = model_.outline() != nullptr;
+    told.tree = told.outline ? model_.outline() : model_.sharedSnapshot();
+    if (models_.cloudFiles.isStillLoading())
+        told.stillLoading = models_.cloudFiles.stillLoadingText();
+    return told;
+}
+
+void SidebarModel::describe(const Told& told, Sink& sink) {
+    const LibrarySnapshot& snapshot = *told.tree;
     auto tell = [&sink](RowKind kind, QAnyStringView text,
                         std::optional<SidebarItem> selection = std::nullopt, bool grouped = false,
                         UUID id = {}, UUID projectID = {}, int count = 0) {
@@ -170,19 +201,16 @@ void SidebarModel::describe(Sink& sink) const {
         sink.close();
         sink.close();
     }
-    if (models_.cloudFiles.isStillLoading()) {
-        const QString stillLoading = models_.cloudFiles.stillLoadingText();
-        tell(RowKind::stillLoading, stillLoading);
-    }
+    if (told.stillLoading) tell(RowKind::stillLoading, *told.stillLoading);
     sink.close();
     tell(RowKind::myLibrary, u"My Library");
     tell(RowKind::recentlyDeleted, u"Recently Deleted", SidebarItem::recentlyDeleted());
 }
 
-void SidebarModel::fill() {
+void SidebarModel::fill(const Told& told, RowSet& rows) {
     class Filling : public Sink {
       public:
-        explicit Filling(SidebarModel& rows) : rows_(rows), open_{&rows.root_} {}
+        explicit Filling(RowSet& rows) : rows_(rows), open_{&rows.root} {}
         void row(const Sketch& sketch) override {
             Row row;
             row.kind = sketch.kind;
@@ -212,17 +240,17 @@ void SidebarModel::fill() {
             }
         }
 
-        SidebarModel& rows_;
+        RowSet& rows_;
         std::vector<Row*> open_;
         Row* last_ = nullptr;
-    } filling(*this);
-    describe(filling);
+    } filling(rows);
+    describe(told, filling);
 }
 
-bool SidebarModel::matches(std::vector<Retitled>& retitled) {
+bool SidebarModel::matches(const Row& root, const Told& told, std::vector<Retitled>& retitled) {
     class Matching : public Sink {
       public:
-        Matching(Row& root, std::vector<Retitled>& retitled)
+        Matching(const Row& root, std::vector<Retitled>& retitled)
             : open_{{&root, 0}}, retitled_(retitled) {}
         void row(const Sketch& sketch) override {
             if (!same_) return;
@@ -261,45 +289,90 @@ bool SidebarModel::matches(std::vector<Retitled>& retitled) {
             if (same_ && open_.back().second != open_.back().first->children.size()) same_ = false;
         }
 
-        std::vector<std::pair<Row*, std::size_t>> open_;
+        std::vector<std::pair<const Row*, std::size_t>> open_;
         std::vector<Retitled>& retitled_;
         Row* last_ = nullptr;
         bool same_ = true;
-    } matching(root_, retitled);
-    describe(matching);
+    } matching(root, retitled);
+    describe(told, matching);
     return matching.same();
 }
 
 void SidebarModel::rebuild() {
+    // A comparison on the pool answers for the tree it was given: the rows wait for it,
+    // then for one against the tree shown by then.
+    if (comparing_) {
+        overtaken_ = true;
+        return;
+    }
     // The shown rows are first held against the tree without making any: when they stand
     // for the same things (a whole load landing on its outline, mostly) they stay, so the
     // tree keeps its items, expansion and scroll, redraws only the rows whose texts
     // changed, and a large library costs the main thread no rows made and thrown away.
+    Told now = told();
+    if (outlined_ && !now.outline && !rows_->root.children.empty()) {
+        // The whole load landing on its outline: holding a large library's rows against it
+        // would hold the window at the very moment it becomes usable. The outline's rows
+        // stay, and stay outlined, until the answer is back.
+        comparing_ = true;
+        struct Compared {
+            bool same = false;
+            std::vector<Retitled> retitled;
+        };
+        runInBackground(
+            model_.pool(), this, TaskPriority::userInitiated,
+            [rows = rows_, now] {
+                Compared compared;
+                compared.same = matches(rows->root, now, compared.retitled);
+                return compared;
+            },
+            [this, now](Outcome<Compared> outcome) {
+                comparing_ = false;
+                if (std::exchange(overtaken_, false)) return rebuild();
+                const bool same = outcome.value && outcome.value->same;
+                show(now, same ? &outcome.value->retitled : nullptr);
+            });
+        return;
+    }
     std::vector<Retitled> retitled;
-    if (matches(retitled)) {
-        for (Retitled& fresh : retitled) {
+    const bool same = matches(rows_->root, now, retitled);
+    show(now, same ? &retitled : nullptr);
+}
+
+void SidebarModel::show(const Told& told, std::vector<Retitled>* retitled) {
+    const bool changed = tree_ != told.tree || outlined_ != told.outline;
+    // Let go of on the pool: the last hold on an outline or a replaced snapshot frees a
+    // whole library's songs.
+    auto letGo = [this](auto held) {
+        if (held) model_.pool().start([held = std::move(held)]() mutable { held.reset(); });
+    };
+    if (retitled) {
+        letGo(std::exchange(tree_, told.tree));
+        outlined_ = told.outline;
+        for (Retitled& fresh : *retitled) {
             fresh.row->text = std::move(fresh.text);
             fresh.row->count = fresh.count;
             fresh.row->preset = fresh.preset;
             const QModelIndex at = indexOf(fresh.row);
             emit dataChanged(at, at);
         }
-        return;
+    } else {
+        beginResetModel();
+        letGo(std::exchange(tree_, told.tree));
+        outlined_ = told.outline;
+        letGo(std::exchange(rows_, std::make_shared<RowSet>()));
+        fill(told, *rows_);
+        endResetModel();
     }
-    beginResetModel();
-    root_.children.clear();
-    rows_ = {};
-    bySelection_.clear();
-    fill();
-    endResetModel();
+    if (changed) emit shownChanged();
 }
 
 const LibrarySnapshot& SidebarModel::shown() const {
-    return outlined() ? *model_.outline() : model_.snapshot();
+    return *tree_;
 }
 
 bool SidebarModel::outlined() const {
-    return model_.outline() != nullptr;
+    return outlined_;
 }
 
 const SidebarModel::Row* SidebarModel::row(const QModelIndex& index) const {
@@ -307,13 +380,12 @@ const SidebarModel::Row* SidebarModel::row(const QModelIndex& index) const {
 }
 
 QModelIndex SidebarModel::indexOf(const Row* row) const {
-    if (!row || row == &root_) return {};
+    if (!row || row == &rows_->root) return {};
     return createIndex(row->index, 0, const_cast<Row*>(row));
 }
 
 QModelIndex SidebarModel::index(const SidebarItem& item) const {
-    const auto found = bySelection_.find(item);
-    return found == bySelection_.end() ? QModelIndex() : indexOf(found->second);
+    return indexOf(rows_->find(item));
 }
 
 QModelIndex SidebarModel::indexOfKey(const QString& key) const {
@@ -324,7 +396,7 @@ QModelIndex SidebarModel::indexOfKey(const QString& key) const {
 
 std::vector<QModelIndex> SidebarModel::groups() const {
     std::vector<QModelIndex> found;
-    std::vector<const Row*> pending{&root_};
+    std::vector<const Row*> pending{&rows_->root};
     while (!pending.empty()) {
         const Row* at = pending.back();
         pending.pop_back();
@@ -336,7 +408,7 @@ std::vector<QModelIndex> SidebarModel::groups() const {
 }
 
 QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
-    const Row* owner = parent.isValid() ? this->row(parent) : &root_;
+    const Row* owner = parent.isValid() ? this->row(parent) : &rows_->root;
     if (column != 0 || row < 0 || row >= static_cast<int>(owner->children.size())) return {};
     return createIndex(row, 0, owner->children[static_cast<std::size_t>(row)]);
 }
@@ -348,7 +420,7 @@ QModelIndex SidebarModel::parent(const QModelIndex& child) const {
 
 int SidebarModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    const Row* owner = parent.isValid() ? row(parent) : &root_;
+    const Row* owner = parent.isValid() ? row(parent) : &rows_->root;
     return static_cast<int>(owner->children.size());
 }
 

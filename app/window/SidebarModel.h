@@ -6,8 +6,9 @@
 // parts holds a row for each of them. Built anew when the snapshot or the outline of a
 // library being opened changes, and reset only when the rows stand for other things (else
 // the rows stay and changed texts are announced as such): the shown rows are held against
-// the tree before any row is made, so a whole load landing on its outline makes none. Songs drag
-// as the upper-case text of their UUID; album and unsorted rows take dropped songs and
+// the tree before any row is made, so a whole load landing on its outline makes none, and
+// that comparison runs on the pool, a large library's being long enough to be felt. Songs
+// drag as the upper-case text of their UUID; album and unsorted rows take dropped songs and
 // move them there.
 
 #include <QAbstractItemModel>
@@ -15,7 +16,6 @@
 
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "app/library/SidebarItem.h"
@@ -67,10 +67,11 @@ class SidebarModel : public QAbstractItemModel {
 
     explicit SidebarModel(LibraryModels& models, QObject* parent = nullptr);
 
-    // The tree the rows are drawn from: the outline of a library being opened while
-    // there is one, else the snapshot.
+    // The tree the rows are drawn from: the outline of a library being opened while the
+    // rows are its, else the snapshot they were last made or held against.
     const LibrarySnapshot& shown() const;
-    // Whether the rows are the outline's, which nothing may act on.
+    // Whether the rows are the outline's, which nothing may act on. They stay so until
+    // they have been held against the whole load that replaced it.
     bool outlined() const;
     const Row* row(const QModelIndex& index) const;
     QModelIndex index(const SidebarItem& item) const;
@@ -109,9 +110,21 @@ class SidebarModel : public QAbstractItemModel {
 
     void rebuild();
 
+  signals:
+    // The tree the rows stand for, or whether it is an outline, changed: what the rows
+    // draw from the tree and what acts on them follow.
+    void shownChanged();
+
   private:
     struct Sketch;
     class Sink;
+    struct RowSet;
+    // What the rows are drawn from, taken on the main thread.
+    struct Told {
+        std::shared_ptr<const LibrarySnapshot> tree;
+        bool outline = false;
+        std::optional<QString> stillLoading;
+    };
     // A shown row whose texts or count differ from the tree's, with the tree's.
     struct Retitled {
         Row* row = nullptr;
@@ -120,28 +133,32 @@ class SidebarModel : public QAbstractItemModel {
         InstrumentPreset preset = InstrumentPreset::grandPiano;
     };
 
-    // Tells the sink the rows of the shown tree in order, each song's and group's rows
-    // between an open and a close.
-    void describe(Sink& sink) const;
-    // The rows of the shown tree, into the empty root.
-    void fill();
-    // Whether the shown rows stand for the same things in the same places as the tree's
-    // would, found without making any row; those in `retitled` differ only in their texts.
-    bool matches(std::vector<Retitled>& retitled);
-    Row* add(Row& parent, Row row);
+    Told told() const;
+    // Tells the sink the rows of the tree in order, each song's and group's rows between
+    // an open and a close. Reads nothing but what it is told, so it may run on the pool.
+    static void describe(const Told& told, Sink& sink);
+    // The rows of the tree, into the empty set.
+    static void fill(const Told& told, RowSet& rows);
+    // Whether the rows stand for the same things in the same places as the tree's would,
+    // found without making any row; those in `retitled` differ only in their texts.
+    static bool matches(const Row& root, const Told& told, std::vector<Retitled>& retitled);
+    // Shows the tree: the rows stay, with the texts in `retitled`, or are made anew when
+    // there is none.
+    void show(const Told& told, std::vector<Retitled>* retitled);
     QModelIndex indexOf(const Row* row) const;
 
     LibraryModels& models_;
 
     AppModel& model_;
-    Row root_;
-    // Every row below the root, made in blocks: a large library has tens of thousands.
-    struct Blocks {
-        std::vector<std::unique_ptr<Row[]>> blocks;
-        std::size_t usedOfLast = 0;
-    };
-    Blocks rows_;
-    std::unordered_map<SidebarItem, const Row*> bySelection_;
+    // Shared with a comparison on the pool, which must find them whole even if this
+    // model is gone by its end.
+    std::shared_ptr<RowSet> rows_;
+    std::shared_ptr<const LibrarySnapshot> tree_;
+    bool outlined_ = false;
+    // A comparison is on the pool; the rows change only once it is back.
+    bool comparing_ = false;
+    // The tree changed while it was: it answers for a tree no longer shown.
+    bool overtaken_ = false;
 };
 
 }  // namespace cadrillo

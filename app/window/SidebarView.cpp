@@ -467,11 +467,15 @@ void SidebarView::followLibrary() {
     });
     // The rows may stay as they were when the tree changes: the bars and what the rows draw
     // from the tree (statuses, covers) follow it all the same.
+    const auto followTree = [this] {
+        refreshBars();
+        tree_->viewport()->update();
+    };
     for (auto changed : {&AppModel::snapshotChanged, &AppModel::outlineChanged})
-        connect(&model_, changed, this, [this] {
-            refreshBars();
-            tree_->viewport()->update();
-        });
+        connect(&model_, changed, this, followTree);
+    // The rows may answer for the tree later than it changed, when they were held against
+    // it on the pool.
+    connect(rows_, &SidebarModel::shownChanged, this, followTree);
     connect(&models_.selection, &LibrarySelection::selectionChanged, this,
             &SidebarView::showSelection);
     connect(&models_.selection, &LibrarySelection::searchTextChanged, this,

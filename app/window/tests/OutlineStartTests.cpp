@@ -373,5 +373,48 @@ INSTANTIATE_TEST_SUITE_P(
                         {}}),
     [](const testing::TestParamInfo<ChangeMeanwhile>& info) { return info.param.name; });
 
+// The whole load is held against the outline's rows on the pool: until the answer is back
+// the rows stay the outline's, which nothing acts on, and a tree shown meanwhile is the one
+// they end up showing.
+TEST_F(OutlineStart, TheRowsWaitForTheirComparisonAndFollowATreeShownMeanwhile) {
+    LibraryRootView& view = startHeld();
+    ASSERT_NE(view.sidebar(), nullptr);
+    SidebarModel& rows = *view.sidebar()->rows();
+    const UUID bravoID = model->outline()->projects[0].albums[0].songs[30].id();
+    // Every thread of the pool busy, so the comparison waits in its queue: three held now,
+    // the fourth once the open lets go of its thread.
+    std::promise<void> unblock;
+    std::shared_future<void> unblocked = unblock.get_future().share();
+    for (int n = 0; n < 4; ++n)
+        pool.start([unblocked] { unblocked.wait(); });
+    gate.release();
+    while (model->outline())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    ASSERT_TRUE(model->library());
+    EXPECT_TRUE(rows.outlined());
+    const QModelIndex bravo = rowOf(SidebarItem::song(bravoID));
+    ASSERT_TRUE(bravo.isValid());
+    EXPECT_FALSE(rows.flags(bravo) & Qt::ItemIsDragEnabled);
+    EXPECT_EQ(view.sidebar()->contextMenu(bravo), nullptr);
+    EXPECT_FALSE(view.sidebar()->newProjectButton()->isEnabled());
+    LibrarySnapshot meanwhile = model->snapshot();
+    meanwhile.projects[0].albums[0].songs[30].meta.title = "Bravo Meanwhile";
+    model->setSnapshot(std::move(meanwhile));
+    EXPECT_TRUE(rows.outlined());
+
+    unblock.set_value();
+    pump();
+    EXPECT_FALSE(rows.outlined());
+    EXPECT_TRUE(view.sidebar()->newProjectButton()->isEnabled());
+    EXPECT_EQ(rowOf(SidebarItem::song(bravoID)).data().toString(),
+              QStringLiteral("Bravo Meanwhile"));
+    const SidebarModel fresh(*models);
+    QStringList shown, made;
+    listRows(rows, {}, 0, shown);
+    listRows(fresh, {}, 0, made);
+    EXPECT_EQ(shown, made);
+}
+
 }  // namespace
 }  // namespace cadrillo::testsupport
