@@ -318,19 +318,26 @@ void SidebarModel::rebuild() {
         struct Compared {
             bool same = false;
             std::vector<Retitled> retitled;
+            // The rows for the tree, made here when the outline's stand for other things.
+            std::shared_ptr<RowSet> made;
         };
         runInBackground(
             model_.pool(), this, TaskPriority::userInitiated,
             [rows = rows_, now] {
                 Compared compared;
                 compared.same = matches(rows->root, now, compared.retitled);
+                if (!compared.same) {
+                    compared.made = std::make_shared<RowSet>();
+                    fill(now, *compared.made);
+                }
                 return compared;
             },
             [this, now](Outcome<Compared> outcome) {
                 comparing_ = false;
                 if (std::exchange(overtaken_, false)) return rebuild();
-                const bool same = outcome.value && outcome.value->same;
-                show(now, same ? &outcome.value->retitled : nullptr);
+                if (!outcome.value) return show(now, nullptr);
+                Compared& compared = *outcome.value;
+                show(now, compared.same ? &compared.retitled : nullptr, std::move(compared.made));
             });
         return;
     }
@@ -339,7 +346,8 @@ void SidebarModel::rebuild() {
     show(now, same ? &retitled : nullptr);
 }
 
-void SidebarModel::show(const Told& told, std::vector<Retitled>* retitled) {
+void SidebarModel::show(const Told& told, std::vector<Retitled>* retitled,
+                        std::shared_ptr<RowSet> made) {
     const bool changed = tree_ != told.tree || outlined_ != told.outline;
     // Let go of on the pool: the last hold on an outline or a replaced snapshot frees a
     // whole library's songs.
@@ -360,8 +368,9 @@ void SidebarModel::show(const Told& told, std::vector<Retitled>* retitled) {
         beginResetModel();
         letGo(std::exchange(tree_, told.tree));
         outlined_ = told.outline;
-        letGo(std::exchange(rows_, std::make_shared<RowSet>()));
-        fill(told, *rows_);
+        const bool madeAlready = made != nullptr;
+        letGo(std::exchange(rows_, madeAlready ? std::move(made) : std::make_shared<RowSet>()));
+        if (!madeAlready) fill(told, *rows_);
         endResetModel();
     }
     if (changed) emit shownChanged();

@@ -6,10 +6,10 @@
 // parts holds a row for each of them. Built anew when the snapshot or the outline of a
 // library being opened changes, and reset only when the rows stand for other things (else
 // the rows stay and changed texts are announced as such): the shown rows are held against
-// the tree before any row is made, so a whole load landing on its outline makes none, and
-// that comparison runs on the pool, a large library's being long enough to be felt. Songs
-// drag as the upper-case text of their UUID; album and unsorted rows take dropped songs and
-// move them there.
+// the tree before any row is made, so a whole load landing on its outline makes none. That
+// comparison, and the rows made when the two differ, run on the pool: for a large library
+// either would be felt. Songs drag as the upper-case text of their UUID; album and unsorted
+// rows take dropped songs and move them there.
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -142,9 +142,10 @@ class SidebarModel : public QAbstractItemModel {
     // Whether the rows stand for the same things in the same places as the tree's would,
     // found without making any row; those in `retitled` differ only in their texts.
     static bool matches(const Row& root, const Told& told, std::vector<Retitled>& retitled);
-    // Shows the tree: the rows stay, with the texts in `retitled`, or are made anew when
-    // there is none.
-    void show(const Told& told, std::vector<Retitled>* retitled);
+    // Shows the tree: the rows stay, with the texts in `retitled`, or are replaced when
+    // there is none, by those `made` already or else by rows made here.
+    void show(const Told& told, std::vector<Retitled>* retitled,
+              std::shared_ptr<RowSet> made = nullptr);
     QModelIndex indexOf(const Row* row) const;
 
     LibraryModels& models_;
