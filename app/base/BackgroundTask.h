@@ -51,6 +51,13 @@ void runInBackground(QThreadPool& pool, QObject* context, TaskPriority priority,
         static_cast<int>(priority));
 }
 
+// Lets go of the hold on the pool: the last hold on a library's tree frees tens of thousands
+// of nodes, which the main thread would feel.
+template <class T>
+void letGoOn(QThreadPool& pool, std::shared_ptr<T> held) {
+    if (held) pool.start([held = std::move(held)]() mutable { held.reset(); });
+}
+
 // A promise already started, shared by the steps that finish it.
 template <class T>
 std::shared_ptr<QPromise<T>> startedPromise() {

@@ -114,17 +114,16 @@ void AppModel::applyLoad(Loaded loaded) {
     if (outlined && snapshot_ == shown) emit outlineChanged();
     knownFingerprint_ = loaded.fingerprint;
     emit this->loaded();
-    // Let go of on the pool, as the snapshot an install replaces.
-    if (outline) pool_->start([outline = std::move(outline)]() mutable { outline.reset(); });
+    letGoOn(*pool_, std::move(outline));
 }
 
 void AppModel::install(std::shared_ptr<const LibrarySnapshot> snapshot, std::int64_t fingerprint) {
     if (snapshot_ != snapshot) {
         std::shared_ptr<const LibrarySnapshot> old = std::exchange(snapshot_, std::move(snapshot));
         emit snapshotChanged();
-        // Let go of on the pool: freeing a whole library's songs would cost the main
-        // thread what loading in the background saved it.
-        pool_->start([old = std::move(old)]() mutable { old.reset(); });
+        // Freeing a whole library's songs here would cost the main thread what loading in
+        // the background saved it.
+        letGoOn(*pool_, std::move(old));
     }
     knownFingerprint_ = fingerprint;
     emit loaded();

@@ -1,6 +1,7 @@
 #include "app/window/SidebarModel.h"
 
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/base/BackgroundTask.h"
@@ -315,63 +316,49 @@ void SidebarModel::rebuild() {
         // would hold the window at the very moment it becomes usable. The outline's rows
         // stay, and stay outlined, until the answer is back.
         comparing_ = true;
-        struct Compared {
-            bool same = false;
-            std::vector<Retitled> retitled;
-            // The rows for the tree, made here when the outline's stand for other things.
-            std::shared_ptr<RowSet> made;
-        };
+        // Answered to the app model, which outlives the pool's work; the rows are shared
+        // with it, so it finds them whole even when this model is gone by its end.
         runInBackground(
-            model_.pool(), this, TaskPriority::userInitiated,
-            [rows = rows_, now] {
-                Compared compared;
-                compared.same = matches(rows->root, now, compared.retitled);
-                if (!compared.same) {
-                    compared.made = std::make_shared<RowSet>();
-                    fill(now, *compared.made);
-                }
-                return compared;
-            },
-            [this, now](Outcome<Compared> outcome) {
-                comparing_ = false;
-                if (std::exchange(overtaken_, false)) return rebuild();
-                if (!outcome.value) return show(now, nullptr);
-                Compared& compared = *outcome.value;
-                show(now, compared.same ? &compared.retitled : nullptr, std::move(compared.made));
+            model_.pool(), &model_, TaskPriority::userInitiated,
+            [rows = rows_, now] { return answer(*rows, now); },
+            [self = QPointer<SidebarModel>(this), now](Outcome<Answer> outcome) {
+                if (!self) return;
+                self->comparing_ = false;
+                if (std::exchange(self->overtaken_, false)) return self->rebuild();
+                self->show(now,
+                           outcome.value ? std::move(*outcome.value) : answer(*self->rows_, now));
             });
         return;
     }
-    std::vector<Retitled> retitled;
-    const bool same = matches(rows_->root, now, retitled);
-    show(now, same ? &retitled : nullptr);
+    show(now, answer(*rows_, now));
 }
 
-void SidebarModel::show(const Told& told, std::vector<Retitled>* retitled,
-                        std::shared_ptr<RowSet> made) {
+SidebarModel::Answer SidebarModel::answer(const RowSet& rows, const Told& told) {
+    Answer answer;
+    if (!matches(rows.root, told, answer.retitled)) {
+        answer.retitled.clear();
+        answer.made = std::make_shared<RowSet>();
+        fill(told, *answer.made);
+    }
+    return answer;
+}
+
+void SidebarModel::show(const Told& told, Answer answer) {
     const bool changed = tree_ != told.tree || outlined_ != told.outline;
-    // Let go of on the pool: the last hold on an outline or a replaced snapshot frees a
-    // whole library's songs.
-    auto letGo = [this](auto held) {
-        if (held) model_.pool().start([held = std::move(held)]() mutable { held.reset(); });
-    };
-    if (retitled) {
-        letGo(std::exchange(tree_, told.tree));
-        outlined_ = told.outline;
-        for (Retitled& fresh : *retitled) {
+    if (answer.made) beginResetModel();
+    letGoOn(model_.pool(), std::exchange(tree_, told.tree));
+    outlined_ = told.outline;
+    if (answer.made) {
+        letGoOn(model_.pool(), std::exchange(rows_, std::move(answer.made)));
+        endResetModel();
+    } else {
+        for (Retitled& fresh : answer.retitled) {
             fresh.row->text = std::move(fresh.text);
             fresh.row->count = fresh.count;
             fresh.row->preset = fresh.preset;
             const QModelIndex at = indexOf(fresh.row);
             emit dataChanged(at, at);
         }
-    } else {
-        beginResetModel();
-        letGo(std::exchange(tree_, told.tree));
-        outlined_ = told.outline;
-        const bool madeAlready = made != nullptr;
-        letGo(std::exchange(rows_, madeAlready ? std::move(made) : std::make_shared<RowSet>()));
-        if (!madeAlready) fill(told, *rows_);
-        endResetModel();
     }
     if (changed) emit shownChanged();
 }

@@ -62,7 +62,7 @@ class SidebarModel : public QAbstractItemModel {
         int count = 0;  // Inbox items; songs of an unsorted row
         Row* parent = nullptr;
         int index = 0;
-        std::vector<Row*> children;  // held by the model's blocks of rows
+        std::vector<Row*> children;  // held by the blocks of the model's row set
     };
 
     explicit SidebarModel(LibraryModels& models, QObject* parent = nullptr);
@@ -132,6 +132,12 @@ class SidebarModel : public QAbstractItemModel {
         int count = 0;
         InstrumentPreset preset = InstrumentPreset::grandPiano;
     };
+    // The rows for a tree: the shown ones, with the texts in `retitled` renewed, when they
+    // stand for the same things; else the rows `made` for it.
+    struct Answer {
+        std::vector<Retitled> retitled;
+        std::shared_ptr<RowSet> made;
+    };
 
     Told told() const;
     // Tells the sink the rows of the tree in order, each song's and group's rows between
@@ -142,10 +148,8 @@ class SidebarModel : public QAbstractItemModel {
     // Whether the rows stand for the same things in the same places as the tree's would,
     // found without making any row; those in `retitled` differ only in their texts.
     static bool matches(const Row& root, const Told& told, std::vector<Retitled>& retitled);
-    // Shows the tree: the rows stay, with the texts in `retitled`, or are replaced when
-    // there is none, by those `made` already or else by rows made here.
-    void show(const Told& told, std::vector<Retitled>* retitled,
-              std::shared_ptr<RowSet> made = nullptr);
+    static Answer answer(const RowSet& rows, const Told& told);
+    void show(const Told& told, Answer answer);
     QModelIndex indexOf(const Row* row) const;
 
     LibraryModels& models_;

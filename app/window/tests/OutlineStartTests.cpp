@@ -325,6 +325,12 @@ void listRows(const SidebarModel& rows, const QModelIndex& parent, int depth, QS
     }
 }
 
+QStringList listed(const SidebarModel& rows) {
+    QStringList out;
+    listRows(rows, {}, 0, out);
+    return out;
+}
+
 // The rows kept across the load, retitled or remade, are those a sidebar made afresh shows.
 TEST_P(OutlineChange, TheRowsAfterTheLoadAreThoseOfAFreshBuild) {
     LibraryRootView& view = startHeld();
@@ -334,13 +340,30 @@ TEST_P(OutlineChange, TheRowsAfterTheLoadAreThoseOfAFreshBuild) {
 
     landWholeLoad();
     ASSERT_TRUE(model->library());
-    const SidebarModel fresh(*models);
-    QStringList shown, made;
-    listRows(*view.sidebar()->rows(), {}, 0, shown);
-    listRows(fresh, {}, 0, made);
+    const QStringList made = listed(SidebarModel(*models));
     EXPECT_GT(made.size(), 30);
-    EXPECT_EQ(shown, made);
+    EXPECT_EQ(listed(*view.sidebar()->rows()), made);
 }
+
+// Every thread of the fixture's pool kept busy until released: work started meanwhile waits in
+// its queue. Three threads are held at once, the fourth once the held open lets go of its own.
+class BusyPool {
+  public:
+    explicit BusyPool(QThreadPool& pool) {
+        for (int n = 0; n < 4; ++n)
+            pool.start([released = released_] { released.wait(); });
+    }
+    ~BusyPool() { release(); }
+    void release() {
+        if (!done_) release_.set_value();
+        done_ = true;
+    }
+
+  private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool done_ = false;
+};
 
 INSTANTIATE_TEST_SUITE_P(
     , OutlineChange,
@@ -381,12 +404,8 @@ TEST_F(OutlineStart, TheRowsWaitForTheirComparisonAndFollowATreeShownMeanwhile) 
     ASSERT_NE(view.sidebar(), nullptr);
     SidebarModel& rows = *view.sidebar()->rows();
     const UUID bravoID = model->outline()->projects[0].albums[0].songs[30].id();
-    // Every thread of the pool busy, so the comparison waits in its queue: three held now,
-    // the fourth once the open lets go of its thread.
-    std::promise<void> unblock;
-    std::shared_future<void> unblocked = unblock.get_future().share();
-    for (int n = 0; n < 4; ++n)
-        pool.start([unblocked] { unblocked.wait(); });
+    // The comparison waits in the pool's queue.
+    BusyPool busy(pool);
     gate.release();
     while (model->outline())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -403,17 +422,31 @@ TEST_F(OutlineStart, TheRowsWaitForTheirComparisonAndFollowATreeShownMeanwhile) 
     model->setSnapshot(std::move(meanwhile));
     EXPECT_TRUE(rows.outlined());
 
-    unblock.set_value();
+    busy.release();
     pump();
     EXPECT_FALSE(rows.outlined());
     EXPECT_TRUE(view.sidebar()->newProjectButton()->isEnabled());
     EXPECT_EQ(rowOf(SidebarItem::song(bravoID)).data().toString(),
               QStringLiteral("Bravo Meanwhile"));
-    const SidebarModel fresh(*models);
-    QStringList shown, made;
-    listRows(rows, {}, 0, shown);
-    listRows(fresh, {}, 0, made);
-    EXPECT_EQ(shown, made);
+    EXPECT_EQ(listed(rows), listed(SidebarModel(*models)));
+}
+
+// A sidebar closed while its rows are held against the whole load leaves the answer to
+// come back to nobody.
+TEST_F(OutlineStart, ASidebarClosedWhileItsComparisonIsOnThePoolIsLeftAlone) {
+    startHeld();
+    BusyPool busy(pool);
+    gate.release();
+    while (model->outline())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(root_->sidebar()->rows()->outlined());
+
+    root_.reset();
+    busy.release();
+    pump();
+    const SidebarModel rows(*models);
+    EXPECT_FALSE(rows.outlined());
+    EXPECT_TRUE(rows.index(SidebarItem::song(songNamed("Bravo").id())).isValid());
 }
 
 }  // namespace
