@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/library/Parallel.h"
@@ -57,18 +58,47 @@ TEST(Parallel, AWorkerIndexBelongsToOneThreadAtATime) {
     }
 }
 
-// The first error comes back to the caller once the calls under way have ended.
+// The first error comes back to the caller once the calls under way have ended, and a thread
+// that has met an error starts no further call. How far other threads get before they see
+// the error depends on the machine's load, so only what holds on any machine is asserted.
 TEST(Parallel, AnErrorReachesTheCaller) {
+    // On one thread the calls after the failing one are never made.
     std::atomic<int> ran = 0;
-    const auto failing = [&](std::size_t i) {
-        ++ran;
-        if (i == 3) throw std::runtime_error("the fourth");
+    try {
+        Parallel::forEachOnCores(100'000, 1, [&](std::size_t i, std::size_t) {
+            ++ran;
+            if (i == 3) throw std::runtime_error("the fourth");
+        });
+        ADD_FAILURE() << "no error came back";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the fourth");
+    }
+    EXPECT_EQ(ran.load(), 4);
+
+    // On several threads, where every call fails, each thread makes one call at most and the
+    // caller gets one of the errors.
+    using Spread = std::function<void(std::size_t, const std::function<void(std::size_t)>&)>;
+    const std::vector<std::tuple<std::string, Spread, std::size_t>> ways{
+        {"kept threads", [](std::size_t n, const auto& w) { Parallel::forEachIndex(n, w); },
+         Parallel::threadCount()},
+        {"every core", [](std::size_t n, const auto& w) { Parallel::forEachOnCores(n, w); },
+         Parallel::coreCount()},
     };
-    EXPECT_THROW(Parallel::forEachIndex(100'000, failing), std::runtime_error);
-    EXPECT_LT(ran.load(), 100'000);
-    ran = 0;
-    EXPECT_THROW(Parallel::forEachOnCores(100'000, failing), std::runtime_error);
-    EXPECT_LT(ran.load(), 100'000);
+    for (const auto& [name, spread, threads] : ways) {
+        SCOPED_TRACE(name);
+        ran = 0;
+        try {
+            spread(100'000, [&](std::size_t i) {
+                ++ran;
+                throw std::runtime_error("call " + std::to_string(i));
+            });
+            ADD_FAILURE() << "no error came back";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("call ", 0), 0u) << error.what();
+        }
+        EXPECT_GE(ran.load(), 1);
+        EXPECT_LE(static_cast<std::size_t>(ran.load()), threads);
+    }
 }
 
 }  // namespace
