@@ -39,6 +39,7 @@ void AudioPlayerNode::take() {
         current_.afterFirstCycle = incoming.afterFirstCycle;
         started_ = false;
         reported_ = false;
+        playedBackUntil_.store(0, std::memory_order_relaxed);
         toSkip_ = 0;
     });
 }
@@ -82,6 +83,10 @@ void AudioPlayerNode::render(const RenderCycle& cycle, std::span<float* const> b
     feed->consumed();
     if (at + read < frames && feed->ended() && ring.readable() == 0) {
         reported_ = true;
+        const double past = static_cast<double>(at + read) / cycle.sampleRate;
+        playedBackUntil_.store(
+            cycle.hostTime.value() + static_cast<std::uint64_t>(past * hostTicksPerSecond),
+            std::memory_order_release);
         feed->markPlayedBack();
     }
 }

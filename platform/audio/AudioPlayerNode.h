@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/analysis/AudioFileReader.h"
 #include "core/render/PendingSlot.h"
@@ -37,6 +38,12 @@ class AudioPlayerNode : public AudioNode {
     // Stops at the next cycle and drops the segment.
     void stop();
     bool isPlaying() const { return playing_; }
+    // The host time just past the segment's last frame, once it has rendered: the frame is
+    // heard the output's latency later.
+    std::optional<HostTime> playedBackUntil() const {
+        const std::uint64_t until = playedBackUntil_.load(std::memory_order_acquire);
+        return until == 0 ? std::nullopt : std::optional(HostTime(until));
+    }
     void setVolume(float volume) { volume_.store(volume, std::memory_order_relaxed); }
     float volume() const { return volume_.load(std::memory_order_relaxed); }
     // Frees what the render thread has let go of.
@@ -61,6 +68,8 @@ class AudioPlayerNode : public AudioNode {
     bool playing_ = false;
     std::atomic<float> volume_{1.0f};
     PendingSlot<Playback> pending_;
+    // Written by the render thread, read by the control side.
+    std::atomic<std::uint64_t> playedBackUntil_{0};
     // Render thread only.
     Playback current_;
     bool started_ = false;

@@ -60,7 +60,14 @@ void FilePlayer::stop() {
 }
 
 bool FilePlayer::isPlaying() const {
-    return node_ && !ended_->load();
+    if (!node_) return false;
+    if (!ended_->load()) return true;
+    // The stream renders ahead of the device, and stopping lets the device go with what it
+    // still holds: the file ends when its last frame is heard.
+    const auto until = node_->playedBackUntil();
+    if (!until) return false;
+    const auto heard = until->value() + toHostTime(engine_->outputLatency()).value();
+    return HostClock::now().value() < heard;
 }
 
 }  // namespace cadrillo

@@ -24,7 +24,7 @@ class FilePlayer {
     // engine's StartFailure when the output can't start; nothing plays then.
     void play(const std::filesystem::path& file);
     void stop();
-    // False once the file's last frame has been rendered, or after stop.
+    // False once the file's last frame has been heard, or after stop.
     bool isPlaying() const;
 
   private:

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "core/render/ClickRenderer.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/TempDir.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioInputEngine.h"
 #include "platform/audio/AudioSourceNode.h"
+#include "platform/audio/FilePlayer.h"
 #include "platform/audio/tests/EngineFixture.h"
 #include "platform/audio/tests/MonitorRecording.h"
+#include "platform/audio/tests/WavWriting.h"
 
 // RtAudio 5.2 keeps a buffer of every PulseAudio stream it opened, and libpulse's simple
 // API some bytes with it; they are theirs, not ours.
@@ -168,6 +174,42 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
     }
     EXPECT_EQ(beats.front(), 0);
     EXPECT_GE(beats.back(), 6);
+}
+
+// Stopping a file player lets the device go with what it still holds, so the player ends
+// only once the file's last frame is heard: stopped the moment it ends, nothing is cut.
+TEST_F(DeviceTest, AFilePlayerStoppedTheMomentItEndsWasHeardToItsLastFrame) {
+    TempDir dir;
+    constexpr double seconds = 0.5;
+    std::vector<float> tone(static_cast<std::size_t>(seconds * 48000));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * i / 48000.0));
+    writeFloatWAV(dir / "tone.wav", {tone}, 48000);
+
+    AudioInputEngine input;
+    input.select(std::string(PrivatePulseAudio::firstSink) + ".monitor");
+    ASSERT_TRUE(server.waitUntilSettled(PrivatePulseAudio::firstSink));
+    Recording recording(input);
+    input.start();
+    ASSERT_TRUE(recording.waitFor(0.2));
+
+    FilePlayer player(std::make_shared<AudioEngine>());
+    player.play(dir / "tone.wav");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (player.isPlaying() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_FALSE(player.isPlaying());
+    player.stop();
+    ASSERT_TRUE(recording.waitFor(static_cast<double>(recording.size()) / 48000 + 0.3));
+    input.stop();
+
+    const auto samples = recording.samples();
+    const auto loud = [](float x) { return std::abs(x) > 0.05f; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+    ASSERT_LT(first, last) << "the tone was heard";
+    // A busy machine may drop one buffer of the monitor's recording, never more.
+    EXPECT_GE(static_cast<double>(last - first) / 48000, seconds - 1024.0 / 48000);
 }
 
 }  // namespace
