@@ -346,11 +346,11 @@ TEST_P(OutlineChange, TheRowsAfterTheLoadAreThoseOfAFreshBuild) {
 }
 
 // Every thread of the fixture's pool kept busy until released: work started meanwhile waits in
-// its queue. Three threads are held at once, the fourth once the held open lets go of its own.
+// its queue. All but one are held at once, the last once the held open lets go of its own.
 class BusyPool {
   public:
     explicit BusyPool(QThreadPool& pool) {
-        for (int n = 0; n < 4; ++n)
+        for (int n = 0; n < pool.maxThreadCount(); ++n)
             pool.start([released = released_] { released.wait(); });
     }
     ~BusyPool() { release(); }
