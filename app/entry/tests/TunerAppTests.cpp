@@ -18,6 +18,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
+#include "app/songtools/views/TuningChip.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/LibraryWindowAppFixture.h"
 #include "app/testing/Pictures.h"
@@ -26,7 +27,6 @@
 #include "app/tuner/views/TunerButton.h"
 #include "app/tuner/views/TunerPanel.h"
 #include "app/tuner/views/TunerPanelLayer.h"
-#include "app/tuner/views/TuningChip.h"
 #include "app/window/LibraryRootView.h"
 
 namespace cadrillo {

@@ -21,8 +21,8 @@
 #include "app/parts/views/KeyboardView.h"
 #include "app/parts/views/PartKeyboard.h"
 #include "app/parts/views/StepInputPanel.h"
-#include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
+#include "app/testing/PartEditorFixture.h"
 #include "app/testing/Pictures.h"
 #include "core/library/SongParts.h"
 

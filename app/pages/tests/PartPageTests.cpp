@@ -18,9 +18,9 @@
 #include "app/pages/PartView.h"
 #include "app/parts/views/KeyboardView.h"
 #include "app/parts/views/PartKeyboard.h"
-#include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
 #include "app/score/views/ScoreView.h"
+#include "app/testing/PartEditorFixture.h"
 #include "app/testing/Pictures.h"
 #include "core/drums/DrumParts.h"
 
