@@ -26,6 +26,7 @@
 #include "app/metronome/ClickFollowsSong.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/FullPlayer.h"
@@ -34,7 +35,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/TabsModel.h"
 #include "app/takes/TakesModel.h"
-#include "app/tuner/views/MetronomePanelLayer.h"
 #include "app/tuner/views/TunerPanelLayer.h"
 #include "app/tuner/views/TunerViewSlots.h"
 #include "app/window/ImportDropZone.h"
@@ -256,10 +256,13 @@ void LibraryRootView::showContent(Content content) {
     current_ = made;
     if (content == Content::split) {
         // Over everything, so made after the page.
-        if (environment_.metronome)
-            metronomeLayer_ =
-                new MetronomePanelLayer(*environment_.metronome, models.model, models.selection,
-                                        models.records, environment_.tuner, this);
+        if (environment_.metronome) {
+            metronomeLayer_ = new MetronomePanelLayer(*environment_.metronome, models.model,
+                                                      models.selection, models.records, this);
+            if (environment_.tuner)
+                TunerPanelLayer::closeEachOther(*environment_.tuner, *environment_.metronome,
+                                                *metronomeLayer_);
+        }
         tunerLayer_ = TunerViewSlots::makeLayer(environment_, this);
         // Their cards open below the bar, whose buttons stay in sight.
         if (metronomeLayer_) metronomeLayer_->keepBelow(toolbar_);

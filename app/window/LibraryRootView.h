@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/kit/ViewEnvironment.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/player/views/FullPlayer.h"
-#include "app/tuner/views/MetronomePanelLayer.h"
 #include "core/model/UUID.h"
 
 class QSplitter;

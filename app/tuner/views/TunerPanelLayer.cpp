@@ -13,6 +13,7 @@
 #include "app/kit/ViewEnvironment.h"
 #include "app/library/LibraryModels.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/metronome/views/Spring.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/TunerButton.h"
@@ -47,6 +48,19 @@ void TunerPanelLayer::fillLibraryWindowSlots() {
             return new TunerPanelLayer(*environment.tuner, environment.models->model.defaults(),
                                        parent);
         });
+}
+
+void TunerPanelLayer::closeEachOther(TunerModel& tuner, MetronomeModel& metronome,
+                                     MetronomePanelLayer& layer) {
+    QObject::connect(&tuner, &TunerModel::isOpenChanged, &layer, [&tuner, &metronome, &layer] {
+        if (!tuner.isOpen()) return;
+        metronome.setPanelOpen(false);
+        layer.finishAnimation();
+    });
+    QObject::connect(&metronome, &MetronomeModel::panelOpenChanged, &layer,
+                     [tuner = QPointer<TunerModel>(&tuner), &metronome] {
+                         if (tuner && metronome.panelOpen()) tuner->close();
+                     });
 }
 
 TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWidget* content)
