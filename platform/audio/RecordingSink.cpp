@@ -8,9 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <utility>
-
-#include "core/analysis/AudioFileError.h"
 
 namespace cadrillo {
 
@@ -40,8 +39,15 @@ std::unique_ptr<RecordingSink> RecordingSink::create(const std::filesystem::path
     info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE;
     SNDFILE* opened = sf_open(file.c_str(), SFM_WRITE, &info);
     if (!opened) {
-        throw AudioFileError(file.string(), "The recording file couldn't be made: " +
-                                                std::string(sf_strerror(nullptr)));
+        // Kept as a code, not libsndfile's text: the caller words it for the user.
+        const int error = errno;
+        int code = EIO;
+        if (isDiskFull(error, nullptr))
+            code = ENOSPC;
+        else if (sf_error(nullptr) == SF_ERR_SYSTEM && error != 0)
+            code = error;
+        throw std::filesystem::filesystem_error("cannot make the recording file", file,
+                                                std::error_code(code, std::generic_category()));
     }
     // Without this a file whose process was killed reads as 0 frames.
     sf_command(opened, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);

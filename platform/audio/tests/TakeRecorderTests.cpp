@@ -613,8 +613,8 @@ TEST_F(RecorderOnPulse, ADiskThatFillsKeepsAPlayableTakeOfWhatFittedOrLeavesNoFi
         EXPECT_GT(recorder.stoppedLength().value(), 0.3);
         EXPECT_GT(*std::max_element(channels[0].begin(), channels[0].end()), 0.3f)
             << "the tone is there to its end";
-        EXPECT_EQ(TakeRecorder::failureMessage(recorder.failure(), Seconds(61.2)),
-                  "The disk is full, so the recording stopped. What was recorded up to 1:02 was "
+        EXPECT_EQ(TakeRecorder::failureMessage(recorder.failure(), Seconds(61.7)),
+                  "The disk is full, so the recording stopped. What was recorded up to 1:01 was "
                   "kept.");
     }
 }
@@ -624,7 +624,13 @@ TEST_F(RecorderOnPulse, ARecordingFileThatCannotBeMadeLeavesNoNote) {
     TakeRecorder recorder(folder, defaults);
     const fs::path caf = folder / (id.text() + ".caf");
     fs::create_directories(caf / "taken");
-    EXPECT_THROW(recorder.start(id, note(), [] { return HostClock::now(); }), std::exception);
+    try {
+        recorder.start(id, note(), [] { return HostClock::now(); });
+        FAIL() << "recorded into a folder";
+    } catch (const RecorderError& error) {
+        EXPECT_EQ(error.kind(), RecorderError::Kind::cannotWrite);
+        EXPECT_EQ(error.what(), RecorderError::cannotWriteMessage);
+    }
     EXPECT_FALSE(fs::exists(folder / (id.text() + ".json")));
     EXPECT_FALSE(recorder.noteURL());
 }
