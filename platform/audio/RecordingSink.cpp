@@ -272,6 +272,9 @@ bool RecordingSink::drain() {
             sf_writef_float(file_, ring_.data() + at * outChannels, static_cast<sf_count_t>(count));
         if (written != static_cast<sf_count_t>(count)) {
             const int error = errno;
+            // The frames that went in before the disk filled stay: the close cuts the file
+            // after them. A writer that caught up late writes many buffers in one go.
+            if (written > 0) framesWritten_.fetch_add(static_cast<std::int64_t>(written));
             fail(isDiskFull(error, file_) ? Failure::diskFull : Failure::writeFailed);
             return false;
         }

@@ -365,17 +365,28 @@ TEST_F(SinkOnADisk, AFailedWriteEndsTheFileAtTheFramesWrittenBefore) {
     expectFileHolds(4096);
 }
 
+// The writer keeps up, or it stood still while the input came and writes it all in one go.
 TEST_F(SinkOnADisk, ARealDiskThatFillsKeepsAWholeFileOfWhatFitted) {
-    const testsupport::SmallDisk small(256 * 1024);
-    file = small / "take.caf";
-    make({});
-    // More than the disk holds (about 87,000 frames of 24-bit mono), less than the ring.
-    feed(0, 60);
-    sink->close();
-    EXPECT_EQ(sink->failure(), RecordingSink::Failure::diskFull);
-    EXPECT_GT(sink->framesWritten(), 4096);
-    EXPECT_LT(sink->framesWritten(), 60 * 4096);
-    expectFileHolds(sink->framesWritten());
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled);
+        const testsupport::SmallDisk small(256 * 1024);
+        file = small / "take.caf";
+        HeldDisk held;
+        if (stalled) {
+            make(held.options());
+        } else {
+            make({});
+        }
+        // More than the disk holds (about 87,000 frames of 24-bit mono), less than the ring.
+        feed(0, 60);
+        held.open();
+        sink->close();
+        EXPECT_EQ(sink->failure(), RecordingSink::Failure::diskFull);
+        EXPECT_GT(sink->framesWritten(), 4096);
+        EXPECT_LT(sink->framesWritten(), 60 * 4096);
+        expectFileHolds(sink->framesWritten());
+        sink.reset();
+    }
 }
 
 // The earliest date stands for none; a date Date can't hold reads as none, so a note with
