@@ -23,6 +23,7 @@
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongTakes.h"
+#include "core/model/TakeList.h"
 #include "platform/audio/RecorderError.h"
 
 namespace cadrillo {
@@ -218,7 +219,7 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
             removeQuietly(noteFile);
             continue;
         }
-        note->take.title += " (recovered)";
+        note->take.title += TakeList::recoveredSuffix;
         note->take.createdAt = creationDate(*audio);
         // The files are judged, and a CAF converted, in the background.
         using Leftover = TakeRecorder::Leftover;

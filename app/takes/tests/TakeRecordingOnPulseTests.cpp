@@ -191,18 +191,38 @@ TEST_F(RecordingOnPulse, ADiskThatFillsStopsTheTakeWithAPlainMessageAndFilesWhat
         << "the take stops by itself";
     ASSERT_TRUE(takes->errorMessage());
     const std::string message = takes->errorMessage()->toStdString();
-    EXPECT_EQ(
-        message.find("The disk is full, so the recording stopped. What was recorded up to 0:0"), 0u)
-        << message;
-    EXPECT_EQ(message.find('/'), std::string::npos) << message;
-    EXPECT_EQ(message.find("code"), std::string::npos) << message;
     const auto filed = songTakes();
     ASSERT_EQ(filed.size(), 1u);
     const auto audio = testsupport::decodeWithOurReader(songFolder / "takes" / filed[0].file);
     const double length = static_cast<double>(audio.mono().size()) / audio.sampleRate;
     EXPECT_GT(length, 0.3);
     EXPECT_NEAR(length, takes->recorder().stoppedLength().value(), 0.05);
+    // The kept time reads as the take's row shows its length: whole seconds.
+    const std::string kept = length < 1
+                                 ? "Less than a second of it was kept."
+                                 : "What was recorded up to 0:0" +
+                                       std::to_string(static_cast<int>(length)) + " was kept.";
+    EXPECT_EQ(message, "The disk is full, so the recording stopped. " + kept);
     EXPECT_TRUE(recordingFiles().empty()) << "no note or file is left for a recovery";
+}
+
+// The Recording folder is a disk with no room at all, or room for the note alone.
+TEST_F(RecordingOnPulse, AStartWithNoRoomSaysSoInPlainWordsAndLeavesNothing) {
+    setClick(0, false);
+    for (const std::uintmax_t room : {std::uintmax_t{0}, std::uintmax_t{4096}}) {
+        SCOPED_TRACE(room);
+        const testsupport::SmallDisk disk(64 * 1024, takes->recorder().folder());
+        disk.fill();
+        fs::resize_file(disk / ".filler", fs::file_size(disk / ".filler") - room);
+        takes->setErrorMessage(std::nullopt);
+        takes->toggleRecording(songID, {});
+        ASSERT_TRUE(runUntil([&] { return takes->errorMessage().has_value(); }));
+        EXPECT_EQ(
+            takes->errorMessage()->toStdString(),
+            "Recording couldn't start: The disk is full. Free some space, then record again.");
+        EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
+        EXPECT_EQ(recordingFiles(), std::vector<fs::path>{disk / ".filler"});
+    }
 }
 
 // The song's takes folder is a disk with no room for the take.

@@ -334,6 +334,30 @@ TEST_F(RecordingFiled, AnIdeaWaitsForNoTakeAndItsButtonStopsOnlyIdeas) {
     EXPECT_EQ(inbox[0].file, takes->recording().recordingTitle() + ".m4a");
 }
 
+// A take recovered after a crash keeps its number: the next take is numbered after it.
+TEST_F(RecordingFiled, TheTakeAfterARecoveredOneIsNumberedOn) {
+    const fs::path folder = takes->recorder().folder();
+    fs::create_directories(folder);
+    const UUID left = UUID::random();
+    RecordingNote{songID, Take(left, "", "Take 2", Date())}.writeAtomically(
+        folder / (left.text() + ".json"));
+    const fs::path wav = dir / "left.wav";
+    testsupport::writeFloatWAV(wav, {std::vector<float>(4800, 0.25f)}, 48000);
+    fs::copy_file(TakeRecorder::compress(wav), folder / (left.text() + ".m4a"));
+    int recovered = 0;
+    QObject::connect(takes.get(), &TakesModel::recoveryFinished, [&] { ++recovered; });
+    takes->recoverUnfinishedRecordings();
+    ASSERT_TRUE(runUntil([&] { return recovered == 1; }));
+    ASSERT_EQ(songTakes().size(), 1u);
+    EXPECT_EQ(songTakes()[0].title, "Take 2 (recovered)");
+
+    recordSomething();
+    EXPECT_EQ(takes->recording().pending()->take.title, "Take 3");
+    takes->toggleRecording(songID, {});
+    run();
+    EXPECT_EQ(songTakes().back().title, "Take 3");
+}
+
 // No sound server: nothing records.
 class RecordingRefused : public testsupport::TakeRecordingTest {
   protected:
