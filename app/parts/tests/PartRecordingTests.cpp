@@ -199,7 +199,8 @@ TEST_F(PartsTest, AKeyboardSoundThatFailsToLoadBecomesTheError) {
     makeParts(dir / "no sounds");
     parts->recording().loadKeyboardSound(keys);
     EXPECT_EQ(parts->errorMessage(),
-              "The instrument sounds are missing from this copy of Cadrillo. Rebuild the app.");
+              "The instrument sounds are missing from this copy of Cadrillo. Run scripts/bootstrap "
+              "in its source folder to make them.");
     EXPECT_FALSE(parts->recording().keyboardPreset());
 }
 
