@@ -145,6 +145,17 @@ TEST_F(DrumsTest, AnEmptyOrGarbledDrumFileIsUnreadableAndNothingIsWritten) {
     EXPECT_EQ(readFile(midiFile("Beat 1")), notes);
 }
 
+// Junk that took the file's place after its grid was read is kept beside it before a
+// change of that grid is written.
+TEST_F(DrumsTest, AChangeSavedOverAGarbledFileKeepsItBesideAsDamaged) {
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    const std::string junk = "PK\x03\x04 not a beat\n";
+    writeFile(drumFile(), junk);
+    drums->setSwing(beat(), song(), "Swing", 25);
+    EXPECT_EQ(stored().swing, 25);
+    EXPECT_EQ(readFile(fs::path(drumFile()) += ".damaged"), junk);
+}
+
 // Root reads every file, so the refused reads run as nobody in a child process.
 TEST_F(DrumsTest, ADrumFileThatMayNotBeReadKeepsBothFilesAndSaysSoInPlainWords) {
     settle();
