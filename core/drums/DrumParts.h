@@ -31,11 +31,12 @@ class DrumParts {
     static std::optional<std::filesystem::path> drumFileURL(
         const InstrumentPart& part, const std::filesystem::path& songFolder);
 
-    // Writes the drum file in the song's meter (a damaged one there, past the bounds of a
-    // record, not UTF-8 or holding nothing of a drum file, kept beside it as ".damaged"
-    // first; one that can't be read stops the save before anything is written), keeps the part's
-    // bars equal to the machine's (leaving "song.json" alone when they already are) and rewrites
-    // the MIDI file with the rendered notes and no controller events.
+    // Writes the drum file in the song's meter, keeps the part's bars equal to the
+    // machine's (leaving "song.json" alone when they already are) and rewrites the MIDI
+    // file with the rendered notes and no controller events. A damaged drum file there
+    // (past the bounds of a record, not UTF-8, or holding nothing of a drum file) is kept
+    // beside it as ".damaged" first; one that can't be read stops the save before anything
+    // is written.
     void saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
                       const InstrumentPart& part, const std::filesystem::path& songFolder);
 
