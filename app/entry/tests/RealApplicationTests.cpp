@@ -277,6 +277,39 @@ TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
     EXPECT_EQ(contents(dir / "Lib"), before);
 }
 
+// Painting goes on in paint events only, one painter to a device: Qt says when it does not.
+TEST_F(RealApplication, TheMainViewsPaintWithoutPainterWarnings) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (message.contains(QStringLiteral("can only be painted by one painter")) ||
+                message.contains(QStringLiteral("Painter not active")))
+                warnings << message;
+        });
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    LibraryModels& models = app_->delegate().models();
+    const LibrarySnapshot& snapshot = app_->delegate().model().snapshot();
+    const ProjectNode& project = snapshot.projects.front();
+    const std::vector<SidebarItem> pages{
+        SidebarItem::project(project.id()),
+        SidebarItem::album(project.albums.front().id()),
+        SidebarItem::song(project.albums.front().songs.front().id()),
+        SidebarItem::unsorted(project.id()),
+        SidebarItem::setList(snapshot.setLists.front().name),
+        SidebarItem::inbox(),
+        SidebarItem::recentlyDeleted()};
+    for (const SidebarItem& page : pages) {
+        models.selection.setSelection(page);
+        QApplication::processEvents();
+        window.repaint();
+        testsupport::grabbed(window);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {
     SetList list = SetLists::readSetList(*library, setList);
     list.entries = {SetListSong{std::nullopt, "harbor", ""}};
