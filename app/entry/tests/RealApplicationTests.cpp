@@ -7,12 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <map>
 #include <optional>
 
+#include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
@@ -30,10 +34,11 @@
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/songtools/views/GrowingTextEditor.h"
-#include "app/testing/Pictures.h"
 #include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
+#include "platform/location/LibraryLocation.h"
+#include "platform/webauth/SignInHandoff.h"
 
 using namespace cadrillo;
 
@@ -49,6 +54,7 @@ class RealApplication : public testsupport::ShellTest {
                                            {"XDG_CONFIG_HOME", home / ".config"},
                                            {"XDG_DATA_HOME", home / ".local" / "share"},
                                            {"XDG_CACHE_HOME", home / ".cache"},
+                                           {"XDG_RUNTIME_DIR", home / "run"},
                                            {"TMPDIR", home / "tmp"}}) {
             fs::create_directories(folder);
             saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
@@ -167,6 +173,24 @@ TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSl
     albumSheet->readySheet()->reject();
 }
 
+// While the sheet shows, the shade dims the whole window and the sheet carries its outline,
+// where no window manager frames it; the picture shows the sheet where it stands.
+void expectFramedSheet(QWidget& window, QWidget& sheet, const std::string& name) {
+    QImage seen = testsupport::grabbed(window);
+    QPainter(&seen).drawImage(sheet.mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()),
+                              testsupport::grabbed(sheet));
+    const auto folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+    fs::create_directories(folder);
+    seen.save(QString::fromStdString((folder / (name + "-over-window.png")).string()));
+    auto* shade = window.findChild<QWidget*>(QStringLiteral("sheetShade"));
+    ASSERT_TRUE(shade);
+    EXPECT_TRUE(shade->isVisible());
+    EXPECT_EQ(shade->geometry(), window.rect());
+    auto* outline = sheet.findChild<QWidget*>(QStringLiteral("sheetOutline"));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->geometry(), sheet.rect());
+}
+
 // The lyric sheet's ready sheet dims the window and carries its outline, where no window
 // manager frames it.
 TEST_F(RealApplication, TheLyricSheetsReadySheetDimsTheWindow) {
@@ -185,15 +209,7 @@ TEST_F(RealApplication, TheLyricSheetsReadySheetDimsTheWindow) {
     ReadySheet* ready = button->readySheet();
     ASSERT_NE(ready, nullptr);
     ASSERT_TRUE(eventually([&] { return ready->isVisible(); }));
-    auto* shade = window.findChild<QWidget*>(QStringLiteral("sheetShade"));
-    ASSERT_TRUE(shade);
-    EXPECT_TRUE(shade->isVisible());
-    EXPECT_EQ(shade->geometry(), window.rect());
-    auto* outline = ready->findChild<QWidget*>(QStringLiteral("sheetOutline"));
-    ASSERT_TRUE(outline);
-    EXPECT_EQ(outline->geometry(), ready->rect());
-    testsupport::savePicture(&window, "ready-sheet-over-window.png");
-    testsupport::savePicture(ready, "ready-sheet-outlined.png");
+    expectFramedSheet(window, *ready, "ready-sheet");
     ready->reject();
     QApplication::processEvents();
     EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("sheetShade")));
@@ -214,6 +230,84 @@ TEST_F(RealApplication, TheSettingsWindowClosesWithEscapeAndCtrlW) {
         EXPECT_FALSE(settings.isVisible()) << QKeySequence(keys).toString().toStdString();
         EXPECT_TRUE(window.isVisible()) << "the library window stays";
     }
+}
+
+// Every entry under a folder with the bytes of each file.
+std::map<fs::path, std::string> contents(const fs::path& folder) {
+    std::map<fs::path, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        out[entry.path()] = entry.is_regular_file() ? readFile(entry.path()) : "(folder)";
+    return out;
+}
+
+// A second start of the application binary hands over to this one, which comes forward,
+// and leaves without a window and without touching the library.
+TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    // As main() does before it builds the application.
+    const SignInHandoff::Claim first = SignInHandoff::claim(SignInHandoff::defaultSocket());
+    ASSERT_FALSE(first.handedOver);
+    ASSERT_TRUE(first.listener);
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    // The second start would open the same library at once.
+    {
+        SettingsDefaults settings(QString::fromStdString(
+            (dir / "home" / ".config" / "cadrillo.app" / "Cadrillo.conf").string()));
+        LibraryLocation::saveBookmark(dir / "Lib", settings);
+    }
+    app_->showSettings();
+    window.showMinimized();
+    ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() != &window; }));
+    const auto before = contents(dir / "Lib");
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(CADRILLO_EXECUTABLE), {QStringLiteral("--quit-after-first-paint")});
+    ASSERT_TRUE(eventually([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(), QByteArray()) << "the second start painted a window";
+
+    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(contents(dir / "Lib"), before);
+}
+
+// Painting goes on in paint events only, one painter to a device: Qt says when it does not.
+TEST_F(RealApplication, TheMainViewsPaintWithoutPainterWarnings) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (message.contains(QStringLiteral("can only be painted by one painter")) ||
+                message.contains(QStringLiteral("Painter not active")))
+                warnings << message;
+        });
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    LibraryModels& models = app_->delegate().models();
+    const LibrarySnapshot& snapshot = app_->delegate().model().snapshot();
+    const ProjectNode& project = snapshot.projects.front();
+    const std::vector<SidebarItem> pages{
+        SidebarItem::project(project.id()),
+        SidebarItem::album(project.albums.front().id()),
+        SidebarItem::song(project.albums.front().songs.front().id()),
+        SidebarItem::unsorted(project.id()),
+        SidebarItem::setList(snapshot.setLists.front().name),
+        SidebarItem::inbox(),
+        SidebarItem::recentlyDeleted()};
+    for (const SidebarItem& page : pages) {
+        models.selection.setSelection(page);
+        QApplication::processEvents();
+        window.repaint();
+        testsupport::grabbed(window);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {
@@ -237,8 +331,11 @@ TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {
     EXPECT_GE(view->minimumWidth(), 900);
     EXPECT_EQ(view->titleLabel()->text(), "Harbor");
     EXPECT_TRUE(eventually([&] { return view->lyricsLabel()->text() == "Lights\n"; }));
+    // A sheet as the others are: the window dimmed behind it, itself outlined.
+    expectFramedSheet(window, *view, "gig-mode");
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(page->gigFrom());
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("sheetShade")));
 }
 
 TEST_F(RealApplication, EditsPendingWhenThePageChangesAreKeptAndReachNoClosedPage) {

@@ -1,8 +1,5 @@
 #include "app/song/views/TakeRow.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -10,11 +7,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "app/export/views/ShareButton.h"
 #include "app/follow/TakeFollowing.h"
 #include "app/follow/views/FollowLanes.h"
 #include "app/kit/BundledFonts.h"
@@ -376,12 +373,7 @@ void TakeRow::deleteTake() {
 void TakeRow::showInFileManager() {
     // The stored name comes from the record: only a plain name inside the takes folder.
     if (!FileNaming::isPlainComponent(take_.file)) return;
-    const QString file = QString::fromStdString((song_.takesFolder() / take_.file).string());
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    QDBusConnection::sessionBus().asyncCall(call);
+    ShareButton::showInFileManager({song_.takesFolder() / take_.file}, this);
 }
 
 void TakeRow::findNotes(const Take& source, std::optional<StemPart> part) {
