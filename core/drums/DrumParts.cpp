@@ -65,10 +65,13 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     const SongMeta song = library_.readSongMeta(songFolder).meta;
     const auto file = drumFileURL(part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(part.file);
+    SongParts parts(library_);
+    // The notes' save reads what it needs before the drum file is written: a sidecar that
+    // can't be read fails the save with the drum file and the MIDI file still in step.
+    parts.checkNotesSave(std::vector<ControllerEvent>{}, part, songFolder);
     keepDamaged(*file);
     library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
 
-    SongParts parts(library_);
     // A part's record holds 1 to 999 bars; a longer timeline would never compare equal.
     const std::int64_t bars = DrumMachine::barRange.clamped(machine.bars());
     const auto stored = partWithID(song, part.id);
