@@ -127,7 +127,6 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
         connect(item, &QAction::triggered, this,
                 [this, style] { host_->setStyle(style, settings_.style); });
     }
-    DrummerWidgets::fitSectionTitles(styles);
     style_->setMenu(styles);
     layout->addWidget(style_);
 

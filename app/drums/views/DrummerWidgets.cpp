@@ -1,14 +1,8 @@
 #include "app/drums/views/DrummerWidgets.h"
 
-#include <QAction>
-#include <QFontMetrics>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
-
-#include <algorithm>
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
@@ -61,22 +55,6 @@ QToolButton* menuButton(const QString& title, double size, bool bold) {
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     return button;
-}
-
-void fitSectionTitles(QMenu* menu) {
-    // Room on each side of a title, and for the line the style draws after it.
-    constexpr int titleInset = 12;
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        const QFontMetrics metrics(menu->font());
-        int widest = 0;
-        for (const QAction* action : menu->actions())
-            if (action->isSeparator())
-                widest = std::max(widest, metrics.horizontalAdvance(action->text()));
-        const QStyle* style = menu->style();
-        const int frame = style->pixelMetric(QStyle::PM_MenuHMargin, nullptr, menu) +
-                          style->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu);
-        menu->setMinimumWidth(widest + 2 * (frame + titleInset));
-    });
 }
 
 QPushButton* plainButton(const QString& title, double size) {

@@ -8,7 +8,6 @@
 #include <string_view>
 
 class QLabel;
-class QMenu;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -24,9 +23,6 @@ QLabel* caption(const QString& text, double size, bool muted = true, bool bold =
 QPushButton* chip(const QString& title, bool selected);
 // A flat button whose menu opens on a press.
 QToolButton* menuButton(const QString& title, double size = 13, bool bold = false);
-// Widens the menu, each time it opens, to the longest of its section titles: the style
-// draws them but sizes the menu by its items only.
-void fitSectionTitles(QMenu* menu);
 // A plain text button.
 QPushButton* plainButton(const QString& title, double size = 13);
 // One segment of a segmented picker: checkable, the chosen one in the page accent.

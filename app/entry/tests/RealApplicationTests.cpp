@@ -2,6 +2,7 @@
 // library: what its menus and pages reach must be installed by the application itself,
 // not by a test.
 
+#include <QAbstractAnimation>
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include "app/pages/GigModeView.h"
 #include "app/pages/ProjectView.h"
 #include "app/pages/SetListPage.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/player/views/FullPlayer.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
 #include "app/song/views/ChecklistView.h"
@@ -277,16 +280,74 @@ TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
     EXPECT_EQ(contents(dir / "Lib"), before);
 }
 
+// Moves every animation of the application by hand, so a test can stop at any moment of one.
+class SteppedAnimations : public QAnimationDriver {
+  public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void step(qint64 milliseconds) {
+        now_ += milliseconds;
+        advance();
+    }
+    qint64 elapsed() const override { return now_; }
+
+  protected:
+    // Qt counts from each start of the driver.
+    void start() override {
+        now_ = 0;
+        QAnimationDriver::start();
+    }
+
+  private:
+    qint64 now_ = 0;
+};
+
+// Gathers Qt's painter warnings while it stands.
+class PainterWarnings {
+  public:
+    PainterWarnings() {
+        seen().clear();
+        before_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) {
+                if (message.contains(QStringLiteral("can only be painted by one painter")) ||
+                    message.contains(QStringLiteral("Painter not active")))
+                    seen() << message;
+            });
+    }
+    ~PainterWarnings() { qInstallMessageHandler(before_); }
+    static QStringList& seen() {
+        static QStringList warnings;
+        return warnings;
+    }
+
+  private:
+    QtMessageHandler before_;
+};
+
+// Paints the window on screen and into a picture, as the window system asks for it.
+void paintWindow(QWidget& window) {
+    QApplication::processEvents();
+    window.repaint();
+    testsupport::grabbed(window);
+}
+
+// Paints the window through the full player's slide, frame by frame, saving a frame of its move.
+void paintTheSlide(QWidget& window, SteppedAnimations& animations, const std::string& name) {
+    for (int frame = 1; frame <= 24; ++frame) {
+        animations.step(16);
+        paintWindow(window);
+        if (frame == 4) {
+            const auto folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+            fs::create_directories(folder);
+            testsupport::grabbed(window).save(
+                QString::fromStdString((folder / (name + "-moving.png")).string()));
+        }
+    }
+}
+
 // Painting goes on in paint events only, one painter to a device: Qt says when it does not.
 TEST_F(RealApplication, TheMainViewsPaintWithoutPainterWarnings) {
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler before =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-            if (message.contains(QStringLiteral("can only be painted by one painter")) ||
-                message.contains(QStringLiteral("Painter not active")))
-                warnings << message;
-        });
+    const PainterWarnings warnings;
     ASSERT_TRUE(start());
     MainWindow& window = app_->mainWindow();
     LibraryModels& models = app_->delegate().models();
@@ -302,12 +363,29 @@ TEST_F(RealApplication, TheMainViewsPaintWithoutPainterWarnings) {
         SidebarItem::recentlyDeleted()};
     for (const SidebarItem& page : pages) {
         models.selection.setSelection(page);
-        QApplication::processEvents();
-        window.repaint();
-        testsupport::grabbed(window);
+        paintWindow(window);
     }
-    qInstallMessageHandler(before);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    // The full player slides in, opens its lyrics, and slides out with them open.
+    NowPlayingModel& player = app_->delegate().nowPlaying();
+    player.setQueue(NowPlayingModel::Queue(
+        {QueueItem{project.albums.front().songs.front().id(), UUID::random()}}, 0, false));
+    SteppedAnimations animations;
+    player.setShowingFullPlayer(true);
+    paintTheSlide(window, animations, "full-player-entering");
+    auto* full = window.findChild<FullPlayer*>();
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(full->pos(), QPoint(0, 0));
+    full->togglePanel(FullPlayer::Panel::lyrics);
+    paintTheSlide(window, animations, "full-player-lyrics");
+    player.setShowingFullPlayer(false);
+    paintTheSlide(window, animations, "full-player-leaving");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window.findChild<FullPlayer*>());
+    EXPECT_TRUE(PainterWarnings::seen().isEmpty())
+        << PainterWarnings::seen().size()
+        << " warnings, the first: " << PainterWarnings::seen().value(0).toStdString();
 }
 
 TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {
