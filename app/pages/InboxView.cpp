@@ -12,6 +12,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
@@ -242,16 +243,16 @@ void InboxView::fillSongMenu(QMenu* menu, const InboxItem& item) {
     auto addSongs = [this, item](QMenu* into, const std::vector<SongNode>& songs) {
         for (const SongNode& song : songs) {
             const UUID id = song.id();
-            into->addAction(PageText::qText(song.meta.title),
+            into->addAction(MenuText::asIs(song.meta.title),
                             [this, item, id] { fileInto(item, id); });
         }
         into->setEnabled(!songs.empty());
     };
     for (const ProjectNode& project : model_.snapshot().projects) {
-        QMenu* projectMenu = menu->addMenu(PageText::qText(project.meta.title));
+        QMenu* projectMenu = menu->addMenu(MenuText::asIs(project.meta.title));
         bool anySong = !project.unsorted.empty();
         for (const AlbumNode& album : project.albums) {
-            addSongs(projectMenu->addMenu(PageText::qText(album.meta.title)), album.songs);
+            addSongs(projectMenu->addMenu(MenuText::asIs(album.meta.title)), album.songs);
             anySong = anySong || !album.songs.empty();
         }
         addSongs(projectMenu->addMenu(QStringLiteral("Unsorted")), project.unsorted);

@@ -17,6 +17,7 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/EditableTitle.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
@@ -92,7 +93,7 @@ PartView::~PartView() {
 
 void PartView::buildHeader() {
     auto* column = static_cast<QVBoxLayout*>(layout());
-    back_ = new QPushButton(QString::fromStdString(song_.title()));
+    back_ = new QPushButton(MenuText::asIs(song_.title()));
     back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
     back_->setFlat(true);
     back_->setFont(Font::text(Font::body, Font::bold));
@@ -257,7 +258,7 @@ void PartView::refresh() {
         const auto art = environment_.model->snapshot().artURLForSong(song_.id());
         PageAccent::set(this, Color::fromRGB(environment_.models->art.accentColor(art)));
     }
-    back_->setText(QString::fromStdString(song_.title()));
+    back_->setText(MenuText::asIs(song_.title()));
     songTitle_->setText(QString::fromStdString(song_.title()));
     title_->setTitle(QString::fromStdString(part_.title));
     picker_->setVisible(!isDrumKit(part_.preset()));

@@ -21,6 +21,7 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/FileDialogFolder.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageButton.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
@@ -483,10 +484,10 @@ void SetListPage::confirmDelete() {
 void SetListPage::fillAddSongMenu() {
     addSongMenu_->clear();
     for (const ProjectNode& project : model_.snapshot().projects) {
-        QMenu* sub = addSongMenu_->addMenu(qText(project.title()));
+        QMenu* sub = addSongMenu_->addMenu(MenuText::asIs(project.title()));
         const auto songButtons = [&](const std::vector<SongNode>& songs) {
             for (const SongNode& song : songs)
-                sub->addAction(qText(song.title()), this, [this, id = song.id()] {
+                sub->addAction(MenuText::asIs(song.title()), this, [this, id = song.id()] {
                     if (const SongNode* found = model_.snapshot().song(id)) addSong(*found);
                 });
         };

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "app/kit/MenuText.h"
 #include "app/roll/RollController.h"
 #include "app/roll/RollNotesMenu.h"
 #include "app/shell/MainWindow.h"
@@ -86,9 +87,9 @@ PianoRollCommands::PianoRollCommands(MainWindow& window) : QObject(&window), win
     QMenu* edit = window.menu(MainWindow::Menu::edit);
     connect(edit, &QMenu::aboutToShow, this, [this] {
         window_.item(MainWindow::Item::undo)
-            ->setText(QString::fromStdString(RollNotesMenu::undoTitle(undoName())));
+            ->setText(MenuText::asIs(RollNotesMenu::undoTitle(undoName())));
         window_.item(MainWindow::Item::redo)
-            ->setText(QString::fromStdString(RollNotesMenu::redoTitle(redoName())));
+            ->setText(MenuText::asIs(RollNotesMenu::redoTitle(redoName())));
     });
 
     const QList<QAction*> editItems = edit->actions();
@@ -140,8 +141,7 @@ void PianoRollCommands::addItems(QMenu& menu, std::span<const RollNotesMenu::Ite
     using Kind = RollNotesMenu::Item::Kind;
     for (const RollNotesMenu::Item& item : items) {
         const QString title = QString::fromUtf8(item.title);
-        // "&" marks a menu's access key.
-        const QString shown = QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString shown = MenuText::asIs(title);
         switch (item.kind) {
             case Kind::divider:
                 menu.addSeparator();

@@ -26,6 +26,7 @@
 #include "app/kit/BrandMark.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/StatusDot.h"
 #include "app/kit/SymbolIcons.h"
@@ -671,7 +672,7 @@ QMenu* SidebarView::contextMenu(const QModelIndex& index) {
                 moveTo->addSection(QString::fromStdString(project.meta.title));
                 const UUID projectID = project.meta.id;
                 for (const AlbumNode& album : project.albums)
-                    moveTo->addAction(QString::fromStdString(album.meta.title), this,
+                    moveTo->addAction(MenuText::asIs(album.meta.title), this,
                                       [this, id, projectID, albumID = album.meta.id] {
                                           moveSong(id, projectID, albumID);
                                       });

@@ -4,6 +4,7 @@
 
 #include "app/audio/AudioNotices.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "core/model/UserDefaults.h"
 
@@ -48,12 +49,13 @@ void OutputPicker::fillMenu() {
     QString systemTitle = "System Default";
     if (const auto device = AudioOutputDevice::defaultDevice())
         systemTitle += " (" + QString::fromStdString(device->name) + ")";
-    QAction* system = menu_->addAction(systemTitle, this, [this] { choose(std::nullopt); });
+    QAction* system =
+        menu_->addAction(MenuText::asIs(systemTitle), this, [this] { choose(std::nullopt); });
     if (!choice_) system->setIcon(tick);
     menu_->addSeparator();
     for (const AudioOutputDevice& device : devices_) {
-        QAction* item = menu_->addAction(QString::fromStdString(device.name), this,
-                                         [this, device] { choose(device); });
+        QAction* item =
+            menu_->addAction(MenuText::asIs(device.name), this, [this, device] { choose(device); });
         if (choice_ == device.uid) item->setIcon(tick);
     }
 }

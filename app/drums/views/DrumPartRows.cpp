@@ -15,6 +15,7 @@
 #include "app/drums/views/DrumPartView.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 
 namespace cadrillo {
@@ -157,7 +158,7 @@ void DrumPartView::updateRows(const DrumMachine& machine) {
     for (const DrumPattern& pattern : machine.patterns) {
         auto* chip = new QToolButton;
         const std::string name = pattern.name;
-        chip->setText(qText(name));
+        chip->setText(MenuText::asIs(name));
         chip->setAccessibleName(QStringLiteral("Pattern ") + qText(name));
         chip->setFont(Font::text(Font::callout, Font::bold));
         chip->setPopupMode(QToolButton::MenuButtonPopup);
@@ -202,7 +203,7 @@ void DrumPartView::updateRows(const DrumMachine& machine) {
         const std::string name = machine.chain[static_cast<std::size_t>(index)];
         const bool exists = machine.pattern(name) != nullptr;
         auto* chip = new QToolButton;
-        chip->setText(qText(name));
+        chip->setText(MenuText::asIs(name));
         chip->setFont(Font::text(Font::body, Font::bold));
         chip->setPopupMode(QToolButton::MenuButtonPopup);
         QColor outline = accent;
@@ -238,7 +239,7 @@ void DrumPartView::updateRows(const DrumMachine& machine) {
     add->clear();
     for (const DrumPattern& pattern : machine.patterns) {
         const std::string name = pattern.name;
-        connect(add->addAction(qText(name)), &QAction::triggered, this, [this, name] {
+        connect(add->addAction(MenuText::asIs(name)), &QAction::triggered, this, [this, name] {
             environment_.drums->change(part_, song_, "Add to Chain",
                                        [&](DrumMachine& m) { m.chain.push_back(name); });
         });

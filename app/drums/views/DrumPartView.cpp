@@ -22,6 +22,7 @@
 #include "app/drums/views/DrummerView.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
@@ -71,7 +72,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     column->setSpacing(14);
     stack_->addWidget(page);
 
-    back_ = new QPushButton(QString::fromStdString(song_.title()));
+    back_ = new QPushButton(MenuText::asIs(song_.title()));
     back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
     back_->setFlat(true);
     back_->setFont(Font::text(Font::body, Font::bold));
@@ -339,9 +340,9 @@ void DrumPartView::updateMenu() {
     DrumsModel& drums = *environment_.drums;
     const auto undoName = drums.undoName(part_.id);
     const auto redoName = drums.redoName(part_.id);
-    undo_->setText(QStringLiteral("Undo ") + QString::fromStdString(undoName.value_or("")));
+    undo_->setText(QStringLiteral("Undo ") + MenuText::asIs(undoName.value_or("")));
     undo_->setEnabled(drums.canUndo(part_.id));
-    redo_->setText(QStringLiteral("Redo ") + QString::fromStdString(redoName.value_or("")));
+    redo_->setText(QStringLiteral("Redo ") + MenuText::asIs(redoName.value_or("")));
     redo_->setEnabled(drums.canRedo(part_.id));
     const auto click = song_.meta.clickPart();
     asClick_->setChecked(click && click->id == part_.id);

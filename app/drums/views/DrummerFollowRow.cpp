@@ -14,6 +14,7 @@
 #include "app/drums/views/DrummerWidgets.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/Stepper.h"
 #include "app/kit/SymbolIcons.h"
@@ -45,7 +46,7 @@ DrummerFollowRow::DrummerFollowRow(DrumsModel& drums, SongNode song, InstrumentP
     Color::followTone(label, [label] { Color::setTextColor(label, Color::mutedInk()); });
     line->addWidget(label);
 
-    takes_ = DrummerWidgets::menuButton(menuTitle());
+    takes_ = DrummerWidgets::menuButton(MenuText::asIs(menuTitle()));
     takes_->setToolTip(
         QStringLiteral("The kick plays the rhythm the take's bass plays most often"));
     auto* menu = new QMenu(takes_);
@@ -58,8 +59,7 @@ DrummerFollowRow::DrummerFollowRow(DrumsModel& drums, SongNode song, InstrumentP
     menu->addSection(QStringLiteral("A take's bass"));
     const std::vector<Take> offered = DrumBassFollow::followableTakes(song_);
     for (const Take& take : offered) {
-        QAction* item =
-            menu->addAction(DrummerWidgets::shownAsIs(QString::fromStdString(take.title)));
+        QAction* item = menu->addAction(MenuText::asIs(take.title));
         item->setCheckable(true);
         item->setChecked(settings_.follow && settings_.follow->take == take.id);
         connect(item, &QAction::triggered, this, [this, take] { follow(take, std::nullopt); });

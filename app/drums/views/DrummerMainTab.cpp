@@ -16,6 +16,7 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/CommitSlider.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
 #include "core/drums/Drummer.h"
@@ -111,7 +112,7 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
     auto* layout = line(row, 10);
     const QString shown = settings_.styleName ? QString::fromStdString(*settings_.styleName)
                                               : text(displayName(settings_.style));
-    style_ = DrummerWidgets::menuButton(DrummerWidgets::shownAsIs(shown), 15, true);
+    style_ = DrummerWidgets::menuButton(MenuText::asIs(shown), 15, true);
     style_->setToolTip(QStringLiteral("The Drummer's style"));
     auto* styles = new QMenu(style_);
     std::string_view section;
@@ -121,7 +122,7 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
             // A section's title is drawn as it stands, with no shortcut letter.
             styles->addSection(text(section));
         }
-        QAction* item = styles->addAction(DrummerWidgets::shownAsIs(text(displayName(style))));
+        QAction* item = styles->addAction(MenuText::asIs(displayName(style)));
         item->setCheckable(true);
         item->setChecked(style == settings_.style);
         connect(item, &QAction::triggered, this,
@@ -136,8 +137,7 @@ QWidget* DrummerMainTab::styleRow(std::int64_t regionCount) {
         "A starting point for this style (locked knobs, the manual pattern and Follow stay)"));
     auto* presets = new QMenu(presets_);
     for (const DrummerPreset& preset : DrummerPresets::presets(settings_.style)) {
-        QAction* item =
-            presets->addAction(DrummerWidgets::shownAsIs(QString::fromStdString(preset.name)));
+        QAction* item = presets->addAction(MenuText::asIs(preset.name));
         connect(item, &QAction::triggered, this, [this, preset] { host_->applyPreset(preset); });
     }
     presets_->setMenu(presets);

@@ -6,16 +6,13 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 
 namespace cadrillo::DrummerWidgets {
 
 QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString shownAsIs(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QLabel* caption(const QString& text, double size, bool muted, bool bold) {
@@ -28,7 +25,7 @@ QLabel* caption(const QString& text, double size, bool muted, bool bold) {
 }
 
 QPushButton* chip(const QString& title, bool selected) {
-    auto* button = new QPushButton(shownAsIs(title));
+    auto* button = new QPushButton(MenuText::asIs(title));
     button->setFont(Font::text(Font::body, Font::bold));
     button->setCheckable(true);
     button->setChecked(selected);

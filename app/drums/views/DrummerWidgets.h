@@ -15,8 +15,6 @@ class QWidget;
 namespace cadrillo::DrummerWidgets {
 
 QString text(std::string_view s);
-// A text for a button or menu item, its ampersands shown as they stand.
-QString shownAsIs(QString text);
 // A label in Courier Prime at the size, in muted ink (following the tone) or in ink.
 QLabel* caption(const QString& text, double size, bool muted = true, bool bold = false);
 // A capsule that shows whether it is selected in the page accent.

@@ -9,6 +9,7 @@
 #include "app/base/WhenFinished.h"
 #include "app/kit/Color.h"
 #include "app/kit/FileDialogFolder.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
@@ -121,7 +122,7 @@ void DAWAddLaneMenu::fillTakes() {
     takes_->setEnabled(!takes.empty());
     takes_->menuAction()->setEnabled(!takes.empty());
     for (auto take = takes.rbegin(); take != takes.rend(); ++take)
-        takes_->addAction(QString::fromStdString(take->title), this, [this, chosen = *take] {
+        takes_->addAction(MenuText::asIs(take->title), this, [this, chosen = *take] {
             whenFinished(operations_.bringIn(chosen), this,
                          [this](const std::optional<std::string>& message) {
                              if (message) model_.setNotice(couldNotAdd + *message);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/multitrack/DAWModel.h"
 
@@ -60,7 +61,7 @@ DAWSessionPicker::DAWSessionPicker(DAWModel& model, QWidget* parent)
 
 void DAWSessionPicker::sync() {
     const DAWSessionSummary* open = current(model_);
-    button_->setText(open ? QString::fromStdString(open->name) : QStringLiteral("Sessions"));
+    button_->setText(open ? MenuText::asIs(open->name) : QStringLiteral("Sessions"));
     // Filled now as well, so the menu is right for whoever reads it before it opens.
     fillMenu();
 }
@@ -72,7 +73,7 @@ void DAWSessionPicker::fillMenu() {
     DAWModel* model = &model_;
     for (const auto& summary : model_.sessionList().sessions()) {
         const bool isCurrent = open && summary.folder == open->folder;
-        QAction* item = menu->addAction(QString::fromStdString(summary.name));
+        QAction* item = menu->addAction(MenuText::asIs(summary.name));
         if (isCurrent) item->setIcon(SymbolIcons::icon("checkmark", 12, Color::ink()));
         item->setEnabled(summary.readable || isCurrent);
         connect(item, &QAction::triggered, this, [model, folder = summary.folder] {

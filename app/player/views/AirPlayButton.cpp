@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/audio/AudioNotices.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "core/model/UserDefaults.h"
 #include "platform/audio/AudioDevices.h"
@@ -29,7 +30,7 @@ void AirPlayButton::fillMenu() {
     auto* group = new QActionGroup(menu_);
     const auto chosen = AudioOutputDevice::chosen(defaults_);
     for (const AudioOutputDevice& device : AudioOutputDevice::all()) {
-        QAction* action = menu_->addAction(QString::fromStdString(device.name));
+        QAction* action = menu_->addAction(MenuText::asIs(device.name));
         action->setCheckable(true);
         action->setChecked(chosen && chosen->uid == device.uid);
         group->addAction(action);

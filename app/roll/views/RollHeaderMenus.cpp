@@ -11,6 +11,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/roll/RollController.h"
 
@@ -138,7 +139,7 @@ void RollHistoryList::rebuild() {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         auto* button = new QToolButton(rowsBox_);
-        button->setText(row.name);
+        button->setText(MenuText::asIs(row.name));
         // Every row keeps the checkmark's room, so the names line up.
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setLayoutDirection(Qt::RightToLeft);

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+#include "app/kit/MenuText.h"
 #include "app/roll/RollController.h"
 
 namespace cadrillo::RollMenuItems {
@@ -278,7 +279,7 @@ namespace {
 
 // A submenu whose items are built each time it opens.
 void builtOnShow(QMenu& menu, const QString& title, RollController& roll) {
-    QMenu* sub = menu.addMenu(QString(title).replace('&', QStringLiteral("&&")));
+    QMenu* sub = menu.addMenu(MenuText::asIs(title));
     QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, title, &roll] {
         sub->clear();
         fill(title, *sub, roll);

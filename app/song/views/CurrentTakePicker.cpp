@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 
 namespace cadrillo {
 
@@ -48,12 +49,12 @@ void CurrentTakePicker::rebuild() {
     const auto takes = song_.takes();
     setVisible(!takes.empty());
     const auto current = song_.currentTake();
-    button_->setText((current ? label(*current) : QStringLiteral("None")) +
+    button_->setText((current ? MenuText::asIs(label(*current)) : QStringLiteral("None")) +
                      QStringLiteral("  \u2195"));
     menu_->clear();
     auto* group = new QActionGroup(menu_);
     auto add = [&](const QString& text, std::optional<UUID> id) {
-        QAction* action = menu_->addAction(text);
+        QAction* action = menu_->addAction(MenuText::asIs(text));
         action->setCheckable(true);
         action->setChecked(current ? id == current->id : !id);
         group->addAction(action);

@@ -27,6 +27,7 @@
 #include "app/kit/Color.h"
 #include "app/kit/DamagedBanner.h"
 #include "app/kit/FlowRow.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
@@ -463,7 +464,8 @@ QWidget* SongView::makeAddSectionBlock() {
         addButtons_[id] = button;
     };
     for (const SongPageModel::Choice& hidden : page_->hiddenSections())
-        add(hidden.title, hidden.id, [this, id = hidden.id] { page_->addSection(id); });
+        add(MenuText::asIs(hidden.title), hidden.id,
+            [this, id = hidden.id] { page_->addSection(id); });
     add(QStringLiteral("Custom\u2026"), "", [this] { setAddingCustomSection(true); });
     layout->addWidget(buttons);
     return block;
@@ -492,7 +494,7 @@ void SongView::rebuildToolbar() {
                 button->setPopupMode(QToolButton::InstantPopup);
                 auto* menu = new QMenu(button);
                 for (const SongPageModel::Choice& hidden : page_->hiddenSections())
-                    menu->addAction(hidden.title, this,
+                    menu->addAction(MenuText::asIs(hidden.title), this,
                                     [this, id = hidden.id] { page_->addSection(id); });
                 menu->addSeparator();
                 menu->addAction(QStringLiteral("Custom\u2026"), this,

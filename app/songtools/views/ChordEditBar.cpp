@@ -7,6 +7,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace cadrillo {
@@ -76,7 +77,7 @@ void ChordEditBar::set(const std::string& chord, const std::vector<std::string>&
             action->deleteLater();
         }
     for (const std::string& name : offered) {
-        const QString text = QString(QString::fromStdString(name)).replace('&', "&&");
+        const QString text = MenuText::asIs(name);
         if (name != chord)
             connect(changeMenu_->addAction(text), &QAction::triggered, this, [this, name] {
                 if (onChange) onChange(name);

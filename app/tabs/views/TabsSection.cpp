@@ -16,6 +16,7 @@
 #include "app/base/ThemeTone.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
@@ -320,7 +321,7 @@ void TabsSection::refreshPicker() {
         button->deleteLater();
     }
     for (const TabPartRef& ref : current.meta.tabs) {
-        auto* button = new QPushButton(QString::fromStdString(ref.title), picker_);
+        auto* button = new QPushButton(MenuText::asIs(ref.title), picker_);
         button->setFlat(false);
         if (ref.id == shownID)
             button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; "

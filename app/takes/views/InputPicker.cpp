@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace cadrillo {
@@ -43,7 +44,7 @@ void InputPicker::fillMenu() {
     menu_->clear();
     const QIcon check = SymbolIcons::icon("checkmark", 14, Color::ink());
     const auto add = [&](QMenu* into, const InputPickerModel::Row& row) {
-        QAction* action = into->addAction(row.title);
+        QAction* action = into->addAction(MenuText::asIs(row.title));
         if (row.checked) action->setIcon(check);
         const RecordingInput input = *row.choice;
         connect(action, &QAction::triggered, this, [this, input] { choose(input); });
@@ -54,7 +55,7 @@ void InputPicker::fillMenu() {
         } else if (row.options.empty()) {
             add(menu_, row);
         } else {
-            QMenu* submenu = menu_->addMenu(row.title);
+            QMenu* submenu = menu_->addMenu(MenuText::asIs(row.title));
             if (row.checked) submenu->menuAction()->setIcon(check);
             for (const InputPickerModel::Row& option : row.options)
                 add(submenu, option);

@@ -10,6 +10,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/MenuText.h"
 
 namespace cadrillo {
 
@@ -30,7 +31,7 @@ LayerPicker::LayerPicker(const std::vector<Take>& takes,
     boxes->setContentsMargins(0, 0, 0, 0);
     boxes->setSpacing(8);
     for (const Take& take : takes_) {
-        auto* box = new QCheckBox(QString::fromStdString(take.title));
+        auto* box = new QCheckBox(MenuText::asIs(take.title));
         connect(box, &QCheckBox::toggled, this, [this] { record_->setEnabled(!chosen().empty()); });
         boxes_.push_back(box);
         boxes->addWidget(box);

@@ -57,7 +57,11 @@ class RootView : public WindowTest {
         qunsetenv("APP_SANDBOX_CONTAINER_ID");
     }
 
-    ~RootView() override { closeRoot(); }
+    ~RootView() override {
+        // The sidebar owns its menus: the one kept goes before the window.
+        songMenu_.reset();
+        closeRoot();
+    }
 
     // The root view stops its watch of the folder; the watch ends at its next tick.
     void closeRoot() {
@@ -97,6 +101,20 @@ class RootView : public WindowTest {
         return nullptr;
     }
 
+    // Opens the library at `root` in the window and the Move To menu of the song's row.
+    QMenu* openMoveTo(const std::string& song) {
+        makeModel();
+        await(models->opening.open(root, true));
+        LibraryRootView& view = makeRoot();
+        songMenu_.reset(view.sidebar()->contextMenu(
+            view.sidebar()->rows()->index(SidebarItem::song(songNamed(song).id()))));
+        QAction* moveTo = songMenu_ ? action(*songMenu_, QStringLiteral("Move To")) : nullptr;
+        if (!moveTo || !moveTo->menu()) return nullptr;
+        moveTo->menu()->popup(view.mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        return moveTo->menu();
+    }
+
     void giveTheFirstAlbumARedCover() {
         writePPM(first / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
         JSONValue record = JSONValue::parse(readFile(first / LibraryLayout::albumFileName));
@@ -122,6 +140,7 @@ class RootView : public WindowTest {
 
     fs::path home;
     std::unique_ptr<LibraryRootView> root_;
+    std::unique_ptr<QMenu> songMenu_;
 };
 
 TEST_F(RootView, AFirstStartShowsOnboardingAndTheDefaultFolderOpensAndIsRemembered) {
@@ -492,17 +511,9 @@ TEST_F(RootView, TheMoveToMenuShowsEveryProjectTitleWhole) {
     const fs::path band = folders.createProject("Band");
     folders.createSong("A", band, folders.createAlbum("EP", band));
     folders.createProject("The Lighthouse Keepers' Reunion Tour");
-    makeModel();
-    await(models->opening.open(root, true));
-    LibraryRootView& view = makeRoot();
-    std::unique_ptr<QMenu> menu(view.sidebar()->contextMenu(
-        view.sidebar()->rows()->index(SidebarItem::song(songNamed("A").id()))));
-    ASSERT_TRUE(menu);
-    QAction* moveTo = action(*menu, QStringLiteral("Move To"));
-    ASSERT_TRUE(moveTo && moveTo->menu());
-    QMenu& projects = *moveTo->menu();
-    projects.popup(view.mapToGlobal(QPoint(0, 0)));
-    QApplication::processEvents();
+    QMenu* moveTo = openMoveTo("A");
+    ASSERT_TRUE(moveTo);
+    QMenu& projects = *moveTo;
     savePicture(&projects, "move-to-menu.png");
     const QFontMetrics metrics(projects.font());
     QStringList titles;
@@ -516,6 +527,29 @@ TEST_F(RootView, TheMoveToMenuShowsEveryProjectTitleWhole) {
     }
     EXPECT_EQ(titles, QStringList({"Band", "The Lighthouse Keepers' Reunion Tour"}));
     projects.hide();
+}
+
+// An "&" in a title is part of the name, not the mark of a shortcut letter: the Move To menu
+// shows "Rock & Roll" and "R&B" as written, and the project heading its albums too.
+TEST_F(RootView, TheMoveToMenuShowsAmpersandsInTitles) {
+    root = dir / "Library";
+    Library library = makeLibrary(root);
+    PackageFolders folders(library);
+    const fs::path band = folders.createProject("Salt & Pepper");
+    for (const char* album : {"Rock & Roll", "R&B"})
+        folders.createAlbum(album, band);
+    folders.createSong("A", band, std::nullopt);
+    QMenu* moveTo = openMoveTo("A");
+    ASSERT_TRUE(moveTo);
+    QMenu& albums = *moveTo;
+    savePicture(&albums, "move-to-ampersands.png");
+    // A section's title is drawn as it stands; an item's text loses each lone "&", as its
+    // icon text does.
+    QStringList shown;
+    for (QAction* item : albums.actions())
+        shown << (item->isSeparator() ? item->text() : item->iconText());
+    EXPECT_EQ(shown.join(" | ").toStdString(), "Salt & Pepper | Rock & Roll | R&B | Unsorted");
+    albums.hide();
 }
 
 TEST_F(RootView, ThePageMenuMovesOnlyAfterItsConfirmation) {

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -113,6 +114,40 @@ TEST_F(SessionsTest, RenamingToATakenNameAddsANumberAndDeletingOpensTheFirstRead
             fs::relative(entry.path(), dir / "Lib").string().find("daw") == std::string::npos)
             binned = true;
     EXPECT_TRUE(binned) << "the deleted session is in Recently Deleted";
+}
+
+// A session's name shows as written on the picker and in its menu, "&" and all: Qt would
+// read a lone "&" as the mark of a shortcut letter and hide it.
+TEST_F(SessionsTest, NamesWithAmpersandsShowWhole) {
+    createOutside("Drums & Bass");
+    const std::string rnb = createOutside("R&B");
+    DAWSection& area = show();
+    ASSERT_TRUE(waitFor([&] { return daw().session().has_value(); }));
+    QToolButton* button = area.picker()->button();
+    // What the button draws, as a screen reader reads it.
+    const auto shown = [button] {
+        return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_EQ(shown(), "Drums & Bass");
+    std::vector<std::string> items;
+    // The menu is filled anew as it opens: its items are known by their text.
+    QString rnbItem;
+    for (QAction* action : button->menu()->actions()) {
+        items.push_back(action->iconText().toStdString());
+        if (action->iconText() == "R&B") rnbItem = action->text();
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Drums & Bass", "R&B", "", "New Session", "Rename…",
+                                               "Delete…"}));
+    button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QApplication::processEvents();
+    savePicture(button->menu(), "ampersand-menu.png");
+    button->menu()->hide();
+    ASSERT_FALSE(rnbItem.isEmpty());
+    ASSERT_TRUE(chooseSessionItem(rnbItem));
+    ASSERT_TRUE(waitFor([&] { return daw().folder() == rnb; }));
+    EXPECT_EQ(shown(), "R&B");
+    EXPECT_EQ(stored(rnb).name, "R&B");
+    savePicture(window.get(), "ampersand-name.png");
 }
 
 TEST_F(SessionsTest, UnreadableSessionsShowTheWarningOrOnlyThePicker) {
