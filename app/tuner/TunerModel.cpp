@@ -160,11 +160,11 @@ void TunerModel::startEngine() {
     }
     const std::optional<std::vector<std::int64_t>> channels =
         RecordingInput::resolvedChannels(engine->channelCount(), savedChannels);
-    engine->installTap(tapFrames,
-                       [feed = &feed_, channels](std::span<const float* const> buffer,
-                                                 SampleFrames frames, HostTime, double sampleRate) {
-                           feed->write(buffer, frames, sampleRate, channels);
-                       });
+    engine->installTap(tapFrames, [feed = &feed_, channels](std::span<const float* const> buffer,
+                                                            SampleFrames frames, HostTime first,
+                                                            double sampleRate) {
+        feed->write(buffer, frames, first, sampleRate, channels);
+    });
     try {
         engine->start();
     } catch (const std::exception&) {

@@ -201,7 +201,7 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                        std::span<const float* const> buffer, SampleFrames frames, HostTime first,
                        double rate) {
             sink->write(buffer, frames, first, rate);
-            if (feed) feed(buffer, frames, rate, map);
+            if (feed) feed(buffer, frames, first, rate, map);
         });
     try {
         engine->start();

@@ -28,11 +28,11 @@ class TakeRecorder {
   public:
     static constexpr std::size_t tapFrames = 4096;
 
-    // Called on the tap's thread after each buffer was written, with the recording's
-    // channel map.
-    using Feed =
-        std::function<void(std::span<const float* const> channels, SampleFrames frames,
-                           double sampleRate, const std::optional<std::vector<std::int64_t>>& map)>;
+    // Called on the tap's thread after each buffer was written, with the capture time of
+    // its first frame and the recording's channel map.
+    using Feed = std::function<void(std::span<const float* const> channels, SampleFrames frames,
+                                    HostTime firstFrame, double sampleRate,
+                                    const std::optional<std::vector<std::int64_t>>& map)>;
 
     // The recording input is the one saved in the defaults (`RecordingInputChoice`).
     TakeRecorder(std::filesystem::path folder, const UserDefaults& defaults, Feed feed = {});
