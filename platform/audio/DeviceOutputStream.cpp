@@ -67,9 +67,11 @@ Seconds DeviceOutputStream::latency() const {
     const std::int64_t rendered = rendered_.load();
     if (rendered == 0) return queued->latency;
     // The last frame handed to the server is heard once what it held then has played; its
-    // host time is where the clock has counted to.
-    const double clock = static_cast<double>(anchor_.load()) / hostTicksPerSecond +
-                         static_cast<double>(rendered) / engine_.sampleRate();
+    // host time is where the clock has counted to. The buffer rendered last is being handed
+    // over, as far as the server has room, while the server answers: half of it counts.
+    const double handed = static_cast<double>(rendered) - lastFrames_.load() / 2.0;
+    const double clock =
+        static_cast<double>(anchor_.load()) / hostTicksPerSecond + handed / engine_.sampleRate();
     const double answered = static_cast<double>(queued->at.value()) / hostTicksPerSecond;
     return Seconds(std::max(0.0, answered + queued->latency.value() - clock));
 }
@@ -86,6 +88,7 @@ int DeviceOutputStream::callback(void* output, void*, unsigned frames, double, u
     auto* out = static_cast<float*>(output);
     float* const buffers[2] = {out, out + frames};
     self->engine_.render(SampleFrames(frames), buffers, hostTime);
+    self->lastFrames_.store(frames, std::memory_order_relaxed);
     self->rendered_ += frames;
     return 0;
 }

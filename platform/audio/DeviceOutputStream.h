@@ -47,6 +47,8 @@ class DeviceOutputStream {
     // counts on from that anchor.
     std::atomic<std::uint64_t> anchor_ = 0;
     std::atomic<std::int64_t> rendered_ = 0;
+    // The frames of the last buffer rendered, which RtAudio hands over after the callback.
+    std::atomic<unsigned> lastFrames_ = 0;
 };
 
 }  // namespace cadrillo

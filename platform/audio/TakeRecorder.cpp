@@ -213,7 +213,6 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         throw;
     }
     stopEngine();
-    inputLatency_ = engine->latency();
     engine_ = std::move(engine);
     sink_ = std::move(sink);
     cafURL_ = caf;

@@ -76,7 +76,6 @@ class TakeRecorder {
     };
     Meter readMeter();
 
-    Seconds inputLatency() const { return inputLatency_; }
     // How much the last stopped recording holds: more than the meter read before the stop
     // when the input still delivered what it had captured.
     Seconds stoppedLength() const { return stoppedLength_; }
@@ -106,7 +105,6 @@ class TakeRecorder {
     std::shared_ptr<RecordingSink> sink_;
     std::optional<std::filesystem::path> cafURL_;
     std::optional<std::filesystem::path> noteURL_;
-    Seconds inputLatency_{0};
     Seconds stoppedLength_{0};
     RecordingSink::Failure stoppedFailure_ = RecordingSink::Failure::none;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/multitrack/DAWRecorder.h"
 #include "app/multitrack/tests/DAWModelRig.h"
 #include "core/library/SongTakes.h"
@@ -301,10 +303,17 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
     const double seconds = static_cast<double>(reader->length().value()) / reader->sampleRate();
     EXPECT_NEAR(clip.length.value(), seconds * 2, 0.1) << "recorded seconds x 2 at 120 bpm";
     const auto clicks = onsets(file, 0.2);
-    // The start bar's click lies where the take says its downbeat sounds; the clicks after
-    // it keep the tempo.
+    // The start bar's click lies where the take says its downbeat sounds, and each click
+    // after it on its beat: the clip plays back on the click it was recorded over. The
+    // monitor hears each as the sink plays it, as a microphone by the speaker would, give or
+    // take one of the 256-frame pieces it hands the sound over in: with the input started
+    // before the output, as here, which piece a run's first sound falls in varies.
     ASSERT_GE(clicks.size(), 4u);
-    EXPECT_NEAR(clicks[0], take->latencyOffset.value(), 0.040);
-    EXPECT_NEAR(clicks[2] - clicks[1], 0.5, 0.002);
-    EXPECT_NEAR(clicks[3] - clicks[2], 0.5, 0.002);
+    std::string clickList;
+    for (const double at : clicks)
+        clickList += " " + std::to_string(at);
+    for (std::size_t beat = 0; beat < clicks.size(); ++beat)
+        EXPECT_NEAR(clicks[beat] - 0.5 * static_cast<double>(beat), take->latencyOffset.value(),
+                    0.008)
+            << "clicks at" << clickList;
 }
