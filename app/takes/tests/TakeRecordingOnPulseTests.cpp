@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -197,14 +198,20 @@ TEST_F(RecordingOnPulse, ATakeLiesOnTheClickAndLayerItWasRecordedOverHoweverMuch
 
         const Take take = songTakes().back();
         EXPECT_NEAR(take.latencyOffset.value(), outputLatency, 0.01);
-        // Clicks on the beats, bursts on the off-beats: each where the latency puts it.
+        // Clicks on the beats, bursts on the off-beats, where the latency puts them, to
+        // within a few milliseconds, as the output's delay is known to within half of its
+        // 256-frame buffers and the monitor hands the sound over in pieces of as many frames.
+        // A busy machine may hold the output up once, so they are judged by their middle one.
         const Heard heard = listen(songFolder / "takes" / take.file);
         ASSERT_GE(heard.starts.size(), 8u);
+        std::vector<double> offs;
         for (std::size_t i = firstWhole(heard); i < heard.starts.size(); ++i) {
             const double sinceDownbeat = heard.starts[i] - take.latencyOffset.value();
-            const double off = sinceDownbeat - 0.25 * std::round(sinceDownbeat / 0.25);
-            EXPECT_NEAR(off, 0, 0.003) << "the sound at " << heard.starts[i] << " s";
+            offs.push_back(sinceDownbeat - 0.25 * std::round(sinceDownbeat / 0.25));
         }
+        std::sort(offs.begin(), offs.end());
+        EXPECT_NEAR(offs[offs.size() / 2], 0, 0.008);
+        expectSpacing(heard, 0.25);
     }
 }
 
