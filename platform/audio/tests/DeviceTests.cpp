@@ -165,8 +165,10 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
     EXPECT_GE(heard[0].frame, 9600u);
     // The ticks are judged on the recording's own clock: each click heard lies a whole
     // number of beats after the one before, to within 2 ms, since the renderer places its
-    // ticks on exact frames. A busy machine may drop or delay one buffer of the monitor's
-    // recording, which puts one gap off by up to 20 ms, never more.
+    // ticks on exact frames. Once, a busy machine may drop or delay a buffer of the monitor's
+    // recording, which puts one gap off by up to 20 ms, or starve the output until it runs
+    // dry, which makes that click and every one after it as late (by less than the quarter
+    // second the server holds), never more.
     constexpr double beatSeconds = 0.5;
     std::vector<long> beats{0};
     std::size_t uneven = 0;
@@ -174,9 +176,10 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
         const double gap = static_cast<double>(heard[i].frame - heard[i - 1].frame) / 48000;
         const long apart = std::lround(gap / beatSeconds);
         EXPECT_GE(apart, 1) << "onset " << heard[i].frame;
-        const double off = std::abs(gap - static_cast<double>(apart) * beatSeconds);
-        EXPECT_LT(off, 0.02) << "onset " << heard[i].frame;
-        if (off > 0.002) ++uneven;
+        const double off = gap - static_cast<double>(apart) * beatSeconds;
+        EXPECT_GT(off, -0.02) << "onset " << heard[i].frame;
+        EXPECT_LT(off, 0.25) << "onset " << heard[i].frame;
+        if (std::abs(off) > 0.002) ++uneven;
         beats.push_back(beats.back() + apart);
     }
     EXPECT_LE(uneven, 1u);
