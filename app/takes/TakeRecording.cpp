@@ -366,8 +366,9 @@ QFuture<void> TakeRecording::stopRecording() {
     stopClick();
     RecordingNote note = std::move(*pending_);
     pending_.reset();
-    const double offset = storedNudge(takes_.model().defaults()) / 1000 +
-                          (takes_.recorder().inputLatency() + outputLatency).value();
+    // The input's frames are stamped when they were captured, so only the output's delay
+    // lies between the click's host times and what was played on it.
+    const double offset = storedNudge(takes_.model().defaults()) / 1000 + outputLatency.value();
     note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
     note.take.createdAt = std::chrono::system_clock::now();
     // The file is closed once the disk has caught up, and converted, behind the stopped take.

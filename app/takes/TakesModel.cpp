@@ -84,9 +84,9 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
       metronome_(metronome),
       nowPlaying_(nowPlaying),
       recorder_(recordingFolder(models.model), models.model.defaults(),
-                [](std::span<const float* const> channels, SampleFrames frames, double sampleRate,
-                   const std::optional<std::vector<std::int64_t>>& channelMap) {
-                    TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
+                [](std::span<const float* const> channels, SampleFrames frames, HostTime first,
+                   double sampleRate, const std::optional<std::vector<std::int64_t>>& channelMap) {
+                    TunerFeed::shared().write(channels, frames, first, sampleRate, channelMap);
                 }),
       recording_(std::make_unique<TakeRecording>(*this)),
       beats_(std::make_unique<TakesBeats>(models.model)) {}

@@ -256,7 +256,7 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                        std::span<const float* const> buffer, SampleFrames frames, HostTime first,
                        double rate) {
             sink->write(buffer, frames, first, rate);
-            if (feed) feed(buffer, frames, rate, map);
+            if (feed) feed(buffer, frames, first, rate, map);
         });
     try {
         engine->start();
@@ -268,7 +268,6 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         throw;
     }
     stopEngine();
-    inputLatency_ = engine->latency();
     engine_ = std::move(engine);
     sink_ = std::move(sink);
     cafURL_ = caf;

@@ -28,11 +28,11 @@ class TakeRecorder {
   public:
     static constexpr std::size_t tapFrames = 4096;
 
-    // Called on the tap's thread after each buffer was written, with the recording's
-    // channel map.
-    using Feed =
-        std::function<void(std::span<const float* const> channels, SampleFrames frames,
-                           double sampleRate, const std::optional<std::vector<std::int64_t>>& map)>;
+    // Called on the tap's thread after each buffer was written, with the capture time of
+    // its first frame and the recording's channel map.
+    using Feed = std::function<void(std::span<const float* const> channels, SampleFrames frames,
+                                    HostTime firstFrame, double sampleRate,
+                                    const std::optional<std::vector<std::int64_t>>& map)>;
 
     // The recording input is the one saved in the defaults (`RecordingInputChoice`).
     TakeRecorder(std::filesystem::path folder, const UserDefaults& defaults, Feed feed = {});
@@ -98,7 +98,6 @@ class TakeRecorder {
     };
     Meter readMeter();
 
-    Seconds inputLatency() const { return inputLatency_; }
     // How much the last stopped recording holds: more than the meter read before the stop
     // when the input still delivered what it had captured.
     Seconds stoppedLength() const { return stoppedLength_; }
@@ -130,7 +129,6 @@ class TakeRecorder {
     std::shared_ptr<RecordingSink> sink_;
     std::optional<std::filesystem::path> cafURL_;
     std::optional<std::filesystem::path> noteURL_;
-    Seconds inputLatency_{0};
     Seconds stoppedLength_{0};
     RecordingSink::Failure stoppedFailure_ = RecordingSink::Failure::none;
     RecordingSink::Options sinkOptions_;

@@ -270,7 +270,7 @@ TEST_F(RecordingFiled, TheToggleDoesNothingWhileTheTakeIsSaved) {
 TEST_F(RecordingFiled, TheNudgeAddsToTheLatencyWithinZeroAndTwoSeconds) {
     struct Case {
         std::optional<std::string> nudge;
-        std::optional<double> offset;  // none: what the devices report
+        std::optional<double> offset;  // none: what the output reports
     };
     const std::vector<Case> cases{
         {"-5000", 0.0}, {"2500", 2.0}, {std::nullopt, std::nullopt}, {"fast", std::nullopt}};
@@ -290,8 +290,7 @@ TEST_F(RecordingFiled, TheNudgeAddsToTheLatencyWithinZeroAndTwoSeconds) {
         if (c.offset) {
             EXPECT_EQ(offset, Seconds(*c.offset));
         } else {
-            EXPECT_NEAR(offset.value(), takes->recorder().inputLatency().value(), 1e-9)
-                << "no click played, so no output latency";
+            EXPECT_EQ(offset, Seconds(0)) << "no click played, so no output latency";
         }
     }
 }

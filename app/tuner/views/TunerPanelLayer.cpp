@@ -88,7 +88,6 @@ TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWid
     });
     connect(&tuner, &TunerModel::isOpenChanged, this, &TunerPanelLayer::follow);
     content->installEventFilter(this);
-    content->window()->installEventFilter(this);
     panel_->installEventFilter(this);
     setGeometry(content->rect());
     hide();
@@ -160,11 +159,6 @@ bool TunerPanelLayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::Resize) {
         setGeometry(content_->rect());
         panel_->setGeometry(cardRect());
-    }
-    if (watched == content_->window() && tuner_) {
-        const bool minimised =
-            event->type() == QEvent::WindowStateChange && content_->window()->isMinimized();
-        if (event->type() == QEvent::Hide || minimised) tuner_->applicationDidHide();
     }
     return QWidget::eventFilter(watched, event);
 }

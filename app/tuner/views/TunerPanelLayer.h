@@ -2,8 +2,8 @@
 
 // The tuner over the library window's content: while the tuner is open a scrim darkens
 // the window and the tuner's card floats at its top-trailing corner. A click on the scrim
-// closes the tuner, and so does Escape, the window being hidden or minimised, or the layer
-// going away. Opening and closing spring in and out.
+// closes the tuner, and so does Escape or the layer going away (the tuner itself closes
+// once every window is out of sight). Opening and closing spring in and out.
 
 #include <QPixmap>
 #include <QPointer>

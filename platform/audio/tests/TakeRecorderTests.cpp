@@ -508,8 +508,8 @@ TEST_F(RecorderOnPulse, RecordsTheInputIntoA24BitCAFAndCompressesItToAAC) {
     std::vector<std::int64_t> fedMap;
     std::mutex fedLock;
     TakeRecorder recorder(folder, defaults,
-                          [&](std::span<const float* const> channels, SampleFrames frames, double,
-                              const std::optional<std::vector<std::int64_t>>& map) {
+                          [&](std::span<const float* const> channels, SampleFrames frames, HostTime,
+                              double, const std::optional<std::vector<std::int64_t>>& map) {
                               std::lock_guard guard(fedLock);
                               fed.insert(fed.end(), channels[0], channels[0] + frames.value());
                               fedMap = map.value_or(std::vector<std::int64_t>{});
@@ -602,7 +602,7 @@ TEST_F(RecorderOnPulse, ADiskThatFillsKeepsAPlayableTakeOfWhatFittedOrLeavesNoFi
         testsupport::Signal fed;
         TakeRecorder recorder(
             folder, defaults,
-            [&](std::span<const float* const>, SampleFrames, double,
+            [&](std::span<const float* const>, SampleFrames, HostTime, double,
                 const std::optional<std::vector<std::int64_t>>&) { fed.raise(); });
         recorder.start(id, note(), [from = HostClock::now()] { return from; });
         if (fullAtStart) disk.fill();
