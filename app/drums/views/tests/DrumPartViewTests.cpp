@@ -9,6 +9,7 @@
 #include "app/testing/AppModelFixture.h"
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/Onsets.h"
+#include "app/testing/ShownText.h"
 
 namespace cadrillo {
 using testsupport::DrumPage;
@@ -277,6 +278,21 @@ TEST_F(DrumPage, PatternsAreMadeChainedMovedAndRemovedByTheirMenus) {
     EXPECT_TRUE(stored().chain.empty());
     EXPECT_EQ(drums().undoName(beatID), "Remove from Chain");
     EXPECT_FALSE(item(chip(page->patternChips(), "C"), "Delete Pattern") == nullptr);
+}
+
+// A pattern's name with an "&" shows as written on its chain chip and in the Add to Chain
+// menu (Qt would hide a lone "&" as a shortcut letter's mark), and the item so shown chains it.
+TEST_F(DrumPage, APatternNamedWithAnAmpersandShowsAsWrittenInTheChain) {
+    drums().change(beat(), song(), "Rename Pattern",
+                   [](DrumMachine& m) { m.renamePattern("A", "R&B"); });
+    open();
+    ASSERT_EQ(page->chainChips().size(), 1u);
+    EXPECT_EQ(testsupport::shownText(page->chainChips().front()).toStdString(), "R&B");
+    QAction* add = testsupport::shownItem(*page->addToChainButton()->menu(), "R&B");
+    ASSERT_TRUE(add);
+    add->trigger();
+    pump();
+    EXPECT_EQ(stored().chain, (Names{"R&B", "R&B"}));
 }
 
 TEST_F(DrumPage, RenameRefusesSpacesBracketsAndTakenNames) {

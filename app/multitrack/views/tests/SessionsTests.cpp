@@ -1,4 +1,3 @@
-#include <QAccessible>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <fstream>
 
 #include "app/multitrack/views/tests/DAWViewFixture.h"
+#include "app/testing/ShownText.h"
 
 namespace cadrillo::testsupport {
 namespace {
@@ -124,10 +124,7 @@ TEST_F(SessionsTest, NamesWithAmpersandsShowWhole) {
     DAWSection& area = show();
     ASSERT_TRUE(waitFor([&] { return daw().session().has_value(); }));
     QToolButton* button = area.picker()->button();
-    // What the button draws, as a screen reader reads it.
-    const auto shown = [button] {
-        return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).toStdString();
-    };
+    const auto shown = [button] { return shownText(button).toStdString(); };
     EXPECT_EQ(shown(), "Drums & Bass");
     std::vector<std::string> items;
     // The menu is filled anew as it opens: its items are known by their text.

@@ -22,6 +22,7 @@
 #include "app/kit/EditableTitle.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/player/NowPlayingModel.h"
+#include "app/takes/views/InputPicker.h"
 #include "app/takes/views/LayerPicker.h"
 #include "app/takes/views/LevelMeter.h"
 #include "app/takes/views/RecordingControls.h"
@@ -29,6 +30,7 @@
 #include "app/takes/views/TakeBadge.h"
 #include "app/takes/views/WaveformView.h"
 #include "app/testing/Pictures.h"
+#include "app/testing/ShownText.h"
 #include "app/testing/TakesCardFixture.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/ToolRun.h"
@@ -333,6 +335,35 @@ TEST_F(RecordingOnTheCard, TwoTickedTakesRecordAsLayersAndTheOutputIsChosen) {
         if (action->text() == QString::fromStdString(name)) {
             EXPECT_FALSE(action->icon().isNull());
         }
+}
+
+// A take's title and a device's name with an "&" show as written in the card's pickers (Qt
+// would hide a lone "&" as a shortcut letter's mark), and the items so shown choose.
+TEST_F(RecordingOnTheCard, TitlesAndDeviceNamesWithAnAmpersandShowAsWrittenInThePickers) {
+    server.loadSink("amp", "Left&Right", 2);
+    addTake("Rock & Roll");
+    TakesSection& card = open();
+    card.controls()->openLayerPicker();
+    LayerPicker* layers = card.controls()->layerPicker();
+    ASSERT_TRUE(layers && layers->boxes().size() == 1u);
+    EXPECT_EQ(testsupport::shownText(layers->boxes().front()).toStdString(), "Rock & Roll");
+    layers->close();
+
+    OutputPicker* output = card.controls()->outputPicker();
+    InputPicker* input = card.controls()->inputPicker();
+    emit output->menu()->aboutToShow();
+    QAction* outputItem = testsupport::shownItem(*output->menu(), "Left&Right");
+    QAction* inputItem = testsupport::shownItem(*input->menu(), "Monitor of Left&Right");
+    EXPECT_TRUE(outputItem) << "the output's item";
+    EXPECT_TRUE(inputItem && inputItem->menu()) << "the input's submenu";
+    if (!outputItem || !inputItem || !inputItem->menu()) return;
+    outputItem->trigger();
+    QAction* second = testsupport::shownItem(*inputItem->menu(), "Input 2");
+    ASSERT_TRUE(second);
+    second->trigger();
+    EXPECT_EQ(defaults->data(AudioOutputDevice::choiceKey), "amp");
+    EXPECT_EQ(RecordingInputChoice::saved(*defaults),
+              (RecordingInput{"amp.monitor", std::vector<std::int64_t>{1}}));
 }
 
 }  // namespace
