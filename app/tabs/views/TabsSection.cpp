@@ -309,7 +309,7 @@ void TabsSection::refreshPicker() {
         titles.push_back(button->text());
     std::vector<QString> wanted;
     for (const TabPartRef& ref : current.meta.tabs)
-        wanted.push_back(QString::fromStdString(ref.title));
+        wanted.push_back(MenuText::asIs(ref.title));
     picker_->setVisible(current.meta.tabs.size() >= 2);
     if (ids == pickerIDs_ && shownID == pickerShown_ && titles == wanted) return;
     pickerIDs_ = ids;

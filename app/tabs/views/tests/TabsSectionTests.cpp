@@ -20,6 +20,7 @@
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/Onsets.h"
 #include "app/testing/Parecord.h"
+#include "app/testing/ShownText.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/tabs/tests/TabTestSupport.h"
 #include "core/testing/PrivatePulseAudio.h"
@@ -118,6 +119,26 @@ TEST_F(TabsCard, TheTwoPartPickerShowsTheChosenPart) {
     buttons[0]->click();
     pump();
     EXPECT_EQ(card->shownPart()->id, tabID);
+}
+
+// A part's title with an "&" shows as written on the picker (Qt would hide a lone "&" as a
+// shortcut letter's mark), whose buttons stay while the card refreshes: one made anew would
+// drop a click under way.
+TEST_F(TabsCard, ThePickerShowsAnAmpersandAndKeepsItsButtonsThroughARefresh) {
+    open();
+    item(card->newButton()->menu(), "New Bass Part")->trigger();
+    pump();
+    item(card->settingsButton()->menu(), "Rename…")->trigger();
+    ASSERT_NE(card->renameDialog(), nullptr);
+    card->renameDialog()->findChild<QLineEdit*>()->setText("Rhythm & Lead");
+    buttonTitled(card->renameDialog(), "Rename")->click();
+    pump();
+    const auto buttons = card->pickerButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(shownText(buttons[1]).toStdString(), "Rhythm & Lead");
+    item(card->practiceButton()->menu(), "75%")->trigger();
+    pump();
+    EXPECT_EQ(card->pickerButtons(), buttons);
 }
 
 TEST_F(TabsCard, TuningsOfferedFollowTheStringCount) {
