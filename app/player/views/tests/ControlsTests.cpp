@@ -14,6 +14,7 @@
 #include "app/player/views/ScrubBar.h"
 #include "app/player/views/SpeedKeyTexts.h"
 #include "app/player/views/tests/PlayerViewsFixture.h"
+#include "app/testing/ShownText.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
@@ -210,6 +211,20 @@ TEST(SpeedKeyTexts, SayWhatTheChipsShow) {
         EXPECT_EQ(texts.showsClick, c.click) << c.name;
     }
     EXPECT_EQ(SpeedKeyTexts::of({1.01, 0, 100, 101, {}, {}, 120}).clickTitle, "Click at 101");
+}
+
+// An output's name with an "&" shows as written (Qt would hide a lone "&" as a shortcut
+// letter's mark), and the item so shown chooses it.
+TEST(AirPlayButton, AnOutputNamedWithAnAmpersandShowsAsWrittenAndIsChosen) {
+    PrivatePulseAudio server;
+    server.loadSink("amp", "Left&Right");
+    MemoryDefaults defaults;
+    AirPlayButton button(defaults);
+    button.fillMenu();
+    QAction* item = shownItem(*button.routeMenu(), "Left&Right");
+    ASSERT_TRUE(item);
+    item->trigger();
+    EXPECT_EQ(defaults.data(AudioOutputDevice::choiceKey), "amp");
 }
 
 TEST(AirPlayButton, ListsTheOutputsWithTheChosenCheckedAndStoresAndAnnouncesAChoice) {
